@@ -1,0 +1,53 @@
+# Helpers that keep the per-folder build files short.
+#
+# edk_library(NAME DIR [DEPS ...]): one static library from every .cpp/.h/.ui in DIR (recursive
+# with RECURSIVE). Sources are globbed, so adding a module means adding its files.
+function(edk_library name dir)
+  cmake_parse_arguments(ARG "RECURSIVE" "" "DEPS;EXCLUDE" ${ARGN})
+  if(ARG_RECURSIVE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  endif()
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|h|ui|qrc)$")
+  set(has_cpp FALSE)
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# edk_test(NAME DIR [DEPS ...]): one GoogleTest executable from the .cpp files in DIR, run with
+# the offscreen Qt platform and a private HOME so that no test touches the user's files.
+function(edk_test name dir)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|h)$")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    EDK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" EDK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

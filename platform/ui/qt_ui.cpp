@@ -1,0 +1,124 @@
+#include "platform/ui/qt_ui.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+
+namespace ui {
+
+namespace {
+
+QMessageBox::StandardButton toQt(Reply r)
+{
+    switch (r) {
+    case Reply::Abort: return QMessageBox::Abort;
+    case Reply::Cancel: return QMessageBox::Cancel;
+    case Reply::Ignore: return QMessageBox::Ignore;
+    case Reply::No: return QMessageBox::No;
+    case Reply::Ok: return QMessageBox::Ok;
+    case Reply::Retry: return QMessageBox::Retry;
+    case Reply::Yes: return QMessageBox::Yes;
+    }
+    return QMessageBox::Ok;
+}
+
+Reply fromQt(int b)
+{
+    switch (b) {
+    case QMessageBox::Abort: return Reply::Abort;
+    case QMessageBox::Cancel: return Reply::Cancel;
+    case QMessageBox::Ignore: return Reply::Ignore;
+    case QMessageBox::No: return Reply::No;
+    case QMessageBox::Retry: return Reply::Retry;
+    case QMessageBox::Yes: return Reply::Yes;
+    default: return Reply::Ok;
+    }
+}
+
+QMessageBox::StandardButtons buttonsOf(Buttons b)
+{
+    switch (b) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+Reply QtUi::box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
+                Buttons buttons, Reply defaultReply)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case Kind::Information: icon = QMessageBox::Information; break;
+    case Kind::Warning: icon = QMessageBox::Warning; break;
+    case Kind::Error: icon = QMessageBox::Critical; break;
+    case Kind::Question: icon = QMessageBox::Question; break;
+    }
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox mb(icon, caption, shown, buttonsOf(buttons), owner);
+    if (mb.standardButtons() & toQt(defaultReply))
+        mb.setDefaultButton(toQt(defaultReply));
+    return fromQt(mb.exec());
+}
+
+void QtUi::tone(int /*hz*/, int ms)
+{
+    // The desktop offers no tone generator of a given pitch; the system bell is the audible cue.
+    QApplication::beep();
+    QThread::msleep(static_cast<unsigned long>(std::max(0, ms)));
+}
+
+void QtUi::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+QString QtUi::openFileName(QWidget* owner, const QString& caption, const QString& dir,
+                           const QString& filter)
+{
+    return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+}
+
+QStringList QtUi::openFileNames(QWidget* owner, const QString& caption, const QString& dir,
+                                const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(owner, caption, dir, filter);
+}
+
+QString QtUi::saveFileName(QWidget* owner, const QString& caption, const QString& dir,
+                           const QString& filter)
+{
+    return QFileDialog::getSaveFileName(owner, caption, dir, filter);
+}
+
+QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(owner, caption, dir);
+}
+
+int QtUi::exec(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+void QtUi::wait(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,25 @@
+// The real user interface over Qt's message boxes and dialogs.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+namespace ui {
+
+class QtUi : public Ui {
+public:
+    Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
+              Buttons buttons, Reply defaultReply) override;
+    void tone(int hz, int ms) override;
+    void processEvents() override;
+    QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
+                              const QString& filter) override;
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString folder(QWidget* owner, const QString& caption, const QString& dir) override;
+    int exec(QDialog& dialog) override;
+    void wait(int ms) override;
+};
+
+} // namespace ui

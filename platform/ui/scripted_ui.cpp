@@ -1,0 +1,98 @@
+#include "platform/ui/scripted_ui.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+namespace ui {
+
+Reply ScriptedUi::box(QWidget*, Kind kind, const QString& caption, const QString& text,
+                      Buttons buttons, Reply defaultReply)
+{
+    Reply r = Reply::Ok;
+    if (buttons != Buttons::Ok) {
+        if (!replies.empty()) {
+            r = replies.front();
+            replies.pop_front();
+        } else {
+            r = defaultReply;
+        }
+    }
+    boxes.push_back({kind, caption, text, buttons, r});
+    return r;
+}
+
+void ScriptedUi::tone(int hz, int ms)
+{
+    tones.emplace_back(hz, ms);
+}
+
+void ScriptedUi::processEvents()
+{
+    ++processEventsCalls;
+    QCoreApplication::processEvents();
+}
+
+namespace {
+QString takePath(std::deque<QString>& q)
+{
+    if (q.empty())
+        return {};
+    QString p = q.front();
+    q.pop_front();
+    return p;
+}
+} // namespace
+
+QString ScriptedUi::openFileName(QWidget*, const QString&, const QString&, const QString&)
+{
+    return takePath(paths);
+}
+
+QStringList ScriptedUi::openFileNames(QWidget*, const QString&, const QString&, const QString&)
+{
+    QString p = takePath(paths);
+    return p.isEmpty() ? QStringList{} : p.split(QLatin1Char('\n'));
+}
+
+QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString&, const QString&)
+{
+    return takePath(paths);
+}
+
+QString ScriptedUi::folder(QWidget*, const QString&, const QString&)
+{
+    return takePath(paths);
+}
+
+int ScriptedUi::exec(QDialog& dialog)
+{
+    dialogs.push_back(dialog.windowTitle());
+    if (dialogHandlers.empty())
+        return QDialog::Rejected;
+    auto handler = std::move(dialogHandlers.front());
+    dialogHandlers.pop_front();
+    return handler(dialog);
+}
+
+void ScriptedUi::wait(int)
+{
+    QCoreApplication::processEvents();
+}
+
+QStringList ScriptedUi::log() const
+{
+    QStringList out;
+    for (const auto& b : boxes)
+        out << b.caption + QLatin1Char('|') + b.text;
+    return out;
+}
+
+bool ScriptedUi::shown(const QString& caption, const QString& textPart) const
+{
+    for (const auto& b : boxes)
+        if (b.caption == caption && (textPart.isEmpty() || b.text.contains(textPart)))
+            return true;
+    return false;
+}
+
+} // namespace ui

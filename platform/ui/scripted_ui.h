@@ -1,0 +1,70 @@
+// A user interface for tests: records every box, tone and dialog and answers from scripts.
+// Questions take the next queued reply (or the box's default when the queue is empty); file
+// dialogs take the next queued path (or "" = cancelled); modal dialogs are handed to the next
+// queued handler, which may drive the dialog and returns its result (no handler: Rejected).
+// Install it with ScopedUi so that it is removed again when the test ends.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace ui {
+
+struct ShownBox {
+    Kind kind;
+    QString caption;
+    QString text;
+    Buttons buttons;
+    Reply reply;
+};
+
+class ScriptedUi : public Ui {
+public:
+    std::vector<ShownBox> boxes;
+    std::vector<QString> dialogs;      // window titles of the modal dialogs that were run
+    std::vector<std::pair<int, int>> tones;
+    std::deque<Reply> replies;
+    std::deque<QString> paths;
+    std::deque<std::function<int(QDialog&)>> dialogHandlers;
+    int processEventsCalls = 0;
+
+    Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
+              Buttons buttons, Reply defaultReply) override;
+    void tone(int hz, int ms) override;
+    void processEvents() override;
+    QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
+                              const QString& filter) override;
+    QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString folder(QWidget* owner, const QString& caption, const QString& dir) override;
+    int exec(QDialog& dialog) override;
+    void wait(int ms) override;
+
+    // Texts of all boxes, for assertions; "caption|text" per box.
+    QStringList log() const;
+    // True when a box with this caption (and, when given, containing `textPart`) was shown.
+    bool shown(const QString& caption, const QString& textPart = {}) const;
+};
+
+// Installs a ScriptedUi for the lifetime of the object.
+class ScopedUi {
+public:
+    ScopedUi() { install(&ui_); }
+    ~ScopedUi() { install(nullptr); }
+    ScopedUi(const ScopedUi&) = delete;
+    ScopedUi& operator=(const ScopedUi&) = delete;
+    ScriptedUi* operator->() { return &ui_; }
+    ScriptedUi& get() { return ui_; }
+
+private:
+    ScriptedUi ui_;
+};
+
+} // namespace ui

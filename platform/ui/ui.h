@@ -1,0 +1,74 @@
+// The one door through which the programs talk to the user outside their own windows: message
+// boxes, questions, tones, pumping pending window events, file and folder dialogs and running
+// modal dialogs. The real implementation uses Qt; tests install a ScriptedUi that records every
+// box and answers questions from a queue, so that no test ever blocks on a modal window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class QDialog;
+
+namespace ui {
+
+// Reply values of every question box, in the numbering the programs store and compare.
+enum class Reply { Abort = 0, Cancel = 1, Ignore = 2, No = 3, Ok = 4, Retry = 5, Yes = 6 };
+
+enum class Kind { Information, Warning, Error, Question };
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // A modal box. For Buttons::Ok the reply is always Ok. `defaultReply` is the button that
+    // Enter presses (Ok/Yes unless the caller says otherwise).
+    virtual Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
+                      Buttons buttons, Reply defaultReply) = 0;
+    // A tone of `hz` for `ms` milliseconds (serious warnings use 1000 Hz).
+    virtual void tone(int hz, int ms) = 0;
+    // Lets pending window events run, so that long loops keep the windows alive.
+    virtual void processEvents() = 0;
+    // File dialogs; an empty result means the user cancelled.
+    virtual QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
+                                      const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString folder(QWidget* owner, const QString& caption, const QString& dir) = 0;
+    // Runs a modal dialog and returns its result code (QDialog::Accepted/Rejected or done(n)).
+    virtual int exec(QDialog& dialog) = 0;
+    // Sleeps `ms` milliseconds while the windows stay alive.
+    virtual void wait(int ms) = 0;
+};
+
+// The process-wide instance: the Qt implementation unless a test installed another.
+Ui& current();
+// Installs `ui` (not owned; nullptr restores the Qt implementation).
+void install(Ui* ui);
+
+// Short forms used all over the programs.
+inline void information(QWidget* owner, const QString& caption, const QString& text)
+{
+    current().box(owner, Kind::Information, caption, text, Buttons::Ok, Reply::Ok);
+}
+inline void warning(QWidget* owner, const QString& caption, const QString& text)
+{
+    current().box(owner, Kind::Warning, caption, text, Buttons::Ok, Reply::Ok);
+}
+inline void error(QWidget* owner, const QString& caption, const QString& text)
+{
+    current().box(owner, Kind::Error, caption, text, Buttons::Ok, Reply::Ok);
+}
+// Yes/No question; true for Yes.
+inline bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
+                     Reply defaultReply = Reply::Yes)
+{
+    return current().box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply)
+        == Reply::Yes;
+}
+
+} // namespace ui

@@ -1,0 +1,16 @@
+// Shared main of every test executable: an offscreen QApplication (widget tests need one) and a
+// private HOME/XDG tree so that no test reads or writes the real user's settings or data.
+#include "support/temp_env.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    testsupport::isolateHome();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
