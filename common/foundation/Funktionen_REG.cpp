@@ -88,7 +88,10 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
                 continue;
             }
             for (const RegWert& w : values) {
-                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM) {
+                // Only an installation with a machine key has a Setup to refresh from; without
+                // one (a per-user installation) there is nothing to compare with.
+                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM
+                    && registry::keyExists(registry::Hive::LocalMachine, key)) {
                     const QString machine = GETREG_EINZELWERT(owner, QStringLiteral("HKLM"), key,
                                                               QStringLiteral("Setup"), true);
                     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), key, QStringLiteral("Setup"),
@@ -430,12 +433,17 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
                         {"WichtungT2", 10}, {"WichtAnfT2", 20}, {"PruefOrt", 100},
                         {"TextProg", 255}});
         s.Beruf = b.textOr("Beruf", QStringLiteral("1"), true);
+        // Defaults made of the data path are only stored once there is a data path: without
+        // one they would be relative paths that stayed in the settings for good.
+        const bool haveDataPath = !s.UserPath.trimmed().isEmpty();
         s.TabPath = b.textOr("TabPath",
-                             s.UserPath + ZEITRAUM().left(6) + QStringLiteral("/Tabellen/"), true);
+                             s.UserPath + ZEITRAUM().left(6) + QStringLiteral("/Tabellen/"),
+                             haveDataPath);
         s.SichPath = b.textOr("SichPath",
                               withSeparator(QDir::homePath()) + QStringLiteral("TorvexSicherung/"),
                               true);
-        s.ImExportPath = b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"), true);
+        s.ImExportPath = b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"),
+                                  haveDataPath);
         s.TabellenProg = b.text("TabellenProg");
         s.SName = b.textOr("SName", QStringLiteral("ARIAL"), true);
         s.OSR = numberOr(b, "OSR", 100);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
+#include <map>
 
 namespace registry {
 
@@ -68,6 +70,114 @@ QString valueText(const QVariant& v)
     return v.toString();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The file format. Plain INI as people write it by hand: "[Key\Sub]" section lines,
+// "Name=Value" lines, whole-line comments beginning with ';' or '#'. A value is the rest of its
+// line, so ';' and ',' inside values are kept (command lines, lists). Values with blanks at
+// either end, quotes at both ends or line breaks are written in double quotes with \" \\ \r \n
+// escapes. Files are UTF-8; a file that is not valid UTF-8 is read as Latin-1.
+
+QString unquote(const QString& v)
+{
+    if (v.size() < 2 || !v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"')))
+        return v;
+    QString out;
+    for (int i = 1; i < v.size() - 1; ++i) {
+        QChar c = v[i];
+        if (c == QLatin1Char('\\') && i + 1 < v.size() - 1) {
+            const QChar n = v[++i];
+            c = n == QLatin1Char('r') ? QChar('\r') : n == QLatin1Char('n') ? QChar('\n') : n;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString quoteIfNeeded(const QString& v)
+{
+    const bool needs = (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()))
+        || v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n'))
+        || (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')));
+    if (!needs)
+        return v;
+    QString out = QStringLiteral("\"");
+    for (QChar c : v) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+bool readIni(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    QString section;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+            continue;
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            QString name = t.mid(1, t.size() - 2).trimmed();
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            section = name;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        if (name.isEmpty())
+            continue;
+        const QString value = unquote(line.mid(eq + 1).trimmed());
+        map.insert(section.isEmpty() ? name : section + QLatin1Char('/') + name, value);
+    }
+    return true;
+}
+
+bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    // Values grouped by their section, sections in the order of their names.
+    std::map<QString, std::vector<std::pair<QString, QString>>> sections;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const int slash = it.key().lastIndexOf(QLatin1Char('/'));
+        const QString section = slash < 0 ? QString() : it.key().left(slash);
+        sections[section].emplace_back(it.key().mid(slash + 1), it.value().toString());
+    }
+    QString out;
+    for (const auto& [section, values] : sections) {
+        if (!section.isEmpty()) {
+            if (!out.isEmpty())
+                out += QLatin1Char('\n');
+            QString name = section;
+            name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            out += QLatin1Char('[') + name + QStringLiteral("]\n");
+        }
+        for (const auto& [name, value] : values)
+            out += name + QLatin1Char('=') + quoteIfNeeded(value) + QLatin1Char('\n');
+    }
+    const QByteArray bytes = out.toUtf8();
+    return device.write(bytes) == bytes.size();
+}
+
+QSettings::Format iniFormat()
+{
+    static const QSettings::Format f =
+        QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni, Qt::CaseSensitive);
+    return f;
+}
+
 } // namespace
 
 void setLocations(const QString& userFile, const QString& machineFile)
@@ -109,7 +219,7 @@ bool keyExists(Hive hive, const QString& keyPath)
     const QString file = fileOf(hive);
     if (!readable(file))
         return false;
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     if (s.status() != QSettings::NoError)
         return false;
     return enterGroups(s, groupPath(keyPath), false);
@@ -120,7 +230,7 @@ bool createKey(Hive hive, const QString& keyPath)
     Q_UNUSED(keyPath);
     const QString file = fileOf(hive);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     return s.isWritable() && s.status() == QSettings::NoError;
 }
 
@@ -134,7 +244,7 @@ std::optional<QString> readString(Hive hive, const QString& keyPath, const QStri
         st = Status::NoKey;
         return std::nullopt;
     }
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     if (s.status() != QSettings::NoError || !enterGroups(s, groupPath(keyPath), false)) {
         st = Status::NoKey;
         return std::nullopt;
@@ -152,7 +262,7 @@ Status writeString(Hive hive, const QString& keyPath, const QString& name, const
 {
     const QString file = fileOf(hive);
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     if (!s.isWritable() || s.status() != QSettings::NoError)
         return Status::WriteFailed;
     enterGroups(s, groupPath(keyPath), true);
@@ -169,7 +279,7 @@ Status deleteValue(Hive hive, const QString& keyPath, const QString& name)
     const QString file = fileOf(hive);
     if (!readable(file))
         return Status::NoKey;
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     if (s.status() != QSettings::NoError || !enterGroups(s, groupPath(keyPath), false))
         return Status::NoKey;
     const QString existing = findCaseless(s.childKeys(), name);
@@ -187,7 +297,7 @@ QStringList valueNames(Hive hive, const QString& keyPath)
     const QString file = fileOf(hive);
     if (!readable(file))
         return {};
-    QSettings s(file, QSettings::IniFormat);
+    QSettings s(file, iniFormat());
     if (!enterGroups(s, groupPath(keyPath), false))
         return {};
     return s.childKeys();

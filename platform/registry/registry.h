@@ -7,6 +7,10 @@
 // further backslash opens a sub-group, so that key becomes the group [INIFolder]. Keys outside
 // the product prefix ("Environment", "Volatile Environment") keep their whole path as groups.
 //
+// The files are plain UTF-8 INI files that people can read and edit: "[INIFolder]" section
+// lines (nested keys written with backslashes), "Name=Value" lines whose value is the rest of
+// the line (';' and ',' are kept), whole-line comments beginning with ';' or '#'.
+//
 // Every value is a string. Key and value names compare without regard to case, as in the
 // registry; a write to a value that exists under another spelling replaces that value.
 //
