@@ -135,13 +135,13 @@ QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& su
     QString message;
     QString result;
     if (!registry::keyExists(*hive, key)) {
-        message = QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
+        message = QStringLiteral("der Subkey") + kCrLf + key + kCrLf
             + QStringLiteral("konnte nicht gelesen werden.");
     } else if (auto v = readBuffered(*hive, key, name, 255)) {
         result = v->trimmed();
     } else {
         message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf
-            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf
             + QStringLiteral("nicht gelesen werden.");
     }
     if (!message.isEmpty() && msg)
@@ -161,7 +161,7 @@ bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subK
     const QString key = keyOrDefault(subKey);
     QString message;
     if (!registry::createKey(*hive, key)) {
-        message = QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
+        message = QStringLiteral("SubKey") + kCrLf + key + kCrLf
             + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !");
     } else if (registry::writeString(*hive, key, name, value) != registry::Status::Ok) {
         message = QStringLiteral("Wert des Eintrages") + kCrLf + value + kCrLf
@@ -184,7 +184,7 @@ bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
     if (!registry::createKey(*hive, key)) {
         if (msg)
             ui::information(owner, QStringLiteral("Registry Schlüssel"),
-                            QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
+                            QStringLiteral("SubKey") + kCrLf + key + kCrLf
                                 + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
         return false;
     }
@@ -217,12 +217,12 @@ bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKe
     case registry::Status::Ok:
         break;
     case registry::Status::NoKey:
-        message = QStringLiteral("Der Subkey") + kCrLf + subKey + kCrLf
+        message = QStringLiteral("Der Subkey") + kCrLf + key + kCrLf
             + QStringLiteral("konnte nicht gelesen werden.");
         break;
     case registry::Status::NoValue:
         message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf
-            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf
             + QStringLiteral("nicht gelesen werden.");
         break;
     case registry::Status::WriteFailed:
@@ -243,11 +243,12 @@ bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, b
                         QStringLiteral("Ungültiger Key"));
         return false;
     }
-    if (registry::keyExists(*hive, keyOrDefault(subKey)))
+    const QString key = keyOrDefault(subKey);
+    if (registry::keyExists(*hive, key))
         return true;
     if (msg)
-        ui::information(owner, QStringLiteral("Registry auslesen ") + subKey,
-                        QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
+        ui::information(owner, QStringLiteral("Registry auslesen ") + key,
+                        QStringLiteral("der Subkey") + kCrLf + key + kCrLf
                             + QStringLiteral("konnte nicht gelesen werden."));
     return false;
 }

@@ -113,6 +113,8 @@ struct Settings {
 Settings& settings();
 // The data path of the run (the setting UserPath).
 inline const QString& DATENPFAD() { return settings().UserPath; }
+// Days between two update checks at start, as text (the setting Intervall).
+inline const QString& UPDATE_INTERVALL() { return settings().Intervall; }
 
 // Reads the settings of `section` into settings(): "Start"/"Alle" (groups A, A2, B, C; empty
 // counts as "Start"), "Pfad" (group B), "Update" (group C); other sections read nothing.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST_F(SettingsTest, BufferLengthLimitsTheReadableValue)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
     EXPECT_EQ(ui->boxes[0].text,
-              "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+              "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n" + kKey + "\r\nnicht gelesen werden.");
 }
 
 TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
@@ -166,7 +167,7 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry Schlüssel");
     EXPECT_EQ(ui->boxes[0].text,
-              "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+              "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey + "\r\nnicht gelesen werden.");
     EXPECT_TRUE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Beruf"));
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", false), "");
 }
@@ -192,6 +193,33 @@ TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
     EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{12, 34, 800, 600}));
     EXPECT_EQ(user("Breite", "Software\\KARNO\\Torvex\\ERFGP2_WND").value_or("?"), "800");
     EXPECT_FALSE(user("Breite")); // not in the settings key
+}
+
+TEST_F(SettingsTest, CipherKeyIsASettingWithTheBuiltInDefault)
+{
+    EXPECT_EQ(SCHLUESSELTEXT(), kStandardSchluessel);
+    EXPECT_EQ(kStandardSchluessel.size(), 14);
+    EXPECT_FALSE(user("Schluesseltext")); // the built-in key is never written out
+    put(Hive::CurrentUser, "Schluesseltext", "AndererSchluessel");
+    EXPECT_EQ(SCHLUESSELTEXT(), "AndererSchluessel");
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(SettingsTest, StartValues)
+{
+    RECHTESTRING = "N123";
+    BENUTZERNAME = "MEIER";
+    ENDE_OHNE_ABFRAGE = false;
+    setStartValues();
+    EXPECT_EQ(RECHTESTRING, "J ");
+    EXPECT_TRUE(BENUTZERNAME.isEmpty());
+    EXPECT_TRUE(ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(RESSOURCEN_HINWEIS);
+    EXPECT_EQ(PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
+    EXPECT_EQ(VERSIONSDATUM, "23/11/20");
+    EXPECT_TRUE(PROGRAMMPFAD.endsWith('/'));
+    EXPECT_TRUE(QFileInfo(PROGRAMMPFAD).isDir());
+    EXPECT_EQ(settingsKey(), kKey);
 }
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
