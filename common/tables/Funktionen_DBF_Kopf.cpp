@@ -7,7 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace edk {
+namespace edk
+{
 
 QString treiberFuerVersion(unsigned char versionByte)
 {

@@ -10,7 +10,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // The driver for the DBF file `file` (full path). A file that cannot be opened or read is
 // reported once through DOS_ERRORBOX and gets the default driver, as does an empty file.

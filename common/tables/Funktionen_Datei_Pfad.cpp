@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -85,8 +87,8 @@ QString PFADNAMEEX(const QString& pathIn, const QString& append, const QString& 
         const int at = lastSep(path);
         if (at >= 0)
             path = path.left(level == levels ? at + 1 : at);
-        log += QStringLiteral("\r\nPfadname Ebene ") + QString::number(level) + QStringLiteral(" >")
-            + path;
+        log += QStringLiteral("\r\nPfadname Ebene ") + QString::number(level) +
+               QStringLiteral(" >") + path;
     }
     if (!append.isEmpty()) {
         if (!path.endsWith(sep))
@@ -109,12 +111,12 @@ bool PFADPRUEF(QWidget* owner, const QString& pathIn)
     if (!path.isEmpty() && QFileInfo(path).isDir())
         return true;
     if (!path.startsWith(QLatin1Char('/'))) {
-        ui::information(owner, QStringLiteral("Daten-Laufwerk"),
-                        QStringLiteral("Kann nicht auf das Laufwerk ") + path.left(2)
-                            + QStringLiteral(" zugreifen") + kCrLf
-                            + QStringLiteral("Das Laufwerk gibt es nicht, oder bei einem Netzwerk")
-                            + kCrLf
-                            + QStringLiteral("sind Sie nicht mit dem Server verbunden. Ggf. neu einloggen !"));
+        ui::information(
+            owner, QStringLiteral("Daten-Laufwerk"),
+            QStringLiteral("Kann nicht auf das Laufwerk ") + path.left(2) +
+                QStringLiteral(" zugreifen") + kCrLf +
+                QStringLiteral("Das Laufwerk gibt es nicht, oder bei einem Netzwerk") + kCrLf +
+                QStringLiteral("sind Sie nicht mit dem Server verbunden. Ggf. neu einloggen !"));
         return false;
     }
     for (int i = 1; i < path.size(); ++i) {
@@ -125,9 +127,9 @@ bool PFADPRUEF(QWidget* owner, const QString& pathIn)
             continue;
         if (!QDir().mkdir(folder)) {
             ui::information(owner, QStringLiteral("Benutzer-Datenpfad"),
-                            QStringLiteral("akt.Laufwerk /") + kCrLf + QStringLiteral("Das Verzeichnis")
-                                + kCrLf + folder + kCrLf
-                                + QStringLiteral("konnte nicht erstellt werden !"));
+                            QStringLiteral("akt.Laufwerk /") + kCrLf +
+                                QStringLiteral("Das Verzeichnis") + kCrLf + folder + kCrLf +
+                                QStringLiteral("konnte nicht erstellt werden !"));
             return false;
         }
     }
@@ -141,8 +143,8 @@ QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path)
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (set.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"')
-            || c == QLatin1Char('<') || c == QLatin1Char('>'))
+        if (set.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"') ||
+            c == QLatin1Char('<') || c == QLatin1Char('>'))
             continue;
         out += c;
     }
@@ -158,13 +160,13 @@ bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path)
     if (found.isEmpty())
         return true;
     ui::information(owner, QStringLiteral("Pfad/Dateiname"),
-                    QStringLiteral("** Warnung ** Möglicherweise unzulässige Zeichen >") + found
-                        + QStringLiteral("< wurden im Pfad oder Dateinamen gefunden.") + kCrLf + kCrLf
-                        + text + kCrLf + kCrLf
-                        + QStringLiteral("Pfade/Dateien die solche Zeichen beinhalten, können "
-                                         "möglicherweise von einigen Windows-Programmen nicht "
-                                         "aufgerufen/bearbeitet werden.")
-                        + QStringLiteral("\r\nÄndern Sie den Text vorsichtshalber."));
+                    QStringLiteral("** Warnung ** Möglicherweise unzulässige Zeichen >") + found +
+                        QStringLiteral("< wurden im Pfad oder Dateinamen gefunden.") + kCrLf +
+                        kCrLf + text + kCrLf + kCrLf +
+                        QStringLiteral("Pfade/Dateien die solche Zeichen beinhalten, können "
+                                       "möglicherweise von einigen Windows-Programmen nicht "
+                                       "aufgerufen/bearbeitet werden.") +
+                        QStringLiteral("\r\nÄndern Sie den Text vorsichtshalber."));
     return false;
 }
 
@@ -187,8 +189,8 @@ bool imPfad(const QString& base, const QString& path)
 
 QString pfadInnerhalb(const QString& base, const QString& relative)
 {
-    if (base.trimmed().isEmpty() || relative.startsWith(QLatin1Char('/'))
-        || relative.startsWith(QLatin1Char('\\')))
+    if (base.trimmed().isEmpty() || relative.startsWith(QLatin1Char('/')) ||
+        relative.startsWith(QLatin1Char('\\')))
         return {};
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // The folder part of a path with its final separator; with `noSeparator` a trailing separator
 // of the path is dropped first and the result has none (a folder's parent). Without any

@@ -12,9 +12,11 @@
 
 namespace fs = std::filesystem;
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -35,15 +37,15 @@ QString joined(const QStringList& parts)
 // "Der Befehl >command< mit dem Argument >argument< und Parameter >parameter"
 QString head(const QString& command, const QString& argument, const QString& parameter)
 {
-    return QStringLiteral("Der Befehl >") + command + QStringLiteral("< mit dem Argument >") + argument
-        + QStringLiteral("< und Parameter >") + parameter;
+    return QStringLiteral("Der Befehl >") + command + QStringLiteral("< mit dem Argument >") +
+           argument + QStringLiteral("< und Parameter >") + parameter;
 }
 
 bool confirmed(QWidget* owner, const QString& h)
 {
     return ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
-                        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf
-                            + QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
+                        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
+                            QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
 }
 
 void reportDone(QWidget* owner, const QString& h)
@@ -54,13 +56,14 @@ void reportDone(QWidget* owner, const QString& h)
 void reportFailed(QWidget* owner, const QString& h, const QString& code)
 {
     ui::information(owner, QStringLiteral("Fehler"),
-                    h + QStringLiteral("< konnte nicht korrekt durchgeführt werden.") + kCrLf
-                        + QStringLiteral("Exit-Fehler = ") + code);
+                    h + QStringLiteral("< konnte nicht korrekt durchgeführt werden.") + kCrLf +
+                        QStringLiteral("Exit-Fehler = ") + code);
 }
 
 void reportNotStarted(QWidget* owner, const QString& h)
 {
-    ui::information(owner, QStringLiteral("Fehler"), h + QStringLiteral("< konnte nicht ausgeführt werden."));
+    ui::information(owner, QStringLiteral("Fehler"),
+                    h + QStringLiteral("< konnte nicht ausgeführt werden."));
 }
 
 fs::path toPath(const QString& p)
@@ -147,36 +150,40 @@ bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList
 
 bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target, bool msg, bool ask)
 {
-    const QString h = head(QStringLiteral("Ordner kopieren"),
-                           QStringLiteral("von ") + shown(source) + QStringLiteral(" nach ") + shown(target),
-                           QStringLiteral("alle Dateien und Unterordner, auch leere und versteckte; "
-                                          "vorhandene Dateien werden überschrieben"));
+    const QString h =
+        head(QStringLiteral("Ordner kopieren"),
+             QStringLiteral("von ") + shown(source) + QStringLiteral(" nach ") + shown(target),
+             QStringLiteral("alle Dateien und Unterordner, auch leere und versteckte; "
+                            "vorhandene Dateien werden überschrieben"));
     if (ask && !confirmed(owner, h))
         return false;
     std::error_code ec;
-    const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty()
-        && copyTree(toPath(source.trimmed()), toPath(target.trimmed()), ec);
+    const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
+                    copyTree(toPath(source.trimmed()), toPath(target.trimmed()), ec);
     if (msg) {
         if (ok)
             reportDone(owner, h);
         else
-            reportFailed(owner, h, ec ? QString::fromLocal8Bit(ec.message().c_str())
-                                      : QStringLiteral("ungültiger Pfad"));
+            reportFailed(owner, h,
+                         ec ? QString::fromLocal8Bit(ec.message().c_str())
+                            : QStringLiteral("ungültiger Pfad"));
     }
     return ok;
 }
 
-bool ORDNERLOESCHEN(QWidget* owner, const QString& folderIn, bool msg, bool ask, const QString& within)
+bool ORDNERLOESCHEN(QWidget* owner, const QString& folderIn, bool msg, bool ask,
+                    const QString& within)
 {
     const QString folder = folderIn.trimmed();
     const QString h = head(QStringLiteral("Ordner löschen"), shown(folder),
                            QStringLiteral("mit allen Dateien und Unterordnern, ohne Rückfrage"));
     const QString clean = QDir::cleanPath(folder);
-    const bool refused = folder.isEmpty() || !QDir::isAbsolutePath(folder)
-        || clean == QLatin1String("/") || QDir(clean) == QDir(QDir::homePath())
-        || (!within.isEmpty()
-            && (!imPfad(within, clean) || QDir::cleanPath(QDir(within).absolutePath()) == clean
-                || QDir(clean) == QDir(within)));
+    const bool refused =
+        folder.isEmpty() || !QDir::isAbsolutePath(folder) || clean == QLatin1String("/") ||
+        QDir(clean) == QDir(QDir::homePath()) ||
+        (!within.isEmpty() &&
+         (!imPfad(within, clean) || QDir::cleanPath(QDir(within).absolutePath()) == clean ||
+          QDir(clean) == QDir(within)));
     if (refused) {
         if (msg)
             reportNotStarted(owner, h);

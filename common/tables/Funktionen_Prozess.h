@@ -14,7 +14,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // Runs `program` with `arguments` followed by `parameters` and waits for its end (the windows
 // are not served meanwhile). True when it ran and ended with exit code 0.

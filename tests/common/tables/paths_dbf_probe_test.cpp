@@ -10,22 +10,24 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
-class DbfProbe : public ::testing::Test {
-protected:
+class DbfProbe : public ::testing::Test
+{
+  protected:
     void SetUp() override { STANDARDTREIBER = "DBFCDX"; }
     void TearDown() override { STANDARDTREIBER = "DBFCDX"; }
 
     // A table made by the peer; true when it could be written.
     bool makeTable(const QString& file, const char* type, const char* fields)
     {
-        const QString script = QStringLiteral(
-            "import dbf, sys\n"
-            "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2])\n"
-            "t.open(dbf.READ_WRITE)\n"
-            "t.append()\n"
-            "t.close()\n");
+        const QString script =
+            QStringLiteral("import dbf, sys\n"
+                           "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2])\n"
+                           "t.open(dbf.READ_WRITE)\n"
+                           "t.append()\n"
+                           "t.close()\n");
         QString out;
         const int rc = testsupport::runProgram(testsupport::systemPython(),
                                                {"-c", script, file, type, fields}, &out);
@@ -51,10 +53,10 @@ TEST_F(DbfProbe, DriverFromTheTablesOfAnotherProgram)
         const char* driver;
     };
     const Case cases[] = {
-        {"db3", "NAME C(10)", "DBFNTX"},           // 0x03, even with CDX as the default
-        {"db3", "NAME C(10); NOTIZ M", "DBFNTX"},  // 0x83
-        {"vfp", "NAME C(10)", "DBFCDX"},           // 0x30
-        {"fp", "NAME C(10); NOTIZ M", "DBFCDX"},   // 0xF5
+        {"db3", "NAME C(10)", "DBFNTX"},          // 0x03, even with CDX as the default
+        {"db3", "NAME C(10); NOTIZ M", "DBFNTX"}, // 0x83
+        {"vfp", "NAME C(10)", "DBFCDX"},          // 0x30
+        {"fp", "NAME C(10); NOTIZ M", "DBFCDX"},  // 0xF5
     };
     for (const Case& c : cases) {
         const QString file = dir.file(QStringLiteral("%1_%2.dbf").arg(c.type).arg(&c - cases));
@@ -72,9 +74,9 @@ TEST_F(DbfProbe, EveryVersionByte)
     const QString file = dir.file("probe.dbf");
     ASSERT_TRUE(makeTable(file, "db3", "NAME C(10)"));
     const std::pair<unsigned char, const char*> cases[] = {
-        {0x02, "DBFNTX"}, {0x03, "DBFNTX"}, {0x83, "DBFNTX"}, {0x30, "DBFCDX"}, {0xF5, "DBFCDX"},
-        {0x8B, "DBFMDX"}, {0x43, "default"}, {0x63, "default"}, {0xCB, "default"},
-        {0xFB, "default"}, {0x00, "default"}, {0xFF, "default"},
+        {0x02, "DBFNTX"},  {0x03, "DBFNTX"},  {0x83, "DBFNTX"},  {0x30, "DBFCDX"},
+        {0xF5, "DBFCDX"},  {0x8B, "DBFMDX"},  {0x43, "default"}, {0x63, "default"},
+        {0xCB, "default"}, {0xFB, "default"}, {0x00, "default"}, {0xFF, "default"},
     };
     for (const char* def : {"DBFCDX", "DBFNTX"}) {
         STANDARDTREIBER = def;
@@ -105,8 +107,8 @@ TEST_F(DbfProbe, ShortEmptyAndMissingFiles)
     EXPECT_EQ(GETDRIVER(nullptr, missing), "DBFCDX");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].kind, ui::Kind::Error);
-    EXPECT_EQ(ui->boxes[0].text,
-              "Datei-Öffnungs-Fehler !\r\n" + missing + "\r\nDie angegebene Datei wurde nicht gefunden");
+    EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungs-Fehler !\r\n" + missing +
+                                     "\r\nDie angegebene Datei wurde nicht gefunden");
 
     // A folder opens but cannot be read.
     ui->boxes.clear();

@@ -9,7 +9,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 TEST(PathHelpers, FolderParts)
 {
@@ -89,7 +90,8 @@ TEST(PathHelpers, FolderChainsAreCreated)
     plain.close();
     EXPECT_FALSE(PFADPRUEF(nullptr, dir.file("datei/unter/")));
     EXPECT_EQ(ui->boxes.back().caption, "Benutzer-Datenpfad");
-    EXPECT_TRUE(ui->boxes.back().text.contains("\r\n" + dir.file("datei") + "\r\nkonnte nicht erstellt werden !"));
+    EXPECT_TRUE(ui->boxes.back().text.contains("\r\n" + dir.file("datei") +
+                                               "\r\nkonnte nicht erstellt werden !"));
 }
 
 TEST(PathHelpers, FileNamesFromDataAreCleaned)
@@ -107,7 +109,8 @@ TEST(PathHelpers, FileNamesFromDataAreCleaned)
         {"   ", ""},
     };
     for (const auto& [text, cleaned] : cases)
-        EXPECT_EQ(DATEINAMENTEXT(nullptr, QString::fromUtf8(text)), QString::fromUtf8(cleaned)) << text;
+        EXPECT_EQ(DATEINAMENTEXT(nullptr, QString::fromUtf8(text)), QString::fromUtf8(cleaned))
+            << text;
     // The path form keeps the separators and the drive colon.
     EXPECT_EQ(DATEINAMENTEXT(nullptr, "/daten/Prüf ling/a:b", true), "/daten/Prfling/a:b");
 }
@@ -122,7 +125,8 @@ TEST(PathHelpers, CheckingFormWarnsOnce)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Pfad/Dateiname");
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
-        "** Warnung ** Möglicherweise unzulässige Zeichen > .,ü< wurden im Pfad oder Dateinamen gefunden.\r\n\r\nMüller, Hans.txt\r\n\r\n"));
+        "** Warnung ** Möglicherweise unzulässige Zeichen > .,ü< wurden im Pfad oder Dateinamen "
+        "gefunden.\r\n\r\nMüller, Hans.txt\r\n\r\n"));
     EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\nÄndern Sie den Text vorsichtshalber."));
 }
 
@@ -144,9 +148,15 @@ TEST(PathHelpers, PathsBuiltFromDataStayInside)
     ASSERT_TRUE(QFile::link(dir.file("ANDERS"), base + "/link"));
 
     const std::pair<const char*, bool> inside[] = {
-        {"2024SO/Liesmich.Txt", true}, {"2024SO/../2023WI/", true}, {"", true},
-        {"../ANDERS/x", false},       {"2024SO/../../x", false},    {"/etc/passwd", false},
-        {"\\etc", false},             {"link/x", false},            {"..\\ANDERS", false},
+        {"2024SO/Liesmich.Txt", true},
+        {"2024SO/../2023WI/", true},
+        {"", true},
+        {"../ANDERS/x", false},
+        {"2024SO/../../x", false},
+        {"/etc/passwd", false},
+        {"\\etc", false},
+        {"link/x", false},
+        {"..\\ANDERS", false},
     };
     for (const auto& [rel, ok] : inside) {
         const QString r = pfadInnerhalb(base, rel);

@@ -9,7 +9,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& data)
 {
@@ -34,9 +35,9 @@ TEST(ChildProcessRunner, QuestionAnsweredNoStartsNothing)
     EXPECT_FALSE(QFile::exists(dir.file("x y")));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
-    EXPECT_EQ(ui->boxes[0].text, "Der Befehl >touch< mit dem Argument >\"" + dir.file("x y")
-                                     + "\"< und Parameter >-c< soll ausgeführt werden.\r\n\r\n"
-                                       "Möchten Sie diesen Vorgang jetzt ausführen ?");
+    EXPECT_EQ(ui->boxes[0].text, "Der Befehl >touch< mit dem Argument >\"" + dir.file("x y") +
+                                     "\"< und Parameter >-c< soll ausgeführt werden.\r\n\r\n"
+                                     "Möchten Sie diesen Vorgang jetzt ausführen ?");
 }
 
 TEST(ChildProcessRunner, OutcomeAndExitCode)
@@ -44,24 +45,27 @@ TEST(ChildProcessRunner, OutcomeAndExitCode)
     ui::ScopedUi ui;
     EXPECT_TRUE(CMD_CREATEPROCESS(nullptr, "true", {}, {}, true));
     EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
-    EXPECT_EQ(ui->boxes.back().text, "Der Befehl >true< mit dem Argument >< und Parameter >< wurde durchgeführt.");
+    EXPECT_EQ(ui->boxes.back().text,
+              "Der Befehl >true< mit dem Argument >< und Parameter >< wurde durchgeführt.");
 
     // A program that fails on its own is a failure, not a success.
     EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}, {}, true));
     EXPECT_EQ(ui->boxes.back().caption, "Fehler");
-    EXPECT_TRUE(ui->boxes.back().text.endsWith("< konnte nicht korrekt durchgeführt werden.\r\nExit-Fehler = 1"));
+    EXPECT_TRUE(ui->boxes.back().text.endsWith(
+        "< konnte nicht korrekt durchgeführt werden.\r\nExit-Fehler = 1"));
 
     EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "kein-solches-programm", {"a"}, {}, true));
-    EXPECT_EQ(ui->boxes.back().text,
-              "Der Befehl >kein-solches-programm< mit dem Argument >a< und Parameter >< konnte nicht ausgeführt werden.");
+    EXPECT_EQ(ui->boxes.back().text, "Der Befehl >kein-solches-programm< mit dem Argument >a< und "
+                                     "Parameter >< konnte nicht ausgeführt werden.");
 
     const size_t shown = ui->boxes.size();
     EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}));
     EXPECT_EQ(ui->boxes.size(), shown); // quiet without msg
 }
 
-class FolderCopy : public ::testing::Test {
-protected:
+class FolderCopy : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         src = dir.file("DATEN/2024SO");
@@ -97,7 +101,8 @@ TEST_F(FolderCopy, MissingSourceIsAFailure)
     EXPECT_FALSE(ORDNERKOPIE(nullptr, dir.file("FEHLT"), dir.file("ZIEL"), true));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler");
-    EXPECT_TRUE(ui->boxes[0].text.startsWith("Der Befehl >Ordner kopieren< mit dem Argument >von "));
+    EXPECT_TRUE(
+        ui->boxes[0].text.startsWith("Der Befehl >Ordner kopieren< mit dem Argument >von "));
     EXPECT_FALSE(ORDNERKOPIE(nullptr, "", dir.file("ZIEL")));
 }
 

@@ -11,7 +11,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(ChildProcess, ExitCodesAndStartFailures)
 {
@@ -51,11 +52,12 @@ TEST(ChildProcess, ArgumentsReachTheProgramUnchanged)
     EXPECT_TRUE(QFile::exists(dir.file("relative.txt")));
 }
 
-class UrlRecorder : public QObject {
+class UrlRecorder : public QObject
+{
     Q_OBJECT
-public:
+  public:
     QList<QUrl> urls;
-public slots:
+  public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
