@@ -28,6 +28,13 @@ bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileNam
 bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs = true,
                   bool newFile = false);
 
+// A literal of the program (UTF-8 source text), stored in the ANSI code page.
+inline bool WRITE_STREAM(QWidget* owner, const char* text, const QString& fileName,
+                         bool asIs = true, bool newFile = false)
+{
+    return WRITE_STREAM(owner, QString::fromUtf8(text), fileName, asIs, newFile);
+}
+
 // Reads `count` bytes (default: the whole file) from the start of the file; `oem` converts
 // OEM (CP850) to ANSI. Empty after an error (which shows its box) and for an empty file.
 QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count = -1,
