@@ -1,3 +1,6 @@
+// Note for the index code: CodePage is now an alias of sys::CodePage (platform/system/codepage.h,
+// same enumerators), so that sys::toUpperCp/toLowerCp take it directly.
+//
 // Values, field descriptions and the record view shared by the table engine, the expression
 // evaluator and the index files.
 //
@@ -5,6 +8,8 @@
 // CP437), exactly as they stand in the DBF file, so that keys sort the way other xBase software
 // sorts them. Conversion to and from UTF-8 happens only at the table's field accessors.
 #pragma once
+
+#include "platform/system/codepage.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +56,6 @@ public:
 };
 
 // Code pages the engine knows, by their Windows numbers; the DBF header's byte 29 maps to them.
-enum class CodePage : int { Ansi1252 = 1252, Oem850 = 850, Oem437 = 437 };
+using CodePage = sys::CodePage;
 
 } // namespace xbase
