@@ -71,7 +71,7 @@ private:
 int32_t julianFromYmd(int y, int m, int d);
 void ymdFromJulian(int32_t jd, int& y, int& m, int& d);
 std::string dtos(int32_t jd);           // "yyyymmdd", 8 blanks for an empty date
-int32_t stod(std::string_view yyyymmdd); // 0 when empty or invalid
+int32_t julianFromDtos(std::string_view yyyymmdd); // 0 when empty or invalid
 // xBase STR(): right-aligned in `len` characters with `dec` decimals, rounded half away from
 // zero; "*" repeated when the number does not fit.
 std::string strNumber(double n, int len = 10, int dec = 0);
