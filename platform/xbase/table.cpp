@@ -286,9 +286,14 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         fd_ = -1;
         return false;
     }
-    if (hdr_.headerLength > size)
+    // The size is taken again after the header was read: another workstation may have appended
+    // meanwhile (record first, then the header's count), and the count must not outrun the size.
+    if (fstat(fd_, &st) != 0)
+        return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
+    const uint64_t sizeNow = uint64_t(st.st_size);
+    if (hdr_.headerLength > sizeNow)
         return bail(ErrorCode::CorruptHeader, "Der Kopf der Tabelle " + path + " ist beschädigt (Datei zu kurz).");
-    const uint64_t present = (size - hdr_.headerLength) / hdr_.recordLength;
+    const uint64_t present = (sizeNow - hdr_.headerLength) / hdr_.recordLength;
     count_ = hdr_.recordCount;
     if (count_ > present) {
         // A crash or a broken copy: the header counts records that are not there. Readers and
