@@ -1,7 +1,9 @@
 // In-memory tables for the grading tests: records as field maps, a data path as a map of tables.
 #pragma once
 
+#include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/grading/Zahl.h"
 
 #include <QMap>
 #include <QStringList>
@@ -190,6 +192,33 @@ inline void putAt(QString& s, int pos, const QString& text)
     if (s.size() < pos - 1 + text.size())
         s = s.leftJustified(pos - 1 + text.size(), QLatin1Char(' '));
     s.replace(pos - 1, text.size(), text);
+}
+
+// GRUPPENPARAMETER as HOLEGRUPPE builds them: sub-area weights (texts, "" blank), talk-phase
+// weights, group weight, Fachgespräch weight, group number text and title.
+inline edk::Textzeilen groupParams(const QStringList& weights, const QString& s1 = "",
+                                   const QString& s2 = "", const QString& groupWeight = "40",
+                                   const QString& fg = "", const QString& group = "1",
+                                   const QString& title = "Gruppe")
+{
+    edk::Textzeilen p(9);
+    double sum = 0;
+    int n = 0;
+    for (int k = 0; k < 5; ++k) {
+        const QString w = k < weights.size() ? weights[k] : QString();
+        if (w.isEmpty()) {
+            p[static_cast<size_t>(k)] = {"", "", "0"};
+        } else {
+            p[static_cast<size_t>(k)] = {QString::number(k + 1), "x", w};
+            ++n;
+        }
+        sum += edk::toDouble(w);
+    }
+    p[5] = {s1, "", edk::formatPlain(sum)};
+    p[6] = {s2, "", QString::number(n)};
+    p[7] = {"", title, groupWeight};
+    p[8] = {fg, group, ""};
+    return p;
 }
 
 } // namespace gradingtest

@@ -11,29 +11,11 @@ using namespace gradingtest;
 
 namespace {
 
-// GRUPPENPARAMETER with sub-area weights (texts, "" blank), talk-phase weights, group weight.
 Textzeilen params(const QStringList& weights, const QString& s1 = "", const QString& s2 = "",
                   const QString& groupWeight = "40", const QString& fg = "",
                   const QString& group = "1")
 {
-    Textzeilen p(9);
-    double sum = 0;
-    int n = 0;
-    for (int k = 0; k < 5; ++k) {
-        const QString w = k < weights.size() ? weights[k] : QString();
-        if (w.isEmpty()) {
-            p[static_cast<size_t>(k)] = {"", "", "0"};
-        } else {
-            p[static_cast<size_t>(k)] = {QString::number(k + 1), "x", w};
-            ++n;
-        }
-        sum += toDouble(w);
-    }
-    p[5] = {s1, "", formatPlain(sum)};
-    p[6] = {s2, "", QString::number(n)};
-    p[7] = {"", "Gruppe", groupWeight};
-    p[8] = {fg, group, ""};
-    return p;
+    return groupParams(weights, s1, s2, groupWeight, fg, group);
 }
 
 Gruppenpunkte points(const std::vector<int>& entries, bool f1 = false, bool f2 = false)
