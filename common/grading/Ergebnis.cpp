@@ -158,7 +158,7 @@ bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno, double K)
     const double pp = toDouble(candidates->text(QStringLiteral("PP")));
     const double ppg = toDouble(candidates->text(QStringLiteral("PP_G")));
     if (pp + ppg > 0) {
-        const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(*candidates, true);
+        const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(static_cast<const Satz&>(*candidates), true);
         Ergebniswerte w;
         for (int a = 1; a <= 4; ++a) {
             w(a) = g(a, 3);

@@ -75,4 +75,19 @@ QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candi
     return out;
 }
 
+GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(Tabelle& candidates, int recno, bool teil2)
+{
+    if (!candidates.goTo(recno))
+        return GespeicherteWichtungen{};
+    return HOLEGESPEICHERTEWICHTUNGEN(static_cast<const Satz&>(candidates), teil2);
+}
+
+QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidates, int recno,
+                           int decimals)
+{
+    if (!candidates.goTo(recno))
+        return QString();
+    return WICHTUNGSVERGLEICH(weights, static_cast<const Satz&>(candidates), decimals);
+}
+
 } // namespace edk

@@ -46,12 +46,21 @@ struct GespeicherteWichtungen {
 // Reads the stored results from the candidate record (the caller positions the table on it).
 GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool teil2 = false);
 
+// The same after moving the open candidate table to `recno` (the table stays on it). Every
+// argument is required, so that a call with a record and a part flag never lands here.
+GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(Tabelle& candidates, int recno, bool teil2);
+
 // Compares the current area weights (in area order, up to six) with the weights stored in the
 // part-2 record; one line per difference: the current and the stored weight, each right-aligned
 // in decimals + 4 characters with `decimals` places, joined by " <> ", ended by CR LF. The empty
 // text means that all agree.
 QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate,
                            int decimals = 5);
+
+// The same after moving the open candidate table to `recno` (the table stays on it); every
+// argument is required.
+QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidates, int recno,
+                           int decimals);
 
 // True when the WiSo record of the candidate marks the exemption from WiSo.
 bool wisoBefreit(const Satz& candidate);

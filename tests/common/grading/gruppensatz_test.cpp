@@ -119,3 +119,18 @@ TEST(Wichtungsvergleich, ListsEveryDifferingArea)
               " 35,00 <>  36,00\r\n 11,00 <>  10,00\r\n");
     EXPECT_EQ(WICHTUNGSVERGLEICH({36.000001, 12, 12, 10}, rec), ""); // equal at 5 decimals
 }
+
+TEST(GespeicherteWichtungen, PositionsTheOpenTableOnTheRecord)
+{
+    auto t = std::make_shared<TableData>();
+    t->fields = QStringList{"G1_G", "G2_G", "G3_G", "G4_G", "PP", "PP_G"};
+    Record a, b;
+    a["G2_G"] = area("12,0", "10,0000", "36,0000", "5", "12");
+    b["G2_G"] = area("14,0", "30,0000", "42,0000", "2", "14");
+    t->records = {a, b};
+    MemTable table(t);
+    EXPECT_EQ(HOLEGESPEICHERTEWICHTUNGEN(table, 2, true)(2, 1), 30);
+    EXPECT_EQ(table.recno(), 2);
+    EXPECT_EQ(WICHTUNGSVERGLEICH({0, 14}, table, 1, 2), " 14,00 <>  12,00\r\n");
+    EXPECT_EQ(table.recno(), 1);
+}
