@@ -1,0 +1,204 @@
+#include "common/grading/Anforderungen.h"
+
+#include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
+#include "platform/ui/ui.h"
+
+#include <map>
+#include <tuple>
+
+namespace edk {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool validRepeatDigit(QChar c)
+{
+    return c == QLatin1Char('1') || c == QLatin1Char('2') || c == QLatin1Char('3');
+}
+
+// Start of the weighted-sums slot of tab page k in GGW (part 1) or GGW_G (part 2).
+int slotStart(int k, bool teil2)
+{
+    if (teil2)
+        return k == 1 ? 1 : 21 * k + 1;
+    return 21 * (k - 1) + 1;
+}
+
+// Rebuilds the group record of a tab page that now has one sub-area from the stored weighted
+// sums of the three examiners. Entries 16 to 21 (talk phases, Fachgespräch, oral examination)
+// and everything from position 64 on except the points stay. Returns the new record, or a null
+// string when the record already holds these entries.
+QString rebuiltRecord(const QString& record, const QString& sums, int k, bool teil2)
+{
+    const QString slot = slice(sums, slotStart(k, teil2), 21);
+    QString entries;
+    double sum = 0;
+    for (int e = 0; e < 3; ++e) {
+        const double v = roundCommercial(toDouble(slice(slot, 7 * e + 1, 7)), 0);
+        entries += formatFixed(v, 0, 3);
+    }
+    if (record.left(9) == entries)
+        return QString();
+    QString r = record.leftJustified(79, QLatin1Char(' '));
+    r.replace(0, 45, entries + QString(36, QLatin1Char(' ')));
+    for (int e = 0; e < 3; ++e)
+        sum += toDouble(entries.mid(3 * e, 3));
+    const double weight = toDouble(slice(r, 67, 4));
+    r.replace(71, 8, formatFixed(sum * weight / 100, 4, 8));
+    return r;
+}
+
+} // namespace
+
+QString tabName(int position)
+{
+    static const char* names[] = {"Planung",       "Montage",       "Sicherheit",
+                                  "Fehlersuche",   "Übergabe",      "Kundenauftrag",
+                                  "Systementwurf", "Fu/Sys-Analyse", "WiSo"};
+    if (position < 1 || position > 9)
+        return QString();
+    return QString::fromUtf8(names[position - 1]);
+}
+
+AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
+                                        const GradingSettings& settings, const bool& abbruch,
+                                        int recno)
+{
+    AnforderungsPruefung result;
+    std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
+    if (!t) {
+        ui::information(owner, QStringLiteral("PruefAnforderungen2"),
+                        QStringLiteral("oServer-Null_Object"));
+        result.ok = false;
+        return result;
+    }
+    const int count = t->count();
+    if (count == 0 || recno > count)
+        return result;
+    const bool single = recno > 0;
+
+    // Group definitions by period, part, group and regulation; an empty table is a missing one.
+    std::map<std::tuple<QString, bool, int, QString>, Textzeilen> cache;
+    bool periodBoxShown = false;
+    QString missing; // protocol lines of missing periods and definitions
+
+    const int first = single ? recno : 1;
+    const int last = single ? recno : count;
+    for (int r = first; r <= last; ++r) {
+        if (!t->goTo(r))
+            continue;
+        if (abbruch) {
+            result.abgebrochen = true;
+            break;
+        }
+        ui::current().processEvents();
+
+        const QString wh = t->text(QStringLiteral("WH"));
+        if (!wh.trimmed().isEmpty()) {
+            const QString w2 = wh.leftJustified(2, QLatin1Char(' '));
+            if (!validRepeatDigit(w2.at(0)) || !validRepeatDigit(w2.at(1))) {
+                if (!t->write(QStringLiteral("WH"), QString()))
+                    result.ok = false;
+            }
+        }
+
+        QString anford = t->text(QStringLiteral("ANFORD")).leftJustified(9, QLatin1Char(' '));
+        const QString name = t->text(QStringLiteral("NAME")).trimmed();
+        const QString version = t->text(QStringLiteral("VERSION")).trimmed();
+
+        for (int part = 1; part <= 2; ++part) {
+            const bool teil2 = part == 2;
+            const QString periodField = t->text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+            const QString period = periodField.trimmed();
+            if (period.isEmpty()) {
+                const QString text = QStringLiteral("Fehlender Jahreszeitraum in Teil ")
+                    + QString::number(part) + kCrLf + QStringLiteral("Satz >")
+                    + QString::number(r) + QStringLiteral("< Prüfling >") + name;
+                if (single || !periodBoxShown)
+                    ui::information(owner, QStringLiteral("Problem - PruefAnforderungen"), text);
+                periodBoxShown = true;
+                if (!single)
+                    missing += text + kCrLf + kCrLf;
+                result.ok = false;
+                continue;
+            }
+            const int pages = teil2 ? 4 : 5;
+            for (int k = 1; k <= pages; ++k) {
+                const int pos = teil2 ? k + 5 : k;
+                const auto key = std::make_tuple(period, teil2, k, version);
+                auto it = cache.find(key);
+                if (it == cache.end()) {
+                    bool failed = false; // the definition reader's own flag, not the user's
+                    GruppenAbfrage a;
+                    a.gruppe = QString::number(k);
+                    a.zeitraum = period;
+                    a.teil2 = teil2;
+                    a.beruf = settings.beruf;
+                    a.vo = version;
+                    it = cache.emplace(key, HOLEGRUPPE(db, settings, failed, a)).first;
+                    if (it->second.empty() && !single)
+                        missing += QStringLiteral("Keine Gruppen-Definition für ") + period
+                            + QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ")
+                            + QString::number(k) + kCrLf + kCrLf;
+                }
+                if (it->second.empty()) {
+                    result.ok = false;
+                    break; // the rest of this part cannot be checked
+                }
+                const int c = static_cast<int>(zellwert(it->second, 7, 3));
+                const QString digit = QString::number(c);
+                const QString stored = anford.mid(pos - 1, 1);
+                if (stored == QLatin1String(" ")) {
+                    anford.replace(pos - 1, 1, digit);
+                    if (!t->write(QStringLiteral("ANFORD"), anford))
+                        result.ok = false;
+                    continue;
+                }
+                if (stored == digit)
+                    continue;
+                const QString groupField =
+                    teil2 ? QStringLiteral("G%1_G").arg(k) : QStringLiteral("G%1").arg(k);
+                const QString record = t->text(groupField);
+                const QString entry = QStringLiteral("Datensatz >") + QString::number(r)
+                    + QStringLiteral("< Name >") + name + kCrLf + periodField
+                    + QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ")
+                    + QString::number(k) + QStringLiteral(" >") + tabName(pos)
+                    + QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf
+                    + QStringLiteral("Gespeichert >") + stored + QStringLiteral("< Aktuell >")
+                    + digit + QStringLiteral("<") + kCrLf + QLatin1Char('>') + record.left(65)
+                    + QLatin1Char('<') + kCrLf + kCrLf;
+                if (!single) {
+                    result.protokoll += entry;
+                    continue;
+                }
+                const bool yes = ui::askYesNo(
+                    owner, QStringLiteral("Problem"),
+                    entry
+                        + QStringLiteral("Vermutlich wurde nach der Punkte-Erfassung die "
+                                         "Wichtungstabelle geändert.")
+                        + kCrLf + QStringLiteral("Das führt zu Berechnungsfehlern.") + kCrLf
+                        + QStringLiteral("** Hinweis: Nach einer Korrektur bitte den Prüfling "
+                                         "unbedingt erneut aufrufen. **")
+                        + kCrLf + kCrLf + QStringLiteral("Soll das Problem jetzt korrigiert werden ?"));
+                if (!yes)
+                    continue;
+                if (c == 1) {
+                    const QString sums =
+                        t->text(teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW"));
+                    const QString rebuilt = rebuiltRecord(record, sums, k, teil2);
+                    if (!rebuilt.isNull() && !t->write(groupField, rebuilt))
+                        result.ok = false;
+                }
+                anford.replace(pos - 1, 1, digit);
+                if (!t->write(QStringLiteral("ANFORD"), anford))
+                    result.ok = false;
+            }
+        }
+    }
+    result.protokoll += missing;
+    return result;
+}
+
+} // namespace edk

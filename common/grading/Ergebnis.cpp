@@ -1,0 +1,179 @@
+#include "common/grading/Ergebnis.h"
+
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Noten.h"
+#include "common/grading/Zahl.h"
+#include "platform/ui/ui.h"
+
+#include <cmath>
+
+namespace edk {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+Entscheidung entscheide(const Ergebniswerte& w, double K, bool wisoBefreit, bool displayNull)
+{
+    auto n3 = [&](double x) { return NULLTRIM(rounded(x, 3), displayNull); };
+    Entscheidung d;
+    QString& t = d.begruendung;
+    auto fail = [&](int rule) { d.verletzt[static_cast<size_t>(rule - 1)] = true; };
+
+    if (w(5) == 0) {
+        fail(1);
+        t += QStringLiteral("In der Gruppe Kundenauftrag der Gesellenprüfung-Teil 2 sind noch "
+                            "keine Punkte erfasst.")
+            + kCrLf
+            + QStringLiteral("Eine Berechnung des Gesamtergebnisses ist daher nicht möglich.")
+            + kCrLf + kCrLf;
+    }
+    if (w(1) > 4) {
+        fail(2);
+        if (K > 0) {
+            t += QStringLiteral("Die Note in der Gruppe Kundenauftrag der Gesellenprüfung-Teil 2 "
+                                "muss 4=AUSREICHEND= 50% der max. erreichbaren Punkte sein.")
+                + kCrLf + QStringLiteral("Es wurden ") + n3(w(5)) + QStringLiteral(" Punkte = ")
+                + n3(w(5) * 100 / (3 * K)) + QStringLiteral(" % von ")
+                + NULLTRIM(rounded(3 * K, 1), displayNull)
+                + QStringLiteral(" Punkten erreicht.") + kCrLf + kCrLf;
+        } else {
+            t += QStringLiteral("Wichtung Kundenauftrag fehlt") + kCrLf + kCrLf;
+        }
+    }
+    const int insufficient = (w(2) > 4) + (w(3) > 4) + (w(4) > 4);
+    if (insufficient >= 2) {
+        fail(3);
+        t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung-Teil 2 müssen "
+                            "mindestens 2 AUSREICHENDE Noten erreicht werden.");
+        static const char* areas[] = {"SYSTEMENTWURF", "FUNKTIONS- UND SYSTEMANALYSE", "WISO"};
+        for (int i = 0; i < 3; ++i) {
+            if (w(2 + i) > 4)
+                t += kCrLf + QStringLiteral("Note ") + formatPlain(std::trunc(w(2 + i)))
+                    + QStringLiteral(" wurde in ") + QString::fromLatin1(areas[i])
+                    + QStringLiteral(" erreicht.");
+        }
+        t += kCrLf + kCrLf;
+    }
+    if (w(2) == 6) {
+        fail(4);
+        t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung-Teil 2 darf "
+                            "keine Note 6=UNGENÜGEND erreicht werden.")
+            + kCrLf + QStringLiteral("Note 6 wurde in SYSTEMENTWURF erreicht.") + kCrLf + kCrLf;
+    }
+    if (w(3) == 6) {
+        fail(4);
+        t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung Teil 2 darf "
+                            "keine Note 6=UNGENÜGEND erreicht werden.")
+            + kCrLf + QStringLiteral("Note 6 wurde in FUNKTIONS- UND SYSTEMANALYSE erreicht.")
+            + kCrLf + kCrLf;
+    }
+    if (w(4) == 6) {
+        fail(4);
+        t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung Teil 2 darf "
+                            "keine Note 6=UNGENÜGEND erreicht werden.")
+            + kCrLf + QStringLiteral("Note 6 wurde in WISO erreicht.") + kCrLf + kCrLf;
+    }
+    const double S = roundCommercial(w(5) + w(6) + w(7) + (wisoBefreit ? 0.0 : w(8)), 2);
+    const double M = roundCommercial(w(11), 2);
+    if (M == 0) {
+        fail(5);
+        t += QStringLiteral("Die Summe der Maximal-Punkte der Prüfungsbereiche 1 bis 4 der "
+                            "Gesellenprüfung-Teil 2 ist ")
+            + formatFixed(M, 2) + kCrLf;
+    } else if (roundCommercial(S / M * 100, 10) < 50) {
+        fail(5);
+        t += QStringLiteral("Die Summe der Prüfungsbereiche 1 bis 4 der Gesellenprüfung-Teil 2 "
+                            "muss 50 % der max. Punkte erreichen.")
+            + kCrLf + QStringLiteral("Es wurden ") + n3(S) + QStringLiteral(" Punkte = ")
+            + n3(S / M * 100) + QStringLiteral(" % von ") + n3(M)
+            + QStringLiteral(" Punkten erreicht.") + kCrLf + kCrLf;
+    }
+    d.summe = w(9) + w(10);
+    if (roundCommercial(d.summe, 3) < 50) {
+        fail(6);
+        t += QStringLiteral("Die Summe der Bewertung von GP1 und GP2 muss mindestens 50 von 100 "
+                            "Punkte erreichen.")
+            + kCrLf
+            + QStringLiteral("Der Wert 50 entspricht der unteren Grenze von Note 4=AUSREICHEND")
+            + kCrLf + QStringLiteral("Es wurden nur T2=") + n3(w(9)) + QStringLiteral(" T1=")
+            + n3(w(10)) + QStringLiteral(" = ") + n3(d.summe)
+            + QStringLiteral(" Punkte erreicht.") + kCrLf + kCrLf;
+    }
+    for (int i = 0; i < 5; ++i)
+        d.teil2Bestanden = d.teil2Bestanden && !d.verletzt[static_cast<size_t>(i)];
+    d.bestanden = d.teil2Bestanden && !d.verletzt[5];
+    return d;
+}
+
+ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisOptionen& o)
+{
+    const Entscheidung d = entscheide(w, o.wichtungKundenauftrag, o.wisoBefreit, o.displayNull);
+    ErgebnisAntwort a;
+    a.bestanden = d.bestanden;
+    if (d.bestanden) {
+        if (o.quiet) {
+            a.text = QStringLiteral("Die Prüfung ist bestanden !");
+            return a;
+        }
+        a.text = QStringLiteral("Die Prüfung ist bestanden !") + kCrLf
+            + QStringLiteral("Als Summe der Bewertung von GP1 und GP2 wurden ")
+            + NULLTRIM(rounded(d.summe, 3), o.displayNull)
+            + QStringLiteral(" von 100 Punkten erreicht.") + kCrLf
+            + QStringLiteral("Das entspricht einer Gesamtnote von  ") + NOTE(3 * d.summe);
+        if (w(10) == 0)
+            a.text += kCrLf
+                + QStringLiteral("Obwohl in GP1 keine Punkte erfasst sind, ist die Punktezahl aus "
+                                 "GP2 ausreichend für das Bestehen der Prüfung.")
+                + kCrLf
+                + QStringLiteral("Der Prüfling muss aber an Teil 1 teilgenommen haben (wenn auch "
+                                 "ohne Punkte).");
+        ui::information(owner, QStringLiteral("Prüfungsergebnis"), a.text);
+        return a;
+    }
+    if (o.quiet) {
+        a.text = QStringLiteral("Die Prüfung ist nicht bestanden ! Begründung:") + kCrLf + kCrLf
+            + d.begruendung;
+        return a;
+    }
+    a.text = d.begruendung;
+    if (w(10) == 0)
+        a.text += kCrLf + QStringLiteral("In GP1 sind keine Punkte erfasst, bitte überprüfen.");
+    ui::information(owner, QStringLiteral("Prüfung nicht bestanden, weil..."),
+                    QStringLiteral("Begründung:") + kCrLf + kCrLf + a.text);
+    return a;
+}
+
+bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno, double K)
+{
+    if (!candidates || !candidates->goTo(recno))
+        return false;
+    const bool wiso = wisoBefreit(*candidates);
+    if (toDouble(slice(candidates->text(QStringLiteral("WH")), 1, 1)) <= 0)
+        return false;
+    ui::current().tone(500, 100);
+    bool ok = false;
+    const double pp = toDouble(candidates->text(QStringLiteral("PP")));
+    const double ppg = toDouble(candidates->text(QStringLiteral("PP_G")));
+    if (pp + ppg > 0) {
+        const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(static_cast<const Satz&>(*candidates), true);
+        Ergebniswerte w;
+        for (int a = 1; a <= 4; ++a) {
+            w(a) = g(a, 3);
+            w(4 + a) = g(a, 1);
+        }
+        w(9) = g(6, 5);
+        w(10) = g(6, 4);
+        w(11) = g(1, 2) + g(6, 2);
+        ErgebnisOptionen o;
+        o.quiet = true;
+        o.wisoBefreit = wiso;
+        o.wichtungKundenauftrag = K;
+        ok = ERGEBNIS(owner, w, o).bestanden;
+    }
+    return candidates->write(QStringLiteral("OK"), ok ? QStringLiteral("T") : QStringLiteral("F"));
+}
+
+} // namespace edk

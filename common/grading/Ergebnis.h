@@ -1,0 +1,75 @@
+// The pass/fail decision of the whole journeyman examination (parts 1 and 2 together).
+//
+// The rules exist once, in entscheide(): the capture windows (through ERGEBNIS), the stored pass
+// flag (ERGEBNISOKIMPORT) and the pass marks of the result matrix all use it, so that the same
+// candidate is never passed in one place and failed in another. The rules, each tested whatever
+// the earlier ones gave:
+//   1  points in the area Kundenauftrag (value 5 > 0)
+//   2  grade of the Kundenauftrag at least 4 (value 1 <= 4)
+//   3  at most one of the areas 2 to 4 graded 5 or 6
+//   4  no area 2 to 4 graded 6
+//   5  the points of the areas at least 50 % of their maximum (WiSo left out when exempt)
+//   6  part-2 credit plus part-1 credit, rounded to three decimals, at least 50 of 100
+// Part 2 is passed when rules 1 to 5 hold, the examination when all six hold. There is no
+// separate minimum for part 1: it counts through the total of rule 6.
+#pragma once
+
+#include "common/grading/Tabellenzugang.h"
+
+#include <QString>
+#include <array>
+
+class QWidget;
+
+namespace edk {
+
+// ERGEBNISWERTE, 1-based: 1-4 grades of the part-2 areas (Kundenauftrag, Systementwurf,
+// Funktions- und Systemanalyse, WiSo; 0 when none), 5-8 their points on the scale of three times
+// the area weight, 9 the part-2 credit (T2), 10 the part-1 credit (T1), 11 the maximum of 5-8.
+struct Ergebniswerte {
+    std::array<double, 11> v{};
+    double operator()(int i) const { return v[static_cast<size_t>(i - 1)]; }
+    double& operator()(int i) { return v[static_cast<size_t>(i - 1)]; }
+};
+
+struct Entscheidung {
+    bool bestanden = true;       // the whole examination
+    bool teil2Bestanden = true;  // rules 1 to 5
+    std::array<bool, 6> verletzt{}; // rule i failed: verletzt[i - 1]
+    QString begruendung;         // the reason texts of the failed rules, in rule order
+    double summe = 0;            // T2 + T1
+};
+
+// The one decision. `wichtungKundenauftrag` is the weight of the area Kundenauftrag (only used
+// in the reason text of rule 2; 0 gives "Wichtung Kundenauftrag fehlt").
+Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag,
+                        bool wisoBefreit, bool displayNull);
+
+struct ErgebnisOptionen {
+    bool quiet = false;               // no box
+    bool wisoBefreit = false;         // WiSo points do not count in rule 5
+    double wichtungKundenauftrag = 0; // WICHTUNG_KUNDENAUFTRAG
+    bool displayNull = false;
+};
+
+struct ErgebnisAntwort {
+    bool bestanden = false;
+    QString text; // the verdict text (see ERGEBNIS)
+};
+
+// Decides and, unless quiet, shows the verdict: "Prüfungsergebnis" with the total and the
+// overall grade, or "Prüfung nicht bestanden, weil..." with the reasons. Passed: the text is the
+// verdict; failed and quiet: "Die Prüfung ist nicht bestanden ! Begründung:" and the reasons;
+// failed and not quiet: the reasons.
+ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
+                         const ErgebnisOptionen& optionen);
+
+// Recomputes and writes the pass flag OK of a repeat candidate's record (WH begins with a digit
+// > 0) from the results stored in it. `candidates` is the open candidate table (nullptr: not
+// open). The write goes through Tabelle::write, which takes the record lock. True when the flag
+// was recomputed and written; false when the record is not a repeat candidate's, the table is
+// not open or the write was refused.
+bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno,
+                      double wichtungKundenauftrag);
+
+} // namespace edk

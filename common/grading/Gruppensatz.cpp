@@ -1,0 +1,93 @@
+#include "common/grading/Gruppensatz.h"
+
+#include "common/grading/Zahl.h"
+
+namespace edk {
+
+double Gruppenpunkte::wert(int i) const
+{
+    return toDouble(punkte[static_cast<size_t>(i - 1)]);
+}
+
+Gruppenpunkte LIESDATEN(const QString& record, bool leer)
+{
+    Gruppenpunkte g;
+    if (leer)
+        return g;
+    for (int i = 1; i <= 21; ++i) {
+        QString e = slice(record, 3 * i - 2, 3);
+        while (e.endsWith(QLatin1Char(' ')))
+            e.chop(1);
+        g.punkte[static_cast<size_t>(i - 1)] = e;
+    }
+    g.gefuehrt1 = slice(record, 64, 1) == QLatin1String("T");
+    g.gefuehrt2 = slice(record, 65, 1) == QLatin1String("T");
+    return g;
+}
+
+bool wisoBefreit(const Satz& candidate)
+{
+    return slice(candidate.text(QStringLiteral("G4_G")), 1, 1) == QLatin1String("F");
+}
+
+GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool teil2)
+{
+    struct Column {
+        int pos;
+        int len;
+    };
+    static const Column cols[5] = {{72, 8}, {81, 8}, {90, 1}, {67, 4}, {92, 8}};
+    GespeicherteWichtungen w;
+    for (int n = 1; n <= 5; ++n) {
+        if (teil2 && n == 5)
+            continue; // part 2 has four areas; row 5 stays 0
+        const QString field = QStringLiteral("G%1%2").arg(n).arg(teil2 ? "_G" : "");
+        const QString rec = candidate.text(field);
+        for (int c = 1; c <= 5; ++c)
+            w(n, c) = toDouble(slice(rec, cols[c - 1].pos, cols[c - 1].len));
+    }
+    for (int n = teil2 ? 2 : 1; n <= 5; ++n) {
+        w(6, 1) += w(n, 1);
+        w(6, 2) += w(n, 2);
+        w(6, 3) += w(n, teil2 ? 5 : 4);
+    }
+    w(6, 4) = toDouble(candidate.text(QStringLiteral("PP")));
+    w(6, 5) = toDouble(candidate.text(QStringLiteral("PP_G")));
+    if (teil2 && wisoBefreit(candidate))
+        w(6, 4) = roundCommercial(w(6, 4) / 0.9, 5);
+    return w;
+}
+
+QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate,
+                           int decimals)
+{
+    const GespeicherteWichtungen stored = HOLEGESPEICHERTEWICHTUNGEN(candidate, true);
+    QString out;
+    const int n = std::min<int>(static_cast<int>(weights.size()), 6);
+    for (int i = 0; i < n; ++i) {
+        const double current = weights[static_cast<size_t>(i)];
+        const double was = stored.m[static_cast<size_t>(i)][4];
+        if (roundCommercial(current, decimals) != roundCommercial(was, decimals)) {
+            out += formatFixed(current, decimals, decimals + 4) + QStringLiteral(" <> ")
+                + formatFixed(was, decimals, decimals + 4) + QStringLiteral("\r\n");
+        }
+    }
+    return out;
+}
+
+GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(Tabelle& candidates, int recno, bool teil2)
+{
+    if (!candidates.goTo(recno))
+        return GespeicherteWichtungen{};
+    return HOLEGESPEICHERTEWICHTUNGEN(static_cast<const Satz&>(candidates), teil2);
+}
+
+QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, Tabelle& candidates, int recno,
+                           int decimals)
+{
+    if (!candidates.goTo(recno))
+        return QString();
+    return WICHTUNGSVERGLEICH(weights, static_cast<const Satz&>(candidates), decimals);
+}
+
+} // namespace edk

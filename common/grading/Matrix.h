@@ -1,0 +1,60 @@
+// The result matrix: the complete result of one candidate in one examination part, recomputed
+// from the packed points of the candidate record and the period's group definition. Every
+// printed or exported result of a candidate (result lists, CSV and ODAV exports, minutes and
+// certificates) is taken from it.
+//
+// Part 1: 11 rows (two per group: sub-areas, then talk phases with the group's result; row 11
+// the part total). Part 2: 13 rows (areas 1 to 4 with their written and oral rows, then Block 2,
+// Kundenauftrag, part 2, part 1 and the final result). 16 columns:
+//   1 Anforderung  2-4 Prüfer1-3  5 Summe  6 Faktor1  7 err.Punkte F1  8 Höchstp.F1
+//   9 Faktor2  10 Punkte F2  11 Höchstp.F2  12 %Punkte  13 Note  14 Notentext  15 NW  16 Wicht
+// The working precision is 5 decimals (shares of the final result 8); every numeric cell is
+// returned as its NULLTRIM text, an empty text as " ".
+//
+// The pass marks (column 15) and the "nicht bestanden" texts of part 2 come from the one
+// pass/fail decision (Ergebnis.h), fed with the matrix's own figures.
+#pragma once
+
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppe.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace edk {
+
+using Matrixzeile = std::array<QString, 16>;
+
+struct Ergebnismatrix {
+    // Empty when a group definition was missing: no matrix can be built then.
+    std::vector<Matrixzeile> zeilen;
+    // Part 2: the decision the pass marks were taken from.
+    Entscheidung entscheidung;
+
+    bool empty() const { return zeilen.empty(); }
+    // Cell text, 1-based.
+    const QString& operator()(int row, int col) const
+    {
+        return zeilen[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
+    }
+};
+
+// The group parameters of group g (1..5) of the part, as HOLEGRUPPE gives them; an empty table
+// when none is available.
+using Gruppenlieferant = std::function<Textzeilen(int gruppe)>;
+
+// Builds the matrix from the candidate record (fields G1..G5 or G1_G..G4_G, G5_G, WH, PP,
+// PP100) with the given group parameters and settings (WichtungT1/T2, DisplayNull).
+Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const Gruppenlieferant& gruppen,
+                             const GradingSettings& settings);
+
+// The same with the groups read by HOLEGRUPPE from the period's weighting table for the
+// installation's trade area and the regulation "VO2021". A missing definition has shown its box
+// and set `abbruch`; the result is then empty.
+Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const QString& period,
+                             Tabellenzugang& db, const GradingSettings& settings, bool& abbruch);
+
+} // namespace edk

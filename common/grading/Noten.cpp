@@ -1,0 +1,133 @@
+#include "common/grading/Noten.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace edk {
+
+QString NOTE(double points, double factor, double maximum)
+{
+    double v = roundCommercial(points, 2);
+    if (maximum > 0) {
+        factor = 1;
+        v = roundCommercial(v / maximum * 100.0, 2);
+    }
+    if (v == 0.0)
+        return QStringLiteral(" ");
+    static const double limits[] = {30, 50, 67, 81, 92};
+    static const char* grades[] = {"6", "5", "4", "3", "2"};
+    for (int i = 0; i < 5; ++i) {
+        if (v < roundCommercial(limits[i] * factor, 2))
+            return QString::fromLatin1(grades[i]);
+    }
+    return QStringLiteral("1");
+}
+
+QString NOTE(const QString& points, double factor, double maximum)
+{
+    return NOTE(toDouble(points), factor, maximum);
+}
+
+QString NOTETEXT(int grade)
+{
+    switch (grade) {
+    case 1:
+        return QStringLiteral("sehr gut");
+    case 2:
+        return QStringLiteral("gut");
+    case 3:
+        return QStringLiteral("befriedigend");
+    case 4:
+        return QStringLiteral("ausreichend");
+    case 5:
+        return QStringLiteral("mangelhaft");
+    case 6:
+        return QStringLiteral("ungenügend");
+    default:
+        return QStringLiteral("X");
+    }
+}
+
+QString NOTETEXT(const QString& grade)
+{
+    const Number n = parseNumber(grade);
+    if (n.value != static_cast<int>(n.value))
+        return QStringLiteral("X");
+    return NOTETEXT(static_cast<int>(n.value));
+}
+
+QString WARN(const QString& total)
+{
+    const double v = toDouble(total);
+    static const double tops[] = {90, 150, 201, 243, 276};
+    double missing = 0;
+    for (double top : tops) {
+        if (v > top - 5 && v < top) {
+            missing = top - v;
+            break;
+        }
+    }
+    return formatPlain(ceilWhole(missing));
+}
+
+QString NULLTRIM(const Number& value, bool displayNull, int decimals, bool point)
+{
+    if (decimals < 0)
+        decimals = 0;
+    QString t = decimals > 0 ? formatFixed(value.value, decimals) : formatNumber(value);
+    t = t.trimmed();
+    int sep = t.lastIndexOf(QLatin1Char(','));
+    if (sep < 0)
+        sep = t.lastIndexOf(QLatin1Char('.'));
+    if (sep >= 0) {
+        while (t.size() - sep - 1 > decimals && t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (decimals == 0 && t.size() == sep + 1)
+            t.chop(1);
+        else if (point)
+            t[sep] = QLatin1Char('.');
+    }
+    if (toDouble(t) == 0.0)
+        return displayNull ? QStringLiteral("0") : QString();
+    return t;
+}
+
+QString NULLTRIM(const QString& value, bool displayNull, int decimals, bool point)
+{
+    if (value == QLatin1String(" "))
+        return value;
+    return NULLTRIM(parseNumber(value), displayNull, decimals, point);
+}
+
+QString ARRAY2STRING(const QVariantList& values)
+{
+    QString out;
+    for (const QVariant& v : values) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            out += v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            out += formatPlain(v.toDouble());
+            break;
+        case QMetaType::QDate:
+            out += v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            break;
+        case QMetaType::QDateTime:
+            out += v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+            break;
+        default:
+            out += v.toString();
+            break;
+        }
+        out += QLatin1Char(' ');
+    }
+    return out;
+}
+
+} // namespace edk

@@ -1,0 +1,195 @@
+#include "common/grading/Zahl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace edk {
+
+namespace {
+
+constexpr int kSignificant = 15;
+
+// The value as 15 significant decimal digits: value = 0.d1d2...d15 * 10^exp10.
+struct Digits {
+    bool negative = false;
+    std::string digits; // exactly kSignificant digits, first one non-zero (unless zero)
+    int exp10 = 0;
+    bool zero = true;
+};
+
+Digits toDigits(double v)
+{
+    Digits d;
+    if (v == 0.0 || !std::isfinite(v)) {
+        d.digits.assign(kSignificant, '0');
+        return d;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, v);
+    const char* p = buf;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9')
+            d.digits.push_back(*p);
+    }
+    const int e = (*p == 'e') ? std::atoi(p + 1) : 0;
+    d.exp10 = e + 1;
+    d.zero = d.digits.find_first_not_of('0') == std::string::npos;
+    return d;
+}
+
+// Builds the double nearest to sign * digits * 10^scale.
+double fromDigits(bool negative, const std::string& digits, int scale)
+{
+    std::string s;
+    if (negative)
+        s.push_back('-');
+    s += digits.empty() ? std::string("0") : digits;
+    s += 'e';
+    s += std::to_string(scale);
+    return std::strtod(s.c_str(), nullptr);
+}
+
+// Fixed-point text of the digit form with exactly `decimals` places (digits already rounded so
+// that nothing beyond those places is non-zero).
+std::string fixedText(const Digits& d, int decimals)
+{
+    // Integer part and fraction from the digits and exponent.
+    std::string intPart;
+    std::string frac;
+    const int n = static_cast<int>(d.digits.size());
+    for (int i = 0; i < d.exp10; ++i)
+        intPart.push_back(i < n ? d.digits[i] : '0');
+    for (int i = 0; i < decimals; ++i) {
+        const int idx = d.exp10 + i;
+        frac.push_back(idx >= 0 && idx < n ? d.digits[idx] : '0');
+    }
+    // strip leading zeros of the integer part
+    const auto nz = intPart.find_first_not_of('0');
+    intPart = nz == std::string::npos ? std::string("0") : intPart.substr(nz);
+    bool allZero = intPart == "0" && frac.find_first_not_of('0') == std::string::npos;
+    std::string out;
+    if (d.negative && !allZero)
+        out.push_back('-');
+    out += intPart;
+    if (decimals > 0) {
+        out.push_back(',');
+        out += frac;
+    }
+    return out;
+}
+
+} // namespace
+
+double roundCommercial(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value == 0.0 ? 0.0 : value;
+    if (decimals < 0)
+        decimals = 0;
+    const Digits d = toDigits(value);
+    // Number of leading digits that stay: those down to 10^-decimals.
+    const int keep = d.exp10 + decimals;
+    if (keep >= kSignificant)
+        return fromDigits(d.negative, d.digits, d.exp10 - kSignificant);
+    if (keep < 0)
+        return 0.0;
+    std::string kept = d.digits.substr(0, static_cast<size_t>(keep));
+    const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+    if (up) {
+        // add one to the kept digits
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[static_cast<size_t>(i)] == '9') {
+            kept[static_cast<size_t>(i)] = '0';
+            --i;
+        }
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[static_cast<size_t>(i)];
+    }
+    if (kept.empty() || kept.find_first_not_of('0') == std::string::npos)
+        return 0.0;
+    return fromDigits(d.negative, kept, -decimals);
+}
+
+double ceilWhole(double value)
+{
+    return std::ceil(roundCommercial(value, 10));
+}
+
+Number parseNumber(const QString& text)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+    }
+    std::string digits;
+    int decimals = 0;
+    bool seenSep = false;
+    bool any = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits.push_back(static_cast<char>(c.unicode()));
+            any = true;
+            if (seenSep)
+                ++decimals;
+        } else if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && !seenSep) {
+            seenSep = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return Number(0.0, 0);
+    double v = fromDigits(negative, digits, -decimals);
+    if (v == 0.0)
+        v = 0.0; // no negative zero
+    return Number(v, decimals);
+}
+
+QString formatFixed(double value, int decimals, int width)
+{
+    if (decimals < 0)
+        decimals = 0;
+    const double r = roundCommercial(value, decimals);
+    const Digits d = toDigits(r);
+    std::string s = d.zero ? fixedText(Digits{}, decimals) : fixedText(d, decimals);
+    QString out = QString::fromStdString(s);
+    if (width > out.size())
+        out = QString(width - out.size(), QLatin1Char(' ')) + out;
+    return out;
+}
+
+QString formatPlain(double value)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    const Digits d = toDigits(value);
+    // decimals needed: digits after the point at 15 significant digits, zeros trimmed
+    int last = kSignificant - 1;
+    while (last >= 0 && d.digits[static_cast<size_t>(last)] == '0')
+        --last;
+    const int decimals = std::max(0, last + 1 - d.exp10);
+    return QString::fromStdString(fixedText(d, decimals));
+}
+
+QString formatNumber(const Number& n)
+{
+    return n.decimals >= 0 ? formatFixed(n.value, n.decimals) : formatPlain(n.value);
+}
+
+} // namespace edk

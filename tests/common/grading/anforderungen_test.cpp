@@ -1,0 +1,249 @@
+// The check of the stored requirement counts over one record or the whole candidate table.
+#include "common/grading/Anforderungen.h"
+
+#include "fakes.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace edk;
+using namespace gradingtest;
+
+namespace {
+
+// Weighting table with part-1 counts 1..5 and part-2 counts 2, 1, 1, 1 for trade area 1.
+std::shared_ptr<TableData> weighting(const QString& thirdPart1Weights = "34,33,33")
+{
+    auto t = std::make_shared<TableData>();
+    t->fields = wichtungFields();
+    std::vector<GroupSpec> p1 = {{"Planung", "20", {"100"}},
+                                 {"Montage", "20", {"50", "50"}},
+                                 {"Sicherheit", "20", thirdPart1Weights.split(',')},
+                                 {"Fehlersuche", "20", {"25", "25", "25", "25"}},
+                                 {"Übergabe", "20", {"20", "20", "20", "20", "20"}}};
+    std::vector<GroupSpec> p2 = {{"Kundenauftrag", "36", {"40", "40"}},
+                                 {"Systementwurf", "12", {"100"}},
+                                 {"Fu/Sys", "12", {"100"}},
+                                 {"WiSo", "10", {"100"}}};
+    t->records.push_back(wichtungRecord("1", "1", p1));
+    t->records.push_back(wichtungRecord("2", "1", p2));
+    return t;
+}
+
+Record candidate(const QString& anford, const QString& jahr = "2024SO",
+                 const QString& jahrG = "2025WI")
+{
+    Record r;
+    r["NAME"] = "Muster, Max   ";
+    r["JAHR"] = jahr;
+    r["JAHR_G"] = jahrG;
+    r["ANFORD"] = anford;
+    r["WH"] = "  ";
+    return r;
+}
+
+struct Env {
+    MemDb db;
+    GradingSettings settings;
+    std::shared_ptr<TableData> pruefung = std::make_shared<TableData>();
+    bool cancel = false;
+    Env()
+    {
+        pruefung->fields = QStringList{"NAME", "JAHR", "JAHR_G", "ANFORD", "WH", "VERSION",
+                                       "G1", "G2", "G3", "G4", "G5", "G1_G", "G2_G", "G3_G",
+                                       "G4_G", "GGW", "GGW_G"};
+        db.tables["PRUEFUNG"] = pruefung;
+        db.tables["2024SO/24SO_WICHTUNG"] = weighting();
+        db.tables["2025WI/25WI_WICHTUNG"] = weighting();
+    }
+    AnforderungsPruefung run(int recno = 0)
+    {
+        return PRUEFANFORDERUNGEN(nullptr, db, settings, cancel, recno);
+    }
+};
+
+// A ScriptedUi whose event pump presses the cancel button after `after` calls.
+class CancellingUi : public ui::ScriptedUi {
+public:
+    bool* flag = nullptr;
+    int after = 1;
+    void processEvents() override
+    {
+        ui::ScriptedUi::processEvents();
+        if (processEventsCalls >= after)
+            *flag = true;
+    }
+};
+
+} // namespace
+
+TEST(PruefAnforderungen, FillsBlankCountsSilentlyAndClearsInvalidRepeatCodes)
+{
+    ui::ScopedUi s;
+    Env e;
+    const char* wh[][2] = {{"1 ", ""}, {"14", ""}, {"12", "12"}, {"33", "33"}, {"  ", "  "}};
+    for (auto& w : wh) {
+        Record r = candidate("         ");
+        r["WH"] = w[0];
+        e.pruefung->records.push_back(r);
+    }
+    const AnforderungsPruefung res = e.run();
+    EXPECT_EQ(res.protokoll, "");
+    EXPECT_TRUE(res.ok);
+    for (size_t i = 0; i < e.pruefung->records.size(); ++i) {
+        EXPECT_EQ(e.pruefung->records[i]["ANFORD"], "123452111") << i;
+        EXPECT_EQ(e.pruefung->records[i]["WH"], wh[i][1]) << i;
+    }
+    EXPECT_TRUE(s->boxes.empty());
+    EXPECT_EQ(s->processEventsCalls, 5);
+}
+
+TEST(PruefAnforderungen, WholeTableRunReportsDifferencesWithoutChangingThem)
+{
+    ui::ScopedUi s;
+    Env e;
+    e.db.tables["2024SO/24SO_WICHTUNG"] = weighting("25,25,25,25"); // group 3: four sub-areas
+    Record r = candidate("12545 111");
+    r["G3"] = packGroup({50, 60, 70});
+    e.pruefung->records.push_back(r);
+    const AnforderungsPruefung res = e.run();
+    EXPECT_EQ(res.protokoll,
+              "Datensatz >1< Name >Muster, Max\r\n2024SO Teil 1 TAB 3 >Sicherheit< hat ein "
+              "Problem mit der Anzahl der Anforderungen.\r\nGespeichert >5< Aktuell >4<\r\n>"
+                  + packGroup({50, 60, 70}).left(65) + "<\r\n\r\n");
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "125452111"); // only the blank was filled
+    EXPECT_TRUE(s->boxes.empty());
+}
+
+TEST(PruefAnforderungen, SingleRecordQuestionRebuildsOneSubAreaRecordKeepingExtraRows)
+{
+    for (ui::Reply answer : {ui::Reply::Yes, ui::Reply::No}) {
+        ui::ScopedUi s;
+        Env e;
+        Record r = candidate("123452113");
+        QString g4 = packGroup({40, 50, 60, 70, 80, 90, -1, -1, -1, -1, -1, -1, -1, -1, -1, 85, 86, 87}, true);
+        putAt(g4, 67, "10,0");
+        putAt(g4, 72, "  1,0000");
+        putAt(g4, 90, "5");
+        r["G4_G"] = g4;
+        QString ggw = QString(105, ' ');
+        putAt(ggw, 85, "  60,00  66,40  71,50");
+        r["GGW_G"] = ggw;
+        e.pruefung->records.push_back(r);
+        s->replies.push_back(answer);
+        const AnforderungsPruefung res = e.run(1);
+        EXPECT_EQ(res.protokoll, "");
+        ASSERT_EQ(s->boxes.size(), 1u);
+        EXPECT_EQ(s->boxes[0].caption, "Problem");
+        EXPECT_EQ(s->boxes[0].buttons, ui::Buttons::YesNo);
+        EXPECT_TRUE(s->boxes[0].text.contains("2025WI Teil 2 TAB 4 >WiSo< hat ein Problem"));
+        EXPECT_TRUE(s->boxes[0].text.endsWith("Soll das Problem jetzt korrigiert werden ?"));
+        const Record& after = e.pruefung->records[0];
+        if (answer == ui::Reply::No) {
+            EXPECT_EQ(after["ANFORD"], "123452113");
+            EXPECT_EQ(after["G4_G"], g4);
+            continue;
+        }
+        EXPECT_EQ(after["ANFORD"], "123452111");
+        const QString g = after["G4_G"];
+        EXPECT_EQ(g.left(9), " 60 66 72");
+        EXPECT_EQ(g.mid(9, 36), QString(36, ' '));
+        EXPECT_EQ(g.mid(45, 9), " 85 86 87"); // the oral examination's entries stay
+        EXPECT_EQ(g.mid(63, 8), g4.mid(63, 8));
+        EXPECT_EQ(g.mid(71, 8), " 19,8000"); // (60 + 66 + 72) * 10 / 100
+        EXPECT_EQ(g.mid(89, 1), "5");
+    }
+}
+
+TEST(PruefAnforderungen, TwoDifferencesGiveTwoQuestions)
+{
+    ui::ScopedUi s;
+    Env e;
+    e.pruefung->records.push_back(candidate("923452119"));
+    e.run(1);
+    EXPECT_EQ(s->boxes.size(), 2u);
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // default answer Yes
+}
+
+TEST(PruefAnforderungen, MissingPeriodOrDefinitionIsReportedOnceAndTheRunGoesOn)
+{
+    ui::ScopedUi s;
+    Env e;
+    e.pruefung->records.push_back(candidate("         ", "2024SO", ""));
+    e.pruefung->records.push_back(candidate("         ", "2024SO", ""));
+    e.pruefung->records.push_back(candidate("         ", "2023SO", "2025WI"));
+    e.pruefung->records.push_back(candidate("         ", "2023SO", "2025WI"));
+    const AnforderungsPruefung res = e.run();
+    EXPECT_FALSE(res.ok);
+    EXPECT_FALSE(res.abgebrochen);
+    int periodBoxes = 0, definitionBoxes = 0;
+    for (const auto& b : s->boxes) {
+        periodBoxes += b.caption == "Problem - PruefAnforderungen";
+        definitionBoxes += b.caption == "HoleGruppe";
+    }
+    EXPECT_EQ(periodBoxes, 1);
+    EXPECT_EQ(definitionBoxes, 1);
+    EXPECT_EQ(res.protokoll.count("Fehlender Jahreszeitraum in Teil 2"), 2);
+    EXPECT_EQ(res.protokoll.count("Keine Gruppen-Definition für 2023SO Teil 1"), 1);
+    // every record was still checked as far as its definitions reach
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "12345    ");
+    EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "12345    ");
+    EXPECT_EQ(e.pruefung->records[3]["ANFORD"], "     2111");
+}
+
+TEST(PruefAnforderungen, HonoursTheCancelFlagWithoutClearingIt)
+{
+    CancellingUi cu;
+    Env e;
+    cu.flag = &e.cancel;
+    cu.after = 1;
+    ui::install(&cu);
+    for (int i = 0; i < 3; ++i)
+        e.pruefung->records.push_back(candidate("         "));
+    const AnforderungsPruefung res = e.run();
+    ui::install(nullptr);
+    EXPECT_TRUE(res.abgebrochen);
+    EXPECT_TRUE(e.cancel);
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // the record under way finishes
+    EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "         ");
+}
+
+TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
+{
+    {
+        ui::ScopedUi s;
+        Env e;
+        e.db.tables["2024SO/24SO_WICHTUNG"] = std::make_shared<TableData>();
+        e.db.tables["2024SO/24SO_WICHTUNG"]->fields = wichtungFields();
+        e.pruefung->records.push_back(candidate("  3      "));
+        const AnforderungsPruefung res = e.run();
+        EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "00300" + QString("2111"));
+        EXPECT_TRUE(res.protokoll.contains("TAB 3 >Sicherheit<"));
+        EXPECT_TRUE(res.protokoll.contains("Gespeichert >3< Aktuell >0<"));
+        EXPECT_TRUE(res.ok);
+    }
+    {
+        ui::ScopedUi s;
+        Env e;
+        e.pruefung->records.push_back(candidate("         "));
+        const AnforderungsPruefung res = e.run(2);
+        EXPECT_EQ(res.protokoll, "");
+        EXPECT_TRUE(s->boxes.empty());
+        EXPECT_EQ(e.pruefung->writes, 0);
+    }
+    {
+        ui::ScopedUi s;
+        Env e;
+        e.db.tables.erase("PRUEFUNG");
+        const AnforderungsPruefung res = e.run();
+        EXPECT_FALSE(res.ok);
+        EXPECT_TRUE(s->shown("PruefAnforderungen2", "oServer-Null_Object"));
+    }
+    {
+        ui::ScopedUi s; // a refused record lock makes the check incomplete
+        Env e;
+        e.pruefung->refuseLockFields << "ANFORD";
+        e.pruefung->records.push_back(candidate("         "));
+        EXPECT_FALSE(e.run().ok);
+    }
+}

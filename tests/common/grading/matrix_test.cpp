@@ -1,0 +1,330 @@
+// The result matrix of part 1 and part 2, its totals and its pass marks.
+#include "common/grading/Matrix.h"
+
+#include "fakes.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace edk;
+using namespace gradingtest;
+
+namespace {
+
+std::vector<int> same(int n, int v)
+{
+    return std::vector<int>(static_cast<size_t>(n), v);
+}
+
+// Entries: five sub-area rows (15 entries) from `rows`, then the extra row.
+QString areaRecord(const std::vector<int>& rows, const std::vector<int>& extra = {},
+                   bool held = false, bool held2 = false)
+{
+    std::vector<int> e = rows;
+    e.resize(15, -1);
+    e.insert(e.end(), extra.begin(), extra.end());
+    return packGroup(e, held, held2);
+}
+
+QString withStoredPoints(QString record, const QString& pts)
+{
+    putAt(record, 72, pts.rightJustified(8));
+    return record;
+}
+
+struct Part2 {
+    // percentages given by every examiner: Kundenauftrag (sub-areas and Fachgespräch), areas 2-4
+    int ka = 70, a2 = 50, a3 = 40, a4 = 80;
+    QString pp100 = "60,00";
+    QString pp = "18,00";
+    QString fg = "20";
+    bool wiso = false;
+    Record extra; // fields that replace the generated ones
+
+    Record record() const
+    {
+        Record r;
+        r["G1_G"] = areaRecord(same(6, ka), same(3, ka));
+        r["G2_G"] = areaRecord(same(3, a2));
+        r["G3_G"] = areaRecord(same(3, a3));
+        r["G4_G"] = wiso ? QStringLiteral("F") + QString(70, ' ') : areaRecord(same(3, a4));
+        r["PP100"] = pp100;
+        r["PP"] = pp;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
+        return r;
+    }
+    Gruppenlieferant groups() const
+    {
+        const QString f = fg;
+        return [f](int g) -> Textzeilen {
+            switch (g) {
+            case 1:
+                return groupParams({"40", "40"}, "", "", "36", f, "1", "Kundenauftrag");
+            case 2:
+                return groupParams({"100"}, "", "", "12", "", "2", "Systementwurf");
+            case 3:
+                return groupParams({"100"}, "", "", "12", "", "3", "Funktions- und Systemanalyse");
+            default:
+                return groupParams({"100"}, "", "", "10", "", "4", "WiSo");
+            }
+        };
+    }
+    Ergebnismatrix build(bool displayNull = false) const
+    {
+        GradingSettings s;
+        s.displayNull = displayNull;
+        return AUSGABEMATRIX(RecordSatz(record()), true, groups(), s);
+    }
+};
+
+using Cells = std::vector<std::tuple<int, int, const char*>>;
+
+void expectCells(const Ergebnismatrix& m, const Cells& cells, const char* what)
+{
+    for (const auto& [r, c, t] : cells)
+        EXPECT_EQ(m(r, c), QString::fromUtf8(t)) << what << " cell (" << r << "," << c << ")";
+}
+
+} // namespace
+
+TEST(Matrix, Part2TotalsWithDefaultWeights)
+{
+    const Ergebnismatrix m = Part2{}.build();
+    ASSERT_EQ(m.zeilen.size(), 13u);
+    expectCells(m,
+                {{1, 1, "Arbeitsaufgabe"}, {2, 1, "Fachgespräch"}, {3, 1, "Systementwurf"},
+                 {4, 1, "mündlich"}, {9, 1, "Block 2"}, {10, 1, "Kundenauftrag"},
+                 {11, 1, "Teil 2 "}, {12, 1, "Teil 1"}, {13, 1, "Gesamtergebnis"},
+                 {9, 12, "55,29412"}, {9, 2, "0,48571429"}, {10, 2, "0,51428571"},
+                 {10, 12, "70"}, {10, 13, "3"}, {11, 5, "62,85714"}, {11, 3, "44"},
+                 {11, 12, "62,85714"}, {12, 3, "18"}, {12, 12, "60"}, {13, 12, "62"},
+                 {13, 13, "4"}, {13, 14, "ausreichend"}, {9, 14, "ausreichend"},
+                 {4, 13, "4"}, {6, 13, "5"}, {8, 13, "3"},
+                 {4, 15, "X"}, {6, 15, "X"}, {8, 15, "X"}, {10, 15, "X"}, {9, 5, " "},
+                 {11, 16, "70"}, {12, 16, "30"}, {9, 16, "34"}, {10, 16, "36"}},
+                "default");
+    EXPECT_TRUE(m.entscheidung.bestanden);
+}
+
+TEST(Matrix, Part2WisoExemption)
+{
+    Part2 p;
+    p.wiso = true;
+    const Ergebnismatrix m = p.build();
+    expectCells(m,
+                {{9, 12, "45"}, {9, 4, "6,42857143"}, {9, 5, "WiSo befreit"},
+                 {11, 5, "51,42857"}, {11, 12, "60"}, {11, 3, "40"}, {12, 3, "20"},
+                 {13, 12, "60"}, {8, 9, " "}, {8, 11, " "}, {8, 10, " "}, {8, 12, " "},
+                 {8, 13, " "}, {8, 14, "WiSo befreit"}, {7, 6, " "}, {7, 8, " "}},
+                "WiSo exempt");
+    EXPECT_TRUE(m.entscheidung.bestanden);
+}
+
+TEST(Matrix, Part2KundenauftragRowsAndOralExamination)
+{
+    Part2 p;
+    p.ka = 60;
+    p.extra["G1_G"] = areaRecord(same(6, 60), same(3, 90));
+    p.extra["G2_G"] = areaRecord(same(3, 60), same(3, 90), true);
+    const Ergebnismatrix m = p.build();
+    expectCells(m,
+                {{1, 2, "60"}, {1, 3, "60"}, {1, 4, "60"}, {1, 6, "0,8"}, {1, 7, "144"},
+                 {1, 8, "240"}, {2, 5, "270"}, {2, 6, "0,2"}, {2, 7, "54"}, {2, 8, "60"},
+                 {1, 9, "3,6"}, {2, 9, "3,6"}, {1, 11, "864"}, {2, 11, "216"},
+                 // area 2 with the oral examination: written twice, oral once
+                 {3, 6, "2"}, {3, 7, "360"}, {3, 8, "600"}, {4, 5, "270"}, {4, 6, "1"},
+                 {4, 8, "300"}, {4, 9, "1,2"}, {4, 10, "756"}, {4, 11, "1080"}, {4, 12, "70"}},
+                "oral");
+
+    p.fg = ""; // no Fachgespräch weight: the written work counts alone
+    expectCells(p.build(), {{1, 6, "1"}, {2, 6, " "}}, "no Fachgespräch weight");
+}
+
+TEST(Matrix, Part2RepeatCandidateTakesStoredResults)
+{
+    Part2 p;
+    p.extra["WH"] = "21";
+    p.extra["G5_G"] = "1 1 ";
+    p.extra["G1_G"] = withStoredPoints(areaRecord(same(6, 99), same(3, 99)), "75,6000");
+    p.extra["G3_G"] = withStoredPoints(areaRecord(same(3, 99)), "30,0000");
+    const Ergebnismatrix m = p.build();
+    expectCells(m,
+                {{5, 2, " "}, {5, 3, " "}, {5, 5, " "}, {6, 12, "83,33333"}, {6, 11, "720"},
+                 {6, 10, "599,99998"}, {6, 13, "2"}, {1, 2, " "}, {2, 2, " "},
+                 // the Kundenauftrag from its stored points, on its real maximum
+                 {10, 12, "70"}, {10, 11, "1080"}, {10, 10, "756"}, {10, 7, "210"},
+                 {10, 13, "3"}, {10, 14, "befriedigend"}, {10, 3, "35,9999997"}},
+                "repeat");
+
+    // stored area points of 0: percentage 0, no grade
+    p.extra["G3_G"] = areaRecord(same(3, 99));
+    expectCells(p.build(), {{6, 12, " "}, {6, 13, " "}, {6, 14, "X"}}, "no stored points");
+
+    // flags set, but part 1 repeated: stored points unused, written examiner cells 0
+    p.extra["WH"] = "11";
+    p.extra["G3_G"] = withStoredPoints(areaRecord(same(3, 99)), "30,0000");
+    expectCells(p.build(), {{5, 2, " "}, {6, 12, " "}}, "part-1 repeat");
+}
+
+TEST(Matrix, Part2PassMarksFollowTheOneDecision)
+{
+    struct Case {
+        const char* name;
+        int ka, a2, a3, a4;
+        const char* pp100;
+        const char* storedKa; // Kundenauftrag taken over with these stored points, or null
+        bool part2, exam;
+        const char* marks; // column 15 of rows 4, 6, 8, 10
+    };
+    const Case cases[] = {
+        {"all met", 70, 50, 40, 80, "60,00", nullptr, true, true, "XXXX"},
+        {"grades 5 5 3", 70, 40, 40, 70, "60,00", nullptr, false, false, "  XX"},
+        {"grade 6", 70, 20, 70, 70, "60,00", nullptr, false, false, " XXX"},
+        {"total below 50, part 2 passed", 50, 50, 50, 50, "10,00", nullptr, true, false, "XXXX"},
+        {"part 1 below 50 alone does not fail", 70, 50, 40, 80, "30,00", nullptr, true, true,
+         "XXXX"},
+        {"part 2 below half of its maximum", 50, 50, 50, 45, "90,00", nullptr, false, false,
+         "XXXX"},
+        {"Kundenauftrag 49.995 % is graded 4", 0, 70, 70, 70, "60,00", "53,9946", true, true,
+         "XXXX"},
+        {"Kundenauftrag 49.99 %", 0, 70, 70, 70, "60,00", "53,9892", false, false, "XXX "},
+    };
+    for (const Case& c : cases) {
+        Part2 p;
+        p.ka = c.ka;
+        p.a2 = c.a2;
+        p.a3 = c.a3;
+        p.a4 = c.a4;
+        p.pp100 = c.pp100;
+        if (c.storedKa) {
+            p.extra["WH"] = "21";
+            p.extra["G5_G"] = "1   ";
+            p.extra["G1_G"] = withStoredPoints(areaRecord({}), c.storedKa);
+        }
+        const Ergebnismatrix m = p.build();
+        EXPECT_EQ(m.entscheidung.teil2Bestanden, c.part2) << c.name;
+        EXPECT_EQ(m.entscheidung.bestanden, c.exam) << c.name;
+        EXPECT_EQ(m(9, 14) == "nicht bestanden", !c.part2) << c.name;
+        EXPECT_EQ(m(13, 14) == "nicht bestanden", !c.exam) << c.name;
+        if (!c.part2)
+            EXPECT_EQ(m(9, 15), " ") << c.name;
+        QString marks;
+        for (int r : {4, 6, 8, 10})
+            marks += m(r, 15) == "X" ? "X" : " ";
+        EXPECT_EQ(marks, QString::fromLatin1(c.marks)) << c.name;
+
+        // the verdict of the capture window for the same candidate agrees
+        ErgebnisOptionen o;
+        o.quiet = true;
+        o.wichtungKundenauftrag = 36;
+        Ergebniswerte w;
+        for (int a = 0; a < 4; ++a) {
+            const int row = a == 0 ? 10 : 2 * a + 2;
+            w(a + 1) = toDouble(m(row, 13));
+        }
+        w(5) = roundCommercial(toDouble(m(10, 12)) * 108 / 100, 3);
+        w(6) = roundCommercial(toDouble(m(4, 12)) * 36 / 100, 3);
+        w(7) = roundCommercial(toDouble(m(6, 12)) * 36 / 100, 3);
+        w(8) = roundCommercial(toDouble(m(8, 12)) * 30 / 100, 3);
+        w(9) = toDouble(m(11, 3));
+        w(10) = toDouble(m(12, 3));
+        w(11) = 210;
+        EXPECT_EQ(ERGEBNIS(nullptr, w, o).bestanden, c.exam) << c.name;
+    }
+}
+
+namespace {
+
+Gruppenlieferant part1Groups(const QString& sg1 = "")
+{
+    return [sg1](int g) {
+        static const char* weights[] = {"20", "40", "20", "10", "10"};
+        return groupParams({"20", "40", "20", "10", "10"}, sg1, "", weights[g - 1], "",
+                           QString::number(g), QStringLiteral("Gruppe %1").arg(g));
+    };
+}
+
+Record part1Record(int points)
+{
+    Record r;
+    for (int g = 1; g <= 5; ++g)
+        r[QStringLiteral("G%1").arg(g)] = areaRecord(same(15, points));
+    return r;
+}
+
+} // namespace
+
+TEST(Matrix, Part1GroupsTalkPhasesAndTotal)
+{
+    GradingSettings s;
+    Record r = part1Record(50);
+    Ergebnismatrix m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
+    ASSERT_EQ(m.zeilen.size(), 11u);
+    expectCells(m,
+                {{1, 1, "Gruppe 1"}, {2, 1, "sit.GesprPhase"}, {1, 2, "50"}, {1, 5, "150"},
+                 {1, 6, "1"}, {1, 7, "150"}, {1, 8, "300"}, {1, 13, ""}, {1, 14, ""},
+                 {2, 9, "0,2"}, {2, 10, "30"}, {2, 11, "60"}, {2, 12, "50"}, {2, 13, "4"},
+                 {2, 14, "ausreichend"}, {4, 10, "60"}, {4, 11, "120"}, {11, 1, "Teil 1"},
+                 {11, 10, "150"}, {11, 11, "300"}, {11, 16, "100"}, {11, 12, "50"},
+                 {11, 2, "0,3"}, {11, 3, "15"}, {11, 13, "4"}, {11, 14, "ausreichend"}},
+                "part 1");
+
+    // first talk phase held, weight 10, 80 points each
+    r["G1"] = areaRecord(same(15, 50), same(3, 80), true);
+    m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
+    expectCells(m,
+                {{2, 2, "80"}, {2, 5, "240"}, {2, 6, "0,1"}, {2, 7, "24"}, {2, 8, "30"},
+                 {2, 10, "31,63636"}, {2, 11, "60"}, {2, 12, "52,72727"}},
+                "talk phase");
+
+    // both talk phases: the examiners' means, twice the first phase's weight
+    r["G1"] = areaRecord(same(15, 50), {80, 80, 80, 60, 60, 60}, true, true);
+    m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
+    expectCells(m, {{2, 2, "70"}, {2, 5, "210"}, {2, 6, "0,2"}, {2, 7, "42"}, {2, 8, "60"}},
+                "both talk phases");
+}
+
+TEST(Matrix, ZerosFollowDisplayNullAndMissingGroupsGiveNoMatrix)
+{
+    GradingSettings s;
+    Record empty;
+    s.displayNull = false;
+    Ergebnismatrix off = AUSGABEMATRIX(RecordSatz(empty), false, part1Groups(), s);
+    s.displayNull = true;
+    Ergebnismatrix on = AUSGABEMATRIX(RecordSatz(empty), false, part1Groups(), s);
+    expectCells(off, {{1, 2, " "}, {2, 12, " "}, {2, 13, " "}, {2, 14, "X"}, {1, 13, ""}}, "off");
+    expectCells(on, {{1, 2, "0"}, {2, 12, "0"}, {2, 13, " "}, {1, 6, "1"}}, "on");
+    EXPECT_EQ(Part2{}.build(true).zeilen.size(), 13u);
+
+    const Gruppenlieferant missing = [](int g) {
+        return g == 3 ? Textzeilen{} : groupParams({"100"});
+    };
+    EXPECT_TRUE(AUSGABEMATRIX(RecordSatz(empty), false, missing, s).empty());
+}
+
+TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
+{
+    ui::ScopedUi ui;
+    MemDb db;
+    auto t = std::make_shared<TableData>();
+    t->fields = wichtungFields();
+    t->records.push_back(wichtungRecord(
+        "1", "1",
+        {{"Planung", "20", {"100"}}, {"Montage", "40", {"100"}}, {"Sicherheit", "20", {"100"}},
+         {"Fehlersuche", "10", {"100"}}, {"Übergabe", "10", {"100"}}}));
+    db.tables["2024SO/24SO_WICHTUNG"] = t;
+    GradingSettings s;
+    bool abbruch = false;
+    Record r = part1Record(80);
+    Ergebnismatrix m = AUSGABEMATRIX(RecordSatz(r), false, "2024SO", db, s, abbruch);
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m(5, 1), "Sicherheit");
+    EXPECT_EQ(m(11, 12), "80");
+    EXPECT_FALSE(abbruch);
+
+    m = AUSGABEMATRIX(RecordSatz(r), true, "2024SO", db, s, abbruch); // no part-2 record
+    EXPECT_TRUE(m.empty());
+    EXPECT_TRUE(abbruch);
+    EXPECT_TRUE(ui->shown("HoleGruppe"));
+}

@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""Recomputes generated page results and result matrices with exact decimal arithmetic.
+
+Input: a JSON list of cases written by the grading test, each with its inputs and the figures the
+program computed. Intermediate values are exact fractions; every rounding is done with Python's
+decimal module, ROUND_HALF_UP (halves away from zero), to the places the grading rules name.
+Exit status 0 when every figure agrees, 1 otherwise (the differences are printed).
+"""
+import json
+import sys
+from decimal import Decimal, ROUND_HALF_UP, getcontext
+from fractions import Fraction as F
+
+getcontext().prec = 80
+
+
+def rnd(x, places):
+    """x (a Fraction) rounded half away from zero to `places` decimals, as a Fraction."""
+    d = Decimal(x.numerator) / Decimal(x.denominator)
+    return F(d.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP))
+
+
+def num(text):
+    t = (text or "").strip().replace(",", ".")
+    return F(Decimal(t)) if t else F(0)
+
+
+def shown(text):
+    """A figure as the program wrote it (decimal comma, blank or empty for zero)."""
+    t = text.strip().replace(",", ".")
+    return F(Decimal(t)) if t else F(0)
+
+
+def div(a, b):
+    return F(0) if b == 0 else a / b
+
+
+def grade(pct):
+    v = rnd(pct, 2)
+    if v == 0:
+        return " "
+    for limit, g in ((30, "6"), (50, "5"), (67, "4"), (81, "3"), (92, "2")):
+        if v < limit:
+            return g
+    return "1"
+
+
+class Group:
+    def __init__(self, g):
+        self.weights = g["weights"]
+        self.rows = [k for k in range(1, 6) if self.weights[k - 1].strip() != ""]
+        self.w = {k: num(self.weights[k - 1]) for k in range(1, 6)}
+        self.s1, self.s2 = num(g["s1"]), num(g["s2"])
+        self.W, self.fg = num(g["W"]), num(g["fg"])
+        self.number = g["number"]
+        self.y = [None] + [F(p) if p >= 0 else F(0) for p in g["points"]]
+        self.f1, self.f2 = g["f1"], g["f2"]
+
+    def P(self, j, k):
+        return self.y[3 * (j - 1) + k]
+
+
+def page(g, teil2):
+    y, w, e = g.y, g.w, [F(0)] * 64
+    for k in range(1, 6):
+        e[k] = y[3 * k - 2] + y[3 * k - 1] + y[3 * k]
+    for j in g.rows:
+        for x in range(3):
+            e[8 + x] += y[3 * j - 2 + x]
+            e[22 + x] += y[3 * j - 2 + x] * w[j] / 100
+        e[13 + j] = rnd(e[j] / 3 * w[j] / 100, 2)
+    e[19] = e[8] + e[9] + e[10]
+    e[21] = sum(e[14:19])
+    if teil2:
+        e[51], e[52], e[53] = e[22], e[23], e[24]
+        e[54] = sum(w[j] for j in g.rows)
+    e[25] = e[22] + e[23] + e[24]
+    e[26] = rnd(e[25] / 3, 2)
+    V = F(1)
+    if g.f1 or g.f2:
+        if g.f1:
+            e[6] = y[16] + y[17] + y[18]
+            e[27] = rnd(e[6] / 3 * g.s1 / 100, 2)
+            V += g.s1 / 100
+            e[50] += g.s1
+        if g.f2:
+            e[7] = y[19] + y[20] + y[21]
+            e[28] = rnd(e[7] / 3 * g.s2 / 100, 2)
+            V += g.s2 / 100
+            e[50] += g.s2
+        for x in range(3):
+            e[11 + x] = y[16 + x] + y[19 + x]
+            e[30 + x] = rnd(y[16 + x] * g.s1 / 100 + y[19 + x] * g.s2 / 100, 2)
+            e[35 + x] = e[8 + x] + e[11 + x]
+        e[20] = e[11] + e[12] + e[13]
+        e[29] = e[27] + e[28]
+        e[33] = e[30] + e[31] + e[32]
+        e[34] = rnd(e[33] / 3, 2)
+        e[38] = e[35] + e[36] + e[37]
+        e[39] = e[21] + e[29]
+        for x in range(3):
+            e[40 + x] = rnd(e[35 + x] / V, 2)
+        e[43] = e[40] + e[41] + e[42]
+    else:
+        e[39] = e[26]
+    e[44] = rnd(e[39] / V, 2)
+    if teil2:
+        if g.number == "1":
+            e[6] = (y[16] + y[17] + y[18]) * g.fg / 100
+            for x in range(3):
+                e[45 + x] = rnd(e[22 + x] + y[16 + x] * g.fg / 100, 2)
+            e[48] = rnd(e[25] + e[6], 2)
+        else:
+            for x in range(3):
+                e[45 + x] = rnd((2 * e[22 + x] + y[16 + x]) / 3, 2)
+            e[48] = rnd((2 * e[25] + e[6]) / 3, 2)
+        e[49] = rnd(e[48] / 3, 2)
+    else:
+        for x in range(3):
+            e[45 + x] = rnd((e[22 + x] + e[30 + x]) / V, 2)
+        e[48] = rnd((e[25] + e[33]) / V, 2)
+        e[49] = rnd(e[48] / 3, 2)
+        for x in range(4):
+            e[55 + x] = e[22 + x] + e[30 + x]
+        for x in range(5):
+            e[59 + x] = rnd(e[45 + x] * g.W / 100, 2)
+    return e
+
+
+def group_rows(g, teil2, wiso_area):
+    """Result cells of one group's second row: {column: value}."""
+    S = {}
+    Fs = [sum((g.P(j, k) * g.w[j] / 100 for j in g.rows), F(0)) for k in (1, 2, 3)]
+    F5 = rnd(sum(Fs), 5)
+    F6 = F(1)
+    F7, F8 = rnd(F5 * F6, 5), rnd(300 * F6, 5)
+    S[16] = g.W
+    S[9] = F(0) if wiso_area else (g.W / 10 if teil2 else g.W / 100)
+    S6 = S7 = F(0)
+    if g.f1:
+        S5 = rnd(g.y[16] + g.y[17] + g.y[18], 5)
+        S6 = F(1) if teil2 else g.s1 / 100
+        S7 = rnd(S5 * S6, 5)
+    if g.f2:
+        S2 = [rnd((g.y[16 + x] + g.y[19 + x]) / 2, 5) for x in range(3)]
+        S5 = rnd(sum(S2), 5)
+        S6 = g.s1 / 100 * (2 if g.f1 else 1)
+        S7 = rnd(S5 * S6, 5)
+    if g.f1 or g.f2:
+        F6 = F(2) if teil2 else F(1)
+        F7, F8 = rnd(F5 * F6, 5), rnd(300 * F6, 5)
+        d = F(1) if teil2 else 1 + S6
+        mult = F6 + S6 if teil2 else F(1)
+        S[10] = rnd((F7 + S7) / d * S[9], 5)
+        S[11] = rnd(300 * mult * S[9], 5)
+    else:
+        S[10] = rnd(F7 * S[9], 5)
+        S[11] = rnd(F8 * S[9], 5)
+    if wiso_area:
+        S[9] = S[10] = S[11] = F(0)
+    S[12] = rnd(S[10] * 100 / S[11], 5) if S[11] > 0 else F(0)
+    S[13] = grade(S[12])
+    return S
+
+
+def kundenauftrag(g):
+    FG, wKA = g.fg, g.W
+    Wsum = sum((g.w[j] / 100 for j in g.rows), F(0))
+    r1 = [rnd(div(sum((g.P(j, k) * g.w[j] / 100 for j in g.rows), F(0)), Wsum), 5) for k in (1, 2, 3)]
+    r2 = [rnd(g.y[15 + k], 5) for k in (1, 2, 3)]
+    rows = {}
+    for r, pts, factor in ((1, r1, 1 - FG / 100), (2, r2, FG / 100)):
+        c = {}
+        c[5] = rnd(sum(pts), 5)
+        c[6] = rnd(factor, 5)
+        c[7] = rnd(c[5] * c[6], 5)
+        c[8] = rnd(300 * c[6], 5)
+        c[9] = wKA / 10
+        c[10] = rnd(c[7] * c[9], 5)
+        c[11] = rnd(factor * 300 * c[9], 5)
+        c[12] = rnd(div(c[10] * 100, c[11]), 5)
+        c[13] = grade(c[12])
+        rows[r] = c
+    return rows
+
+
+def decide(v, wiso):
+    failed = [False] * 7
+    failed[1] = v[5] == 0
+    failed[2] = v[1] > 4
+    failed[3] = sum(1 for i in (2, 3, 4) if v[i] > 4) >= 2
+    failed[4] = any(v[i] == 6 for i in (2, 3, 4))
+    S = rnd(v[5] + v[6] + v[7] + (0 if wiso else v[8]), 2)
+    M = rnd(v[11], 2)
+    failed[5] = M == 0 or S / M * 100 < 50
+    failed[6] = rnd(v[9] + v[10], 3) < 50
+    part2 = not any(failed[1:6])
+    return part2, part2 and not failed[6]
+
+
+def matrix(case, out):
+    teil2, wiso = case["teil2"], case["wiso"]
+    T1, T2 = F(case["t1"]), F(case["t2"])
+    groups = [Group(g) for g in case["groups"]]
+    cells = {}
+    if teil2:
+        ka = kundenauftrag(groups[0])
+        for r in (1, 2):
+            for c in (10, 11, 12, 13):
+                cells[(r, c)] = ka[r][c]
+    for i, g in enumerate(groups, start=1):
+        if teil2 and i == 1:
+            continue
+        for c, val in group_rows(g, teil2, wiso and i == 4).items():
+            cells[(2 * i, c)] = val
+    if not teil2:
+        s10 = rnd(sum(cells[(2 * i, 10)] for i in range(1, 6)), 5)
+        s11 = rnd(sum(cells[(2 * i, 11)] for i in range(1, 6)), 5)
+        cells[(11, 12)] = rnd(div(s10, s11) * 100, 5)
+        cells[(11, 3)] = rnd(cells[(11, 12)] * rnd((100 - T2) / 100, 5), 5)
+        cells[(11, 13)] = grade(cells[(11, 12)])
+        return cells, None
+    block = [4, 6] if wiso else [4, 6, 8]
+    w9 = sum(cells[(r, 16)] for r in block)
+    p9 = rnd(div(sum(cells[(r, 12)] * cells[(r, 16)] for r in block), w9), 5)
+    c92 = rnd(div(w9, T2), 8)
+    cells[(9, 12)], cells[(9, 2)], cells[(9, 13)] = p9, c92, grade(p9)
+    wKA = groups[0].W
+    k = {c: rnd(ka[1][c] + ka[2][c], 5) for c in (7, 8, 10, 11)}
+    p10 = rnd(div(k[10] * 100, k[11]), 5)
+    c102 = rnd(div(wKA, T2), 8)
+    cells[(10, 12)], cells[(10, 13)], cells[(10, 2)] = p10, grade(p10), c102
+    cells[(10, 3)] = rnd(p10 * c102, 8)
+    c106 = wKA * 3
+    c105 = p10 * c106 / 100
+    c911 = w9 * 3
+    c910 = p9 * c911 / 100
+    c115 = rnd(p10 * c102 + p9 * c92, 5)
+    cells[(11, 5)] = c115
+    cells[(11, 12)] = rnd(div(c105 + c910, c106 + c911) * 100, 5)
+    cells[(11, 13)] = grade(cells[(11, 12)])
+    c114 = rnd(c115 * rnd(T2 / 100, 8), 5)
+    scale = F(9, 10) if wiso else F(1)
+    cells[(11, 3)] = rnd(c114 / scale, 5)
+    c122 = rnd(T1 / 100, 5)
+    p12 = num(case["pp100"])
+    if p12 == 0:
+        p12 = rnd(div(num(case["pp"]), c122), 5)
+    cells[(12, 12)], cells[(12, 13)] = p12, grade(p12)
+    cells[(12, 3)] = rnd(p12 * c122 / scale, 5)
+    cells[(13, 12)] = cells[(11, 3)] + cells[(12, 3)]
+    cells[(13, 13)] = grade(cells[(13, 12)])
+    v = [None] * 12
+    v[1] = int(cells[(10, 13)]) if cells[(10, 13)] != " " else 0
+    for i, r in enumerate((4, 6, 8), start=2):
+        v[i] = int(cells[(r, 13)]) if cells[(r, 13)] != " " else 0
+        v[4 + i] = rnd(cells[(r, 12)] * 3 * cells[(r, 16)] / 100, 3)
+    v[5] = rnd(c105, 3)
+    v[9], v[10] = cells[(11, 3)], cells[(12, 3)]
+    v[11] = c106 + sum(3 * cells[(r, 16)] for r in (4, 6, 8) if not (wiso and r == 8))
+    return cells, decide(v, wiso)
+
+
+def main():
+    cases = json.load(open(sys.argv[1], encoding="utf-8"))
+    errors, pages, matrices = [], 0, 0
+    for n, case in enumerate(cases):
+        if case["kind"] == "page":
+            pages += 1
+            e = page(Group(case["group"]), case["teil2"])
+            for k in range(1, 64):
+                got = shown(case["result"][str(k)])
+                if got != e[k]:
+                    errors.append(f"case {n} page element {k}: program {case['result'][str(k)]} exact {float(e[k])}")
+            continue
+        matrices += 1
+        cells, decision = matrix(case, errors)
+        rows = case["rows"]
+        for (r, c), want in sorted(cells.items()):
+            if c == 16:
+                continue
+            got = rows[r - 1][c - 1]
+            ok = got == want if isinstance(want, str) else shown(got) == want
+            if not ok:
+                errors.append(f"case {n} cell ({r},{c}): program {got!r} exact {want if isinstance(want, str) else float(want)}")
+        if decision is not None:
+            if (case["part2passed"], case["passed"]) != decision:
+                errors.append(f"case {n} decision: program {(case['part2passed'], case['passed'])} exact {decision}")
+    for line in errors[:40]:
+        print(line)
+    print(f"checked {pages} pages and {matrices} matrices, {len(errors)} differences")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
