@@ -346,6 +346,21 @@ std::int32_t freeDriver(DocKey key)
     return Ok;
 }
 
+std::int32_t choosePrinter(DocKey key, const QString& printerName)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->chosenPrinter = printerName;
+    return Ok;
+}
+
+QString chosenPrinter(DocKey key)
+{
+    const Document* doc = find(key);
+    return doc ? doc->chosenPrinter : QString();
+}
+
 QString driverName(DocKey key)
 {
     const Document* doc = find(key);

@@ -59,6 +59,10 @@ QString documentName(DocKey doc);
 std::int32_t loadDriver(DocKey doc, const QString& printerName);
 std::int32_t freeDriver(DocKey doc);
 QString driverName(DocKey doc);
+// The printer picked in the print dialog; it wins over the loaded driver and stays when the
+// driver is freed. Empty = none picked.
+std::int32_t choosePrinter(DocKey doc, const QString& printerName);
+QString chosenPrinter(DocKey doc);
 // Two option values kept for the printer; passed through unchanged.
 std::int32_t setPrinterOptions(DocKey doc, std::uint32_t options1, std::uint32_t options2);
 

@@ -109,6 +109,7 @@ enum class Mode { None, Page, Header, Footer };
 struct Document {
     QString name;
     QString driver;
+    QString chosenPrinter;
     int holders = 1;
     Mode mode = Mode::None;
     bool headerDefined = false, footerDefined = false;

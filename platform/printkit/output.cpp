@@ -109,8 +109,9 @@ std::int32_t print(DocKey key, const QString& pages, std::int32_t copies, QWidge
     std::vector<int> order;
     if (const auto r = selection(*doc, pages, copies, &order); r != Ok)
         return r;
-    const QPrinterInfo info = doc->driver.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                    : QPrinterInfo::printerInfo(doc->driver);
+    const QString name = doc->chosenPrinter.isEmpty() ? doc->driver : doc->chosenPrinter;
+    const QPrinterInfo info =
+        name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull())
         return PrinterNotFound;
     QPrinter printer(info, QPrinter::HighResolution);

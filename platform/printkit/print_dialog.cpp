@@ -43,7 +43,9 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     auto* printerBox = new QGroupBox(QStringLiteral("Drucker"), this);
     printer_ = new QComboBox(printerBox);
     printer_->setObjectName(QStringLiteral("printer"));
-    const QString current = driverName(record.document);
+    const QString current = chosenPrinter(record.document).isEmpty()
+                                ? driverName(record.document)
+                                : chosenPrinter(record.document);
     const QString fallback = QPrinterInfo::defaultPrinterName();
     printer_->addItems(QPrinterInfo::availablePrinterNames());
     const int index = printer_->findText(current.isEmpty() ? fallback : current);
@@ -247,7 +249,7 @@ std::int32_t dlgPrint(PrintDialogRecord& record)
     dialog.writeBack(record);
     const QString printer = dialog.findChild<QComboBox*>(QStringLiteral("printer"))->currentText();
     if (record.target == TargetPrinter && !printer.isEmpty())
-        loadDriver(record.document, printer);
+        choosePrinter(record.document, printer);
     return 1;
 }
 

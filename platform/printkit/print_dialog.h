@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/printkit/kit.h"
+#include "platform/printkit/preview.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -21,8 +22,6 @@ class QRadioButton;
 class QSpinBox;
 
 namespace printkit {
-
-class PreviewWidget;
 
 // Enable flags: one bit per control of the dialog.
 enum EnableFlag : std::uint32_t {
