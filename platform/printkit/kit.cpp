@@ -1,0 +1,903 @@
+// Recording side of the print kit: documents, modes, pages, drawing tools and drawing calls.
+// Each call checks the document's state and appends to the display list of the current target.
+#include "platform/printkit/kit.h"
+#include "platform/printkit/model.h"
+
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <map>
+#include <memory>
+
+namespace printkit {
+
+namespace detail {
+
+namespace {
+
+std::map<DocKey, std::unique_ptr<Document>>& documents()
+{
+    static std::map<DocKey, std::unique_ptr<Document>> docs;
+    return docs;
+}
+
+std::map<std::uint32_t, QImage>& bitmaps()
+{
+    static std::map<std::uint32_t, QImage> images;
+    return images;
+}
+
+QString resolveFamily(const QString& face)
+{
+    static const QHash<QString, QString> aliases = {
+        {QStringLiteral("arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("helvetica"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("ms shell dlg"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("times new roman"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("times"), QStringLiteral("Liberation Serif")},
+        {QStringLiteral("courier new"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("courier"), QStringLiteral("Liberation Mono")},
+    };
+    const QString key = face.trimmed().toLower();
+    if (key.isEmpty())
+        return QStringLiteral("Liberation Sans");
+    return aliases.value(key, face.trimmed());
+}
+
+} // namespace
+
+Document* find(DocKey key)
+{
+    auto& docs = documents();
+    const auto it = docs.find(key);
+    return it == docs.end() ? nullptr : it->second.get();
+}
+
+QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
+               bool strikeOut, double widthTenths)
+{
+    QFont font(resolveFamily(face));
+    font.setPixelSize(std::max(1, qRound(heightTenths * kRefPerTenth)));
+    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    font.setKerning(false);
+    if (widthTenths > 0 && heightTenths > 0) {
+        // A Windows font width is the average character width; stretch relative to the normal
+        // average of about half the height.
+        const int stretch = qRound(100.0 * widthTenths / (heightTenths * 0.5));
+        font.setStretch(std::clamp(stretch, 1, 4000));
+    }
+    return font;
+}
+
+Tools defaultTools()
+{
+    Tools t;
+    t.font = makeFont(QStringLiteral("Arial"), 35, 400, false, false, false);
+    return t;
+}
+
+bool parsePageList(const QString& pages, int pageCount, std::vector<int>* out)
+{
+    std::vector<int> result;
+    const QString text = pages.trimmed();
+    if (text.isEmpty()) {
+        for (int i = 0; i < pageCount; ++i)
+            result.push_back(i);
+        if (out)
+            *out = std::move(result);
+        return true;
+    }
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[;,]")));
+    for (const QString& part : parts) {
+        if (part.trimmed().isEmpty())
+            continue; // a trailing separator is harmless
+        const auto m = item.match(part);
+        if (!m.hasMatch())
+            return false;
+        const int from = m.captured(1).toInt();
+        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+        if (from < 1 || to < from)
+            return false;
+        for (int p = from; p <= to && p <= pageCount; ++p)
+            result.push_back(p - 1);
+    }
+    if (out)
+        *out = std::move(result);
+    return true;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+namespace {
+
+DocKey g_nextKey = 1;
+std::uint32_t g_nextBitmap = 1;
+int g_waitCursors = 0;
+
+// The display list drawing goes to, or a result number why there is none.
+std::int32_t target(DocKey key, DrawList** list)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    switch (doc->mode) {
+    case Mode::None:
+        return WrongState;
+    case Mode::Header:
+        *list = &doc->header;
+        return Ok;
+    case Mode::Footer:
+        *list = &doc->footer;
+        return Ok;
+    case Mode::Page:
+        if (doc->pages.empty())
+            return NoPage;
+        *list = &doc->pages.back().list;
+        return Ok;
+    }
+    return UnknownError;
+}
+
+template <class T> std::int32_t record(DocKey key, T&& op)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    list->ops.emplace_back(std::forward<T>(op));
+    return Ok;
+}
+
+// The current page, or a result number why there is none.
+std::int32_t currentPage(DocKey key, Page** page)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (doc->mode != Mode::Page)
+        return WrongState;
+    if (doc->pages.empty())
+        return NoPage;
+    *page = &doc->pages.back();
+    return Ok;
+}
+
+// The tools used for measuring: those of the current target, else the defaults.
+Tools measuringTools(Document* doc)
+{
+    switch (doc->mode) {
+    case Mode::Header:
+        return doc->header.tools;
+    case Mode::Footer:
+        return doc->footer.tools;
+    case Mode::Page:
+        if (!doc->pages.empty())
+            return doc->pages.back().list.tools;
+        break;
+    case Mode::None:
+        break;
+    }
+    return defaultTools();
+}
+
+std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    const auto it = doc->tables.find(tab);
+    if (it == doc->tables.end())
+        return UnknownTable;
+    *table = &it->second.list->tables[std::size_t(it->second.index)];
+    return Ok;
+}
+
+QColor paletteColor(std::int32_t index)
+{
+    static const int palette[13][3] = {{100, 0, 0},     {0, 0, 100},   {0, 100, 0},
+                                       {180, 180, 0},   {150, 150, 0}, {100, 100, 100},
+                                       {255, 255, 255}, {0, 0, 0},     {200, 0, 0},
+                                       {0, 0, 200},     {0, 200, 0},   {200, 200, 200},
+                                       {50, 50, 50}};
+    if (index < 0 || index > 12)
+        return QColor(0, 0, 0);
+    return QColor(palette[index][0], palette[index][1], palette[index][2]);
+}
+
+std::int32_t setTool(DocKey key, const Op& op)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    if (const auto* f = std::get_if<SetFont>(&op))
+        list->tools.font = f->font;
+    else if (const auto* c = std::get_if<SetColor>(&op))
+        list->tools.color = c->color;
+    else if (const auto* p = std::get_if<SetPen>(&op)) {
+        list->tools.penStyle = p->style;
+        list->tools.penWidth = p->width;
+    } else if (const auto* b = std::get_if<SetBrush>(&op))
+        list->tools.brush = b->brush;
+    list->ops.push_back(op);
+    return Ok;
+}
+
+QImage loadImage(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    // Opaque images keep a compact format; the PDF writer embeds each distinct image once.
+    if (!image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+std::int32_t recordImage(DocKey key, int x, int y, int w, int h, const QImage& image)
+{
+    if (!find(key))
+        return InvalidHandle;
+    if (image.isNull())
+        return UnknownError;
+    return record(key, Image{x, y, w, h, image});
+}
+
+} // namespace
+
+QString errorMessage(std::int32_t result)
+{
+    switch (result) {
+    case Ok:
+        return QStringLiteral("OK");
+    case OutOfMemory:
+        return QStringLiteral("Nicht genügend Speicher");
+    case InvalidHandle:
+        return QStringLiteral("Ungültiges Handle");
+    case WrongState:
+        return QStringLiteral("Zustand erlaubt Methodenaufruf nicht");
+    case NoPage:
+        return QStringLiteral("Keine Seite vorhanden");
+    case UnknownPaper:
+        return QStringLiteral("Unbekanntes Papierformat");
+    case NotSupported:
+        return QStringLiteral("Funktion wird vom OS nicht unterstützt");
+    case PrinterNotFound:
+        return QStringLiteral("Angegebener Drucker wurde nicht gefunden");
+    case CancelledByUser:
+        return QStringLiteral("Druckvorgang wurde durch Benutzer abgebrochen");
+    default:
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+
+// --- documents -----------------------------------------------------------------------------
+
+DocKey newDocument(const QString& name)
+{
+    auto doc = std::make_unique<Document>();
+    doc->name = name;
+    doc->header.tools = doc->footer.tools = defaultTools();
+    const DocKey key = g_nextKey++;
+    if (g_nextKey == 0)
+        g_nextKey = 1;
+    documents()[key] = std::move(doc);
+    return key;
+}
+
+std::int32_t freeDocument(DocKey key)
+{
+    auto& docs = documents();
+    const auto it = docs.find(key);
+    if (it == docs.end())
+        return InvalidHandle;
+    if (--it->second->holders <= 0)
+        docs.erase(it);
+    return Ok;
+}
+
+std::int32_t retainDocument(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    ++doc->holders;
+    return Ok;
+}
+
+bool documentExists(DocKey key)
+{
+    return find(key) != nullptr;
+}
+
+QString documentName(DocKey key)
+{
+    const Document* doc = find(key);
+    return doc ? doc->name : QString();
+}
+
+std::int32_t loadDriver(DocKey key, const QString& printerName)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->driver = printerName;
+    return Ok;
+}
+
+std::int32_t freeDriver(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->driver.clear();
+    return Ok;
+}
+
+std::int32_t choosePrinter(DocKey key, const QString& printerName)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->chosenPrinter = printerName;
+    return Ok;
+}
+
+QString chosenPrinter(DocKey key)
+{
+    const Document* doc = find(key);
+    return doc ? doc->chosenPrinter : QString();
+}
+
+QString driverName(DocKey key)
+{
+    const Document* doc = find(key);
+    return doc ? doc->driver : QString();
+}
+
+std::int32_t setPrinterOptions(DocKey key, std::uint32_t options1, std::uint32_t options2)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->options1 = options1;
+    doc->options2 = options2;
+    return Ok;
+}
+
+std::int32_t checkPageString(DocKey key, const QString& pages)
+{
+    if (!find(key))
+        return InvalidHandle;
+    return parsePageList(pages, 0, nullptr) ? Ok : UnknownError;
+}
+
+// --- modes and pages -------------------------------------------------------------------------
+
+std::int32_t pageMode(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    doc->mode = Mode::Page;
+    return Ok;
+}
+
+std::int32_t headerMode(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (!doc->pages.empty() || doc->headerDefined)
+        return WrongState;
+    doc->headerDefined = true;
+    doc->mode = Mode::Header;
+    return Ok;
+}
+
+std::int32_t footerMode(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (!doc->pages.empty() || doc->footerDefined)
+        return WrongState;
+    doc->footerDefined = true;
+    doc->mode = Mode::Footer;
+    return Ok;
+}
+
+std::int32_t countPages(DocKey key)
+{
+    const Document* doc = find(key);
+    return doc ? std::int32_t(doc->pages.size()) : 0;
+}
+
+std::int32_t newPage(DocKey key)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (doc->mode != Mode::Page)
+        return WrongState;
+    Page page;
+    if (!doc->pages.empty()) {
+        // A new page keeps the paper and margins of the one before.
+        const Page& prev = doc->pages.back();
+        page.width = prev.width;
+        page.height = prev.height;
+        page.left = prev.left;
+        page.top = prev.top;
+        page.right = prev.right;
+        page.bottom = prev.bottom;
+    }
+    page.list.tools = defaultTools();
+    doc->pages.push_back(std::move(page));
+    return Ok;
+}
+
+std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom)
+{
+    Page* page = nullptr;
+    if (const auto r = currentPage(key, &page); r != Ok)
+        return r;
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= page->width
+        || top + bottom >= page->height)
+        return UnknownError;
+    page->left = left;
+    page->top = top;
+    page->right = right;
+    page->bottom = bottom;
+    return Ok;
+}
+
+namespace {
+std::int32_t setPageFlag(DocKey key, bool header, bool value)
+{
+    Page* page = nullptr;
+    if (const auto r = currentPage(key, &page); r != Ok)
+        return r;
+    (header ? page->header : page->footer) = value;
+    return Ok;
+}
+
+std::int32_t setPaper(DocKey key, int width, int height, std::uint32_t orientation)
+{
+    Page* page = nullptr;
+    if (const auto r = currentPage(key, &page); r != Ok)
+        return r;
+    if (width <= 0 || height <= 0 || (orientation != 1 && orientation != 2))
+        return UnknownPaper;
+    const bool landscape = orientation == 2;
+    page->width = landscape ? std::max(width, height) : std::min(width, height);
+    page->height = landscape ? std::min(width, height) : std::max(width, height);
+    return Ok;
+}
+} // namespace
+
+std::int32_t hideHeader(DocKey key)
+{
+    return setPageFlag(key, true, false);
+}
+std::int32_t showHeader(DocKey key)
+{
+    return setPageFlag(key, true, true);
+}
+std::int32_t hideFooter(DocKey key)
+{
+    return setPageFlag(key, false, false);
+}
+std::int32_t showFooter(DocKey key)
+{
+    return setPageFlag(key, false, true);
+}
+
+std::int32_t selectPaperformat(DocKey key, std::uint32_t paper, std::uint32_t orientation)
+{
+    static const std::map<std::uint32_t, std::pair<int, int>> sizes = {
+        {1, {2159, 2794}}, {5, {2159, 3556}}, {8, {2970, 4200}},
+        {9, {2100, 2970}}, {11, {1480, 2100}}, {13, {1820, 2570}},
+    };
+    const auto it = sizes.find(paper);
+    if (it == sizes.end()) {
+        Page* page = nullptr;
+        if (const auto r = currentPage(key, &page); r != Ok)
+            return r;
+        return UnknownPaper;
+    }
+    return setPaper(key, it->second.first, it->second.second, orientation);
+}
+
+std::int32_t selectUserPaper(DocKey key, std::uint32_t width, std::uint32_t height,
+                             std::uint32_t orientation)
+{
+    if (width > 100000 || height > 100000)
+        return UnknownPaper;
+    return setPaper(key, int(width), int(height), orientation);
+}
+
+std::int32_t getWidth(DocKey key)
+{
+    Page* page = nullptr;
+    return currentPage(key, &page) == Ok ? page->width : 0;
+}
+
+std::int32_t getHeight(DocKey key)
+{
+    Page* page = nullptr;
+    return currentPage(key, &page) == Ok ? page->height : 0;
+}
+
+// --- text ------------------------------------------------------------------------------------
+
+std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
+{
+    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, text});
+}
+
+std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
+{
+    if (!find(key))
+        return InvalidHandle;
+    if (align < 1 || align > 3)
+        return Ok; // any other alignment draws nothing
+    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, text});
+}
+
+std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                      std::int32_t y2, std::int32_t align, const QString& text)
+{
+    if (!find(key))
+        return InvalidHandle;
+    if (align < 1 || align > 3)
+        return Ok;
+    return record(key, Text{Text::Area, x1, y1, x2, y2, align, text});
+}
+
+std::int32_t getTextWidth(DocKey key, const QString& text)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return 0;
+    const QFontMetricsF fm(measuringTools(doc).font);
+    return std::int32_t(std::ceil(fm.horizontalAdvance(text) / kRefPerTenth));
+}
+
+std::int32_t getTextHeight(DocKey key, const QString&)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return 0;
+    const QFontMetricsF fm(measuringTools(doc).font);
+    return std::int32_t(std::ceil(fm.height() / kRefPerTenth));
+}
+
+std::int32_t getTextPos(DocKey key, const QString& text, std::int32_t width)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return 0;
+    const QFontMetricsF fm(measuringTools(doc).font);
+    const double limit = width * kRefPerTenth;
+    // Widths grow with the length; find the longest prefix that fits.
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= limit + 1e-6)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// --- shapes and bitmaps ----------------------------------------------------------------------
+
+std::int32_t line(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    return record(key, Shape{Shape::Line, x1, y1, x2, y2});
+}
+
+std::int32_t rect(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    return record(key, Shape{Shape::Rect, x1, y1, x2, y2});
+}
+
+std::int32_t ellipse(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                     std::int32_t y2)
+{
+    return record(key, Shape{Shape::Ellipse, x1, y1, x2, y2});
+}
+
+std::int32_t circle(DocKey key, std::int32_t x, std::int32_t y, std::int32_t radius)
+{
+    return record(key, Shape{Shape::Circle, x, y, radius, 0});
+}
+
+std::uint32_t createBitmap(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    const std::uint32_t handle = g_nextBitmap++;
+    bitmaps()[handle] = image;
+    return handle;
+}
+
+void deleteBitmap(std::uint32_t handle)
+{
+    bitmaps().erase(handle);
+}
+
+namespace {
+QImage bitmapOf(std::uint32_t handle)
+{
+    const auto it = bitmaps().find(handle);
+    return it == bitmaps().end() ? QImage() : it->second;
+}
+} // namespace
+
+std::int32_t bitmap(DocKey key, std::int32_t x, std::int32_t y, std::uint32_t handle)
+{
+    return recordImage(key, x, y, -1, -1, bitmapOf(handle));
+}
+
+std::int32_t bitmapBlt(DocKey key, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, std::uint32_t handle)
+{
+    return recordImage(key, x, y, width, height, bitmapOf(handle));
+}
+
+std::int32_t diBitmap(DocKey key, std::int32_t x, std::int32_t y, const QString& file)
+{
+    if (!find(key))
+        return InvalidHandle;
+    return recordImage(key, x, y, -1, -1, loadImage(file));
+}
+
+std::int32_t diBitmapBlt(DocKey key, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const QString& file)
+{
+    if (!find(key))
+        return InvalidHandle;
+    return recordImage(key, x, y, width, height, loadImage(file));
+}
+
+// --- drawing tools ---------------------------------------------------------------------------
+
+std::int32_t selectFont(DocKey key, const QString& face, std::int32_t height,
+                        std::uint32_t /*pitchAndFamily*/, std::uint32_t flags)
+{
+    const int weight = (flags & 2) ? 900 : (flags & 1) ? 700 : 400;
+    return setTool(key, SetFont{makeFont(face, std::abs(height), weight, flags & 8, flags & 4,
+                                         flags & 16)});
+}
+
+std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t width,
+                              std::int32_t /*escapement*/, std::int32_t /*orientation*/,
+                              std::int32_t weight, std::uint32_t italic, std::uint32_t underline,
+                              std::uint32_t strikeOut, std::uint32_t /*charSet*/,
+                              std::uint32_t /*outPrecision*/, std::uint32_t /*clipPrecision*/,
+                              std::uint32_t /*quality*/, std::uint32_t /*pitchAndFamily*/,
+                              const QString& face)
+{
+    return setTool(key, SetFont{makeFont(face, std::abs(height) ? std::abs(height) : 35,
+                                         weight > 0 ? weight : 400, italic != 0, underline != 0,
+                                         strikeOut != 0, std::abs(width))});
+}
+
+std::int32_t selectColor(DocKey key, std::int32_t index)
+{
+    return setTool(key, SetColor{paletteColor(index)});
+}
+
+std::int32_t selectColorRGB(DocKey key, std::int32_t red, std::int32_t green, std::int32_t blue)
+{
+    return setTool(key, SetColor{QColor(std::clamp(red, 0, 255), std::clamp(green, 0, 255),
+                                        std::clamp(blue, 0, 255))});
+}
+
+std::int32_t selectPen(DocKey key, std::uint32_t style, std::int32_t width)
+{
+    return setTool(key, SetPen{style > 5 ? 0 : int(style), std::max(0, width)});
+}
+
+std::int32_t selectColorBrush(DocKey key)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    Brush b;
+    b.kind = Brush::Solid;
+    b.color = list->tools.color;
+    return setTool(key, SetBrush{b});
+}
+
+std::int32_t selectPatternBrush(DocKey key, std::uint32_t pattern)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    if (pattern > 5)
+        return UnknownError;
+    Brush b;
+    b.kind = Brush::Hatch;
+    b.color = list->tools.color;
+    b.hatch = int(pattern);
+    return setTool(key, SetBrush{b});
+}
+
+std::int32_t selectBitmapBrush(DocKey key, std::uint32_t handle)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    const QImage image = bitmapOf(handle);
+    if (image.isNull())
+        return UnknownError;
+    Brush b;
+    b.kind = Brush::Pattern;
+    b.image = image;
+    return setTool(key, SetBrush{b});
+}
+
+// --- tables ----------------------------------------------------------------------------------
+
+std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t columns,
+                   std::int32_t rows)
+{
+    Document* doc = find(key);
+    DrawList* list = nullptr;
+    if (!doc || target(key, &list) != Ok || columns <= 0 || rows <= 0 || columns > 1000
+        || rows > 10000)
+        return 0;
+    Table t{x, y, columns, rows, std::vector<int>(std::size_t(columns), 200),
+            std::vector<int>(std::size_t(rows), 50), {}};
+    list->tables.push_back(std::move(t));
+    const int index = int(list->tables.size()) - 1;
+    list->ops.emplace_back(TableRef{index});
+    const int tab = doc->nextTable++;
+    doc->tables[tab] = {list, index};
+    return tab;
+}
+
+std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol,
+                         std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
+                         std::uint32_t rowPen, std::uint32_t colPen, std::int32_t width,
+                         std::int32_t sides)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows
+        || firstCol > lastCol || firstRow > lastRow)
+        return CellOutsideTable;
+    const Tools tools = measuringTools(find(key));
+    t->ops.emplace_back(CellBorder{firstCol, firstRow, lastCol, lastRow,
+                                   rowPen > 5 ? 0 : int(rowPen), colPen > 5 ? 0 : int(colPen),
+                                   std::max(0, width), sides, tools.color, tools.brush});
+    return Ok;
+}
+
+std::int32_t setCellWidth(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t width)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    if (col < 1 || col > t->cols)
+        return CellOutsideTable;
+    t->widths[std::size_t(col - 1)] = std::max(0, width);
+    return Ok;
+}
+
+std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::int32_t height)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    if (row < 1 || row > t->rows)
+        return CellOutsideTable;
+    t->heights[std::size_t(row - 1)] = std::max(0, height);
+    return Ok;
+}
+
+std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
+                     std::int32_t inset, const QString& text, std::int32_t align)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    if (col < 1 || col > t->cols || row < 1 || row > t->rows)
+        return CellOutsideTable;
+    const Tools tools = measuringTools(find(key));
+    int flags = Qt::AlignTop;
+    int insetX = inset;
+    if (align == 2)
+        flags |= Qt::AlignRight;
+    else if (align == 3) {
+        flags |= Qt::AlignHCenter;
+        insetX = 0;
+    } else
+        flags |= Qt::AlignLeft;
+    t->ops.emplace_back(CellText{col, row, insetX, 0, flags, true, text, tools.font, tools.color});
+    return Ok;
+}
+
+std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
+                       std::int32_t insetX, std::int32_t insetY, std::uint32_t format,
+                       const QString& text)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    if (col < 1 || col > t->cols || row < 1 || row > t->rows)
+        return CellOutsideTable;
+    const Tools tools = measuringTools(find(key));
+    int flags = (format & 1) ? Qt::AlignHCenter : (format & 2) ? Qt::AlignRight : Qt::AlignLeft;
+    const bool singleLine = (format & 32) != 0;
+    if (format & 4)
+        flags |= singleLine ? Qt::AlignVCenter : Qt::AlignTop;
+    else if (format & 8)
+        flags |= singleLine ? Qt::AlignBottom : Qt::AlignTop;
+    else
+        flags |= Qt::AlignTop;
+    if ((format & 16) && !singleLine)
+        flags |= Qt::TextWordWrap;
+    t->ops.emplace_back(CellText{col, row, insetX, insetY, flags, !(format & 16) || singleLine,
+                                 text, tools.font, tools.color});
+    return Ok;
+}
+
+std::int32_t getTableRight(DocKey key, std::int32_t tab)
+{
+    Table* t = nullptr;
+    if (lookupTable(key, tab, &t) != Ok)
+        return 0;
+    int x = t->x;
+    for (const int w : t->widths)
+        x += w;
+    return x;
+}
+
+std::int32_t getTableBottom(DocKey key, std::int32_t tab)
+{
+    Table* t = nullptr;
+    if (lookupTable(key, tab, &t) != Ok)
+        return 0;
+    int y = t->y;
+    for (const int h : t->heights)
+        y += h;
+    return y;
+}
+
+// --- cursor ----------------------------------------------------------------------------------
+
+void waitingCursor()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    ++g_waitCursors;
+}
+
+void normalCursor()
+{
+    while (g_waitCursors > 0) {
+        QGuiApplication::restoreOverrideCursor();
+        --g_waitCursors;
+    }
+}
+
+} // namespace printkit

@@ -1,0 +1,138 @@
+// The recorded form of a print document: per page a display list of drawing tools and drawing
+// operations, plus the header and footer lists that every page repeats. Positions are kept as
+// given (tenths of a millimetre, margin-relative, negative = counted back from the far edge) and
+// resolved against the page when it renders, so the header and footer follow each page's
+// margins. Kept inside the kit; the render and output code read it.
+#pragma once
+
+#include "platform/printkit/kit.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <deque>
+#include <map>
+#include <variant>
+#include <vector>
+
+namespace printkit::detail {
+
+// Reference resolution of recorded fonts and of the render: 1200 dots per inch.
+constexpr double kRefDpi = 1200.0;
+// Reference pixels per tenth of a millimetre.
+constexpr double kRefPerTenth = kRefDpi / 254.0;
+
+struct Brush {
+    enum Kind { None, Solid, Hatch, Pattern } kind = None;
+    QColor color;
+    int hatch = 0;
+    QImage image;
+};
+
+struct Tools {
+    QFont font; // pixel size in reference pixels
+    QColor color = Qt::black;
+    int penStyle = 0;
+    int penWidth = 1;
+    Brush brush;
+};
+
+struct SetFont {
+    QFont font;
+};
+struct SetColor {
+    QColor color;
+};
+struct SetPen {
+    int style;
+    int width;
+};
+struct SetBrush {
+    Brush brush;
+};
+struct Text {
+    enum Kind { Absolute, Formatted, Area } kind;
+    int x1, y1, x2, y2;
+    int align;
+    QString text;
+};
+struct Shape {
+    enum Kind { Line, Rect, Ellipse, Circle } kind;
+    int x1, y1, x2, y2;
+};
+struct Image {
+    int x, y, w, h; // w, h < 0: the bitmap's own size
+    QImage image;
+};
+struct TableRef {
+    int index;
+};
+using Op = std::variant<SetFont, SetColor, SetPen, SetBrush, Text, Shape, Image, TableRef>;
+
+struct CellText {
+    int col, row;
+    int insetX, insetY;
+    int qtFlags;
+    bool singleLine;
+    QString text;
+    QFont font;
+    QColor color;
+};
+struct CellBorder {
+    int c1, r1, c2, r2;
+    int rowPen, colPen, width, sides;
+    QColor color;
+    Brush brush;
+};
+struct Table {
+    int x, y, cols, rows;
+    std::vector<int> widths, heights;
+    std::vector<std::variant<CellText, CellBorder>> ops;
+};
+
+struct DrawList {
+    std::vector<Op> ops;
+    std::vector<Table> tables;
+    Tools tools; // the tools in force at the end of the list (for measuring)
+};
+
+struct Page {
+    int width = 2100, height = 2970;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool header = true, footer = true;
+    DrawList list;
+};
+
+enum class Mode { None, Page, Header, Footer };
+
+struct Document {
+    QString name;
+    QString driver;
+    QString chosenPrinter;
+    int holders = 1;
+    Mode mode = Mode::None;
+    bool headerDefined = false, footerDefined = false;
+    std::uint32_t options1 = 0, options2 = 0;
+    DrawList header, footer;
+    std::deque<Page> pages;
+    struct TableLoc {
+        DrawList* list;
+        int index;
+    };
+    std::map<int, TableLoc> tables;
+    int nextTable = 1;
+};
+
+// The document for a key, or nullptr.
+Document* find(DocKey key);
+// The default tools before the first selection: Liberation Sans of 3.5 mm, black, thin solid
+// pen, no brush.
+Tools defaultTools();
+// Font with the face resolved to an installed metric-compatible family.
+QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
+               bool strikeOut, double widthTenths = 0);
+// Pages selected by a page list (indexes from 0, in the order given); false when malformed.
+bool parsePageList(const QString& pages, int pageCount, std::vector<int>* out);
+
+} // namespace printkit::detail

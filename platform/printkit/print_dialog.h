@@ -1,0 +1,101 @@
+// The kit's print dialog "Drucken": printer and its settings, the document name, the output
+// (Drucker, Bildschirm, Datei with a file name and a browse button), the range (Alles, Aktuelle
+// Seite, Seiten with a page list such as 1;5;10-20) and the number of copies. The caller fills a
+// PrintDialogRecord; the dialog reads the fields the record marks as given and writes the choice
+// back on OK. Runs through ui::current().exec, so tests answer it with a dialog handler.
+#pragma once
+
+#include "platform/printkit/kit.h"
+#include "platform/printkit/preview.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace printkit {
+
+// Enable flags: one bit per control of the dialog.
+enum EnableFlag : std::uint32_t {
+    EnableFile = 1,
+    EnableScreen = 2,
+    EnablePrinter = 4,
+    EnableAllPages = 8,
+    EnableCurrentPage = 16,
+    EnablePageList = 32,
+    EnablePrinterChoice = 64,
+    EnablePrinterSettings = 128,
+    EnableHelp = 256,
+    EnableCopies = 512,
+};
+
+// Given fields: which record fields the dialog takes over as its presets.
+enum GivenField : std::uint32_t {
+    GivenTarget = 1,
+    GivenRange = 2,
+    GivenPageList = 4,
+    GivenFileName = 8,
+    GivenCopies = 16,
+};
+
+enum Target : std::int32_t { TargetNone = 0, TargetPrinter = 1, TargetFile = 2, TargetScreen = 3 };
+enum Range : std::int32_t { RangeNone = 0, RangeAll = 1, RangeCurrent = 2, RangeList = 3 };
+
+struct PrintDialogRecord {
+    QWidget* owner = nullptr;
+    DocKey document = 0;
+    // The preview whose shown page is "the current page"; page 1 when there is none.
+    QPointer<PreviewWidget> preview;
+    std::int32_t target = TargetScreen;
+    std::int32_t range = RangeNone;
+    std::int32_t copies = 0;
+    std::uint32_t enableFlags = 0;
+    std::uint32_t givenFields = 0;
+    QString pageList; // at most 255 characters
+    QString fileName; // at most 255 characters
+};
+
+// Shows the print dialog for the record; 1 when it was closed with OK (the record then holds the
+// choice), 0 otherwise. With the printer chosen, the chosen printer becomes the document's driver.
+std::int32_t dlgPrint(PrintDialogRecord& record);
+
+// The dialog itself; object names of its controls are stable for tests and help.
+class PrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    PrintDialog(const PrintDialogRecord& record, QWidget* parent);
+    // Copies the user's choice into the record.
+    void writeBack(PrintDialogRecord& record) const;
+
+    void accept() override;
+
+private:
+    void updateEnabled();
+    void browse();
+    void printerSettings();
+
+    PrintDialogRecord preset_;
+    QComboBox* printer_ = nullptr;
+    QPushButton* settings_ = nullptr;
+    QRadioButton* toPrinter_ = nullptr;
+    QRadioButton* toScreen_ = nullptr;
+    QRadioButton* toFile_ = nullptr;
+    QLineEdit* fileName_ = nullptr;
+    QPushButton* browse_ = nullptr;
+    QRadioButton* all_ = nullptr;
+    QRadioButton* current_ = nullptr;
+    QRadioButton* list_ = nullptr;
+    QLineEdit* pages_ = nullptr;
+    QSpinBox* copies_ = nullptr;
+    QPushButton* help_ = nullptr;
+};
+
+} // namespace printkit

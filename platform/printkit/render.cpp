@@ -1,0 +1,325 @@
+// Rendering of recorded pages. The painter is scaled from the kit's reference resolution to the
+// device, so text layout is the same on every output; positions are resolved against the margins
+// of the page being rendered.
+#include "platform/printkit/render.h"
+#include "platform/printkit/model.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace printkit {
+
+using namespace detail;
+
+namespace {
+
+struct Frame {
+    const Page& page;
+    int number;
+    int total;
+
+    // Position in tenths of a millimetre from the paper's left (top) edge.
+    double x(int v) const
+    {
+        if (v >= 0)
+            return page.left + v;
+        return page.left + (page.width - page.left - page.right) + v + kFarEdge;
+    }
+    double y(int v) const
+    {
+        if (v >= 0)
+            return page.top + v;
+        return page.top + (page.height - page.top - page.bottom) + v + kFarEdge;
+    }
+    QString text(const QString& raw) const
+    {
+        if (!raw.contains(QLatin1Char('%')))
+            return raw;
+        QString s = raw;
+        s.replace(QLatin1String("%s"), QString::number(number));
+        s.replace(QLatin1String("%g"), QString::number(total));
+        return s;
+    }
+};
+
+inline double R(double tenths)
+{
+    return tenths * kRefPerTenth;
+}
+
+Qt::PenStyle penStyle(int style)
+{
+    switch (style) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    case 5:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPen makePen(int style, int widthTenths, const QColor& color)
+{
+    if (style == 5)
+        return QPen(Qt::NoPen);
+    QPen pen(color);
+    pen.setStyle(penStyle(style));
+    pen.setWidthF(R(std::max(1, widthTenths)));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+QBrush makeBrush(const Brush& b)
+{
+    switch (b.kind) {
+    case Brush::Solid:
+        return QBrush(b.color);
+    case Brush::Hatch: {
+        static const Qt::BrushStyle styles[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                Qt::FDiagPattern, Qt::BDiagPattern,
+                                                Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(b.color, styles[std::clamp(b.hatch, 0, 5)]);
+    }
+    case Brush::Pattern:
+        return QBrush(b.image);
+    case Brush::None:
+        break;
+    }
+    return QBrush(Qt::NoBrush);
+}
+
+// The longest prefix of the text that fits into `width` reference pixels.
+QString fitting(const QString& text, const QFontMetricsF& fm, double width)
+{
+    if (fm.horizontalAdvance(text) <= width + 0.01)
+        return text;
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= width + 0.01)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo);
+}
+
+int hAlign(int align)
+{
+    return align == 2 ? Qt::AlignRight : align == 3 ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
+void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
+{
+    const QString text = f.text(t.text);
+    p.setFont(tools.font);
+    p.setPen(tools.color);
+    const QFontMetricsF fm(tools.font);
+    const int single = Qt::TextSingleLine | Qt::TextDontClip;
+    switch (t.kind) {
+    case Text::Absolute: {
+        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1,
+                       fm.height());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | single, text);
+        break;
+    }
+    case Text::Formatted: {
+        const double left = f.page.left;
+        const double right = f.page.width - f.page.right;
+        const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
+        p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, text);
+        break;
+    }
+    case Text::Area: {
+        const double x1 = f.x(t.x1), x2 = f.x(t.x2), y1 = f.y(t.y1), y2 = f.y(t.y2);
+        const QRectF r(R(std::min(x1, x2)), R(std::min(y1, y2)), R(std::abs(x2 - x1)),
+                       R(std::abs(y2 - y1)));
+        if (r.width() <= 0 || r.height() <= 0)
+            break;
+        // Cut off at the rectangle: whole characters that fit, clipped at the bottom.
+        const QString shown = fitting(text, fm, r.width());
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, shown);
+        p.restore();
+        break;
+    }
+    }
+}
+
+void drawShape(QPainter& p, const Frame& f, const Tools& tools, const Shape& s)
+{
+    p.setPen(makePen(tools.penStyle, tools.penWidth, tools.color));
+    p.setBrush(s.kind == Shape::Line ? QBrush(Qt::NoBrush) : makeBrush(tools.brush));
+    switch (s.kind) {
+    case Shape::Line:
+        p.drawLine(QPointF(R(f.x(s.x1)), R(f.y(s.y1))), QPointF(R(f.x(s.x2)), R(f.y(s.y2))));
+        break;
+    case Shape::Rect:
+    case Shape::Ellipse: {
+        const QRectF r = QRectF(QPointF(R(f.x(s.x1)), R(f.y(s.y1))),
+                                QPointF(R(f.x(s.x2)), R(f.y(s.y2))))
+                             .normalized();
+        if (s.kind == Shape::Rect)
+            p.drawRect(r);
+        else
+            p.drawEllipse(r);
+        break;
+    }
+    case Shape::Circle:
+        p.drawEllipse(QPointF(R(f.x(s.x1)), R(f.y(s.y1))), R(s.x2), R(s.x2));
+        break;
+    }
+}
+
+void drawImage(QPainter& p, const Frame& f, const Image& im)
+{
+    double w = im.w, h = im.h;
+    if (w < 0 || h < 0) {
+        // Own size: the bitmap's resolution, 96 dpi when it names none.
+        const double dpmX = im.image.dotsPerMeterX() > 0 ? im.image.dotsPerMeterX() : 3780.0;
+        const double dpmY = im.image.dotsPerMeterY() > 0 ? im.image.dotsPerMeterY() : 3780.0;
+        w = im.image.width() / dpmX * 10000.0;
+        h = im.image.height() / dpmY * 10000.0;
+    }
+    p.drawImage(QRectF(R(f.x(im.x)), R(f.y(im.y)), R(w), R(h)), im.image);
+}
+
+void drawTable(QPainter& p, const Frame& f, const Table& t)
+{
+    std::vector<double> xs(std::size_t(t.cols) + 1), ys(std::size_t(t.rows) + 1);
+    xs[0] = f.x(t.x);
+    ys[0] = f.y(t.y);
+    for (int c = 0; c < t.cols; ++c)
+        xs[std::size_t(c) + 1] = xs[std::size_t(c)] + t.widths[std::size_t(c)];
+    for (int r = 0; r < t.rows; ++r)
+        ys[std::size_t(r) + 1] = ys[std::size_t(r)] + t.heights[std::size_t(r)];
+
+    for (const auto& op : t.ops) {
+        if (const auto* cell = std::get_if<CellText>(&op)) {
+            const QRectF box(R(xs[std::size_t(cell->col) - 1]), R(ys[std::size_t(cell->row) - 1]),
+                             R(t.widths[std::size_t(cell->col) - 1]),
+                             R(t.heights[std::size_t(cell->row) - 1]));
+            const QRectF inner = box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX),
+                                              -R(cell->insetY));
+            if (inner.width() <= 0 || inner.height() <= 0)
+                continue;
+            const QString text = f.text(cell->text);
+            p.setFont(cell->font);
+            p.setPen(cell->color);
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+            if (cell->singleLine) {
+                const QString shown = fitting(text, QFontMetricsF(cell->font), inner.width());
+                p.drawText(inner, cell->qtFlags | Qt::TextSingleLine | Qt::TextDontClip, shown);
+            } else {
+                p.drawText(inner, cell->qtFlags, text);
+            }
+            p.restore();
+        } else if (const auto* b = std::get_if<CellBorder>(&op)) {
+            const double left = xs[std::size_t(b->c1) - 1], right = xs[std::size_t(b->c2)];
+            const double top = ys[std::size_t(b->r1) - 1], bottom = ys[std::size_t(b->r2)];
+            if (b->sides & 16) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(makeBrush(b->brush));
+                p.drawRect(QRectF(QPointF(R(left), R(top)), QPointF(R(right), R(bottom))));
+            }
+            p.setBrush(Qt::NoBrush);
+            const QPen thinRow = makePen(b->rowPen, 1, b->color);
+            const QPen thinCol = makePen(b->colPen, 1, b->color);
+            if (thinRow.style() != Qt::NoPen) {
+                p.setPen(thinRow);
+                for (int r = b->r1; r < b->r2; ++r)
+                    p.drawLine(QPointF(R(left), R(ys[std::size_t(r)])),
+                               QPointF(R(right), R(ys[std::size_t(r)])));
+            }
+            if (thinCol.style() != Qt::NoPen) {
+                p.setPen(thinCol);
+                for (int c = b->c1; c < b->c2; ++c)
+                    p.drawLine(QPointF(R(xs[std::size_t(c)]), R(top)),
+                               QPointF(R(xs[std::size_t(c)]), R(bottom)));
+            }
+            if (b->width > 0) {
+                QPen outer = makePen(0, b->width, b->color);
+                outer.setCapStyle(Qt::SquareCap);
+                p.setPen(outer);
+                if (b->sides & 1)
+                    p.drawLine(QPointF(R(left), R(top)), QPointF(R(right), R(top)));
+                if (b->sides & 2)
+                    p.drawLine(QPointF(R(left), R(bottom)), QPointF(R(right), R(bottom)));
+                if (b->sides & 4)
+                    p.drawLine(QPointF(R(left), R(top)), QPointF(R(left), R(bottom)));
+                if (b->sides & 8)
+                    p.drawLine(QPointF(R(right), R(top)), QPointF(R(right), R(bottom)));
+            }
+        }
+    }
+}
+
+void drawList(QPainter& p, const Frame& f, const DrawList& list)
+{
+    Tools tools = defaultTools();
+    for (const Op& op : list.ops) {
+        if (const auto* o = std::get_if<SetFont>(&op))
+            tools.font = o->font;
+        else if (const auto* o = std::get_if<SetColor>(&op))
+            tools.color = o->color;
+        else if (const auto* o = std::get_if<SetPen>(&op)) {
+            tools.penStyle = o->style;
+            tools.penWidth = o->width;
+        } else if (const auto* o = std::get_if<SetBrush>(&op))
+            tools.brush = o->brush;
+        else if (const auto* o = std::get_if<Text>(&op))
+            drawText(p, f, tools, *o);
+        else if (const auto* o = std::get_if<Shape>(&op))
+            drawShape(p, f, tools, *o);
+        else if (const auto* o = std::get_if<Image>(&op))
+            drawImage(p, f, *o);
+        else if (const auto* o = std::get_if<TableRef>(&op))
+            drawTable(p, f, list.tables[std::size_t(o->index)]);
+    }
+}
+
+} // namespace
+
+QSizeF pageSizeTenths(DocKey key, int index)
+{
+    const Document* doc = find(key);
+    if (!doc || index < 0 || index >= int(doc->pages.size()))
+        return {};
+    const Page& page = doc->pages[std::size_t(index)];
+    return QSizeF(page.width, page.height);
+}
+
+bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth, int pageNumber,
+                int pageTotal)
+{
+    const Document* doc = find(key);
+    if (!doc || index < 0 || index >= int(doc->pages.size()))
+        return false;
+    const Page& page = doc->pages[std::size_t(index)];
+    const Frame frame{page, pageNumber, pageTotal};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const double scale = pixelsPerTenth / kRefPerTenth;
+    painter.scale(scale, scale);
+    if (page.header && doc->headerDefined)
+        drawList(painter, frame, doc->header);
+    if (page.footer && doc->footerDefined)
+        drawList(painter, frame, doc->footer);
+    drawList(painter, frame, page.list);
+    painter.restore();
+    return true;
+}
+
+} // namespace printkit

@@ -1,0 +1,259 @@
+// The kit's pages written to PDF and read back with poppler: texts, page count, positions in
+// tenths of a millimetre, lines and the bitmap as pixels, and failing file outputs.
+#include "platform/printkit/kit.h"
+#include "platform/printkit/pdf_probe.h"
+#include "support/temp_env.h"
+
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace printkit;
+
+namespace {
+
+constexpr int kLeft = 200, kTop = 100, kRight = 100, kBottom = 150;
+constexpr double kTol = 6; // tenths of a millimetre
+
+// A document of three A4 pages: header with a rule, footer "Seite %s von %g" at the bottom
+// line, a table with cells and a frame, an umlaut text, a cut-off text area and a bitmap.
+struct Sample {
+    DocKey doc = newDocument(QStringLiteral("Prüflinge"));
+    QString bitmap;
+
+    explicit Sample(const testsupport::TempDir& dir)
+    {
+        QImage image(100, 50, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        bitmap = dir.file(QStringLiteral("logo.png"));
+        image.save(bitmap);
+
+        EXPECT_EQ(footerMode(doc), Ok);
+        EXPECT_EQ(selectFont(doc, QStringLiteral("Arial"), 35, 48, 0), Ok);
+        EXPECT_EQ(textFormatted(doc, -200000 - 50, 2, QStringLiteral("Seite %s von %g")), Ok);
+        EXPECT_EQ(headerMode(doc), Ok);
+        EXPECT_EQ(selectFont(doc, QStringLiteral("Arial"), 40, 48, 1), Ok);
+        EXPECT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("Kopfzeile Prüfungsliste")), Ok);
+        EXPECT_EQ(line(doc, 0, 80, -200000, 80), Ok);
+        EXPECT_EQ(pageMode(doc), Ok);
+        for (int p = 1; p <= 3; ++p) {
+            EXPECT_EQ(newPage(doc), Ok);
+            EXPECT_EQ(selectPaperformat(doc, 9, 1), Ok);
+            EXPECT_EQ(setMargins(doc, kLeft, kTop, kRight, kBottom), Ok);
+            EXPECT_EQ(selectFont(doc, QStringLiteral("Times New Roman"), 35, 48, 0), Ok);
+            EXPECT_EQ(textAbsolute(doc, 100, 200, QStringLiteral("Größe Übung Maß")), Ok);
+            EXPECT_EQ(textArea(doc, 0, 300, 400, 360, 1, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben")),
+                      Ok);
+            EXPECT_EQ(textArea(doc, 0, 300, 1000, 360, 3, QStringLiteral("Mittig")), Ok);
+            const int tab = table(doc, 0, 500, 3, 2);
+            EXPECT_GT(tab, 0);
+            EXPECT_EQ(setCellWidth(doc, tab, 1, 600), Ok);
+            EXPECT_EQ(setCellWidth(doc, tab, 2, 400), Ok);
+            EXPECT_EQ(setCellWidth(doc, tab, 3, 400), Ok);
+            for (int r = 1; r <= 2; ++r)
+                EXPECT_EQ(setCellHeight(doc, tab, r, 80), Ok);
+            EXPECT_EQ(selectColor(doc, 11), Ok);
+            EXPECT_EQ(selectColorBrush(doc), Ok);
+            EXPECT_EQ(selectColor(doc, 7), Ok);
+            EXPECT_EQ(tableBorder(doc, tab, 1, 1, 3, 1, 5, 5, 2, 17), Ok);
+            EXPECT_EQ(tableBorder(doc, tab, 1, 1, 3, 2, 0, 0, 5, 15), Ok);
+            EXPECT_EQ(setCell(doc, tab, 1, 1, 5, QStringLiteral("Name"), 1), Ok);
+            EXPECT_EQ(setCell(doc, tab, 2, 1, 0, QStringLiteral("Punkte"), 3), Ok);
+            EXPECT_EQ(setCell(doc, tab, 3, 1, 5, QStringLiteral("Note"), 2), Ok);
+            EXPECT_EQ(setCell(doc, tab, 1, 2, 5, QStringLiteral("Müller"), 1), Ok);
+            EXPECT_EQ(setCell(doc, tab, 2, 2, 0, QString::number(p * 10), 3), Ok);
+            EXPECT_EQ(setCell(doc, tab, 3, 2, 5, QStringLiteral("%s/%g"), 2), Ok);
+            EXPECT_EQ(getTableBottom(doc, tab), 660);
+            EXPECT_EQ(getTableRight(doc, tab), 1400);
+            EXPECT_EQ(diBitmapBlt(doc, 0, 800, 500, 250, bitmap), Ok);
+        }
+    }
+    ~Sample() { freeDocument(doc); }
+};
+
+TEST(KitPdf, SampleDocumentReadsBackWithTextsAndPositions)
+{
+    testsupport::TempDir dir;
+    Sample sample(dir);
+    const QString pdf = dir.file(QStringLiteral("sample.pdf"));
+    ASSERT_EQ(printToFile(sample.doc, pdf, QString(), 1, nullptr), Ok);
+
+    const pdfprobe::Layout layout = pdfprobe::read(pdf);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    ASSERT_EQ(layout.pageCount(), 3);
+    EXPECT_NEAR(layout.pages[0].width(), 2100, 2);
+    EXPECT_NEAR(layout.pages[0].height(), 2970, 2);
+
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        // Header text with its upper left corner at the margins.
+        const auto* head = layout.line(p, QStringLiteral("Kopfzeile Prüfungsliste"));
+        ASSERT_TRUE(head) << layout.pageText(p).toStdString();
+        EXPECT_NEAR(head->xMin, kLeft, kTol);
+        EXPECT_NEAR(head->yMin, kTop, kTol);
+        // Footer right-aligned at the right margin, 5 mm above the bottom margin edge.
+        const QString footer = QStringLiteral("Seite %1 von 3").arg(p);
+        const auto* foot = layout.line(p, footer);
+        ASSERT_TRUE(foot) << layout.pageText(p).toStdString();
+        EXPECT_EQ(foot->text, footer);
+        EXPECT_NEAR(foot->xMax, 2100 - kRight, kTol);
+        EXPECT_NEAR(foot->yMin, 2970 - kBottom - 50, kTol);
+        // Umlauts survive, placed absolutely from the margins.
+        const auto* umlaut = layout.line(p, QStringLiteral("Größe Übung Maß"));
+        ASSERT_TRUE(umlaut) << layout.pageText(p).toStdString();
+        EXPECT_NEAR(umlaut->xMin, kLeft + 100, kTol);
+        EXPECT_NEAR(umlaut->yMin, kTop + 200, kTol);
+        // Text area: cut off at the right edge of its rectangle; centred text.
+        const auto* cut = layout.word(p, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben"));
+        EXPECT_FALSE(cut);
+        bool foundPrefix = false;
+        for (const auto& w : layout.words)
+            if (w.page == p && w.text.startsWith(QStringLiteral("Abgeschn"))) {
+                foundPrefix = true;
+                EXPECT_LE(w.xMax, kLeft + 400 + 1);
+            }
+        EXPECT_TRUE(foundPrefix);
+        const auto* centred = layout.word(p, QStringLiteral("Mittig"));
+        ASSERT_TRUE(centred);
+        EXPECT_NEAR((centred->xMin + centred->xMax) / 2, kLeft + 500, kTol);
+        // Cells: left plus inset, centred, right less inset; placeholders in cells.
+        const auto* name = layout.word(p, QStringLiteral("Müller"));
+        ASSERT_TRUE(name);
+        EXPECT_NEAR(name->xMin, kLeft + 5, kTol);
+        EXPECT_NEAR(name->yMin, kTop + 580, kTol);
+        const auto* points = layout.word(p, QString::number(p * 10));
+        ASSERT_TRUE(points);
+        EXPECT_NEAR((points->xMin + points->xMax) / 2, kLeft + 800, kTol);
+        const auto* grade = layout.word(p, QStringLiteral("%1/3").arg(p));
+        ASSERT_TRUE(grade) << layout.pageText(p).toStdString();
+        EXPECT_NEAR(grade->xMax, kLeft + 1400 - 5, kTol);
+    }
+}
+
+TEST(KitPdf, LinesFramesAndBitmapLandWhereDrawn)
+{
+    testsupport::TempDir dir;
+    Sample sample(dir);
+    const QString pdf = dir.file(QStringLiteral("sample.pdf"));
+    ASSERT_EQ(printToFile(sample.doc, pdf, QStringLiteral("2"), 1, nullptr), Ok);
+    const QImage page = pdfprobe::raster(pdf, 1);
+    ASSERT_FALSE(page.isNull());
+    ASSERT_NEAR(page.width(), 2100, 2);
+
+    struct Probe {
+        const char* what;
+        int x, y;
+        bool dark;
+    };
+    const Probe probes[] = {
+        // Header rule from the left to the right margin, 8 mm below the top margin.
+        {"rule start", kLeft + 5, kTop + 80, true},
+        {"rule end", 2100 - kRight - 5, kTop + 80, true},
+        {"before rule", kLeft - 30, kTop + 80, false},
+        {"after rule", 2100 - kRight + 30, kTop + 80, false},
+        // Table frame: 0.5 mm outer lines around 1400 x 160 at (0, 500) from the margins.
+        {"frame top", kLeft + 300, kTop + 500, true},
+        {"frame bottom", kLeft + 300, kTop + 660, true},
+        {"frame right", kLeft + 1400, kTop + 620, true},
+        {"inner column line", kLeft + 600, kTop + 620, true},
+        {"cell interior", kLeft + 300, kTop + 645, false},
+        // Bitmap stretched to 50 x 25 mm at (0, 800).
+        {"bitmap inside", kLeft + 250, kTop + 925, true},
+        {"bitmap right", kLeft + 530, kTop + 925, false},
+        {"bitmap below", kLeft + 250, kTop + 1080, false},
+    };
+    for (const Probe& pr : probes) {
+        SCOPED_TRACE(pr.what);
+        const int grey = pdfprobe::darkest(page, pr.x, pr.y);
+        if (pr.dark)
+            EXPECT_LT(grey, 100);
+        else
+            EXPECT_GT(grey, 230);
+    }
+    // The shaded heading row is light grey, not white and not black.
+    const int shade = qGray(page.pixel(kLeft + 300, kTop + 540));
+    EXPECT_GT(shade, 150);
+    EXPECT_LT(shade, 230);
+}
+
+TEST(KitPdf, PageListsAndCopiesSelectPages)
+{
+    testsupport::TempDir dir;
+    Sample sample(dir);
+    struct Case {
+        QString pages;
+        int copies;
+        std::vector<int> expected; // page numbers in the footer, in order
+    };
+    const Case cases[] = {
+        {QString(), 1, {1, 2, 3}},
+        {QStringLiteral("3;1"), 1, {3, 1}},
+        {QStringLiteral("2-3"), 2, {2, 3, 2, 3}},
+        {QStringLiteral("2-9"), 1, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages.toStdString());
+        const QString pdf = dir.file(QStringLiteral("pages.pdf"));
+        ASSERT_EQ(printToFile(sample.doc, pdf, c.pages, c.copies, nullptr), Ok);
+        const auto layout = pdfprobe::read(pdf);
+        ASSERT_EQ(layout.pageCount(), int(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(layout.line(int(i) + 1,
+                                    QStringLiteral("Seite %1 von 3").arg(c.expected[i])));
+    }
+}
+
+TEST(KitPdf, FailedFileOutputAnswersErrorAndLeavesNoFile)
+{
+    testsupport::TempDir dir;
+    Sample sample(dir);
+    const QString existing = dir.file(QStringLiteral("old.pdf"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const DocKey empty = newDocument(QStringLiteral("leer"));
+    struct Case {
+        const char* what;
+        DocKey doc;
+        QString file;
+        QString pages;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"folder missing", sample.doc, dir.file(QStringLiteral("nix/out.pdf")), {}, UnknownError},
+        {"path is a folder", sample.doc, dir.path(), {}, UnknownError},
+        {"empty name", sample.doc, QString(), {}, UnknownError},
+        {"no page selected", sample.doc, dir.file(QStringLiteral("a.pdf")),
+         QStringLiteral("7"), NoPage},
+        {"bad page list", sample.doc, dir.file(QStringLiteral("b.pdf")), QStringLiteral("x"),
+         UnknownError},
+        {"document without pages", empty, dir.file(QStringLiteral("c.pdf")), {}, NoPage},
+        {"unknown document", 987654, dir.file(QStringLiteral("d.pdf")), {}, InvalidHandle},
+        {"page list on existing file", sample.doc, existing, QStringLiteral("0"), UnknownError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(printToFile(c.doc, c.file, c.pages, 1, nullptr), c.result);
+        if (!c.file.isEmpty() && c.file != existing && c.file != dir.path())
+            EXPECT_FALSE(QFile::exists(c.file));
+    }
+    // A failed output leaves an existing file as it was.
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    freeDocument(empty);
+}
+
+TEST(KitPdf, PrinterThatDoesNotExistIsReported)
+{
+    testsupport::TempDir dir;
+    Sample sample(dir);
+    ASSERT_EQ(loadDriver(sample.doc, QStringLiteral("Kein solcher Drucker 4711")), Ok);
+    EXPECT_EQ(print(sample.doc, QString(), 1, nullptr), PrinterNotFound);
+    // No copies asked for: nothing printed, nothing to fail.
+    EXPECT_EQ(print(sample.doc, QString(), 0, nullptr), Ok);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// Reads PDF files back with poppler's command-line tools: words and lines with their boxes from
+// `pdftotext -bbox-layout`, and pages rasterised by `pdftoppm` at 254 dpi, where one pixel is one
+// tenth of a millimetre. All positions are in tenths of a millimetre from the paper's top left.
+#pragma once
+
+#include "support/temp_env.h"
+
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QXmlStreamReader>
+#include <vector>
+
+namespace pdfprobe {
+
+struct Box {
+    int page = 0; // from 1
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+
+struct Layout {
+    bool ok = false;
+    QString error;
+    std::vector<QSizeF> pages; // paper size of each page
+    std::vector<Box> words;
+    std::vector<Box> lines; // words of one line joined by blanks
+
+    int pageCount() const { return int(pages.size()); }
+    // The first line on `page` whose text contains `part`; nullptr when none.
+    const Box* line(int page, const QString& part) const
+    {
+        for (const Box& b : lines)
+            if (b.page == page && b.text.contains(part))
+                return &b;
+        return nullptr;
+    }
+    const Box* word(int page, const QString& text) const
+    {
+        for (const Box& b : words)
+            if (b.page == page && b.text == text)
+                return &b;
+        return nullptr;
+    }
+    QString pageText(int page) const
+    {
+        QStringList out;
+        for (const Box& b : lines)
+            if (b.page == page)
+                out << b.text;
+        return out.join(QLatin1Char('\n'));
+    }
+};
+
+constexpr double kTenthsPerPoint = 254.0 / 72.0;
+
+inline Layout read(const QString& pdf)
+{
+    Layout layout;
+    testsupport::TempDir dir;
+    const QString html = dir.file(QStringLiteral("layout.html"));
+    QString out;
+    if (testsupport::runProgram(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-bbox-layout"), pdf, html}, &out)
+        != 0) {
+        layout.error = out;
+        return layout;
+    }
+    QFile file(html);
+    if (!file.open(QIODevice::ReadOnly)) {
+        layout.error = QStringLiteral("no output");
+        return layout;
+    }
+    QXmlStreamReader xml(&file);
+    Box line;
+    QStringList lineWords;
+    auto attr = [&xml](const char* name) {
+        return xml.attributes().value(QLatin1String(name)).toDouble() * kTenthsPerPoint;
+    };
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == QLatin1String("page")) {
+                layout.pages.emplace_back(attr("width"), attr("height"));
+            } else if (name == QLatin1String("line")) {
+                line = Box{int(layout.pages.size()), attr("xMin"), attr("yMin"), attr("xMax"),
+                           attr("yMax"), {}};
+                lineWords.clear();
+            } else if (name == QLatin1String("word")) {
+                Box w{int(layout.pages.size()), attr("xMin"), attr("yMin"), attr("xMax"),
+                      attr("yMax"), {}};
+                w.text = xml.readElementText();
+                lineWords << w.text;
+                layout.words.push_back(w);
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
+            line.text = lineWords.join(QLatin1Char(' '));
+            layout.lines.push_back(line);
+        }
+    }
+    layout.ok = !xml.hasError();
+    if (xml.hasError())
+        layout.error = xml.errorString();
+    return layout;
+}
+
+// Page `page` (from 1) in grey at 254 dpi: pixel (x, y) is the tenth of a millimetre x, y.
+inline QImage raster(const QString& pdf, int page)
+{
+    testsupport::TempDir dir;
+    const QString prefix = dir.file(QStringLiteral("page"));
+    if (testsupport::runProgram(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("254"),
+                                 QStringLiteral("-gray"), QStringLiteral("-f"),
+                                 QString::number(page), QStringLiteral("-l"),
+                                 QString::number(page), QStringLiteral("-singlefile"), pdf,
+                                 prefix})
+        != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+// Grey value 0 (black) .. 255 (white) of the darkest pixel in a small square around x, y.
+inline int darkest(const QImage& image, int x, int y, int radius = 2)
+{
+    int best = 255;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint p(x + dx, y + dy);
+            if (image.rect().contains(p))
+                best = std::min(best, qGray(image.pixel(p)));
+        }
+    return best;
+}
+
+} // namespace pdfprobe
