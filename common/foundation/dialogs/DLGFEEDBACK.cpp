@@ -1,6 +1,6 @@
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/Globals.h"
 #include "platform/ui/ui.h"
 #include "ui_FEEDB_WND_FORM.h"
 
@@ -112,8 +112,7 @@ void DLGFEEDBACK::PSHCANCEL()
     if (!canCancel_)
         return;
     cancelled_ = true;
-    if (dialogs::context().setCancelRequested)
-        dialogs::context().setCancelRequested(true);
+    ABBRUCH_ANGEFORDERT = true;
     ENDDIALOG();
     ui::current().processEvents();
 }

@@ -1,5 +1,8 @@
 #include "common/foundation/dialogs/HELPABOUT.h"
 
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "ui_HELPABOUT.h"
 
@@ -74,15 +77,12 @@ HELPABOUT::~HELPABOUT() = default;
 
 void HELPABOUT::POSTINIT()
 {
-    const auto& ctx = dialogs::context();
     ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
-    const bool admin =
-        ctx.readSetting &&
-        ctx.readSetting(QStringLiteral("InstallMode")).trimmed().toUpper() == QLatin1String("ADMIN");
-    programText_ = CR + ctx.programTitle + CR + QStringLiteral("Version ") + ctx.versionDate + CR +
+    const bool admin = settings().InstallMode;
+    programText_ = CR + PROGRAMMTITEL + CR + QStringLiteral("Version ") + VERSIONSDATUM + CR +
                    QStringLiteral("Installationsmodus >") +
                    (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
-                   QStringLiteral("< Login: ") + ctx.userName + CR +
+                   QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
                    QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
                    QStringLiteral("Support: ") + ui_->ODCTXTEMAIL->text();
     QString shown = programText_.mid(1);
@@ -94,7 +94,7 @@ void HELPABOUT::POSTINIT()
         os = QSysInfo::prettyProductName().trimmed();
     ui_->ODCTXT11->setText(os);
     ui_->ODCTXT12->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
-    ui_->ODCTXT14->setText(ctx.programFolder);
+    ui_->ODCTXT14->setText(PROGRAMMPFAD);
     VIEWMEMORY();
     timer_.start(1000);
 }

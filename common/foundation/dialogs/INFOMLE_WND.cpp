@@ -1,5 +1,6 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 
+#include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "ui_INFOMLE_WND.h"
 
@@ -58,9 +59,7 @@ void INFOMLE_WND::POSTINIT()
     minSize_ = size();
     setMinimumSize(minSize_);
     const auto& ctx = dialogs::context();
-    std::array<int, 4> p{};
-    if (ctx.loadWindowPlacement)
-        p = ctx.loadWindowPlacement(WINDOW_NAME);
+    const std::array<int, 4> p = HOLEWINDOWPARAM(this);
     curSize_ = size();
     laidOut_ = true;
     if (p[2] >= 1 && p[3] >= 1)
@@ -145,9 +144,8 @@ void INFOMLE_WND::moveEvent(QMoveEvent* e)
 
 void INFOMLE_WND::PSHCANCEL()
 {
-    const auto& ctx = dialogs::context();
-    if (ctx.saveWindowPlacement)
-        ctx.saveWindowPlacement(WINDOW_NAME, {x(), y(), width(), height()});
+    SAVEWINDOWPARAM(this, {QString::number(x()), QString::number(y()), QString::number(width()),
+                           QString::number(height())});
     done(2);
 }
 

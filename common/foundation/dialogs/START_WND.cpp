@@ -1,6 +1,7 @@
 #include "common/foundation/dialogs/START_WND.h"
 
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "ui_START_WND.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ START_WND::~START_WND() = default;
 
 bool START_WND::SETUP()
 {
-    QFile f(dialogs::context().programFolder + HINTS_FILE);
+    QFile f(PROGRAMMPFAD + HINTS_FILE);
     if (f.exists() && f.open(QIODevice::ReadOnly)) {
         QString t = decodeText(f.readAll());
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -56,12 +57,10 @@ void START_WND::BUTTONCLICK(QCheckBox* clicked)
 {
     if (clicked != ui_->CHK1)
         return;
-    auto& ctx = dialogs::context();
     const bool ticked = ui_->CHK1->isChecked();
-    ctx.startInfo = !ticked;
-    if (ctx.writeSetting)
-        ctx.writeSetting(QStringLiteral("StartInfo"),
-                         ticked ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
+    settings().StartInfo = !ticked;
+    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("StartInfo"),
+                       ticked ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
 }
 
 void START_WND::PSHCANCEL()

@@ -8,7 +8,11 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
 
@@ -28,25 +32,42 @@ using namespace edk;
 
 namespace {
 
-// A fresh context whose settings live in a map, so that tests read what the dialogs wrote.
+// Settings files in a temporary folder, fresh process-wide values and services.
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
+        setStartValues();
+        settings() = Settings{};
+        ABBRUCH_ANGEFORDERT = false;
         dialogs::resetContext();
-        auto& c = dialogs::context();
-        c.readSetting = [this](const QString& n) { return settings.value(n); };
-        c.writeSetting = [this](const QString& n, const QString& v) { settings[n] = v; };
-        c.loadWindowPlacement = [this](const QString& w) { return placements.value(w); };
-        c.saveWindowPlacement = [this](const QString& w, const std::array<int, 4>& p) {
-            placements[w] = p;
-        };
-        c.fitIntoScreen = nullptr;
+        dialogs::context().fitIntoScreen = nullptr;
     }
-    void TearDown() override { dialogs::resetContext(); }
+    void TearDown() override
+    {
+        dialogs::resetContext();
+        registry::setLocations({}, {});
+    }
+    static QString stored(const QString& name)
+    {
+        return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
+    }
+    static std::array<int, 4> placement()
+    {
+        QWidget w;
+        w.setObjectName("INFOMLE_WND");
+        return HOLEWINDOWPARAM(&w);
+    }
+    static void storePlacement(const std::array<int, 4>& p)
+    {
+        QWidget w;
+        w.setObjectName("INFOMLE_WND");
+        SAVEWINDOWPARAM(&w, {QString::number(p[0]), QString::number(p[1]), QString::number(p[2]),
+                             QString::number(p[3])});
+    }
 
-    QMap<QString, QString> settings;
-    QMap<QString, std::array<int, 4>> placements;
+    testsupport::TempDir dir;
     ui::ScopedUi ui;
 };
 
@@ -170,8 +191,7 @@ TEST_F(DialogsTest, ProgressWindowTextsFollowThePosition)
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
-    bool flag = false;
-    dialogs::context().setCancelRequested = [&](bool v) { flag = v; };
+    const bool& flag = ABBRUCH_ANGEFORDERT;
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
@@ -340,8 +360,8 @@ TEST_F(DialogsTest, InfoWindowTextsAndLayoutOnResize)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), 2);
-    ASSERT_TRUE(placements.contains("INFOMLE_WND"));
-    EXPECT_EQ(placements["INFOMLE_WND"][2], w.minimumOuterSize().width());
+    EXPECT_EQ(placement()[2], w.minimumOuterSize().width());
+    EXPECT_EQ(placement()[3], w.minimumOuterSize().height());
 }
 
 TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
@@ -359,7 +379,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
         {{30, 0, 10, built.height() + 20}, {built.width(), built.height() + 20}, false},
     };
     for (const Case& c : cases) {
-        placements["INFOMLE_WND"] = c.stored;
+        storePlacement(c.stored);
         INFOMLE_WND w(nullptr);
         EXPECT_EQ(w.size(), c.expected);
         if (c.moved)
@@ -377,8 +397,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
 
 TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 {
-    testsupport::TempDir dir;
-    dialogs::context().programFolder = dir.path() + "/";
+    PROGRAMMPFAD = dir.path() + "/";
     {
         START_WND w(nullptr);
         EXPECT_TRUE(w.SETUP());
@@ -399,7 +418,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         bool runWide;
     };
     for (const Case c : {Case{1, "FALSE", false}, Case{2, "TRUE", true}}) {
-        settings.clear();
+        SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "StartInfo", "TRUE");
         START_WND w(nullptr);
         w.SETUP();
         EXPECT_EQ(w.hints(), "Hinweis 1\nFähigkeit\n");
@@ -412,8 +431,8 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
             return d.result();
         });
         ui::current().exec(w);
-        EXPECT_EQ(settings.value("StartInfo"), c.stored);
-        EXPECT_EQ(dialogs::context().startInfo, c.runWide);
+        EXPECT_EQ(stored("StartInfo"), c.stored);
+        EXPECT_EQ(settings().StartInfo, c.runWide);
     }
 
     // An empty file shows an empty text.
@@ -426,14 +445,12 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 
 TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
 {
-    testsupport::TempDir dir;
-    auto& c = dialogs::context();
-    c.userName = "pruefer";
-    c.programFolder = "/opt/examdesk/";
+    PROGRAMMPFAD = "/opt/examdesk/";
     QString mailed;
-    c.callMailClient = [&](QWidget*, const QString& a) { mailed = a; };
+    dialogs::context().callMailClient = [&](QWidget*, const QString& a) { mailed = a; };
+    const QString user = GETUSER().trimmed();
     for (const char* mode : {"ADMIN", "user"}) {
-        settings["InstallMode"] = mode;
+        settings().InstallMode = QString(mode) == "ADMIN";
         HELPABOUT w(nullptr);
         EXPECT_EQ(w.windowTitle(), "über dieses Programm");
         const QStringList lines = w.programText().split('\r');
@@ -441,8 +458,8 @@ TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
         EXPECT_EQ(lines[0], "");
         EXPECT_EQ(lines[1], "Zivavevedezariz OZ21 Udev 1+2");
         EXPECT_EQ(lines[2], "Version 23/11/20");
-        EXPECT_EQ(lines[3], QString("Installationsmodus >%1< Login: pruefer")
-                                .arg(QString(mode) == "ADMIN" ? "ADMIN" : "USER"));
+        EXPECT_EQ(lines[3], QString("Installationsmodus >%1< Login: %2")
+                                .arg(QString(mode) == "ADMIN" ? "ADMIN" : "USER", user));
         EXPECT_TRUE(lines.last().endsWith(HELPABOUT::SUPPORT_MAIL));
         EXPECT_EQ(child<QLabel>(w, "ODCTXT14")->text(), "/opt/examdesk/");
         EXPECT_FALSE(child<QLabel>(w, "ODCTXT11")->text().isEmpty());
