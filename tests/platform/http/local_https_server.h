@@ -76,7 +76,9 @@ public:
     // Places a file into the served folder.
     void put(const QString& name, const QByteArray& content) const
     {
-        QFile f(root_ + QLatin1Char('/') + name);
+        const QString path = root_ + QLatin1Char('/') + name;
+        QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
