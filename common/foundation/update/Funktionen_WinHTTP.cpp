@@ -1,0 +1,369 @@
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/update/IniKlasse.h"
+#include "platform/http/winhttp.h"
+#include "platform/ui/ui.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace edk {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString PRUEF_HINWEIS = QStringLiteral(
+    "Dieser Prüf-Vorgang kann im Dialog 'Internet-Update-Parameter' ausgeschaltet, oder auf "
+    "einen anderen Zeitrahmen gesetzt werden.");
+const QString KEIN_ZUGRIFF = QStringLiteral("Kein Internetzugriff, oder die herunter geladene Datei ");
+
+bool endsWithAny(const QString& s, std::initializer_list<const char*> ends)
+{
+    for (const char* e : ends)
+        if (s.endsWith(QLatin1String(e), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// A file name from the settings must name a file in the temp folder, nothing else.
+bool plainFileName(const QString& s)
+{
+    return !s.contains(QLatin1Char('/')) && !s.contains(QLatin1Char('\\')) &&
+           s != QLatin1String(".") && s != QLatin1String("..");
+}
+
+// "Newer" between two eight-character date texts; an empty date is never newer.
+bool newer(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a > b;
+}
+
+QString asDate(const QString& yyyymmdd)
+{
+    return DTOC(QDate::fromString(yyyymmdd, QStringLiteral("yyyyMMdd")));
+}
+
+void removeIfExists(const QString& path)
+{
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+QString sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return {};
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The first header line, upper-cased, in pieces of 50 characters.
+QString wrap50(const QString& s)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < s.size(); i += 50)
+        parts << s.mid(i, 50);
+    return parts.join(CRLF);
+}
+
+} // namespace
+
+std::function<void(http::WINHTTP&)>& updateHttpKonfiguration()
+{
+    static std::function<void(http::WINHTTP&)> f;
+    return f;
+}
+
+bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
+{
+    if (body.trimmed().isEmpty()) {
+        ui::information(owner, QStringLiteral("Download-PageTest"),
+                        KEIN_ZUGRIFF + fileName + QStringLiteral(" ist leer oder nicht vorhanden."));
+        return false;
+    }
+    const QString text = QString::fromLatin1(body);
+    if (!text.contains(QLatin1String("<!DOCTYPE HTML"), Qt::CaseInsensitive))
+        return true;
+    const std::pair<const char*, const char*> marks[] = {
+        {"ERROR 401", " kann nur mit Benutzername und Passwort herunter geladen werden."},
+        {"ERROR 404", " konnte nicht im angegebenen Pfad gefunden werden."},
+        {"ERROR 500", " wurde nicht herunter geladen. Unbekannter Server-Fehler."},
+    };
+    for (const auto& [mark, ending] : marks) {
+        if (text.contains(QLatin1String(mark), Qt::CaseInsensitive)) {
+            ui::information(owner, QStringLiteral("Fehler beim Setup-Download"),
+                            QStringLiteral("Die Datei ") + fileName + QString::fromUtf8(ending));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& body,
+                  const QString& fileName)
+{
+    if (header.trimmed().isEmpty()) {
+        ui::information(owner, QStringLiteral("Download-ResponseTest"),
+                        KEIN_ZUGRIFF + fileName + QStringLiteral(" ist leer oder nicht vorhanden."));
+        return false;
+    }
+    const QStringList lines =
+        STRING2ARRAY(QString::fromLatin1(header), QStringLiteral("\r"), true, true);
+    if (lines.isEmpty())
+        return false;
+    if (!lines.first().contains(QLatin1String("200 OK"))) {
+        ui::information(owner, QStringLiteral("ResponseTest-Meldung"),
+                        FILENAME(fileName) + CRLF +
+                            QStringLiteral("Die Datei konnte nicht gefunden, bzw. geladen werden") +
+                            CRLF + QLatin1Char('>') + wrap50(lines.first().toUpper()) +
+                            QLatin1Char('<'));
+        return false;
+    }
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String("Content-Length:")))
+            continue;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QString value = blank < 0 ? line : line.mid(blank);
+        if (static_cast<qint64>(leadingNumber(value)) != body.size()) {
+            QVariantList all;
+            for (const QString& l : lines)
+                all << l;
+            ui::information(owner, QStringLiteral("ResponseTest- Fehler "),
+                            QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
+                                QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
+                                QStringLiteral("!") + CRLF + QStringLiteral("Ferhlerhafter Download!") +
+                                CRLF + CRLF + ARRAY2STRINGX(owner, all, CRLF));
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, const QString&,
+                    const QString&, const QString& folder, const QString& fileName)
+{
+    bool result = true;
+    QString timeOut = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
+                                        QStringLiteral("TimeOut"), false);
+    if (timeOut.isEmpty())
+        timeOut = QStringLiteral("20");
+
+    WARTE_WND wait(owner, QStringLiteral("Internetverbindung\r\nPrüfung auf Updates"));
+    wait.show();
+    ui::current().processEvents();
+
+    http::WINHTTP client;
+    client.USERNAME(QString());
+    client.PASSWORD(QString());
+    client.IGNORECERT(true); // stored only: certificate checks stay on
+    client.HEADER(QStringLiteral("UserAgent: TorvexProgramm\r\n"));
+    const double seconds = leadingNumber(timeOut);
+    client.TIMEOUT(seconds > 0 && seconds < 4294968.0 ? static_cast<quint32>(seconds) : 0u);
+    client.USESSL(true);
+    if (const auto& configure = updateHttpKonfiguration())
+        configure(client);
+
+    const QByteArray body = client.GETURL(host.toLower(), path.toLower(), 0);
+    const QByteArray header = client.RESPONSEHEADER();
+
+    const QString responseFile = folder + QStringLiteral("Response.txt");
+    WRITE_STREAM(owner, header, responseFile, true, true);
+    ui::current().wait(500);
+
+    // A transfer that broke off is never stored, even where no length was announced.
+    if (PAGETEST(owner, body, fileName) && RESPONSETEST(owner, header, body, fileName) &&
+        client.LASTREQUESTOK()) {
+        WRITE_STREAM(owner, body, folder + fileName, true, true);
+    } else {
+        ui::information(owner, QStringLiteral("ResponseHeader"),
+                        QStringLiteral("Die herunter zu ladene Datei") + CRLF + fileName + CRLF +
+                            QStringLiteral("wurde nicht gespeichert.") + CRLF +
+                            QStringLiteral("Es besteht eine differente Länge zum ResponseHeader "
+                                           "oder ein falscher Eintrag der Downloadparameter."));
+        result = false;
+    }
+
+    client.CLEANUP();
+    removeIfExists(responseFile);
+    wait.ENDDIALOG();
+    return result;
+}
+
+bool INTERNETUPDATE(QWidget* owner, bool report)
+{
+    bool result = false;
+    const RegWerte values = GETREGISTRY(
+        owner, QString(),
+        {regAnfrage(QStringLiteral("URLKarno"), 150), regAnfrage(QStringLiteral("DateiVersion"), 35),
+         regAnfrage(QStringLiteral("DateiEXE"), 35), regAnfrage(QStringLiteral("UpdateEXE"), 35)});
+    const QString url = values[0].text.trimmed();
+    const QString versionFile = values[1].text.trimmed();
+    const QString setupExe = values[2].text.trimmed();
+    const QString updateExe = values[3].text.trimmed();
+
+    QString faults;
+    if (url.isEmpty() || !url.contains(QLatin1String("WWW."), Qt::CaseInsensitive))
+        faults += QStringLiteral("es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.") + CRLF;
+    if (versionFile.isEmpty() || !versionFile.contains(QLatin1String("VERSION"), Qt::CaseInsensitive) ||
+        !endsWithAny(versionFile, {".TXT"}) || !plainFileName(versionFile))
+        faults += QStringLiteral("es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.") + CRLF;
+    if (setupExe.isEmpty() || !endsWithAny(setupExe, {".EXE", ".MSI"}) || !plainFileName(setupExe))
+        faults += QStringLiteral("es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.") + CRLF;
+    if (updateExe.isEmpty() || !endsWithAny(updateExe, {".EXE", ".MSI"}) || !plainFileName(updateExe))
+        faults += QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") + CRLF;
+    if (!faults.isEmpty()) {
+        ui::information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
+        return false;
+    }
+
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("UpdateDatum"),
+                       DTOC(heute()));
+    settings().UpdateDatum = heute();
+
+    QString rest = url;
+    rest.remove(QStringLiteral("http://"));
+    rest.remove(QStringLiteral("https://"));
+    QString host;
+    QString path;
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        host = rest.left(slash);
+        path = rest.mid(slash);
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+    }
+
+    QString message;
+    const QString folder = !TEMPPFAD.isEmpty() ? TEMPPFAD : TEMPPATHREG(owner);
+    bool offerUpdate = false;
+    bool offerSetup = false;
+    QString offeredDate;
+    QString checksumSetup;
+    QString checksumUpdate;
+
+    // Steps that end the check without starting anything jump to the closing report.
+    const auto finish = [&]() {
+        if (!result && report)
+            ui::information(owner, QStringLiteral("Internet-Update"), message + CRLF + PRUEF_HINWEIS);
+        return result;
+    };
+    if (folder.isEmpty())
+        return finish();
+
+    removeIfExists(folder + versionFile);
+    if (!DOWNLOAD_DATEI(owner, host, path + versionFile.toLower(), QString(), QString(), folder,
+                        versionFile))
+        return finish();
+    const QByteArray versionText = READ_STREAM(owner, folder + versionFile);
+    if (versionText.isEmpty() ||
+        !QString::fromLatin1(versionText).contains(QLatin1String("VERSION"), Qt::CaseInsensitive))
+        return finish();
+
+    const INIFILE ini(folder + versionFile);
+    const QString section = QStringLiteral("VERSION");
+    const QString s = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("SETUP")).trimmed(), false,
+                                   QStringLiteral("InternetUpdate 97"), false).text;
+    const QString u = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("UPDATE")).trimmed(), false,
+                                   QStringLiteral("InternetUpdate 98"), false).text;
+    const QString p =
+        STRDATE2DATE(VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true).text;
+    const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
+    const QString m = minRaw.isEmpty()
+                          ? QStringLiteral("20230404")
+                          : STRDATE2DATE(minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
+    checksumSetup = ini.GETSTRING(section, QStringLiteral("SETUP_SHA256")).trimmed();
+    checksumUpdate = ini.GETSTRING(section, QStringLiteral("UPDATE_SHA256")).trimmed();
+
+    if (newer(s, p) && newer(s, u)) {
+        offerSetup = true;
+        offeredDate = s;
+        message = QStringLiteral("Es liegt ein neues Programm-Setup vom ") + asDate(s) +
+                  QStringLiteral(" vor.") + CRLF +
+                  QStringLiteral("Es werden die Programme und die Verzeichnisse upgedatet "
+                                 "(bestehende Daten werden nicht überschrieben).");
+    } else if (newer(u, s) && newer(u, p)) {
+        message = QStringLiteral("Es liegt ein neues Programm-Update vom ") + asDate(u) +
+                  QStringLiteral(" vor.") + CRLF;
+        if (newer(m, p)) {
+            message += CRLF + QStringLiteral("Das Update setzt die Setup-Version vom ") + asDate(m) +
+                       QStringLiteral(" voraus.") + CRLF +
+                       QStringLiteral("Daher wird jetzt zunächst ein Setup gestartet und ggf. in "
+                                      "Folge noch das Update ausgeführt.") +
+                       CRLF;
+            offerSetup = true;
+            offeredDate = s;
+        } else {
+            message += QStringLiteral("Es werden nur die Programme upgedatet, keine Daten.");
+            offerUpdate = true;
+            offeredDate = u;
+        }
+    } else {
+        ui::information(owner, QStringLiteral("Internet-Update"),
+                        QStringLiteral("Die Programm-Version ") + VERSIONSDATUM +
+                            QStringLiteral(" ist aktuell.") + CRLF + PRUEF_HINWEIS);
+        return false;
+    }
+
+    const QString step = offerUpdate ? QStringLiteral("Update") : QStringLiteral("Setup");
+    if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
+                      message + CRLF + CRLF + QStringLiteral("Möchten Sie den ") + step +
+                          QStringLiteral("-Vorgang jetzt starten ?"))) {
+        message = QStringLiteral("Das Programm-") + step + QStringLiteral(" vom ") +
+                  asDate(offeredDate) + QStringLiteral(" wurde nicht ausgeführt.") + CRLF;
+        report = true;
+        return finish();
+    }
+
+    const QString installer = offerUpdate ? updateExe : setupExe;
+    const QString installerPath = folder + installer;
+    removeIfExists(installerPath);
+    if (!DOWNLOAD_DATEI(owner, host, path + installer.toLower(), QString(), QString(), folder,
+                        installer) ||
+        READ_STREAM(owner, installerPath).isEmpty())
+        return finish();
+
+    // Only an installer that matches the checksum of the version file is started.
+    const QString expected = (offerUpdate ? checksumUpdate : checksumSetup).toLower();
+    const QString actual = sha256Of(installerPath);
+    if (expected.isEmpty() || actual.isEmpty() || expected != actual) {
+        QFile::remove(installerPath);
+        ui::error(owner, QStringLiteral("Internet-Update"),
+                  (expected.isEmpty()
+                       ? QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme "
+                                        "(SHA-256) für die Datei ") +
+                             installer + QStringLiteral(".")
+                       : QStringLiteral("Die Prüfsumme (SHA-256) der heruntergeladenen Datei ") +
+                             installer +
+                             QStringLiteral(" stimmt nicht mit der Prüfsumme der Versions-Datei "
+                                            "überein.")) +
+                      CRLF +
+                      QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
+        return finish();
+    }
+
+    ui::information(owner, QStringLiteral("Internet-Update"),
+                    QStringLiteral("Das Programm wird jetzt beendet.") + CRLF +
+                        QStringLiteral("Starten Sie es nach dem ") + step + QStringLiteral(" erneut."));
+    const auto& start = dialogs::context().callExplorer;
+    if (!start || !start(owner, installerPath)) {
+        ui::information(owner, QStringLiteral("Internet-Update"),
+                        QStringLiteral("Das Programm-") + step +
+                            QStringLiteral(" konnte nicht gestartet werden !"));
+        return finish();
+    }
+    ENDE_OHNE_ABFRAGE = true;
+    result = true;
+    return result;
+}
+
+} // namespace edk

@@ -1,0 +1,45 @@
+// The update check: asks the maker's update server (setting URLKarno) over HTTPS whether a newer
+// program setup or update exists, offers it, downloads the installer into the temp path, checks
+// it against the SHA-256 checksum of the server's version file, and has the main window start it
+// so that the program can end and be replaced.
+//
+// Version file (INI format, section "VERSION"): SETUP and UPDATE (dates yyyymmdd or yy/mm/dd),
+// MINDEST_VERSION (oldest program date the update accepts; default 20230404), and SETUP_SHA256 /
+// UPDATE_SHA256, the hex SHA-256 of the two installers. An installer whose checksum is missing
+// or differs is deleted and never started.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace http {
+class WINHTTP;
+}
+
+namespace edk {
+
+// One whole check. `report` shows a closing box when nothing was started. True: an installer
+// was started (ENDE_OHNE_ABFRAGE is set) and the caller must end the program.
+bool INTERNETUPDATE(QWidget* owner, bool report = false);
+
+// Fetches "/"-path `path` from `host` over HTTPS into folder + fileName (the two reserved
+// arguments are not read). True when the answer passed PAGETEST and RESPONSETEST, was read
+// completely, and was handed to the file writer.
+bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
+                    const QString& reserved1, const QString& reserved2, const QString& folder,
+                    const QString& fileName);
+
+// True when the body is neither empty nor an HTML error page (401, 404, 500).
+bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName);
+// True when the status line says "200 OK" and the body has the announced Content-Length.
+bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& body,
+                  const QString& fileName);
+
+// Applied to every HTTP client of the downloads before the request (tests trust their own
+// certificate and map the server name to a local address here). Unset in the programs.
+std::function<void(http::WINHTTP&)>& updateHttpKonfiguration();
+
+} // namespace edk

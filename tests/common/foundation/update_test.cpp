@@ -1,0 +1,392 @@
+// The update check against a local HTTPS server that stands in for the maker's server
+// ("www.update.test" is mapped to it, its certificate trusted through the CA-file option).
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+#include "platform/http/local_https_server.h"
+#include "platform/http/winhttp.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace edk;
+using testsupport::LocalHttpsServer;
+
+namespace {
+
+const QByteArray kSetup = QByteArray("MZ setup installer ") + QByteArray(3000, 'S');
+const QByteArray kUpdate = QByteArray("MZ update installer ") + QByteArray(2000, 'U');
+
+QByteArray sha(const QByteArray& b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class UpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<LocalHttpsServer>();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
+        setStartValues();
+        settings() = Settings{};
+        VERSIONSDATUM = "23/11/20";
+        ENDE_OHNE_ABFRAGE = false;
+        TEMPPFAD = dir.path() + "/temp/";
+        QDir().mkpath(TEMPPFAD);
+        for (const auto& [name, value] :
+             {std::pair{"URLKarno", "https://www.update.test/torvex/"},
+              std::pair{"DateiVersion", "Version21.txt"}, std::pair{"DateiEXE", "Setup21.exe"},
+              std::pair{"UpdateEXE", "Update21.exe"}, std::pair{"TimeOut", "5"}})
+            set(name, value);
+        trustServer(true);
+        dialogs::resetContext();
+        dialogs::context().callExplorer = [this](QWidget*, const QString& file) {
+            started << file;
+            startedContent = readFile(file);
+            return startReply;
+        };
+        server->put("torvex/setup21.exe", kSetup);
+        server->put("torvex/update21.exe", kUpdate);
+    }
+    void TearDown() override
+    {
+        updateHttpKonfiguration() = nullptr;
+        dialogs::resetContext();
+        registry::setLocations({}, {});
+    }
+    static void set(const QString& name, const QString& value)
+    {
+        SAVEREG_EINZELWERT(nullptr, "HKCU", {}, name, value);
+    }
+    static QString stored(const QString& name)
+    {
+        return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
+    }
+    static void trustServer(bool trust)
+    {
+        updateHttpKonfiguration() = [trust](http::WINHTTP& c) {
+            if (trust)
+                c.CAFILE(server->caFile());
+            c.CONNECTTO(server->connectTo());
+        };
+    }
+    static void versionFile(const QByteArray& body)
+    {
+        server->put("torvex/version21.txt", "[VERSION]\r\n" + body);
+    }
+    QString captions() { return ui->log().join("\n"); }
+
+    static inline std::unique_ptr<LocalHttpsServer> server;
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    QStringList started;
+    QByteArray startedContent;
+    bool startReply = true;
+};
+
+} // namespace
+
+TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
+{
+    const char* bodies[] = {
+        "SETUP=20231120\r\nUPDATE=23/11/20\r\n",                // equal
+        "SETUP=20230101\r\nUPDATE=2023/06/01\r\nMINDEST_VERSION=\r\n", // older
+        "SETUP=\r\nUPDATE=\r\n",                                // missing dates
+    };
+    for (const char* body : bodies) {
+        ui->boxes.clear();
+        versionFile(body);
+        EXPECT_FALSE(INTERNETUPDATE(nullptr, false)) << body;
+        ASSERT_EQ(ui->boxes.size(), 1u) << captions().toStdString();
+        EXPECT_EQ(ui->boxes[0].caption, "Internet-Update");
+        EXPECT_TRUE(ui->boxes[0].text.startsWith("Die Programm-Version 23/11/20 ist aktuell.\r\n"
+                                                 "Dieser Prüf-Vorgang kann im Dialog"));
+        EXPECT_TRUE(started.isEmpty());
+        // The version file stays in the temp path, the response header does not.
+        EXPECT_TRUE(QFile::exists(TEMPPFAD + "Version21.txt"));
+        EXPECT_FALSE(QFile::exists(TEMPPFAD + "Response.txt"));
+    }
+    EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
+}
+
+TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* offer;      // part of the question
+        const char* step;       // "Setup" or "Update"
+        const char* file;       // installer started
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"newer setup",
+         "SETUP=20240301\r\nUPDATE=20231201\r\nSETUP_SHA256=" + sha(kSetup) + "\r\n",
+         "Es liegt ein neues Programm-Setup vom 01.03.2024 vor.\r\nEs werden die Programme und "
+         "die Verzeichnisse upgedatet (bestehende Daten werden nicht überschrieben).",
+         "Setup", "Setup21.exe", kSetup},
+        {"newer update, setup equal to the program",
+         "SETUP=23/11/20\r\nUPDATE=2024/02/15\r\nUPDATE_SHA256=" + sha(kUpdate).toUpper() + "\r\n",
+         "Es liegt ein neues Programm-Update vom 15.02.2024 vor.\r\nEs werden nur die Programme "
+         "upgedatet, keine Daten.",
+         "Update", "Update21.exe", kUpdate},
+        {"update needs a newer setup first",
+         "SETUP=20231201\r\nUPDATE=20240215\r\nMINDEST_VERSION=20231201\r\nSETUP_SHA256=" +
+             sha(kSetup) + "\r\nUPDATE_SHA256=" + sha(kUpdate) + "\r\n",
+         "Das Update setzt die Setup-Version vom 01.12.2023 voraus.\r\nDaher wird jetzt zunächst "
+         "ein Setup gestartet",
+         "Setup", "Setup21.exe", kSetup},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        started.clear();
+        ENDE_OHNE_ABFRAGE = false;
+        versionFile(c.body);
+        ui->replies.push_back(ui::Reply::Yes);
+        EXPECT_TRUE(INTERNETUPDATE(nullptr, false)) << c.name << "\n" << captions().toStdString();
+        ASSERT_EQ(ui->boxes.size(), 2u) << c.name << "\n" << captions().toStdString();
+        EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
+        EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNo);
+        EXPECT_TRUE(ui->boxes[0].text.contains(c.offer)) << c.name;
+        EXPECT_TRUE(ui->boxes[0].text.endsWith(QString("\r\n\r\nMöchten Sie den %1-Vorgang jetzt "
+                                                       "starten ?")
+                                                   .arg(c.step)))
+            << c.name;
+        EXPECT_EQ(ui->boxes[1].text, QString("Das Programm wird jetzt beendet.\r\nStarten Sie es "
+                                             "nach dem %1 erneut.")
+                                         .arg(c.step));
+        ASSERT_EQ(started, QStringList{TEMPPFAD + c.file}) << c.name;
+        EXPECT_EQ(startedContent, c.content) << c.name;
+        EXPECT_TRUE(ENDE_OHNE_ABFRAGE);
+    }
+}
+
+TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
+{
+    versionFile("SETUP=20231201\r\nUPDATE=20240215\r\nMINDEST_VERSION=20231201\r\nSETUP_SHA256=" +
+                sha(kSetup) + "\r\n");
+    ui->replies.push_back(ui::Reply::No);
+    EXPECT_FALSE(INTERNETUPDATE(nullptr, false)); // the closing box comes all the same
+    ASSERT_EQ(ui->boxes.size(), 2u);
+    EXPECT_TRUE(ui->boxes[1].text.startsWith(
+        "Das Programm-Setup vom 01.12.2023 wurde nicht ausgeführt.\r\n\r\nDieser Prüf-Vorgang"));
+    EXPECT_FALSE(QFile::exists(TEMPPFAD + "Setup21.exe"));
+    EXPECT_TRUE(started.isEmpty());
+
+    ui->boxes.clear();
+    startReply = false;
+    ui->replies.push_back(ui::Reply::Yes);
+    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
+    EXPECT_TRUE(ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
+    EXPECT_FALSE(ENDE_OHNE_ABFRAGE);
+}
+
+TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
+{
+    struct Case {
+        const char* name;
+        QByteArray checksumLine;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"wrong checksum", "SETUP_SHA256=" + sha("something else") + "\r\n",
+         "Die Prüfsumme (SHA-256) der heruntergeladenen Datei Setup21.exe stimmt nicht mit der "
+         "Prüfsumme der Versions-Datei überein."},
+        {"no checksum", "UPDATE_SHA256=" + sha(kSetup) + "\r\n",
+         "Die Versions-Datei des Servers enthält keine Prüfsumme (SHA-256) für die Datei "
+         "Setup21.exe."},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        versionFile("SETUP=20240301\r\nUPDATE=20231201\r\n" + c.checksumLine);
+        ui->replies.push_back(ui::Reply::Yes);
+        EXPECT_FALSE(INTERNETUPDATE(nullptr, true)) << c.name;
+        EXPECT_TRUE(started.isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(TEMPPFAD + "Setup21.exe")) << c.name;
+        ASSERT_GE(ui->boxes.size(), 3u);
+        EXPECT_EQ(ui->boxes[1].kind, ui::Kind::Error);
+        EXPECT_TRUE(ui->boxes[1].text.startsWith(c.says)) << ui->boxes[1].text.toStdString();
+        EXPECT_TRUE(ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
+        EXPECT_FALSE(ENDE_OHNE_ABFRAGE);
+    }
+}
+
+TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)
+{
+    set("URLKarno", "https://update.example.test/torvex/");
+    set("DateiVersion", "Stand21.txt");
+    set("DateiEXE", "../Setup21.exe");
+    set("UpdateEXE", "Update21.zip");
+    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Fehler Internet-Parameter");
+    EXPECT_EQ(ui->boxes[0].text,
+              "es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.\r\n"
+              "es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.\r\n"
+              "es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.\r\n"
+              "es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.\r\n");
+    EXPECT_EQ(stored("UpdateDatum"), "");
+
+    // With "WWW." but no folder the settings pass and the download fails.
+    ui->boxes.clear();
+    set("URLKarno", "www.update.test");
+    set("DateiVersion", "Version21.txt");
+    set("DateiEXE", "Setup21.MSI");
+    set("UpdateEXE", "Update21.exe");
+    EXPECT_FALSE(INTERNETUPDATE(nullptr, false));
+    EXPECT_TRUE(ui->shown("Download-PageTest"));
+    EXPECT_TRUE(ui->shown("ResponseHeader"));
+    EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
+}
+
+TEST_F(UpdateTest, MissingVersionFileOnTheServer)
+{
+    // The server folder holds no version99.txt.
+    set("DateiVersion", "Version99.txt");
+    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    const QStringList log = ui->log();
+    ASSERT_EQ(log.size(), 3) << captions().toStdString();
+    EXPECT_TRUE(log[0].startsWith("ResponseTest-Meldung|Version99.txt\r\nDie Datei konnte nicht "
+                                  "gefunden, bzw. geladen werden\r\n>HTTP/1.1 404 "));
+    EXPECT_TRUE(log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
+    EXPECT_TRUE(log[2].startsWith("Internet-Update|\r\nDieser Prüf-Vorgang"));
+    EXPECT_FALSE(QFile::exists(TEMPPFAD + "Version99.txt"));
+}
+
+TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServers)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* timeOut;
+        bool trusted;
+        bool ok;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {"plain", "/torvex/setup21.exe", "5", true, true, {}},
+        {"redirect", "/redirect/torvex/setup21.exe", "5", true, true, {}},
+        {"no content length", "/chunked/torvex/setup21.exe", "5", true, true, {}},
+        {"shorter than announced", "/short/torvex/setup21.exe", "5", true, false,
+         {"ResponseTest- Fehler ", "ResponseHeader"}},
+        {"time-out", "/slow", "1", true, false, {"Download-PageTest", "ResponseHeader"}},
+        {"untrusted certificate", "/torvex/setup21.exe", "5", false, false,
+         {"Download-PageTest", "ResponseHeader"}},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        QFile::remove(TEMPPFAD + "Setup21.exe");
+        set("TimeOut", c.timeOut);
+        trustServer(c.trusted);
+        EXPECT_EQ(DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {}, TEMPPFAD,
+                                 "Setup21.exe"),
+                  c.ok)
+            << c.name;
+        QStringList shown;
+        for (const auto& b : ui->boxes)
+            shown << b.caption;
+        EXPECT_EQ(shown, c.captions) << c.name;
+        EXPECT_EQ(QFile::exists(TEMPPFAD + "Setup21.exe"), c.ok) << c.name;
+        if (c.ok)
+            EXPECT_EQ(readFile(TEMPPFAD + "Setup21.exe"), kSetup) << c.name;
+        EXPECT_FALSE(QFile::exists(TEMPPFAD + "Response.txt"));
+    }
+    ui->boxes.clear();
+    set("TimeOut", "5");
+    trustServer(true);
+    EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/short/torvex/setup21.exe", {}, {},
+                                TEMPPFAD, "Setup21.exe"));
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(
+        QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFerhlerhafter "
+                "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
+            .arg(kSetup.size())
+            .arg(kSetup.size() + 34)));
+}
+
+TEST(UpdateChecks, PageAndResponseTests)
+{
+    ui::ScopedUi ui;
+    struct PageCase {
+        QByteArray body;
+        bool ok;
+        const char* caption;
+        const char* ending;
+    };
+    const PageCase pages[] = {
+        {"   ", false, "Download-PageTest", "Kein Internetzugriff, oder die herunter geladene "
+                                            "Datei v.txt ist leer oder nicht vorhanden."},
+        {"<!doctype html><h1>error 404</h1>", false, "Fehler beim Setup-Download",
+         "Die Datei v.txt konnte nicht im angegebenen Pfad gefunden werden."},
+        {"<!DOCTYPE HTML><p>Error 401 Error 500</p>", false, "Fehler beim Setup-Download",
+         "Die Datei v.txt kann nur mit Benutzername und Passwort herunter geladen werden."},
+        {"<!DOCTYPE HTML><p>ERROR 500</p>", false, "Fehler beim Setup-Download",
+         "Die Datei v.txt wurde nicht herunter geladen. Unbekannter Server-Fehler."},
+        {"<!DOCTYPE HTML><p>fine</p>", true, nullptr, nullptr},
+        {"Error 404 without doctype", true, nullptr, nullptr},
+    };
+    for (const PageCase& c : pages) {
+        ui->boxes.clear();
+        EXPECT_EQ(PAGETEST(nullptr, c.body, "v.txt"), c.ok) << c.body.constData();
+        if (c.caption) {
+            ASSERT_EQ(ui->boxes.size(), 1u);
+            EXPECT_EQ(ui->boxes[0].caption, c.caption);
+            EXPECT_EQ(ui->boxes[0].text, c.ending);
+        } else {
+            EXPECT_TRUE(ui->boxes.empty());
+        }
+    }
+
+    struct ResponseCase {
+        QByteArray header;
+        QByteArray body;
+        bool ok;
+        const char* caption;
+    };
+    const ResponseCase responses[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n", "abcd", true, nullptr},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "abcd", true, nullptr},
+        {"HTTP/1.1 200 OK\r\ncontent-length: 99\r\n\r\n", "abcd", true, nullptr},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", QByteArray(1200, 'x'), false,
+         "ResponseTest- Fehler "},
+        {"  ", "abcd", false, "Download-ResponseTest"},
+        {"\r\n\r\n", "abcd", false, "Download-ResponseTest"},
+        {"HTTP/1.1 404 Not Found\r\n\r\n", "abcd", false, "ResponseTest-Meldung"},
+    };
+    for (const ResponseCase& c : responses) {
+        ui->boxes.clear();
+        EXPECT_EQ(RESPONSETEST(nullptr, c.header, c.body, "/tmp/x/v.txt"), c.ok)
+            << c.header.constData();
+        if (c.caption) {
+            ASSERT_EQ(ui->boxes.size(), 1u);
+            EXPECT_EQ(ui->boxes[0].caption, c.caption);
+        } else {
+            EXPECT_TRUE(ui->boxes.empty()) << c.header.constData();
+        }
+    }
+    ui->boxes.clear();
+    RESPONSETEST(nullptr, "HTTP/1.1 404 Not Found, and a status line longer than fifty characters\r\n",
+                 "", "/tmp/x/v.txt");
+    EXPECT_EQ(ui->boxes[0].text.toStdString(), "v.txt\r\nDie Datei konnte nicht gefunden, bzw. geladen werden\r\n"
+                                 ">HTTP/1.1 404 NOT FOUND, AND A STATUS LINE LONGER T\r\nHAN "
+                                 "FIFTY CHARACTERS<");
+}
