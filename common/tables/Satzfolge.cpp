@@ -350,16 +350,20 @@ public:
             if (!pr.cur.zu1 && !pr.cur.zu2) {
                 pr.cur.zu1 = true;
                 pr.cur.zu2 = true;
-                prot += QStringLiteral("Folge > ") + QString::number(K) + QStringLiteral("< Satz >") + QString::number(P.recno)
-                        + QStringLiteral(" hat Folgesatz >") + QString::number(F.recno)
-                        + QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
-                ui::information(owner_, QStringLiteral("Hinweis"),
-                                pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf + QStringLiteral("gesperrt"));
+                if (commit(P.recno)) {
+                    prot += QStringLiteral("Folge > ") + QString::number(K) + QStringLiteral("< Satz >") + QString::number(P.recno)
+                            + QStringLiteral(" hat Folgesatz >") + QString::number(F.recno)
+                            + QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
+                    ui::information(owner_, QStringLiteral("Hinweis"),
+                                    pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf + QStringLiteral("gesperrt"));
+                }
             }
-            if (!commit(P.recno))
-                prot += QStringLiteral("Satz >") + QString::number(P.recno) + QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
-            if (!commit(F.recno))
-                prot += QStringLiteral("Satz >") + QString::number(F.recno) + QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+            for (uint32_t j : {P.recno, F.recno}) {
+                if (!commit(j)) {
+                    rec(j).cur = rec(j).stored;   // what could not be written is not pretended
+                    prot += QStringLiteral("Satz >") + QString::number(j) + QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+                }
+            }
         }
     }
 

@@ -46,7 +46,14 @@ public:
     }
     uint32_t recno() const override { return rec_; }
     bool deleted() override { return rec_ && t_->deleted[rec_ - 1]; }
-    QVariant get(const QString& f) { return rec_ ? t_->records[rec_ - 1][f.toUpper()] : QVariant(); }
+    QVariant get(const QString& f)
+    {
+        if (!rec_)
+            return {};
+        const auto& r = t_->records[rec_ - 1];
+        const auto it = r.find(f.toUpper());
+        return it == r.end() ? QVariant() : it->second;
+    }
     bool put(const QString& f, const QVariant& v)
     {
         if (!rec_ || !hasField(f))
