@@ -78,9 +78,9 @@ void HOLEBERUFE(QWidget* owner)
 
 QString TAB_BERUF()
 {
-    const QString beruf = context().beruf;
+    const QString code = beruf();
     for (const BuiltInBeruf& b : builtInBerufe())
-        if (beruf == b.folge)
+        if (code == b.folge)
             return b.kurz;
     return {};
 }
@@ -88,7 +88,7 @@ QString TAB_BERUF()
 QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QString& folder)
 {
     QFileInfoList out;
-    const QString prefix = period.right(4) + context().beruf + QStringLiteral("GP") + teil;
+    const QString prefix = period.right(4) + beruf() + QStringLiteral("GP") + teil;
     const QDir dir(withSlash(folder));
     if (!dir.exists())
         return out;

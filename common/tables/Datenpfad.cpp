@@ -91,8 +91,8 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
     }
 
     // There are no drive letters here: the drive test of the original has nothing to test.
-    if (!context().programPath.isEmpty())
-        QDir::setCurrent(context().programPath);
+    if (!programPath().isEmpty())
+        QDir::setCurrent(programPath());
     return true;
 }
 

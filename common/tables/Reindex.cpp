@@ -158,8 +158,8 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
     }
     if (lAsk)
         ui::information(nullptr, QStringLiteral("Hinweis"), QStringLiteral("bin fix und fertig mit dem Indizieren"));
-    const QString marker = withSlash(context().programPath) + QStringLiteral("Reindex.dat");
-    if (!context().programPath.isEmpty() && QFileInfo::exists(marker))
+    const QString marker = programPath() + QStringLiteral("Reindex.dat");
+    if (!programPath().isEmpty() && QFileInfo::exists(marker))
         QFile::remove(marker);
     return true;
 }

@@ -120,7 +120,7 @@ public:
             fields.push_back({s(f.name.toUpper()), f.type, f.length, f.decimals});
             memo = memo || f.type == 'M';
         }
-        const bool cdx = context().driver == Driver::DBFCDX;
+        const bool cdx = driver() == Driver::DBFCDX;
         const xbase::TableFormat fmt = cdx ? xbase::TableFormat::FoxPro2
                                            : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
         return xbase::Table::create(s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850,
@@ -163,7 +163,7 @@ public:
 private:
     void applyScheme()
     {
-        xbase::Table::setDefaultLockScheme(context().driver == Driver::DBFCDX ? xbase::LockScheme::FoxPro
+        xbase::Table::setDefaultLockScheme(driver() == Driver::DBFCDX ? xbase::LockScheme::FoxPro
                                                                                : xbase::LockScheme::Clipper);
     }
     xbase::Error err_;

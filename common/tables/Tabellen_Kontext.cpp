@@ -1,15 +1,12 @@
 #include "common/tables/Tabellen_Kontext.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+
 #include <QDir>
-#include <QRegularExpression>
 
 namespace tables {
-
-Context& context()
-{
-    static Context ctx;
-    return ctx;
-}
 
 QString withSlash(const QString& path)
 {
@@ -20,34 +17,21 @@ QString withSlash(const QString& path)
     return p;
 }
 
-QString dataPath() { return withSlash(context().dataPath); }
+QString dataPath() { return withSlash(edk::DATENPFAD()); }
+void setDataPath(const QString& path) { edk::settings().UserPath = withSlash(path); }
+QString programPath() { return withSlash(edk::PROGRAMMPFAD); }
+QString installPath() { return withSlash(edk::settings().InstallPath); }
+Driver driver() { return edk::STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX; }
+bool loginOn() { return edk::settings().PWStart; }
+QString beruf() { return edk::settings().Beruf; }
+void setBeruf(const QString& code) { edk::settings().Beruf = code; }
 
-QString indexExtension() { return context().driver == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX"); }
+QString indexExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX"); }
+QString memoExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT"); }
 
-QString memoExtension() { return context().driver == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT"); }
+bool isPeriodId(const QString& period) { return edk::istZeitraum(period); }
 
-bool isPeriodId(const QString& period)
-{
-    static const QRegularExpression re(QStringLiteral("^[0-9]{4}(SO|WI)$"));
-    return re.match(period).hasMatch();
-}
-
-QString periodOf(const QDate& date)
-{
-    const int m = date.month();
-    if (m >= 3 && m <= 9)
-        return QStringLiteral("%1SO").arg(date.year(), 4, 10, QLatin1Char('0'));
-    if (m >= 10)
-        return QStringLiteral("%1WI").arg(date.year(), 4, 10, QLatin1Char('0'));
-    return QStringLiteral("%1WI").arg(date.year() - 1, 4, 10, QLatin1Char('0'));
-}
-
-QString currentPeriod()
-{
-    if (context().currentPeriod)
-        return context().currentPeriod().left(6);
-    return periodOf(QDate::currentDate());
-}
+QString currentPeriod() { return edk::ZEITRAUM().left(6); }
 
 QString nextPeriod(const QString& period)
 {
@@ -59,9 +43,9 @@ QString nextPeriod(const QString& period)
 
 bool insideDataPath(const QString& path)
 {
-    const QString root = QDir::cleanPath(QDir(dataPath()).absolutePath());
-    if (root.isEmpty())
+    if (dataPath().isEmpty())
         return false;
+    const QString root = QDir::cleanPath(QDir(dataPath()).absolutePath());
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString abs = QDir::cleanPath(QDir(root).absoluteFilePath(p));

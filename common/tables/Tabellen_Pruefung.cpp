@@ -71,7 +71,7 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
     QStringList list = tablesIn;
     if (list.isEmpty()) {
         list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"), QStringLiteral("PARAM")};
-        if (context().pwStart)
+        if (loginOn())
             list << QStringLiteral("ZUGANG");
     }
     const QString dp = dataPath();

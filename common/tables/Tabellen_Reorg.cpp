@@ -26,17 +26,17 @@ bool plainRename(const QString& from, const QString& to) { return QFile::rename(
 // Restores the data path and closes the wait box on every way out.
 class RunGuard {
 public:
-    explicit RunGuard(bool programFolder) : saved_(context().dataPath)
+    explicit RunGuard(bool programFolder) : saved_(dataPath())
     {
         if (programFolder)
-            context().dataPath = context().programPath;
+            setDataPath(programPath());
         if (dienste().waitBoxShow)
             dienste().waitBoxShow(QStringLiteral("Datei-Reorganisation"));
         ui::current().processEvents();
     }
     ~RunGuard()
     {
-        context().dataPath = saved_;
+        setDataPath(saved_);
         if (dienste().waitBoxClose)
             dienste().waitBoxClose();
     }

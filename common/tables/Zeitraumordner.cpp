@@ -162,8 +162,8 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
             }
         }
     }
-    if (!context().programPath.isEmpty())
-        QDir::setCurrent(context().programPath);
+    if (!programPath().isEmpty())
+        QDir::setCurrent(programPath());
 }
 
 bool PRUEFZEITSTRUC(QWidget* owner)

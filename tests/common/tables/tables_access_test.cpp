@@ -1,5 +1,6 @@
 // Table definitions, opening by name, lock retries and appends, examiner sets, trade areas.
 #include "tables_fake_engine.h"
+#include "tables_test_env.h"
 
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -17,16 +18,10 @@ namespace {
 
 class Access : public ::testing::Test {
 protected:
-    testsupport::TempDir dir;
+    testtables::DataPathEnv env;
+    testsupport::TempDir& dir = env.dir;
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
-
-    void SetUp() override
-    {
-        context() = Context{};
-        context().dataPath = dir.path() + "/DATEN/";
-        QDir().mkpath(context().dataPath);
-    }
     void TearDown() override { DATABASECLOSE(); }
 
     std::shared_ptr<testtables::FakeTable> make(const QString& name, const Structure& s)
@@ -79,10 +74,6 @@ TEST(Periods, OnlyFourDigitsAndSeasonAreAccepted)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPeriodId(c.text), c.ok) << c.text;
-    EXPECT_EQ(periodOf(QDate(2024, 3, 1)), "2024SO");
-    EXPECT_EQ(periodOf(QDate(2024, 9, 30)), "2024SO");
-    EXPECT_EQ(periodOf(QDate(2024, 10, 1)), "2024WI");
-    EXPECT_EQ(periodOf(QDate(2025, 2, 28)), "2024WI");
     EXPECT_EQ(nextPeriod("2024SO"), "2024WI");
     EXPECT_EQ(nextPeriod("2024WI"), "2025SO");
 }
@@ -90,14 +81,14 @@ TEST(Periods, OnlyFourDigitsAndSeasonAreAccepted)
 TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
 {
     make("PRUEFUNG", DBSTRUC_PRUEFUNG());
-    QDir().mkpath(context().dataPath + "2024SO");
+    QDir().mkpath(env.dp + "2024SO");
     make("2024SO\\24SO_WICHTUNG", DBSTRUC_WICHTUNG());
 
     EXPECT_TRUE(OPENDB("PRUEFUNG"));
     ASSERT_TRUE(SERVER_PRUEFUNG);
     EXPECT_TRUE(OPENDB("2024SO\\24SO_WICHTUNG"));
     ASSERT_TRUE(SERVER_WICHTUNG);
-    EXPECT_EQ(SERVER_WICHTUNG->path(), context().dataPath + "2024SO/24SO_WICHTUNG.DBF");
+    EXPECT_EQ(SERVER_WICHTUNG->path(), env.dp + "2024SO/24SO_WICHTUNG.DBF");
     EXPECT_TRUE(ui->boxes.empty());
 
     // Unknown names: the box even with lMsg false; a period that is no period is unknown too.
@@ -222,9 +213,9 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     ASSERT_EQ(BERUFSORDNER.size(), 9);
     EXPECT_EQ(BERUFSORDNER[8], "9___x");
 
-    context().beruf = "4";
+    setBeruf("4");
     EXPECT_EQ(TAB_BERUF(), "GeItBueSys");
-    context().beruf = "9";
+    setBeruf("9");
     EXPECT_EQ(TAB_BERUF(), "");
 }
 
@@ -235,7 +226,7 @@ TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
     for (const char* n : {"24SO1GP1_A.TAB", "24SO1GP1_LEER.TAB", "24SO1GP2_A.TAB", "24SO2GP1_A.TAB", "x24SO1GP1.TAB",
                           "24SO1GP1.txt"})
         QFile(folder + n).open(QIODevice::WriteOnly);
-    context().beruf = "1";
+    setBeruf("1");
     QStringList names;
     for (const QFileInfo& fi : HOLETABELLEN("1", "2024SO", folder))
         names << fi.fileName();

@@ -1,6 +1,7 @@
 // Record chains of repeating candidates: repair as described, doubtful links reported, a second
 // run writes nothing.
 #include "tables_fake_engine.h"
+#include "tables_test_env.h"
 
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Satzfolge.h"
@@ -22,16 +23,13 @@ struct R {
 
 class Chains : public ::testing::Test {
 protected:
-    testsupport::TempDir dir;
+    testtables::DataPathEnv env;
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
     std::shared_ptr<testtables::FakeTable> t;
 
     void SetUp() override
     {
-        context() = Context{};
-        context().dataPath = dir.path() + "/DATEN/";
-        QDir().mkpath(context().dataPath);
         eng.create(tableFile("PRUEFUNG"), DBSTRUC_PRUEFUNG(), false);
         t = eng.table(tableFile("PRUEFUNG"));
     }

@@ -1,5 +1,6 @@
 // Data path check and period folders.
 #include "tables_fake_engine.h"
+#include "tables_test_env.h"
 
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
@@ -28,20 +29,13 @@ void touch(const QString& f, const QByteArray& content = "x")
 
 class Paths : public ::testing::Test {
 protected:
-    testsupport::TempDir dir;
+    testtables::DataPathEnv env{"Daten_2013"};
+    testsupport::TempDir& dir = env.dir;
+    QString dp = env.dp;
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
-    QString dp;
 
-    void SetUp() override
-    {
-        context() = Context{};
-        dp = dir.path() + "/Daten_2013/";
-        context().dataPath = dp;
-        context().currentPeriod = [] { return QStringLiteral("2024SO"); };
-        QDir().mkpath(dp);
-        BERUFSORDNER = {"1_EnGeb", "2_Auto"};
-    }
+    void SetUp() override { BERUFSORDNER = {"1_EnGeb", "2_Auto"}; }
 
     // A complete source period with a weighting table, task-table masters and markers.
     void makePeriod(const QString& p)
