@@ -1,0 +1,906 @@
+// FoxPro compound compact index layout (.CDX): headers, the compressed leaf codec, B+tree
+// insert/delete with splits and page release, and the cursor.
+#include "platform/xbase/cdx_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xbase::detail {
+
+namespace {
+
+constexpr uint32_t kPage = 512;
+constexpr int kMaxDepth = 48;
+
+uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t get32be(const unsigned char* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
+void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
+void put32be(unsigned char* p, uint32_t v) { p[3] = uint8_t(v); p[2] = uint8_t(v >> 8); p[1] = uint8_t(v >> 16); p[0] = uint8_t(v >> 24); }
+
+int bitsFor(uint64_t v)
+{
+    int b = 0;
+    while (b < 64 && (v >> b) != 0)
+        ++b;
+    return b;
+}
+
+struct LeafLayout {
+    int nbytes;
+    int recBits;
+    int dupBits;
+    int trailBits;
+};
+
+LeafLayout layoutFor(uint32_t maxRec, int keyLen)
+{
+    const int kb = bitsFor(uint64_t(keyLen));
+    const int rb = std::max(bitsFor(maxRec), 8);
+    const int nbytes = std::max(3, (rb + 2 * kb + 7) / 8);
+    return LeafLayout {nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
+}
+
+size_t trailOf(const std::string& k, char t)
+{
+    size_t n = 0;
+    while (n < k.size() && k[k.size() - 1 - n] == t)
+        ++n;
+    return n;
+}
+
+size_t dupOf(const std::string& prev, const std::string& k, size_t limit)
+{
+    size_t n = 0;
+    const size_t m = std::min({prev.size(), k.size(), limit});
+    while (n < m && prev[n] == k[n])
+        ++n;
+    return n;
+}
+
+size_t leafBytes(const std::vector<Entry>& e, int keyLen, char trail)
+{
+    uint32_t maxRec = 0;
+    size_t stored = 0;
+    const std::string* prev = nullptr;
+    for (const Entry& x : e) {
+        maxRec = std::max(maxRec, x.recno);
+        const size_t t = trailOf(x.key, trail);
+        const size_t d = prev ? dupOf(*prev, x.key, size_t(keyLen) - t) : 0;
+        stored += size_t(keyLen) - d - t;
+        prev = &x.key;
+    }
+    return 24 + e.size() * size_t(layoutFor(maxRec, keyLen).nbytes) + stored;
+}
+
+std::string cString(const unsigned char* p, size_t max)
+{
+    size_t n = 0;
+    while (n < max && p[n] != 0)
+        ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+} // namespace
+
+std::string cdxDoubleKey(double d)
+{
+    if (d == 0.0)
+        d = 0.0;  // -0 sorts as 0
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    if (bits >> 63)
+        bits = ~bits;
+    else
+        bits |= uint64_t(1) << 63;
+    std::string k(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        k[size_t(i)] = char(uint8_t(bits >> (56 - 8 * i)));
+    return k;
+}
+
+double cdxKeyDouble(std::string_view key)
+{
+    if (key.size() < 8)
+        return 0.0;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | uint8_t(key[size_t(i)]);
+    if (bits >> 63)
+        bits &= ~(uint64_t(1) << 63);
+    else
+        bits = ~bits;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File
+
+uint32_t CdxFile::alloc()
+{
+    if (freeList != kCdxNone && freeList != 0 && freeList % kPage == 0 && uint64_t(freeList) + kPage <= fileEnd) {
+        const uint32_t off = freeList;
+        unsigned char b[4];
+        file.read(off, b, 4);
+        const uint32_t next = get32(b);
+        freeList = (next != off && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd) ? next : kCdxNone;
+        freeDirty = true;
+        return off;
+    }
+    const uint32_t off = uint32_t(fileEnd);
+    fileEnd += kPage;
+    return off;
+}
+
+void CdxFile::release(uint32_t off)
+{
+    unsigned char b[kPage] = {};
+    put32(b, freeList);
+    file.write(off, b, kPage);
+    freeList = off;
+    freeDirty = true;
+}
+
+void CdxFile::writeFreeList()
+{
+    if (!freeDirty)
+        return;
+    unsigned char b[4];
+    put32(b, freeList);
+    file.write(4, b, 4);
+    freeDirty = false;
+}
+
+void CdxFile::reload()
+{
+    const uint64_t size = file.size();
+    fileEnd = size - size % kPage;
+    unsigned char b[4];
+    if (size >= 8) {
+        file.read(4, b, 4);
+        freeList = get32(b);
+    }
+    freeDirty = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers
+
+CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint64_t fileSize)
+{
+    CdxTagHeader h;
+    h.headerOff = off;
+    h.root = get32(b);
+    h.freeList = get32(b + 4);
+    h.version = get32be(b + 8);
+    h.keyLen = get16(b + 12);
+    h.options = b[14];
+    h.signature = b[15];
+    h.descending = get16(b + 502) != 0;
+    if (h.keyLen < 1 || h.keyLen > 240)
+        throw CorruptPage("unmögliche Schlüssellänge " + std::to_string(h.keyLen));
+    if (h.root % kPage != 0 || h.root < kPage || uint64_t(h.root) + kPage > fileSize)
+        throw CorruptPage("Wurzelseite außerhalb der Datei");
+    const unsigned char* pool = b + 512;
+    const unsigned forPos = get16(b + 504), forLen = get16(b + 506);
+    const unsigned keyPos = get16(b + 508);
+    h.keyExpr = keyPos < 512 ? cString(pool + keyPos, 512 - keyPos) : std::string();
+    if (h.keyExpr.empty())
+        h.keyExpr = cString(pool, 512);
+    if ((h.options & 8) && forLen > 1 && forPos < 512)
+        h.forExpr = cString(pool + forPos, 512 - forPos);
+    else if (h.options & 8) {
+        const size_t k = cString(pool, 512).size();
+        if (k + 1 < 512)
+            h.forExpr = cString(pool + k + 1, 512 - k - 1);
+    }
+    return h;
+}
+
+CdxTagHeader CdxTree::readTagHeader(CdxFile& f, uint32_t off)
+{
+    if (off % kPage != 0 || uint64_t(off) + 2 * kPage > f.fileEnd)
+        throw CorruptPage("Kopf eines Schlüssels außerhalb der Datei");
+    unsigned char b[2 * kPage];
+    f.file.read(off, b, sizeof b);
+    return parseTagHeader(b, off, f.fileEnd);
+}
+
+void CdxTree::writeHeader()
+{
+    unsigned char b[2 * kPage] = {};
+    put32(b, h_.root);
+    put32(b + 4, h_.headerOff == 0 ? f_->freeList : kCdxNone);
+    put32be(b + 8, h_.version);
+    put16(b + 12, h_.keyLen);
+    b[14] = h_.options;
+    b[15] = h_.signature;
+    put16(b + 502, h_.descending ? 1 : 0);
+    const std::string key = h_.keyExpr.substr(0, 400);
+    const std::string fe = h_.forExpr.substr(0, 510 - key.size() - 1);
+    put16(b + 504, uint32_t(key.size() + 1));   // FOR expression position
+    put16(b + 506, uint32_t(fe.size() + 1));    // FOR expression length
+    put16(b + 508, 0);                          // key expression position
+    put16(b + 510, uint32_t(key.size() + 1));   // key expression length
+    std::memcpy(b + 512, key.data(), key.size());
+    std::memcpy(b + 512 + key.size() + 1, fe.data(), fe.size());
+    f_->file.write(h_.headerOff, b, sizeof b);
+    if (h_.headerOff == 0)
+        f_->freeDirty = false;
+    headerDirty_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page codec
+
+Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool binaryKeys)
+{
+    Page p;
+    p.off = off;
+    const unsigned attr = get16(b);
+    const unsigned n = get16(b + 2);
+    p.left = get32(b + 4);
+    p.right = get32(b + 8);
+    if (attr > 3)
+        throw CorruptPage("unbekannte Seitenart in Seite " + std::to_string(off));
+    p.leaf = (attr & 2) != 0;
+    const std::string where = " in Seite " + std::to_string(off);
+    if (!p.leaf) {
+        if (n * size_t(keyLen + 8) > 500)
+            throw CorruptPage("unmögliche Schlüsselzahl" + where);
+        p.e.resize(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned char* it = b + 12 + i * size_t(keyLen + 8);
+            p.e[i].key.assign(reinterpret_cast<const char*>(it), size_t(keyLen));
+            p.e[i].recno = get32be(it + keyLen);
+            p.e[i].child = get32be(it + keyLen + 4);
+            if (p.e[i].child % kPage != 0 || p.e[i].child == 0)
+                throw CorruptPage("unmöglicher Seitenverweis" + where);
+        }
+        return p;
+    }
+    const uint32_t recMask = get32(b + 14);
+    const unsigned dupMask = b[18], trailMask = b[19];
+    const unsigned recBits = b[20], dupBits = b[21], trailBits = b[22], nbytes = b[23];
+    if (nbytes < 1 || nbytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > nbytes * 8)
+        throw CorruptPage("unmögliche Packung der Einträge" + where);
+    if (24 + size_t(n) * nbytes > kPage)
+        throw CorruptPage("unmögliche Schlüsselzahl" + where);
+    const char trail = binaryKeys ? '\0' : ' ';
+    size_t pos = kPage;
+    const size_t floor = 24 + size_t(n) * nbytes;
+    std::string prev;
+    p.e.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        uint64_t v = 0;
+        for (unsigned k = 0; k < nbytes; ++k)
+            v |= uint64_t(b[24 + i * nbytes + k]) << (8 * k);
+        const uint32_t recno = uint32_t(v & recMask);
+        const size_t dup = size_t((v >> recBits) & dupMask);
+        const size_t tr = size_t((v >> (recBits + dupBits)) & trailMask);
+        if (dup + tr > size_t(keyLen) || dup > prev.size())
+            throw CorruptPage("unmögliche Schlüsselpackung" + where);
+        const size_t stored = size_t(keyLen) - dup - tr;
+        if (pos < floor + stored)
+            throw CorruptPage("Schlüssel überlappen" + where);
+        pos -= stored;
+        std::string key = prev.substr(0, dup);
+        key.append(reinterpret_cast<const char*>(b + pos), stored);
+        key.append(tr, trail);
+        p.e[i].recno = recno;
+        p.e[i].key = key;
+        prev = std::move(key);
+    }
+    return p;
+}
+
+void CdxTree::encodePage(const Page& p, unsigned char* b) const
+{
+    std::memset(b, 0, kPage);
+    const bool root = p.off == h_.root;
+    put16(b, (p.leaf ? 2u : 0u) | (root ? 1u : 0u));
+    put16(b + 2, uint32_t(p.e.size()));
+    put32(b + 4, p.left);
+    put32(b + 8, p.right);
+    const int kl = h_.keyLen;
+    if (!p.leaf) {
+        for (size_t i = 0; i < p.e.size(); ++i) {
+            unsigned char* it = b + 12 + i * size_t(kl + 8);
+            std::memcpy(it, p.e[i].key.data(), std::min(p.e[i].key.size(), size_t(kl)));
+            put32be(it + kl, p.e[i].recno);
+            put32be(it + kl + 4, p.e[i].child);
+        }
+        return;
+    }
+    uint32_t maxRec = 0;
+    for (const Entry& e : p.e)
+        maxRec = std::max(maxRec, e.recno);
+    const LeafLayout L = layoutFor(maxRec, kl);
+    const char trail = binary_ ? '\0' : ' ';
+    put32(b + 14, L.recBits >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
+    b[18] = uint8_t((1u << L.dupBits) - 1);
+    b[19] = uint8_t((1u << L.trailBits) - 1);
+    b[20] = uint8_t(L.recBits);
+    b[21] = uint8_t(L.dupBits);
+    b[22] = uint8_t(L.trailBits);
+    b[23] = uint8_t(L.nbytes);
+    size_t pos = kPage;
+    const std::string* prev = nullptr;
+    for (size_t i = 0; i < p.e.size(); ++i) {
+        const Entry& e = p.e[i];
+        const size_t t = trailOf(e.key, trail);
+        const size_t d = prev ? dupOf(*prev, e.key, size_t(kl) - t) : 0;
+        const uint64_t v = uint64_t(e.recno) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
+        for (int k = 0; k < L.nbytes; ++k)
+            b[24 + i * size_t(L.nbytes) + size_t(k)] = uint8_t(v >> (8 * k));
+        const size_t stored = size_t(kl) - d - t;
+        pos -= stored;
+        std::memcpy(b + pos, e.key.data() + d, stored);
+        prev = &e.key;
+    }
+    put16(b + 12, uint32_t(pos - (24 + p.e.size() * size_t(L.nbytes))));
+}
+
+bool CdxTree::fits(const Page& p) const
+{
+    if (!p.leaf)
+        return p.e.size() * size_t(h_.keyLen + 8) <= 500;
+    return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') <= kPage;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Build
+
+namespace {
+
+// Lays out a complete tree for sorted entries on consecutive pages starting at `base`; returns
+// the pages (offsets set, siblings linked) and the root offset.
+std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool binary, uint32_t base, uint32_t& root)
+{
+    std::vector<Page> pages;
+    const char trail = binary ? '\0' : ' ';
+    uint32_t next = base;
+    auto open = [&](bool leaf) {
+        Page p;
+        p.off = next;
+        p.leaf = leaf;
+        next += kPage;
+        pages.push_back(std::move(p));
+    };
+    open(true);
+    size_t stored = 0;
+    uint32_t maxRec = 0;
+    for (const Entry& e : sorted) {
+        Page* cur = &pages.back();
+        const size_t t = trailOf(e.key, trail);
+        size_t d = cur->e.empty() ? 0 : dupOf(cur->e.back().key, e.key, size_t(keyLen) - t);
+        const uint32_t m = std::max(maxRec, e.recno);
+        size_t need = 24 + (cur->e.size() + 1) * size_t(layoutFor(m, keyLen).nbytes) + stored + size_t(keyLen) - d - t;
+        if (need > kPage && !cur->e.empty()) {
+            open(true);
+            cur = &pages.back();
+            stored = 0;
+            maxRec = 0;
+            d = 0;
+        }
+        stored += size_t(keyLen) - d - t;
+        maxRec = std::max(maxRec, e.recno);
+        cur->e.push_back(Entry {e.key, e.recno, 0});
+    }
+    size_t levelStart = 0;
+    const size_t cap = size_t(500 / (keyLen + 8));
+    for (;;) {
+        const size_t levelEnd = pages.size();
+        for (size_t i = levelStart; i < levelEnd; ++i) {
+            pages[i].left = i > levelStart ? pages[i - 1].off : kCdxNone;
+            pages[i].right = i + 1 < levelEnd ? pages[i + 1].off : kCdxNone;
+        }
+        if (levelEnd - levelStart == 1) {
+            root = pages[levelStart].off;
+            break;
+        }
+        const size_t count = levelEnd - levelStart;
+        const size_t groups = (count + cap - 1) / cap;
+        size_t child = levelStart;
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t cnt = count / groups + (g < count % groups ? 1 : 0);
+            open(false);
+            for (size_t k = 0; k < cnt; ++k, ++child) {
+                const Page& c = pages[child];
+                pages.back().e.push_back(Entry {c.e.back().key, c.e.back().recno, c.off});
+            }
+        }
+        levelStart = levelEnd;
+    }
+    return pages;
+}
+
+} // namespace
+
+std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std::string& tagName, CdxTagHeader h,
+                                             const std::vector<Entry>& sorted, bool binaryKeys, uint32_t& tagHeaderOff)
+{
+    auto f = std::make_shared<CdxFile>();
+    if (!f->file.open(path, true, false))
+        throw IoFailure("Datei kann nicht angelegt werden");
+    // Directory: header at 0, its single leaf at 1024; the tag header follows at 1536.
+    tagHeaderOff = 3 * kPage;
+    CdxTagHeader dh;
+    dh.headerOff = 0;
+    dh.root = 2 * kPage;
+    dh.keyLen = 10;
+    dh.options = 0xE0;
+    dh.version = 1;
+    std::string name = tagName.substr(0, 10);
+    name.resize(10, ' ');
+    std::vector<Entry> dirEntries {Entry {name, tagHeaderOff, 0}};
+
+    const uint32_t base = tagHeaderOff + 2 * kPage;
+    h.headerOff = tagHeaderOff;
+    h.version = 1;
+    uint32_t root = 0;
+    std::vector<Page> pages = layoutTree(sorted, h.keyLen, binaryKeys, base, root);
+    h.root = root;
+    f->fileEnd = base + pages.size() * kPage;
+    f->freeList = kCdxNone;
+
+    CdxTree dir(f, dh, false);
+    CdxTree tag(f, h, binaryKeys);
+    dir.writeHeader();
+    unsigned char b[kPage];
+    Page dirLeaf;
+    dirLeaf.off = dh.root;
+    dirLeaf.leaf = true;
+    dirLeaf.e = dirEntries;
+    dir.encodePage(dirLeaf, b);
+    f->file.write(dh.root, b, kPage);
+    tag.writeHeader();
+    std::vector<unsigned char> out(pages.size() * kPage);
+    for (size_t i = 0; i < pages.size(); ++i)
+        tag.encodePage(pages[i], out.data() + i * kPage);
+    f->file.write(base, out.data(), out.size());
+    return f;
+}
+
+std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnly)
+{
+    auto f = std::make_shared<CdxFile>();
+    if (!f->file.open(path, false, readOnly))
+        throw IoFailure("Datei kann nicht geöffnet werden");
+    f->reload();
+    if (f->fileEnd < 3 * kPage)
+        throw CorruptPage("Datei ist zu kurz");
+    return f;
+}
+
+std::vector<std::pair<std::string, uint32_t>> CdxTree::readDirectory(const std::shared_ptr<CdxFile>& f)
+{
+    CdxTagHeader dh = readTagHeader(*f, 0);
+    if (dh.keyLen > 64)
+        throw CorruptPage("unmögliches Schlüsselverzeichnis");
+    CdxTree dir(f, dh, false);
+    std::vector<std::pair<std::string, uint32_t>> tags;
+    const uint64_t budget = dir.pageBudget() * 64 + 16;
+    for (bool ok = dir.first(); ok; ok = dir.next()) {
+        std::string name = dir.current().key;
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\0'))
+            name.pop_back();
+        for (char& c : name)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        tags.emplace_back(name, dir.current().recno);
+        if (tags.size() > budget)
+            throw CorruptPage("Schleife im Schlüsselverzeichnis");
+    }
+    return tags;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree
+
+CdxTree::CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys)
+    : f_(std::move(file)), h_(std::move(header)), binary_(binaryKeys)
+{
+}
+
+Page& CdxTree::page(uint32_t off)
+{
+    auto it = cache_.find(off);
+    if (it != cache_.end())
+        return *it->second;
+    if (off % kPage != 0 || off < kPage || uint64_t(off) + kPage > f_->fileEnd)
+        throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
+    unsigned char b[kPage];
+    f_->file.read(off, b, kPage);
+    auto p = std::make_unique<Page>(decodePage(b, off, h_.keyLen, binary_));
+    Page& ref = *p;
+    cache_.emplace(off, std::move(p));
+    return ref;
+}
+
+Page& CdxTree::newPage(bool leaf)
+{
+    const uint32_t off = f_->alloc();
+    auto p = std::make_unique<Page>();
+    p->off = off;
+    p->leaf = leaf;
+    p->dirty = true;
+    Page& ref = *p;
+    cache_[off] = std::move(p);
+    return ref;
+}
+
+void CdxTree::dropPage(uint32_t off)
+{
+    cache_.erase(off);
+    f_->release(off);
+}
+
+int CdxTree::cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
+{
+    const int c = compareKeys(e.key, key, h_.descending);
+    if (c != 0)
+        return c;
+    return e.recno < recno ? -1 : e.recno > recno ? 1 : 0;
+}
+
+void CdxTree::push(uint32_t off, int idx)
+{
+    if (path_.size() >= size_t(kMaxDepth))
+        throw CorruptPage("Baum ist zu tief (Schleife?)");
+    for (const Pos& p : path_)
+        if (p.off == off)
+            throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
+    path_.push_back(Pos {off, idx});
+}
+
+// Moves down to the next leaf entry at or after the cursor; inner pages on top of the path are
+// entered at their first (forward) or last (backward) child.
+bool CdxTree::advanceForward()
+{
+    for (;;) {
+        if (path_.empty())
+            return false;
+        const Pos top = path_.back();
+        Page& p = page(top.off);
+        if (top.idx >= 0 && size_t(top.idx) < p.e.size()) {
+            if (p.leaf) {
+                cur_ = p.e[size_t(top.idx)];
+                return true;
+            }
+            push(p.e[size_t(top.idx)].child, 0);
+            continue;
+        }
+        path_.pop_back();
+        if (!path_.empty())
+            path_.back().idx += 1;
+    }
+}
+
+bool CdxTree::advanceBackward()
+{
+    for (;;) {
+        if (path_.empty())
+            return false;
+        const Pos top = path_.back();
+        Page& p = page(top.off);
+        if (top.idx >= 0 && size_t(top.idx) < p.e.size()) {
+            if (p.leaf) {
+                cur_ = p.e[size_t(top.idx)];
+                return true;
+            }
+            const uint32_t c = p.e[size_t(top.idx)].child;
+            Page& cp = page(c);
+            push(c, int(cp.e.size()) - 1);
+            continue;
+        }
+        path_.pop_back();
+        if (!path_.empty())
+            path_.back().idx -= 1;
+    }
+}
+
+bool CdxTree::first()
+{
+    path_.clear();
+    push(h_.root, 0);
+    return advanceForward();
+}
+
+bool CdxTree::last()
+{
+    path_.clear();
+    Page& r = page(h_.root);
+    push(h_.root, int(r.e.size()) - 1);
+    return advanceBackward();
+}
+
+bool CdxTree::next()
+{
+    if (path_.empty())
+        return false;
+    path_.back().idx += 1;
+    return advanceForward();
+}
+
+bool CdxTree::prev()
+{
+    if (path_.empty())
+        return false;
+    path_.back().idx -= 1;
+    return advanceBackward();
+}
+
+bool CdxTree::seekGE(std::string_view prefix)
+{
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
+            return compareKeys(e.key, k, h_.descending) < 0;
+        });
+        const size_t i = size_t(it - p.e.begin());
+        push(off, int(i));
+        if (p.leaf || i == p.e.size())
+            break;
+        off = p.e[i].child;
+    }
+    return advanceForward();
+}
+
+bool CdxTree::seekPair(std::string_view key, uint32_t recno)
+{
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        size_t lo = 0, hi = p.e.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (cmpPair(p.e[mid], key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        push(off, int(lo));
+        if (p.leaf || lo == p.e.size())
+            break;
+        off = p.e[lo].child;
+    }
+    return advanceForward();
+}
+
+void CdxTree::split(size_t level)
+{
+    Page& node = page(path_[level].off);
+    const size_t n = node.e.size();
+    size_t k = n / 2;
+    Page& r = newPage(node.leaf);
+    Page& l = page(path_[level].off);
+    r.e.assign(l.e.begin() + long(k), l.e.end());
+    l.e.resize(k);
+    while (l.leaf && !fits(r) && k + 1 < n) {  // uneven compression: move the cut right
+        l.e.push_back(r.e.front());
+        r.e.erase(r.e.begin());
+        ++k;
+    }
+    while (l.leaf && !fits(l) && l.e.size() > 1) {
+        r.e.insert(r.e.begin(), l.e.back());
+        l.e.pop_back();
+    }
+    r.left = l.off;
+    r.right = l.right;
+    if (l.right != kCdxNone && l.right != 0) {
+        try {
+            Page& rr = page(l.right);
+            rr.left = r.off;
+            rr.dirty = true;
+        } catch (const CorruptPage&) {
+            r.right = kCdxNone;  // a broken link is not followed; navigation does not need it
+        }
+    }
+    l.right = r.off;
+    l.dirty = r.dirty = true;
+    const uint32_t rOff = r.off;
+    if (level == 0) {
+        Page& root = newPage(false);
+        Page& l2 = page(path_[0].off);
+        Page& r2 = page(rOff);
+        root.e.push_back(Entry {l2.e.back().key, l2.e.back().recno, l2.off});
+        root.e.push_back(Entry {r2.e.back().key, r2.e.back().recno, r2.off});
+        h_.root = root.off;
+        headerDirty_ = true;
+        return;
+    }
+    Page& parent = page(path_[level - 1].off);
+    const size_t ci = size_t(path_[level - 1].idx);
+    Page& l2 = page(path_[level].off);
+    Page& r2 = page(rOff);
+    parent.e[ci].key = l2.e.back().key;
+    parent.e[ci].recno = l2.e.back().recno;
+    parent.e.insert(parent.e.begin() + long(ci) + 1, Entry {r2.e.back().key, r2.e.back().recno, rOff});
+    parent.dirty = true;
+}
+
+void CdxTree::insert(const std::string& key, uint32_t recno)
+{
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        size_t lo = 0, hi = p.e.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (cmpPair(p.e[mid], key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (p.leaf) {
+            push(off, int(lo));
+            break;
+        }
+        if (p.e.empty())
+            throw CorruptPage("leere Knotenseite " + std::to_string(off));
+        if (lo == p.e.size())
+            lo = p.e.size() - 1;   // the new key becomes the greatest of the last child
+        push(off, int(lo));
+        off = p.e[lo].child;
+    }
+    {
+        Page& leaf = page(path_.back().off);
+        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
+        leaf.dirty = true;
+    }
+    for (size_t level = path_.size() - 1;; --level) {
+        Page& node = page(path_[level].off);
+        if (!fits(node)) {
+            split(level);
+            if (level == 0)
+                break;
+            continue;   // the parent got one entry more; check it next
+        }
+        if (level == 0)
+            break;
+        Page& parent = page(path_[level - 1].off);
+        const size_t ci = size_t(path_[level - 1].idx);
+        Entry& pe = parent.e[ci];
+        if (pe.key == node.e.back().key && pe.recno == node.e.back().recno)
+            break;
+        pe.key = node.e.back().key;
+        pe.recno = node.e.back().recno;
+        parent.dirty = true;
+        if (ci + 1 != parent.e.size())
+            break;
+    }
+    path_.clear();
+}
+
+bool CdxTree::remove(const std::string& key, uint32_t recno)
+{
+    if (seekPair(key, recno) && cur_.recno == recno && cur_.key == key) {
+        deleteAtCursor();
+        return true;
+    }
+    const uint64_t budget = pageBudget() * 512 + 16;
+    uint64_t steps = 0;
+    for (bool ok = seekGE(key); ok && compareKeys(cur_.key, key, false) == 0; ok = next()) {
+        if (cur_.recno == recno) {
+            deleteAtCursor();
+            return true;
+        }
+        if (++steps > budget)
+            throw CorruptPage("Schleife beim Durchlaufen gleicher Schlüssel");
+    }
+    path_.clear();
+    return false;
+}
+
+void CdxTree::deleteAtCursor()
+{
+    {
+        Page& leaf = page(path_.back().off);
+        leaf.e.erase(leaf.e.begin() + path_.back().idx);
+        leaf.dirty = true;
+    }
+    for (size_t level = path_.size() - 1; level > 0; --level) {
+        Page& node = page(path_[level].off);
+        Page& parent = page(path_[level - 1].off);
+        const size_t ci = size_t(path_[level - 1].idx);
+        if (node.e.empty()) {
+            // Unlink the empty page from its neighbours and give it back.
+            const uint32_t l = node.left, r = node.right, off = node.off;
+            try {
+                if (l != kCdxNone && l != 0) {
+                    Page& lp = page(l);
+                    lp.right = r;
+                    lp.dirty = true;
+                }
+                if (r != kCdxNone && r != 0) {
+                    Page& rp = page(r);
+                    rp.left = l;
+                    rp.dirty = true;
+                }
+            } catch (const CorruptPage&) {
+                // Broken neighbour links are left; navigation does not use them.
+            }
+            Page& p2 = page(path_[level - 1].off);
+            p2.e.erase(p2.e.begin() + long(ci));
+            p2.dirty = true;
+            dropPage(off);
+            continue;
+        }
+        Entry& pe = parent.e[ci];
+        if (pe.key == node.e.back().key && pe.recno == node.e.back().recno)
+            break;
+        pe.key = node.e.back().key;
+        pe.recno = node.e.back().recno;
+        parent.dirty = true;
+        if (ci + 1 != parent.e.size())
+            break;
+    }
+    // An inner root with one child hands the root over to it; an empty one becomes an empty leaf.
+    for (int guard = 0; guard < kMaxDepth; ++guard) {
+        Page& root = page(h_.root);
+        if (root.leaf)
+            break;
+        if (root.e.empty()) {
+            root.leaf = true;
+            root.dirty = true;
+            break;
+        }
+        if (root.e.size() != 1)
+            break;
+        const uint32_t child = root.e[0].child;
+        const uint32_t old = root.off;
+        Page& c = page(child);
+        c.left = c.right = kCdxNone;
+        c.dirty = true;
+        h_.root = child;
+        headerDirty_ = true;
+        dropPage(old);
+    }
+    path_.clear();
+}
+
+void CdxTree::flush()
+{
+    bool any = headerDirty_;
+    std::vector<Page*> dirty;
+    for (auto& [off, p] : cache_)
+        if (p->dirty)
+            dirty.push_back(p.get());
+    std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
+    unsigned char b[kPage];
+    for (Page* p : dirty) {
+        encodePage(*p, b);
+        f_->file.write(p->off, b, kPage);
+        p->dirty = false;
+        any = true;
+    }
+    if (any) {
+        h_.version += 1;
+        writeHeader();
+    }
+    f_->writeFreeList();
+}
+
+void CdxTree::dropCache()
+{
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second->dirty)
+            it = cache_.erase(it);
+        else
+            ++it;
+    }
+    path_.clear();
+    if (!headerDirty_ && cache_.empty() && !f_->freeDirty) {
+        f_->reload();
+        h_ = readTagHeader(*f_, h_.headerOff);
+    }
+}
+
+} // namespace xbase::detail

@@ -1,0 +1,115 @@
+// Internal: the FoxPro compound compact index layout (.CDX).
+//
+// File: the tag directory (a 1024-byte tag header whose tree holds the tag names, 10 bytes each,
+// with the offset of each tag's header as record number), then per tag a 1024-byte header (512
+// bytes of fields, 512 bytes of expression pool) and 512-byte pages. It is a B+tree: leaves hold
+// all keys, compressed (leading bytes shared with the previous key and trailing blanks - or NUL
+// bytes for binary keys - are left out; record number, shared count and trailing count are
+// bit-packed per entry); inner pages hold, per child, the child's greatest key with its record
+// number. Pages of a level are linked to their left and right neighbours. Free pages form a list
+// that starts in the file's first header.
+#pragma once
+
+#include "platform/xbase/index_tree.h"
+
+namespace xbase::detail {
+
+constexpr uint32_t kCdxNone = 0xFFFFFFFFu;
+
+// The file shared by the tags of one compound index.
+struct CdxFile {
+    RawFile file;
+    uint32_t freeList = kCdxNone;
+    uint64_t fileEnd = 0;
+    bool freeDirty = false;
+
+    uint32_t alloc();
+    void release(uint32_t off);
+    void writeFreeList();
+    void reload();   // free list and file size anew from disk
+};
+
+struct CdxTagHeader {
+    uint32_t headerOff = 0;
+    uint32_t root = 0;
+    uint32_t freeList = kCdxNone;
+    uint32_t version = 0;
+    uint16_t keyLen = 0;
+    uint8_t options = 0x60;
+    uint8_t signature = 1;
+    bool descending = false;
+    std::string keyExpr;
+    std::string forExpr;
+};
+
+class CdxTree final : public Tree {
+public:
+    // `binaryKeys`: N and D keys (trailing NUL bytes are compressed instead of blanks).
+    CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys);
+
+    // A new compound file with one tag built from sorted entries.
+    static std::shared_ptr<CdxFile> createFile(const std::string& path, const std::string& tagName,
+                                               CdxTagHeader header, const std::vector<Entry>& sorted,
+                                               bool binaryKeys, uint32_t& tagHeaderOff);
+    static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly);
+    // The tags of a file: name (upper case, trimmed) and header offset.
+    static std::vector<std::pair<std::string, uint32_t>> readDirectory(const std::shared_ptr<CdxFile>& f);
+    static CdxTagHeader readTagHeader(CdxFile& f, uint32_t off);
+    static CdxTagHeader parseTagHeader(const unsigned char* buf, uint32_t off, uint64_t fileSize);
+    // Decodes one page image (validated); public for the fuzz tests.
+    static Page decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys);
+
+    const CdxTagHeader& header() const { return h_; }
+    bool unique() const { return (h_.options & 1) != 0; }
+
+    int keyLength() const override { return h_.keyLen; }
+    bool physicallyDescending() const override { return h_.descending; }
+    void insert(const std::string& key, uint32_t recno) override;
+    bool remove(const std::string& key, uint32_t recno) override;
+    bool first() override;
+    bool last() override;
+    bool next() override;
+    bool prev() override;
+    bool seekGE(std::string_view prefix) override;
+    bool seekPair(std::string_view key, uint32_t recno) override;
+    bool valid() const override { return !path_.empty(); }
+    const Entry& current() const override { return cur_; }
+    void resetCursor() override { path_.clear(); }
+    void flush() override;
+    void dropCache() override;
+    uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
+
+private:
+    struct Pos {
+        uint32_t off;
+        int idx;
+    };
+    std::shared_ptr<CdxFile> f_;
+    CdxTagHeader h_;
+    bool binary_;
+    bool headerDirty_ = false;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    std::vector<Pos> path_;
+    Entry cur_;
+
+    Page& page(uint32_t off);
+    Page& newPage(bool leaf);
+    void dropPage(uint32_t off);
+    bool fits(const Page& p) const;
+    void encodePage(const Page& p, unsigned char* buf) const;
+    void writeHeader();
+    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
+    void push(uint32_t off, int idx);
+    bool advanceForward();
+    bool advanceBackward();
+    void deleteAtCursor();
+    void split(size_t level);
+
+    friend struct CdxBuilder;
+};
+
+// FoxPro's sortable 8-byte form of a double (numbers and the Julian day of dates).
+std::string cdxDoubleKey(double d);
+double cdxKeyDouble(std::string_view key);
+
+} // namespace xbase::detail

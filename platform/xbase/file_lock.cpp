@@ -1,0 +1,76 @@
+#include "file_lock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+
+namespace xbase {
+
+namespace {
+constexpr off_t kFoxBase = 0x40000000;
+constexpr off_t kFoxFileLength = 0x3FFFFFFD;
+constexpr off_t kClipperBase = 1000000000;
+constexpr off_t kClipperFileLength = 1000000000;
+
+bool setLock(int fd, LockRange r, short type, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = r.start;
+    fl.l_len = r.length;
+    fl.l_pid = 0;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+} // namespace
+
+LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength, uint32_t recordLength) {
+    if (s == LockScheme::FoxPro)
+        return {kFoxBase + off_t(headerLength) + off_t(recno - 1) * off_t(recordLength), 1};
+    return {kClipperBase + off_t(recno), 1};
+}
+
+LockRange fileLockRange(LockScheme s) {
+    return s == LockScheme::FoxPro ? LockRange{kFoxBase, kFoxFileLength} : LockRange{kClipperBase, kClipperFileLength};
+}
+
+LockRange appendLockRange(LockScheme s) {
+    return s == LockScheme::FoxPro ? LockRange{kFoxBase, 1} : LockRange{kClipperBase, 1};
+}
+
+bool ofdLock(int fd, LockRange r, LockKind kind, bool wait) {
+    return setLock(fd, r, kind == LockKind::Write ? F_WRLCK : F_RDLCK, wait);
+}
+
+void ofdUnlock(int fd, LockRange r) { setLock(fd, r, F_UNLCK, false); }
+
+bool ofdLockedByOther(int fd, LockRange r, LockKind kind) {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::Write ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = r.start;
+    fl.l_len = r.length;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int pause = 1;
+    for (;;) {
+        if (ofdLock(fd, r, kind, false))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = pause < 16 ? pause * 2 : 16;
+    }
+}
+
+} // namespace xbase

@@ -1,0 +1,53 @@
+// Byte-range locks of shared tables, in the layout the FoxPro and Clipper drivers use, so that
+// locks taken here and by those drivers exclude each other on a shared data folder.
+//
+// All locks are open-file-description locks (F_OFD_SETLK): they belong to one open of a file,
+// so two Table objects of one process that open the same file see each other's locks, and
+// closing any other descriptor of the file does not drop them.
+//
+// Offsets in the DBF file:
+//   FoxPro scheme (tables used with CDX indexes and FPT memos):
+//     base 0x40000000; record lock of record n: base + header length + (n - 1) * record length,
+//     1 byte; file lock: base, 0x3FFFFFFD bytes; append (header) lock: base, 1 byte.
+//   Clipper scheme (tables used with NTX indexes and DBT memos):
+//     base 1000000000; record lock of record n: base + n, 1 byte; file lock: base,
+//     1000000000 bytes; append (header) lock: base, 1 byte (record 0).
+//   Both schemes: the append lock lies inside the file lock, every record lock too, so a file
+//   lock excludes appends and record locks of others and the reverse.
+//   Open mark: byte 0x7FFFFFFF. Every open takes a read lock on it, an exclusive open a write
+//   lock; so an exclusive open fails while others have the table open and the reverse.
+// Offsets in memo and index files:
+//   Update lock: byte 0x7FFFFFFE, write-locked while a process changes the file (memo block
+//   allocation, index insert/remove), read-locked while it reads an index in shared mode.
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace xbase {
+
+enum class LockScheme { FoxPro, Clipper };
+
+struct LockRange {
+    off_t start = 0;
+    off_t length = 0;
+};
+
+LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength, uint32_t recordLength);
+LockRange fileLockRange(LockScheme s);
+LockRange appendLockRange(LockScheme s);
+constexpr off_t kOpenMarkOffset = 0x7FFFFFFF;
+constexpr off_t kUpdateLockOffset = 0x7FFFFFFE;
+
+enum class LockKind { Read, Write };
+
+// Tries the lock once (wait = false) or waits for it. Returns false when refused.
+bool ofdLock(int fd, LockRange r, LockKind kind, bool wait);
+void ofdUnlock(int fd, LockRange r);
+// True when another open file description holds a lock that conflicts with `kind` on `r`.
+bool ofdLockedByOther(int fd, LockRange r, LockKind kind);
+
+// Waits for a lock for at most `timeoutMs` milliseconds, trying every few milliseconds.
+bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs);
+
+} // namespace xbase

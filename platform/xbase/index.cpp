@@ -1,0 +1,636 @@
+// Index front end: expressions, key encoding, bulk build and the error boundary around the
+// CDX and NTX trees (see index.h).
+#include "platform/xbase/index.h"
+
+#include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/ntx_tree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace xbase {
+
+using detail::CdxFile;
+using detail::CdxTree;
+using detail::CorruptPage;
+using detail::Entry;
+using detail::IoFailure;
+using detail::NtxTree;
+
+class IndexImpl {
+public:
+    IndexFormat format = IndexFormat::CDX;
+    std::string path;
+    std::string tag;
+    std::string keyText;
+    std::string forText;
+    std::unique_ptr<Expression> key;
+    std::unique_ptr<Expression> cond;
+    std::shared_ptr<CdxFile> cdxFile;
+    std::unique_ptr<detail::Tree> tree;
+    Type keyType = Type::Character;
+    int keyLen = 0;
+    int keyDec = 0;
+    bool unique = false;
+    bool descending = false;
+    bool found = false;
+    bool readOnly = false;
+
+    std::string encode(const Value& v) const;
+    void corrupt(Error& err, const std::string& detail) const
+    {
+        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + detail);
+    }
+    void ioError(Error& err, const std::string& detail, bool writing) const
+    {
+        err.set(writing ? ErrorCode::WriteFailed : ErrorCode::ReadFailed,
+                std::string(writing ? "Fehler beim Schreiben der Indexdatei \"" : "Fehler beim Lesen der Indexdatei \"") +
+                    path + "\": " + detail);
+    }
+    // Runs f, turning the trees' exceptions into err; returns false on failure.
+    template <class F> bool guard(Error& err, bool writing, F&& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const CorruptPage& e) {
+            tree->resetCursor();
+            corrupt(err, e.what());
+        } catch (const IoFailure& e) {
+            tree->resetCursor();
+            ioError(err, e.what(), writing);
+        } catch (const std::bad_alloc&) {
+            tree->resetCursor();
+            corrupt(err, "unmögliche Größe");
+        } catch (const std::length_error&) {
+            tree->resetCursor();
+            corrupt(err, "unmögliche Größe");
+        }
+        return false;
+    }
+    uint32_t position(bool ok)
+    {
+        return ok && tree->valid() ? tree->current().recno : 0;
+    }
+};
+
+namespace {
+
+std::string upperAscii(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string baseName(const std::string& path)
+{
+    return upperAscii(std::filesystem::path(path).stem().string());
+}
+
+bool hasExtension(const std::string& path, const char* ext)
+{
+    return upperAscii(std::filesystem::path(path).extension().string()) == ext;
+}
+
+} // namespace
+
+std::string IndexImpl::encode(const Value& v) const
+{
+    switch (keyType) {
+    case Type::Character: {
+        std::string s = v.type == Type::Character ? v.str : std::string();
+        s.resize(size_t(keyLen), ' ');
+        return s;
+    }
+    case Type::Numeric:
+        if (format == IndexFormat::CDX)
+            return detail::cdxDoubleKey(v.num);
+        return detail::ntxNumberKey(v.num, keyLen, keyDec);
+    case Type::Date:
+        if (format == IndexFormat::CDX)
+            return detail::cdxDoubleKey(double(v.date));
+        return dtos(v.date);
+    case Type::Logical: {
+        std::string s(v.log ? "T" : "F");
+        s.resize(size_t(keyLen), ' ');
+        return s;
+    }
+    }
+    return {};
+}
+
+Index::Index() : impl_(std::make_unique<IndexImpl>()) {}
+
+Index::~Index()
+{
+    if (impl_ && impl_->tree && !impl_->readOnly) {
+        Error ignored;
+        flush(ignored);
+    }
+}
+
+std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format, const IndexOptions& options,
+                                     const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
+                                     const IndexProgress& progress, Error& err)
+{
+    err.clear();
+    auto idx = std::unique_ptr<Index>(new Index());
+    IndexImpl& m = *idx->impl_;
+    m.format = format;
+    m.path = path;
+    m.keyText = options.keyExpr;
+    m.forText = options.forExpr;
+    m.unique = options.unique;
+    m.descending = options.descending;
+    m.key = Expression::compile(options.keyExpr, fields, cp, err);
+    if (!m.key)
+        return nullptr;
+    if (!options.forExpr.empty()) {
+        m.cond = Expression::compile(options.forExpr, fields, cp, err);
+        if (!m.cond)
+            return nullptr;
+        if (m.cond->resultType() != Type::Logical) {
+            err.set(ErrorCode::TypeMismatch, "Die FOR-Bedingung \"" + options.forExpr + "\" ergibt keinen logischen Wert");
+            return nullptr;
+        }
+    }
+    m.keyType = m.key->resultType();
+    m.keyDec = m.key->resultDecimals();
+    switch (m.keyType) {
+    case Type::Character:
+        m.keyLen = m.key->resultLength();
+        if (m.keyLen <= 0 && source.recordCount() > 0) {
+            Error e2;
+            m.keyLen = int(m.key->evaluate(source.at(1), &e2).str.size());
+        }
+        break;
+    case Type::Numeric:
+        if (format == IndexFormat::CDX) {
+            m.keyLen = 8;
+        } else {
+            m.keyLen = m.key->resultLength();
+            if (m.keyLen <= 0)
+                m.keyLen = 10 + (m.keyDec ? m.keyDec + 1 : 0);
+        }
+        break;
+    case Type::Date: m.keyLen = 8; break;
+    case Type::Logical: m.keyLen = 1; break;
+    }
+    const int maxLen = format == IndexFormat::CDX ? 240 : 250;
+    if (m.keyLen <= 0 || m.keyLen > maxLen) {
+        err.set(ErrorCode::Unsupported, "Der Schlüssel \"" + options.keyExpr + "\" hat eine unzulässige Länge (" +
+                                            std::to_string(m.keyLen) + ")");
+        return nullptr;
+    }
+
+    const uint32_t count = source.recordCount();
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    for (uint32_t r = 1; r <= count; ++r) {
+        const RecordView& rec = source.at(r);
+        Error e2;
+        bool take = true;
+        if (m.cond)
+            take = m.cond->isTrue(rec, &e2);
+        if (take && !e2)
+            entries.push_back(Entry {m.encode(m.key->evaluate(rec, &e2)), r, 0});
+        if (e2) {
+            err = e2;
+            return nullptr;
+        }
+        if (progress && !progress(r)) {
+            err.set(ErrorCode::Cancelled, "Die Indizierung von \"" + path + "\" wurde abgebrochen");
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            return nullptr;
+        }
+    }
+    const bool desc = options.descending;
+    std::sort(entries.begin(), entries.end(), [desc](const Entry& a, const Entry& b) {
+        const int c = detail::compareKeys(a.key, b.key, desc);
+        return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+    if (options.unique) {
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                      entries.end());
+    }
+
+    m.tag = options.tagName.empty() ? baseName(path) : upperAscii(options.tagName);
+    try {
+        if (format == IndexFormat::NTX) {
+            detail::NtxHeader h;
+            h.keySize = uint16_t(m.keyLen);
+            h.keyDec = uint16_t(m.keyType == Type::Numeric ? m.keyDec : 0);
+            h.keyExpr = options.keyExpr;
+            h.forExpr = options.forExpr;
+            h.tagName = m.tag.substr(0, 11);
+            h.unique = options.unique;
+            h.descending = options.descending;
+            m.tree = NtxTree::create(path, h, entries);
+        } else {
+            m.tag = m.tag.substr(0, 10);
+            detail::CdxTagHeader h;
+            h.keyLen = uint16_t(m.keyLen);
+            h.options = uint8_t(0x60 | (options.unique ? 1 : 0) | (options.forExpr.empty() ? 0 : 8));
+            h.descending = options.descending;
+            h.keyExpr = options.keyExpr;
+            h.forExpr = options.forExpr;
+            uint32_t tagOff = 0;
+            const bool binary = m.keyType == Type::Numeric || m.keyType == Type::Date;
+            m.cdxFile = CdxTree::createFile(path, m.tag, h, entries, binary, tagOff);
+            m.tree = std::make_unique<CdxTree>(m.cdxFile, CdxTree::readTagHeader(*m.cdxFile, tagOff), binary);
+        }
+    } catch (const std::exception& e) {
+        err.set(ErrorCode::WriteFailed, "Die Indexdatei \"" + path + "\" kann nicht geschrieben werden: " + e.what());
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return nullptr;
+    }
+    return idx;
+}
+
+namespace {
+
+// Builds the Index object for one opened tree; compiles its expressions against the fields.
+std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m, const std::vector<FieldInfo>& fields,
+                                  CodePage cp, Error& err)
+{
+    m.key = Expression::compile(m.keyText, fields, cp, err);
+    if (!m.key) {
+        err.message = "Der Schlüssel der Indexdatei \"" + m.path + "\" passt nicht zur Tabelle: " + err.message;
+        return nullptr;
+    }
+    if (!m.forText.empty()) {
+        m.cond = Expression::compile(m.forText, fields, cp, err);
+        if (!m.cond) {
+            err.message = "Die FOR-Bedingung der Indexdatei \"" + m.path + "\" passt nicht zur Tabelle: " + err.message;
+            return nullptr;
+        }
+    }
+    m.keyType = m.key->resultType();
+    m.keyLen = m.tree->keyLength();
+    if (m.format == IndexFormat::CDX && (m.keyType == Type::Numeric || m.keyType == Type::Date) && m.keyLen != 8) {
+        err.set(ErrorCode::Unsupported, "Die Indexdatei \"" + m.path + "\" hat ein unbekanntes Schlüsselformat");
+        return nullptr;
+    }
+    return idx;
+}
+
+bool looksLikeNtx(const std::string& path)
+{
+    if (hasExtension(path, ".NTX"))
+        return true;
+    if (hasExtension(path, ".CDX"))
+        return false;
+    detail::RawFile f;
+    if (!f.open(path, false, true) || f.size() < 1024)
+        return false;
+    unsigned char b[16];
+    f.read(0, b, 16);
+    const unsigned itemSize = b[12] | b[13] << 8, keySize = b[14] | b[15] << 8;
+    return itemSize == keySize + 8;
+}
+
+
+} // namespace
+
+std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp,
+                                   Error& err, const std::string& tag, bool readOnly)
+{
+    err.clear();
+    if (!std::filesystem::exists(path)) {
+        err.set(ErrorCode::FileNotFound, "Die Indexdatei \"" + path + "\" ist nicht vorhanden");
+        return nullptr;
+    }
+    auto idx = std::unique_ptr<Index>(new Index());
+    IndexImpl& m = *idx->impl_;
+    m.path = path;
+    m.readOnly = readOnly;
+    try {
+        if (looksLikeNtx(path)) {
+            m.format = IndexFormat::NTX;
+            auto t = NtxTree::open(path, readOnly);
+            const auto& h = t->header();
+            m.keyText = h.keyExpr;
+            m.forText = h.forExpr;
+            m.unique = h.unique;
+            m.descending = h.descending;
+            m.keyDec = h.keyDec;
+            m.tag = h.tagName.empty() ? baseName(path) : upperAscii(h.tagName);
+            m.tree = std::move(t);
+        } else {
+            m.format = IndexFormat::CDX;
+            m.cdxFile = CdxTree::openFile(path, readOnly);
+            const auto tags = CdxTree::readDirectory(m.cdxFile);
+            if (tags.empty()) {
+                err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" enthält keinen Schlüssel");
+                return nullptr;
+            }
+            size_t pick = 0;
+            const std::string want = upperAscii(tag.empty() ? baseName(path) : tag);
+            bool hit = false;
+            for (size_t i = 0; i < tags.size(); ++i)
+                if (tags[i].first == want) {
+                    pick = i;
+                    hit = true;
+                }
+            if (!hit && !tag.empty()) {
+                err.set(ErrorCode::NoSuchField, "Die Indexdatei \"" + path + "\" hat keinen Schlüssel \"" + tag + "\"");
+                return nullptr;
+            }
+            const auto h = CdxTree::readTagHeader(*m.cdxFile, tags[pick].second);
+            m.tag = tags[pick].first;
+            m.keyText = h.keyExpr;
+            m.forText = h.forExpr;
+            m.unique = (h.options & 1) != 0;
+            m.descending = h.descending;
+            // The key type decides the trailing byte of the leaf compression: compile first.
+            Error e2;
+            auto probe = Expression::compile(h.keyExpr, fields, cp, e2);
+            const bool binary = probe && (probe->resultType() == Type::Numeric || probe->resultType() == Type::Date);
+            m.tree = std::make_unique<CdxTree>(m.cdxFile, h, binary);
+        }
+    } catch (const CorruptPage& e) {
+        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+        return nullptr;
+    } catch (const IoFailure& e) {
+        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        return nullptr;
+    }
+    return finishOpen(std::move(idx), m, fields, cp, err);
+}
+
+std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path, const std::vector<FieldInfo>& fields,
+                                                    CodePage cp, Error& err, bool readOnly)
+{
+    std::vector<std::unique_ptr<Index>> out;
+    err.clear();
+    if (looksLikeNtx(path)) {
+        auto one = open(path, fields, cp, err, {}, readOnly);
+        if (one)
+            out.push_back(std::move(one));
+        return out;
+    }
+    try {
+        auto f = CdxTree::openFile(path, readOnly);
+        for (const auto& [name, off] : CdxTree::readDirectory(f)) {
+            auto idx = std::unique_ptr<Index>(new Index());
+            IndexImpl& m = *idx->impl_;
+            m.path = path;
+            m.readOnly = readOnly;
+            m.format = IndexFormat::CDX;
+            m.cdxFile = f;
+            const auto h = CdxTree::readTagHeader(*f, off);
+            m.tag = name;
+            m.keyText = h.keyExpr;
+            m.forText = h.forExpr;
+            m.unique = (h.options & 1) != 0;
+            m.descending = h.descending;
+            Error e2;
+            auto probe = Expression::compile(h.keyExpr, fields, cp, e2);
+            const bool binary = probe && (probe->resultType() == Type::Numeric || probe->resultType() == Type::Date);
+            m.tree = std::make_unique<CdxTree>(f, h, binary);
+            auto done = finishOpen(std::move(idx), m, fields, cp, err);
+            if (!done) {
+                out.clear();
+                return out;
+            }
+            out.push_back(std::move(done));
+        }
+    } catch (const CorruptPage& e) {
+        out.clear();
+        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+    } catch (const IoFailure& e) {
+        out.clear();
+        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+    }
+    return out;
+}
+
+std::vector<std::string> Index::tagNames(const std::string& path, Error& err)
+{
+    err.clear();
+    std::vector<std::string> names;
+    try {
+        if (looksLikeNtx(path)) {
+            auto t = NtxTree::open(path, true);
+            names.push_back(t->header().tagName.empty() ? baseName(path) : upperAscii(t->header().tagName));
+        } else {
+            auto f = CdxTree::openFile(path, true);
+            for (const auto& [name, off] : CdxTree::readDirectory(f))
+                names.push_back(name);
+        }
+    } catch (const CorruptPage& e) {
+        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+        names.clear();
+    } catch (const IoFailure& e) {
+        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        names.clear();
+    }
+    return names;
+}
+
+IndexFormat Index::format() const { return impl_->format; }
+const std::string& Index::path() const { return impl_->path; }
+std::string Index::tagName() const { return impl_->tag; }
+std::string Index::keyExpression() const { return impl_->keyText; }
+std::string Index::forExpression() const { return impl_->forText; }
+bool Index::descending() const { return impl_->descending; }
+bool Index::unique() const { return impl_->unique; }
+Type Index::keyType() const { return impl_->keyType; }
+int Index::keyLength() const { return impl_->keyLen; }
+
+std::string Index::keyOf(const RecordView& rec, Error* err) const
+{
+    return impl_->encode(impl_->key->evaluate(rec, err));
+}
+
+bool Index::accepts(const RecordView& rec, Error* err) const
+{
+    return !impl_->cond || impl_->cond->isTrue(rec, err);
+}
+
+std::string Index::encode(const Value& v) const { return impl_->encode(v); }
+
+bool Index::insert(std::string_view key, uint32_t recno, Error& err)
+{
+    IndexImpl& m = *impl_;
+    std::string k(key);
+    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    m.found = false;
+    return m.guard(err, true, [&] {
+        if (m.unique && m.tree->seekGE(k) && m.tree->current().key == k) {
+            m.tree->resetCursor();
+            return;
+        }
+        m.tree->insert(k, recno);
+    });
+}
+
+bool Index::remove(std::string_view key, uint32_t recno, Error& err)
+{
+    IndexImpl& m = *impl_;
+    std::string k(key);
+    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    bool removed = false;
+    m.found = false;
+    const bool ok = m.guard(err, true, [&] { removed = m.tree->remove(k, recno); });
+    return ok && removed;
+}
+
+uint32_t Index::first(Error& err)
+{
+    bool ok = false;
+    impl_->guard(err, false, [&] { ok = impl_->tree->first(); });
+    return impl_->position(ok);
+}
+
+uint32_t Index::last(Error& err)
+{
+    bool ok = false;
+    impl_->guard(err, false, [&] { ok = impl_->tree->last(); });
+    return impl_->position(ok);
+}
+
+uint32_t Index::next(Error& err)
+{
+    bool ok = false;
+    impl_->guard(err, false, [&] { ok = impl_->tree->next(); });
+    return impl_->position(ok);
+}
+
+uint32_t Index::prev(Error& err)
+{
+    bool ok = false;
+    impl_->guard(err, false, [&] { ok = impl_->tree->prev(); });
+    return impl_->position(ok);
+}
+
+uint32_t Index::seek(std::string_view key, bool soft, Error& err)
+{
+    IndexImpl& m = *impl_;
+    std::string k(key.substr(0, size_t(m.keyLen)));
+    bool ok = false;
+    m.found = false;
+    if (!m.guard(err, false, [&] { ok = m.tree->seekGE(k); }))
+        return 0;
+    m.found = ok && detail::compareKeys(m.tree->current().key, k, false) == 0;
+    if (m.found)
+        return m.tree->current().recno;
+    if (!soft)
+        m.tree->resetCursor();
+    return 0;
+}
+
+uint32_t Index::seek(const Value& v, bool soft, Error& err)
+{
+    IndexImpl& m = *impl_;
+    if (m.keyType == Type::Character) {
+        if (v.type != Type::Character) {
+            err.set(ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
+            return 0;
+        }
+        return seek(std::string_view(v.str), soft, err);
+    }
+    if (v.type != m.keyType) {
+        err.set(ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
+        return 0;
+    }
+    return seek(std::string_view(m.encode(v)), soft, err);
+}
+
+bool Index::seekExact(std::string_view key, uint32_t recno, Error& err)
+{
+    IndexImpl& m = *impl_;
+    std::string k(key);
+    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    bool ok = false;
+    if (!m.guard(err, false, [&] { ok = m.tree->seekPair(k, recno); }))
+        return false;
+    if (ok && m.tree->current().key == k && m.tree->current().recno == recno)
+        return true;
+    // Equal keys out of record order (foreign files): look through them.
+    if (!m.guard(err, false, [&] {
+            const uint64_t budget = m.tree->pageBudget() * 512 + 16;
+            uint64_t steps = 0;
+            for (ok = m.tree->seekGE(k); ok && m.tree->current().key == k; ok = m.tree->next()) {
+                if (m.tree->current().recno == recno)
+                    return;
+                if (++steps > budget)
+                    throw CorruptPage("Schleife beim Durchlaufen gleicher Schlüssel");
+            }
+            ok = false;
+        }))
+        return false;
+    if (!ok)
+        m.tree->resetCursor();
+    return ok;
+}
+
+uint32_t Index::current() const { return impl_->tree->valid() ? impl_->tree->current().recno : 0; }
+std::string Index::currentKey() const { return impl_->tree->valid() ? impl_->tree->current().key : std::string(); }
+bool Index::eof() const { return !impl_->tree->valid(); }
+bool Index::found() const { return impl_->found; }
+
+uint64_t Index::keyCount(Error& err)
+{
+    uint64_t n = 0;
+    IndexImpl& m = *impl_;
+    if (!m.guard(err, false, [&] {
+            const uint64_t budget = m.tree->pageBudget() * 512 + 16;
+            for (bool ok = m.tree->first(); ok; ok = m.tree->next())
+                if (++n > budget)
+                    throw CorruptPage("mehr Schlüssel als Platz in der Datei (Schleife?)");
+        }))
+        return 0;
+    m.tree->resetCursor();
+    return n;
+}
+
+bool Index::check(Error& err)
+{
+    IndexImpl& m = *impl_;
+    return m.guard(err, false, [&] {
+        const uint64_t budget = m.tree->pageBudget() * 512 + 16;
+        uint64_t n = 0;
+        std::string prevKey;
+        uint32_t prevRec = 0;
+        for (bool ok = m.tree->first(); ok; ok = m.tree->next()) {
+            const Entry& e = m.tree->current();
+            if (n > 0) {
+                const int c = detail::compareKeys(prevKey, e.key, m.descending);
+                if (c > 0)
+                    throw CorruptPage("Schlüssel in falscher Reihenfolge");
+                if (c == 0 && m.unique)
+                    throw CorruptPage("doppelter Schlüssel in eindeutigem Index");
+                (void)prevRec;
+            }
+            if (e.key.size() != size_t(m.keyLen) || e.recno == 0)
+                throw CorruptPage("unmöglicher Eintrag");
+            prevKey = e.key;
+            prevRec = e.recno;
+            if (++n > budget)
+                throw CorruptPage("mehr Schlüssel als Platz in der Datei (Schleife?)");
+        }
+        m.tree->resetCursor();
+    });
+}
+
+void Index::invalidateCache()
+{
+    Error ignored;
+    impl_->guard(ignored, false, [&] { impl_->tree->dropCache(); });
+}
+
+bool Index::flush(Error& err)
+{
+    if (impl_->readOnly)
+        return true;
+    return impl_->guard(err, true, [&] { impl_->tree->flush(); });
+}
+
+} // namespace xbase

@@ -1,0 +1,136 @@
+// Index files of the xBase engine: FoxPro compound indexes (.CDX) and Clipper indexes (.NTX).
+//
+// An Index object is one order (one tag). The tables of this system keep one tag per CDX file,
+// named after the file; a foreign CDX with several tags can be opened tag by tag (openTags) and
+// the tag names listed (tagNames). All tags of one file opened through openTags share the file.
+//
+// Keys are stored as other xBase software stores them, so that files written here and elsewhere
+// open in each other:
+//   C  raw code-page bytes, padded with blanks to the key length (both formats)
+//   N  CDX: 8-byte sortable IEEE double;   NTX: STR() text (negatives made to sort, as Clipper)
+//   D  CDX: 8-byte sortable double of the Julian day;   NTX: DTOS text "yyyymmdd"
+//   L  "T" / "F"
+//
+// The object caches nodes in memory and writes changed nodes back on flush() (and on
+// destruction). The table calls invalidateCache() after it took a lock on a shared table, so
+// that nodes written by other workstations are read anew, and flush() before releasing it.
+//
+// A node or header that cannot be right (offset outside the file, loop, impossible count)
+// yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.
+#pragma once
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+enum class IndexFormat { CDX, NTX };
+
+// What the table hands to an index build: every record, by record number 1..recordCount().
+// The reference returned by at() needs to stay valid only until the next call.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    virtual uint32_t recordCount() const = 0;
+    virtual const RecordView& at(uint32_t recno) = 0;
+};
+
+struct IndexOptions {
+    std::string keyExpr;      // UTF-8 expression text, e.g. "UPPER(NAME)"
+    std::string forExpr;      // empty = every record
+    bool descending = false;
+    bool unique = false;      // only the first record of each key value is kept
+    std::string tagName;      // CDX tag name; empty = the file's base name in upper case
+};
+
+// Called once per record indexed during a build with the record number; false cancels the build
+// (ErrorCode::Cancelled, the file is removed).
+using IndexProgress = std::function<bool(uint32_t recno)>;
+
+class IndexFile;   // the open file shared by the tags of one CDX (internal)
+class IndexImpl;   // format-specific tree (internal)
+
+class Index {
+public:
+    // Builds a new index file (replacing an existing one) from all records of `source`.
+    static std::unique_ptr<Index> create(const std::string& path, IndexFormat format, const IndexOptions& options,
+                                         const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
+                                         const IndexProgress& progress, Error& err);
+    // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a
+    // CDX, `tag` selects the tag (case-insensitive); empty = the tag named after the file, else the
+    // first tag. readOnly opens the file for reading only.
+    static std::unique_ptr<Index> open(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp,
+                                       Error& err, const std::string& tag = {}, bool readOnly = false);
+    // Every tag of the file (one for NTX), sharing the open file.
+    static std::vector<std::unique_ptr<Index>> openTags(const std::string& path, const std::vector<FieldInfo>& fields,
+                                                        CodePage cp, Error& err, bool readOnly = false);
+    static std::vector<std::string> tagNames(const std::string& path, Error& err);
+
+    ~Index();
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    IndexFormat format() const;
+    const std::string& path() const;
+    std::string tagName() const;
+    std::string keyExpression() const;   // as stored in the file
+    std::string forExpression() const;   // empty when there is none
+    bool descending() const;
+    bool unique() const;
+    Type keyType() const;
+    int keyLength() const;               // bytes of a stored key
+
+    // The key bytes of a record as stored in this index, and whether the record belongs in it
+    // (FOR condition; true without one). Errors of evaluation go to err when given.
+    std::string keyOf(const RecordView& rec, Error* err = nullptr) const;
+    bool accepts(const RecordView& rec, Error* err = nullptr) const;
+    // The stored key form of a value (C padded/cut to the key length; N, D, L encoded).
+    std::string encode(const Value& v) const;
+
+    // Changes. insert() of a key that a unique index already holds does nothing and returns
+    // true. remove() returns false (err untouched) when the pair is not in the index. A changed
+    // key is remove(old) + insert(new). The cursor is undefined after a change.
+    bool insert(std::string_view key, uint32_t recno, Error& err);
+    bool remove(std::string_view key, uint32_t recno, Error& err);
+
+    // Cursor in the order's direction (descending indexes run from the greatest key). Each call
+    // returns the record number now under the cursor, 0 at the end / beginning (eof()).
+    uint32_t first(Error& err);
+    uint32_t last(Error& err);
+    uint32_t next(Error& err);
+    uint32_t prev(Error& err);
+    // Positions on the first key (in order) that is >= `key` (<= for descending). For C keys a
+    // key shorter than keyLength() matches every stored key that begins with it. Returns the
+    // record number when the key was found; otherwise 0, and with soft the cursor stands on the
+    // next key (current() gives its record, or 0 at the end).
+    uint32_t seek(std::string_view key, bool soft, Error& err);
+    uint32_t seek(const Value& v, bool soft, Error& err);
+    // Positions on exactly (key, recno); false when the pair is missing.
+    bool seekExact(std::string_view key, uint32_t recno, Error& err);
+    uint32_t current() const;         // record number under the cursor, 0 = none
+    std::string currentKey() const;   // key bytes under the cursor
+    bool eof() const;
+    bool found() const;               // the last seek matched
+
+    // Number of keys (walks the leaves), and a full structure check used by tests and repair.
+    uint64_t keyCount(Error& err);
+    bool check(Error& err);
+
+    void invalidateCache();
+    bool flush(Error& err);
+
+private:
+    Index();
+    std::unique_ptr<IndexImpl> impl_;
+    friend class IndexImpl;
+};
+
+} // namespace xbase

@@ -1,0 +1,328 @@
+#include "memo_file.h"
+
+#include "platform/xbase/file_lock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+constexpr uint32_t kHeaderSize = 512;
+constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
+
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+void putBe32(unsigned char* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
+}
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void putLe32(unsigned char* p, uint32_t v) {
+    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+bool preadAll(int fd, void* buf, size_t n, off_t pos) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r; n -= size_t(r); pos += r;
+    }
+    return true;
+}
+bool pwriteAll(int fd, const void* buf, size_t n, off_t pos) {
+    auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r; n -= size_t(r); pos += r;
+    }
+    return true;
+}
+
+uint32_t blocksFor(uint64_t bytes, uint32_t bs) { return uint32_t((bytes + bs - 1) / bs); }
+} // namespace
+
+MemoFile::~MemoFile() { close(); }
+
+void MemoFile::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const {
+    err.set(code, "Memodatei " + path_ + ": " + why);
+    return false;
+}
+
+bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize) {
+    std::string header(kHeaderSize, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(header.data());
+    if (kind == MemoKind::Fpt) {
+        if (blockSize < 1 || blockSize > 65535)
+            blockSize = 64;
+        putBe32(h, blocksFor(kHeaderSize, blockSize));
+        h[6] = uint8_t(blockSize >> 8);
+        h[7] = uint8_t(blockSize);
+    } else if (kind == MemoKind::Dbt3) {
+        putLe32(h, 1);
+        h[16] = 0x03; // dBase III memo version mark
+    } else {
+        err.set(ErrorCode::Unsupported, "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err.set(ErrorCode::OpenFailed, "Memodatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+        return false;
+    }
+    const bool ok = pwriteAll(fd, header.data(), header.size(), 0);
+    ::close(fd);
+    if (!ok)
+        err.set(ErrorCode::WriteFailed, "Memodatei " + path + " kann nicht geschrieben werden.");
+    return ok;
+}
+
+bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err) {
+    close();
+    path_ = path;
+    kind_ = kind;
+    readOnly_ = readOnly;
+    shared_ = shared;
+    fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd_ < 0) {
+        const int e = errno;
+        return fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
+                    e == ENOENT ? "nicht vorhanden." : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
+    }
+    if (!readHeader(err)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool MemoFile::readHeader(Error& err) {
+    unsigned char h[32];
+    if (!preadAll(fd_, h, sizeof h, 0))
+        return fail(err, ErrorCode::CorruptMemo, "Kopf unvollständig.");
+    switch (kind_) {
+    case MemoKind::Fpt:
+        nextFree_ = be32(h);
+        blockSize_ = (uint32_t(h[6]) << 8) | h[7];
+        if (blockSize_ == 0)
+            return fail(err, ErrorCode::CorruptMemo, "Blockgröße 0.");
+        break;
+    case MemoKind::Dbt3:
+        nextFree_ = le32(h);
+        blockSize_ = 512;
+        break;
+    case MemoKind::Dbt4:
+        nextFree_ = le32(h);
+        blockSize_ = uint32_t(h[20]) | (uint32_t(h[21]) << 8);
+        if (blockSize_ == 0)
+            blockSize_ = 512;
+        break;
+    case MemoKind::None:
+        return fail(err, ErrorCode::Unsupported, "unbekanntes Memoformat.");
+    }
+    return true;
+}
+
+bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data, size_t size, uint32_t block,
+                          std::string& out, std::string& why) {
+    out.clear();
+    if (block == 0)
+        return true;
+    const uint64_t pos = uint64_t(block) * bs;
+    if (bs == 0 || pos < kHeaderSize) {
+        why = "Verweis auf den Dateikopf";
+        return false;
+    }
+    if (pos >= size) {
+        why = "Verweis hinter das Dateiende";
+        return false;
+    }
+    const unsigned char* p = data + pos;
+    const size_t avail = size_t(size - pos);
+    if (kind == MemoKind::Fpt) {
+        if (avail < 8) {
+            why = "Blockkopf unvollständig";
+            return false;
+        }
+        const uint32_t len = be32(p + 4);
+        if (len > avail - 8 || len > kMaxMemo) {
+            why = "Länge reicht über das Dateiende";
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(p + 8), len);
+        return true;
+    }
+    if (kind == MemoKind::Dbt4 && avail >= 8 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 && p[3] == 0x00) {
+        const uint32_t len = le32(p + 4);
+        if (len < 8 || len - 8 > avail - 8 || len > kMaxMemo) {
+            why = "Länge reicht über das Dateiende";
+            return false;
+        }
+        out.assign(reinterpret_cast<const char*>(p + 8), len - 8);
+        return true;
+    }
+    // dBase III: text up to the first 0x1A.
+    const auto* end = static_cast<const unsigned char*>(std::memchr(p, 0x1A, std::min<size_t>(avail, kMaxMemo)));
+    out.assign(reinterpret_cast<const char*>(p), end ? size_t(end - p) : std::min<size_t>(avail, kMaxMemo));
+    return true;
+}
+
+bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
+    out.clear();
+    if (block == 0)
+        return true;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::CorruptMemo, "nicht geöffnet.");
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+    const uint64_t size = uint64_t(st.st_size);
+    const uint64_t pos = uint64_t(block) * blockSize_;
+    if (pos < kHeaderSize || pos >= size)
+        return fail(err, ErrorCode::CorruptMemo,
+                    "Verweis auf Block " + std::to_string(block) + " liegt außerhalb der Datei.");
+    if (kind_ == MemoKind::Fpt || kind_ == MemoKind::Dbt4) {
+        unsigned char h[8];
+        if (size - pos < 8 || !preadAll(fd_, h, 8, off_t(pos)))
+            return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " ist unvollständig.");
+        uint64_t len;
+        if (kind_ == MemoKind::Fpt) {
+            len = be32(h + 4);
+        } else if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+            len = le32(h + 4);
+            if (len < 8)
+                return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " hat eine ungültige Länge.");
+            len -= 8;
+        } else {
+            goto dbt3; // a dBase IV file may hold dBase III style memos
+        }
+        if (len > size - pos - 8 || len > kMaxMemo)
+            return fail(err, ErrorCode::CorruptMemo,
+                        "Block " + std::to_string(block) + " reicht über das Dateiende hinaus.");
+        out.resize(size_t(len));
+        if (len > 0 && !preadAll(fd_, out.data(), size_t(len), off_t(pos + 8))) {
+            out.clear();
+            return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+        }
+        return true;
+    }
+dbt3:
+    {
+        uint64_t at = pos;
+        char buf[4096];
+        while (at < size && out.size() < kMaxMemo) {
+            const size_t n = size_t(std::min<uint64_t>(sizeof buf, size - at));
+            if (!preadAll(fd_, buf, n, off_t(at)))
+                return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+            const void* e = std::memchr(buf, 0x1A, n);
+            if (e) {
+                out.append(buf, size_t(static_cast<const char*>(e) - buf));
+                return true;
+            }
+            out.append(buf, n);
+            at += n;
+        }
+        return true;
+    }
+}
+
+uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const {
+    std::string old;
+    Error e;
+    if (block == 0 || !read(block, old, e))
+        return 0;
+    (void)err;
+    if (kind_ == MemoKind::Fpt)
+        return blocksFor(8 + old.size(), blockSize_);
+    return blocksFor(old.size() + 2, blockSize_);
+}
+
+bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
+    if (fd_ < 0 || readOnly_)
+        return fail(err, ErrorCode::AccessDenied, "nur zum Lesen geöffnet.");
+    if (kind_ == MemoKind::Dbt4)
+        return fail(err, ErrorCode::Unsupported, "dBase-IV-Memos werden nur gelesen.");
+    if (text.empty()) {
+        block = 0;
+        return true;
+    }
+    if (text.size() > kMaxMemo)
+        return fail(err, ErrorCode::ValueTooLong, "Memotext zu lang.");
+    std::string data;
+    if (kind_ == MemoKind::Fpt) {
+        data.resize(8);
+        auto* h = reinterpret_cast<unsigned char*>(data.data());
+        putBe32(h, 1);
+        putBe32(h + 4, uint32_t(text.size()));
+        data.append(text);
+    } else {
+        data.assign(text);
+        data.append("\x1A\x1A", 2);
+    }
+    const uint32_t need = blocksFor(data.size(), blockSize_);
+    data.resize(size_t(need) * blockSize_, '\0');
+
+    const LockRange upd{kUpdateLockOffset, 1};
+    if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, 30000))
+        return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
+    struct Unlock {
+        MemoFile* m; LockRange r;
+        ~Unlock() { if (m->shared_) ofdUnlock(m->fd_, r); }
+    } unlock{this, upd};
+    if (shared_ && !readHeader(err))
+        return false;
+
+    uint32_t target = 0;
+    if (block != 0 && need <= usedBlocks(block, err))
+        target = block;
+    else {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0)
+            return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+        const uint32_t first = blocksFor(kHeaderSize, blockSize_);
+        // Never trust a next-free pointer that points into the header or into data already there.
+        const uint32_t byEnd = blocksFor(uint64_t(st.st_size), blockSize_);
+        target = std::max({nextFree_, first, byEnd});
+        if (uint64_t(target) + need > 0xFFFFFFFFull / blockSize_)
+            return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
+    }
+    if (!pwriteAll(fd_, data.data(), data.size(), off_t(uint64_t(target) * blockSize_)))
+        return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    if (target + need > nextFree_ || target != block) {
+        const uint32_t newNext = std::max(nextFree_, target + need);
+        if (newNext != nextFree_) {
+            unsigned char h[4];
+            if (kind_ == MemoKind::Fpt)
+                putBe32(h, newNext);
+            else
+                putLe32(h, newNext);
+            if (!pwriteAll(fd_, h, 4, 0))
+                return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+            nextFree_ = newNext;
+        }
+    }
+    block = target;
+    return true;
+}
+
+} // namespace xbase

@@ -1,0 +1,66 @@
+// Memo files beside a DBF table.
+//
+// FPT (FoxPro): 512-byte file header, next free block (big-endian 32 bit) at 0, block size
+//   (big-endian 16 bit) at 6. A memo starts on a block with an 8-byte header: type (big-endian,
+//   1 = text) and length (big-endian); the text follows, the rest of the last block is padding.
+// DBT dBase III: 512-byte blocks, next free block (little-endian) at 0; a memo is its text
+//   ended by 0x1A 0x1A.
+// DBT dBase IV (read only): block size (little-endian 16 bit) at 20; a memo block starts with
+//   FF FF 08 00 and the length of text plus this 8-byte header (little-endian).
+//
+// A changed memo keeps its blocks when the new text fits into them, else it is written at the
+// end and the old blocks are left unused (pack reclaims them). In shared mode a writer takes the
+// update lock (see file_lock.h) and re-reads the next free block before it allocates.
+#pragma once
+
+#include "platform/xbase/dbf_format.h"
+#include "platform/xbase/error.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xbase {
+
+class MemoFile {
+public:
+    MemoFile() = default;
+    ~MemoFile();
+    MemoFile(const MemoFile&) = delete;
+    MemoFile& operator=(const MemoFile&) = delete;
+
+    // Creates an empty memo file (replacing one that exists). blockSize applies to FPT (default 64).
+    static bool create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize = 64);
+
+    bool open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    MemoKind kind() const { return kind_; }
+    uint32_t blockSize() const { return blockSize_; }
+    const std::string& path() const { return path_; }
+
+    // The memo text (raw bytes) starting at `block`; block 0 gives the empty text.
+    bool read(uint32_t block, std::string& out, Error& err) const;
+    // Stores `text`; `block` is the memo's current block (0 = none) and receives the new one
+    // (0 for an empty text).
+    bool write(uint32_t& block, std::string_view text, Error& err);
+
+    // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
+    static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data, size_t size, uint32_t block,
+                           std::string& out, std::string& why);
+
+private:
+    bool readHeader(Error& err);
+    bool fail(Error& err, ErrorCode code, const std::string& why) const;
+    uint32_t usedBlocks(uint32_t block, Error& err) const; // blocks the memo at `block` occupies
+
+    int fd_ = -1;
+    std::string path_;
+    MemoKind kind_ = MemoKind::None;
+    uint32_t blockSize_ = 512;
+    uint32_t nextFree_ = 0;
+    bool readOnly_ = false;
+    bool shared_ = false;
+};
+
+} // namespace xbase

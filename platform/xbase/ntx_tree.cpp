@@ -1,0 +1,657 @@
+// Clipper index layout (.NTX): header, page codec, B-tree insert/delete and the cursor.
+#include "platform/xbase/ntx_tree.h"
+
+#include "platform/xbase/expr.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xbase::detail {
+
+namespace {
+
+constexpr uint32_t kPage = 1024;
+constexpr int kMaxDepth = 48;
+
+uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
+
+std::string cString(const unsigned char* p, size_t max)
+{
+    size_t n = 0;
+    while (n < max && p[n] != 0)
+        ++n;
+    std::string s(reinterpret_cast<const char*>(p), n);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+std::string ntxNumberKey(double n, int len, int dec)
+{
+    std::string s = strNumber(n, len, dec);
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        s[i++] = '0';
+    if (i < s.size() && s[i] == '-') {
+        s[i] = '0';
+        for (char& c : s)
+            if (c >= '0' && c <= '9')
+                c = char(',' - (c - '0'));
+    }
+    return s;
+}
+
+NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
+{
+    NtxHeader h;
+    h.signature = get16(b);
+    h.version = get16(b + 2);
+    h.root = get32(b + 4);
+    h.freePage = get32(b + 8);
+    h.itemSize = get16(b + 12);
+    h.keySize = get16(b + 14);
+    h.keyDec = get16(b + 16);
+    h.maxItem = get16(b + 18);
+    h.halfPage = get16(b + 20);
+    h.keyExpr = cString(b + 22, 256);
+    h.unique = b[278] != 0;
+    h.descending = b[280] != 0;
+    h.forExpr = cString(b + 282, 256);
+    h.tagName = cString(b + 538, 12);
+    if ((h.signature & 0xFF) != 6 && (h.signature & 0xFF) != 7 && h.signature != 3)
+        throw CorruptPage("unbekannte Kennung im Kopf");
+    if (h.keySize < 1 || h.keySize > 256 || h.itemSize != h.keySize + 8)
+        throw CorruptPage("unmögliche Schlüssellänge im Kopf");
+    if (h.maxItem < 2 || 2u + 2u * (h.maxItem + 1u) + (h.maxItem + 1u) * h.itemSize > kPage)
+        throw CorruptPage("unmögliche Schlüsselzahl je Seite im Kopf");
+    if (h.halfPage < 1 || h.halfPage > h.maxItem)
+        h.halfPage = uint16_t(h.maxItem / 2);
+    if (h.root < kPage || h.root % kPage != 0 || uint64_t(h.root) + kPage > fileSize)
+        throw CorruptPage("Wurzelseite außerhalb der Datei");
+    if (h.freePage != 0 && (h.freePage % kPage != 0 || uint64_t(h.freePage) + kPage > fileSize))
+        h.freePage = 0;  // a broken free list is dropped, not followed
+    if (h.keyExpr.empty())
+        throw CorruptPage("kein Schlüsselausdruck im Kopf");
+    return h;
+}
+
+Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& h)
+{
+    Page p;
+    p.off = off;
+    const unsigned n = get16(b);
+    if (n > h.maxItem)
+        throw CorruptPage("unmögliche Schlüsselzahl in Seite " + std::to_string(off));
+    p.e.resize(n);
+    for (unsigned i = 0; i <= n; ++i) {
+        const unsigned o = get16(b + 2 + 2 * i);
+        if (o < 2 || o + h.itemSize > kPage)
+            throw CorruptPage("Eintrag außerhalb der Seite " + std::to_string(off));
+        const uint32_t c = get32(b + o);
+        if (i == n) {
+            p.rightChild = c;
+            break;
+        }
+        p.e[i].child = c;
+        p.e[i].recno = get32(b + o + 4);
+        p.e[i].key.assign(reinterpret_cast<const char*>(b + o + 8), h.keySize);
+    }
+    p.leaf = p.rightChild == 0;
+    for (const Entry& e : p.e)
+        if ((e.child == 0) != p.leaf)
+            throw CorruptPage("Seite " + std::to_string(off) + " mischt Blatt und Knoten");
+    return p;
+}
+
+void NtxTree::encodePage(const Page& p, unsigned char* b) const
+{
+    std::memset(b, 0, kPage);
+    put16(b, uint32_t(p.e.size()));
+    const unsigned start = 2 + 2 * (h_.maxItem + 1u);
+    for (unsigned i = 0; i <= h_.maxItem; ++i)
+        put16(b + 2 + 2 * i, start + i * h_.itemSize);
+    for (size_t i = 0; i < p.e.size(); ++i) {
+        unsigned char* it = b + start + i * h_.itemSize;
+        put32(it, p.e[i].child);
+        put32(it + 4, p.e[i].recno);
+        std::memcpy(it + 8, p.e[i].key.data(), std::min<size_t>(p.e[i].key.size(), h_.keySize));
+    }
+    unsigned char* last = b + start + p.e.size() * h_.itemSize;
+    put32(last, p.rightChild);
+}
+
+void NtxTree::writeHeader()
+{
+    unsigned char b[kPage] = {};
+    put16(b, h_.signature);
+    put16(b + 2, h_.version);
+    put32(b + 4, h_.root);
+    put32(b + 8, h_.freePage);
+    put16(b + 12, h_.itemSize);
+    put16(b + 14, h_.keySize);
+    put16(b + 16, h_.keyDec);
+    put16(b + 18, h_.maxItem);
+    put16(b + 20, h_.halfPage);
+    std::memcpy(b + 22, h_.keyExpr.data(), std::min<size_t>(h_.keyExpr.size(), 255));
+    b[278] = h_.unique ? 1 : 0;
+    b[280] = h_.descending ? 1 : 0;
+    std::memcpy(b + 282, h_.forExpr.data(), std::min<size_t>(h_.forExpr.size(), 255));
+    std::memcpy(b + 538, h_.tagName.data(), std::min<size_t>(h_.tagName.size(), 11));
+    file_.write(0, b, kPage);
+    headerDirty_ = false;
+}
+
+std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h, const std::vector<Entry>& sorted)
+{
+    auto t = std::unique_ptr<NtxTree>(new NtxTree());
+    if (!t->file_.open(path, true, false))
+        throw IoFailure("Datei kann nicht angelegt werden");
+    h.itemSize = uint16_t(h.keySize + 8);
+    unsigned maxItem = (kPage - 2) / (h.itemSize + 2u) - 1;
+    maxItem &= ~1u;
+    h.maxItem = uint16_t(maxItem);
+    h.halfPage = uint16_t(maxItem / 2);
+    h.freePage = 0;
+    h.version = 1;
+    t->h_ = h;
+
+    // Bottom-up build: every level is a list of items (key, recno, left child) plus the child
+    // right of the last item; it is cut into pages of nearly equal fill, one item between two
+    // pages moving up as the separator.
+    std::vector<unsigned char> out;
+    uint32_t nextOff = kPage;
+    auto emit = [&](const std::vector<Entry>& items, size_t from, size_t to, uint32_t rightChild) {
+        Page p;
+        p.off = nextOff;
+        p.e.assign(items.begin() + long(from), items.begin() + long(to));
+        p.rightChild = rightChild;
+        out.resize(out.size() + kPage);
+        t->encodePage(p, out.data() + out.size() - kPage);
+        nextOff += kPage;
+        return p.off;
+    };
+    std::vector<Entry> items = sorted;
+    for (auto& e : items)
+        e.child = 0;
+    uint32_t lastChild = 0;
+    for (;;) {
+        const size_t n = items.size();
+        if (n <= maxItem) {
+            t->h_.root = emit(items, 0, n, lastChild);
+            break;
+        }
+        const size_t k = (n + 1 + maxItem) / (maxItem + 1);   // pages on this level
+        const size_t keysInPages = n - (k - 1);
+        std::vector<Entry> up;
+        up.reserve(k);
+        size_t pos = 0;
+        for (size_t g = 0; g < k; ++g) {
+            const size_t cnt = keysInPages / k + (g < keysInPages % k ? 1 : 0);
+            if (g + 1 < k) {
+                const Entry& sep = items[pos + cnt];
+                const uint32_t pg = emit(items, pos, pos + cnt, sep.child);
+                up.push_back(Entry {sep.key, sep.recno, pg});
+                pos += cnt + 1;
+            } else {
+                lastChild = emit(items, pos, pos + cnt, lastChild);
+            }
+        }
+        items = std::move(up);
+    }
+    t->file_.write(kPage, out.data(), out.size());
+    t->fileEnd_ = nextOff;
+    t->writeHeader();
+    return t;
+}
+
+std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
+{
+    auto t = std::unique_ptr<NtxTree>(new NtxTree());
+    if (!t->file_.open(path, false, readOnly))
+        throw IoFailure("Datei kann nicht geöffnet werden");
+    unsigned char b[kPage];
+    const uint64_t size = t->file_.size();
+    if (size < 2 * kPage)
+        throw CorruptPage("Datei ist zu kurz");
+    t->file_.read(0, b, kPage);
+    t->h_ = parseHeader(b, size);
+    t->fileEnd_ = size - size % kPage;
+    return t;
+}
+
+Page& NtxTree::page(uint32_t off)
+{
+    auto it = cache_.find(off);
+    if (it != cache_.end())
+        return *it->second;
+    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > fileEnd_)
+        throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
+    unsigned char b[kPage];
+    file_.read(off, b, kPage);
+    auto p = std::make_unique<Page>(decodePage(b, off, h_));
+    Page& ref = *p;
+    cache_.emplace(off, std::move(p));
+    return ref;
+}
+
+Page& NtxTree::newPage()
+{
+    uint32_t off = 0;
+    if (h_.freePage != 0 && uint64_t(h_.freePage) + kPage <= fileEnd_) {
+        off = h_.freePage;
+        uint32_t next = 0;
+        auto it = cache_.find(off);
+        if (it != cache_.end()) {
+            next = it->second->rightChild;
+        } else {
+            unsigned char b[kPage];
+            file_.read(off, b, kPage);
+            next = get32(b + get16(b + 2) % (kPage - 4));
+        }
+        h_.freePage = (next % kPage == 0 && uint64_t(next) + kPage <= fileEnd_ && next != off) ? next : 0;
+    } else {
+        off = uint32_t(fileEnd_);
+        fileEnd_ += kPage;
+    }
+    headerDirty_ = true;
+    auto p = std::make_unique<Page>();
+    p->off = off;
+    p->dirty = true;
+    Page& ref = *p;
+    cache_[off] = std::move(p);
+    return ref;
+}
+
+void NtxTree::freePage(Page& p)
+{
+    // A free page is written empty, its single item pointing at the next free page.
+    p.e.clear();
+    p.leaf = true;
+    p.rightChild = h_.freePage;
+    p.dirty = true;
+    h_.freePage = p.off;
+    headerDirty_ = true;
+    // Keep it in the cache until flush; it is not reachable from the root any more.
+}
+
+int NtxTree::cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
+{
+    const int c = compareKeys(e.key, key, h_.descending);
+    if (c != 0)
+        return c;
+    return e.recno < recno ? -1 : e.recno > recno ? 1 : 0;
+}
+
+void NtxTree::push(uint32_t off, int idx)
+{
+    if (path_.size() >= size_t(kMaxDepth))
+        throw CorruptPage("Baum ist zu tief (Schleife?)");
+    for (const Pos& p : path_)
+        if (p.off == off)
+            throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
+    path_.push_back(Pos {off, idx});
+}
+
+void NtxTree::descendLeftmost(uint32_t off)
+{
+    for (;;) {
+        Page& p = page(off);
+        push(off, 0);
+        if (p.leaf)
+            return;
+        off = child(p, 0);
+    }
+}
+
+void NtxTree::descendRightmost(uint32_t off)
+{
+    for (;;) {
+        Page& p = page(off);
+        if (p.leaf) {
+            push(off, int(p.e.size()) - 1);
+            return;
+        }
+        push(off, int(p.e.size()));
+        off = p.rightChild;
+    }
+}
+
+// The entry under the cursor becomes current_, or the cursor is cleared.
+bool NtxTree::settle()
+{
+    if (path_.empty())
+        return false;
+    const Pos& top = path_.back();
+    cur_ = page(top.off).e[size_t(top.idx)];
+    return true;
+}
+
+bool NtxTree::normalizeForward()
+{
+    while (!path_.empty() && size_t(path_.back().idx) >= page(path_.back().off).e.size()) {
+        path_.pop_back();
+    }
+    return settle();
+}
+
+bool NtxTree::normalizeBackward()
+{
+    while (!path_.empty() && path_.back().idx < 0) {
+        path_.pop_back();
+        if (!path_.empty())
+            path_.back().idx -= 1;  // the key left of the child we came from
+    }
+    return settle();
+}
+
+bool NtxTree::first()
+{
+    path_.clear();
+    descendLeftmost(h_.root);
+    return normalizeForward();
+}
+
+bool NtxTree::last()
+{
+    path_.clear();
+    descendRightmost(h_.root);
+    return normalizeBackward();
+}
+
+bool NtxTree::next()
+{
+    if (path_.empty())
+        return false;
+    Page& p = page(path_.back().off);
+    if (!p.leaf) {
+        const int i = path_.back().idx + 1;
+        path_.back().idx = i;
+        descendLeftmost(child(p, size_t(i)));
+        return normalizeForward();
+    }
+    path_.back().idx += 1;
+    return normalizeForward();
+}
+
+bool NtxTree::prev()
+{
+    if (path_.empty())
+        return false;
+    Page& p = page(path_.back().off);
+    if (!p.leaf) {
+        const int i = path_.back().idx;
+        descendRightmost(child(p, size_t(i)));
+        return normalizeBackward();
+    }
+    path_.back().idx -= 1;
+    return normalizeBackward();
+}
+
+bool NtxTree::seekGE(std::string_view prefix)
+{
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
+            return compareKeys(e.key, k, h_.descending) < 0;
+        });
+        const int i = int(it - p.e.begin());
+        push(off, i);
+        if (p.leaf)
+            break;
+        off = child(p, size_t(i));
+    }
+    return normalizeForward();
+}
+
+bool NtxTree::seekPair(std::string_view key, uint32_t recno)
+{
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        size_t i = 0;
+        size_t lo = 0, hi = p.e.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (cmpPair(p.e[mid], key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        i = lo;
+        push(off, int(i));
+        if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
+            break;
+        off = child(p, i);
+    }
+    return normalizeForward();
+}
+
+void NtxTree::insert(const std::string& key, uint32_t recno)
+{
+    // New items always go into a leaf, after the items that are not greater.
+    path_.clear();
+    uint32_t off = h_.root;
+    for (;;) {
+        Page& p = page(off);
+        size_t lo = 0, hi = p.e.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (cmpPair(p.e[mid], key, recno) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        push(off, int(lo));
+        if (p.leaf)
+            break;
+        off = child(p, lo);
+    }
+    {
+        Page& leaf = page(path_.back().off);
+        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
+        leaf.dirty = true;
+    }
+    for (size_t level = path_.size() - 1;; --level) {
+        Page& node = page(path_[level].off);
+        if (node.e.size() <= h_.maxItem)
+            break;
+        const size_t m = node.e.size() / 2;
+        const Entry median = node.e[m];
+        Page& r = newPage();
+        Page& nodeRef = page(path_[level].off);  // newPage may rehash the cache
+        r.e.assign(nodeRef.e.begin() + long(m) + 1, nodeRef.e.end());
+        r.rightChild = nodeRef.rightChild;
+        r.leaf = nodeRef.leaf;
+        nodeRef.rightChild = median.child;
+        nodeRef.e.resize(m);
+        nodeRef.dirty = true;
+        const uint32_t rOff = r.off;
+        if (level == 0) {
+            Page& root = newPage();
+            root.leaf = false;
+            root.e.push_back(Entry {median.key, median.recno, nodeRef.off});
+            root.rightChild = rOff;
+            h_.root = root.off;
+            headerDirty_ = true;
+            break;
+        }
+        Page& parent = page(path_[level - 1].off);
+        const size_t ci = size_t(path_[level - 1].idx);
+        parent.e.insert(parent.e.begin() + long(ci), Entry {median.key, median.recno, nodeRef.off});
+        setChild(parent, ci + 1, rOff);
+        parent.dirty = true;
+    }
+    path_.clear();
+}
+
+bool NtxTree::remove(const std::string& key, uint32_t recno)
+{
+    if (seekPair(key, recno) && cur_.recno == recno && compareKeys(cur_.key, key, false) == 0 &&
+        cur_.key.size() == key.size()) {
+        deleteAtCursor();
+        return true;
+    }
+    // Foreign files need not keep equal keys in record order: look through all equal keys.
+    const uint64_t budget = pageBudget() * (h_.maxItem + 1u) + 16;
+    uint64_t steps = 0;
+    for (bool ok = seekGE(key); ok && compareKeys(cur_.key, key, false) == 0; ok = next()) {
+        if (cur_.recno == recno) {
+            deleteAtCursor();
+            return true;
+        }
+        if (++steps > budget)
+            throw CorruptPage("Schleife beim Durchlaufen gleicher Schlüssel");
+    }
+    path_.clear();
+    return false;
+}
+
+void NtxTree::deleteAtCursor()
+{
+    {
+        const size_t top = path_.size() - 1;
+        Page& node = page(path_[top].off);
+        const size_t idx = size_t(path_[top].idx);
+        if (!node.leaf) {
+            // Replace by the greatest item of the left subtree, then delete that one from its leaf.
+            descendRightmost(child(node, idx));
+            Page& leaf = page(path_.back().off);
+            if (leaf.e.empty())
+                throw CorruptPage("leere Blattseite " + std::to_string(leaf.off));
+            Page& again = page(path_[top].off);
+            again.e[idx].key = leaf.e.back().key;
+            again.e[idx].recno = leaf.e.back().recno;
+            again.dirty = true;
+            leaf.e.pop_back();
+            leaf.dirty = true;
+        } else {
+            node.e.erase(node.e.begin() + long(idx));
+            node.dirty = true;
+        }
+    }
+    const size_t half = h_.halfPage;
+    for (size_t level = path_.size() - 1; level > 0; --level) {
+        Page& node = page(path_[level].off);
+        if (node.e.size() >= half)
+            break;
+        Page& parent = page(path_[level - 1].off);
+        const size_t ci = size_t(path_[level - 1].idx);
+        if (ci > 0) {
+            Page& l = page(child(parent, ci - 1));
+            if (l.e.size() > half) {
+                Page& n2 = page(path_[level].off);
+                Page& p2 = page(path_[level - 1].off);
+                n2.e.insert(n2.e.begin(), Entry {p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
+                p2.e[ci - 1].key = l.e.back().key;
+                p2.e[ci - 1].recno = l.e.back().recno;
+                l.rightChild = l.e.back().child;
+                l.e.pop_back();
+                l.dirty = n2.dirty = p2.dirty = true;
+                break;
+            }
+        }
+        if (ci < parent.e.size()) {
+            Page& r = page(child(parent, ci + 1));
+            if (r.e.size() > half) {
+                Page& n2 = page(path_[level].off);
+                Page& p2 = page(path_[level - 1].off);
+                n2.e.push_back(Entry {p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
+                n2.rightChild = r.e.front().child;
+                p2.e[ci].key = r.e.front().key;
+                p2.e[ci].recno = r.e.front().recno;
+                r.e.erase(r.e.begin());
+                r.dirty = n2.dirty = p2.dirty = true;
+                break;
+            }
+        }
+        if (ci > 0) {
+            Page& l = page(child(parent, ci - 1));
+            Page& n2 = page(path_[level].off);
+            Page& p2 = page(path_[level - 1].off);
+            l.e.push_back(Entry {p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
+            l.e.insert(l.e.end(), n2.e.begin(), n2.e.end());
+            l.rightChild = n2.rightChild;
+            l.dirty = true;
+            const uint32_t lOff = l.off;
+            p2.e.erase(p2.e.begin() + long(ci) - 1);
+            setChild(p2, ci - 1, lOff);
+            p2.dirty = true;
+            freePage(n2);
+        } else if (ci < parent.e.size()) {
+            Page& r = page(child(parent, ci + 1));
+            Page& n2 = page(path_[level].off);
+            Page& p2 = page(path_[level - 1].off);
+            n2.e.push_back(Entry {p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
+            n2.e.insert(n2.e.end(), r.e.begin(), r.e.end());
+            n2.rightChild = r.rightChild;
+            n2.dirty = true;
+            const uint32_t nOff = n2.off;
+            p2.e.erase(p2.e.begin() + long(ci));
+            setChild(p2, ci, nOff);
+            p2.dirty = true;
+            freePage(r);
+        } else {
+            break;  // a parent without other children: nothing to balance with
+        }
+    }
+    Page& root = page(h_.root);
+    if (root.e.empty() && !root.leaf) {
+        const uint32_t newRoot = root.rightChild;
+        freePage(root);
+        h_.root = newRoot;
+        headerDirty_ = true;
+    }
+    path_.clear();
+}
+
+void NtxTree::flush()
+{
+    bool any = headerDirty_;
+    std::vector<const Page*> dirty;
+    for (auto& [off, p] : cache_)
+        if (p->dirty)
+            dirty.push_back(p.get());
+    std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
+    unsigned char b[kPage];
+    for (const Page* p : dirty) {
+        encodePage(*p, b);
+        file_.write(p->off, b, kPage);
+        const_cast<Page*>(p)->dirty = false;
+        any = true;
+    }
+    if (any) {
+        h_.version = uint16_t(h_.version + 1);
+        writeHeader();
+    }
+}
+
+void NtxTree::dropCache()
+{
+    // Changes not yet written stay; everything else is read anew, with the header.
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (!it->second->dirty)
+            it = cache_.erase(it);
+        else
+            ++it;
+    }
+    path_.clear();
+    if (!headerDirty_ && cache_.empty()) {
+        unsigned char b[kPage];
+        const uint64_t size = file_.size();
+        if (size >= 2 * kPage) {
+            file_.read(0, b, kPage);
+            h_ = parseHeader(b, size);
+            fileEnd_ = size - size % kPage;
+        }
+    }
+}
+
+} // namespace xbase::detail

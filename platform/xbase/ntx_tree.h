@@ -1,0 +1,102 @@
+// Internal: the Clipper index layout (.NTX).
+//
+// File: a 1024-byte header, then 1024-byte pages. A page holds the key count, a table of item
+// offsets (max items + 1) and the items: child page offset (4), record number (4), key bytes.
+// It is a B-tree: keys live in inner pages too; the item after the last key carries only the
+// rightmost child. Keys are stored in the order of the index (a descending index stores them
+// descending); equal keys follow each other by record number.
+#pragma once
+
+#include "platform/xbase/index_tree.h"
+
+namespace xbase::detail {
+
+struct NtxHeader {
+    uint16_t signature = 6;
+    uint16_t version = 0;
+    uint32_t root = 0;
+    uint32_t freePage = 0;
+    uint16_t itemSize = 0;
+    uint16_t keySize = 0;
+    uint16_t keyDec = 0;
+    uint16_t maxItem = 0;
+    uint16_t halfPage = 0;
+    std::string keyExpr;
+    std::string forExpr;
+    std::string tagName;
+    bool unique = false;
+    bool descending = false;
+};
+
+class NtxTree final : public Tree {
+public:
+    // Writes a new file from sorted entries (in index order).
+    static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
+                                           const std::vector<Entry>& sorted);
+    static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly);
+    // Header of a file in memory (for the open path and the fuzz tests); throws CorruptPage.
+    static NtxHeader parseHeader(const unsigned char* buf, uint64_t fileSize);
+
+    const NtxHeader& header() const { return h_; }
+
+    int keyLength() const override { return h_.keySize; }
+    bool physicallyDescending() const override { return h_.descending; }
+    void insert(const std::string& key, uint32_t recno) override;
+    bool remove(const std::string& key, uint32_t recno) override;
+    bool first() override;
+    bool last() override;
+    bool next() override;
+    bool prev() override;
+    bool seekGE(std::string_view prefix) override;
+    bool seekPair(std::string_view key, uint32_t recno) override;
+    bool valid() const override { return !path_.empty(); }
+    const Entry& current() const override { return cur_; }
+    void resetCursor() override { path_.clear(); }
+    void flush() override;
+    void dropCache() override;
+    uint64_t pageBudget() const override { return fileEnd_ / 1024 + 1; }
+
+    // Decodes one page image (validated); public for the fuzz tests.
+    static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
+
+private:
+    struct Pos {
+        uint32_t off;
+        int idx;
+    };
+    RawFile file_;
+    NtxHeader h_;
+    bool headerDirty_ = false;
+    uint64_t fileEnd_ = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    std::vector<Pos> path_;
+    Entry cur_;
+
+    Page& page(uint32_t off);
+    Page& newPage();
+    void freePage(Page& p);
+    void encodePage(const Page& p, unsigned char* buf) const;
+    void writeHeader();
+    static uint32_t child(const Page& p, size_t i) { return i < p.e.size() ? p.e[i].child : p.rightChild; }
+    static void setChild(Page& p, size_t i, uint32_t c)
+    {
+        if (i < p.e.size())
+            p.e[i].child = c;
+        else
+            p.rightChild = c;
+    }
+    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
+    void push(uint32_t off, int idx);
+    void descendLeftmost(uint32_t off);
+    void descendRightmost(uint32_t off);
+    bool normalizeForward();
+    bool normalizeBackward();
+    bool settle();
+    void deleteAtCursor();
+};
+
+// The Clipper form of a numeric key: STR() text with leading blanks as zeros; negative numbers
+// get every digit mirrored below "0" so that they sort before the positive ones.
+std::string ntxNumberKey(double n, int len, int dec);
+
+} // namespace xbase::detail
