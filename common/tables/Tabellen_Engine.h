@@ -51,6 +51,8 @@ public:
     virtual void unlockAll() = 0;
     // Appends a blank record and stands on it.
     virtual bool appendBlank() = 0;
+    // Marks the current record as deleted (a pack removes it).
+    virtual bool deleteRecord() = 0;
     virtual bool flush() = 0;
 
     // Exclusive opens only: removes records marked as deleted (records renumbered).

@@ -65,6 +65,7 @@ public:
     bool lockRecord() override { return t_->lockRecord(err_); }
     void unlockAll() override { t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
+    bool deleteRecord() override { return t_->deleteRecord(err_); }
     bool flush() override { return t_->flush(err_); }
     bool pack() override { return t_->pack(err_); }
 

@@ -99,6 +99,13 @@ public:
         rec_ = uint32_t(t_->records.size());
         return true;
     }
+    bool deleteRecord() override
+    {
+        if (!rec_)
+            return false;
+        t_->deleted[rec_ - 1] = true;
+        return true;
+    }
     bool flush() override { return true; }
     bool pack() override { return true; }
     bool createIndex(const QString&, const QString&, const std::function<void(uint32_t)>&) override { return true; }
