@@ -526,7 +526,7 @@ Page& CdxTree::newPage(bool leaf)
     auto p = std::make_unique<Page>();
     p->off = off;
     p->leaf = leaf;
-    p->dirty = true;
+    touch(*p);
     Page& ref = *p;
     cache_[off] = std::move(p);
     return ref;
@@ -697,13 +697,13 @@ void CdxTree::split(size_t level)
         try {
             Page& rr = page(l.right);
             rr.left = r.off;
-            rr.dirty = true;
+            touch(rr);
         } catch (const CorruptPage&) {
             r.right = kCdxNone;  // a broken link is not followed; navigation does not need it
         }
     }
     l.right = r.off;
-    l.dirty = r.dirty = true;
+    touch(l); touch(r);
     const uint32_t rOff = r.off;
     if (level == 0) {
         Page& root = newPage(false);
@@ -722,7 +722,7 @@ void CdxTree::split(size_t level)
     parent.e[ci].key = l2.e.back().key;
     parent.e[ci].recno = l2.e.back().recno;
     parent.e.insert(parent.e.begin() + long(ci) + 1, Entry {r2.e.back().key, r2.e.back().recno, rOff});
-    parent.dirty = true;
+    touch(parent);
 }
 
 void CdxTree::insert(const std::string& key, uint32_t recno)
@@ -753,7 +753,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
     {
         Page& leaf = page(path_.back().off);
         leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
-        leaf.dirty = true;
+        touch(leaf);
     }
     for (size_t level = path_.size() - 1;; --level) {
         Page& node = page(path_[level].off);
@@ -772,7 +772,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
             break;
         pe.key = node.e.back().key;
         pe.recno = node.e.back().recno;
-        parent.dirty = true;
+        touch(parent);
         if (ci + 1 != parent.e.size())
             break;
     }
@@ -804,7 +804,7 @@ void CdxTree::deleteAtCursor()
     {
         Page& leaf = page(path_.back().off);
         leaf.e.erase(leaf.e.begin() + path_.back().idx);
-        leaf.dirty = true;
+        touch(leaf);
     }
     for (size_t level = path_.size() - 1; level > 0; --level) {
         Page& node = page(path_[level].off);
@@ -817,19 +817,19 @@ void CdxTree::deleteAtCursor()
                 if (l != kCdxNone && l != 0) {
                     Page& lp = page(l);
                     lp.right = r;
-                    lp.dirty = true;
+                    touch(lp);
                 }
                 if (r != kCdxNone && r != 0) {
                     Page& rp = page(r);
                     rp.left = l;
-                    rp.dirty = true;
+                    touch(rp);
                 }
             } catch (const CorruptPage&) {
                 // Broken neighbour links are left; navigation does not use them.
             }
             Page& p2 = page(path_[level - 1].off);
             p2.e.erase(p2.e.begin() + long(ci));
-            p2.dirty = true;
+            touch(p2);
             dropPage(off);
             continue;
         }
@@ -838,7 +838,7 @@ void CdxTree::deleteAtCursor()
             break;
         pe.key = node.e.back().key;
         pe.recno = node.e.back().recno;
-        parent.dirty = true;
+        touch(parent);
         if (ci + 1 != parent.e.size())
             break;
     }
@@ -849,7 +849,7 @@ void CdxTree::deleteAtCursor()
             break;
         if (root.e.empty()) {
             root.leaf = true;
-            root.dirty = true;
+            touch(root);
             break;
         }
         if (root.e.size() != 1)
@@ -858,7 +858,7 @@ void CdxTree::deleteAtCursor()
         const uint32_t old = root.off;
         Page& c = page(child);
         c.left = c.right = kCdxNone;
-        c.dirty = true;
+        touch(c);
         h_.root = child;
         headerDirty_ = true;
         dropPage(old);
@@ -869,18 +869,18 @@ void CdxTree::deleteAtCursor()
 void CdxTree::flush()
 {
     bool any = headerDirty_;
-    std::vector<Page*> dirty;
-    for (auto& [off, p] : cache_)
-        if (p->dirty)
-            dirty.push_back(p.get());
-    std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
+    std::sort(dirtyList_.begin(), dirtyList_.end());
     unsigned char b[kPage];
-    for (Page* p : dirty) {
-        encodePage(*p, b);
-        f_->file.write(p->off, b, kPage);
-        p->dirty = false;
+    for (const uint32_t off : dirtyList_) {
+        auto it = cache_.find(off);
+        if (it == cache_.end() || !it->second->dirty)
+            continue;  // released meanwhile, or listed twice
+        encodePage(*it->second, b);
+        f_->file.write(off, b, kPage);
+        it->second->dirty = false;
         any = true;
     }
+    dirtyList_.clear();
     if (any) {
         h_.version += 1;
         writeHeader();

@@ -91,6 +91,15 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
     std::vector<Pos> path_;
     Entry cur_;
+    std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
+
+    void touch(Page& p)
+    {
+        if (!p.dirty) {
+            p.dirty = true;
+            dirtyList_.push_back(p.off);
+        }
+    }
 
     Page& page(uint32_t off);
     Page& newPage(bool leaf);

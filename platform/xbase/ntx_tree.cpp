@@ -261,7 +261,7 @@ Page& NtxTree::newPage()
     headerDirty_ = true;
     auto p = std::make_unique<Page>();
     p->off = off;
-    p->dirty = true;
+    touch(*p);
     Page& ref = *p;
     cache_[off] = std::move(p);
     return ref;
@@ -273,7 +273,7 @@ void NtxTree::freePage(Page& p)
     p.e.clear();
     p.leaf = true;
     p.rightChild = h_.freePage;
-    p.dirty = true;
+    touch(p);
     h_.freePage = p.off;
     headerDirty_ = true;
     // Keep it in the cache until flush; it is not reachable from the root any more.
@@ -457,7 +457,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
     {
         Page& leaf = page(path_.back().off);
         leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
-        leaf.dirty = true;
+        touch(leaf);
     }
     for (size_t level = path_.size() - 1;; --level) {
         Page& node = page(path_[level].off);
@@ -472,7 +472,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
         r.leaf = nodeRef.leaf;
         nodeRef.rightChild = median.child;
         nodeRef.e.resize(m);
-        nodeRef.dirty = true;
+        touch(nodeRef);
         const uint32_t rOff = r.off;
         if (level == 0) {
             Page& root = newPage();
@@ -487,7 +487,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
         const size_t ci = size_t(path_[level - 1].idx);
         parent.e.insert(parent.e.begin() + long(ci), Entry {median.key, median.recno, nodeRef.off});
         setChild(parent, ci + 1, rOff);
-        parent.dirty = true;
+        touch(parent);
     }
     path_.clear();
 }
@@ -529,12 +529,12 @@ void NtxTree::deleteAtCursor()
             Page& again = page(path_[top].off);
             again.e[idx].key = leaf.e.back().key;
             again.e[idx].recno = leaf.e.back().recno;
-            again.dirty = true;
+            touch(again);
             leaf.e.pop_back();
-            leaf.dirty = true;
+            touch(leaf);
         } else {
             node.e.erase(node.e.begin() + long(idx));
-            node.dirty = true;
+            touch(node);
         }
     }
     const size_t half = h_.halfPage;
@@ -554,7 +554,7 @@ void NtxTree::deleteAtCursor()
                 p2.e[ci - 1].recno = l.e.back().recno;
                 l.rightChild = l.e.back().child;
                 l.e.pop_back();
-                l.dirty = n2.dirty = p2.dirty = true;
+                touch(l); touch(n2); touch(p2);
                 break;
             }
         }
@@ -568,7 +568,7 @@ void NtxTree::deleteAtCursor()
                 p2.e[ci].key = r.e.front().key;
                 p2.e[ci].recno = r.e.front().recno;
                 r.e.erase(r.e.begin());
-                r.dirty = n2.dirty = p2.dirty = true;
+                touch(r); touch(n2); touch(p2);
                 break;
             }
         }
@@ -579,11 +579,11 @@ void NtxTree::deleteAtCursor()
             l.e.push_back(Entry {p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
             l.e.insert(l.e.end(), n2.e.begin(), n2.e.end());
             l.rightChild = n2.rightChild;
-            l.dirty = true;
+            touch(l);
             const uint32_t lOff = l.off;
             p2.e.erase(p2.e.begin() + long(ci) - 1);
             setChild(p2, ci - 1, lOff);
-            p2.dirty = true;
+            touch(p2);
             freePage(n2);
         } else if (ci < parent.e.size()) {
             Page& r = page(child(parent, ci + 1));
@@ -592,11 +592,11 @@ void NtxTree::deleteAtCursor()
             n2.e.push_back(Entry {p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
             n2.e.insert(n2.e.end(), r.e.begin(), r.e.end());
             n2.rightChild = r.rightChild;
-            n2.dirty = true;
+            touch(n2);
             const uint32_t nOff = n2.off;
             p2.e.erase(p2.e.begin() + long(ci));
             setChild(p2, ci, nOff);
-            p2.dirty = true;
+            touch(p2);
             freePage(r);
         } else {
             break;  // a parent without other children: nothing to balance with
@@ -615,18 +615,18 @@ void NtxTree::deleteAtCursor()
 void NtxTree::flush()
 {
     bool any = headerDirty_;
-    std::vector<const Page*> dirty;
-    for (auto& [off, p] : cache_)
-        if (p->dirty)
-            dirty.push_back(p.get());
-    std::sort(dirty.begin(), dirty.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
+    std::sort(dirtyList_.begin(), dirtyList_.end());
     unsigned char b[kPage];
-    for (const Page* p : dirty) {
-        encodePage(*p, b);
-        file_.write(p->off, b, kPage);
-        const_cast<Page*>(p)->dirty = false;
+    for (const uint32_t off : dirtyList_) {
+        auto it = cache_.find(off);
+        if (it == cache_.end() || !it->second->dirty)
+            continue;  // released meanwhile, or listed twice
+        encodePage(*it->second, b);
+        file_.write(off, b, kPage);
+        it->second->dirty = false;
         any = true;
     }
+    dirtyList_.clear();
     if (any) {
         h_.version = uint16_t(h_.version + 1);
         writeHeader();

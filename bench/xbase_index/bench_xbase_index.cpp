@@ -1,0 +1,118 @@
+// Times the index work the table does most: a rebuild of 50,000 keys, seeks, and appends that
+// update five indexes. Targets: rebuild < 0.5 s, seek < 20 us, >= 20,000 appends/s with five
+// indexes. Prints the figures for both formats.
+#include "platform/xbase/index.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+using namespace xbase;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Row : public RecordView {
+public:
+    const std::vector<FieldInfo>* fields = nullptr;
+    std::vector<Value> values;
+    uint32_t no = 0;
+    const std::vector<FieldInfo>& fieldInfos() const override { return *fields; }
+    Value value(int i) const override { return values[size_t(i)]; }
+    uint32_t recno() const override { return no; }
+    bool deleted() const override { return false; }
+};
+
+class Rows : public RecordSource {
+public:
+    std::vector<FieldInfo> fields {{"JAHR", 'C', 6, 0}, {"PNR", 'C', 5, 0}, {"NAME", 'C', 40, 0},
+                                   {"AVNR", 'C', 30, 0}, {"TINDEX", 'C', 25, 0}};
+    std::vector<std::vector<Value>> rows;
+    Row cur;
+    uint32_t recordCount() const override { return uint32_t(rows.size()); }
+    const RecordView& at(uint32_t r) override
+    {
+        cur.fields = &fields;
+        cur.values = rows[r - 1];
+        cur.no = r;
+        return cur;
+    }
+};
+
+Value text(std::string s, size_t n)
+{
+    s.resize(n, ' ');
+    return Value::character(s);
+}
+
+double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+} // namespace
+
+int main()
+{
+    const auto dir = std::filesystem::temp_directory_path() / "bench_xbase_index";
+    std::filesystem::create_directories(dir);
+    Rows src;
+    std::mt19937 rng(1);
+    for (uint32_t i = 0; i < 50000; ++i) {
+        src.rows.push_back({text("2024SO", 6), text(std::to_string(10000 + rng() % 90000), 5),
+                            text("Name" + std::to_string(rng()), 40), text("AV" + std::to_string(rng()), 30),
+                            text(std::to_string(rng()) + std::to_string(i), 25)});
+    }
+    const char* exprs[] = {"JAHR+PNR", "UPPER(NAME)", "AVNR", "TINDEX", "JAHR+UPPER(NAME)"};
+    for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
+        const char* ext = f == IndexFormat::CDX ? ".cdx" : ".ntx";
+        Error err;
+        IndexOptions o;
+        o.keyExpr = "UPPER(NAME)";
+        auto t0 = Clock::now();
+        auto idx = Index::create((dir / (std::string("b") + ext)).string(), f, o, src.fields, CodePage::Ansi1252, src,
+                                 [](uint32_t) { return true; }, err);
+        const double build = seconds(t0);
+        if (!idx) {
+            std::printf("build failed: %s\n", err.message.c_str());
+            return 1;
+        }
+        const int seeks = 200000;
+        t0 = Clock::now();
+        uint32_t hits = 0;
+        for (int i = 0; i < seeks; ++i) {
+            const auto& row = src.rows[rng() % src.rows.size()];
+            hits += idx->seek(idx->keyOf(src.at(1 + uint32_t(rng() % src.rows.size()))), false, err) != 0;
+            (void)row;
+        }
+        const double seek = seconds(t0) / seeks * 1e6;
+
+        // Appends: five indexes over an empty table, each append inserts five keys and flushes.
+        Rows empty;
+        std::vector<std::unique_ptr<Index>> five;
+        for (int k = 0; k < 5; ++k) {
+            o.keyExpr = exprs[k];
+            five.push_back(Index::create((dir / ("a" + std::to_string(k) + ext)).string(), f, o, src.fields,
+                                         CodePage::Ansi1252, empty, nullptr, err));
+        }
+        const uint32_t appends = 50000;
+        const uint32_t flushEvery = std::getenv("FLUSH_EVERY") ? uint32_t(std::atoi(std::getenv("FLUSH_EVERY"))) : 1;
+        t0 = Clock::now();
+        for (uint32_t r = 1; r <= appends; ++r) {
+            const RecordView& rec = src.at(r);
+            for (auto& ix : five) {
+                ix->insert(ix->keyOf(rec), r, err);
+                if (r % flushEvery == 0)
+                    ix->flush(err);
+            }
+        }
+        for (auto& ix : five)
+            ix->flush(err);
+        const double app = appends / seconds(t0);
+        std::printf("%s: rebuild 50000 keys %.3f s (target < 0.5), seek %.2f us (target < 20, %u hits), "
+                    "appends with 5 indexes %.0f/s (target >= 20000)\n",
+                    ext + 1, build, seek, hits, app);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,1955 @@
+#include "table.h"
+
+#include "platform/system/codepage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+
+std::atomic<bool> g_hideDeleted{false};
+std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
+
+constexpr size_t kWindowSize = 256 * 1024;
+
+bool preadAll(int fd, void* buf, size_t n, off_t pos) {
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r; n -= size_t(r); pos += r;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const void* buf, size_t n, off_t pos) {
+    auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r; n -= size_t(r); pos += r;
+    }
+    return true;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    return s;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\0'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool isMemoField(const FieldInfo& f) {
+    return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && f.length == 10);
+}
+
+bool isNumericField(const FieldInfo& f) {
+    return f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' || (f.type == 'B' && f.length == 8);
+}
+
+int32_t rdLe32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return int32_t(v);
+}
+
+int64_t rdLe64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return int64_t(v);
+}
+
+void wrLe32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
+}
+
+void wrLe64(char* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
+}
+
+// Finds `base` + one of the extensions, trying the letter case of the table's own extension first.
+std::string findCompanion(const std::string& dbfPath, const char* ext) {
+    const std::filesystem::path p(dbfPath);
+    const std::string stem = (p.parent_path() / p.stem()).string();
+    const std::string dbfExt = p.extension().string();
+    const bool lowerFirst = !dbfExt.empty() && std::islower(static_cast<unsigned char>(dbfExt.back()));
+    std::string lo = ext, up = upper(ext);
+    for (char& c : lo)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string first = stem + (lowerFirst ? lo : up), second = stem + (lowerFirst ? up : lo);
+    std::error_code ec;
+    if (std::filesystem::exists(first, ec))
+        return first;
+    if (std::filesystem::exists(second, ec))
+        return second;
+    return first;
+}
+
+std::string today(int& y, int& m, int& d) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tmv{};
+    localtime_r(&now, &tmv);
+    y = tmv.tm_year + 1900;
+    m = tmv.tm_mon + 1;
+    d = tmv.tm_mday;
+    return {};
+}
+
+} // namespace
+
+// A record image seen as a RecordView (the original image of a changed record, or a record
+// read for an index build).
+class BufferView final : public RecordView {
+public:
+    BufferView(const Table& t, const std::string& rec, uint32_t recno) : t_(t), rec_(rec), recno_(recno) {}
+    const std::vector<FieldInfo>& fieldInfos() const override { return t_.fields_; }
+    Value value(int i) const override { return t_.valueOf(rec_, i); }
+    uint32_t recno() const override { return recno_; }
+    bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
+    void setRecno(uint32_t r) { recno_ = r; }
+
+private:
+    const Table& t_;
+    const std::string& rec_;
+    uint32_t recno_;
+};
+
+class TableRecordSource final : public RecordSource {
+public:
+    explicit TableRecordSource(Table& t) : t_(t), view_(t, buf_, 0) {}
+    uint32_t recordCount() const override { return t_.count_; }
+    const RecordView& at(uint32_t recno) override {
+        if (!t_.readRecord(recno, buf_, nullptr))
+            buf_.assign(t_.hdr_.recordLength, ' ');
+        view_.setRecno(recno);
+        return view_;
+    }
+
+private:
+    Table& t_;
+    std::string buf_;
+    BufferView view_;
+};
+
+struct Table::IndexSlot {
+    std::unique_ptr<Index> index;
+    int lockFd = -1;         // shared by the tags of one file (the first slot owns it)
+    bool ownsFd = false;
+    bool cursorValid = false;
+};
+
+Table::Table() : hideDeleted_(g_hideDeleted.load()) {}
+
+Table::~Table() { close(nullptr); }
+
+void Table::setHideDeletedDefault(bool hide) { g_hideDeleted = hide; }
+bool Table::hideDeletedDefault() { return g_hideDeleted; }
+void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
+LockScheme Table::defaultLockScheme() { return g_scheme; }
+
+bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
+    if (err)
+        err->set(code, why);
+    return false;
+}
+
+TableFormat Table::format() const {
+    switch (hdr_.version) {
+    case 0x83: case 0x8B: case 0x8E: return TableFormat::DBase3Memo;
+    case 0xF5: case 0xFB: return TableFormat::FoxPro2;
+    case 0x30: case 0x31: case 0x32: return TableFormat::VisualFoxPro;
+    default: return TableFormat::DBase3;
+    }
+}
+
+std::string Table::lastUpdate() const {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", hdr_.year, hdr_.month, hdr_.day);
+    return buf;
+}
+
+// ---------------------------------------------------------------------------------------------
+// create / open / close
+
+bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields, TableFormat format, CodePage cp,
+                   Error& err) {
+    DbfHeader h;
+    if (!makeDbfHeader(fields, format, cp, h, err))
+        return false;
+    std::string bytes = buildDbfHeader(h);
+    bytes += '\x1A';
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err.set(errno == EACCES ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
+                "Die Tabelle " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+        return false;
+    }
+    // A table that another program holds open is not replaced under it.
+    if (ofdLockedByOther(fd, {kOpenMarkOffset, 1}, LockKind::Write)) {
+        ::close(fd);
+        err.set(ErrorCode::AccessDenied, "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
+        return false;
+    }
+    const bool ok = ::ftruncate(fd, 0) == 0 && pwriteAll(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    if (!ok) {
+        err.set(ErrorCode::WriteFailed, "Die Tabelle " + path + " kann nicht geschrieben werden.");
+        return false;
+    }
+    const MemoKind mk = h.memoKind();
+    if (mk != MemoKind::None) {
+        const std::filesystem::path p(path);
+        const std::string ext = p.extension().string();
+        const bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
+        std::string memoExt = mk == MemoKind::Fpt ? ".FPT" : ".DBT";
+        if (lower)
+            for (char& c : memoExt)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!MemoFile::create((p.parent_path() / p.stem()).string() + memoExt, mk, err))
+            return false;
+    }
+    return true;
+}
+
+bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err) {
+    close(nullptr);
+    path_ = path;
+    mode_ = mode;
+    readOnly_ = readOnly;
+    fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd_ < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            return fail(&err, ErrorCode::FileNotFound, "Die Tabelle " + path + " ist nicht vorhanden.");
+        return fail(&err, e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
+                    "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+    }
+    auto bail = [&](ErrorCode code, const std::string& why) {
+        err.set(code, why);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    };
+    const bool exclusiveLock = mode == ShareMode::Exclusive && !readOnly;
+    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, exclusiveLock ? LockKind::Write : LockKind::Read, false) ||
+        (mode == ShareMode::Exclusive && readOnly && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write)))
+        return bail(ErrorCode::AccessDenied, "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
+
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
+    const uint64_t size = uint64_t(st.st_size);
+    unsigned char fixed[kDbfFixedHeader] = {};
+    const size_t fixedLen = size_t(std::min<uint64_t>(size, kDbfFixedHeader));
+    if (fixedLen > 0 && !preadAll(fd_, fixed, fixedLen, 0))
+        return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
+    const uint32_t hl = fixedLen >= 10 ? (uint32_t(fixed[8]) | (uint32_t(fixed[9]) << 8)) : 0;
+    std::string head(size_t(std::min<uint64_t>(size, std::max<uint32_t>(hl, kDbfFixedHeader))), '\0');
+    if (!head.empty() && !preadAll(fd_, head.data(), head.size(), 0))
+        return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
+    if (!parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), hdr_, path, err)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    if (hdr_.headerLength > size)
+        return bail(ErrorCode::CorruptHeader, "Der Kopf der Tabelle " + path + " ist beschädigt (Datei zu kurz).");
+    const uint64_t present = (size - hdr_.headerLength) / hdr_.recordLength;
+    count_ = hdr_.recordCount;
+    if (count_ > present) {
+        // A crash or a broken copy: the header counts records that are not there. Readers and
+        // the exclusive owner see the records that exist; a shared writer must not go on.
+        if (!readOnly && mode == ShareMode::Shared)
+            return bail(ErrorCode::CorruptHeader,
+                        "Die Tabelle " + path + " ist beschädigt: der Kopf nennt " + std::to_string(count_) +
+                            " Sätze, die Datei enthält nur " + std::to_string(present) + ".");
+        count_ = uint32_t(present);
+        hdr_.recordCount = count_;
+    }
+    if (!readOnly && (hdr_.version == 0x8B || hdr_.version == 0x8E || hdr_.version == 0xCB || hdr_.version == 0x43 ||
+                      hdr_.version == 0x63 || hdr_.version == 0xFB))
+        return bail(ErrorCode::Unsupported,
+                    "Die Tabelle " + path + " hat ein Format, das nur gelesen werden kann.");
+
+    cp_ = codePageFromMark(hdr_.codePageMark, CodePage::Ansi1252);
+    switch (hdr_.version) {
+    case 0x83: scheme_ = LockScheme::Clipper; break;
+    case 0xF5: case 0x30: case 0x31: case 0x32: scheme_ = LockScheme::FoxPro; break;
+    default: scheme_ = g_scheme.load(); break;
+    }
+    fields_.clear();
+    offsets_.clear();
+    for (const auto& f : hdr_.fields) {
+        if ((f.flags & 0x01) && f.info.type == '0')
+            continue; // Visual FoxPro's hidden null-flags field
+        fields_.push_back(f.info);
+        offsets_.push_back(f.offset);
+    }
+    const MemoKind mk = hdr_.memoKind();
+    if (mk != MemoKind::None && hdr_.hasMemoFields()) {
+        const std::string mp = findCompanion(path, mk == MemoKind::Fpt ? ".fpt" : ".dbt");
+        if (!memo_.open(mp, mk, readOnly, mode == ShareMode::Shared, err)) {
+            if (err.code == ErrorCode::FileNotFound)
+                err.message = "Die Memodatei " + mp + " zur Tabelle " + path + " fehlt.";
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+    }
+    hideDeleted_ = g_hideDeleted.load();
+    window_.clear();
+    Error e;
+    goTop(&e);
+    return true;
+}
+
+bool Table::close(Error* err) {
+    if (fd_ < 0)
+        return true;
+    Error e;
+    bool ok = flush(e);
+    unlockAll(nullptr);
+    for (auto& s : indexes_) {
+        Error ie;
+        if (s->index && !s->index->flush(ie) && ok) {
+            ok = false;
+            e = ie;
+        }
+        if (s->ownsFd && s->lockFd >= 0)
+            ::close(s->lockFd);
+    }
+    indexes_.clear();
+    order_ = 0;
+    memo_.close();
+    ::close(fd_);
+    fd_ = -1;
+    filter_.reset();
+    recordLocks_.clear();
+    fileLocked_ = false;
+    window_.clear();
+    dirty_ = pendingInsert_ = headerDirty_ = false;
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::copyStructure(const std::string& path, Error& err) const {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    return create(path, fields_, format(), cp_, err);
+}
+
+int Table::fieldIndex(std::string_view name) const {
+    const std::string n = upper(trim(name));
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == n)
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// record i/o
+
+bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
+    const uint32_t rl = hdr_.recordLength;
+    if (recno < 1 || recno > count_)
+        return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+    const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
+    out.resize(rl);
+    if (mode_ == ShareMode::Exclusive) {
+        if (window_.empty() || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
+            const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
+            const uint64_t want = std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
+            window_.resize(size_t(want));
+            if (!preadAll(fd_, window_.data(), window_.size(), off_t(pos))) {
+                window_.clear();
+                return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
+            }
+            windowStart_ = pos;
+        }
+        std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
+        return true;
+    }
+    if (!preadAll(fd_, out.data(), rl, off_t(pos)))
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
+    return true;
+}
+
+bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err) {
+    const uint32_t rl = hdr_.recordLength;
+    if (recno < 1 || recno > count_ || rec.size() != rl)
+        return fail(&err, ErrorCode::WriteFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+    const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
+    if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+    if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
+        std::memcpy(window_.data() + (pos - windowStart_), rec.data(), rl);
+    else if (!window_.empty() && pos < windowStart_ + window_.size() && pos + rl > windowStart_)
+        window_.clear();
+    return true;
+}
+
+std::string blankRecord(const DbfHeader& h) {
+    std::string r(h.recordLength, ' ');
+    for (const auto& f : h.fields) {
+        const char t = f.info.type;
+        const bool binary = t == 'I' || t == 'Y' || t == 'T' || t == '0' || (t == 'B' && f.info.length == 8) ||
+                            ((t == 'M' || t == 'G' || t == 'P') && f.info.length == 4);
+        if (binary)
+            std::fill(r.begin() + f.offset, r.begin() + f.offset + f.info.length, '\0');
+    }
+    return r;
+}
+
+bool Table::load(uint32_t recno, Error* err) {
+    if (!readRecord(recno, rec_, err)) {
+        loadEof();
+        return false;
+    }
+    orig_ = rec_;
+    recno_ = recno;
+    eof_ = false;
+    return true;
+}
+
+void Table::loadEof() {
+    rec_ = blankRecord(hdr_);
+    orig_ = rec_;
+    recno_ = count_ + 1;
+    eof_ = true;
+}
+
+bool Table::refreshCount() {
+    if (mode_ == ShareMode::Exclusive || fd_ < 0)
+        return true;
+    unsigned char b[4];
+    if (!preadAll(fd_, b, 4, 4))
+        return false;
+    const uint32_t c = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0)
+        return false;
+    const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
+    count_ = uint32_t(std::min<uint64_t>(c, present));
+    hdr_.recordCount = count_;
+    return true;
+}
+
+uint32_t Table::recordCount() {
+    refreshCount();
+    return count_;
+}
+
+bool Table::writeHeaderCounters(Error& err) {
+    int y, m, d;
+    today(y, m, d);
+    hdr_.year = y;
+    hdr_.month = m;
+    hdr_.day = d;
+    hdr_.recordCount = count_;
+    unsigned char b[12];
+    encodeHeaderCounters(hdr_, b);
+    if (!pwriteAll(fd_, b + 1, 7, 1))
+        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+    headerDirty_ = false;
+    return true;
+}
+
+bool Table::writeEndMark(Error& err) {
+    const char eofMark = 0x1A;
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    if (!pwriteAll(fd_, &eofMark, 1, off_t(end)))
+        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ".");
+    return true;
+}
+
+bool Table::writable(Error& err, bool needLock) const {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (readOnly_)
+        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " ist nur zum Lesen geöffnet.");
+    if (needLock) {
+        if (eof_ || recno_ < 1 || recno_ > count_)
+            return fail(&err, ErrorCode::WriteFailed, "Kein Satz ausgewählt (Dateiende).");
+        if (mode_ == ShareMode::Shared && !fileLocked_ && !recordLocks_.count(recno_))
+            return fail(&err, ErrorCode::LockFailed,
+                        "Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist nicht gesperrt.");
+    }
+    return true;
+}
+
+bool Table::flushRecord(Error& err) {
+    if (fd_ < 0 || (!dirty_ && !pendingInsert_))
+        return true;
+    if (dirty_ && !writeRecord(recno_, rec_, err))
+        return false;
+    const bool insertOnly = pendingInsert_;
+    dirty_ = false;
+    pendingInsert_ = false;
+    const bool ok = updateIndexes(insertOnly ? nullptr : &orig_, rec_, recno_, err);
+    orig_ = rec_;
+    return ok;
+}
+
+bool Table::flush(Error& err) {
+    if (fd_ < 0)
+        return true;
+    bool ok = flushRecord(err);
+    if (headerDirty_) {
+        ok = writeHeaderCounters(err) && ok;
+        ok = writeEndMark(err) && ok;
+    }
+    for (auto& s : indexes_)
+        if (!s->index->flush(err))
+            ok = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// field values
+
+Value Table::valueOf(const std::string& rec, int i) const {
+    if (i < 0 || i >= int(fields_.size()) || rec.size() < hdr_.recordLength)
+        return Value{};
+    const FieldInfo& f = fields_[size_t(i)];
+    const char* p = rec.data() + offsets_[size_t(i)];
+    switch (f.type) {
+    case 'C':
+        return Value::character(std::string(p, size_t(f.length)));
+    case 'N': case 'F':
+        return Value::numeric(parseDbfNumber(std::string_view(p, size_t(f.length))), f.length, f.decimals);
+    case 'I':
+        return Value::numeric(rdLe32(p), 11, 0);
+    case 'Y':
+        return Value::numeric(double(rdLe64(p)) / 10000.0, 20, 4);
+    case 'B':
+        if (f.length == 8) {
+            double d;
+            std::memcpy(&d, p, 8);
+            return Value::numeric(std::isfinite(d) ? d : 0.0, 20, f.decimals);
+        }
+        [[fallthrough]];
+    case 'M': case 'G': case 'P': {
+        uint32_t block = 0;
+        if (f.length == 4)
+            block = uint32_t(rdLe32(p));
+        else
+            block = uint32_t(parseDbfNumber(std::string_view(p, size_t(f.length))));
+        std::string text;
+        Error e;
+        if (memo_.isOpen())
+            memo_.read(block, text, e);
+        Value v = Value::character(std::move(text));
+        return v;
+    }
+    case 'D':
+        return Value::dateValue(julianFromDbfDate(std::string_view(p, 8)));
+    case 'T':
+        return Value::dateValue(rdLe32(p));
+    case 'L':
+        return Value::logical(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+    default:
+        return Value::character(std::string(p, size_t(f.length)));
+    }
+}
+
+Value Table::value(int i) const { return valueOf(rec_, i); }
+
+bool Table::deleted() const { return !eof_ && !rec_.empty() && rec_[0] == '*'; }
+
+std::string Table::rawField(int i) const {
+    if (i < 0 || i >= int(fields_.size()))
+        return {};
+    return rec_.substr(size_t(offsets_[size_t(i)]), size_t(fields_[size_t(i)].length));
+}
+
+std::string Table::getString(int i) const {
+    if (i < 0 || i >= int(fields_.size()))
+        return {};
+    const FieldInfo& f = fields_[size_t(i)];
+    const Value v = value(i);
+    char buf[64];
+    switch (f.type) {
+    case 'C':
+        return sys::toUtf8(v.str, cp_);
+    case 'M': case 'G': case 'P':
+        return sys::toUtf8(v.str, cp_);
+    case 'N': case 'F':
+        return trim(rawField(i));
+    case 'I':
+        return std::to_string(int64_t(v.num));
+    case 'Y':
+        std::snprintf(buf, sizeof buf, "%.4f", v.num);
+        return buf;
+    case 'B':
+        if (f.length != 8)
+            return sys::toUtf8(v.str, cp_);
+        std::snprintf(buf, sizeof buf, "%.*f", f.decimals, v.num);
+        return buf;
+    case 'D':
+        return v.date ? dbfDateFromJulian(v.date) : std::string();
+    case 'T': {
+        if (!v.date)
+            return {};
+        const int32_t ms = rdLe32(rec_.data() + offsets_[size_t(i)] + 4);
+        const int secs = std::clamp(ms / 1000, 0, 86399);
+        std::snprintf(buf, sizeof buf, "%s%02d%02d%02d", dbfDateFromJulian(v.date).c_str(), secs / 3600,
+                      secs / 60 % 60, secs % 60);
+        return buf;
+    }
+    case 'L':
+        return v.log ? "T" : "F";
+    default:
+        return sys::toUtf8(rawField(i), cp_);
+    }
+}
+
+std::string Table::getString(std::string_view name) const { return getString(fieldIndex(name)); }
+std::string Table::getTrimmed(std::string_view name) const { return rtrim(getString(fieldIndex(name))); }
+double Table::getDouble(int i) const {
+    const Value v = value(i);
+    return v.type == Type::Numeric ? v.num : 0.0;
+}
+double Table::getDouble(std::string_view name) const { return getDouble(fieldIndex(name)); }
+bool Table::getBool(int i) const {
+    const Value v = value(i);
+    return v.type == Type::Logical && v.log;
+}
+bool Table::getBool(std::string_view name) const { return getBool(fieldIndex(name)); }
+std::string Table::getDate(int i) const {
+    const Value v = value(i);
+    return v.type == Type::Date && v.date ? dbfDateFromJulian(v.date) : std::string();
+}
+std::string Table::getDate(std::string_view name) const { return getDate(fieldIndex(name)); }
+int32_t Table::getJulian(int i) const {
+    const Value v = value(i);
+    return v.type == Type::Date ? v.date : 0;
+}
+
+bool Table::getMemo(int i, std::string& utf8, Error& err) const {
+    utf8.clear();
+    if (!checkField(i, err))
+        return false;
+    const FieldInfo& f = fields_[size_t(i)];
+    if (!isMemoField(f))
+        return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " ist kein Memofeld.");
+    const char* p = rec_.data() + offsets_[size_t(i)];
+    const uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+    if (block == 0)
+        return true;
+    if (!memo_.isOpen())
+        return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
+    std::string raw;
+    if (!memo_.read(block, raw, err))
+        return false;
+    utf8 = sys::toUtf8(raw, cp_);
+    return true;
+}
+
+bool Table::checkField(int i, Error& err) const {
+    if (i < 0 || i >= int(fields_.size()))
+        return fail(&err, ErrorCode::NoSuchField, "Das Feld gibt es in der Tabelle " + path_ + " nicht.");
+    return true;
+}
+
+bool Table::putRaw(int i, std::string_view bytes, Error& err) {
+    std::memcpy(rec_.data() + offsets_[size_t(i)], bytes.data(),
+                std::min<size_t>(bytes.size(), size_t(fields_[size_t(i)].length)));
+    dirty_ = true;
+    return true;
+}
+
+namespace {
+bool parseLogical(std::string_view s, bool& out) {
+    std::string t = upper(trim(s));
+    if (t.size() == 3 && t.front() == '.' && t.back() == '.')
+        t = t.substr(1, 1);
+    if (t == "T" || t == "Y" || t == "J" || t == "TRUE" || t == "1") { out = true; return true; }
+    if (t == "F" || t == "N" || t == "FALSE" || t == "0" || t.empty()) { out = false; return true; }
+    return false;
+}
+
+bool parseNumberText(std::string_view s, double& out) {
+    const std::string t = trim(s);
+    if (t.empty()) { out = 0; return true; }
+    std::string c = t;
+    std::replace(c.begin(), c.end(), ',', '.');
+    char* end = nullptr;
+    out = std::strtod(c.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+} // namespace
+
+bool Table::putString(int i, std::string_view utf8, Error& err) {
+    if (!checkField(i, err) || !writable(err))
+        return false;
+    const FieldInfo& f = fields_[size_t(i)];
+    switch (f.type) {
+    case 'C': {
+        std::string raw = sys::fromUtf8(utf8, cp_);
+        if (int(raw.size()) > f.length) {
+            if (raw.find_first_not_of(' ', size_t(f.length)) != std::string::npos)
+                return fail(&err, ErrorCode::ValueTooLong,
+                            "Der Text ist für das Feld " + f.name + " zu lang (höchstens " + std::to_string(f.length) +
+                                " Zeichen).");
+            raw.resize(size_t(f.length));
+        }
+        raw.resize(size_t(f.length), ' ');
+        return putRaw(i, raw, err);
+    }
+    case 'M': case 'G': case 'P': {
+        if (!memo_.isOpen())
+            return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
+        char* p = rec_.data() + offsets_[size_t(i)];
+        uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+        if (!memo_.write(block, sys::fromUtf8(utf8, cp_), err))
+            return false;
+        if (f.length == 4) {
+            char b[4];
+            wrLe32(b, block);
+            return putRaw(i, std::string_view(b, 4), err);
+        }
+        char b[16];
+        if (block == 0)
+            std::memset(b, ' ', 10);
+        else
+            std::snprintf(b, sizeof b, "%10u", block);
+        return putRaw(i, std::string_view(b, 10), err);
+    }
+    case 'D': {
+        const std::string t = trim(utf8);
+        if (t.empty())
+            return putJulian(i, 0, err);
+        const int32_t jd = julianFromDbfDate(t);
+        if (!jd || t.size() != 8)
+            return fail(&err, ErrorCode::TypeMismatch, "\"" + std::string(utf8) + "\" ist kein Datum (JJJJMMTT) für das Feld " + f.name + ".");
+        return putJulian(i, jd, err);
+    }
+    case 'L': {
+        bool b;
+        if (!parseLogical(utf8, b))
+            return fail(&err, ErrorCode::TypeMismatch, "\"" + std::string(utf8) + "\" ist kein logischer Wert für das Feld " + f.name + ".");
+        return putBool(i, b, err);
+    }
+    default:
+        if (isNumericField(f)) {
+            double v;
+            if (!parseNumberText(utf8, v))
+                return fail(&err, ErrorCode::TypeMismatch, "\"" + std::string(utf8) + "\" ist keine Zahl für das Feld " + f.name + ".");
+            return putDouble(i, v, err);
+        }
+        return fail(&err, ErrorCode::Unsupported, "Das Feld " + f.name + " kann nicht geschrieben werden.");
+    }
+}
+
+bool Table::putDouble(int i, double v, Error& err) {
+    if (!checkField(i, err) || !writable(err))
+        return false;
+    const FieldInfo& f = fields_[size_t(i)];
+    if (!std::isfinite(v))
+        return fail(&err, ErrorCode::TypeMismatch, "Ungültige Zahl für das Feld " + f.name + ".");
+    switch (f.type) {
+    case 'N': case 'F': {
+        std::string s;
+        if (!formatDbfNumber(v, f.length, f.decimals, s))
+            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+        return putRaw(i, s, err);
+    }
+    case 'I': {
+        const double r = std::round(v);
+        if (r < -2147483648.0 || r > 2147483647.0)
+            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+        char b[4];
+        wrLe32(b, uint32_t(int32_t(r)));
+        return putRaw(i, std::string_view(b, 4), err);
+    }
+    case 'Y': {
+        const double r = std::round(v * 10000.0);
+        if (std::fabs(r) > 9.2e18)
+            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+        char b[8];
+        wrLe64(b, uint64_t(int64_t(r)));
+        return putRaw(i, std::string_view(b, 8), err);
+    }
+    case 'B':
+        if (f.length == 8) {
+            char b[8];
+            std::memcpy(b, &v, 8);
+            return putRaw(i, std::string_view(b, 8), err);
+        }
+        [[fallthrough]];
+    default:
+        return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " nimmt keine Zahl auf.");
+    }
+}
+
+bool Table::putBool(int i, bool v, Error& err) {
+    if (!checkField(i, err) || !writable(err))
+        return false;
+    if (fields_[size_t(i)].type != 'L')
+        return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + fields_[size_t(i)].name + " ist kein logisches Feld.");
+    return putRaw(i, v ? "T" : "F", err);
+}
+
+bool Table::putJulian(int i, int32_t jd, Error& err) {
+    if (!checkField(i, err) || !writable(err))
+        return false;
+    const FieldInfo& f = fields_[size_t(i)];
+    if (f.type == 'D')
+        return putRaw(i, dbfDateFromJulian(jd), err);
+    if (f.type == 'T') {
+        char b[8] = {};
+        wrLe32(b, uint32_t(jd));
+        return putRaw(i, std::string_view(b, 8), err);
+    }
+    return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " ist kein Datumsfeld.");
+}
+
+bool Table::putDate(int i, std::string_view s, Error& err) {
+    if (!checkField(i, err))
+        return false;
+    const std::string t = trim(s);
+    if (t.empty())
+        return putJulian(i, 0, err);
+    const int32_t jd = julianFromDbfDate(t);
+    if (!jd || t.size() != 8)
+        return fail(&err, ErrorCode::TypeMismatch, "\"" + t + "\" ist kein Datum (JJJJMMTT).");
+    return putJulian(i, jd, err);
+}
+
+bool Table::putValue(int i, const Value& v, Error& err) {
+    if (!checkField(i, err) || !writable(err))
+        return false;
+    const FieldInfo& f = fields_[size_t(i)];
+    switch (v.type) {
+    case Type::Character:
+        if (f.type == 'C') {
+            std::string raw = v.str;
+            if (int(raw.size()) > f.length) {
+                if (raw.find_first_not_of(' ', size_t(f.length)) != std::string::npos)
+                    return fail(&err, ErrorCode::ValueTooLong, "Der Text ist für das Feld " + f.name + " zu lang.");
+                raw.resize(size_t(f.length));
+            }
+            raw.resize(size_t(f.length), ' ');
+            return putRaw(i, raw, err);
+        }
+        return putString(i, sys::toUtf8(v.str, cp_), err);
+    case Type::Numeric: return putDouble(i, v.num, err);
+    case Type::Date: return putJulian(i, v.date, err);
+    case Type::Logical: return putBool(i, v.log, err);
+    }
+    return false;
+}
+
+bool Table::putString(std::string_view n, std::string_view v, Error& err) {
+    const int i = fieldIndex(n);
+    if (i < 0)
+        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+    return putString(i, v, err);
+}
+bool Table::putDouble(std::string_view n, double v, Error& err) {
+    const int i = fieldIndex(n);
+    if (i < 0)
+        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+    return putDouble(i, v, err);
+}
+bool Table::putBool(std::string_view n, bool v, Error& err) {
+    const int i = fieldIndex(n);
+    if (i < 0)
+        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+    return putBool(i, v, err);
+}
+bool Table::putDate(std::string_view n, std::string_view v, Error& err) {
+    const int i = fieldIndex(n);
+    if (i < 0)
+        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+    return putDate(i, v, err);
+}
+
+bool Table::deleteRecord(Error& err) {
+    if (!writable(err))
+        return false;
+    rec_[0] = '*';
+    dirty_ = true;
+    return true;
+}
+
+bool Table::recall(Error& err) {
+    if (!writable(err))
+        return false;
+    rec_[0] = ' ';
+    dirty_ = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// append
+
+bool Table::appendBlank(Error& err) {
+    if (!writable(err, false) || !flushRecord(err))
+        return false;
+    const bool shared = mode_ == ShareMode::Shared;
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = shared && !fileLocked_;
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, 2000))
+        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
+    struct Release {
+        Table* t; LockRange r; bool active;
+        ~Release() { if (active) ofdUnlock(t->fd_, r); }
+    } release{this, appendLock, takeLock};
+
+    if (shared) {
+        // Record locks of this object end with an append (as in the xBase drivers).
+        if (!fileLocked_) {
+            for (uint32_t r : recordLocks_)
+                ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+            recordLocks_.clear();
+        }
+        if (!refreshCount())
+            return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+    }
+    if (count_ >= 0xFFFFFFFEu)
+        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " ist voll.");
+    std::string blank = blankRecord(hdr_);
+    const uint64_t pos = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    std::string out = blank;
+    out += '\x1A';
+    if (!pwriteAll(fd_, out.data(), out.size(), off_t(pos)))
+        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+    ++count_;
+    if (!window_.empty() && pos < windowStart_ + window_.size())
+        window_.clear();
+    rec_ = blank;
+    orig_ = blank;
+    recno_ = count_;
+    eof_ = bof_ = false;
+    dirty_ = false;
+    if (shared) {
+        if (!writeHeaderCounters(err))
+            return false;
+        if (!updateIndexes(nullptr, rec_, recno_, err))
+            return false;
+        if (!fileLocked_) {
+            ofdLock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength), LockKind::Write, false);
+            recordLocks_.insert(recno_);
+        }
+    } else {
+        headerDirty_ = true;
+        pendingInsert_ = true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// locks
+
+bool Table::lockRecord(Error& err) {
+    if (eof_)
+        return fail(&err, ErrorCode::LockFailed, "Kein Satz ausgewählt (Dateiende).");
+    return lockRecord(recno_, err);
+}
+
+bool Table::lockRecord(uint32_t recno, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    refreshCount();
+    if (recno < 1 || recno > count_)
+        return fail(&err, ErrorCode::LockFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+    if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {
+        if (!ofdLock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength), LockKind::Write, false))
+            return fail(&err, ErrorCode::LockFailed,
+                        "Satz " + std::to_string(recno) + " der Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+    }
+    recordLocks_.insert(recno);
+    if (recno == recno_ && !eof_)
+        load(recno_, nullptr); // what another workstation wrote before the lock
+    return true;
+}
+
+bool Table::lockFile(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_) {
+        if (!ofdLock(fd_, fileLockRange(scheme_), LockKind::Write, false))
+            return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+    }
+    fileLocked_ = true;
+    refreshCount();
+    if (!eof_ && recno_ <= count_)
+        load(recno_, nullptr);
+    return true;
+}
+
+bool Table::unlockRecord(uint32_t recno, Error* err) {
+    Error e;
+    const bool ok = flush(e);
+    if (recordLocks_.erase(recno) && mode_ == ShareMode::Shared && !fileLocked_)
+        ofdUnlock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength));
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::unlockAll(Error* err) {
+    if (fd_ < 0)
+        return true;
+    Error e;
+    const bool ok = flush(e);
+    if (mode_ == ShareMode::Shared) {
+        for (uint32_t r : recordLocks_)
+            ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+        if (fileLocked_)
+            ofdUnlock(fd_, fileLockRange(scheme_));
+    }
+    recordLocks_.clear();
+    fileLocked_ = false;
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::isRecordLocked(uint32_t recno) const { return fileLocked_ || recordLocks_.count(recno) > 0; }
+
+// ---------------------------------------------------------------------------------------------
+// indexes
+
+Index* Table::index(int n) const {
+    if (n < 1 || n > int(indexes_.size()))
+        return nullptr;
+    return indexes_[size_t(n - 1)]->index.get();
+}
+
+bool Table::lockIndexes(bool write, Error& err) {
+    if (mode_ != ShareMode::Shared)
+        return true;
+    for (size_t k = 0; k < indexes_.size(); ++k) {
+        auto& s = indexes_[k];
+        if (s->ownsFd && s->lockFd >= 0 &&
+            !ofdLockTimed(s->lockFd, {kUpdateLockOffset, 1}, write && !readOnly_ ? LockKind::Write : LockKind::Read, 30000)) {
+            for (size_t j = 0; j < k; ++j)
+                if (indexes_[j]->ownsFd && indexes_[j]->lockFd >= 0)
+                    ofdUnlock(indexes_[j]->lockFd, {kUpdateLockOffset, 1});
+            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + s->index->path() + " kann nicht gesperrt werden.");
+        }
+    }
+    for (auto& s : indexes_) {
+        s->index->invalidateCache();
+        s->cursorValid = false;
+    }
+    return true;
+}
+
+void Table::unlockIndexes() {
+    if (mode_ != ShareMode::Shared)
+        return;
+    for (auto& s : indexes_) {
+        s->cursorValid = false;
+        if (s->ownsFd && s->lockFd >= 0)
+            ofdUnlock(s->lockFd, {kUpdateLockOffset, 1});
+    }
+}
+
+bool Table::updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err) {
+    if (indexes_.empty())
+        return true;
+    if (!lockIndexes(true, err))
+        return false;
+    bool ok = true;
+    const BufferView nv(*this, newRec, recno);
+    for (auto& s : indexes_) {
+        Index& ix = *s->index;
+        s->cursorValid = false;
+        const std::string nk = ix.keyOf(nv);
+        const bool nin = ix.accepts(nv);
+        std::string ok_key;
+        bool oin = false;
+        if (oldRec) {
+            const BufferView ov(*this, *oldRec, recno);
+            ok_key = ix.keyOf(ov);
+            oin = ix.accepts(ov);
+        }
+        const bool same = oldRec && oin == nin && ok_key == nk;
+        if (same)
+            continue;
+        if (oldRec && oin) {
+            Error e;
+            if (!ix.remove(ok_key, recno, e) && e) {
+                err = e;
+                ok = false;
+            }
+        }
+        if (nin && !ix.insert(nk, recno, err))
+            ok = false;
+    }
+    if (mode_ == ShareMode::Shared) {
+        for (auto& s : indexes_)
+            if (!s->index->flush(err))
+                ok = false;
+        unlockIndexes();
+    }
+    return ok;
+}
+
+bool Table::openIndexLocked(const std::string& path, Error& err) {
+    auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
+    if (tags.empty()) {
+        if (!err)
+            err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
+        return false;
+    }
+    int lockFd = -1;
+    for (auto& s : indexes_)
+        if (s->ownsFd && std::filesystem::equivalent(s->index->path(), path)) {
+            lockFd = s->lockFd;
+            break;
+        }
+    bool owns = false;
+    if (lockFd < 0 && mode_ == ShareMode::Shared) {
+        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        owns = lockFd >= 0;
+    }
+    for (auto& t : tags) {
+        auto slot = std::make_unique<IndexSlot>();
+        slot->index = std::move(t);
+        slot->lockFd = lockFd;
+        slot->ownsFd = owns;
+        owns = false;
+        indexes_.push_back(std::move(slot));
+    }
+    return true;
+}
+
+bool Table::openIndex(const std::string& path, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    return openIndexLocked(path, err);
+}
+
+bool Table::createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
+                        const IndexProgress& progress, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    refreshCount();
+    // An index of that file already attached is replaced.
+    for (size_t k = 0; k < indexes_.size();) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(indexes_[k]->index->path(), path, ec)) {
+            if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
+                ::close(indexes_[k]->lockFd);
+            indexes_.erase(indexes_.begin() + long(k));
+        } else {
+            ++k;
+        }
+    }
+    order_ = 0;
+    TableRecordSource src(*this);
+    auto ix = Index::create(path, format, options, fields_, cp_, src, progress, err);
+    if (!ix)
+        return false;
+    auto slot = std::make_unique<IndexSlot>();
+    slot->index = std::move(ix);
+    if (mode_ == ShareMode::Shared) {
+        slot->lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        slot->ownsFd = slot->lockFd >= 0;
+    }
+    indexes_.push_back(std::move(slot));
+    order_ = int(indexes_.size());
+    Error e;
+    goTop(&e);
+    return true;
+}
+
+bool Table::closeIndexes(Error* err) {
+    Error e;
+    bool ok = flush(e);
+    for (auto& s : indexes_) {
+        if (!s->index->flush(e))
+            ok = false;
+        if (s->ownsFd && s->lockFd >= 0)
+            ::close(s->lockFd);
+    }
+    indexes_.clear();
+    order_ = 0;
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
+    refreshCount();
+    for (auto& s : indexes_) {
+        Index& old = *s->index;
+        IndexOptions o;
+        o.keyExpr = old.keyExpression();
+        o.forExpr = old.forExpression();
+        o.descending = old.descending();
+        o.unique = old.unique();
+        o.tagName = old.tagName();
+        const std::string p = old.path();
+        const IndexFormat f = old.format();
+        s->index.reset();
+        TableRecordSource src(*this);
+        auto fresh = Index::create(p, f, o, fields_, cp_, src, progress, err);
+        if (!fresh) {
+            // Keep the table usable: drop the slot that could not be rebuilt.
+            if (s->ownsFd && s->lockFd >= 0)
+                ::close(s->lockFd);
+            s->lockFd = -1;
+            auto it = std::find(indexes_.begin(), indexes_.end(), s);
+            indexes_.erase(it);
+            order_ = 0;
+            return false;
+        }
+        s->index = std::move(fresh);
+        s->cursorValid = false;
+    }
+    return true;
+}
+
+bool Table::reindex(Error& err, const IndexProgress& progress) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    if (mode_ == ShareMode::Shared && !fileLocked_)
+        return fail(&err, ErrorCode::LockFailed, "Neu indizieren braucht die Tabelle exklusiv oder gesperrt.");
+    if (!lockIndexes(true, err))
+        return false;
+    const bool ok = rebuildIndexes(err, progress);
+    unlockIndexes();
+    Error e;
+    goTop(&e);
+    return ok;
+}
+
+bool Table::setOrder(int n, Error* err) {
+    if (n < 0 || n > int(indexes_.size()))
+        return fail(err, ErrorCode::CorruptIndex, "Diese Indexreihenfolge gibt es nicht.");
+    Error e;
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    order_ = n;
+    for (auto& s : indexes_)
+        s->cursorValid = false;
+    return true;
+}
+
+bool Table::setOrder(std::string_view tag, Error* err) {
+    const std::string t = upper(trim(tag));
+    if (t.empty())
+        return setOrder(0, err);
+    for (size_t k = 0; k < indexes_.size(); ++k) {
+        const Index& ix = *indexes_[k]->index;
+        if (upper(ix.tagName()) == t || upper(std::filesystem::path(ix.path()).stem().string()) == t)
+            return setOrder(int(k + 1), err);
+    }
+    return fail(err, ErrorCode::CorruptIndex, "Die Indexreihenfolge " + std::string(tag) + " gibt es nicht.");
+}
+
+// ---------------------------------------------------------------------------------------------
+// positioning
+
+bool Table::setFilter(std::string_view expression, Error& err) {
+    if (trim(expression).empty()) {
+        filter_.reset();
+        return true;
+    }
+    auto e = Expression::compile(expression, fields_, cp_, err);
+    if (!e)
+        return false;
+    if (e->resultType() != Type::Logical)
+        return fail(&err, ErrorCode::TypeMismatch, "Die Filterbedingung ergibt keinen logischen Wert.");
+    filter_ = std::move(e);
+    return true;
+}
+
+bool Table::visible() {
+    if (hideDeleted_ && !rec_.empty() && rec_[0] == '*')
+        return false;
+    return !filter_ || filter_->isTrue(*this);
+}
+
+// Moves from index record `r` in direction `dir` to the first visible record.
+bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    while (r != 0) {
+        if (r > count_)
+            refreshCount();
+        if (r <= count_) {
+            if (!load(r, err))
+                return false;
+            if (visible()) {
+                s.cursorValid = true;
+                bof_ = false;
+                return true;
+            }
+        }
+        r = dir > 0 ? ix.next(e) : ix.prev(e);
+        if (e) {
+            if (err) *err = e;
+            loadEof();
+            return false;
+        }
+    }
+    s.cursorValid = false;
+    return false;
+}
+
+bool Table::goTop(Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    bof_ = false;
+    if (order_ > 0) {
+        if (!lockIndexes(false, e)) {
+            if (err) *err = e;
+            return false;
+        }
+        Index& ix = *indexes_[size_t(order_ - 1)]->index;
+        const uint32_t r = ix.first(e);
+        const bool ok = !e && positionFromIndex(r, 1, err);
+        unlockIndexes();
+        if (e && err) *err = e;
+        if (!ok) {
+            loadEof();
+            bof_ = true;
+        }
+        return !e;
+    }
+    for (uint32_t r = 1; r <= count_; ++r) {
+        if (!load(r, err))
+            return false;
+        if (visible())
+            return true;
+    }
+    loadEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::goBottom(Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    bof_ = false;
+    if (order_ > 0) {
+        if (!lockIndexes(false, e)) {
+            if (err) *err = e;
+            return false;
+        }
+        Index& ix = *indexes_[size_t(order_ - 1)]->index;
+        const uint32_t r = ix.last(e);
+        const bool ok = !e && positionFromIndex(r, -1, err);
+        unlockIndexes();
+        if (e && err) *err = e;
+        if (!ok) {
+            loadEof();
+            bof_ = true;
+        }
+        return !e;
+    }
+    for (uint32_t r = count_; r >= 1; --r) {
+        if (!load(r, err))
+            return false;
+        if (visible())
+            return true;
+    }
+    loadEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::go(uint32_t recno, Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    for (auto& s : indexes_)
+        s->cursorValid = false;
+    bof_ = false;
+    if (recno > count_)
+        refreshCount();
+    if (recno < 1 || recno > count_) {
+        loadEof();
+        return recno == count_ + 1;
+    }
+    return load(recno, err);
+}
+
+bool Table::skipVisible(int dir, Error* err) {
+    if (order_ == 0) {
+        if (eof_ && dir < 0)
+            return goBottom(err);
+        if (eof_)
+            return true;
+        uint32_t r = recno_;
+        for (;;) {
+            if (dir > 0) {
+                if (r >= count_)
+                    refreshCount();
+                if (r >= count_) {
+                    loadEof();
+                    return true;
+                }
+                ++r;
+            } else {
+                if (r <= 1) {
+                    // Before the first record: stay on the first visible one.
+                    const bool ok = goTop(err);
+                    bof_ = true;
+                    return ok;
+                }
+                --r;
+            }
+            if (!load(r, err))
+                return false;
+            if (visible())
+                return true;
+        }
+    }
+    if (eof_ && dir < 0)
+        return goBottom(err);
+    if (eof_)
+        return true;
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    const bool shared = mode_ == ShareMode::Shared;
+    if (shared && !lockIndexes(false, e)) {
+        if (err) *err = e;
+        return false;
+    }
+    uint32_t r = 0;
+    if (!s.cursorValid || ix.current() != recno_) {
+        const std::string key = ix.keyOf(*this);
+        if (ix.seekExact(key, recno_, e)) {
+            r = dir > 0 ? ix.next(e) : ix.prev(e);
+        } else {
+            // The record is not in this order (FOR condition): go on from its key.
+            ix.seek(key, true, e);
+            r = dir > 0 ? ix.current() : ix.prev(e);
+        }
+    } else {
+        r = dir > 0 ? ix.next(e) : ix.prev(e);
+    }
+    bool moved = !e && positionFromIndex(r, dir, err);
+    if (shared)
+        unlockIndexes();
+    if (e) {
+        if (err) *err = e;
+        return false;
+    }
+    if (!moved) {
+        if (dir > 0) {
+            loadEof();
+        } else {
+            const bool ok = goTop(err);
+            bof_ = true;
+            return ok;
+        }
+    }
+    return true;
+}
+
+bool Table::skip(long n, Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    if (n == 0) {
+        if (!eof_)
+            return load(recno_, err);
+        return true;
+    }
+    bof_ = false;
+    const int dir = n > 0 ? 1 : -1;
+    for (long k = 0; k < (n > 0 ? n : -n); ++k) {
+        if (!skipVisible(dir, err))
+            return false;
+        if ((dir > 0 && eof_) || (dir < 0 && bof_))
+            break;
+    }
+    return true;
+}
+
+bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* err) {
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    if (!lockIndexes(false, e)) {
+        if (err) *err = e;
+        return false;
+    }
+    ix.seek(key, true, e);
+    bool positioned = false;
+    if (!e) {
+        const uint32_t r = ix.current();
+        positioned = positionFromIndex(r, 1, err);
+    }
+    found_ = false;
+    if (positioned) {
+        const std::string ck = ix.currentKey();
+        found_ = prefix ? ck.compare(0, key.size(), key) == 0 : ck == key;
+    }
+    unlockIndexes();
+    if (e) {
+        if (err) *err = e;
+        loadEof();
+        return false;
+    }
+    if (!positioned || (!found_ && !soft))
+        loadEof();
+    return found_;
+}
+
+bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
+    found_ = false;
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (order_ == 0)
+        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    switch (ix.keyType()) {
+    case Type::Character: {
+        std::string raw = sys::fromUtf8(utf8Key, cp_);
+        if (int(raw.size()) > ix.keyLength())
+            raw.resize(size_t(ix.keyLength()));
+        return seekEncoded(raw, true, soft, err);
+    }
+    case Type::Numeric: {
+        double v = 0;
+        parseNumberText(utf8Key, v);
+        return seekEncoded(ix.encode(Value::numeric(v)), false, soft, err);
+    }
+    case Type::Date:
+        return seekEncoded(ix.encode(Value::dateValue(julianFromDbfDate(trim(utf8Key)))), false, soft, err);
+    case Type::Logical: {
+        bool b = false;
+        parseLogical(utf8Key, b);
+        return seekEncoded(ix.encode(Value::logical(b)), false, soft, err);
+    }
+    }
+    return false;
+}
+
+bool Table::seekValue(const Value& key, bool soft, Error* err) {
+    found_ = false;
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (order_ == 0)
+        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    if (key.type == Type::Character && ix.keyType() == Type::Character) {
+        std::string raw = key.str;
+        if (int(raw.size()) > ix.keyLength())
+            raw.resize(size_t(ix.keyLength()));
+        return seekEncoded(raw, true, soft, err);
+    }
+    if (key.type != ix.keyType())
+        return fail(err, ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Typ des Index.");
+    return seekEncoded(ix.encode(key), false, soft, err);
+}
+
+// ---------------------------------------------------------------------------------------------
+// whole-table operations
+
+bool Table::pack(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (mode_ != ShareMode::Exclusive || readOnly_)
+        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
+    if (!flush(err))
+        return false;
+    const uint32_t rl = hdr_.recordLength;
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    const bool withMemo = memo_.isOpen() && !memoFields.empty();
+
+    // Pass 1: the memos of the kept records go into a fresh memo file. Nothing of the table has
+    // changed yet, so a broken memo pointer stops the pack without harm.
+    const std::string memoPath = withMemo ? memo_.path() : std::string();
+    const std::string tmpMemo = memoPath + ".pack";
+    MemoFile fresh;
+    std::vector<std::vector<uint32_t>> newBlocks;
+    std::string rec;
+    if (withMemo) {
+        if (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
+            !fresh.open(tmpMemo, memo_.kind(), false, false, err))
+            return false;
+        bool readFailed = false;
+        for (uint32_t r = 1; r <= count_ && !readFailed; ++r) {
+            if (!readRecord(r, rec, &err)) {
+                readFailed = true;
+                break;
+            }
+            if (rec[0] == '*')
+                continue;
+            std::vector<uint32_t> blocks;
+            for (int i : memoFields) {
+                const FieldInfo& f = fields_[size_t(i)];
+                const char* p = rec.data() + offsets_[size_t(i)];
+                const uint32_t b = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+                std::string text;
+                uint32_t nb = 0;
+                if (!memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
+                    err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
+                    fresh.close();
+                    std::remove(tmpMemo.c_str());
+                    return false;
+                }
+                blocks.push_back(nb);
+            }
+            newBlocks.push_back(std::move(blocks));
+        }
+        if (readFailed) {
+            fresh.close();
+            std::remove(tmpMemo.c_str());
+            return false;
+        }
+    }
+    // Pass 2: move the kept records forward.
+    uint32_t out = 0;
+    const uint32_t oldCount = count_;
+    for (uint32_t r = 1; r <= oldCount; ++r) {
+        if (!readRecord(r, rec, &err))
+            return false;
+        if (rec[0] == '*')
+            continue;
+        if (withMemo) {
+            const auto& blocks = newBlocks[out];
+            for (size_t k = 0; k < memoFields.size(); ++k) {
+                const int i = memoFields[k];
+                char* p = rec.data() + offsets_[size_t(i)];
+                if (fields_[size_t(i)].length == 4) {
+                    wrLe32(p, blocks[k]);
+                } else if (blocks[k] == 0) {
+                    std::memset(p, ' ', 10);
+                } else {
+                    char b[16];
+                    std::snprintf(b, sizeof b, "%10u", blocks[k]);
+                    std::memcpy(p, b, 10);
+                }
+            }
+        }
+        ++out;
+        if (out != r || withMemo) {
+            const uint64_t pos = hdr_.headerLength + uint64_t(out - 1) * rl;
+            if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+                return fail(&err, ErrorCode::WriteFailed, "Schreibfehler beim Packen von " + path_ + ".");
+        }
+    }
+    window_.clear();
+    count_ = out;
+    if (!writeHeaderCounters(err) || !writeEndMark(err))
+        return false;
+    if (::ftruncate(fd_, off_t(hdr_.headerLength + uint64_t(count_) * rl + 1)) != 0)
+        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
+    if (withMemo) {
+        fresh.close();
+        memo_.close();
+        std::error_code ec;
+        std::filesystem::rename(tmpMemo, memoPath, ec);
+        if (ec)
+            return fail(&err, ErrorCode::WriteFailed, "Die Memodatei " + memoPath + " kann nicht ersetzt werden.");
+        if (!memo_.open(memoPath, hdr_.memoKind(), false, false, err))
+            return false;
+    }
+    const bool ok = rebuildIndexes(err, {});
+    Error e;
+    goTop(&e);
+    return ok;
+}
+
+bool Table::zap(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (mode_ != ShareMode::Exclusive || readOnly_)
+        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
+    dirty_ = pendingInsert_ = false;
+    count_ = 0;
+    window_.clear();
+    if (::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) || !writeHeaderCounters(err))
+        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht geleert werden.");
+    if (memo_.isOpen()) {
+        const std::string mp = memo_.path();
+        const MemoKind mk = memo_.kind();
+        const uint32_t bs = memo_.blockSize();
+        memo_.close();
+        if (!MemoFile::create(mp, mk, err, bs) || !memo_.open(mp, mk, false, false, err))
+            return false;
+    }
+    const bool ok = rebuildIndexes(err, {});
+    loadEof();
+    bof_ = true;
+    return ok;
+}
+
+bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err) {
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    if (!goTop(&err))
+        return false;
+    while (!eof_) {
+        if (!filter || filter->isTrue(*this)) {
+            if (!dst.appendBlank(err))
+                return false;
+            // Same structure: the record is copied as it stands, memos are written anew.
+            dst.rec_ = rec_;
+            dst.dirty_ = true;
+            for (int i : memoFields) {
+                const FieldInfo& f = fields_[size_t(i)];
+                char* p = dst.rec_.data() + dst.offsets_[size_t(i)];
+                if (f.length == 4)
+                    wrLe32(p, 0);
+                else
+                    std::memset(p, ' ', 10);
+                std::string text;
+                if (!getMemo(i, text, err))
+                    return false;
+                if (!text.empty() && !dst.putString(i, text, err))
+                    return false;
+            }
+        }
+        if (!skip(1, &err))
+            return false;
+    }
+    return dst.flush(err);
+}
+
+bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    std::unique_ptr<Expression> f;
+    if (!trim(filterExpr).empty()) {
+        f = Expression::compile(filterExpr, fields_, cp_, err);
+        if (!f)
+            return false;
+    }
+    if (!copyStructure(path, err))
+        return false;
+    Table dst;
+    if (!dst.open(path, ShareMode::Exclusive, false, err))
+        return false;
+    const uint32_t saved = recno_;
+    const bool ok = copyRecordsTo(dst, f.get(), err) && dst.close(&err);
+    Error e;
+    go(saved, &e);
+    return ok;
+}
+
+bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    auto key = Expression::compile(keyExpr, fields_, cp_, err);
+    if (!key)
+        return false;
+    struct Item { Value v; uint32_t recno; };
+    std::vector<Item> items;
+    const uint32_t saved = recno_;
+    const int savedOrder = order_;
+    order_ = 0;
+    if (!goTop(&err)) {
+        order_ = savedOrder;
+        return false;
+    }
+    while (!eof_) {
+        items.push_back({key->evaluate(*this), recno_});
+        if (!skip(1, &err)) {
+            order_ = savedOrder;
+            return false;
+        }
+    }
+    order_ = savedOrder;
+    auto less = [](const Value& a, const Value& b) {
+        switch (a.type) {
+        case Type::Character: return a.str < b.str;
+        case Type::Numeric: return a.num < b.num;
+        case Type::Date: return a.date < b.date;
+        case Type::Logical: return !a.log && b.log;
+        }
+        return false;
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return descending ? less(b.v, a.v) : less(a.v, b.v);
+    });
+    if (!copyStructure(path, err))
+        return false;
+    Table dst;
+    if (!dst.open(path, ShareMode::Exclusive, false, err))
+        return false;
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    for (const auto& it : items) {
+        if (!load(it.recno, &err) || !dst.appendBlank(err))
+            return false;
+        dst.rec_ = rec_;
+        dst.dirty_ = true;
+        for (int i : memoFields) {
+            char* p = dst.rec_.data() + dst.offsets_[size_t(i)];
+            if (fields_[size_t(i)].length == 4)
+                wrLe32(p, 0);
+            else
+                std::memset(p, ' ', 10);
+            std::string text;
+            if (!getMemo(i, text, err) || (!text.empty() && !dst.putString(i, text, err)))
+                return false;
+        }
+    }
+    const bool ok = dst.close(&err);
+    Error e;
+    go(saved, &e);
+    return ok;
+}
+
+bool Table::appendFrom(Table& src, Error& err) {
+    if (!writable(err, false) || !flush(err) || !src.flush(err))
+        return false;
+    struct Map { int from, to; };
+    std::vector<Map> map;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const int j = src.fieldIndex(fields_[i].name);
+        if (j >= 0)
+            map.push_back({j, int(i)});
+    }
+    const uint32_t saved = src.recno_;
+    if (!src.goTop(&err))
+        return false;
+    while (!src.eof()) {
+        if (!appendBlank(err))
+            return false;
+        for (const auto& m : map) {
+            const FieldInfo& sf = src.fields_[size_t(m.from)];
+            const FieldInfo& df = fields_[size_t(m.to)];
+            bool ok = true;
+            if (isMemoField(df) || isMemoField(sf)) {
+                std::string text;
+                if (isMemoField(sf)) {
+                    if (!src.getMemo(m.from, text, err))
+                        return false;
+                } else {
+                    text = rtrim(src.getString(m.from));
+                }
+                if (!isMemoField(df)) {
+                    std::string raw = sys::fromUtf8(text, cp_);
+                    if (int(raw.size()) > df.length)
+                        raw.resize(size_t(df.length));
+                    text = sys::toUtf8(raw, cp_);
+                }
+                ok = text.empty() || putString(m.to, text, err);
+            } else if (df.type == 'C' && sf.type == 'C') {
+                std::string raw = sys::convert(src.rawField(m.from), src.cp_, cp_);
+                raw.resize(size_t(df.length), ' ');
+                ok = putRaw(m.to, raw, err);
+            } else if (isNumericField(df) && isNumericField(sf)) {
+                ok = putDouble(m.to, src.getDouble(m.from), err);
+            } else if ((df.type == 'D' || df.type == 'T') && (sf.type == 'D' || sf.type == 'T')) {
+                ok = putJulian(m.to, src.getJulian(m.from), err);
+            } else if (df.type == 'L' && sf.type == 'L') {
+                ok = putBool(m.to, src.getBool(m.from), err);
+            } else if (df.type == 'C') {
+                std::string raw = sys::fromUtf8(src.getString(m.from), cp_);
+                raw.resize(size_t(df.length), ' ');
+                ok = putRaw(m.to, raw, err);
+            }
+            if (!ok) {
+                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " + err.message;
+                return false;
+            }
+        }
+        if (src.deleted()) {
+            rec_[0] = '*';
+            dirty_ = true;
+        }
+        if (!src.skip(1, &err))
+            return false;
+    }
+    Error e;
+    src.go(saved, &e);
+    return flush(err);
+}
+
+} // namespace xbase

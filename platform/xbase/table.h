@@ -1,0 +1,260 @@
+// An open DBF table: header, records, memo file, locks and the attached index files.
+//
+// One Table object is one open of a table file (shared or exclusive). It keeps one record in a
+// buffer: reading a field reads the buffer, writing a field changes the buffer, and the buffer
+// goes to the file (and every attached index is brought up to date) before the table moves to
+// another record, before a lock is released, on flush() and on close(). Text crosses the table's
+// edge as UTF-8; inside, fields stay in the table's code page (header byte 29), as the index
+// keys and expressions need them.
+//
+// Shared tables: writes need the current record locked (lockRecord) or the file locked
+// (lockFile); appendBlank takes the append lock itself, re-reads the record count, writes the
+// record and the header, updates the indexes and keeps the new record locked, as the xBase
+// drivers do. Index files are changed only under their update lock with the cached nodes
+// dropped first, so several processes may append and replace at the same time. The lock
+// offsets are listed in file_lock.h.
+//
+// Positioning follows the controlling order (setOrder; 0 = record numbers) and skips records
+// that the filter (setFilter) or the "hide deleted records" switch hides. Past the last visible
+// record eof() is true and recno() is recordCount() + 1 with a blank buffer; before the first,
+// bof() is true.
+//
+// Nothing here throws; every failing call returns false (or an empty value) and describes the
+// fault in an Error with a German text. A damaged file never makes the table write outside the
+// records it has checked.
+#pragma once
+
+#include "platform/xbase/dbf_format.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/file_lock.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/memo_file.h"
+#include "platform/xbase/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+enum class ShareMode { Shared, Exclusive };
+
+class Table final : public RecordView {
+public:
+    Table();
+    ~Table() override;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Process-wide switches: whether deleted records are hidden (default off, as in xBase), and
+    // the lock scheme of tables whose header does not name their driver (version 0x03).
+    static void setHideDeletedDefault(bool hide);
+    static bool hideDeletedDefault();
+    static void setDefaultLockScheme(LockScheme s);
+    static LockScheme defaultLockScheme();
+
+    // ---- files ----
+    // Opens `path` (the .DBF). The memo file (.FPT or .DBT beside it, any letter case) opens
+    // with it. An exclusive open fails with AccessDenied while another open holds the table,
+    // and the reverse.
+    bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err);
+    // Creates an empty table (and its memo file when a field needs one), replacing files of the
+    // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
+    static bool create(const std::string& path, const std::vector<FieldInfo>& fields, TableFormat format,
+                       CodePage cp, Error& err);
+    bool close(Error* err = nullptr);
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    ShareMode shareMode() const { return mode_; }
+    bool readOnly() const { return readOnly_; }
+    uint8_t version() const { return hdr_.version; }
+    TableFormat format() const;
+    CodePage codePage() const { return cp_; }
+    LockScheme lockScheme() const { return scheme_; }
+    // The memo file's path, empty when the table has none.
+    std::string memoPath() const { return memo_.isOpen() ? memo_.path() : std::string(); }
+    // Last update date from the header as "YYYYMMDD".
+    std::string lastUpdate() const;
+
+    // An empty table of the same structure, format and code page.
+    bool copyStructure(const std::string& path, Error& err) const;
+
+    // ---- structure ----
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+    int fieldCount() const { return int(fields_.size()); }
+    int fieldIndex(std::string_view name) const; // case-insensitive; -1 when missing
+
+    // ---- position ----
+    uint32_t recordCount();          // shared tables re-read the header
+    uint32_t recno() const override { return recno_; }
+    bool goTop(Error* err = nullptr);
+    bool goBottom(Error* err = nullptr);
+    bool go(uint32_t recno, Error* err = nullptr); // by number, whatever filter and order say
+    bool skip(long n = 1, Error* err = nullptr);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    void setHideDeleted(bool hide) { hideDeleted_ = hide; }
+    bool hideDeleted() const { return hideDeleted_; }
+    // A filter condition (xBase expression, UTF-8); empty text clears it. The position is not
+    // changed; call goTop() afterwards.
+    bool setFilter(std::string_view expression, Error& err);
+    std::string filter() const { return filter_ ? filter_->text() : std::string(); }
+
+    // ---- reading the current record ----
+    // C padded as stored, M the memo text, N/F/I/Y/B as trimmed number text, D as "YYYYMMDD"
+    // (empty for an empty date), L as "T" or "F", T as "YYYYMMDDhhmmss". UTF-8.
+    std::string getString(int field) const;
+    std::string getString(std::string_view name) const;
+    std::string getTrimmed(std::string_view name) const; // right-trimmed getString
+    double getDouble(int field) const;
+    double getDouble(std::string_view name) const;
+    bool getBool(int field) const;
+    bool getBool(std::string_view name) const;
+    std::string getDate(int field) const;   // "YYYYMMDD", "" when empty
+    std::string getDate(std::string_view name) const;
+    int32_t getJulian(int field) const;     // 0 when empty
+    // The memo text; a memo that cannot be read gives false with CorruptMemo.
+    bool getMemo(int field, std::string& utf8, Error& err) const;
+    // Raw field bytes as stored in the record.
+    std::string rawField(int field) const;
+
+    // ---- writing the current record ----
+    // Type checks: C takes text up to its length (longer text is an error unless the excess is
+    // blanks); N/F take numbers (or number text), right-aligned with their decimals; D takes
+    // "YYYYMMDD" (or "" / blanks for the empty date); L takes true/false ("T", "F", "Y", "N");
+    // M takes any text. A number that does not fit is ValueTooLong.
+    bool putString(int field, std::string_view utf8, Error& err);
+    bool putString(std::string_view name, std::string_view utf8, Error& err);
+    bool putDouble(int field, double v, Error& err);
+    bool putDouble(std::string_view name, double v, Error& err);
+    bool putBool(int field, bool v, Error& err);
+    bool putBool(std::string_view name, bool v, Error& err);
+    bool putDate(int field, std::string_view yyyymmdd, Error& err);
+    bool putDate(std::string_view name, std::string_view yyyymmdd, Error& err);
+    bool putJulian(int field, int32_t julian, Error& err);
+    // Raw code-page value (used when copying between tables of the same code page).
+    bool putValue(int field, const Value& v, Error& err);
+
+    bool appendBlank(Error& err);
+    bool deleteRecord(Error& err);
+    bool recall(Error& err);
+    bool deleted() const override;
+    bool flush(Error& err);
+
+    // ---- whole-table operations (pack and zap need an exclusive open) ----
+    bool pack(Error& err);
+    bool zap(Error& err);
+    // Appends every visible record of `source`, copying fields of the same name (text converted
+    // between the code pages; numbers, dates, logicals and memos by value). Deletion marks are
+    // copied.
+    bool appendFrom(Table& source, Error& err);
+    // A new table of the same structure with the visible records for which `filterExpr` holds
+    // (empty = all), memos included.
+    bool copyTo(const std::string& path, std::string_view filterExpr, Error& err);
+    // A new table with the visible records in the order of `keyExpr`.
+    bool sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err);
+
+    // ---- locks ----
+    bool lockRecord(Error& err);                  // the current record; re-reads it
+    bool lockRecord(uint32_t recno, Error& err);
+    bool lockFile(Error& err);
+    bool unlockRecord(uint32_t recno, Error* err = nullptr);
+    bool unlockAll(Error* err = nullptr);         // flushes first
+    bool isRecordLocked(uint32_t recno) const;    // by this object
+    bool isFileLocked() const { return fileLocked_; }
+
+    // ---- indexes ----
+    // Attaches an existing index file (all tags of a CDX). The order does not change.
+    bool openIndex(const std::string& path, Error& err);
+    // Builds an index file from every record and attaches it as the controlling order.
+    bool createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
+                     const IndexProgress& progress, Error& err);
+    bool closeIndexes(Error* err = nullptr);
+    // Rebuilds every attached index from the records (tag options kept).
+    bool reindex(Error& err, const IndexProgress& progress = {});
+    int indexCount() const { return int(indexes_.size()); }
+    Index* index(int n) const; // 1-based, nullptr when out of range
+    // 0 = record order; n = the n-th attached tag.
+    bool setOrder(int n, Error* err = nullptr);
+    // By tag name or file base name (case-insensitive).
+    bool setOrder(std::string_view tag, Error* err = nullptr);
+    int order() const { return order_; }
+    // Seeks in the controlling order. A character key given shorter than the index key finds
+    // the first key that begins with it. Not found: eof() (soft = false) or the next greater
+    // key (soft = true). Returns whether a visible record with that key was found.
+    bool seek(std::string_view utf8Key, bool soft = false, Error* err = nullptr);
+    bool seekValue(const Value& key, bool soft = false, Error* err = nullptr);
+    bool found() const { return found_; }
+
+    // ---- RecordView (raw code-page values of the current record) ----
+    const std::vector<FieldInfo>& fieldInfos() const override { return fields_; }
+    Value value(int fieldIndex) const override;
+
+private:
+    friend class TableRecordSource;
+    friend class BufferView;
+    struct IndexSlot;
+
+    bool openIndexLocked(const std::string& path, Error& err);
+    Value valueOf(const std::string& rec, int field) const;
+    bool fail(Error* err, ErrorCode code, const std::string& why) const;
+    bool readRecord(uint32_t recno, std::string& out, Error* err);
+    bool writeRecord(uint32_t recno, const std::string& rec, Error& err);
+    bool load(uint32_t recno, Error* err);
+    void loadEof();
+    bool flushRecord(Error& err);
+    bool writable(Error& err, bool needLock = true) const;
+    bool visible();
+    bool refreshCount();
+    bool writeHeaderCounters(Error& err);
+    bool writeEndMark(Error& err);
+    bool lockIndexes(bool write, Error& err);
+    void unlockIndexes();
+    bool updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err);
+    bool rebuildIndexes(Error& err, const IndexProgress& progress);
+    bool skipVisible(int dir, Error* err);
+    bool positionFromIndex(uint32_t r, int dir, Error* err);
+    bool checkField(int field, Error& err) const;
+    bool putRaw(int field, std::string_view bytes, Error& err);
+    bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
+    bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
+
+    int fd_ = -1;
+    std::string path_;
+    ShareMode mode_ = ShareMode::Shared;
+    bool readOnly_ = false;
+    DbfHeader hdr_;
+    std::vector<FieldInfo> fields_;      // visible fields
+    std::vector<int> offsets_;           // record offsets of the visible fields
+    CodePage cp_ = CodePage::Ansi1252;
+    LockScheme scheme_ = LockScheme::FoxPro;
+    MemoFile memo_;
+
+    uint32_t count_ = 0;
+    uint32_t recno_ = 0;
+    bool eof_ = true, bof_ = true;
+    std::string rec_, orig_;
+    bool dirty_ = false;
+    bool pendingInsert_ = false;   // appended record whose keys are not in the indexes yet
+    bool headerDirty_ = false;     // exclusive: counters to write on flush
+    bool hideDeleted_ = false;
+    bool found_ = false;
+    std::unique_ptr<Expression> filter_;
+
+    bool fileLocked_ = false;
+    std::set<uint32_t> recordLocks_;
+
+    std::vector<std::unique_ptr<IndexSlot>> indexes_;
+    int order_ = 0;
+
+    // Read-ahead window for record reads of exclusive or read-only tables.
+    std::string window_;
+    uint64_t windowStart_ = 0;
+};
+
+} // namespace xbase
