@@ -411,8 +411,15 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     ASSERT_TRUE(REINDEX(nullptr, false, {}, {}, false));
     ui->boxes.clear();
     const FolgenErgebnis r = FOLGENUMMER(nullptr);
-    ASSERT_EQ(r.berichte.size(), 1u);
+    // The chain of record 2; record 5 (other contract, same name and postcode) is reported
+    // against both records of that chain, each pair once.
+    ASSERT_EQ(r.berichte.size(), 2u);
+    EXPECT_EQ(r.berichte[0].anzahl, 2);
     EXPECT_TRUE(r.berichte[0].protokoll.contains("Zweifelhafte Verknüpfung: Satz >2< und Satz >5<"));
+    EXPECT_EQ(r.berichte[1].recno, 5u);
+    EXPECT_EQ(r.berichte[1].anzahl, 1);
+    EXPECT_EQ(r.berichte[1].protokoll.count("Zweifelhafte Verknüpfung"), 1);
+    EXPECT_TRUE(r.berichte[1].protokoll.contains("Satz >4< und Satz >5<"));
 
     const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     const QJsonObject a = recs[1].toObject(), b = recs[3].toObject(), c = recs[4].toObject();
