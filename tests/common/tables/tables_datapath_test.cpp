@@ -224,16 +224,68 @@ TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
 }
 
 namespace {
+// A table of the real engine whose index builds fail for one order.
+class IndexFailingDb final : public Db {
+public:
+    IndexFailingDb(std::unique_ptr<Db> d, QString failOrder) : d_(std::move(d)), fail_(std::move(failOrder)) {}
+    bool isOpen() const override { return d_->isOpen(); }
+    void close() override { d_->close(); }
+    QString path() const override { return d_->path(); }
+    QString lastError() const override { return d_->lastError(); }
+    Structure structure() const override { return d_->structure(); }
+    bool hasField(const QString& n) const override { return d_->hasField(n); }
+    uint32_t recordCount() override { return d_->recordCount(); }
+    bool goTo(uint32_t r) override { return d_->goTo(r); }
+    uint32_t recno() const override { return d_->recno(); }
+    bool deleted() override { return d_->deleted(); }
+    QString str(const QString& f) override { return d_->str(f); }
+    bool putStr(const QString& f, const QString& v) override { return d_->putStr(f, v); }
+    bool log(const QString& f) override { return d_->log(f); }
+    bool putLog(const QString& f, bool v) override { return d_->putLog(f, v); }
+    double num(const QString& f) override { return d_->num(f); }
+    bool putNum(const QString& f, double v) override { return d_->putNum(f, v); }
+    QDate date(const QString& f) override { return d_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
+    bool lockFile() override { return d_->lockFile(); }
+    bool lockRecord() override { return d_->lockRecord(); }
+    void unlockAll() override { d_->unlockAll(); }
+    bool appendBlank() override { return d_->appendBlank(); }
+    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool flush() override { return d_->flush(); }
+    bool pack() override { return d_->pack(); }
+    bool createIndex(const QString& p, const QString& k, const std::function<void(uint32_t)>& cb) override
+    {
+        return QFileInfo(p).completeBaseName() == fail_ ? false : d_->createIndex(p, k, cb);
+    }
+    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
+    bool setOrder(int o) override { return d_->setOrder(o); }
+    bool seek(const QString& k) override { return d_->seek(k); }
+    bool skip() override { return d_->skip(); }
+    bool eof() const override { return d_->eof(); }
+    Db& inner() { return *d_; }
+
+private:
+    std::unique_ptr<Db> d_;
+    QString fail_;
+};
+
 // The real engine with failures switched on.
 class FailingEngine final : public Engine {
 public:
     enum Fail { None, Create, Append, DropRecord, Sort };
     Fail fail = None;
+    QString failIndex;   // order whose index build fails
     FailingEngine() { installEngine(this); }
     ~FailingEngine() override { installEngine(nullptr); }
     Engine& real() { installEngine(nullptr); Engine& e = engine(); installEngine(this); return e; }
 
-    std::unique_ptr<Db> open(const QString& p, Share s, bool ro) override { return real().open(p, s, ro); }
+    std::unique_ptr<Db> open(const QString& p, Share s, bool ro) override
+    {
+        std::unique_ptr<Db> d = real().open(p, s, ro);
+        if (d && !failIndex.isEmpty())
+            return std::make_unique<IndexFailingDb>(std::move(d), failIndex);
+        return d;
+    }
     bool create(const QString& p, const Structure& s, bool ansi) override
     {
         return fail == Create ? false : real().create(p, s, ansi);
@@ -242,12 +294,14 @@ public:
     {
         if (fail == Append)
             return -1;
-        const long long n = real().appendFrom(dst, src);
+        auto* wrapped = dynamic_cast<IndexFailingDb*>(&dst);
+        Db& target = wrapped ? wrapped->inner() : dst;
+        const long long n = real().appendFrom(target, src);
         if (fail == DropRecord && n > 0) {
             // Lose one record on the way: marked deleted, the pack drops it.
-            dst.goTo(dst.recordCount());
-            dst.deleteRecord();
-            dst.flush();
+            target.goTo(target.recordCount());
+            target.deleteRecord();
+            target.flush();
         }
         return n;
     }
@@ -258,6 +312,101 @@ public:
     QString lastError() const override { return {}; }
 };
 } // namespace
+
+TEST_F(RealTables, FailedBuildsStopTheStart)
+{
+    // A table that cannot be created is a failure of the check.
+    {
+        FailingEngine failing;
+        failing.fail = FailingEngine::Create;
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("", "konnte nicht erzeugt werden"));
+    }
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
+
+    // One index that cannot be built: the others are still built, the run fails, the marker stays.
+    {
+        FailingEngine failing;
+        failing.failIndex = "INNAME";
+        QFile::remove(dp + "INAVNR.CDX");
+        ui->boxes.clear();
+        EXPECT_FALSE(REINDEX(nullptr, false));
+        EXPECT_TRUE(ui->shown("", "Fehler bei Indizierung"));
+        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"));
+        EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
+        EXPECT_FALSE(QFileInfo::exists(dp + "INNAME.CDX"));
+        EXPECT_TRUE(QFileInfo::exists(env.prog() + "Reindex.dat"));
+        // The start-up index check reports the failure instead of going on.
+        EXPECT_FALSE(INDEX_PRUEF(nullptr));
+
+        // An old layout whose re-index fails: the check fails with its box.
+        ASSERT_TRUE(engine().create(dp + "PRUEFER.DBF", {{"PRNAME", 'C', 40, 0}}, false));
+        ui->boxes.clear();
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung"));
+        EXPECT_TRUE(ui->shown("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"));
+    }
+    // A reorganisation that fails is a failure of the check, and no re-index follows.
+    {
+        FailingEngine failing;
+        failing.fail = FailingEngine::Append;
+        ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        ui->boxes.clear();
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef", "PARAM.DBF konnte nicht reorganisiert werden !"));
+        EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
+    }
+    EXPECT_TRUE(DAT_PRUEF(nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
+}
+
+TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    auto chainRuns = [&] {
+        return std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                             [](const ui::ShownBox& b) { return b.text.startsWith("Der jetzt folgende Vorgang"); });
+    };
+    QFile::remove(dp + "INTIND.CDX");
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_EQ(chainRuns(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dp + "INTIND.CDX"));
+
+    const QByteArray innrg2 = digest(dp + "INNRG2.CDX");
+    QFile::remove(dp + "INNR.CDX");
+    QFile::remove(dp + "INAVNR.CDX");
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_EQ(chainRuns(), 2);   // two separate runs, each with the chain repair
+    EXPECT_TRUE(QFileInfo::exists(dp + "INNR.CDX"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
+    EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
+}
+
+TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
+{
+    edk::STANDARDTREIBER = "DBFNTX";
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
+    for (const IndexOrder& o : indexOrders())
+        EXPECT_TRUE(QFileInfo::exists(dp + o.order + ".NTX")) << o.order.toStdString();
+    EXPECT_TRUE(QDir(dp).entryList({"*.CDX"}).isEmpty());
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    ASSERT_TRUE(REINDEX(nullptr, false, "PRUEFUNG", {}, false));
+    const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+    ASSERT_EQ(recs.size(), 4);
+    EXPECT_EQ(recs[2].toObject()["NOTIZ"].toString(), "Lange Notiz\r\nmit Zeilen");
+    QString out;
+    ASSERT_EQ(testsupport::runProgram("perl", {scripts() + "tables_index_dump.pl", dp + "INAVNR.NTX", "C"}, &out), 0)
+        << out.toStdString();
+    QStringList keys;
+    for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+        keys << l.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(keys, (QStringList{"A-050", "A-100", "A-200", "A-300"}));
+}
 
 TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
 {
