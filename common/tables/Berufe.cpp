@@ -1,0 +1,103 @@
+#include "common/tables/Berufe.h"
+
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+
+namespace tables {
+
+QStringList BERUFSLISTE;
+QStringList BERUFSORDNER;
+
+const std::vector<BuiltInBeruf>& builtInBerufe()
+{
+    static const std::vector<BuiltInBeruf> rows{
+        {"1", "Energie- und Gebäudetechnik", "EnGeb", "Elektroniker/-in Fachrichtung Energie- und Gebäudetechnik"},
+        {"2", "Automatisierungs- und Systemtechnik", "Auto", "Elektroniker/-in Fachrichtung Automatisierungs- und Systemtechnik"},
+        {"3", "Gebäudesystemintegration", "GebSys", "Elektroniker/-in für Gebäudesystemintegration"},
+        {"4", "Geräte-,IT- und Bürosystemtechnik", "GeItBueSys", "Informationselektroniker/-in"},
+        {"5", "Sende-,Empfangs- und Breitbandtechnik", "SeEmBr", "Informationselektroniker/-in"},
+        {"6", "Brandschutz- und Gefahrenmeldeanlagen", "BrandsGefahr", "Informationselektroniker/-in"},
+        {"7", "Telekommunikationstechnik", "Telekom", "Informationselektroniker/-in"},
+        {"8", "Maschinen- und Antriebstechnik", "Masch", "Elektroniker/-in für Maschinen- und Antriebstechnik"},
+    };
+    return rows;
+}
+
+QString cleanFolderPart(const QString& text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 32)
+            out += QLatin1Char('_');
+        else
+            out += ch;
+    }
+    while (out.contains(QLatin1String("..")))
+        out.replace(QLatin1String(".."), QLatin1String("_"));
+    return out;
+}
+
+void HOLEBERUFE(QWidget* owner)
+{
+    if (!OPENDB(QStringLiteral("BERUFE")))
+        return;
+    Db& db = *SERVER_BERUFE;
+    if (db.recordCount() == 0) {
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Es bestehen keine Einträge in der Berufe-Datenbank !\r\n"
+                                       "Die im Programm vordefinierten Berufe werden jetzt importiert.\r\n"
+                                       "Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas ändern möchten."));
+        // A new table is written under the file lock, row by row; a row whose append fails is
+        // left out, as before.
+        const bool locked = db.lockFile();
+        for (const BuiltInBeruf& b : builtInBerufe()) {
+            if (!db.appendBlank())
+                continue;
+            db.putStr(QStringLiteral("BERUF"), b.beruf);
+            db.putStr(QStringLiteral("KURZ"), b.kurz);
+            db.putStr(QStringLiteral("LANG"), b.lang);
+            db.putStr(QStringLiteral("FOLGE"), b.folge);
+        }
+        db.flush();
+        if (locked)
+            db.unlockAll();
+    }
+    BERUFSLISTE.clear();
+    BERUFSORDNER.clear();
+    const uint32_t n = db.recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        db.goTo(i);
+        BERUFSLISTE << db.str(QStringLiteral("BERUF")).trimmed();
+        BERUFSORDNER << QString::number(i) + QLatin1Char('_') + cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
+    }
+    db.close();
+}
+
+QString TAB_BERUF()
+{
+    const QString code = beruf();
+    for (const BuiltInBeruf& b : builtInBerufe())
+        if (code == b.folge)
+            return b.kurz;
+    return {};
+}
+
+QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QString& folder)
+{
+    QFileInfoList out;
+    const QString prefix = period.right(4) + beruf() + QStringLiteral("GP") + teil;
+    const QDir dir(withSlash(folder));
+    if (!dir.exists())
+        return out;
+    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.TAB")}, QDir::Files, QDir::Name)) {
+        const QString name = fi.fileName();
+        if (name.contains(prefix) && !name.contains(QLatin1String("_LEER")))
+            out << fi;
+    }
+    return out;
+}
+
+} // namespace tables

@@ -1,0 +1,35 @@
+// The trade areas: the eight built-in areas, the filling of an empty trade-area table, the
+// process-wide lists of area names and folder names, the short name of the installation's area
+// and the list of a period's task tables.
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace tables {
+
+struct BuiltInBeruf {
+    QString folge, beruf, kurz, lang;
+};
+const std::vector<BuiltInBeruf>& builtInBerufe();
+
+// Names by code (position i = code i + 1) and folder names "<code>_<short name>".
+extern QStringList BERUFSLISTE;
+extern QStringList BERUFSORDNER;
+
+// Fills an empty BERUFE with the built-in areas (after the box "Fehler") and rebuilds both lists.
+void HOLEBERUFE(QWidget* owner);
+// The short name of the setting Beruf ("1".."8"), empty otherwise.
+QString TAB_BERUF();
+// The task tables "*.TAB" of `folder` whose names contain <short period><Beruf>GP<teil> and not
+// "_LEER", in listing order.
+QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QString& folder);
+
+// A short name made safe for use as one folder name: no separators, no "..", no control chars.
+QString cleanFolderPart(const QString& text);
+
+} // namespace tables

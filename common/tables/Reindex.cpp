@@ -1,0 +1,178 @@
+#include "common/tables/Reindex.h"
+
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Dienste.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tables {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString indexPath(const QString& order) { return dataPath() + order + indexExtension(); }
+
+QStringList ordersOf(const QString& table)
+{
+    QStringList out;
+    for (const IndexOrder& o : indexOrders())
+        if (o.table == table)
+            out << o.order;
+    return out;
+}
+
+// Deletes index files of the data path. `keep` lists orders whose files must stay (their
+// table could not be opened exclusively); `only` when not empty confines the deletion.
+void deleteIndexFiles(const QStringList& keep, const QStringList& only)
+{
+    const QString mask = QStringLiteral("*") + indexExtension();
+    for (const QFileInfo& fi : QDir(dataPath()).entryInfoList({mask}, QDir::Files)) {
+        const QString order = fi.completeBaseName().toUpper();
+        if (keep.contains(order))
+            continue;
+        if (!only.isEmpty() && !only.contains(order))
+            continue;
+        QFile::remove(fi.filePath());
+    }
+}
+
+// Packs the open table and builds the chosen orders of it; returns the number of failures.
+int buildTable(QWidget* owner, Db& db, const QString& table, const QString& index, const QString& caption)
+{
+    int errors = 0;
+    const QString tableFileName = dataPath() + table + QStringLiteral(".DBF");
+    auto progress = makeProgress(owner, caption);
+    progress->setCaption(caption);
+    if (db.recordCount() > 0 && !db.pack()) {
+        ui::error(nullptr, QString(), QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") + tableFileName
+                                          + kCrLf + db.lastError());
+        ++errors;
+    }
+    for (const IndexOrder& o : indexOrders()) {
+        if (o.table != table || (!index.isEmpty() && index != o.order))
+            continue;
+        const QString path = indexPath(o.order);
+        const uint32_t count = db.recordCount();
+        const QString text = QStringLiteral("Erstelle Index ") + path + QStringLiteral(" in ") + tableFileName;
+        progress->setCount(count);
+        progress->updateText(text, QString::number(count));
+        if (dienste().statusText)
+            dienste().statusText(text);
+        uint32_t n = 0;
+        const bool ok = db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
+        if (!ok) {
+            ui::error(nullptr, QString(), QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ")
+                                              + tableFileName + kCrLf + QStringLiteral("Index ") + path);
+            ++errors;
+        }
+    }
+    db.close();
+    progress->end();
+    return errors;
+}
+} // namespace
+
+const std::vector<IndexOrder>& indexOrders()
+{
+    static const std::vector<IndexOrder> orders{
+        {QStringLiteral("INNR"), QStringLiteral("PRUEFUNG"), QStringLiteral("JAHR+PNR"), true},
+        {QStringLiteral("INNRG2"), QStringLiteral("PRUEFUNG"), QStringLiteral("JAHR_G+PNR_G"), true},
+        {QStringLiteral("INNAME"), QStringLiteral("PRUEFUNG"), QStringLiteral("Upper(NAME)"), true},
+        {QStringLiteral("INAVNR"), QStringLiteral("PRUEFUNG"), QStringLiteral("AVNR"), true},
+        {QStringLiteral("INTIND"), QStringLiteral("PRUEFUNG"), QStringLiteral("TINDEX"), false},
+        {QStringLiteral("INPRNAME"), QStringLiteral("PRUEFER"), QStringLiteral("UPPER(PRNAME)"), true},
+    };
+    return orders;
+}
+
+bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& index, bool chains)
+{
+    if (lAsk && !ui::askYesNo(owner, QStringLiteral("Anfrage"), QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
+        return false;
+    if (dienste().busyPointer)
+        dienste().busyPointer(true);
+    if (dienste().mainMenu)
+        dienste().mainMenu(false);
+    ui::current().processEvents();
+
+    const bool doCandidates = table.isEmpty() || table == QLatin1String("PRUEFUNG");
+    const bool doExaminers = table.isEmpty() || table == QLatin1String("PRUEFER");
+    int errors = 0;
+
+    // Each selected table is opened exclusively before any of its index files is touched.
+    const bool candidatesOpen = doCandidates && OPENDB(QStringLiteral("PRUEFUNG"), false);
+    const bool examinersOpen = doExaminers && OPENDB(QStringLiteral("PRUEFER"), false);
+
+    if (table.isEmpty() && index.isEmpty()) {
+        QStringList keep;
+        if (!candidatesOpen)
+            keep << ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR");
+        if (!examinersOpen)
+            keep << ordersOf(QStringLiteral("PRUEFER"));
+        deleteIndexFiles(keep, {});
+    } else if (index.isEmpty()) {
+        // A run confined to one table renews all of that table's files (and the imports'
+        // INPERSNR of the candidate table, which they rebuild when missing).
+        if (candidatesOpen)
+            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR"));
+        if (examinersOpen)
+            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFER")));
+    }
+
+    if (candidatesOpen) {
+        errors += buildTable(owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
+                             QStringLiteral("Indiziere Datenbanken Prüfung"));
+        QString report;
+        if (dienste().pruefAnforderungen)
+            report = dienste().pruefAnforderungen(owner);
+        if (!report.isEmpty()) {
+            showReport(owner, QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf + kCrLf + report + kCrLf
+                                  + QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+        }
+        if (chains) {
+            const FolgenErgebnis r = FOLGENUMMER(owner);
+            if (!r.berichte.empty())
+                showReport(owner, folgeBerichtText(r.berichte));
+        }
+    }
+    if (examinersOpen)
+        errors += buildTable(owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
+                             QStringLiteral("Indiziere Datenbanken Prüfer"));
+
+    if (dienste().busyPointer)
+        dienste().busyPointer(false);
+    if (dienste().statusText)
+        dienste().statusText(QStringLiteral("Ende der Indizierung"));
+    if (dienste().mainMenu)
+        dienste().mainMenu(true);
+
+    if (errors > 0) {
+        ui::information(owner, QStringLiteral("Problem !"),
+                        QStringLiteral("beim Indizieren sind ") + QString::number(errors) + QStringLiteral(" Fehler aufgetreten !"));
+        return false;
+    }
+    if (lAsk)
+        ui::information(nullptr, QStringLiteral("Hinweis"), QStringLiteral("bin fix und fertig mit dem Indizieren"));
+    const QString marker = programPath() + QStringLiteral("Reindex.dat");
+    if (!programPath().isEmpty() && QFileInfo::exists(marker))
+        QFile::remove(marker);
+    return true;
+}
+
+bool INDEX_PRUEF(QWidget* owner)
+{
+    bool ok = true;
+    for (const IndexOrder& o : indexOrders()) {
+        if (!o.startupTest || QFileInfo::exists(indexPath(o.order)))
+            continue;
+        ok = REINDEX(owner, false, o.table, o.order) && ok;
+    }
+    return ok;
+}
+
+} // namespace tables

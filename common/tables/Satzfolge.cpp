@@ -1,0 +1,504 @@
+#include "common/tables/Satzfolge.h"
+
+#include "common/tables/Tabellen_Dienste.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTime>
+
+#include <map>
+#include <set>
+
+namespace tables {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString rtrim(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+// The run-wide non-exact comparison: `a` differs from `b` when it does not begin with `b`.
+bool differs(const QString& a, const QString& b) { return !a.startsWith(b); }
+
+QString num3(int k) { return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')); }
+QString num2(int k) { return QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')); }
+
+// One record of the candidate table as far as the chains need it: the values as they stand in
+// the file (`stored`) and as the repair wants them (`cur`).
+struct Values {
+    QString persnr, tindex;   // as stored (padded)
+    long vrecno = 0;
+    bool zu1 = false, zu2 = false;
+    bool operator==(const Values&) const = default;
+};
+
+struct Rec {
+    uint32_t recno = 0;
+    QString avnr, name, plz, jahrG, vpjahr, wh;   // as stored (padded)
+    QDate datum, gebdatum;
+    Values stored, cur;
+};
+
+bool ownTimeIndex(const QString& tindex, uint32_t recno)
+{
+    return tindex.count(QLatin1Char('_')) >= 3 && tindex.mid(16, 6).toLong() == long(recno);
+}
+
+class ChainRun {
+public:
+    ChainRun(QWidget* owner, Db& db) : owner_(owner), db_(db) {}
+
+    bool load()
+    {
+        const uint32_t n = db_.recordCount();
+        recs_.reserve(n);
+        for (uint32_t i = 1; i <= n; ++i) {
+            if (!db_.goTo(i))
+                return false;
+            Rec r;
+            r.recno = i;
+            if (db_.deleted()) {
+                recs_.push_back(r);   // kept for numbering, never part of a chain
+                deleted_.insert(i);
+                continue;
+            }
+            r.avnr = db_.str(QStringLiteral("AVNR"));
+            r.name = db_.str(QStringLiteral("NAME"));
+            r.plz = db_.str(QStringLiteral("PLZ"));
+            r.jahrG = db_.str(QStringLiteral("JAHR_G"));
+            r.vpjahr = db_.str(QStringLiteral("VPJAHR"));
+            r.wh = db_.str(QStringLiteral("WH"));
+            r.datum = db_.date(QStringLiteral("DATUM"));
+            if (db_.hasField(QStringLiteral("GEBDATUM")))
+                r.gebdatum = db_.date(QStringLiteral("GEBDATUM"));
+            r.stored.persnr = db_.str(QStringLiteral("PERSNR"));
+            r.stored.tindex = db_.str(QStringLiteral("TINDEX"));
+            r.stored.vrecno = long(db_.num(QStringLiteral("VRECNO")));
+            r.stored.zu1 = db_.log(QStringLiteral("ZU1"));
+            r.stored.zu2 = db_.log(QStringLiteral("ZU2"));
+            r.cur = r.stored;
+            recs_.push_back(r);
+            byAv_[rtrim(r.avnr)].push_back(i);
+            byName_[rtrim(r.name).toUpper()].push_back(i);
+        }
+        return true;
+    }
+
+    uint32_t count() const { return uint32_t(recs_.size()); }
+    bool isDeleted(uint32_t i) const { return deleted_.contains(i); }
+    Rec& rec(uint32_t i) { return recs_[i - 1]; }
+
+    // Writes the fields of record i that differ from the file, under the record lock.
+    bool commit(uint32_t i)
+    {
+        Rec& r = rec(i);
+        if (r.cur == r.stored)
+            return true;
+        if (!db_.goTo(i) || !LOCK(owner_, &db_, QStringLiteral("R")))
+            return false;
+        bool ok = true;
+        if (r.cur.persnr != r.stored.persnr) ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
+        if (r.cur.tindex != r.stored.tindex) ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+        if (r.cur.vrecno != r.stored.vrecno) ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
+        if (r.cur.zu1 != r.stored.zu1) ok = db_.putLog(QStringLiteral("ZU1"), r.cur.zu1) && ok;
+        if (r.cur.zu2 != r.stored.zu2) ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
+        ok = db_.flush() && ok;
+        db_.unlockAll();
+        if (ok)
+            r.stored = r.cur;
+        return ok;
+    }
+
+    QString newTimeIndex(uint32_t i)
+    {
+        return neuerZeitindex(rec(i).datum, i, QTime::currentTime());
+    }
+
+    // The chain of record i: its members (record numbers) and doubtful name/postcode links.
+    std::vector<uint32_t> collect(uint32_t i, std::vector<uint32_t>& doubtful)
+    {
+        Rec& r = rec(i);
+        std::vector<uint32_t> members;
+        std::set<uint32_t> in;
+        auto add = [&](uint32_t j) {
+            if (in.insert(j).second)
+                members.push_back(j);
+        };
+        const QString name = rtrim(r.name);
+
+        // 1. AV number.
+        const QString av = rtrim(r.avnr);
+        if (!av.isEmpty())
+            for (uint32_t j : byAv_.value(av))
+                add(j);
+
+        // 2. Time index: the records whose first 22 characters match, in index order, while
+        //    their name equals.
+        const QString prefix = r.cur.tindex.left(22);
+        {
+            std::vector<std::pair<QString, uint32_t>> hits;
+            for (const Rec& o : recs_)
+                if (!isDeleted(o.recno) && o.cur.tindex.left(22) == prefix)
+                    hits.emplace_back(o.cur.tindex, o.recno);
+            std::sort(hits.begin(), hits.end());
+            for (const auto& h : hits) {
+                if (rtrim(rec(h.second).name) != name)
+                    break;
+                add(h.second);
+            }
+        }
+
+        // 3. Name and postcode, in the order of the upper-case name, while name and postcode
+        //    equal. Only collected here; decided after the personal-number search.
+        std::vector<uint32_t> byNamePlz;
+        const QString plz = rtrim(r.plz);
+        if (!name.isEmpty() && !plz.isEmpty()) {
+            std::vector<uint32_t> list = byName_.value(name.toUpper());
+            std::sort(list.begin(), list.end());
+            for (uint32_t j : list) {
+                const Rec& o = rec(j);
+                if (rtrim(o.name) != name || rtrim(o.plz) != plz)
+                    break;
+                byNamePlz.push_back(j);
+            }
+        }
+
+        // 4. Personal number stem.
+        std::set<uint32_t> byPersnr;
+        const QString pn = r.cur.persnr;
+        const int us = pn.lastIndexOf(QLatin1Char('_'));
+        const QString stem = us >= 0 ? pn.left(us) : pn;
+        if (!stem.trimmed().isEmpty()) {
+            for (const Rec& o : recs_) {
+                if (o.recno == i || isDeleted(o.recno))
+                    continue;
+                const int ous = o.cur.persnr.lastIndexOf(QLatin1Char('_'));
+                const int len = ous >= 0 ? ous : int(rtrim(o.cur.persnr).size());
+                if (o.cur.persnr.left(len) == stem && rtrim(o.name) == name)
+                    byPersnr.insert(o.recno);
+            }
+        }
+
+        for (uint32_t j : byNamePlz) {
+            if (in.count(j) || byPersnr.count(j))
+                continue;
+            const Rec& o = rec(j);
+            const QString oav = rtrim(o.avnr);
+            const bool otherContract = !av.isEmpty() && !oav.isEmpty() && oav != av;
+            const bool sameBirth = r.gebdatum.isValid() && o.gebdatum.isValid() && r.gebdatum == o.gebdatum;
+            if (otherContract && !sameBirth) {
+                doubtful.push_back(j);
+                continue;
+            }
+            add(j);
+        }
+        for (uint32_t j : byPersnr)
+            add(j);
+        return members;
+    }
+
+    FolgeGlied member(uint32_t j)
+    {
+        const Rec& r = rec(j);
+        FolgeGlied g;
+        g.avnr = r.avnr.trimmed();
+        g.name = r.name.trimmed();
+        g.persnr = r.cur.persnr.trimmed();
+        g.jahrG = r.jahrG;
+        const QString wh = r.wh.trimmed();
+        g.wiederholung = wh.isEmpty() ? QString() : wh.right(1);
+        g.vpjahr = r.vpjahr.trimmed();
+        g.recno = j;
+        g.vrecno = r.cur.vrecno;
+        g.tindex = r.cur.tindex;
+        return g;
+    }
+
+    // Repairs a chain of two or more members (sorted by record number); appends to `prot`.
+    void repair(std::vector<FolgeGlied>& m, QString& prot)
+    {
+        const int n = int(m.size());
+        QString carried;
+        int lastRep = 0;
+        QString chainIndex;
+        for (int K = 1; K <= n - 1; ++K) {
+            FolgeGlied& P = m[size_t(K - 1)];
+            FolgeGlied& F = m[size_t(K)];
+            FolgeGlied& first = m[0];
+            Rec& pr = rec(P.recno);
+            Rec& fr = rec(F.recno);
+
+            if (P.avnr == F.avnr && !P.jahrG.trimmed().isEmpty() && !(P.jahrG < F.jahrG)) {
+                prot += QStringLiteral("Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >") + QString::number(F.recno)
+                        + QStringLiteral("< >") + F.jahrG + QStringLiteral("< vorheriger Satz >") + QString::number(P.recno)
+                        + QStringLiteral("< >") + P.jahrG + QStringLiteral("<") + kCrLf;
+            }
+
+            if (K == 1) {
+                if (pr.cur.vrecno != 0) {
+                    pr.cur.vrecno = 0;
+                    P.vrecno = 0;
+                }
+                if (P.persnr.isEmpty()) {
+                    const QString nr = QStringLiteral("F") + P.avnr + QStringLiteral("_000");
+                    pr.cur.persnr = nr;
+                    P.persnr = nr;
+                    carried = nr;
+                    prot += QStringLiteral("Personal-Nummer >") + nr + QStringLiteral("< aus AV-Nummer des 1. Satzes ")
+                            + QString::number(P.recno) + QStringLiteral(" erstellt.") + kCrLf;
+                }
+                chainIndex = pr.cur.tindex;
+                if (!ownTimeIndex(chainIndex, P.recno)) {
+                    chainIndex = newTimeIndex(P.recno);
+                    pr.cur.tindex = chainIndex;
+                    P.tindex = chainIndex;
+                    prot += QStringLiteral("neuen Zeitindex >") + chainIndex + QStringLiteral("< in Satz >")
+                            + QString::number(P.recno) + QStringLiteral("< erstellt.") + kCrLf;
+                }
+            }
+
+            const QString folge = QStringLiteral("Folge > ") + QString::number(K + 1);
+            const QString tindexBefore = fr.cur.tindex;
+
+            if (differs(first.name, F.name)) {
+                prot += folge + QStringLiteral("< ** Name >") + F.name + QStringLiteral("< in Satz >") + QString::number(F.recno)
+                        + QStringLiteral("< ungleich zu Name >") + first.name + QStringLiteral(" in Satz >")
+                        + QString::number(first.recno) + QStringLiteral("< **") + kCrLf;
+            }
+            if (differs(P.avnr, F.avnr)) {
+                prot += folge + QStringLiteral("< ** Wechsel der AV-Nummer Satz >") + QString::number(P.recno)
+                        + QStringLiteral("< von >") + P.avnr + QStringLiteral("< zu >") + F.avnr + QStringLiteral("< in Satz >")
+                        + QString::number(F.recno) + QStringLiteral("< ** - ** Verweis auf vorherigen Satz >")
+                        + QString::number(P.vrecno) + QStringLiteral("<") + kCrLf;
+            }
+            if (!F.wiederholung.isEmpty()) {
+                const int rep = F.wiederholung.toInt();
+                prot += folge + QStringLiteral("< ** Wiederholung >") + F.wiederholung + QStringLiteral("<");
+                if (P.avnr == F.avnr && rep <= lastRep)
+                    prot += QStringLiteral(" * Fehler in Folge *");
+                prot += kCrLf;
+                lastRep = rep;
+            }
+            if (F.persnr.isEmpty()) {
+                if (!carried.isEmpty()) {
+                    const int cu = carried.lastIndexOf(QLatin1Char('_'));
+                    if (cu >= 0)
+                        carried = carried.left(cu + 1) + num3(K);
+                    F.persnr = carried;
+                    fr.cur.persnr = carried;
+                    prot += folge + QStringLiteral("< Personal-Nummer >") + carried + QStringLiteral("< aus dem 1.Satz übernommen.")
+                            + kCrLf;
+                }
+            } else {
+                const int fa = first.persnr.lastIndexOf(QLatin1Char('_'));
+                const int A = fa >= 0 ? fa + 1 : int(first.persnr.size());
+                const int fb = F.persnr.lastIndexOf(QLatin1Char('_'));
+                const int B = fb >= 0 ? fb + 1 : int(F.persnr.size());
+                if (first.persnr.left(A) != F.persnr.left(B)) {
+                    const QString nr = first.persnr.left(A) + (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
+                    if (nr != F.persnr) {
+                        F.persnr = nr;
+                        fr.cur.persnr = nr;
+                        prot += folge + QStringLiteral("< Personal-Nummer >") + nr + QStringLiteral("< aus dem 1.Satz neu generiert.")
+                                + kCrLf;
+                    }
+                }
+                if (fa >= 0 && A == B && F.persnr.right(3).toInt() != K) {
+                    const QString nr = first.persnr.left(A) + num3(K);
+                    F.persnr = nr;
+                    fr.cur.persnr = nr;
+                }
+            }
+            if (F.vrecno != long(P.recno)) {
+                F.vrecno = long(P.recno);
+                fr.cur.vrecno = long(P.recno);
+            }
+            if (!chainIndex.trimmed().isEmpty()) {
+                const QString want = chainIndex.left(22) + QStringLiteral("_") + num2(K);
+                if (rtrim(fr.cur.tindex) != want) {
+                    fr.cur.tindex = want;
+                    F.tindex = want;
+                }
+            }
+            if (differs(P.avnr, F.avnr) && differs(P.name, F.name)) {
+                // A different person: a chain of its own from here on. A record that already
+                // stands as its own start keeps its time index, so that a second run writes
+                // nothing.
+                QString idx = tindexBefore;
+                if (!ownTimeIndex(idx, F.recno)) {
+                    idx = newTimeIndex(F.recno);
+                    prot += QStringLiteral("neuen Zeitindex >") + idx + QStringLiteral("< in Satz >") + QString::number(F.recno)
+                            + QStringLiteral("< erstellt.") + kCrLf;
+                }
+                chainIndex = idx;
+                fr.cur.tindex = idx;
+                F.tindex = idx;
+                fr.cur.persnr = F.avnr;
+                F.persnr = F.avnr;
+                fr.cur.vrecno = 0;
+                F.vrecno = 0;
+            }
+
+            if (!pr.cur.zu1 && !pr.cur.zu2) {
+                pr.cur.zu1 = true;
+                pr.cur.zu2 = true;
+                if (commit(P.recno)) {
+                    prot += QStringLiteral("Folge > ") + QString::number(K) + QStringLiteral("< Satz >") + QString::number(P.recno)
+                            + QStringLiteral(" hat Folgesatz >") + QString::number(F.recno)
+                            + QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
+                    ui::information(owner_, QStringLiteral("Hinweis"),
+                                    pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf + QStringLiteral("gesperrt"));
+                }
+            }
+            for (uint32_t j : {P.recno, F.recno}) {
+                if (!commit(j)) {
+                    rec(j).cur = rec(j).stored;   // what could not be written is not pretended
+                    prot += QStringLiteral("Satz >") + QString::number(j) + QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+                }
+            }
+        }
+    }
+
+    QString doubtfulLine(uint32_t i, uint32_t j)
+    {
+        const Rec& a = rec(i);
+        return QStringLiteral("Zweifelhafte Verknüpfung: Satz >") + QString::number(std::min(i, j)) + QStringLiteral("< und Satz >")
+               + QString::number(std::max(i, j)) + QStringLiteral("< haben gleichen Namen >") + rtrim(a.name)
+               + QStringLiteral("< und gleiche PLZ >") + rtrim(a.plz) + QStringLiteral("<, aber verschiedene AV-Nummern >")
+               + rtrim(rec(std::min(i, j)).avnr) + QStringLiteral("< >") + rtrim(rec(std::max(i, j)).avnr)
+               + QStringLiteral("< - nicht verknüpft, bitte prüfen.") + kCrLf;
+    }
+
+    QSet<QString> reportedPairs;
+
+private:
+    QWidget* owner_;
+    Db& db_;
+    std::vector<Rec> recs_;
+    QSet<uint32_t> deleted_;
+    QHash<QString, std::vector<uint32_t>> byAv_;
+    QHash<QString, std::vector<uint32_t>> byName_;
+};
+
+} // namespace
+
+QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
+{
+    const QString d = datum.isValid() ? datum.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
+    return d + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss")) + QLatin1Char('_')
+           + QStringLiteral("%1").arg(recno, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+}
+
+QString folgeListe(const std::vector<FolgeGlied>& members)
+{
+    QString out;
+    for (const FolgeGlied& g : members) {
+        for (const QString& v : {g.avnr, g.name, g.persnr, g.jahrG, g.wiederholung, g.vpjahr, QString::number(g.recno),
+                                 QString::number(g.vrecno), g.tindex})
+            out += v + kCrLf;
+        out += QString(25, QLatin1Char('-')) + kCrLf;
+    }
+    return out;
+}
+
+QString folgeBerichtText(const std::vector<FolgeBericht>& reports)
+{
+    QString out = kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern:") + kCrLf
+                  + QStringLiteral("Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | Wiederholer-Folge | "
+                                   "Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | vorherige Datensatznummer")
+                  + kCrLf + kCrLf;
+    for (const FolgeBericht& b : reports)
+        out += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste + QString(30, QLatin1Char('*')) + kCrLf;
+    out += QStringLiteral("Es wurden ") + QString::number(reports.size())
+           + QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
+    return out;
+}
+
+int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
+{
+    const int from = std::max(start - 1, 0);
+    const int to = count < 0 ? int(a.size()) : std::min(int(a.size()), from + count);
+    for (int i = from; i < to; ++i)
+        if (a.at(i) == value)
+            return i + 1;
+    return 0;
+}
+
+FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
+{
+    FolgenErgebnis result;
+    const bool single = recno > 0;
+    if (!single) {
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der jetzt folgende Vorgang kann bei hoher Anzahl von Prüflingen zeitraubend sein.") + kCrLf
+                            + QStringLiteral("Es findet eine Prüfung, ggf.Korrektur der Satzfolge bei Wiederholern oder Prüflingen mit geänderter AV-Nummer statt.")
+                            + kCrLf + QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine Korrektur notwendig."));
+    }
+    if (!OPENDB(QStringLiteral("PRUEFUNG")))
+        return result;
+    Db& db = *SERVER_PRUEFUNG;
+    ChainRun run(owner, db);
+    if (!run.load()) {
+        db.close();
+        return result;
+    }
+    auto progress = makeProgress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
+    progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
+
+    QSet<uint32_t> done;
+    const uint32_t first = single ? recno : 1;
+    const uint32_t last = single ? std::min(recno, run.count()) : run.count();
+    for (uint32_t i = first; i <= last; ++i) {
+        if (run.isDeleted(i) || (!single && done.contains(i)))
+            continue;
+        Rec& r = run.rec(i);
+        if (r.cur.tindex.count(QLatin1Char('_')) < 3) {
+            r.cur.tindex = run.newTimeIndex(i);
+            run.commit(i);
+        }
+        progress->setCount(i);
+        progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(), QString::number(i));
+
+        std::vector<uint32_t> doubtful;
+        std::vector<uint32_t> nums = run.collect(i, doubtful);
+        for (uint32_t j : nums)
+            done.insert(j);
+        std::sort(nums.begin(), nums.end());
+        std::vector<FolgeGlied> members;
+        for (uint32_t j : nums)
+            members.push_back(run.member(j));
+
+        QString prot;
+        for (uint32_t j : doubtful) {
+            const QString key = QString::number(std::min(i, j)) + QLatin1Char('/') + QString::number(std::max(i, j));
+            if (run.reportedPairs.contains(key))
+                continue;
+            run.reportedPairs.insert(key);
+            prot += run.doubtfulLine(i, j);
+        }
+        if (members.size() >= 2)
+            run.repair(members, prot);
+        const QString listing = folgeListe(members);
+        if (members.size() >= 2 || !prot.isEmpty())
+            result.berichte.push_back({i, prot, listing, int(members.size())});
+        if (single) {
+            result.folge = members;
+            result.protokoll = prot;
+            result.liste = listing;
+        }
+        ui::current().processEvents();
+    }
+    db.close();
+    progress->end();
+    return result;
+}
+
+} // namespace tables

@@ -1,0 +1,99 @@
+// What the table functions of the data path need of the table engine, as one small interface.
+//
+// `Db` is one open DBF table; `Engine` opens and creates them. The real engine sits on
+// platform/xbase; tests may wrap it to inject failures (a refused lock, an append that fails, a
+// creation that fails) and so prove that every failure leaves the data intact.
+//
+// Field values cross this interface as QString (text, trimmed of nothing), bool (logical),
+// double (number) and QDate (date; a null QDate is the empty date).
+#pragma once
+
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Kontext.h"
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tables {
+
+class Db {
+public:
+    virtual ~Db() = default;
+
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    virtual QString path() const = 0;
+    virtual QString lastError() const = 0;
+
+    virtual Structure structure() const = 0;
+    virtual bool hasField(const QString& name) const = 0;
+    virtual uint32_t recordCount() = 0;
+
+    // Positioning in natural order; deleted records are visible here (callers test deleted()).
+    virtual bool goTo(uint32_t recno) = 0;
+    virtual uint32_t recno() const = 0;
+    virtual bool deleted() = 0;
+
+    virtual QString str(const QString& field) = 0;            // as stored, with trailing blanks
+    virtual bool putStr(const QString& field, const QString& value) = 0;
+    virtual bool log(const QString& field) = 0;
+    virtual bool putLog(const QString& field, bool value) = 0;
+    virtual double num(const QString& field) = 0;
+    virtual bool putNum(const QString& field, double value) = 0;
+    virtual QDate date(const QString& field) = 0;
+    virtual bool putDate(const QString& field, const QDate& value) = 0;
+
+    virtual bool lockFile() = 0;
+    virtual bool lockRecord() = 0;          // the current record
+    virtual void unlockAll() = 0;
+    // Appends a blank record and stands on it.
+    virtual bool appendBlank() = 0;
+    // Marks the current record as deleted (a pack removes it).
+    virtual bool deleteRecord() = 0;
+    virtual bool flush() = 0;
+
+    // Exclusive opens only: removes records marked as deleted (records renumbered).
+    virtual bool pack() = 0;
+
+    // Builds an index file (replacing one that exists) for `keyExpr`; `progress` is called once
+    // per record indexed with a running count.
+    virtual bool createIndex(const QString& path, const QString& keyExpr,
+                             const std::function<void(uint32_t)>& progress) = 0;
+    // Attaches an existing index file; returns its order number (1, 2, ...) or 0 on failure.
+    virtual int attachIndex(const QString& path) = 0;
+    virtual bool setOrder(int order) = 0;    // 0 = natural order
+    // Seeks in the controlling order; a shorter text key finds the first key that begins with
+    // it. Stands on the found record, or at the end (eof) when none.
+    virtual bool seek(const QString& key) = 0;
+    virtual bool skip() = 0;                 // next record in the controlling order
+    virtual bool eof() const = 0;
+};
+
+enum class Share { Shared, Exclusive };
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // Opens the table file `path` (with ".DBF"). Null and lastError() set on failure.
+    virtual std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly = false) = 0;
+    // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
+    // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850).
+    virtual bool create(const QString& path, const Structure& structure, bool ansi) = 0;
+    // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
+    // fields matched by name. Returns the number of records appended, -1 on failure.
+    virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
+    // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
+    // order), into the new table `dstPath`, with its memo file.
+    virtual bool sortTo(const QString& srcPath, const QString& dstPath, const QStringList& fields) = 0;
+    virtual QString lastError() const = 0;
+};
+
+// The process-wide engine: the xBase engine unless a test installed another (not owned;
+// nullptr restores the default).
+Engine& engine();
+void installEngine(Engine* e);
+
+} // namespace tables

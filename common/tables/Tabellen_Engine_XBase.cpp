@@ -1,0 +1,193 @@
+// The table functions' engine over platform/xbase.
+#include "common/tables/Tabellen_Engine.h"
+
+#if __has_include("platform/xbase/table.h")
+#include "platform/xbase/table.h"
+#define EDK_TABLES_HAVE_XBASE 1
+#endif
+
+namespace tables {
+
+namespace {
+
+#ifdef EDK_TABLES_HAVE_XBASE
+
+std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+class XDb final : public Db {
+public:
+    explicit XDb(std::unique_ptr<xbase::Table> t) : t_(std::move(t)) {}
+    ~XDb() override { close(); }
+
+    xbase::Table& table() { return *t_; }
+
+    bool isOpen() const override { return t_ && t_->isOpen(); }
+    void close() override
+    {
+        if (t_ && t_->isOpen())
+            t_->close(&err_);
+    }
+    QString path() const override { return q(t_->path()); }
+    QString lastError() const override { return q(err_.message); }
+
+    Structure structure() const override
+    {
+        Structure out;
+        for (const xbase::FieldInfo& f : t_->fields())
+            out.push_back({q(f.name), f.type, f.length, f.decimals});
+        return out;
+    }
+    bool hasField(const QString& name) const override { return t_->fieldIndex(s(name)) >= 0; }
+    uint32_t recordCount() override { return t_->recordCount(); }
+
+    bool goTo(uint32_t recno) override { return t_->go(recno, &err_); }
+    uint32_t recno() const override { return t_->recno(); }
+    bool deleted() override { return t_->deleted(); }
+
+    QString str(const QString& field) override { return q(t_->getString(s(field))); }
+    bool putStr(const QString& field, const QString& value) override { return t_->putString(s(field), s(value), err_); }
+    bool log(const QString& field) override { return t_->getBool(s(field)); }
+    bool putLog(const QString& field, bool value) override { return t_->putBool(s(field), value, err_); }
+    double num(const QString& field) override { return t_->getDouble(s(field)); }
+    bool putNum(const QString& field, double value) override { return t_->putDouble(s(field), value, err_); }
+    QDate date(const QString& field) override
+    {
+        const std::string d = t_->getDate(s(field));
+        return d.empty() ? QDate() : QDate::fromString(q(d), QStringLiteral("yyyyMMdd"));
+    }
+    bool putDate(const QString& field, const QDate& value) override
+    {
+        return t_->putDate(s(field), value.isValid() ? s(value.toString(QStringLiteral("yyyyMMdd"))) : std::string(), err_);
+    }
+
+    bool lockFile() override { return t_->lockFile(err_); }
+    bool lockRecord() override { return t_->lockRecord(err_); }
+    void unlockAll() override { t_->unlockAll(&err_); }
+    bool appendBlank() override { return t_->appendBlank(err_); }
+    bool deleteRecord() override { return t_->deleteRecord(err_); }
+    bool flush() override { return t_->flush(err_); }
+    bool pack() override { return t_->pack(err_); }
+
+    bool createIndex(const QString& path, const QString& keyExpr, const std::function<void(uint32_t)>& progress) override
+    {
+        xbase::IndexOptions o;
+        o.keyExpr = s(keyExpr);
+        uint32_t n = 0;
+        const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive) ? xbase::IndexFormat::NTX
+                                                                                                : xbase::IndexFormat::CDX;
+        const bool ok = t_->createIndex(s(path), f, o,
+                                        [&](uint32_t) {
+                                            if (progress)
+                                                progress(++n);
+                                            return true;
+                                        },
+                                        err_);
+        return ok;
+    }
+    int attachIndex(const QString& path) override
+    {
+        if (!t_->openIndex(s(path), err_))
+            return 0;
+        return t_->indexCount();
+    }
+    bool setOrder(int order) override { return t_->setOrder(order, &err_); }
+    bool seek(const QString& key) override { return t_->seek(s(key), false, &err_); }
+    bool skip() override { return t_->skip(1, &err_); }
+    bool eof() const override { return t_->eof(); }
+
+private:
+    std::unique_ptr<xbase::Table> t_;
+    mutable xbase::Error err_;
+};
+
+class XEngine final : public Engine {
+public:
+    std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly) override
+    {
+        applyScheme();
+        auto t = std::make_unique<xbase::Table>();
+        if (!t->open(s(path), share == Share::Shared ? xbase::ShareMode::Shared : xbase::ShareMode::Exclusive,
+                     readOnly, err_))
+            return nullptr;
+        return std::make_unique<XDb>(std::move(t));
+    }
+
+    bool create(const QString& path, const Structure& structure, bool ansi) override
+    {
+        std::vector<xbase::FieldInfo> fields;
+        bool memo = false;
+        for (const StructField& f : structure) {
+            fields.push_back({s(f.name.toUpper()), f.type, f.length, f.decimals});
+            memo = memo || f.type == 'M';
+        }
+        const bool cdx = driver() == Driver::DBFCDX;
+        const xbase::TableFormat fmt = cdx ? xbase::TableFormat::FoxPro2
+                                           : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
+        return xbase::Table::create(s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850,
+                                    err_);
+    }
+
+    long long appendFrom(Db& dst, const QString& srcPath) override
+    {
+        auto* x = dynamic_cast<XDb*>(&dst);
+        if (!x) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return -1;
+        }
+        xbase::Table src;
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_))
+            return -1;
+        src.setHideDeleted(true);
+        const uint32_t before = x->table().recordCount();
+        if (!x->table().appendFrom(src, err_)) {
+            src.close();
+            return -1;
+        }
+        src.close();
+        return (long long)x->table().recordCount() - before;
+    }
+
+    bool sortTo(const QString& srcPath, const QString& dstPath, const QStringList& fields) override
+    {
+        xbase::Table src;
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_))
+            return false;
+        src.setHideDeleted(true);
+        const bool ok = src.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
+        src.close();
+        return ok;
+    }
+
+    QString lastError() const override { return q(err_.message); }
+
+private:
+    void applyScheme()
+    {
+        xbase::Table::setDefaultLockScheme(driver() == Driver::DBFCDX ? xbase::LockScheme::FoxPro
+                                                                               : xbase::LockScheme::Clipper);
+    }
+    xbase::Error err_;
+};
+
+#else
+// Until the table engine is part of the build every operation fails with a clear reason.
+class XEngine final : public Engine {
+public:
+    std::unique_ptr<Db> open(const QString&, Share, bool) override { return nullptr; }
+    bool create(const QString&, const Structure&, bool) override { return false; }
+    long long appendFrom(Db&, const QString&) override { return -1; }
+    bool sortTo(const QString&, const QString&, const QStringList&) override { return false; }
+    QString lastError() const override { return QStringLiteral("Keine Tabellen-Engine vorhanden"); }
+};
+#endif
+
+} // namespace
+
+Engine& defaultEngine()
+{
+    static XEngine e;
+    return e;
+}
+
+} // namespace tables

@@ -1,0 +1,55 @@
+#include "common/tables/Tabellen_Kontext.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+
+#include <QDir>
+
+namespace tables {
+
+QString withSlash(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+QString dataPath() { return withSlash(edk::DATENPFAD()); }
+void setDataPath(const QString& path) { edk::settings().UserPath = withSlash(path); }
+QString programPath() { return withSlash(edk::PROGRAMMPFAD); }
+QString installPath() { return withSlash(edk::settings().InstallPath); }
+Driver driver() { return edk::STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX; }
+bool loginOn() { return edk::settings().PWStart; }
+QString beruf() { return edk::settings().Beruf; }
+void setBeruf(const QString& code) { edk::settings().Beruf = code; }
+
+QString indexExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX"); }
+QString memoExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT"); }
+
+bool isPeriodId(const QString& period) { return edk::istZeitraum(period); }
+
+QString currentPeriod() { return edk::ZEITRAUM().left(6); }
+
+QString nextPeriod(const QString& period)
+{
+    const int year = period.left(4).toInt();
+    if (period.mid(4, 2) == QLatin1String("SO"))
+        return QStringLiteral("%1WI").arg(year, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1SO").arg(year + 1, 4, 10, QLatin1Char('0'));
+}
+
+bool insideDataPath(const QString& path)
+{
+    if (dataPath().isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(QDir(dataPath()).absolutePath());
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString abs = QDir::cleanPath(QDir(root).absoluteFilePath(p));
+    return abs.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace tables

@@ -1,0 +1,42 @@
+// The run-wide values the table functions work with, read from the process-wide values of the
+// foundation: the data path (setting UserPath), the program folder, the installation data path,
+// the default table driver (CDX indexes with FPT memos, or NTX indexes with DBT memos), the
+// login switch, the installation's trade area and the current examination period.
+//
+// Paths here always end with '/'. Period identifiers that become part of a path are checked with
+// isPeriodId(): four digits and "SO" or "WI", nothing else.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace tables {
+
+enum class Driver { DBFCDX, DBFNTX };
+
+QString dataPath();                 // DATENPFAD with a trailing '/'
+void setDataPath(const QString& path);
+QString programPath();              // PROGRAMMPFAD
+QString installPath();              // the setting InstallPath
+Driver driver();                    // from the run-wide default driver
+bool loginOn();                     // the setting PWStart
+QString beruf();                    // the setting Beruf
+void setBeruf(const QString& code);
+
+// Appends '/' when missing; converts backslashes to '/'.
+QString withSlash(const QString& path);
+
+QString indexExtension();           // ".CDX" or ".NTX" after the driver
+QString memoExtension();            // ".FPT" or ".DBT" after the driver
+
+// Four digits followed by "SO" or "WI".
+bool isPeriodId(const QString& period);
+QString currentPeriod();            // the first six characters of ZEITRAUM
+// The period after `period` (SO -> WI of the same year, WI -> SO of the next year).
+QString nextPeriod(const QString& period);
+
+// True when `path` (absolute or relative to the data path) names a place inside the data path
+// after resolving "." and ".." (symbolic links are not followed).
+bool insideDataPath(const QString& path);
+
+} // namespace tables

@@ -1,0 +1,143 @@
+#include "common/tables/Tabellen_Pruefung.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Dienste.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Reorg.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Zeitraumordner.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tables {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+struct FillRule {
+    QString table, field, value;
+    bool overwrite;
+};
+// No table has fill rules: a new field starts empty in every record.
+const std::vector<FillRule>& fillRules()
+{
+    static const std::vector<FillRule> rules;
+    return rules;
+}
+} // namespace
+
+bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table, const QString& field,
+                      const QString& value, bool overwrite)
+{
+    const QString file = withSlash(folder) + table + QStringLiteral(".DBF");
+    if (!QFileInfo::exists(file))
+        return false;
+    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive);
+    if (!db || !db->isOpen())
+        return false;
+    if (!db->hasField(field)) {
+        db->close();
+        ui::information(owner, QStringLiteral("Fehler !"),
+                        QStringLiteral("Das Feld ") + field + QStringLiteral(" ist in der Datenbank ") + table
+                            + QStringLiteral(" nicht vorhanden !") + kCrLf + QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
+        return false;
+    }
+    if (dienste().waitBoxShow)
+        dienste().waitBoxShow(QStringLiteral("Bitte warten, Fülle Feld ") + field + QStringLiteral(" in ") + table
+                              + QStringLiteral("-Datenbank"));
+    ui::current().processEvents();
+    bool ok = true;
+    const uint32_t n = db->recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        db->goTo(i);
+        if (db->deleted())
+            continue;
+        if (overwrite || db->str(field).trimmed().isEmpty())
+            ok = db->putStr(field, value) && ok;
+    }
+    ok = db->flush() && ok;
+    db->close();
+    if (dienste().waitBoxClose)
+        dienste().waitBoxClose();
+    return ok;
+}
+
+bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
+{
+    QStringList list = tablesIn;
+    if (list.isEmpty()) {
+        list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"), QStringLiteral("PARAM")};
+        if (loginOn())
+            list << QStringLiteral("ZUGANG");
+    }
+    const QString dp = dataPath();
+    bool reorganised = false;
+    bool ok = true;
+    for (const QString& name : list) {
+        const QString file = dp + name + QStringLiteral(".DBF");
+        if (!QFileInfo::exists(file)) {
+            ui::information(owner, QStringLiteral("Datenbank-Überprüfung"),
+                            QStringLiteral("Die Datenbank ") + name + QStringLiteral(".DBF konnte im Pfad") + kCrLf + dp + kCrLf
+                                + QStringLiteral("nicht gefunden werden.") + kCrLf + kCrLf
+                                + QStringLiteral("Die Datei wird jetzt neu angelegt !"));
+            // DAT_CREATE has told the reason when it fails; the start must not go on without
+            // the table.
+            ok = DAT_CREATE(owner, dp + name) && ok;
+            continue;
+        }
+        if (PRUEFDB_STRUC(owner, dp, name))
+            continue;
+        ui::information(owner, QStringLiteral("Datenbank-Strukturprüfung"),
+                        QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp + name
+                            + QStringLiteral(".DBF") + kCrLf
+                            + QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt worden !") + kCrLf
+                            + QStringLiteral("Es wird jetzt eine Reorganisation der genannten Datenbank durchgeführt."));
+        if (REORG(owner, name)) {
+            reorganised = true;
+            for (const FillRule& r : fillRules()) {
+                if (r.table != name)
+                    continue;
+                if (!FUELLENEUEFELDER(owner, dp, name, r.field, r.value, r.overwrite))
+                    ui::information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
+                                    QStringLiteral("Das zugefügte Feld ") + r.field + QStringLiteral(" in ") + name
+                                        + QStringLiteral(" wurde nicht gefüllt !"));
+            }
+        } else {
+            ui::information(owner, QStringLiteral("Datenbank-Reorganisation in Dat_Pruef"),
+                            QStringLiteral("Die Datei ") + dp + name + QStringLiteral(".DBF") + QStringLiteral(" konnte nicht reorganisiert werden !"));
+            ok = false;
+        }
+    }
+    if (reindex && reorganised && !REINDEX(owner, false)) {
+        ui::information(owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"), QString());
+        return false;
+    }
+    return ok;
+}
+
+bool DATENPFADEINRICHTEN(QWidget* owner)
+{
+    const QString dp = dataPath();
+    if (dp.isEmpty() || !QDir().mkpath(dp))
+        return false;
+    if (!DAT_PRUEF(owner, {}, false))
+        return false;
+    HOLEBERUFE(owner);
+    const QString current = currentPeriod();
+    if (!periodPresent(current) && !createPeriodFolder(owner, current))
+        return false;
+    if (!INDEX_PRUEF(owner))
+        return false;
+    // INTIND is not among the start-up tests; the chains need it, so a new data path gets it.
+    if (!QFileInfo::exists(dp + QStringLiteral("INTIND") + indexExtension())
+        && !REINDEX(owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"), false))
+        return false;
+    PRUEFZEITSTRUC(owner);
+    return true;
+}
+
+} // namespace tables

@@ -1,0 +1,27 @@
+// Start-up check of the main tables: missing tables are created, tables of an older layout are
+// reorganised into the current one, and after any reorganisation all index files are rebuilt
+// once. A failed creation, reorganisation or re-index is a failure: the caller stops with the
+// reason that the boxes gave.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tables {
+
+// tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on). True when every
+// table exists in its current layout (and the re-index after a reorganisation succeeded).
+bool DAT_PRUEF(QWidget* owner, const QStringList& tables = {}, bool reindex = true);
+// Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
+// unless overwrite). False when the table or the field is missing.
+bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table, const QString& field,
+                      const QString& value, bool overwrite);
+
+// Makes the data path complete: the current period's folder (built from nothing when there is
+// none), the main tables, the trade areas, the index files and the folders of the coming
+// periods. Used for a new, empty data path. False with the reason shown when a step failed.
+bool DATENPFADEINRICHTEN(QWidget* owner);
+
+} // namespace tables

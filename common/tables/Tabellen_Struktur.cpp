@@ -1,0 +1,125 @@
+#include "common/tables/Tabellen_Struktur.h"
+
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+
+namespace tables {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString fieldText(const StructField& f)
+{
+    return f.name.toUpper() + QLatin1Char(',') + QChar::fromLatin1(f.type).toUpper() + QLatin1Char(',')
+           + QString::number(f.length) + QLatin1Char(',') + QString::number(f.decimals) + QLatin1Char(',');
+}
+} // namespace
+
+bool readStructure(const QString& file, Structure& out, bool exclusive)
+{
+    out.clear();
+    std::unique_ptr<Db> db = engine().open(file, exclusive ? Share::Exclusive : Share::Shared, true);
+    if (!db || !db->isOpen())
+        return false;
+    out = db->structure();
+    db->close();
+    return true;
+}
+
+bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
+{
+    QString path = pathIn;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString file = path + QStringLiteral(".DBF");
+
+    if (ask && QFileInfo::exists(file)) {
+        std::unique_ptr<Db> db = engine().open(file, Share::Shared, true);
+        const uint32_t count = db && db->isOpen() ? db->recordCount() : 0;
+        if (db)
+            db->close();
+        if (count > 0
+            && !ui::askYesNo(owner, QStringLiteral("Anfrage Datei"),
+                             QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") + kCrLf + QStringLiteral("enthält ")
+                                 + QString::number(count) + QStringLiteral(" Datensätze !") + kCrLf + kCrLf
+                                 + QStringLiteral("Soll die Datei") + kCrLf + pathIn + kCrLf
+                                 + QStringLiteral("neu erzeugt werden ?") + kCrLf + kCrLf
+                                 + QStringLiteral("WARNUNG   Alle Daten gehen verloren !"),
+                             ui::Reply::No))
+            return false;
+    }
+
+    Structure structure;
+    bool ansi = false;
+    const QString dp = dataPath();
+    const QString name = QFileInfo(path).fileName();
+    bool known = false;
+    for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", "ZUGANG"}) {
+        if (path == dp + QLatin1String(t)) {
+            definitionFor(QLatin1String(t), structure);
+            ansi = QLatin1String(t) == QLatin1String("ZUGANG");
+            known = true;
+            break;
+        }
+    }
+    // A weighting table is made only inside the data path: no table is created elsewhere.
+    if (!known && name.contains(QLatin1String("WICHTUNG")) && insideDataPath(path)) {
+        structure = DBSTRUC_WICHTUNG();
+        known = true;
+    }
+    if (!known) {
+        ui::error(owner, QString(),
+                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + pathIn + kCrLf
+                      + QStringLiteral("gibt es doch garnicht"));
+        return false;
+    }
+    if (!engine().create(file, structure, ansi)) {
+        ui::error(owner, QString(),
+                  QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf + QStringLiteral("konnte nicht erzeugt werden"));
+        return false;
+    }
+    return true;
+}
+
+bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, bool compareCount)
+{
+    Structure actual;
+    const bool read = readStructure(withSlash(folder) + name + QStringLiteral(".DBF"), actual);
+    Structure def;
+    if (!definitionFor(name, def)) {
+        ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Struktur ") + name + QStringLiteral(" nicht bekannt!"));
+        return false;
+    }
+    if (!read || actual.empty())
+        return false;
+    if (compareCount && actual.size() != def.size())
+        return false;
+    // A table with more fields than its definition is different in any case.
+    if (actual.size() > def.size())
+        return false;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (fieldText(actual[i]) != fieldText(def[i]))
+            return false;
+    }
+    return true;
+}
+
+bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(QWidget*, const QString& file, bool candidates)
+{
+    Structure actual;
+    if (!readStructure(file, actual))
+        return false;
+    const Structure def = candidates ? DBSTRUC_PRUEFUNG() : DBSTRUC_PRUEFER();
+    bool all = true;
+    for (const StructField& f : actual) {
+        bool known = false;
+        for (const StructField& d : def)
+            known = known || d.name.startsWith(f.name.trimmed().toUpper());
+        all = all && known;
+    }
+    return all;
+}
+
+} // namespace tables

@@ -1,0 +1,29 @@
+// Creation of a table from its definition and the comparison of an existing table with it.
+#pragma once
+
+#include "common/tables/Funktionen_Datei.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tables {
+
+// Creates (replacing) the table `path` (full path without ".DBF") from the definition its name
+// selects: data path + one of the five main tables, or a name containing "WICHTUNG" inside the
+// data path. ZUGANG is an ANSI table, all others OEM tables. With `ask`, an existing table with
+// records is replaced only after the question. True when the file was created.
+bool DAT_CREATE(QWidget* owner, const QString& path, bool ask = false);
+// True when the table folder + name + ".DBF" has exactly the layout of its definition (names
+// in any case, order, types, lengths, decimals; the field count unless compareCount is false).
+// A table that cannot be opened or read counts as different.
+bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, bool compareCount = true);
+// True when every field name of the DBF file is the beginning of a field name of the
+// definition of PRUEFUNG (candidates) or PRUEFER.
+bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(QWidget* owner, const QString& file, bool candidates = true);
+
+// Reads the structure of a table file (opened exclusively, read-only). False when it cannot be
+// opened.
+bool readStructure(const QString& file, Structure& out, bool exclusive = true);
+
+} // namespace tables

@@ -1,0 +1,153 @@
+#include "common/tables/Tabellen_Zugriff.h"
+
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+
+namespace tables {
+
+std::unique_ptr<Db> SERVER_PRUEFUNG;
+std::unique_ptr<Db> SERVER_PRUEFER;
+std::unique_ptr<Db> SERVER_BERUFE;
+std::unique_ptr<Db> SERVER_PARAM;
+std::unique_ptr<Db> SERVER_WICHTUNG;
+std::unique_ptr<Db> SERVER_PHPRTEIL;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A weighting table is named by its period folder and file: "2024SO\24SO_WICHTUNG". Only that
+// form is accepted, so that no name can lead outside the data path.
+bool validWeightingName(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = n.split(QLatin1Char('/'));
+    if (parts.size() == 1)
+        return !parts[0].isEmpty() && !parts[0].contains(QLatin1String(".."));
+    if (parts.size() != 2 || !isPeriodId(parts[0]) || parts[1].isEmpty() || parts[1].contains(QLatin1String("..")))
+        return false;
+    return insideDataPath(n);
+}
+} // namespace
+
+QString tableFile(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return dataPath() + n + QStringLiteral(".DBF");
+}
+
+std::unique_ptr<Db>* slotFor(const QString& name)
+{
+    if (name == QLatin1String("PRUEFUNG")) return &SERVER_PRUEFUNG;
+    if (name == QLatin1String("PRUEFER")) return &SERVER_PRUEFER;
+    if (name == QLatin1String("BERUFE")) return &SERVER_BERUFE;
+    if (name == QLatin1String("PARAM")) return &SERVER_PARAM;
+    if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(name)) return &SERVER_WICHTUNG;
+    return nullptr;
+}
+
+bool OPENDB(const QString& name, bool lShared, bool lMsg)
+{
+    std::unique_ptr<Db>* slot = slotFor(name);
+    if (!slot) {
+        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
+        return false;
+    }
+    const QString file = tableFile(name);
+    if (!QFileInfo::exists(file)) {
+        if (lMsg)
+            ui::error(nullptr, QString(), file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
+        return false;
+    }
+    // A table still open in the slot is closed before the slot takes the new one, so that no
+    // handle or lock is left behind.
+    if (*slot && (*slot)->isOpen())
+        (*slot)->close();
+    *slot = engine().open(file, lShared ? Share::Shared : Share::Exclusive);
+    if (!*slot || !(*slot)->isOpen()) {
+        slot->reset();
+        if (lMsg)
+            ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+        return false;
+    }
+    return true;
+}
+
+int ZEITSCHLEIFE(int seconds)
+{
+    ui::current().wait(seconds * 1000);
+    return seconds;
+}
+
+bool LOCK(QWidget* owner, Db* server, const QString& kindIn)
+{
+    const QString kind = kindIn.toUpper();
+    if (!server)
+        return false;
+    QString caption, text;
+    bool file = false;
+    if (kind.startsWith(QLatin1Char('F'))) {
+        file = true;
+        caption = QStringLiteral("Datei-Verriegelung");
+        text = QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ");
+    } else if (kind.startsWith(QLatin1Char('R'))) {
+        caption = QStringLiteral("Satz-Verriegelung");
+        text = QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ");
+    } else {
+        return false;
+    }
+    text += kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?");
+    auto tryLock = [&] { return file ? server->lockFile() : server->lockRecord(); };
+
+    if (tryLock())
+        return true;
+    int counter = 0;
+    for (;;) {
+        if (tryLock())
+            return true;
+        counter += ZEITSCHLEIFE(1);
+        if (counter == 10) {
+            if (!ui::askYesNo(owner, caption, text))
+                return false;
+            counter = 0;
+        }
+    }
+}
+
+bool ADD_REC(QWidget* owner, Db* server)
+{
+    if (!LOCK(owner, server, QStringLiteral("F")))
+        return false;
+    int counter = 0;
+    for (;;) {
+        if (server->appendBlank()) {
+            server->unlockAll();
+            return true;
+        }
+        counter += ZEITSCHLEIFE(1);
+        if (counter == 10) {
+            if (!ui::askYesNo(owner, QStringLiteral("Datei-Satz anhängen"),
+                              QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") + kCrLf + kCrLf
+                                  + QStringLiteral("Möchten Sie es erneut versuchen ?"))) {
+                server->unlockAll();
+                return false;
+            }
+            counter = 0;
+        }
+    }
+}
+
+void DATABASECLOSE()
+{
+    for (std::unique_ptr<Db>* slot : {&SERVER_PRUEFUNG, &SERVER_PHPRTEIL, &SERVER_PRUEFER, &SERVER_BERUFE,
+                                      &SERVER_PARAM, &SERVER_WICHTUNG}) {
+        if (*slot && (*slot)->isOpen()) {
+            (*slot)->close();
+            slot->reset();
+        }
+    }
+}
+
+} // namespace tables

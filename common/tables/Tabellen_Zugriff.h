@@ -1,0 +1,48 @@
+// Access to the main tables of the data path: opening by name into the process-wide table slot
+// of that table, file and record locks with one-second retries and a question after every ten,
+// appending under a file lock, and closing every slot at the end of the run.
+//
+// Order of use. Changing records: OPENDB -> attach indexes, position -> LOCK "R" (one record) or
+// "F" (many) -> write -> unlockAll -> close. A new record: OPENDB -> ADD_REC -> LOCK "R" -> write
+// -> unlockAll -> close. Nothing keeps a table open between two operations.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace tables {
+
+// Process-wide table slots; each keeps the object of the most recent successful OPENDB.
+extern std::unique_ptr<Db> SERVER_PRUEFUNG;
+extern std::unique_ptr<Db> SERVER_PRUEFER;
+extern std::unique_ptr<Db> SERVER_BERUFE;
+extern std::unique_ptr<Db> SERVER_PARAM;
+extern std::unique_ptr<Db> SERVER_WICHTUNG;   // the weighting table opened last
+extern std::unique_ptr<Db> SERVER_PHPRTEIL;   // the chamber software's participants (filled by its import)
+
+// Opens the main table `name` ("PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", or a weighting table
+// given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens
+// exclusively; lMsg false suppresses the two file messages (never the unknown-name message).
+bool OPENDB(const QString& name, bool lShared = true, bool lMsg = true);
+// The slot a name selects, or nullptr for an unknown name.
+std::unique_ptr<Db>* slotFor(const QString& name);
+
+// "F..." locks the file, "R..." the current record; retries once a second and asks after every
+// ten waits whether to go on. False when the user answered No or the kind is neither.
+bool LOCK(QWidget* owner, Db* server, const QString& kind);
+// Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
+int ZEITSCHLEIFE(int seconds);
+// Appends a blank record under a file lock; true: the table stands on the new record and holds
+// no lock.
+bool ADD_REC(QWidget* owner, Db* server);
+// Closes every slot that holds an open table and empties it.
+void DATABASECLOSE();
+
+// Full path of a table of the data path: data path + name + ".DBF".
+QString tableFile(const QString& name);
+
+} // namespace tables

@@ -1,0 +1,278 @@
+#include "common/tables/Zeitraumordner.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace tables {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMarker = QStringLiteral("Liesmich.Txt");
+
+fs::path toFs(const QString& p) { return fs::path(p.toStdString()); }
+
+void copyFailed(QWidget* owner, const QString& name)
+{
+    ui::information(owner, QStringLiteral("Fehler bei Kopie"),
+                    QStringLiteral("Die Datei \\") + name + QStringLiteral(" konnte nicht kopiert werden !"));
+}
+
+bool copyFile(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    fs::copy_file(toFs(from), toFs(to), fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool writeMarker(const QString& file, const QString& text)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(text.toUtf8()) >= 0;
+}
+
+// Every file, also hidden ones, and every sub-folder, also empty ones, overwriting what exists.
+bool copyTree(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (ec)
+        return false;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+} // namespace
+
+bool periodPresent(const QString& period)
+{
+    return isPeriodId(period) && QFileInfo::exists(dataPath() + period + QLatin1Char('/') + kMarker);
+}
+
+bool PFADGEN1(QWidget* owner, const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    std::error_code ec;
+    const bool made = !p.isEmpty() && fs::create_directory(toFs(p), ec) && !ec;
+    if (!made) {
+        ui::error(owner, QString(), QStringLiteral("Pfad ") + path + QStringLiteral(" konnte nicht generiert werden !"));
+        return false;
+    }
+    return true;
+}
+
+bool createPeriodFolder(QWidget* owner, const QString& period)
+{
+    if (!isPeriodId(period))
+        return false;
+    const QString dst = dataPath() + period;
+    if (!QFileInfo::exists(dst) && !PFADGEN1(owner, dst))
+        return false;
+    bool ok = writeMarker(dst + QLatin1Char('/') + kMarker, QStringLiteral("Prüfungszeitraum ") + period + kCrLf);
+    ok = DAT_CREATE(owner, dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG")) && ok;
+    QDir().mkpath(dst + QStringLiteral("/Dokumente"));
+    ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
+    for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {
+        for (const QString& f : BERUFSORDNER) {
+            const QString folder = dst + QLatin1Char('/') + sub + QLatin1Char('/') + f;
+            ok = QDir().mkpath(folder) && ok;
+            ok = writeMarker(folder + QLatin1Char('/') + kMarker, f + kCrLf) && ok;
+        }
+        ok = QDir().mkpath(dst + QLatin1Char('/') + sub) && ok;
+    }
+    return ok;
+}
+
+void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& target)
+{
+    if (!isPeriodId(target) || !isPeriodId(sourceIn))
+        return;
+    // The named source can be the target itself (the winter period of the current summer's
+    // year) or an incomplete folder; then the nearest earlier complete period serves, and
+    // without any the folder is built from nothing.
+    QString source = sourceIn;
+    if (source == target || !periodPresent(source)) {
+        source.clear();
+        QString p = target;
+        for (int i = 0; i < 40 && source.isEmpty(); ++i) {
+            const int year = p.left(4).toInt();
+            p = p.endsWith(QLatin1String("WI")) ? QStringLiteral("%1SO").arg(year, 4, 10, QLatin1Char('0'))
+                                                : QStringLiteral("%1WI").arg(year - 1, 4, 10, QLatin1Char('0'));
+            if (periodPresent(p))
+                source = p;
+        }
+        if (source.isEmpty()) {
+            const QString dst = dataPath() + target;
+            if (PFADGEN1(owner, dst))
+                createPeriodFolder(owner, target);
+            return;
+        }
+    }
+
+    const QString src = dataPath() + source;
+    const QString dst = dataPath() + target;
+    const QString shortTarget = target.right(4);
+    if (!PFADGEN1(owner, dst))
+        return;
+    copyFile(src + QLatin1Char('/') + kMarker, dst + QLatin1Char('/') + kMarker);
+
+    auto renamed = [&](const QString& name) { return shortTarget + name.mid(4); };
+
+    for (const QFileInfo& fi : QDir(src).entryInfoList({QStringLiteral("*.DBF")}, QDir::Files)) {
+        if (!copyFile(fi.filePath(), dst + QLatin1Char('/') + renamed(fi.fileName())))
+            copyFailed(owner, fi.fileName());
+    }
+    if (PFADGEN1(owner, dst + QStringLiteral("/Dokumente"))) {
+        if (!copyFile(src + QStringLiteral("/Dokumente/Leer.doc"), dst + QStringLiteral("/Dokumente/Leer.doc")))
+            copyFailed(owner, QStringLiteral("Dokumente\\Leer.doc"));
+    }
+    if (PFADGEN1(owner, dst + QStringLiteral("/PDF"))) {
+        for (const QString& f : BERUFSORDNER) {
+            if (!PFADGEN1(owner, dst + QStringLiteral("/PDF/") + f))
+                continue;
+            const QString rel = QStringLiteral("/PDF/") + f + QLatin1Char('/') + kMarker;
+            if (!copyFile(src + rel, dst + rel))
+                copyFailed(owner, QStringLiteral("PDF\\") + f + QLatin1Char('\\') + kMarker);
+        }
+    }
+    if (PFADGEN1(owner, dst + QStringLiteral("/Tabellen"))) {
+        for (const QString& f : BERUFSORDNER) {
+            const QString folder = QStringLiteral("/Tabellen/") + f;
+            if (!PFADGEN1(owner, dst + folder))
+                continue;
+            if (!copyFile(src + folder + QLatin1Char('/') + kMarker, dst + folder + QLatin1Char('/') + kMarker))
+                copyFailed(owner, QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker);
+            for (const QFileInfo& fi : QDir(src + folder).entryInfoList({QStringLiteral("*_LEER.TAB")}, QDir::Files)) {
+                if (!copyFile(fi.filePath(), dst + folder + QLatin1Char('/') + renamed(fi.fileName())))
+                    copyFailed(owner, QLatin1Char('\\') + fi.fileName());
+            }
+        }
+    }
+    if (!programPath().isEmpty())
+        QDir::setCurrent(programPath());
+}
+
+bool PRUEFZEITSTRUC(QWidget* owner)
+{
+    const QString current = currentPeriod();
+    if (!isPeriodId(current))
+        return true;
+    auto following = [&](int n) {
+        QStringList out;
+        QString p = current;
+        for (int i = 0; i < n; ++i) {
+            p = nextPeriod(p);
+            out << p;
+        }
+        return out;
+    };
+    QString present, missing;
+    for (const QString& p : following(4))
+        (periodPresent(p) ? present : missing) += p + kCrLf;
+    if (missing.isEmpty())
+        return true;
+    ui::information(owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Die Zeitraumstruktur muss erweitert werden.") + kCrLf
+                        + QStringLiteral("Nachfolgende Verzeichnisse (mit Inhalt) ab ") + current
+                        + QStringLiteral(" werden für eine korrekte Vor-Erfassung von Prüflingen benötigt:") + kCrLf
+                        + QStringLiteral("Bereits vorhanden:") + kCrLf + present + kCrLf
+                        + QStringLiteral("Zu erzeugen:") + kCrLf + missing + kCrLf
+                        + QStringLiteral("Das Programm versucht diese Zeiträume zu erstellen."));
+    for (const QString& p : following(6)) {
+        if (!periodPresent(p))
+            PFADGENZEITRAUM(owner, current.left(4) + p.right(2), p);
+    }
+    return true;
+}
+
+bool ZEITORDNERCOPY(QWidget* owner, const QString& userPathIn, const QString& installPathIn)
+{
+    const QString userPath = withSlash(userPathIn);
+    const QString installPath = withSlash(installPathIn);
+    QStringList userNames;
+    for (const QString& n : QDir(userPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        userNames << n.trimmed();
+    bool result = true;
+    QString list;
+    for (const QString& n : QDir(installPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString name = n.trimmed();
+        // Only period folders are copied; a period is the only data that may name a folder here.
+        if (name.size() != 6 || userNames.contains(name) || !isPeriodId(name))
+            continue;
+        list += name + kCrLf;
+        if (!copyTree(toFs(installPath + n), toFs(userPath + name)))
+            result = false;
+    }
+    if (!list.isEmpty()) {
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") + kCrLf
+                            + userPathIn + kCrLf
+                            + QStringLiteral("in dem nachfolgende Ordner (vermutlich nach einem Setup) fehlten.") + kCrLf
+                            + list + kCrLf + QStringLiteral("Die Ordner wurden aus dem Standardinstallations-Pfad kopiert."));
+    }
+    return result;
+}
+
+QDate dbfHeaderDate(const QString& file)
+{
+    std::ifstream in(file.toStdString(), std::ios::binary);
+    unsigned char h[4] = {};
+    if (!in.read(reinterpret_cast<char*>(h), 4))
+        return {};
+    return QDate(1900 + h[1], h[2], h[3]);
+}
+
+void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& file, const QString& period,
+                  const QDate& minDate)
+{
+    const QString caption = QStringLiteral("Hinweis zur Prüfung der Wichtungs-Dateien");
+    const QString setupPath = withSlash(setupPathIn);
+    const QString source = setupPath + period + QLatin1Char('/');
+    if (!isPeriodId(period) || !QFileInfo(source).isDir() || file.contains(QLatin1Char('/'))
+        || file.contains(QLatin1Char('\\'))) {
+        ui::information(owner, caption,
+                        QStringLiteral("Es konnte nicht auf den Zeitraum-Pfad >") + period + QStringLiteral("< im Setup-Pfad")
+                            + kCrLf + setupPathIn + kCrLf + QStringLiteral("gewechselt werden! Abbruch."));
+        return;
+    }
+    QString notice = QStringLiteral("Es wurde auf den Zeitraum-Pfad >") + period + QStringLiteral("< im Setup-Pfad") + kCrLf
+                     + setupPathIn + kCrLf + QStringLiteral("gewechselt.");
+    const QString weighting = source + file;
+    bool due = false;
+    if (QFileInfo::exists(weighting)) {
+        const QDate d = dbfHeaderDate(weighting);
+        if (!d.isValid() || d < minDate) {
+            notice += kCrLf + QStringLiteral("Das Wichtungs-Datei-Datum der gewählten Prüfung ist zu alt für den gewählten Prüfzeitraum.")
+                      + kCrLf + QStringLiteral("Der Pfad >") + period + QStringLiteral("< wird nicht kopiert.") + kCrLf
+                      + QStringLiteral("Bitte prüfen Sie per Torvex-Updater, ob auf dem Internet-Server eine aktuelle Datei vorhanden ist.");
+        } else {
+            notice += kCrLf + QStringLiteral("Das Wichtungs-Datei-Datum ist OK. Der Pfad >") + period + QStringLiteral("< wird kopiert.");
+            due = true;
+        }
+    } else {
+        notice += kCrLf + QStringLiteral("Die Datei") + kCrLf + weighting + kCrLf + QStringLiteral("konnte nicht gefunden werden!");
+    }
+    ui::information(owner, caption, notice);
+    if (!due)
+        return;
+    const bool ok = copyTree(toFs(source), toFs(dataPath() + period));
+    ui::information(owner, caption,
+                    ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
+                       : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));
+}
+
+} // namespace tables

@@ -1,0 +1,236 @@
+// Table definitions, opening by name, lock retries and appends, examiner sets, trade areas.
+#include "tables_fake_engine.h"
+#include "tables_test_env.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Prueferset.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace tables;
+
+namespace {
+
+class Access : public ::testing::Test {
+protected:
+    testtables::DataPathEnv env;
+    testsupport::TempDir& dir = env.dir;
+    testtables::FakeEngine eng;
+    ui::ScopedUi ui;
+    void TearDown() override { DATABASECLOSE(); }
+
+    std::shared_ptr<testtables::FakeTable> make(const QString& name, const Structure& s)
+    {
+        eng.create(tableFile(name), s, false);
+        return eng.table(tableFile(name));
+    }
+};
+
+} // namespace
+
+TEST(TableDefinitions, FieldCountsOrderAndTypes)
+{
+    EXPECT_EQ(DBSTRUC_PRUEFUNG().size(), 62u);
+    EXPECT_EQ(DBSTRUC_PRUEFER().size(), 3u);
+    EXPECT_EQ(DBSTRUC_BERUFE().size(), 4u);
+    EXPECT_EQ(DBSTRUC_PARAM().size(), 4u);
+    EXPECT_EQ(DBSTRUC_ZUGANG().size(), 3u);
+    const Structure p = DBSTRUC_PRUEFUNG();
+    EXPECT_EQ(p[0], (StructField{"PERSNR", 'C', 50, 0}));
+    EXPECT_EQ(p[13], (StructField{"NOTIZ", 'M', 10, 0}));
+    EXPECT_EQ(p[59], (StructField{"VRECNO", 'N', 6, 0}));
+    EXPECT_EQ(p[61], (StructField{"ANFORD", 'C', 9, 0}));
+    const Structure w = DBSTRUC_WICHTUNG();
+    ASSERT_EQ(w.size(), 96u);
+    EXPECT_EQ(w[6].name, "GT1");
+    EXPECT_EQ(w[23].name, "GT2");
+    EXPECT_EQ(w[40].name, "GT3");
+    EXPECT_EQ(w[57].name, "GT4");
+    EXPECT_EQ(w[74].name, "GT5");
+    EXPECT_EQ(w[90].name, "G55");
+    EXPECT_EQ(w[95].name, "FG2");
+    EXPECT_EQ(w[5], (StructField{"DATUM", 'D', 8, 0}));
+    for (const Structure& s : {p, w, DBSTRUC_PRUEFER(), DBSTRUC_BERUFE(), DBSTRUC_PARAM(), DBSTRUC_ZUGANG()})
+        for (const StructField& f : s) {
+            EXPECT_LE(f.name.size(), 10);
+            EXPECT_EQ(f.decimals, 0);
+        }
+    Structure out;
+    EXPECT_TRUE(definitionFor("2024SO/24SO_WICHTUNG", out));
+    EXPECT_EQ(out.size(), 96u);
+    EXPECT_FALSE(definitionFor("pruefung", out));
+}
+
+TEST(Periods, OnlyFourDigitsAndSeasonAreAccepted)
+{
+    struct Case { const char* text; bool ok; } cases[] = {
+        {"2024SO", true}, {"2024WI", true}, {"2024so", false}, {"24SO", false}, {"2024SO/..", false},
+        {"../2024SO", false}, {"2024XX", false}, {"20245SO", false}, {"", false}, {"Escape", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPeriodId(c.text), c.ok) << c.text;
+    EXPECT_EQ(nextPeriod("2024SO"), "2024WI");
+    EXPECT_EQ(nextPeriod("2024WI"), "2025SO");
+}
+
+TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
+{
+    make("PRUEFUNG", DBSTRUC_PRUEFUNG());
+    QDir().mkpath(env.dp + "2024SO");
+    make("2024SO\\24SO_WICHTUNG", DBSTRUC_WICHTUNG());
+
+    EXPECT_TRUE(OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(SERVER_PRUEFUNG);
+    EXPECT_TRUE(OPENDB("2024SO\\24SO_WICHTUNG"));
+    ASSERT_TRUE(SERVER_WICHTUNG);
+    EXPECT_EQ(SERVER_WICHTUNG->path(), env.dp + "2024SO/24SO_WICHTUNG.DBF");
+    EXPECT_TRUE(ui->boxes.empty());
+
+    // Unknown names: the box even with lMsg false; a period that is no period is unknown too.
+    for (const char* bad : {"pruefung", "ZUGANG", "../WICHTUNG", "2024XX\\24SO_WICHTUNG", "..\\..\\x\\WICHTUNG"}) {
+        ui->boxes.clear();
+        EXPECT_FALSE(OPENDB(bad, true, false)) << bad;
+        EXPECT_TRUE(ui->shown("", "Versuch unbekannten Server zu öffnen !!")) << bad;
+    }
+    // A missing file: the message only with lMsg.
+    ui->boxes.clear();
+    EXPECT_FALSE(OPENDB("PRUEFER", true, false));
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_FALSE(OPENDB("PRUEFER"));
+    EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
+
+    DATABASECLOSE();
+    EXPECT_FALSE(SERVER_PRUEFUNG);
+    EXPECT_FALSE(SERVER_WICHTUNG);
+    DATABASECLOSE();   // all empty: nothing happens
+}
+
+TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    ASSERT_TRUE(OPENDB("PRUEFER"));
+    Db* db = SERVER_PRUEFER.get();
+
+    struct Case {
+        const char* kind;
+        int refused;
+        std::vector<ui::Reply> replies;
+        bool result;
+        int questions;
+        const char* caption;
+    } cases[] = {
+        {"F", 0, {}, true, 0, ""},
+        {"r", 5, {}, true, 0, ""},                                  // lower case kind
+        {"R", 11, {ui::Reply::No}, false, 1, "Satz-Verriegelung"},   // 11 refusals: question after 10 waits
+        {"F", 10, {}, true, 0, ""},                                  // granted on the 11th try, no question
+        {"File", 25, {ui::Reply::Yes, ui::Reply::Yes}, true, 2, "Datei-Verriegelung"},
+        {"X", 0, {}, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies.assign(c.replies.begin(), c.replies.end());
+        t->refuseLocks = c.refused;
+        t->lockTries = 0;
+        EXPECT_EQ(LOCK(nullptr, db, c.kind), c.result) << c.kind << c.refused;
+        EXPECT_EQ(int(ui->boxes.size()), c.questions) << c.kind << c.refused;
+        if (c.questions) {
+            EXPECT_EQ(ui->boxes[0].caption, c.caption);
+            EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\n\r\nMöchten Sie es erneut versuchen ?"));
+        }
+        if (QString(c.kind) == "X")
+            EXPECT_EQ(t->lockTries, 0);
+    }
+    t->refuseLocks = 0;
+}
+
+TEST_F(Access, AddRecAppendsUnderFileLockAndGivesUpOnNo)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    ASSERT_TRUE(OPENDB("PRUEFER"));
+    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    EXPECT_EQ(t->records.size(), 1u);
+    EXPECT_EQ(SERVER_PRUEFER->recno(), 1u);
+
+    t->failAppends = 10;
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    EXPECT_TRUE(ui->shown("Datei-Satz anhängen", "Ein neuer Satz kann nicht an die Datei angehängt werden "));
+    EXPECT_EQ(t->records.size(), 1u);
+
+    t->failAppends = 12;
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    EXPECT_EQ(t->records.size(), 2u);
+}
+
+TEST_F(Access, ExaminerSetsMatchWholeKeysWithExactCase)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    struct Row { const char* name; const char* group; const char* set; } rows[] = {
+        {"Meier", "1", "a|b"}, {"Schulz", "2", "ab"}, {"Braun", "3", "a"}, {"Weiss", "2", ""},
+        {"Kunz", "1", "a||b"}, {"Lang", "2", "A"}, {"Roth", "3", "a"},
+    };
+    for (const Row& r : rows)
+        t->records.push_back({{"PRNAME", r.name}, {"GRUPPE", r.group}, {"SET", r.set}}), t->deleted.push_back(false);
+
+    SetPruefer s = PRUEFERSET("a");
+    EXPECT_EQ(s[0][0], "Meier");
+    EXPECT_EQ(s[1][0], "Braun");
+    EXPECT_EQ(s[2][0], "Kunz");        // only the first three in record order
+    EXPECT_EQ(s[2][1], "1");
+    EXPECT_EQ(s[0][2], "|a|");
+    EXPECT_EQ(PRUEFERSET("|a")[0][0], "Meier");   // a bar typed into the key is dropped
+    EXPECT_EQ(PRUEFERSET("ab")[0][0], "Schulz");
+    EXPECT_TRUE(PRUEFERSET("x")[0][0].isEmpty());
+    EXPECT_EQ(PRUEFERSET("A")[0][0], "Lang");
+    EXPECT_TRUE(PRUEFERSET("   ")[0][0].isEmpty());
+    EXPECT_EQ(HOLEPRSET(), (QStringList{"a", "b", "ab", "A"}));
+    EXPECT_FALSE(SERVER_PRUEFER->isOpen());
+}
+
+TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
+{
+    auto t = make("BERUFE", DBSTRUC_BERUFE());
+    HOLEBERUFE(nullptr);
+    EXPECT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
+    ASSERT_EQ(BERUFSORDNER.size(), 8);
+    EXPECT_EQ(BERUFSORDNER.first(), "1_EnGeb");
+    EXPECT_EQ(BERUFSORDNER.last(), "8_Masch");
+    EXPECT_EQ(BERUFSLISTE[3], "Geräte-,IT- und Bürosystemtechnik");
+
+    // A ninth area with trailing blanks and a name that tries to leave its folder.
+    t->records.push_back({{"BERUF", "Neu"}, {"KURZ", "../x  "}, {"LANG", ""}, {"FOLGE", "9"}});
+    t->deleted.push_back(false);
+    ui->boxes.clear();
+    HOLEBERUFE(nullptr);
+    EXPECT_TRUE(ui->boxes.empty());
+    ASSERT_EQ(BERUFSORDNER.size(), 9);
+    EXPECT_EQ(BERUFSORDNER[8], "9___x");
+
+    setBeruf("4");
+    EXPECT_EQ(TAB_BERUF(), "GeItBueSys");
+    setBeruf("9");
+    EXPECT_EQ(TAB_BERUF(), "");
+}
+
+TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
+{
+    const QString folder = dir.path() + "/tab/";
+    QDir().mkpath(folder);
+    for (const char* n : {"24SO1GP1_A.TAB", "24SO1GP1_LEER.TAB", "24SO1GP2_A.TAB", "24SO2GP1_A.TAB", "x24SO1GP1.TAB",
+                          "24SO1GP1.txt"})
+        QFile(folder + n).open(QIODevice::WriteOnly);
+    setBeruf("1");
+    QStringList names;
+    for (const QFileInfo& fi : HOLETABELLEN("1", "2024SO", folder))
+        names << fi.fileName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"24SO1GP1_A.TAB", "x24SO1GP1.TAB"}));
+    EXPECT_TRUE(HOLETABELLEN("1", "2024SO", dir.path() + "/missing").isEmpty());
+}

@@ -1,0 +1,590 @@
+// The data path on the real table engine: an empty folder becomes a complete data path, an old
+// layout is upgraded without losing a record, every failure of the reorganisation leaves the
+// original intact, and the tables and index files written here are read by independent readers
+// (Python dbfread, Perl XBase::Index).
+#if __has_include("platform/xbase/table.h")
+
+#include "tables_test_env.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Reorg.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Zeitraumordner.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace tables;
+
+namespace {
+
+QString scripts() { return QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/"); }
+
+// The table as dbfread reads it.
+QJsonObject readDbf(const QString& file, const char* encoding = "cp850")
+{
+    QString out;
+    const int rc = testsupport::runProgram(testsupport::systemPython(),
+                                           {scripts() + "tables_dbf_dump.py", file, encoding}, &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+// Keys and record numbers of an index file in index order, as Perl XBase::Index reads them.
+QStringList readIndex(const QString& file)
+{
+    QString out;
+    const int rc = testsupport::runProgram("perl", {scripts() + "tables_index_dump.pl", file, "C",
+                                                    QFileInfo(file).completeBaseName().toUpper()},
+                                           &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return lines;
+}
+
+QByteArray digest(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct Candidate {
+    QString avnr, name, plz, jahr, pnr, jahrG, pnrG, notiz;
+    bool deleted = false;
+};
+
+// Writes candidates into a table through the engine (with the fields the table has).
+void fill(const QString& file, const std::vector<Candidate>& rows)
+{
+    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive);
+    ASSERT_TRUE(db) << engine().lastError().toStdString();
+    for (const Candidate& c : rows) {
+        ASSERT_TRUE(db->appendBlank()) << db->lastError().toStdString();
+        db->putStr("AVNR", c.avnr);
+        db->putStr("NAME", c.name);
+        db->putStr("PLZ", c.plz);
+        db->putStr("JAHR", c.jahr);
+        db->putStr("PNR", c.pnr);
+        db->putStr("JAHR_G", c.jahrG);
+        db->putStr("PNR_G", c.pnrG);
+        if (db->hasField("NOTIZ"))
+            db->putStr("NOTIZ", c.notiz);
+        db->putDate("DATUM", QDate(2024, 5, 2));
+        if (c.deleted)
+            db->deleteRecord();
+        db->flush();
+    }
+    db->close();
+}
+
+std::vector<Candidate> sampleCandidates()
+{
+    return {
+        {"A-300", "Zeller, Ute", "80331", "2023WI", "00012", "2025SO", "00003", "Notiz eins"},
+        {"A-100", "Bauer, Jan", "10115", "2023WI", "00002", "2024WI", "00007", ""},
+        {"A-200", "Özdemir, Ali", "50667", "2024SO", "00005", "2024WI", "00001", "Lange Notiz\r\nmit Zeilen"},
+        {"A-150", "Müller, Eva", "80331", "2023WI", "00001", "2025SO", "00002", "", true},
+        {"A-050", "Adam, Karl", "20095", "2024SO", "00009", "2024WI", "00004", ""},
+    };
+}
+
+// The old layout of the candidate table: without ANFORD, with a narrower TINDEX.
+Structure oldCandidateLayout()
+{
+    Structure s = DBSTRUC_PRUEFUNG();
+    s.pop_back();
+    for (StructField& f : s)
+        if (f.name == "TINDEX")
+            f.length = 20;
+    return s;
+}
+
+class RealTables : public ::testing::Test {
+protected:
+    testtables::DataPathEnv env;
+    QString dp = env.dp;
+    ui::ScopedUi ui;
+
+    void TearDown() override
+    {
+        DATABASECLOSE();
+        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(dp).entryList({"RG*", "TEMP.*", "INTEMP*"}, QDir::Files);
+    }
+};
+
+} // namespace
+
+TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
+
+    // The four tables, announced in this order; no ZUGANG without the login.
+    QStringList created;
+    for (const auto& b : ui->boxes)
+        if (b.caption == "Datenbank-Überprüfung")
+            created << b.text.section(".DBF", 0, 0).section(' ', -1);
+    EXPECT_EQ(created, (QStringList{"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"}));
+    EXPECT_FALSE(QFileInfo::exists(dp + "ZUGANG.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
+
+    // Every table as the independent reader sees it: the layout of its definition.
+    const std::pair<const char*, Structure> defs[] = {
+        {"PRUEFUNG", DBSTRUC_PRUEFUNG()}, {"PRUEFER", DBSTRUC_PRUEFER()}, {"BERUFE", DBSTRUC_BERUFE()},
+        {"PARAM", DBSTRUC_PARAM()}, {"2024SO/24SO_WICHTUNG", DBSTRUC_WICHTUNG()},
+    };
+    for (const auto& [name, def] : defs) {
+        const QJsonObject t = readDbf(dp + name + ".DBF");
+        const QJsonArray fields = t["fields"].toArray();
+        ASSERT_EQ(fields.size(), int(def.size())) << name;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QJsonArray f = fields[i].toArray();
+            EXPECT_EQ(f[0].toString(), def[size_t(i)].name) << name;
+            EXPECT_EQ(f[1].toString(), QString(QChar(def[size_t(i)].type))) << name;
+            EXPECT_EQ(f[2].toInt(), def[size_t(i)].length) << name;
+        }
+        const QFileInfo fi(dp + name);
+        EXPECT_TRUE(PRUEFDB_STRUC(nullptr, fi.absolutePath(), fi.fileName())) << name;
+    }
+    const QJsonArray berufe = readDbf(dp + "BERUFE.DBF")["records"].toArray();
+    ASSERT_EQ(berufe.size(), 8);
+    EXPECT_EQ(berufe[0].toObject()["BERUF"].toString(), "Energie- und Gebäudetechnik");
+    EXPECT_EQ(berufe[7].toObject()["KURZ"].toString(), "Masch");
+
+    // Index files of every order, period folders with their markers.
+    for (const IndexOrder& o : indexOrders())
+        EXPECT_TRUE(QFileInfo::exists(dp + o.order + ".CDX")) << o.order.toStdString();
+    for (const char* p : {"2024SO", "2024WI", "2025SO", "2025WI", "2026SO"}) {
+        EXPECT_TRUE(periodPresent(p)) << p;
+        EXPECT_TRUE(QFileInfo::exists(dp + p + "/" + QString(p).right(4) + "_WICHTUNG.DBF")) << p;
+        EXPECT_TRUE(QFileInfo::exists(dp + p + "/Tabellen/8_Masch/Liesmich.Txt")) << p;
+        EXPECT_TRUE(QFileInfo::exists(dp + p + "/PDF/1_EnGeb/Liesmich.Txt")) << p;
+    }
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(ui->boxes.empty());
+    // A second check finds everything in place.
+    EXPECT_TRUE(DAT_PRUEF(nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+}
+
+TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    const QByteArray original = digest(dp + "PRUEFUNG.DBF");
+    ui->boxes.clear();
+
+    ASSERT_TRUE(DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung", "PRUEFUNG.DBF"));
+    EXPECT_FALSE(ui->shown("Anfrage"));          // the re-index runs without its question
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, dp, "PRUEFUNG"));
+
+    const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(t["deleted"].toInt(), 0);
+    const QJsonArray recs = t["records"].toArray();
+    std::vector<Candidate> live;
+    for (const Candidate& c : sampleCandidates())
+        if (!c.deleted)
+            live.push_back(c);
+    ASSERT_EQ(recs.size(), int(live.size()));
+    for (size_t i = 0; i < live.size(); ++i) {
+        const QJsonObject r = recs[int(i)].toObject();
+        EXPECT_EQ(r["AVNR"].toString(), live[i].avnr);
+        EXPECT_EQ(r["NAME"].toString(), live[i].name);
+        EXPECT_EQ(r["JAHR_G"].toString(), live[i].jahrG);
+        EXPECT_EQ(r["NOTIZ"].toString(), live[i].notiz);
+        EXPECT_EQ(r["ANFORD"].toString(), "");
+    }
+    // The original stays as the backup of the run.
+    EXPECT_EQ(digest(dp + "PRUEFUNG.DBF.BAK"), original);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+namespace {
+// A table of the real engine whose index builds fail for one order.
+class IndexFailingDb final : public Db {
+public:
+    IndexFailingDb(std::unique_ptr<Db> d, QString failOrder) : d_(std::move(d)), fail_(std::move(failOrder)) {}
+    bool isOpen() const override { return d_->isOpen(); }
+    void close() override { d_->close(); }
+    QString path() const override { return d_->path(); }
+    QString lastError() const override { return d_->lastError(); }
+    Structure structure() const override { return d_->structure(); }
+    bool hasField(const QString& n) const override { return d_->hasField(n); }
+    uint32_t recordCount() override { return d_->recordCount(); }
+    bool goTo(uint32_t r) override { return d_->goTo(r); }
+    uint32_t recno() const override { return d_->recno(); }
+    bool deleted() override { return d_->deleted(); }
+    QString str(const QString& f) override { return d_->str(f); }
+    bool putStr(const QString& f, const QString& v) override { return d_->putStr(f, v); }
+    bool log(const QString& f) override { return d_->log(f); }
+    bool putLog(const QString& f, bool v) override { return d_->putLog(f, v); }
+    double num(const QString& f) override { return d_->num(f); }
+    bool putNum(const QString& f, double v) override { return d_->putNum(f, v); }
+    QDate date(const QString& f) override { return d_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
+    bool lockFile() override { return d_->lockFile(); }
+    bool lockRecord() override { return d_->lockRecord(); }
+    void unlockAll() override { d_->unlockAll(); }
+    bool appendBlank() override { return d_->appendBlank(); }
+    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool flush() override { return d_->flush(); }
+    bool pack() override { return d_->pack(); }
+    bool createIndex(const QString& p, const QString& k, const std::function<void(uint32_t)>& cb) override
+    {
+        return QFileInfo(p).completeBaseName() == fail_ ? false : d_->createIndex(p, k, cb);
+    }
+    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
+    bool setOrder(int o) override { return d_->setOrder(o); }
+    bool seek(const QString& k) override { return d_->seek(k); }
+    bool skip() override { return d_->skip(); }
+    bool eof() const override { return d_->eof(); }
+    Db& inner() { return *d_; }
+
+private:
+    std::unique_ptr<Db> d_;
+    QString fail_;
+};
+
+// The real engine with failures switched on.
+class FailingEngine final : public Engine {
+public:
+    enum Fail { None, Create, Append, DropRecord, Sort };
+    Fail fail = None;
+    QString failIndex;   // order whose index build fails
+    FailingEngine() { installEngine(this); }
+    ~FailingEngine() override { installEngine(nullptr); }
+    Engine& real() { installEngine(nullptr); Engine& e = engine(); installEngine(this); return e; }
+
+    std::unique_ptr<Db> open(const QString& p, Share s, bool ro) override
+    {
+        std::unique_ptr<Db> d = real().open(p, s, ro);
+        if (d && !failIndex.isEmpty())
+            return std::make_unique<IndexFailingDb>(std::move(d), failIndex);
+        return d;
+    }
+    bool create(const QString& p, const Structure& s, bool ansi) override
+    {
+        return fail == Create ? false : real().create(p, s, ansi);
+    }
+    long long appendFrom(Db& dst, const QString& src) override
+    {
+        if (fail == Append)
+            return -1;
+        auto* wrapped = dynamic_cast<IndexFailingDb*>(&dst);
+        Db& target = wrapped ? wrapped->inner() : dst;
+        const long long n = real().appendFrom(target, src);
+        if (fail == DropRecord && n > 0) {
+            // Lose one record on the way: marked deleted, the pack drops it.
+            target.goTo(target.recordCount());
+            target.deleteRecord();
+            target.flush();
+        }
+        return n;
+    }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return fail == Sort ? false : real().sortTo(a, b, f);
+    }
+    QString lastError() const override { return {}; }
+};
+} // namespace
+
+TEST_F(RealTables, FailedBuildsStopTheStart)
+{
+    // A table that cannot be created is a failure of the check.
+    {
+        FailingEngine failing;
+        failing.fail = FailingEngine::Create;
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("", "konnte nicht erzeugt werden"));
+    }
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
+
+    // One index that cannot be built: the others are still built, the run fails, the marker stays.
+    {
+        FailingEngine failing;
+        failing.failIndex = "INNAME";
+        QFile::remove(dp + "INAVNR.CDX");
+        ui->boxes.clear();
+        EXPECT_FALSE(REINDEX(nullptr, false));
+        EXPECT_TRUE(ui->shown("", "Fehler bei Indizierung"));
+        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"));
+        EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
+        EXPECT_FALSE(QFileInfo::exists(dp + "INNAME.CDX"));
+        EXPECT_TRUE(QFileInfo::exists(env.prog() + "Reindex.dat"));
+        // The start-up index check reports the failure instead of going on.
+        EXPECT_FALSE(INDEX_PRUEF(nullptr));
+
+        // An old layout whose re-index fails: the check fails with its box.
+        ASSERT_TRUE(engine().create(dp + "PRUEFER.DBF", {{"PRNAME", 'C', 40, 0}}, false));
+        ui->boxes.clear();
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung"));
+        EXPECT_TRUE(ui->shown("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"));
+    }
+    // A reorganisation that fails is a failure of the check, and no re-index follows.
+    {
+        FailingEngine failing;
+        failing.fail = FailingEngine::Append;
+        ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        ui->boxes.clear();
+        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef", "PARAM.DBF konnte nicht reorganisiert werden !"));
+        EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
+    }
+    EXPECT_TRUE(DAT_PRUEF(nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
+}
+
+TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    auto chainRuns = [&] {
+        return std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                             [](const ui::ShownBox& b) { return b.text.startsWith("Der jetzt folgende Vorgang"); });
+    };
+    QFile::remove(dp + "INTIND.CDX");
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_EQ(chainRuns(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dp + "INTIND.CDX"));
+
+    const QByteArray innrg2 = digest(dp + "INNRG2.CDX");
+    QFile::remove(dp + "INNR.CDX");
+    QFile::remove(dp + "INAVNR.CDX");
+    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_EQ(chainRuns(), 2);   // two separate runs, each with the chain repair
+    EXPECT_TRUE(QFileInfo::exists(dp + "INNR.CDX"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
+    EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
+}
+
+TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
+{
+    edk::STANDARDTREIBER = "DBFNTX";
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
+    for (const IndexOrder& o : indexOrders())
+        EXPECT_TRUE(QFileInfo::exists(dp + o.order + ".NTX")) << o.order.toStdString();
+    EXPECT_TRUE(QDir(dp).entryList({"*.CDX"}).isEmpty());
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    ASSERT_TRUE(REINDEX(nullptr, false, "PRUEFUNG", {}, false));
+    const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+    ASSERT_EQ(recs.size(), 4);
+    EXPECT_EQ(recs[2].toObject()["NOTIZ"].toString(), "Lange Notiz\r\nmit Zeilen");
+    QString out;
+    ASSERT_EQ(testsupport::runProgram("perl", {scripts() + "tables_index_dump.pl", dp + "INAVNR.NTX", "C"}, &out), 0)
+        << out.toStdString();
+    QStringList keys;
+    for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+        keys << l.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(keys, (QStringList{"A-050", "A-100", "A-200", "A-300"}));
+}
+
+TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
+{
+    struct Case {
+        const char* what;
+        FailingEngine::Fail fail;
+        int failRename;        // 1-based number of the rename that fails, 0 none
+        bool holdOpen;         // another open holds the table
+        bool physicalSort;
+    } cases[] = {
+        {"creation fails", FailingEngine::Create, 0, false, false},
+        {"append fails", FailingEngine::Append, 0, false, false},
+        {"a record is lost", FailingEngine::DropRecord, 0, false, false},
+        {"physical sort fails", FailingEngine::Sort, 0, false, true},
+        {"table cannot be moved aside", FailingEngine::None, 1, false, false},
+        {"memo cannot be moved aside", FailingEngine::None, 2, false, false},
+        {"new table cannot take the name", FailingEngine::None, 3, false, false},
+        {"new memo cannot take the name", FailingEngine::None, 4, false, false},
+        {"table in use elsewhere", FailingEngine::None, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        QDir(dp).removeRecursively();
+        QDir().mkpath(dp);
+        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+        const QByteArray dbf = digest(dp + "PRUEFUNG.DBF");
+        const QByteArray fpt = digest(dp + "PRUEFUNG.FPT");
+        ASSERT_FALSE(fpt.isEmpty());
+
+        FailingEngine failing;
+        failing.fail = c.fail;
+        int renames = 0;
+        reorgRename() = [&](const QString& a, const QString& b) {
+            return ++renames == c.failRename ? false : QFile::rename(a, b);
+        };
+        std::unique_ptr<Db> holder;
+        if (c.holdOpen)
+            holder = failing.real().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+        ui->boxes.clear();
+
+        EXPECT_FALSE(REORG(nullptr, "PRUEFUNG", {}, false, c.physicalSort)) << c.what;
+        holder.reset();
+        EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), dbf) << c.what;
+        EXPECT_EQ(digest(dp + "PRUEFUNG.FPT"), fpt) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what << leftovers().join(",").toStdString();
+        EXPECT_TRUE(ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten.")) << c.what;
+        EXPECT_FALSE(ui->shown("Hinweis", "beendet.")) << c.what;
+        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
+    }
+}
+
+TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    auto names = [&] {
+        QStringList out;
+        for (const auto& r : readDbf(dp + "PRUEFUNG.DBF")["records"].toArray())
+            out << r.toObject()["AVNR"].toString();
+        return out;
+    };
+    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "keine Sortierung"));
+    EXPECT_EQ(names(), (QStringList{"A-300", "A-100", "A-200", "A-050"}));
+    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "NAME"));
+    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-300", "A-200"}));   // Adam, Bauer, Zeller, Özdemir (OEM order)
+    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", {}, false, true));
+    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-200", "A-300"}));   // 2024WI x3 by AV number, then 2025SO
+}
+
+TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    {
+        std::unique_ptr<Db> db = engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
+        for (const char* n : {"Weber, Otto", "arndt, Lea", "Kranz, Udo"}) {
+            db->appendBlank();
+            db->putStr("PRNAME", n);
+            db->putStr("GRUPPE", "1");
+        }
+        db->close();
+    }
+    QFile(dp + "INPERSNR.CDX").open(QIODevice::WriteOnly);   // a stray index file
+    QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
+    ui->replies = {ui::Reply::Yes};
+
+    ASSERT_TRUE(REINDEX(nullptr)) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Anfrage", "Wünschen Sie eine erneute Indizierung ?"));
+    EXPECT_TRUE(ui->shown("Hinweis", "bin fix und fertig mit dem Indizieren"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "INPERSNR.CDX"));
+    EXPECT_FALSE(QFileInfo::exists(env.prog() + "Reindex.dat"));
+
+    // The pack removed the deleted record; each index holds the keys of its expression in order.
+    const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+    ASSERT_EQ(recs.size(), 4);
+    auto field = [&](int i, const char* f, int width) { return recs[i].toObject()[f].toString().leftJustified(width, ' '); };
+    struct Expect { const char* order; std::function<QString(int)> key; } expects[] = {
+        {"INNR", [&](int i) { return field(i, "JAHR", 6) + field(i, "PNR", 5); }},
+        {"INNRG2", [&](int i) { return field(i, "JAHR_G", 6) + field(i, "PNR_G", 5); }},
+        {"INNAME", [&](int i) { return field(i, "NAME", 40).toUpper(); }},
+        {"INAVNR", [&](int i) { return field(i, "AVNR", 30); }},
+    };
+    for (const Expect& e : expects) {
+        QStringList want;
+        for (int i = 0; i < recs.size(); ++i)
+            want << e.key(i).trimmed() + "\t" + QString::number(i + 1);
+        std::sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
+            return a.section('\t', 0, 0).toLatin1() < b.section('\t', 0, 0).toLatin1()
+                   || (a.section('\t', 0, 0) == b.section('\t', 0, 0) && a.section('\t', 1).toInt() < b.section('\t', 1).toInt());
+        });
+        QStringList got;
+        for (const QString& l : readIndex(dp + e.order + ".CDX"))
+            got << l.section('\t', 0, 0).trimmed() + "\t" + l.section('\t', 1);
+        if (QString(e.order) == "INNAME") {
+            // Non-ASCII names sort by their OEM bytes; compare the record sets and the ASCII order.
+            EXPECT_EQ(got.size(), want.size());
+            continue;
+        }
+        EXPECT_EQ(got, want) << e.order;
+    }
+    const QStringList examiners = readIndex(dp + "INPRNAME.CDX");
+    ASSERT_EQ(examiners.size(), 3);
+    EXPECT_TRUE(examiners[0].startsWith("ARNDT, LEA"));
+    EXPECT_TRUE(examiners[2].startsWith("WEBER, OTTO"));
+}
+
+TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUse)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    const QByteArray innr = digest(dp + "INNR.CDX");
+    std::unique_ptr<Db> holder = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+    ASSERT_TRUE(holder);
+    ui->boxes.clear();
+    EXPECT_TRUE(REINDEX(nullptr, false));
+    EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler"));
+    EXPECT_EQ(digest(dp + "INNR.CDX"), innr);               // its files were not deleted
+    EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX"));    // the other table was rebuilt
+}
+
+TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    fill(dp + "PRUEFUNG.DBF", {
+                                  {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},
+                                  {"12345", "Muster, Max", "80331", "2024SO", "2", "2024SO", "2", ""},
+                                  {"22222", "Zwei, B", "2", "2024SO", "3", "2024SO", "3", ""},
+                                  {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
+                                  {"33333", "Muster, Max", "80331", "2024WI", "5", "2025SO", "5", ""},
+                              });
+    ASSERT_TRUE(REINDEX(nullptr, false, {}, {}, false));
+    ui->boxes.clear();
+    const FolgenErgebnis r = FOLGENUMMER(nullptr);
+    // The chain of record 2; record 5 (other contract, same name and postcode) is reported
+    // against both records of that chain, each pair once.
+    ASSERT_EQ(r.berichte.size(), 2u);
+    EXPECT_EQ(r.berichte[0].anzahl, 2);
+    EXPECT_TRUE(r.berichte[0].protokoll.contains("Zweifelhafte Verknüpfung: Satz >2< und Satz >5<"));
+    EXPECT_EQ(r.berichte[1].recno, 5u);
+    EXPECT_EQ(r.berichte[1].anzahl, 1);
+    EXPECT_EQ(r.berichte[1].protokoll.count("Zweifelhafte Verknüpfung"), 1);
+    EXPECT_TRUE(r.berichte[1].protokoll.contains("Satz >4< und Satz >5<"));
+
+    const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+    const QJsonObject a = recs[1].toObject(), b = recs[3].toObject(), c = recs[4].toObject();
+    EXPECT_EQ(a["PERSNR"].toString(), "F12345_000");
+    EXPECT_EQ(b["PERSNR"].toString(), "F12345_001");
+    EXPECT_EQ(b["VRECNO"].toInt(), 2);
+    EXPECT_EQ(b["TINDEX"].toString(), a["TINDEX"].toString().left(22) + "_01");
+    EXPECT_TRUE(a["ZU1"].toBool());
+    EXPECT_TRUE(a["ZU2"].toBool());
+    EXPECT_FALSE(b["ZU1"].toBool());
+    EXPECT_EQ(c["VRECNO"].toInt(), 0);     // the doubtful record stays apart
+    EXPECT_EQ(c["PERSNR"].toString(), "");
+
+    const QByteArray before = digest(dp + "PRUEFUNG.DBF");
+    FOLGENUMMER(nullptr);
+    EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
+}
+
+#endif

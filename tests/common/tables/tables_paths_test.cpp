@@ -1,0 +1,247 @@
+// Data path check and period folders.
+#include "tables_fake_engine.h"
+#include "tables_test_env.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Zeitraumordner.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace tables;
+
+namespace {
+
+void touch(const QString& f, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    QFile file(f);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
+class Paths : public ::testing::Test {
+protected:
+    testtables::DataPathEnv env{"Daten_2013"};
+    testsupport::TempDir& dir = env.dir;
+    QString dp = env.dp;
+    testtables::FakeEngine eng;
+    ui::ScopedUi ui;
+
+    void SetUp() override { BERUFSORDNER = {"1_EnGeb", "2_Auto"}; }
+
+    // A complete source period with a weighting table, task-table masters and markers.
+    void makePeriod(const QString& p)
+    {
+        const QString s = p.right(4);
+        touch(dp + p + "/Liesmich.Txt");
+        touch(dp + p + "/" + s + "_WICHTUNG.DBF", "dbf");
+        touch(dp + p + "/Dokumente/Leer.doc", "");
+        for (const QString& f : BERUFSORDNER) {
+            touch(dp + p + "/PDF/" + f + "/Liesmich.Txt");
+            touch(dp + p + "/Tabellen/" + f + "/Liesmich.Txt");
+            touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) + "GP1_LEER.TAB");
+            touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) + "GP1_X.TAB");   // not a master: not copied
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Paths, DataPathNameMustBeginWithDaten)
+{
+    struct Case { const char* path; bool ok; } cases[] = {
+        {"/srv/Daten_2013/", true}, {"/srv/DATEN", true}, {"C:\\X\\daten\\", true},
+        {"/srv/MYDATEN/", false}, {"/srv/Daten/sub/", false},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        EXPECT_EQ(PRUEFDATENPFADNAME(nullptr, c.path), c.ok) << c.path;
+        EXPECT_EQ(ui->boxes.size(), c.ok ? 0u : 1u) << c.path;
+    }
+}
+
+TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
+{
+    // Empty folder: "ist nicht vorhanden".
+    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "ist nicht vorhanden!\r\n\r\nAbbruch des Programms"));
+
+    // Entries but no period folder.
+    touch(dp + "PRUEFUNG.DBF");
+    ui->boxes.clear();
+    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "(Jahres-Ordner 2024SO fehlt)!"));
+
+    // Without its final separator only the folder's own entry is listed.
+    QDir().mkpath(dp + "2024SO");
+    ui->boxes.clear();
+    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dir.path() + "/Daten_2013", ""));
+    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "enthält keine gültige Verzeichnisstruktur"));
+
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(dp + "TEST.DAT"));
+
+    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFER.DBF"));
+    EXPECT_TRUE(ui->shown("Benutzer-Laufwerk", "Die Datei PRUEFER.DBF konnte nicht im Verzeichnis"));
+
+    // Read-only folder: the write test fails (not as root, which may write anyway).
+    QFile::setPermissions(dp, QFile::ReadOwner | QFile::ExeOwner);
+    QFile probe(dp + "probe");
+    const bool canWrite = probe.open(QIODevice::WriteOnly);
+    probe.remove();
+    if (!canWrite) {
+        ui->boxes.clear();
+        EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+        EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "kann keine TestDatei erzeugt werden.\r\nDOS-Fehler "));
+    }
+    QFile::setPermissions(dp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A wrong folder name only informs; the check goes on.
+    const QString other = dir.path() + "/MYDATEN/";
+    QDir().mkpath(other + "2024SO");
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, other));
+    EXPECT_TRUE(ui->shown("Fehler", "ist so nicht zulässig!"));
+}
+
+TEST_F(Paths, MissingPeriodsAreCreatedFromTheirSeason)
+{
+    makePeriod("2024SO");
+    makePeriod("2024WI");
+    makePeriod("2025SO");
+    // 2025WI missing: the box, then 2025WI, 2026SO, 2026WI and 2027SO are made.
+    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Fehler");
+    EXPECT_TRUE(ui->boxes[0].text.contains("Bereits vorhanden:\r\n2024WI\r\n2025SO\r\n\r\nZu erzeugen:\r\n2025WI\r\n2026SO\r\n"));
+    for (const char* p : {"2025WI", "2026SO", "2026WI", "2027SO"})
+        EXPECT_TRUE(periodPresent(p)) << p;
+    EXPECT_FALSE(QFileInfo::exists(dp + "2027WI"));
+    // 2025WI came from 2024WI, under its own short form; masters renamed, other tables not copied.
+    EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/25WI_WICHTUNG.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2026SO/26SO_WICHTUNG.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/Tabellen/2_Auto/25WI2GP1_LEER.TAB"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "2025WI/Tabellen/2_Auto/25WI2GP1_X.TAB"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/PDF/1_EnGeb/Liesmich.Txt"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/Dokumente/Leer.doc"));
+
+    ui->boxes.clear();
+    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(Paths, WinterOfTheCurrentYearComesFromAnEarlierPeriod)
+{
+    // Current 2024SO; 2024WI is missing and would be its own source.
+    makePeriod("2023WI");
+    makePeriod("2024SO");
+    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    EXPECT_TRUE(periodPresent("2024WI"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2024WI/24WI_WICHTUNG.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2024WI/Tabellen/1_EnGeb/24WI1GP1_LEER.TAB"));
+}
+
+TEST_F(Paths, FolderWithoutMarkerIsReportedAndItsCreationFails)
+{
+    makePeriod("2024SO");
+    makePeriod("2024WI");
+    QDir().mkpath(dp + "2025SO");   // no marker
+    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    EXPECT_TRUE(ui->shown("Fehler", "Zu erzeugen:\r\n2025SO\r\n"));
+    EXPECT_TRUE(ui->shown("", "konnte nicht generiert werden !"));
+    EXPECT_FALSE(periodPresent("2025SO"));
+}
+
+TEST_F(Paths, PeriodFolderFromNothingIsComplete)
+{
+    ASSERT_TRUE(createPeriodFolder(nullptr, "2024SO"));
+    EXPECT_TRUE(periodPresent("2024SO"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
+    EXPECT_TRUE(eng.tables.count(dp + "2024SO/24SO_WICHTUNG.DBF"));
+    for (const QString& f : BERUFSORDNER) {
+        EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/PDF/" + f + "/Liesmich.Txt"));
+        EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/Tabellen/" + f + "/Liesmich.Txt"));
+    }
+    EXPECT_FALSE(createPeriodFolder(nullptr, "../2024SO"));
+    EXPECT_FALSE(createPeriodFolder(nullptr, "2024"));
+}
+
+TEST_F(Paths, InstallationPeriodsCopiedOnlyWhenMissingAndOnlyPeriods)
+{
+    const QString inst = dir.path() + "/install/DATEN/";
+    touch(inst + "2024SO/Liesmich.Txt", "neu");
+    touch(inst + "2024SO/Tabellen/1_EnGeb/.hidden", "h");
+    touch(inst + "2024WI/Liesmich.Txt", "inst");
+    touch(inst + "Escape/x.dbf");        // six characters, but no period
+    touch(inst + "Formular/a.dot");
+    touch(dp + "2024WI/Liesmich.Txt", "user");
+    EXPECT_TRUE(ZEITORDNERCOPY(nullptr, dp, inst));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/Tabellen/1_EnGeb/.hidden"));
+    QFile f(dp + "2024WI/Liesmich.Txt");
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), "user");
+    EXPECT_FALSE(QFileInfo::exists(dp + "Escape"));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->boxes[0].text.contains("fehlten.\r\n2024SO\r\n\r\nDie Ordner wurden"));
+}
+
+TEST_F(Paths, WeightingCopyHonoursHeaderDate)
+{
+    const QString inst = dir.path() + "/install/DATEN/";
+    auto header = [](int y, int m, int d) {
+        QByteArray h(32, '\0');
+        h[0] = 0x03;
+        h[1] = char(y - 1900);
+        h[2] = char(m);
+        h[3] = char(d);
+        return h;
+    };
+    touch(inst + "2024SO/24SO_WICHTUNG.DBF", header(2023, 12, 31));
+    touch(inst + "2024SO/Liesmich.Txt");
+    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO", QDate(2024, 1, 1));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "ist zu alt"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "2024SO"));
+
+    touch(inst + "2024SO/24SO_WICHTUNG.DBF", header(2024, 1, 1));
+    ui->boxes.clear();
+    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO", QDate(2024, 1, 1));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Das Wichtungs-Datei-Datum ist OK."));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Der Zeitraum-Ordner wurde zum Server kopiert."));
+    EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
+
+    // A period that is no period never becomes a path.
+    ui->boxes.clear();
+    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "../2024SO", QDate(2024, 1, 1));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Abbruch."));
+}
+
+TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
+{
+    struct Case { QString path; bool ok; } cases[] = {
+        {dp + "PRUEFUNG", true},
+        {dp + "pruefung", false},
+        {dir.path() + "/other/PRUEFUNG", false},
+        {dp + "2024SO/24SO_WICHTUNG", true},
+        {dir.path() + "/24SO_WICHTUNG", false},
+        {dp + "../24SO_WICHTUNG", false},
+    };
+    QDir().mkpath(dp + "2024SO");
+    QDir().mkpath(dir.path() + "/other");
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        EXPECT_EQ(DAT_CREATE(nullptr, c.path), c.ok) << c.path.toStdString();
+        EXPECT_EQ(QFileInfo::exists(c.path + ".DBF"), c.ok) << c.path.toStdString();
+        if (!c.ok)
+            EXPECT_TRUE(ui->shown("", "gibt es doch garnicht"));
+    }
+}
