@@ -39,45 +39,43 @@ std::set<int> usable(const EMPTYSHELLMENU& menu)
 struct RightsCase {
     const char* rights;
     bool printProgram;
-    // Expected enabled commands; "all" is spelt as an empty set plus the flags below.
-    std::set<int> enabled;
+    std::set<int> enabled; // expected enabled commands unless one of the flags says "all"
     bool allButPrintProgram = false;
     bool all = false;
 };
-
-class RightsTest : public ShellTest, public ::testing::WithParamInterface<RightsCase> {};
 } // namespace
 
-TEST_P(RightsTest, RightsTextGreysExactlyTheCommandsItDoesNotGrant)
+TEST_F(ShellTest, RightsTextGreysExactlyTheCommandsItDoesNotGrant)
 {
-    const RightsCase& c = GetParam();
-    if (c.printProgram)
-        shelltest::writeFile(env->programDir + QStringLiteral("certdesk"));
-    env->currentRights = QString::fromLatin1(c.rights);
-    makeShell();
-    fillHandlers();
-    RECHTE(*shell);
-    std::set<int> expected = c.enabled;
-    if (c.all || c.allButPrintProgram)
-        expected = allCommands(shell->menu());
-    if (c.allButPrintProgram)
-        expected.erase(28786);
-    EXPECT_EQ(usable(shell->menu()), expected);
+    const RightsCase cases[] = {
+        {"J ", true, {}, false, true},
+        {"J ", false, {}, true, false},
+        {"NJNN", true, with(kKept, {28752, 28753, 28785, 28787, 28791})},
+        {"NNJN", true, with(kKept, {28757})},
+        {"NNNJ", true, with(kKept, {28767})},
+        {"NNNN", true, kKept},
+        {"jJJJ", true, with(kKept, {28752, 28753, 28785, 28787, 28791, 28757, 28767})},
+        {"NjNN", true, kKept},
+        {"N", true, kKept},
+        {"NJNN      3", true, with(kKept, {28752, 28753, 28785, 28787, 28791})},
+    };
+    for (const RightsCase& c : cases) {
+        SCOPED_TRACE(std::string(c.rights) + (c.printProgram ? " with certdesk" : " without certdesk"));
+        QFile::remove(env->programDir + QStringLiteral("certdesk"));
+        if (c.printProgram)
+            shelltest::writeFile(env->programDir + QStringLiteral("certdesk"));
+        env->currentRights = QString::fromLatin1(c.rights);
+        makeShell();
+        fillHandlers();
+        RECHTE(*shell);
+        std::set<int> expected = c.enabled;
+        if (c.all || c.allButPrintProgram)
+            expected = allCommands(shell->menu());
+        if (c.allButPrintProgram)
+            expected.erase(28786);
+        EXPECT_EQ(usable(shell->menu()), expected);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Rights, RightsTest,
-    ::testing::Values(
-        RightsCase{"J ", true, {}, false, true},
-        RightsCase{"J ", false, {}, true, false},
-        RightsCase{"NJNN", true, with(kKept, {28752, 28753, 28785, 28787, 28791})},
-        RightsCase{"NNJN", true, with(kKept, {28757})},
-        RightsCase{"NNNJ", true, with(kKept, {28767})},
-        RightsCase{"NNNN", true, kKept},
-        RightsCase{"jJJJ", true, with(kKept, {28752, 28753, 28785, 28787, 28791, 28757, 28767})},
-        RightsCase{"NjNN", true, kKept},
-        RightsCase{"N", true, kKept},
-        RightsCase{"NJNN      3", true, with(kKept, {28752, 28753, 28785, 28787, 28791})}));
 
 TEST_F(ShellTest, MenuLockKeepsTheKeptCommandsAndReleaseRestoresTheUsersMenu)
 {
