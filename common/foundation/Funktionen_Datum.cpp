@@ -1,0 +1,208 @@
+#include "common/foundation/Funktionen_Datum.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace edk {
+
+namespace {
+std::optional<QDateTime>& pinned()
+{
+    static std::optional<QDateTime> t;
+    return t;
+}
+} // namespace
+
+QDateTime jetzt()
+{
+    return pinned() ? *pinned() : QDateTime::currentDateTime();
+}
+
+QDate heute()
+{
+    return jetzt().date();
+}
+
+ScopedJetzt::ScopedJetzt(const QDateTime& t)
+{
+    pinned() = t;
+}
+
+ScopedJetzt::~ScopedJetzt()
+{
+    pinned().reset();
+}
+
+bool istZeitraum(const QString& text)
+{
+    if (text.size() != 6)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    const QStringView season = QStringView(text).mid(4);
+    return season == QLatin1String("SO") || season == QLatin1String("WI");
+}
+
+QString ZEITRAUM(const QDate& day)
+{
+    const int m = day.month();
+    const int y = day.year();
+    if (m >= 10)
+        return QString::number(y) + QStringLiteral("WI") + QString::number(y + 2) + QStringLiteral("SO");
+    if (m <= 2)
+        return QString::number(y - 1) + QStringLiteral("WI") + QString::number(y + 1)
+            + QStringLiteral("SO");
+    return QString::number(y) + QStringLiteral("SO") + QString::number(y + 1) + QStringLiteral("WI");
+}
+
+QString ZEITRAUM()
+{
+    return ZEITRAUM(heute());
+}
+
+QString ZEITSTART(const QString& dataPath)
+{
+    QString candidate = ZEITRAUM().left(6);
+    if (dataPath.trimmed().isEmpty())
+        return candidate;
+    const QDir dir(dataPath);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        // Only names that begin with a well-formed period: the result names a folder later.
+        const QString head = n.left(6);
+        if (n.startsWith(QLatin1String("20")) && istZeitraum(head) && head < candidate)
+            candidate = head;
+    }
+    return candidate;
+}
+
+namespace {
+
+DirEintrag entryOf(const QFileInfo& fi)
+{
+    DirEintrag e;
+    e.name = fi.fileName();
+    e.size = fi.isDir() ? 0 : fi.size();
+    const QDateTime m = fi.lastModified();
+    e.date = m.date();
+    e.time = m.time().toString(QStringLiteral("hh:mm:ss"));
+    if (fi.isDir())
+        e.attributes += QLatin1Char('D');
+    if (fi.isHidden())
+        e.attributes += QLatin1Char('H');
+    if (!fi.isWritable())
+        e.attributes += QLatin1Char('R');
+    if (!fi.isDir())
+        e.attributes += QLatin1Char('A');
+    return e;
+}
+
+QFileInfoList listing(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                          | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+}
+
+} // namespace
+
+std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder)
+{
+    const QString f = folder.isEmpty() ? DATENPFAD() : folder;
+    std::vector<DirEintrag> r;
+    if (f.trimmed().isEmpty())
+        return r;
+    for (const QFileInfo& fi : listing(f)) {
+        const QString n = fi.fileName();
+        if (fi.isDir() && istZeitraum(n) && n.left(4).toInt() >= 2005)
+            r.push_back(entryOf(fi));
+    }
+    return r;
+}
+
+std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder)
+{
+    std::vector<ArchivEintrag> r;
+    for (const QFileInfo& fi : listing(folder)) {
+        const QString name = fi.fileName();
+        if (!name.toUpper().contains(QLatin1String("DATEN")))
+            continue;
+        QString label(9, QLatin1Char(' '));
+        for (int at = name.indexOf(QLatin1Char('_')); at >= 0;
+             at = name.indexOf(QLatin1Char('_'), at + 1)) {
+            const QString s = name.mid(at + 1, 4);
+            if (leadingNumber(s) <= 0)
+                continue;
+            const int first = static_cast<int>(leadingNumber(s.left(2)));
+            const int last = static_cast<int>(leadingNumber(s.right(2)));
+            if (first + 1 == last && s != QLatin1String("2021"))
+                label = QStringLiteral("20") + s.left(2) + QStringLiteral("-20") + s.right(2);
+            else
+                label = s + QStringLiteral("-20") + QString::number(last + 1);
+            break;
+        }
+        r.push_back({label, name, entryOf(fi).attributes});
+    }
+    if (r.size() > 1)
+        std::stable_sort(r.begin(), r.end(), [](const ArchivEintrag& a, const ArchivEintrag& b) {
+            return leadingNumber(a.label.left(4)) < leadingNumber(b.label.left(4));
+        });
+    return r;
+}
+
+QString DTOC(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("  .  .    ");
+}
+
+QDate CTOD(const QString& textIn)
+{
+    const QString text = textIn.trimmed();
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return {};
+    bool okD = false, okM = false, okY = false;
+    const int d = parts[0].trimmed().toInt(&okD);
+    const int m = parts[1].trimmed().toInt(&okM);
+    int y = parts[2].trimmed().toInt(&okY);
+    if (!okD || !okM || !okY)
+        return {};
+    if (parts[2].trimmed().size() <= 2)
+        y += y >= 90 ? 1900 : 2000;
+    return QDate(y, m, d);
+}
+
+DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context, bool lMsg)
+{
+    QString text = textIn;
+    if (text.contains(QLatin1Char('/'))) {
+        QString digits;
+        for (QChar c : text)
+            if (c.isDigit() && c.unicode() < 128)
+                digits += c;
+        text = digits;
+    }
+    if (text.size() == 6)
+        text.prepend(QStringLiteral("20"));
+    QDate date;
+    if (text.size() == 8 && std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+    if (lText)
+        text = DTOC(date);
+    if (!date.isValid() && lMsg)
+        ui::information(nullptr, QStringLiteral("Datum in Funktion STRDate2Date"),
+                        QStringLiteral("ungültiges Datum >") + text + QStringLiteral("\r\n") + context);
+    return {text, date};
+}
+
+} // namespace edk

@@ -1,0 +1,75 @@
+// Examination periods and date helpers.
+//
+// A period is the year with four digits followed by "SO" (summer: March to September) or "WI"
+// (winter: October to December of its year and January/February of the next). Its folder in the
+// data path bears its name. The part-2 period follows three half-years after the part-1 period.
+// Periods that end up in paths are accepted only in exactly this form (istZeitraum).
+//
+// "Today" comes from jetzt(), which tests may pin with ScopedJetzt.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace edk {
+
+// The current date and time of the run (the clock unless a test pinned it).
+QDateTime jetzt();
+QDate heute();
+class ScopedJetzt {
+public:
+    explicit ScopedJetzt(const QDateTime& t);
+    ~ScopedJetzt();
+    ScopedJetzt(const ScopedJetzt&) = delete;
+    ScopedJetzt& operator=(const ScopedJetzt&) = delete;
+};
+
+// True for a six-character period: four digits followed by "SO" or "WI".
+bool istZeitraum(const QString& text);
+
+// Twelve characters: the period of `day` followed by its part-2 period.
+QString ZEITRAUM(const QDate& day);
+QString ZEITRAUM(); // for today
+
+// The earliest period among the entries of `dataPath` whose names begin with a period, or the
+// current period when there is none earlier (an empty path lists nothing).
+QString ZEITSTART(const QString& dataPath);
+
+// An entry of a directory listing.
+struct DirEintrag {
+    QString name;
+    qint64 size = 0;
+    QDate date;
+    QString time;       // hh:mm:ss
+    QString attributes; // "D" for a folder, "H" hidden, "R" read-only, "A" otherwise
+};
+// A data folder of another year: {label "yyyy-yyyy" or nine blanks, name, attributes}.
+struct ArchivEintrag {
+    QString label;
+    QString name;
+    QString attributes;
+};
+
+// The period folders of `folder` (default: the data path), sorted by name.
+std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder = QString());
+// The entries of `folder` whose names contain "DATEN", labelled with their school year.
+std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder);
+
+// A date text normalised: a text holding "/" keeps only its digits, six characters get "20" in
+// front, and the result is read as yyyymmdd. `text` is that text, or with `lText` the date as
+// dd.mm.yyyy; `date` is the date (null when invalid, then with `lMsg` a box says so).
+struct DatumText {
+    QString text;
+    QDate date;
+};
+DatumText STRDATE2DATE(const QString& text, bool lText, const QString& context = QString(),
+                       bool lMsg = false);
+
+// Run-wide date format dd.mm.yyyy; the null date gives the blank mask "  .  .    ".
+QString DTOC(const QDate& d);
+// Reads dd.mm.yyyy (two-digit years: 90..99 = 1990s, 00..89 = 2000s); null when invalid.
+QDate CTOD(const QString& text);
+
+} // namespace edk

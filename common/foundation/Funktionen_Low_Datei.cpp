@@ -1,0 +1,315 @@
+#include "common/foundation/Funktionen_Low_Datei.h"
+
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+namespace edk {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the same code point.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Converts between single-byte code pages with the C library; bytes without a counterpart
+// become '?'.
+QByteArray recode(const QByteArray& in, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return in;
+    QByteArray out;
+    out.reserve(in.size());
+    for (char c : in) {
+        char inBuf[1] = {c};
+        char outBuf[8];
+        char* ip = inBuf;
+        char* op = outBuf;
+        size_t il = 1, ol = sizeof outBuf;
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
+            out += '?';
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            out.append(outBuf, static_cast<int>(op - outBuf));
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// Opens with POSIX so that the errno of a failure is known; -1 on failure.
+int openFile(const QString& name, int flags, int* err)
+{
+    const QByteArray n = QFile::encodeName(name);
+    const int fd = ::open(n.constData(), flags | O_CLOEXEC, 0666);
+    *err = fd < 0 ? errno : 0;
+    return fd;
+}
+
+} // namespace
+
+QByteArray toAnsi(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] == u)
+                b = static_cast<char>(0x80 + i);
+        out += b;
+    }
+    return out;
+}
+
+QString fromAnsi(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+int dosFehlerAusErrno(int err, const QString& path)
+{
+    switch (err) {
+    case 0:
+        return 0;
+    case ENOENT:
+        if (!path.isEmpty() && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            return 3;
+        return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return 5;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EBADF:
+        return 6;
+    case ENOMEM:
+        return 8;
+    case EROFS:
+        return 19;
+    case ENODEV:
+    case ENXIO:
+        return 15;
+    case EBUSY:
+    case ETXTBSY:
+        return 32;
+    case ENOLCK:
+        return 33;
+    case EIO:
+        return 29;
+    case ENOSPC:
+    case EDQUOT:
+        return 39;
+    case EEXIST:
+        return 80;
+    case EINVAL:
+        return 87;
+    default:
+        return 1000 + err; // no Windows code: shown with the fallback sentence
+    }
+}
+
+QString dosFehlerText(int error)
+{
+    static const char* const table[] = {
+        "Der Vorgang wurde erfolgreich beendet",
+        "Unzulässige Funktion",
+        "Die angegebene Datei wurde nicht gefunden",
+        "Der Pfad wurde nicht gefunden",
+        "Die Datei kann nicht geöffnet werden",
+        "Der Zugriff auf die Datei wurde verweigert",
+        "unzulässiges Handle",
+        "die Speichersteuerblöcke wurden zerstört",
+        "Für diesen Befehl ist nicht genügend Speicher verfügbar",
+        "die Adresse des Speichersteuerblocks ist unzulässig",
+        "die Umgebung (Environment) stimmt nicht",
+        "ungültiges Dateiformat",
+        "ungültiger Zugriffscode",
+        "ungültige Daten",
+        "Für diesen Vorgang ist nicht genügend Speicher verfügbar",
+        "Das angegebene Laufwerk wurde nicht gefunden",
+        "Das angegebene Verzeichnis(Pfad) kann nicht entfernt werden",
+        "Die Datei kann nicht auf ein anderes Laufwerk verschoben werden",
+        "Es sind keine weiteren Dateien vorhanden",
+        "Das Medium ist schreibgeschützt",
+        "Das angegebene Medium kann nicht gefunden werden",
+        "Das Medium ist nicht bereit",
+        "Das Medium erkennt den Befehl nicht",
+        "Datenfehler (CRC-Prüfung)",
+        "Befehls-/Strukturlänge ist falsch",
+        "Das Laufwerk kann einen bestimmten Bereich oder eine bestimmte Spur nicht adressieren",
+        "Das Medium ist kein Windows(DOS)-Laufwerk",
+        "Das Laufwerk kann den angeforderten Sektor nicht finden",
+        "Der Drucker hat kein Papier mehr",
+        "Schreibfehler auf dem angegebenen Medium",
+        "Lesefehler auf dem angegebenen Medium",
+        "Das angeschlossene Gerät funktioniert nicht",
+        "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess "
+        "verwendet wird",
+        "Der Prozess kann nicht auf die Datei zugreifen, da ein anderer Prozess einen Teil der "
+        "Datei gesperrt hat",
+        "Falsches Laufwerk",
+        "FCB (File Control Block) nicht verfügbar",
+        "zu viele Dateien zur gemeinsamen Verwendung geöffnet",
+        nullptr, // 37 has no sentence of its own
+        "Ende Der DATEI (EOF) erreicht",
+        "Der Datenträger ist voll",
+    };
+    if (error >= 0 && error < static_cast<int>(std::size(table)) && table[error])
+        return QString::fromUtf8(table[error]);
+    // Outside the table: the system's description of the code, then the number.
+    QString description;
+    switch (error) {
+    case 50:
+        description = QStringLiteral("Die Anforderung wird nicht unterstützt.");
+        break;
+    case 80:
+        description = QStringLiteral("Die Datei ist vorhanden.");
+        break;
+    case 87:
+        description = QStringLiteral("Falscher Parameter.");
+        break;
+    case 112:
+        description = QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.");
+        break;
+    default:
+        description = error >= 1000 ? QString::fromLocal8Bit(strerror(error - 1000))
+                                    : QStringLiteral("Unbekannter Fehler.");
+    }
+    const QString number = error >= 1000 || error < 0 ? QStringLiteral("***")
+                                                      : QStringLiteral("%1").arg(error, 3);
+    return description + kCrLf + QStringLiteral("DOS Fehler ") + number;
+}
+
+void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName, const QString& text)
+{
+    QString message;
+    if (!text.trimmed().isEmpty())
+        message += text + kCrLf;
+    if (!fileName.trimmed().isEmpty())
+        message += fileName + kCrLf;
+    message += dosFehlerText(error);
+    ui::error(owner, QStringLiteral("Fehler"), message);
+}
+
+bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileName, bool asIs,
+                  bool newFile)
+{
+    int err = 0;
+    const bool create = newFile || !QFileInfo::exists(fileName);
+    const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err);
+    if (fd < 0) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, fileName), fileName,
+                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        return false;
+    }
+    const QByteArray text = asIs ? textIn : recode(textIn, "CP1252", "CP850");
+    bool complete = ::lseek(fd, 0, SEEK_END) >= 0;
+    qint64 done = 0;
+    while (complete && done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            complete = false;
+        else
+            done += n;
+    }
+    if (::close(fd) != 0)
+        complete = false;
+    if (!complete) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+        return false;
+    }
+    return true;
+}
+
+bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs,
+                  bool newFile)
+{
+    return WRITE_STREAM(owner, toAnsi(text), fileName, asIs, newFile);
+}
+
+QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bool oem)
+{
+    int err = 0;
+    const int fd = openFile(fileName, O_RDONLY, &err);
+    if (fd < 0) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, fileName), fileName,
+                     QStringLiteral("Datei-Öffnungsfehler !"));
+        return {};
+    }
+    if (count < 0) {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        count = end < 0 ? 0 : end;
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    QByteArray data;
+    data.resize(count);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, data.data() + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            DOS_ERRORBOX(owner, dosFehlerAusErrno(err), fileName, QStringLiteral("Datei-Lesefehler !"));
+            return {};
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    data.truncate(done);
+    return oem ? recode(data, "CP850", "CP1252") : data;
+}
+
+QString FILENAME(const QString& path)
+{
+    const int at = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (at >= 0)
+        return path.mid(at + 1);
+    return path.trimmed();
+}
+
+QString BACKSLASH2PFAD(const QString& pathIn)
+{
+    QString path = pathIn.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace edk

@@ -1,0 +1,56 @@
+// Whole-file streams and small file helpers.
+//
+// WRITE_STREAM writes a text into a file in one call (appending, or creating the file anew) and
+// closes it again, so that a protocol file on disk is complete after every line. READ_STREAM
+// reads a whole file (or its first bytes). Texts are byte strings in the ANSI code page
+// (Windows-1252); the QString overloads convert at this edge. File errors are shown once, through
+// DOS_ERRORBOX, with the German sentence of the error number.
+//
+// Error numbers are the Windows system error codes the programs have always shown
+// (2 file not found, 3 path not found, 5 access denied, ...); dosFehlerAusErrno maps the
+// platform's errno onto them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace edk {
+
+// Writes `text` unchanged at the end of `fileName` (created when missing; emptied first when
+// `newFile`). `asIs` false converts ANSI to OEM (CP850) first. True only when every byte was
+// written; a failed create/open or a short write shows its box and gives false.
+bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName,
+                  bool asIs = true, bool newFile = false);
+// The same for a text of the program, stored in the ANSI code page.
+bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs = true,
+                  bool newFile = false);
+
+// Reads `count` bytes (default: the whole file) from the start of the file; `oem` converts
+// OEM (CP850) to ANSI. Empty after an error (which shows its box) and for an empty file.
+QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count = -1,
+                       bool oem = false);
+
+// Shows an error box: `text` CR LF (when not blank), `fileName` CR LF (when not blank), and the
+// German sentence of the error number.
+void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName = QString(),
+                  const QString& text = QString());
+// The sentence DOS_ERRORBOX shows for an error number.
+QString dosFehlerText(int error);
+// The Windows error code for an errno value of the platform (`path`, when given, tells a
+// missing file (2) from a missing folder (3)).
+int dosFehlerAusErrno(int err, const QString& path = QString());
+
+// The file-name part of a path: everything after the last separator ('/' or '\'), unchanged;
+// without a separator the whole path without blanks at both ends.
+QString FILENAME(const QString& path);
+// A folder path trimmed and ending in one separator ('/' appended unless it ends in '/' or
+// '\'); an empty or all-blank path gives "".
+QString BACKSLASH2PFAD(const QString& path);
+
+// ANSI (Windows-1252) <-> text. Characters that code page lacks become '?'.
+QByteArray toAnsi(const QString& text);
+QString fromAnsi(const QByteArray& bytes);
+
+} // namespace edk

@@ -1,0 +1,578 @@
+#include "common/foundation/Funktionen_REG.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Globals.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QWidget>
+#include <optional>
+
+namespace edk {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+std::optional<registry::Hive> hiveOf(const QString& root)
+{
+    if (root == QLatin1String("HKCU"))
+        return registry::Hive::CurrentUser;
+    if (root == QLatin1String("HKLM"))
+        return registry::Hive::LocalMachine;
+    return std::nullopt;
+}
+
+QString hiveName(registry::Hive h)
+{
+    return h == registry::Hive::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
+                                            : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+QString keyOrDefault(const QString& subKey)
+{
+    return subKey.trimmed().isEmpty() ? settingsKey() : subKey;
+}
+
+// Reads one value as the registry would into a buffer of `buffer` characters: values longer
+// than buffer - 2 characters do not fit and count as missing.
+std::optional<QString> readBuffered(registry::Hive h, const QString& key, const QString& name,
+                                    int buffer)
+{
+    std::optional<QString> v = registry::readString(h, key, name);
+    if (v && v->size() > buffer - 2)
+        return std::nullopt;
+    return v;
+}
+
+QString windowKey(QWidget* window)
+{
+    QString name = window ? window->objectName() : QString();
+    if (name.isEmpty() && window)
+        name = QString::fromLatin1(window->metaObject()->className());
+    return QStringLiteral("Software\\KARNO\\") + PRODUKTWORT + QLatin1Char('\\') + name;
+}
+
+} // namespace
+
+RegWert regAnfrage(const QString& name, int buffer)
+{
+    return RegWert{name, QString(buffer, QLatin1Char(' '))};
+}
+
+QString settingsKey()
+{
+    return QStringLiteral("Software\\KARNO\\") + PRODUKTWORT + QStringLiteral("\\INIFolder");
+}
+
+RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
+{
+    Q_UNUSED(owner);
+    const QString key = keyOrDefault(subKey);
+    for (registry::Hive h : {registry::Hive::CurrentUser, registry::Hive::LocalMachine}) {
+        if (!registry::keyExists(h, key))
+            continue;
+        for (RegWert& w : values) {
+            if (auto v = readBuffered(h, key, w.name, w.text.size()))
+                w.text = v->trimmed();
+        }
+        if (h == registry::Hive::CurrentUser) {
+            if (values.empty()) {
+                ui::information(nullptr, QStringLiteral("Hinweis GetRegistry"),
+                                QStringLiteral("Es sind keine Einträge in der BenutzerHKCU enthalten."));
+                continue;
+            }
+            for (const RegWert& w : values) {
+                // Only an installation with a machine key has a Setup to refresh from; without
+                // one (a per-user installation) there is nothing to compare with.
+                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM
+                    && registry::keyExists(registry::Hive::LocalMachine, key)) {
+                    const QString machine = GETREG_EINZELWERT(owner, QStringLiteral("HKLM"), key,
+                                                              QStringLiteral("Setup"), true);
+                    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), key, QStringLiteral("Setup"),
+                                       machine, false);
+                    break;
+                }
+            }
+            ui::current().processEvents();
+            break;
+        }
+        // The user's key did not open: the administrator's values become the user's. Values
+        // the machine hive lacks are stored empty (they read back as missing either way).
+        RegWerte taken;
+        QString list;
+        for (const RegWert& w : values) {
+            taken.push_back({w.name, w.text.trimmed()});
+            list += w.name + QLatin1Char('|') + w.text.trimmed() + QLatin1Char('|') + kCrLf;
+        }
+        SAVEREGISTRY(owner, QStringLiteral("HKCU"), key, taken, true);
+        ui::information(nullptr, QStringLiteral("Hinweis nach der Installation"),
+                        QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf
+                            + list + kCrLf
+                            + QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
+        ui::current().processEvents();
+        break;
+    }
+    ui::current().processEvents();
+    return values;
+}
+
+QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
+                          const QString& name, bool msg)
+{
+    const auto hive = hiveOf(root);
+    if (!hive) {
+        ui::information(owner, QStringLiteral("Registry Einzelwert auslesen"),
+                        QStringLiteral("Ungültiger Key"));
+        return {};
+    }
+    const QString key = keyOrDefault(subKey);
+    QString message;
+    QString result;
+    if (!registry::keyExists(*hive, key)) {
+        message = QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("konnte nicht gelesen werden.");
+    } else if (auto v = readBuffered(*hive, key, name, 255)) {
+        result = v->trimmed();
+    } else {
+        message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf
+            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("nicht gelesen werden.");
+    }
+    if (!message.isEmpty() && msg)
+        ui::information(owner, QStringLiteral("Registry auslesen ") + hiveName(*hive), message);
+    return result;
+}
+
+bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
+                        const QString& name, const QString& value, bool msg)
+{
+    const auto hive = hiveOf(root);
+    if (!hive) {
+        ui::information(owner, QStringLiteral("Registry-Einzelwert speichern"),
+                        QStringLiteral("Ungültiger Key"));
+        return false;
+    }
+    const QString key = keyOrDefault(subKey);
+    QString message;
+    if (!registry::createKey(*hive, key)) {
+        message = QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !");
+    } else if (registry::writeString(*hive, key, name, value) != registry::Status::Ok) {
+        message = QStringLiteral("Wert des Eintrages") + kCrLf + value + kCrLf
+            + QStringLiteral("kann nicht geschrieben werden !");
+    }
+    if (!message.isEmpty() && msg)
+        ui::information(owner, QStringLiteral("Registry Save-Einzelwert"), message);
+    return message.isEmpty();
+}
+
+bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
+                  const RegWerte& values, bool msg)
+{
+    const auto hive = hiveOf(root);
+    if (!hive) {
+        ui::information(owner, QStringLiteral("Registry speichern"), QStringLiteral("Ungültiger Key"));
+        return false;
+    }
+    const QString key = keyOrDefault(subKey);
+    if (!registry::createKey(*hive, key)) {
+        if (msg)
+            ui::information(owner, QStringLiteral("Registry Schlüssel"),
+                            QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
+                                + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
+        return false;
+    }
+    bool all = true;
+    for (const RegWert& w : values) {
+        if (registry::writeString(*hive, key, w.name, w.text) != registry::Status::Ok) {
+            all = false;
+            if (msg)
+                ui::information(owner, QStringLiteral("Registry Wert"),
+                                QStringLiteral("Wert des Eintrages") + kCrLf + w.name + kCrLf
+                                    + QStringLiteral("kann nicht geschrieben werden !"));
+        }
+    }
+    return all;
+}
+
+bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
+                       const QString& name, bool msg)
+{
+    const auto hive = hiveOf(root);
+    if (!hive) {
+        ui::information(owner, QStringLiteral("Registry-Einzelwert speichern"),
+                        QStringLiteral("Ungültiger Key"));
+        return false;
+    }
+    const QString key = keyOrDefault(subKey);
+    QString message;
+    const registry::Status st = registry::deleteValue(*hive, key, name);
+    switch (st) {
+    case registry::Status::Ok:
+        break;
+    case registry::Status::NoKey:
+        message = QStringLiteral("Der Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("konnte nicht gelesen werden.");
+        break;
+    case registry::Status::NoValue:
+        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf
+            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
+            + QStringLiteral("nicht gelesen werden.");
+        break;
+    case registry::Status::WriteFailed:
+        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf
+            + QStringLiteral("konnte nicht gelöscht werden.");
+        break;
+    }
+    if (!message.isEmpty() && msg)
+        ui::information(owner, QStringLiteral("Registry Schlüssel"), message);
+    return st == registry::Status::Ok;
+}
+
+bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, bool msg)
+{
+    const auto hive = hiveOf(root);
+    if (!hive) {
+        ui::information(owner, QStringLiteral("Registry Einzelwert auslesen"),
+                        QStringLiteral("Ungültiger Key"));
+        return false;
+    }
+    if (registry::keyExists(*hive, keyOrDefault(subKey)))
+        return true;
+    if (msg)
+        ui::information(owner, QStringLiteral("Registry auslesen ") + subKey,
+                        QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
+                            + QStringLiteral("konnte nicht gelesen werden."));
+    return false;
+}
+
+std::array<int, 4> HOLEWINDOWPARAM(QWidget* window)
+{
+    RegWerte req{regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25),
+                 regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)};
+    req = GETREGISTRY(window, windowKey(window), std::move(req));
+    std::array<int, 4> r{};
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<int>(leadingNumber(req[i].text));
+    return r;
+}
+
+void SAVEWINDOWPARAM(QWidget* window, const QStringList& geometry)
+{
+    static const char* const names[] = {"OriginX", "OriginY", "Breite", "Hoehe"};
+    RegWerte values;
+    for (int i = 0; i < 4 && i < geometry.size(); ++i)
+        values.push_back({QString::fromLatin1(names[i]), geometry[i]});
+    SAVEREGISTRY(window, QStringLiteral("HKCU"), windowKey(window), values, false);
+}
+
+QString GETUSERPROFILEPATH(QWidget* owner)
+{
+    const QString v = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"),
+                                        QStringLiteral("Volatile Environment"),
+                                        QStringLiteral("APPDATA"), false);
+    if (!v.isEmpty())
+        return v;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue
+
+Settings& settings()
+{
+    static Settings s;
+    return s;
+}
+
+namespace {
+
+// One group request with its collected defaults.
+class Group {
+public:
+    Group(QWidget* owner, std::initializer_list<std::pair<const char*, int>> names) : owner_(owner)
+    {
+        RegWerte req;
+        for (const auto& [n, len] : names)
+            req.push_back(regAnfrage(QString::fromLatin1(n), len));
+        values_ = GETREGISTRY(owner, QString(), std::move(req));
+    }
+    // The trimmed text of the first pair of that name ("" when missing).
+    QString text(const char* name) const
+    {
+        for (const RegWert& w : values_)
+            if (w.name == QLatin1String(name))
+                return w.text.trimmed();
+        return {};
+    }
+    bool missing(const char* name) const { return text(name).isEmpty(); }
+    // The text, or `def` when missing; with `writeBack` a missing value is collected for writing.
+    QString textOr(const char* name, const QString& def, bool writeBack)
+    {
+        const QString t = text(name);
+        if (!t.isEmpty())
+            return t;
+        if (writeBack)
+            collect(name, def);
+        return def;
+    }
+    void collect(const char* name, const QString& value)
+    {
+        defaults_.push_back({QString::fromLatin1(name), value});
+    }
+    // Writes the collected defaults quietly into the user's key.
+    void writeDefaults()
+    {
+        if (!defaults_.empty())
+            SAVEREGISTRY(owner_, QStringLiteral("HKCU"), QString(), defaults_, false);
+    }
+
+private:
+    QWidget* owner_;
+    RegWerte values_;
+    RegWerte defaults_;
+};
+
+bool ruleTrue(const QString& t)
+{
+    return t.trimmed().toUpper() == QLatin1String("TRUE");
+}
+
+// A switch: missing gives `def` (written back as "TRUE"/"FALSE" when `writeBack`), else rule TRUE.
+bool switchOr(Group& g, const char* name, bool def, bool writeBack)
+{
+    if (g.missing(name)) {
+        if (writeBack)
+            g.collect(name, def ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        return def;
+    }
+    return ruleTrue(g.text(name));
+}
+
+// A whole number: missing gives `def` (written back as its digits), else the leading number.
+int numberOr(Group& g, const char* name, int def)
+{
+    if (g.missing(name)) {
+        g.collect(name, QString::number(def));
+        return def;
+    }
+    return static_cast<int>(leadingNumber(g.text(name)));
+}
+
+QString withSeparator(const QString& path)
+{
+    return BACKSLASH2PFAD(path);
+}
+
+} // namespace
+
+void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
+{
+    QString section = sectionIn.trimmed();
+    if (section.isEmpty())
+        section = QStringLiteral("Start");
+    Settings& s = settings();
+    const QString earliest = ZEITSTART(s.UserPath);
+    const bool start = section == QLatin1String("Start") || section == QLatin1String("Alle");
+
+    if (start) {
+        Group a(owner, {{"InstallMode", 10}, {"InstallPath", 255}, {"UserPath", 255}, {"Setup", 20},
+                        {"Update", 20}, {"DUpdate", 20}, {"UUpdate", 20}, {"URL", 255},
+                        {"Proxy", 255}, {"Proxyname", 50}, {"ProxyOk", 10}, {"ProxyPW", 20},
+                        {"Office_DOCX", 20}, {"URLKarno", 255}, {"DateiVersion", 35},
+                        {"DateiEXE", 35}, {"UpdateEXE", 35}, {"Visual", 10}, {"InfoErwDaten", 10}});
+        s.InstallMode = a.text("InstallMode").toUpper() == QLatin1String("ADMIN");
+        s.InstallPath = a.text("InstallPath");
+        s.UserPath = a.text("UserPath");
+        if (s.UserPath.isEmpty()) {
+            s.UserPath = s.InstallPath;
+            a.collect("UserPath", s.InstallPath);
+        }
+        a.textOr("DateiEXE", QStringLiteral("setuptorvex.exe"), true);
+        a.textOr("UpdateEXE", QStringLiteral("updateTorvex.exe"), true);
+        s.Visual = switchOr(a, "Visual", true, false);
+        s.InfoErwDaten = switchOr(a, "InfoErwDaten", true, false);
+        a.writeDefaults();
+
+        Group a2(owner, {{"StartInfo", 10}, {"DisplayNull", 10}, {"UserDate", 20},
+                         {"ErfassModus", 5}, {"BerufSelekt", 10}, {"WndMove", 10}, {"JavaBAT", 255},
+                         {"WarnGrDat", 20}, {"PrSperre", 10}, {"PWStart", 10}});
+        s.StartInfo = switchOr(a2, "StartInfo", true, false);
+        s.DisplayNull = !a2.missing("DisplayNull")
+            && a2.text("DisplayNull").toUpper() != QLatin1String("FALSE");
+        s.UserDate = a2.textOr("UserDate", jetzt().toString(QStringLiteral("yyyyMMdd hh:mm:ss")), true);
+        s.ErfassModus = a2.textOr("ErfassModus", QStringLiteral("3"), true);
+        a2.textOr("BerufSelekt", QStringLiteral("FALSE"), true);
+        s.WndMove = switchOr(a2, "WndMove", true, true);
+        a2.textOr("JavaBAT",
+                  QStringLiteral("java -cp xalan-2.7.2.jar;serializer-2.7.2.jar "
+                                 "org.apache.xalan.xslt.Process -IN %1 -XSL karno.xsl -OUT %2"),
+                  true);
+        const QString warn = a2.text("WarnGrDat").toUpper();
+        WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE")
+            || !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
+        a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
+        s.PWStart = switchOr(a2, "PWStart", false, false);
+        DATEN_GEAENDERT = false;
+        CHK6_MERKER = true;
+        SLE12_SUCHTEXT.clear();
+        a2.writeDefaults();
+    }
+
+    if (start || section == QLatin1String("Pfad")) {
+        Group b(owner, {{"Beruf", 10}, {"TabPath", 255}, {"SichPath", 255}, {"ImExportPath", 255},
+                        {"TabellenProg", 255}, {"TempPath", 255}, {"SName", 50}, {"OSR", 10},
+                        {"USR", 10}, {"LSR", 10}, {"RSR", 10}, {"SG1", 10}, {"SG2", 10},
+                        {"SG3", 10}, {"ZeitGP1", 10}, {"ZeitGP2", 10}, {"WichtungT1", 10},
+                        {"WichtungT2", 10}, {"WichtAnfT2", 20}, {"PruefOrt", 100},
+                        {"TextProg", 255}});
+        s.Beruf = b.textOr("Beruf", QStringLiteral("1"), true);
+        // Defaults made of the data path are only stored once there is a data path: without
+        // one they would be relative paths that stayed in the settings for good.
+        const bool haveDataPath = !s.UserPath.trimmed().isEmpty();
+        s.TabPath = b.textOr("TabPath",
+                             s.UserPath + ZEITRAUM().left(6) + QStringLiteral("/Tabellen/"),
+                             haveDataPath);
+        s.SichPath = b.textOr("SichPath",
+                              withSeparator(QDir::homePath()) + QStringLiteral("TorvexSicherung/"),
+                              true);
+        s.ImExportPath = b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"),
+                                  haveDataPath);
+        s.TabellenProg = b.text("TabellenProg");
+        s.SName = b.textOr("SName", QStringLiteral("ARIAL"), true);
+        s.OSR = numberOr(b, "OSR", 100);
+        s.USR = numberOr(b, "USR", 150);
+        s.LSR = numberOr(b, "LSR", 200);
+        s.RSR = numberOr(b, "RSR", 100);
+        s.SG1 = numberOr(b, "SG1", 55);
+        s.SG2 = numberOr(b, "SG2", 35);
+        s.SG3 = numberOr(b, "SG3", 28);
+        s.ZeitGP1 = b.textOr("ZeitGP1", earliest, true);
+        s.ZeitGP2 = b.textOr("ZeitGP2", earliest, true);
+        s.WichtungT1 = b.missing("WichtungT1") ? (b.collect("WichtungT1", QStringLiteral("30")), 30.0)
+                                               : leadingNumber(b.text("WichtungT1"));
+        s.WichtungT2 = b.missing("WichtungT2") ? (b.collect("WichtungT2", QStringLiteral("70")), 70.0)
+                                               : leadingNumber(b.text("WichtungT2"));
+        b.textOr("WichtAnfT2", QStringLiteral("36;12;12;10"), true);
+        s.PruefOrt = b.text("PruefOrt");
+        s.TextProg = b.text("TextProg");
+        b.writeDefaults();
+    }
+
+    if (start || section == QLatin1String("Update")) {
+        Group c(owner, {{"URLKarno", 255}, {"Proxy", 150}, {"ProxyName", 20}, {"ProxyPW", 20},
+                        {"ProxyOK", 15}, {"DateiVersion", 25}, {"DateiEXE", 25}, {"Intervall", 5},
+                        {"UpdateInfo", 10}, {"UpdateDatum", 15}});
+        s.Intervall = c.textOr("Intervall", QStringLiteral("0"), true);
+        s.UpdateInfo = switchOr(c, "UpdateInfo", true, true);
+        if (c.missing("UpdateDatum")) {
+            s.UpdateDatum = heute();
+            c.collect("UpdateDatum", DTOC(s.UpdateDatum));
+        } else {
+            s.UpdateDatum = CTOD(c.text("UpdateDatum"));
+        }
+        c.writeDefaults();
+    }
+    ui::current().processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Replaces the first "%NAME%" (any case) by the environment variable, or by `fallback` when
+// the variable is not set; returns the text with a trailing separator when a replacement took
+// place.
+QString expandVariable(const QString& text, const QString& var, const QString& fallback)
+{
+    const QString token = QLatin1Char('%') + var + QLatin1Char('%');
+    const int at = text.indexOf(token, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return text;
+    QString value = qEnvironmentVariable(var.toLatin1().constData());
+    if (value.isEmpty())
+        value = fallback;
+    QString r = text;
+    r.replace(at, token.size(), value);
+    return BACKSLASH2PFAD(r);
+}
+
+bool writableFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString test = folder + QStringLiteral("TEST.TXT");
+    {
+        QFile f(test);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+    }
+    if (!QFile::exists(test))
+        return false;
+    QFile::remove(test);
+    return true;
+}
+
+} // namespace
+
+QString TEMPPATHREG(QWidget* owner)
+{
+    const QString stored = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
+                                             QStringLiteral("TempPath"), false);
+    // The user's and the system's temporary folder: the registry entries where present, else
+    // what the platform says (TMPDIR, then its standard temporary folder).
+    QString user = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QStringLiteral("Environment"),
+                                     QStringLiteral("TEMP"), false);
+    if (user.isEmpty())
+        user = qEnvironmentVariable("TMPDIR").trimmed();
+    QString system = GETREG_EINZELWERT(
+        owner, QStringLiteral("HKLM"),
+        QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
+        QStringLiteral("TEMP"), false);
+    if (system.isEmpty())
+        system = QDir::tempPath();
+    user = expandVariable(user, QStringLiteral("USERPROFILE"), QDir::homePath());
+    system = expandVariable(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
+
+    const QString candidates[] = {stored, user, system};
+    for (const QString& c : candidates) {
+        if (c.trimmed().isEmpty())
+            continue;
+        const QString folder = BACKSLASH2PFAD(c);
+        if (!writableFolder(folder))
+            continue;
+        if (c != stored) {
+            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("TempPath"),
+                               folder, false);
+            ui::information(owner, QStringLiteral("Hinweis"),
+                            QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm "
+                                           "ein temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.")
+                                + kCrLf
+                                + QStringLiteral("Es wurde der nachfolgende Ordner aus dem "
+                                                 "Betriebssystem ermittelt.")
+                                + kCrLf + c);
+        }
+        return folder;
+    }
+    ui::information(
+        owner, QStringLiteral("Temporärer-Datenpfad"),
+        QStringLiteral("Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer Daten.")
+            + kCrLf + QStringLiteral("es wurden die Verzeichnisse") + kCrLf
+            + QStringLiteral("Eintrag in Registry: ") + stored + kCrLf
+            + QStringLiteral("USERPROFILE-Temp: ") + user + kCrLf
+            + QStringLiteral("SYSTEMROOT-Temp: ") + system + kCrLf
+            + QStringLiteral("getestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
+                             "gefunden werden!")
+            + kCrLf + kCrLf
+            + QStringLiteral("Wählen Sie einen Ihnen bekannten beschreibbaren Temporärpfad in den "
+                             "Systemeinstellungen des Programmes."));
+    return {};
+}
+
+} // namespace edk

@@ -1,0 +1,469 @@
+// The settings functions and the catalogue of settings, against settings files in a temporary
+// folder (never the user's own).
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace edk;
+using registry::Hive;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\KARNO\\Torvex\\INIFolder");
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
+        settings() = Settings{};
+        WARNGRDAT_AKTIV = true;
+        VERSIONSDATUM = "23/11/20";
+    }
+    void TearDown() override { registry::setLocations({}, {}); }
+
+    void put(Hive h, const QString& name, const QString& value, const QString& key = kKey)
+    {
+        ASSERT_EQ(registry::writeString(h, key, name, value), registry::Status::Ok);
+    }
+    std::optional<QString> user(const QString& name, const QString& key = kKey)
+    {
+        return registry::readString(Hive::CurrentUser, key, name);
+    }
+    QByteArray userFile()
+    {
+        QFile f(dir.file("user.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    ScopedJetzt clock{QDateTime(QDate(2024, 5, 15), QTime(10, 20, 30))};
+};
+
+// --- The access functions --------------------------------------------------------------------
+
+TEST_F(SettingsTest, RequestWithoutAnyKeyKeepsBuffersAndWritesNothing)
+{
+    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("UserPath", 255), regAnfrage("Beruf", 10)});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].text, QString(255, ' '));
+    EXPECT_EQ(out[1].text, QString(10, ' '));
+    EXPECT_FALSE(QFile::exists(dir.file("user.ini")));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
+{
+    put(Hive::LocalMachine, "InstallPath", "/srv/DATEN/");
+    put(Hive::LocalMachine, "URL", "https://example.invalid/");
+    put(Hive::LocalMachine, "Beruf", "4");
+
+    const RegWerte first = GETREGISTRY(nullptr, {}, {regAnfrage("InstallPath", 255),
+                                                     regAnfrage("URL", 255), regAnfrage("Proxy", 20)});
+    EXPECT_EQ(first[0].text, "/srv/DATEN/");
+    EXPECT_EQ(first[1].text, "https://example.invalid/");
+    EXPECT_TRUE(first[2].text.trimmed().isEmpty());
+    // The user's key now holds every requested name, missing ones empty.
+    EXPECT_EQ(user("InstallPath").value_or("?"), "/srv/DATEN/");
+    EXPECT_EQ(user("Proxy").value_or("?"), "");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Hinweis nach der Installation");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Die Admin-Installationswerte der HKLM \r\n\r\nInstallPath|/srv/DATEN/|\r\n"
+              "URL|https://example.invalid/|\r\nProxy||\r\n\r\n wurden für den Benutzer HKCU übernommen.");
+
+    // A later request of other values reads only the user's key.
+    const RegWerte second = GETREGISTRY(nullptr, {}, {regAnfrage("Beruf", 10)});
+    EXPECT_TRUE(second[0].text.trimmed().isEmpty());
+    EXPECT_EQ(ui->boxes.size(), 1u);
+}
+
+TEST_F(SettingsTest, BufferLengthLimitsTheReadableValue)
+{
+    put(Hive::CurrentUser, "Len8", "12345678");
+    put(Hive::CurrentUser, "Len9", "123456789");
+    put(Hive::CurrentUser, "Len253", QString(253, 'x'));
+    put(Hive::CurrentUser, "Len254", QString(254, 'x'));
+    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("Len8", 10), regAnfrage("Len9", 10)});
+    EXPECT_EQ(out[0].text, "12345678");
+    EXPECT_EQ(out[1].text, QString(10, ' '));
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Len253"), QString(253, 'x'));
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Len254"), "");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
+    EXPECT_EQ(ui->boxes[0].text,
+              "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+}
+
+TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
+{
+    put(Hive::CurrentUser, "Setup", "22/01/01");
+    put(Hive::LocalMachine, "Setup", "23/11/20");
+    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("Setup", 20)});
+    EXPECT_EQ(out[0].text, "22/01/01"); // the pair keeps what the user's key held
+    EXPECT_EQ(user("Setup").value_or("?"), "23/11/20");
+    EXPECT_TRUE(ui->boxes.empty());
+
+    // Without a machine value: its read failure is shown and the user's Setup becomes empty.
+    put(Hive::CurrentUser, "Setup", "22/01/01");
+    ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, kKey, "Setup"), registry::Status::Ok);
+    put(Hive::LocalMachine, "Other", "x");
+    GETREGISTRY(nullptr, {}, {regAnfrage("Setup", 20)});
+    EXPECT_EQ(user("Setup").value_or("?"), "");
+    EXPECT_TRUE(ui->shown("Registry auslesen HKEY_LOCAL_MACHINE", "Setup"));
+}
+
+TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
+{
+    struct Case {
+        const char* caption;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"Registry Einzelwert auslesen", [] { GETREG_EINZELWERT(nullptr, "HKXX", {}, "Beruf", false); }},
+        {"Registry-Einzelwert speichern", [] { SAVEREG_EINZELWERT(nullptr, "hkcu", {}, "Beruf", "2"); }},
+        {"Registry speichern", [] { SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}}); }},
+        {"Registry-Einzelwert speichern", [] { DELREG_SCHLUESSEL(nullptr, "HKU", {}, "Beruf"); }},
+        {"Registry Einzelwert auslesen", [] { GETREG_SUBKEY(nullptr, "HKCR", {}, false); }},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        c.call();
+        ASSERT_EQ(ui->boxes.size(), 1u) << c.caption;
+        EXPECT_EQ(ui->boxes[0].caption, c.caption);
+        EXPECT_EQ(ui->boxes[0].text, "Ungültiger Key");
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("user.ini")));
+}
+
+TEST_F(SettingsTest, SingleValuesAndTheirMessages)
+{
+    EXPECT_TRUE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "5"));
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf"), "5");
+    EXPECT_TRUE(GETREG_SUBKEY(nullptr, "HKCU", {}));
+
+    // Missing key with messages on: the key's read failure.
+    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
+    EXPECT_TRUE(ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
+                          "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
+    ui->boxes.clear();
+    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix", false));
+    EXPECT_TRUE(ui->boxes.empty());
+
+    // Deleting a value that does not exist: read-failure message, the key stays.
+    EXPECT_FALSE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Fehlt", true));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Registry Schlüssel");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+    EXPECT_TRUE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Beruf"));
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", false), "");
+}
+
+TEST_F(SettingsTest, FailedWritesAreReportedNotSwallowed)
+{
+    QFile plain(dir.file("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    registry::setLocations(dir.file("plain/user.ini"), dir.file("machine.ini"));
+    EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2"));
+    EXPECT_TRUE(ui->boxes.empty()); // quiet unless asked
+    EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2", true));
+    EXPECT_TRUE(ui->shown("Registry Save-Einzelwert", "in der Registry kann nicht geschrieben/geöffnet werden !"));
+}
+
+TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
+{
+    QWidget w;
+    w.setObjectName("ERFGP2_WND");
+    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{0, 0, 0, 0}));
+    SAVEWINDOWPARAM(&w, {"12", "34", "800", "600x"});
+    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{12, 34, 800, 600}));
+    EXPECT_EQ(user("Breite", "Software\\KARNO\\Torvex\\ERFGP2_WND").value_or("?"), "800");
+    EXPECT_FALSE(user("Breite")); // not in the settings key
+}
+
+TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
+{
+    EXPECT_FALSE(GETUSERPROFILEPATH(nullptr).isEmpty());
+    put(Hive::CurrentUser, "APPDATA", " /home/x/AppData ", "Volatile Environment");
+    EXPECT_EQ(GETUSERPROFILEPATH(nullptr), "/home/x/AppData");
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+// --- The catalogue -----------------------------------------------------------------------------
+
+TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
+{
+    REGDATENAUSLESEN(nullptr, "Start");
+    const QString sich = QDir::homePath() + "/TorvexSicherung/";
+    const std::pair<const char*, QString> written[] = {
+        {"UserPath", ""},
+        {"DateiEXE", "setuptorvex.exe"},
+        {"UpdateEXE", "updateTorvex.exe"},
+        {"UserDate", "20240515 10:20:30"},
+        {"ErfassModus", "3"},
+        {"BerufSelekt", "FALSE"},
+        {"WndMove", "TRUE"},
+        {"JavaBAT", "java -cp xalan-2.7.2.jar;serializer-2.7.2.jar org.apache.xalan.xslt.Process "
+                    "-IN %1 -XSL karno.xsl -OUT %2"},
+        {"PrSperre", "FALSE"},
+        {"Beruf", "1"},
+        {"SichPath", sich},
+        {"SName", "ARIAL"},
+        {"OSR", "100"},
+        {"USR", "150"},
+        {"LSR", "200"},
+        {"RSR", "100"},
+        {"SG1", "55"},
+        {"SG2", "35"},
+        {"SG3", "28"},
+        {"ZeitGP1", "2024SO"},
+        {"ZeitGP2", "2024SO"},
+        {"WichtungT1", "30"},
+        {"WichtungT2", "70"},
+        {"WichtAnfT2", "36;12;12;10"},
+        {"Intervall", "0"},
+        {"UpdateInfo", "TRUE"},
+        {"UpdateDatum", "15.05.2024"},
+    };
+    for (const auto& [name, value] : written)
+        EXPECT_EQ(user(name).value_or("<missing>"), value) << name;
+    // Defaults that are not written back, and settings that are only read.
+    for (const char* name : {"InstallMode", "InstallPath", "Visual", "InfoErwDaten", "StartInfo",
+                             "DisplayNull", "WarnGrDat", "PWStart", "TabellenProg", "TempPath",
+                             "PruefOrt", "TextProg", "Setup", "URLKarno", "Proxy",
+                             // made of the data path, which is still empty
+                             "TabPath", "ImExportPath"})
+        EXPECT_FALSE(user(name)) << name;
+    EXPECT_EQ(registry::valueNames(Hive::CurrentUser, kKey).size(), std::size(written));
+
+    const Settings& s = settings();
+    EXPECT_FALSE(s.InstallMode);
+    EXPECT_EQ(s.UserPath, "");
+    EXPECT_TRUE(s.Visual);
+    EXPECT_TRUE(s.InfoErwDaten);
+    EXPECT_TRUE(s.StartInfo);
+    EXPECT_FALSE(s.DisplayNull);
+    EXPECT_TRUE(s.WndMove);
+    EXPECT_FALSE(s.PWStart);
+    EXPECT_TRUE(WARNGRDAT_AKTIV);
+    EXPECT_EQ(s.Beruf, "1");
+    EXPECT_EQ(s.TabPath, "2024SO/Tabellen/");
+    EXPECT_EQ(s.SichPath, sich);
+    EXPECT_EQ(s.LSR, 200);
+    EXPECT_EQ(s.SG3, 28);
+    EXPECT_DOUBLE_EQ(s.WichtungT1, 30);
+    EXPECT_DOUBLE_EQ(s.WichtungT2, 70);
+    EXPECT_EQ(s.Intervall, "0");
+    EXPECT_TRUE(s.UpdateInfo);
+    EXPECT_EQ(s.UpdateDatum, QDate(2024, 5, 15));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
+{
+    const std::pair<const char*, const char*> stored[] = {
+        {"InstallMode", "admin"}, {"InstallPath", "/srv/DATEN/"}, {"UserPath", " /home/u/DATEN/ "},
+        {"DateiEXE", "a.exe"}, {"UpdateEXE", "b.exe"}, {"Visual", "true"}, {"InfoErwDaten", "ja"},
+        {"StartInfo", "FALSE"}, {"DisplayNull", "nein"}, {"UserDate", "20240101 08:00:00"},
+        {"ErfassModus", "1"}, {"BerufSelekt", "TRUE"}, {"WndMove", "FALSE"}, {"JavaBAT", "xsltproc"},
+        {"WarnGrDat", "aus bis 15.05.2024"}, {"PrSperre", "TRUE"}, {"PWStart", "TRUE"},
+        {"Beruf", "7"}, {"TabPath", "/t/"}, {"SichPath", "/s/"}, {"ImExportPath", "/e/"},
+        {"SName", "TIMES"}, {"OSR", "abc"}, {"USR", "12x"}, {"LSR", "-5"}, {"RSR", "1.9"},
+        {"SG1", "40"}, {"SG2", "30"}, {"SG3", "20"}, {"ZeitGP1", "2019SO"}, {"ZeitGP2", "2020WI"},
+        {"WichtungT1", "40.5"}, {"WichtungT2", "59,5"}, {"WichtAnfT2", "1;2;3;4"},
+        {"Intervall", "14"}, {"UpdateInfo", "no"}, {"UpdateDatum", "31.02.2024"},
+    };
+    for (const auto& [n, v] : stored)
+        put(Hive::CurrentUser, n, v);
+    const QByteArray before = userFile();
+    REGDATENAUSLESEN(nullptr, QString()); // empty section counts as "Start"
+    EXPECT_EQ(userFile(), before);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+
+    const Settings& s = settings();
+    EXPECT_TRUE(s.InstallMode);
+    EXPECT_EQ(s.UserPath, "/home/u/DATEN/");
+    EXPECT_TRUE(s.Visual);
+    EXPECT_FALSE(s.InfoErwDaten);
+    EXPECT_FALSE(s.StartInfo);
+    EXPECT_TRUE(s.DisplayNull);
+    EXPECT_FALSE(s.WndMove);
+    EXPECT_TRUE(s.PWStart);
+    EXPECT_FALSE(WARNGRDAT_AKTIV);
+    EXPECT_EQ(s.OSR, 0);
+    EXPECT_EQ(s.USR, 12);
+    EXPECT_EQ(s.LSR, -5);
+    EXPECT_EQ(s.RSR, 1);
+    EXPECT_DOUBLE_EQ(s.WichtungT1, 40.5);
+    EXPECT_DOUBLE_EQ(s.WichtungT2, 59);
+    EXPECT_EQ(s.ZeitGP1, "2019SO");
+    EXPECT_EQ(s.Intervall, "14");
+    EXPECT_FALSE(s.UpdateInfo);
+    EXPECT_FALSE(s.UpdateDatum.isValid());
+}
+
+TEST_F(SettingsTest, SwitchRules)
+{
+    struct Case {
+        const char* text; // nullptr: missing
+        bool visual;      // rule TRUE, default true
+        bool displayNull; // true unless "FALSE", default false
+    };
+    const Case cases[] = {
+        {nullptr, true, false}, {"TRUE", true, true}, {"true", true, true}, {" True ", true, true},
+        {"FALSE", false, false}, {"false", false, false}, {"ja", false, true}, {"1", false, true},
+    };
+    for (const Case& c : cases) {
+        registry::setLocations(dir.file(QStringLiteral("u%1.ini").arg(&c - cases)), dir.file("m.ini"));
+        if (c.text) {
+            put(Hive::CurrentUser, "Visual", c.text);
+            put(Hive::CurrentUser, "DisplayNull", c.text);
+        }
+        REGDATENAUSLESEN(nullptr, "Start");
+        EXPECT_EQ(settings().Visual, c.visual) << (c.text ? c.text : "missing");
+        EXPECT_EQ(settings().DisplayNull, c.displayNull) << (c.text ? c.text : "missing");
+    }
+}
+
+TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
+{
+    struct Case {
+        const char* text;
+        QDate today;
+        bool active;
+    };
+    const Case cases[] = {
+        {"", QDate(2024, 5, 15), true},
+        {"true", QDate(2024, 5, 15), true},
+        {"Pause 15.05.2024", QDate(2024, 5, 15), false},
+        {"Pause 15.05.2024", QDate(2024, 5, 16), true},
+        {"FALSE", QDate(2024, 5, 15), true},
+    };
+    for (const Case& c : cases) {
+        ScopedJetzt day(QDateTime(c.today, QTime(9, 0)));
+        put(Hive::CurrentUser, "WarnGrDat", c.text);
+        REGDATENAUSLESEN(nullptr, "Start");
+        EXPECT_EQ(WARNGRDAT_AKTIV, c.active) << c.text << " " << c.today.toString().toStdString();
+    }
+    EXPECT_EQ(user("WarnGrDat").value_or("?"), "FALSE"); // never rewritten
+}
+
+TEST_F(SettingsTest, DataPathFallsBackToTheInstallationPath)
+{
+    put(Hive::CurrentUser, "InstallPath", "/srv/DATEN/");
+    REGDATENAUSLESEN(nullptr, "Start");
+    EXPECT_EQ(settings().UserPath, "/srv/DATEN/");
+    EXPECT_EQ(DATENPFAD(), "/srv/DATEN/");
+    EXPECT_EQ(user("UserPath").value_or("?"), "/srv/DATEN/");
+    EXPECT_EQ(user("ImExportPath").value_or("?"), "/srv/DATEN/Escape/");
+    EXPECT_EQ(settings().ImExportPath, "/srv/DATEN/Escape/");
+    EXPECT_EQ(user("TabPath").value_or("?"), "/srv/DATEN/2024SO/Tabellen/");
+}
+
+TEST_F(SettingsTest, EarliestPeriodOfTheDataPathBecomesTheDefaultOfBothParts)
+{
+    const QString data = dir.file("DATEN") + "/";
+    for (const char* f : {"2019WI", "2019SO", "2022SO", "2018XX", "Struktur"})
+        QDir().mkpath(data + f);
+    put(Hive::CurrentUser, "UserPath", data);
+    settings().UserPath = data; // the data path as it stands when the settings dialog reads
+    REGDATENAUSLESEN(nullptr, "Pfad");
+    EXPECT_EQ(user("ZeitGP1").value_or("?"), "2019SO");
+    EXPECT_EQ(user("ZeitGP2").value_or("?"), "2019SO");
+}
+
+TEST_F(SettingsTest, SectionsReadOnlyTheirGroups)
+{
+    settings().UserPath = "/keep/";
+    settings().Beruf = "6";
+    REGDATENAUSLESEN(nullptr, "Update");
+    EXPECT_EQ(settings().UserPath, "/keep/");
+    EXPECT_EQ(settings().Beruf, "6");
+    EXPECT_EQ(user("Intervall").value_or("?"), "0");
+    EXPECT_FALSE(user("Beruf"));
+    EXPECT_FALSE(user("UserDate"));
+
+    REGDATENAUSLESEN(nullptr, "Pfad");
+    EXPECT_EQ(settings().Beruf, "1");
+    EXPECT_EQ(user("Beruf").value_or("?"), "1");
+    EXPECT_EQ(user("ImExportPath").value_or("?"), "/keep/Escape/");
+    EXPECT_FALSE(user("UserDate"));
+
+    registry::setLocations(dir.file("other.ini"), dir.file("m.ini"));
+    REGDATENAUSLESEN(nullptr, "Irgendwas");
+    EXPECT_FALSE(QFile::exists(dir.file("other.ini")));
+}
+
+TEST_F(SettingsTest, StartTakesOverOnlyTheFirstGroupFromTheMachineHive)
+{
+    put(Hive::LocalMachine, "InstallMode", "ADMIN");
+    put(Hive::LocalMachine, "InstallPath", "/srv/DATEN/");
+    put(Hive::LocalMachine, "UserPath", "/srv/DATEN/");
+    put(Hive::LocalMachine, "Beruf", "4");
+    REGDATENAUSLESEN(nullptr, "Start");
+    EXPECT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->shown("Hinweis nach der Installation", "InstallPath|/srv/DATEN/|"));
+    EXPECT_TRUE(settings().InstallMode);
+    EXPECT_EQ(settings().UserPath, "/srv/DATEN/");
+    EXPECT_EQ(settings().Beruf, "1"); // group B found the user's key by then
+    EXPECT_EQ(user("InstallMode").value_or("?"), "ADMIN");
+}
+
+// --- The temporary folder ------------------------------------------------------------------------
+
+TEST_F(SettingsTest, TemporaryFolderFromTheStoredSetting)
+{
+    const QString tmp = dir.file("tmp");
+    QDir().mkpath(tmp);
+    put(Hive::CurrentUser, "TempPath", tmp);
+    EXPECT_EQ(TEMPPATHREG(nullptr), tmp + "/");
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_FALSE(QFile::exists(tmp + "/TEST.TXT"));
+}
+
+TEST_F(SettingsTest, TemporaryFolderFromTheUsersEnvironmentIsStoredAndAnnounced)
+{
+    const QString profile = dir.file("profile");
+    QDir().mkpath(profile + "/Temp");
+    const QByteArray old = qgetenv("USERPROFILE");
+    qputenv("USERPROFILE", profile.toLocal8Bit());
+    put(Hive::CurrentUser, "TEMP", "%userprofile%/Temp", "Environment");
+    const QString r = TEMPPATHREG(nullptr);
+    qputenv("USERPROFILE", old);
+    EXPECT_EQ(r, profile + "/Temp/");
+    EXPECT_EQ(user("TempPath").value_or("?"), profile + "/Temp/");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
+    EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\n" + profile + "/Temp/"));
+    EXPECT_FALSE(QFile::exists(r + "TEST.TXT"));
+}
+
+TEST_F(SettingsTest, NoWritableTemporaryFolder)
+{
+    put(Hive::CurrentUser, "TempPath", "/nonexistent/a");
+    put(Hive::CurrentUser, "TEMP", "/nonexistent/b", "Environment");
+    put(Hive::LocalMachine, "TEMP", "/nonexistent/c",
+        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+    EXPECT_EQ(TEMPPATHREG(nullptr), "");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Temporärer-Datenpfad");
+    EXPECT_TRUE(ui->boxes[0].text.contains("Eintrag in Registry: /nonexistent/a\r\n"
+                                           "USERPROFILE-Temp: /nonexistent/b\r\n"
+                                           "SYSTEMROOT-Temp: /nonexistent/c\r\n"));
+    EXPECT_EQ(user("TempPath").value_or("?"), "/nonexistent/a");
+}
+
+} // namespace
