@@ -2,6 +2,7 @@
 
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "common/foundation/Globals.h"
 #include "platform/ui/ui.h"
 
 namespace edk::shell {
@@ -86,6 +87,16 @@ bool requireRight(QWidget* owner, const QString& rights, Right right)
         return true;
     refuse(owner);
     return false;
+}
+
+bool requireRight(QWidget* owner, int command)
+{
+    return requireRight(owner, RECHTESTRING, command);
+}
+
+bool requireRight(QWidget* owner, Right right)
+{
+    return requireRight(owner, RECHTESTRING, right);
 }
 
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent)

@@ -37,6 +37,9 @@ bool rightGranted(const QString& rights, Right right);
 // Checks inside a command: when not granted, an error box tells the user and the result is false.
 bool requireRight(QWidget* owner, const QString& rights, int command);
 bool requireRight(QWidget* owner, const QString& rights, Right right);
+// The same with the rights of the run (RECHTESTRING); for the feature windows.
+bool requireRight(QWidget* owner, int command);
+bool requireRight(QWidget* owner, Right right);
 
 // The rules on a menu, with the rights text and whether the print program exists.
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent);
