@@ -1,0 +1,138 @@
+#include "common/foundation/dialogs/AUSWAHL_WND.h"
+
+#include "platform/ui/ui.h"
+#include "ui_AUSWAHL_WND.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace edk {
+
+AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL_WND)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    QTableWidget* lv = ui_->ODCLISTVIEW1;
+    lv->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv->setShowGrid(true);
+    lv->verticalHeader()->setVisible(false);
+    lv->viewport()->installEventFilter(this);
+    ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
+}
+
+AUSWAHL_WND::~AUSWAHL_WND() = default;
+
+bool AUSWAHL_WND::SETUP(const QList<AuswahlSpalte>& aColumns, const QList<QStringList>& aRows,
+                        const QString& cHint)
+{
+    list_ = aRows;
+    CREATELVCOLUMNS(aColumns);
+    FILLLISTVIEW(aRows);
+    QString hint = cHint;
+    hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ui_->ODCMLE1->setPlainText(hint);
+    ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
+    ui_->ODCLISTVIEW1->setFocus();
+    picked_ = false;
+    return true;
+}
+
+void AUSWAHL_WND::CREATELVCOLUMNS(const QList<AuswahlSpalte>& aColumns)
+{
+    QTableWidget* lv = ui_->ODCLISTVIEW1;
+    lv->setColumnCount(static_cast<int>(aColumns.size()) + 1);
+    const int charWidth = QFontMetrics(lv->font()).averageCharWidth();
+    for (int i = 0; i < aColumns.size(); ++i) {
+        const AuswahlSpalte& c = aColumns[i];
+        auto* header = new QTableWidgetItem(c.caption);
+        header->setData(Qt::UserRole, c.name);
+        lv->setHorizontalHeaderItem(i, header);
+        lv->setColumnWidth(i, c.width * charWidth);
+        lv->horizontalHeaderItem(i)->setData(Qt::UserRole + 1, c.alignment);
+    }
+    // The record number: a column of width 0 without caption.
+    lv->setHorizontalHeaderItem(static_cast<int>(aColumns.size()), new QTableWidgetItem());
+    lv->setColumnHidden(static_cast<int>(aColumns.size()), true);
+}
+
+void AUSWAHL_WND::FILLLISTVIEW(const QList<QStringList>& aRows)
+{
+    if (aRows.isEmpty())
+        return;
+    QTableWidget* lv = ui_->ODCLISTVIEW1;
+    const int columns = lv->columnCount();
+    lv->setRowCount(0);
+    for (const QStringList& row : aRows) {
+        const int r = lv->rowCount();
+        lv->insertRow(r);
+        for (int j = 0; j < columns && j < row.size(); ++j) {
+            auto* item = new QTableWidgetItem(row[j]);
+            const QTableWidgetItem* header = lv->horizontalHeaderItem(j);
+            const int align = header ? header->data(Qt::UserRole + 1).toInt() : 0;
+            item->setTextAlignment(Qt::AlignVCenter | (align == 1   ? Qt::AlignRight
+                                                       : align == 2 ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft));
+            lv->setItem(r, j, item);
+        }
+    }
+}
+
+void AUSWAHL_WND::LISTVIEWMOUSEBUTTONDOUBLECLICK()
+{
+    QTableWidget* lv = ui_->ODCLISTVIEW1;
+    if (lv->rowCount() == 0)
+        return;
+    const QList<QTableWidgetSelectionRange> sel = lv->selectedRanges();
+    if (sel.isEmpty()) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        return;
+    }
+    const int row = sel.first().topRow();
+    const QTableWidgetItem* item = lv->item(row, lv->columnCount() - 1);
+    hand(item ? item->text() : QString());
+    picked_ = true;
+    accept();
+}
+
+void AUSWAHL_WND::PSHCANCEL()
+{
+    reject();
+}
+
+bool AUSWAHL_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->ODCLISTVIEW1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Let the list select the row under the mouse first.
+        ui_->ODCLISTVIEW1->viewport()->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        ui_->ODCLISTVIEW1->viewport()->installEventFilter(this);
+        LISTVIEWMOUSEBUTTONDOUBLECLICK();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AUSWAHL_WND::done(int r)
+{
+    if (!closed_) {
+        closed_ = true;
+        // Closing without a pick chooses the last listed row.
+        if (!picked_ && !list_.isEmpty() && !list_.last().isEmpty())
+            hand(list_.last().last());
+    }
+    QDialog::done(r);
+}
+
+void AUSWAHL_WND::hand(const QString& recNo)
+{
+    chosen_ = recNo;
+    if (parent())
+        parent()->setProperty("SUCHRECNO", recNo);
+}
+
+} // namespace edk

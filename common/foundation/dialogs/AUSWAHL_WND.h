@@ -1,0 +1,60 @@
+// The list selection: a modal window listing candidate rows; a double click on a row hands the
+// row's record number back to the owner through the owner's property "SUCHRECNO" (a Qt property,
+// declared or dynamic). Closing without a pick (Esc, close box) hands over the record number of
+// the last listed row, as the callers' hint texts tell the user.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class AUSWAHL_WND;
+}
+
+namespace edk {
+
+// One visible column: caption, name, width in characters, alignment (0 left, 1 right, 2 centre).
+struct AuswahlSpalte {
+    QString caption;
+    QString name;
+    int width = 10;
+    int alignment = 0;
+};
+
+class AUSWAHL_WND : public QDialog {
+    Q_OBJECT
+public:
+    explicit AUSWAHL_WND(QWidget* oOwner);
+    ~AUSWAHL_WND() override;
+
+    // Each row holds one text per visible column followed by the record number.
+    bool SETUP(const QList<AuswahlSpalte>& aColumns, const QList<QStringList>& aRows,
+               const QString& cHint);
+    void CREATELVCOLUMNS(const QList<AuswahlSpalte>& aColumns);
+    void FILLLISTVIEW(const QList<QStringList>& aRows);
+    // The double-click handler of the list (also reached by a double click on its empty part).
+    void LISTVIEWMOUSEBUTTONDOUBLECLICK();
+    void PSHCANCEL();
+
+    // The record number handed to the owner ("" before the window closed).
+    QString SUCHRECNO() const { return chosen_; }
+    bool picked() const { return picked_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int r) override; // every way of closing passes here
+
+private:
+    void hand(const QString& recNo);
+
+    std::unique_ptr<Ui::AUSWAHL_WND> ui_;
+    QList<QStringList> list_;
+    bool picked_ = false;
+    bool closed_ = false;
+    QString chosen_;
+};
+
+} // namespace edk

@@ -1,0 +1,175 @@
+#include "common/foundation/dialogs/HELPABOUT.h"
+
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "ui_HELPABOUT.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QSysInfo>
+#include <QtGlobal>
+
+namespace edk {
+
+namespace {
+
+const QChar CR = QLatin1Char('\r');
+
+// Values of /proc files in kilobytes by their label.
+qint64 procValueKb(const QString& file, const QByteArray& label)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(label)) {
+            const QList<QByteArray> parts = line.mid(label.size()).simplified().split(' ');
+            return parts.isEmpty() ? 0 : parts[0].toLongLong();
+        }
+    }
+    return 0;
+}
+
+QString megabytes(double bytes)
+{
+    return QStringLiteral("%1").arg(bytes / 1048576.0, 7, 'f', 3);
+}
+
+QString osReleaseValue(const QByteArray& text, const QByteArray& key)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(key + '=')) {
+            QByteArray v = line.mid(key.size() + 1).trimmed();
+            if (v.size() >= 2 && (v.startsWith('"') || v.startsWith('\'')))
+                v = v.mid(1, v.size() - 2);
+            return QString::fromUtf8(v).trimmed();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+HELPABOUT::HELPABOUT(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::HELPABOUT)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("HELPABOUT"));
+    setModal(false);
+    setFixedSize(size());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    const QPixmap logo(QStringLiteral(":/bitmaps/Orkazeichen.png"));
+    if (!logo.isNull())
+        ui_->ODCFIXEDBITMAP1->setPixmap(logo.scaled(ui_->ODCFIXEDBITMAP1->size(),
+                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &HELPABOUT::PSHCANCEL);
+    connect(ui_->OCCPSHEMAIL, &QPushButton::clicked, this, &HELPABOUT::PSHEMAIL);
+    connect(&timer_, &QTimer::timeout, this, &HELPABOUT::VIEWMEMORY);
+    POSTINIT();
+}
+
+HELPABOUT::~HELPABOUT() = default;
+
+void HELPABOUT::POSTINIT()
+{
+    ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
+    const bool admin = settings().InstallMode;
+    programText_ = CR + PROGRAMMTITEL + CR + QStringLiteral("Version ") + VERSIONSDATUM + CR +
+                   QStringLiteral("Installationsmodus >") +
+                   (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
+                   QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
+                   QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
+                   QStringLiteral("Support: ") + ui_->ODCTXTEMAIL->text();
+    QString shown = programText_.mid(1);
+    shown.replace(CR, QLatin1Char('\n'));
+    ui_->ODCTEXT1->setText(shown);
+
+    QString os = GETWINOSREG();
+    if (os.isEmpty())
+        os = QSysInfo::prettyProductName().trimmed();
+    ui_->ODCTXT11->setText(os);
+    ui_->ODCTXT12->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
+    ui_->ODCTXT14->setText(PROGRAMMPFAD);
+    VIEWMEMORY();
+    timer_.start(1000);
+}
+
+QString HELPABOUT::GETWINOSREG(const QString& osReleaseFile)
+{
+    QFile f(osReleaseFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = f.readAll();
+    const QString name = osReleaseValue(text, "PRETTY_NAME");
+    if (name.isEmpty())
+        return {};
+    const QString bits = QSysInfo::WordSize == 64 ? QStringLiteral("64") : QStringLiteral("32");
+    return name + QStringLiteral("(") + bits + QStringLiteral(") ") + QSysInfo::kernelVersion() +
+           QLatin1Char(' ') + osReleaseValue(text, "VERSION_ID");
+}
+
+void HELPABOUT::VIEWMEMORY()
+{
+    const QString meminfo = QStringLiteral("/proc/meminfo");
+    const QString status = QStringLiteral("/proc/self/status");
+    const double total = procValueKb(meminfo, "MemTotal:") * 1024.0;
+    const double avail = procValueKb(meminfo, "MemAvailable:") * 1024.0;
+    const double swapTotal = procValueKb(meminfo, "SwapTotal:") * 1024.0;
+    const double swapFree = procValueKb(meminfo, "SwapFree:") * 1024.0;
+    const double vmSize = procValueKb(status, "VmSize:") * 1024.0;
+    const double vmPeak = procValueKb(status, "VmPeak:") * 1024.0;
+    const double vmRss = procValueKb(status, "VmRSS:") * 1024.0;
+    // The user part of a 64-bit address space (47 bits), or 4 GB for a 32-bit process.
+    const double addressSpace = QSysInfo::WordSize == 64 ? 140737488355328.0 : 4294967296.0;
+
+    ui_->ODCTXT1->setText(megabytes(total));
+    ui_->ODCTXT2->setText(megabytes(avail));
+    ui_->ODCTXT3->setText(
+        QString::number(total > 0 ? static_cast<int>((total - avail) * 100.0 / total) : 0));
+    ui_->ODCTXT4->setText(megabytes(swapTotal));
+    ui_->ODCTXT5->setText(megabytes(swapFree));
+    ui_->ODCTXT6->setText(megabytes(addressSpace));
+    ui_->ODCTXT7->setText(megabytes(addressSpace - vmSize));
+    ui_->ODCTXT21->setText(megabytes(vmPeak));
+    ui_->ODCTXT22->setText(megabytes(vmRss));
+    const auto& ctx = dialogs::context();
+    const int free = ctx.freeResourcesPercent ? ctx.freeResourcesPercent() : 100;
+    ui_->ODCTXT23->setText(QStringLiteral("%1").arg(free, 3));
+    // The program has no collecting memory manager: no collection runs.
+    ui_->ODCTXT24->setText(QStringLiteral("%1").arg(0, 7));
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        ui_->ODCTXT25->setText(QString::number(s->size().width()) + QStringLiteral(" x ") +
+                               QString::number(s->size().height()));
+        const QRect v = s->virtualGeometry();
+        ui_->ODCTXT27->setText(QString::number(v.width()) + QStringLiteral(" x ") +
+                               QString::number(v.height()));
+    }
+    ui_->ODCTXT26->setText(QString::number(QGuiApplication::screens().size()));
+}
+
+void HELPABOUT::PSHEMAIL()
+{
+    const auto& ctx = dialogs::context();
+    if (ctx.callMailClient)
+        ctx.callMailClient(this, ui_->ODCTXTEMAIL->text());
+}
+
+void HELPABOUT::PSHCANCEL()
+{
+    timer_.stop();
+    done(QDialog::Rejected);
+    emit closed();
+}
+
+void HELPABOUT::reject()
+{
+    PSHCANCEL();
+}
+
+} // namespace edk

@@ -1,0 +1,32 @@
+// The wait box: a borderless notice with a short centred text, shown while a feature works
+// without a progress figure. The owner shows it, lets pending events run so that it paints,
+// works, and closes it with ENDDIALOG. It has no buttons and never takes input from the owner.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+
+namespace edk {
+
+class WARTE_WND : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString DEFAULT_TEXT =
+        QStringLiteral("bitte warten, Daten werden gesucht und berechnet !");
+
+    // cText: lines separated by CR LF; empty keeps the default notice.
+    explicit WARTE_WND(QWidget* oOwner, const QString& cText = {});
+
+    void ENDDIALOG();
+    QString text() const;
+
+protected:
+    void reject() override {} // no Esc handling: the owner ends the box
+
+private:
+    QLabel* text_;
+};
+
+} // namespace edk
