@@ -8,6 +8,7 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
+#include "examdesk/shell/Shell_Services.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
 
     edk::shell::ProcessShellEnvironment environment;
     edk::shell::STANDARDSHELLWINDOW shell(environment);
+    edk::shell::connectCommonDialogs(shell);
     edk::shell::RECHTE(shell);
     edk::ENDE_OHNE_ABFRAGE = false;
     shell.setWindowTitle(edk::PROGRAMMTITEL + QStringLiteral(" * Version ") + edk::VERSIONSDATUM
@@ -46,5 +48,7 @@ int main(int argc, char** argv)
 
     shell.show();
     shell.raise();
-    return app.exec();
+    const int result = app.exec();
+    edk::shell::disconnectCommonDialogs();
+    return result;
 }
