@@ -128,6 +128,16 @@ bool STANDARDSHELLWINDOW::hasHandler(int number) const
     return it != handlers_.end() && it->second;
 }
 
+void STANDARDSHELLWINDOW::enableItem(int command)
+{
+    menu_->enable(command);
+}
+
+void STANDARDSHELLWINDOW::disableItem(int command)
+{
+    menu_->disable(command);
+}
+
 // ---- window ---------------------------------------------------------------------------------
 
 void STANDARDSHELLWINDOW::SHELLWITHGRADIENT(const QString& text)

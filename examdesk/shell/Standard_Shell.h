@@ -9,6 +9,7 @@
 // the menu, greyed, until their line in that table names a handler.
 #pragma once
 
+#include "common/foundation/dialogs/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Shell_Opener.h"
 
@@ -38,7 +39,7 @@ inline constexpr const char* kVersionDate = "23/11/20";
 // The six lines of the background text.
 QString backgroundTitleText();
 
-class STANDARDSHELLWINDOW : public QMainWindow {
+class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands {
     Q_OBJECT
 public:
     // Creates the window hidden. Neither pointer is owned; both must outlive the window. A null
@@ -60,6 +61,9 @@ public:
     // Installs or replaces the handler of a command; a command with a handler becomes available.
     void setHandler(int number, Handler handler);
     bool hasHandler(int number) const;
+    // Enabling and greying by command or popup number (MENUE and other callers).
+    void enableItem(int command) override;
+    void disableItem(int command) override;
 
     // ---- window (creation, background, printer, about box) ---------------------------------
     void SHELLWITHGRADIENT(const QString& text = QStringLiteral("examdesk"));

@@ -3,6 +3,10 @@
 // is enabled; and a command table that covers every menu item.
 #include "shell_fixture.h"
 
+#include "common/foundation/dialogs/Funktionen_Menue.h"
+
+#include <QStatusBar>
+
 #include <QAction>
 #include <QLabel>
 #include <QRegularExpression>
@@ -205,4 +209,25 @@ TEST_F(ShellTest, CaptionBackgroundAndStatusBarClock)
     EXPECT_EQ(shell->objectName(), QStringLiteral("STANDARDSHELLWINDOW"));
     EXPECT_EQ(shell->minimumSize(), QSize(820, 500));
     EXPECT_TRUE(shell->clock()->text().contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))));
+}
+
+TEST_F(ShellTest, HighlightedItemShowsItsDescriptionInTheStatusBar)
+{
+    makeShell();
+    shell->menu().action(28808)->showStatusText(shell.get());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Hier finden Sie Hilfe"));
+}
+
+TEST_F(ShellTest, DataChangingFeaturesGreyTheirCommandsThroughTheMainWindow)
+{
+    makeShell();
+    fillHandlers();
+    edk::MENUE(false, *shell);
+    for (int n : {28752, 28753, 28757, 28796, 28797, 28764, 28765, 28767})
+        EXPECT_FALSE(shell->menu().action(n)->isEnabled()) << n;
+    EXPECT_FALSE(shell->menu().popup(28756)->menuAction()->isEnabled());
+    EXPECT_TRUE(shell->menu().action(28755)->isEnabled());
+    edk::MENUE(true, *shell);
+    EXPECT_TRUE(shell->menu().action(28752)->isEnabled());
+    EXPECT_TRUE(shell->menu().popup(28756)->menuAction()->isEnabled());
 }
