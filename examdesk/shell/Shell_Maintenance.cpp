@@ -1,0 +1,156 @@
+// Housekeeping commands of the main window: erasing left-over protocol and result files in the
+// temp path, erasing the candidates' task tables once all candidates are gone, and the ways into
+// the restore of a complete backup. Every step that destroys data asks first and checks the
+// user's rights itself.
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace edk::shell {
+
+namespace {
+QStringList filesNoCase(const QDir& dir, const QString& prefix, const QString& suffix)
+{
+    QStringList out;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (name.startsWith(prefix, Qt::CaseInsensitive) && name.endsWith(suffix, Qt::CaseInsensitive))
+            out << name;
+    return out;
+}
+} // namespace
+
+bool isProtocolFileName(const QString& fileName)
+{
+    // "Prot_" + kind + "_" + yyyymmdd + "_" + hhmmss + ".TXT" (the recalculation writes the
+    // time as hh_mm_ss), and the fixed protocol of the points import.
+    static const QRegularExpression rule(
+        QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})\\.txt$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return rule.match(fileName).hasMatch()
+        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0;
+}
+
+void DELTEMPS(QWidget* owner, const QString& tempPath)
+{
+    const QDir dir(tempPath);
+    bool found = false;
+
+    if (!filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
+        found = true;
+        if (ui::askYesNo(owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
+                         QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
+                             + QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"))) {
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+                if (isProtocolFileName(name))
+                    QFile::remove(dir.filePath(name));
+        }
+    }
+    if (!filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
+        found = true;
+        if (ui::askYesNo(owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
+                         QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
+                             + QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"))) {
+            for (const QString& name :
+                 filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral("_Torvex.CSV")))
+                QFile::remove(dir.filePath(name));
+            for (const QString& name : filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral("_Torvex.CSV")))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+    if (!found)
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("keine temporären Dateien im Ordner\r\n") + tempPath
+                            + QStringLiteral("\r\nvorhanden."));
+}
+
+void STANDARDSHELLWINDOW::DELETETEMP(QWidget* owner)
+{
+    if (!requireRight(owner ? owner : this, env_.rights(), 28770))
+        return;
+    DELTEMPS(owner, env_.tempPath());
+}
+
+void STANDARDSHELLWINDOW::TABELLENLOESCH()
+{
+    if (!requireRight(this, env_.rights(), Right::Administrator))
+        return;
+    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Alle Prüflinge wurden aus der Datenbank PRUEFUNG gelöscht.\r\n"
+                                     "Die zugehörigen Tabellen (Erfassung der Einzelaufgaben) sind jetzt "
+                                     "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
+        return;
+    // Periods: names whose first six characters are four digits starting "20" and SO or WI.
+    static const QRegularExpression periodRule(QStringLiteral("^20\\d\\d(SO|WI)"));
+    const QDir data(env_.dataPath());
+    QStringList periods;
+    for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (periodRule.match(name).hasMatch() && !periods.contains(name.left(6)))
+            periods << name.left(6);
+
+    int count = 0;
+    for (const QString& period : periods) {
+        const QDir tables(data.filePath(period + QStringLiteral("/Tabellen")));
+        for (const QString& area : tables.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir areaDir(tables.filePath(area));
+            for (const QString& file : filesNoCase(areaDir, QString(), QStringLiteral(".TAB"))) {
+                if (file.endsWith(QLatin1String("_LEER.TAB")))
+                    continue;
+                QFile::remove(areaDir.filePath(file));
+                ++count;
+            }
+        }
+    }
+    ui::information(nullptr, QStringLiteral("Fertig"),
+                    QStringLiteral("Es wurden %1 Tabellen der Prüflinge gelöscht.").arg(count));
+}
+
+void STANDARDSHELLWINDOW::setRestoreWindowFactory(std::function<void(QWidget*, bool)> factory)
+{
+    restoreFactory_ = std::move(factory);
+    setHandler(28768, restoreFactory_ ? Handler([this] { KPLSICHIMPORT(); }) : Handler());
+}
+
+void STANDARDSHELLWINDOW::setBackupCommand(Handler backup)
+{
+    setHandler(28767, std::move(backup));
+}
+
+void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
+{
+    if (!requireRight(this, env_.rights(), 28768))
+        return;
+    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Dieser Vorgang importiert alle Verzeichnisse und Daten einer "
+                                     "kompletten Datensicherung aus dem nachfolgend gewählten Ordner in "
+                                     "den aktuellen Datenpfad.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
+                                     "ausführen ?")))
+        return;
+    if (restoreFactory_)
+        restoreFactory_(this, exception);
+}
+
+void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
+{
+    env_.setEndWithoutQuestions(true);
+    ui::information(this, QStringLiteral("Serverpfad"),
+                    QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
+                                   "Nachfolgend öffnet sich der Windows-Explorer im Pfad Ihres "
+                                   "Registry-Eintrags.\r\nWenn Sie den Fehler dort nicht manuell beheben "
+                                   "können, folgen Sie dem weiteren Programmablauf."));
+    // The path is handed over as it is: on a case-sensitive file system an upper-cased path
+    // would name another folder.
+    const QString folder = env_.dataPath().isEmpty() ? env_.programFolder() : env_.dataPath();
+    CALLEXPLORER(this, folder);
+    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "
+                                     "Programm manuell neu starten.\r\n(NEIN) Ich möchte eine "
+                                     "(!hoffentlich vorhandene!) Datensicherung einspielen? ")))
+        KPLSICHIMPORT(true);
+    close();
+}
+
+} // namespace edk::shell

@@ -1,0 +1,681 @@
+#include "examdesk/shell/Standard_Shell.h"
+
+#include "examdesk/shell/Empty_Menu.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Gradientfill.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace edk::shell {
+
+namespace {
+const QString kClosingCaption = QStringLiteral("Programm-Ende");
+
+QString programFileName(const QString& base)
+{
+#ifdef Q_OS_WIN
+    return base + QStringLiteral(".exe");
+#else
+    return base;
+#endif
+}
+
+// The file of `folder` whose name equals `name` without regard to case; empty when none.
+QString findFileNoCase(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(QDir::fromNativeSeparators(a))
+        == QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+} // namespace
+
+QString backgroundTitleText()
+{
+    return QStringLiteral("\r\nGesellenprüfung Teil 1+2\r\nBewertungsprogramm\r\nfür\r\n"
+                          "Elektroniker (ZVEH)\r\nVO2021");
+}
+
+STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener,
+                                         QWidget* owner)
+    : QMainWindow(owner), env_(environment)
+{
+    if (opener) {
+        opener_ = opener;
+    } else {
+        ownOpener_ = std::make_unique<DesktopOpener>();
+        opener_ = ownOpener_.get();
+    }
+    setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
+    setProperty("helpContext", QStringLiteral("Inhalt"));
+    setMinimumSize(820, 500);
+
+    client_ = new ShellClientArea(this);
+    setCentralWidget(client_);
+    SHELLWITHGRADIENT(backgroundTitleText());
+
+    clock_ = new QLabel(this);
+    clock_->setObjectName(QStringLiteral("clock"));
+    statusBar()->addPermanentWidget(clock_);
+    clockTimer_ = new QTimer(this);
+    connect(clockTimer_, &QTimer::timeout, this, &STANDARDSHELLWINDOW::updateClock);
+    clockTimer_->start(1000);
+    updateClock();
+
+    menu_ = new EMPTYSHELLMENU(this);
+    connect(menu_, &EMPTYSHELLMENU::triggered, this, &STANDARDSHELLWINDOW::runCommand);
+
+    setWindowIcon(icons::programIcon());
+    setWindowTitle(QString::fromUtf8(kProgramTitle) + QStringLiteral(" Version ")
+                   + QString::fromUtf8(kVersionDate));
+    tableOpenFolder_ = env_.dataPath();
+    wireCommands();
+}
+
+STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() = default;
+
+void STANDARDSHELLWINDOW::updateClock()
+{
+    clock_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void STANDARDSHELLWINDOW::runCommand(int number)
+{
+    const auto it = handlers_.find(number);
+    if (it != handlers_.end() && it->second)
+        it->second();
+}
+
+void STANDARDSHELLWINDOW::setHandler(int number, Handler handler)
+{
+    const bool present = static_cast<bool>(handler);
+    handlers_[number] = std::move(handler);
+    menu_->setAvailable(number, present);
+}
+
+bool STANDARDSHELLWINDOW::hasHandler(int number) const
+{
+    const auto it = handlers_.find(number);
+    return it != handlers_.end() && it->second;
+}
+
+void STANDARDSHELLWINDOW::enableItem(int command)
+{
+    menu_->enable(command);
+}
+
+void STANDARDSHELLWINDOW::disableItem(int command)
+{
+    menu_->disable(command);
+}
+
+// ---- window ---------------------------------------------------------------------------------
+
+void STANDARDSHELLWINDOW::SHELLWITHGRADIENT(const QString& text)
+{
+    client_->setGradient(text);
+}
+
+void STANDARDSHELLWINDOW::SHELLWITHBITMAP(const QPixmap& bitmap)
+{
+    client_->setTiledBitmap(bitmap);
+}
+
+QPrinter* STANDARDSHELLWINDOW::PRINTER() const
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return printer_.get();
+}
+
+void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
+{
+    QPrintDialog dialog(PRINTER(), this);
+    ui::current().exec(dialog);
+}
+
+void STANDARDSHELLWINDOW::setAboutBoxFactory(std::function<QWidget*(QWidget*)> factory)
+{
+    aboutFactory_ = std::move(factory);
+    setHandler(32031, aboutFactory_ ? Handler([this] { HELPABOUTDIALOG(); }) : Handler());
+}
+
+void STANDARDSHELLWINDOW::HELPABOUTDIALOG()
+{
+    if (!aboutFactory_)
+        return;
+    menu_->disable(32031);
+    QWidget* box = aboutFactory_(this);
+    if (!box) {
+        menu_->enable(32031);
+        return;
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QObject::destroyed, this, [this] { menu_->enable(32031); });
+    box->show();
+}
+
+// ---- child windows --------------------------------------------------------------------------
+
+STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::REGISTERCHILD(QWidget* window)
+{
+    std::erase_if(childWindows_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    if (window
+        && std::none_of(childWindows_.begin(), childWindows_.end(),
+                        [window](const QPointer<QWidget>& p) { return p == window; }))
+        childWindows_.emplace_back(window);
+    return *this;
+}
+
+STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::UNREGISTERCHILD(QWidget* window)
+{
+    std::erase_if(childWindows_,
+                  [window](const QPointer<QWidget>& p) { return p.isNull() || p == window; });
+    return *this;
+}
+
+bool STANDARDSHELLWINDOW::GETCHILD(const QString& name) const
+{
+    const QString wanted = name.toUpper();
+    return std::any_of(childWindows_.begin(), childWindows_.end(), [&](const QPointer<QWidget>& p) {
+        return p && p->objectName().toUpper() == wanted;
+    });
+}
+
+QList<QWidget*> STANDARDSHELLWINDOW::childWindows() const
+{
+    QList<QWidget*> list;
+    for (const auto& p : childWindows_)
+        if (p)
+            list.append(p);
+    return list;
+}
+
+STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
+{
+    // Work on a copy: a window may leave the list (or close) while it receives the method.
+    const std::vector<QPointer<QWidget>> snapshot = childWindows_;
+    const QByteArray signature = QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
+    for (const QPointer<QWidget>& window : snapshot) {
+        if (!window)
+            continue;
+        const QMetaObject* mo = window->metaObject();
+        const int index = mo->indexOfMethod(signature.constData());
+        if (index < 0)
+            continue;
+        const QMetaMethod m = mo->method(index);
+        if (m.methodType() == QMetaMethod::Signal || m.methodType() == QMetaMethod::Constructor)
+            continue;
+        m.invoke(window.data(), Qt::DirectConnection);
+    }
+    return *this;
+}
+
+// ---- shell services -------------------------------------------------------------------------
+
+QString shellErrorText(int result)
+{
+    switch (result) {
+    case 0:
+        return QStringLiteral("Zuwenig Speicher, ausführbare Datei war zerstört, Relokationswerte waren ungültig.");
+    case 2:
+        return QStringLiteral("Datei wurde nicht gefunden.");
+    case 3:
+        return QStringLiteral("Verzeichnis wurde nicht gefunden.");
+    case 5:
+        return QStringLiteral("Fehler beim gemeinsamen Zugriff auf eine Datei im Netz oder Fehler beim Zugriff auf eine gesperrte Datei im Netz.");
+    case 6:
+        return QStringLiteral("Bibliothek forderte separate Datensegmente für jeden Task an.");
+    case 8:
+        return QStringLiteral("Zuwenig Speicher, um die Anwendung zu starten.");
+    case 10:
+        return QStringLiteral("Falsche Windows-Version.");
+    case 11:
+        return QStringLiteral("Ungültige ausführbare Datei. Entweder keine Windows-Anwendung oder Fehler in der EXE-Datei.");
+    case 12:
+        return QStringLiteral("Anwendung ist für ein anderes Betriebssystem.");
+    case 13:
+        return QStringLiteral("Anwendung für MS-DOS 4.0.");
+    case 14:
+        return QStringLiteral("Typ der ausführbaren Datei unbekannt.");
+    case 15:
+        return QStringLiteral("Versuch, eine Real-Mode-Anwendung (für eine frühere Windows-Version) zu laden.");
+    case 16:
+        return QStringLiteral("Versuch, eine zweite Instanz einer ausführbaren Datei mit mehreren Datensegmenten, die nicht als nur lesbar gekennzeichnet waren, zu laden.");
+    case 19:
+        return QStringLiteral("Versuch, eine komprimierte ausführbare Datei zu laden. Die Datei muss dekomprimiert werden, bevor sie geladen werden kann.");
+    case 20:
+        return QStringLiteral("Ungültige dynamische Linkbibliothek (DLL). Eine der DLLs, die benötigt wurde, um die Anwendung auszuführen, war beschädigt.");
+    case 26:
+        return QStringLiteral("Eine Zugiffs-Schutzverletzung ist aufgetreten.");
+    case 27:
+        return QStringLiteral("Der Datei-/Pfadname ist nicht komplett oder unzulässig.");
+    case 28:
+        return QStringLiteral("Die DDE-Transaktion konnte wegen Zeitüberschreitung nicht ausgeführt werden.");
+    case 29:
+        return QStringLiteral("Die DDE-Transaktion wurde fehlerhaft ausgeführt.");
+    case 30:
+        return QStringLiteral("Die DDE-Transaktion konnte nicht gestartet werden, weil gerade andere DDE-Transaktionen ausgeführt werden.");
+    case 31:
+        return QStringLiteral("Keine Anwendung bezüglich der gegebenen Dateinamen-Erweiterung.");
+    case 32:
+        return QStringLiteral("Nur Windows 95: Die spezifizierte Dynamic-Link Library wurde nicht gefunden.");
+    default:
+        return QStringLiteral("Ein unbekannter Fehler ist aufgetreten. (Fehlercode:%1)").arg(result);
+    }
+}
+
+QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file)
+{
+    if (result > 32)
+        return {};
+    const QString text = shellErrorText(result);
+    ui::information(owner, QStringLiteral("Fehler bei Ausführung einer Datei"),
+                    QStringLiteral("Dateiname: \r\n") + file + QStringLiteral("\r\n") + text);
+    return text;
+}
+
+namespace {
+bool isWebLink(const QString& text)
+{
+    return text.contains(QStringLiteral("http"), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("www."), Qt::CaseInsensitive);
+}
+
+// Only web pages and local files leave through a link; any other scheme is refused.
+QUrl linkUrl(const QString& text)
+{
+    if (QFileInfo::exists(text))
+        return QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath());
+    const QUrl url = QUrl::fromUserInput(text.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return url;
+    return {};
+}
+} // namespace
+
+int STANDARDSHELLWINDOW::CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder,
+                                      const QString& verb, const QStringList& parameters, int)
+{
+    using namespace start_result;
+    QString target = file;
+    QString useVerb = verb;
+    QStringList args = parameters;
+    int result = kNoAssociation;
+
+    if (isWebLink(file)) {
+        const QString question = QStringLiteral("Sie rufen einen LINK zu einer Internetseite auf.\r\n")
+            + file
+            + QStringLiteral("\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder Schadsoftware "
+                             "auf dieser Seite wird nicht übernommen !\r\n\r\nMöchten Sie den LINK ausführen ?");
+        if (!ui::askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question))
+            return kDeclined;
+        const QUrl url = linkUrl(file);
+        result = (url.isValid() && !url.isEmpty() && opener_->openUrl(url)) ? kStarted
+                                                                           : kNoAssociation;
+    } else {
+        const QString tail = file.right(4).toUpper();
+        if (!env_.textProgram().isEmpty() && tail == QLatin1String(".TXT")) {
+            useVerb = QStringLiteral("open");
+            args = QStringList{file};
+            target = env_.textProgram();
+        } else if (!env_.tableProgram().isEmpty() && tail == QLatin1String(".CSV")) {
+            useVerb = QStringLiteral("open");
+            args = QStringList{file};
+            target = env_.tableProgram();
+        }
+        const QFileInfo info(target);
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+            result = kPathNotFound;
+        } else if (useVerb.isEmpty()) {
+            // The desktop shows a folder and opens a document with the program of its type.
+            if (!info.exists())
+                result = kFileNotFound;
+            else
+                result = opener_->openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? kStarted
+                                                                                        : kNoAssociation;
+        } else if (info.exists() && info.isFile() && info.isExecutable()) {
+            result = opener_->startDetached(info.absoluteFilePath(), args, folder) ? kStarted
+                                                                                  : kBadFormat;
+        } else if (info.exists()) {
+            result = opener_->openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? kStarted
+                                                                                    : kNoAssociation;
+        } else if (!target.contains(QLatin1Char('/')) && !target.contains(QLatin1Char('\\'))
+                   && !target.isEmpty()) {
+            // A bare program name is looked up on the search path.
+            result = opener_->startDetached(target, args, folder) ? kStarted : kFileNotFound;
+        } else {
+            result = kFileNotFound;
+        }
+    }
+    SHELLEXECUTEERRMESSAGE(owner, result, target);
+    return result;
+}
+
+STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::CALLMAILCLIENT(QWidget*, const QString& address)
+{
+    if (!opener_->openUrl(QUrl(QStringLiteral("mailto:") + address)))
+        QApplication::beep();
+    return *this;
+}
+
+void STANDARDSHELLWINDOW::setPrintWindowFactory(
+    std::function<void(QWidget*, int, const QString&, bool)> f)
+{
+    printWindowFactory_ = std::move(f);
+    setHandler(28785, printWindowFactory_ ? Handler([this] { DRUCKEN(); }) : Handler());
+}
+
+STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::DRUCKEN(int recordNumber, const QString& period,
+                                                  bool part2)
+{
+    if (printWindowFactory_)
+        printWindowFactory_(this, recordNumber, period, part2);
+    return *this;
+}
+
+// ---- end of the program ---------------------------------------------------------------------
+
+void STANDARDSHELLWINDOW::FILEEXIT()
+{
+    close();
+}
+
+void STANDARDSHELLWINDOW::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const bool mayClose = QUERYCLOSE();
+    closing_ = false;
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool STANDARDSHELLWINDOW::QUERYCLOSE()
+{
+    // The stamp of the candidates' table lets the next start notice changes made elsewhere.
+    QString userDate;
+    if (const QString table = findFileNoCase(env_.dataPath(), QStringLiteral("Pruefung.DBF"));
+        !table.isEmpty())
+        userDate = QFileInfo(table).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString lastSession = now.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    env_.writeSettings({{QStringLiteral("LastSession"), lastSession},
+                        {QStringLiteral("OriginX"), QString::number(x())},
+                        {QStringLiteral("OriginY"), QString::number(y())},
+                        {QStringLiteral("Breite"), QString::number(width())},
+                        {QStringLiteral("Hoehe"), QString::number(height())},
+                        {QStringLiteral("UserDate"), userDate}});
+
+    if (env_.endWithoutQuestions())
+        return true;
+
+    if (env_.dataChanged()) {
+        if (ui::askYesNo(this, kClosingCaption,
+                         QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
+                                        "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
+                                        "Möchten Sie diese Datensicherung jetzt ausführen ?")))
+            runCommand(28767);
+        const QString install = env_.installPath();
+        if (!install.isEmpty() && !samePath(env_.dataPath(), install)
+            && ui::askYesNo(
+                this, kClosingCaption,
+                QStringLiteral("Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.\r\n"
+                               "Zur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten auch in den "
+                               "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
+                               "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
+            if (findFileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
+                ui::information(this, QStringLiteral("Transfer"),
+                                QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
+                                               "Daten-Kopie nicht erkennen!"));
+            } else if (const QStringList failed = copyTablesBack(env_.dataPath(), install);
+                       !failed.isEmpty()) {
+                ui::error(this, QStringLiteral("Transfer"),
+                          QStringLiteral("Folgende Dateien konnten nicht in den "
+                                         "Standard-Daten-Installationspfad kopiert werden:\r\n")
+                              + failed.join(QStringLiteral("\r\n")));
+            }
+        }
+    }
+
+    const bool result = ui::askYesNo(this, kClosingCaption,
+                                     QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
+
+    // Left-overs of the update check; only plain file names inside the temp path are erased.
+    const QString temp = env_.tempPath();
+    if (!temp.isEmpty()) {
+        const QString versionFile = QFileInfo(env_.readSetting(QStringLiteral("DateiVersion"))).fileName();
+        if (!versionFile.isEmpty())
+            QFile::remove(QDir(temp).filePath(versionFile));
+        QFile::remove(QDir(temp).filePath(QStringLiteral("Response.txt")));
+    }
+    return result;
+}
+
+QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QString& to) const
+{
+    QStringList failed;
+    if (samePath(from, to))
+        return failed; // a copy onto itself would destroy the tables
+    const QDir source(from);
+    const QDir target(to);
+    const QString memoSuffix = env_.ntxDriver() ? QStringLiteral("DBT") : QStringLiteral("FPT");
+    const QString indexSuffix = env_.ntxDriver() ? QStringLiteral("NTX") : QStringLiteral("CDX");
+    const QStringList entries = source.entryList(QDir::Files, QDir::Name);
+
+    QStringList tables;
+    QStringList toCopy;
+    for (const QString& name : entries)
+        if (QFileInfo(name).suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0) {
+            toCopy << name;
+            tables << QFileInfo(name).completeBaseName().toUpper();
+        }
+    for (const QString& name : entries) {
+        const QFileInfo fi(name);
+        if (fi.suffix().compare(memoSuffix, Qt::CaseInsensitive) == 0
+            && tables.contains(fi.completeBaseName().toUpper()))
+            toCopy << name;
+    }
+    for (const QString& name : entries)
+        if (QFileInfo(name).suffix().compare(indexSuffix, Qt::CaseInsensitive) == 0)
+            toCopy << name;
+
+    for (const QString& name : toCopy) {
+        const QString src = source.filePath(name);
+        // Overwrite the target's file of the same name in whatever case it is spelt there.
+        QString dst = findFileNoCase(to, name);
+        if (dst.isEmpty())
+            dst = target.filePath(name);
+        const QString part = dst + QStringLiteral(".part");
+        QFile::remove(part);
+        bool ok = QFile::copy(src, part) && QFileInfo(part).size() == QFileInfo(src).size();
+        if (ok) {
+            QFile::remove(dst);
+            ok = QFile::rename(part, dst) && QFileInfo(dst).size() == QFileInfo(src).size();
+        }
+        if (!ok) {
+            QFile::remove(part);
+            failed << name;
+        }
+    }
+    return failed;
+}
+
+// ---- menu commands --------------------------------------------------------------------------
+
+QString STANDARDSHELLWINDOW::printProgramPath() const
+{
+    return QDir(env_.programFolder()).filePath(programFileName(QStringLiteral("certdesk")));
+}
+
+bool STANDARDSHELLWINDOW::printProgramPresent() const
+{
+    return QFileInfo(printProgramPath()).isFile();
+}
+
+void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
+{
+    if (!printProgramPresent())
+        return;
+    const QString caption = QStringLiteral("Druckausgabe");
+    ui::information(this, caption,
+                    QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "
+                                   "automatisch beendet.\r\nStarten Sie es nach dem Drucken erneut."));
+    if (!opener_->startDetached(printProgramPath(), {}, env_.programFolder())) {
+        // examdesk stays: ending it now would leave the user with neither program.
+        ui::information(this, caption,
+                        QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
+        return;
+    }
+    env_.setEndWithoutQuestions(true);
+    FILEEXIT();
+}
+
+void STANDARDSHELLWINDOW::STARTHILFE()
+{
+    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("StarthilfeTorvex.PDF")));
+}
+
+void STANDARDSHELLWINDOW::HILFEMENUE()
+{
+    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+}
+
+void STANDARDSHELLWINDOW::HILFEINDEX()
+{
+    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+}
+
+void STANDARDSHELLWINDOW::INTERNETURL()
+{
+    CALLEXPLORER(this, env_.readSetting(QStringLiteral("URLKarno")) + QStringLiteral("index.htm"));
+}
+
+void STANDARDSHELLWINDOW::setTableWindowFactory(
+    std::function<void(QWidget*, const QString&, bool)> factory)
+{
+    tableWindowFactory_ = std::move(factory);
+}
+
+void STANDARDSHELLWINDOW::FILEOPEN()
+{
+    const QString file = ui::current().openFileName(
+        this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tableOpenFolder_,
+        QStringLiteral("DBase/Foxpro-Dateien (*.DBF *.dbf)"));
+    if (file.isEmpty())
+        return;
+    DOOPENFILE(file, false);
+    tableOpenFolder_ = withSeparator(QFileInfo(file).absolutePath());
+}
+
+void STANDARDSHELLWINDOW::DOOPENFILE(const QString& fileName, bool readOnly)
+{
+    if (fileName.size() >= 4 && fileName.right(4).toUpper() == QLatin1String(".DBF")) {
+        if (tableWindowFactory_)
+            tableWindowFactory_(this, fileName, readOnly);
+        return;
+    }
+    ui::information(this, QStringLiteral("Datei Öffnungs-Fehler"),
+                    fileName + QStringLiteral(" ist keine DBF-Datei"));
+}
+
+// ---- window position ------------------------------------------------------------------------
+
+std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen)
+{
+    int left = frame.left();
+    int top = frame.top();
+    const int w = frame.width();
+    const int h = frame.height();
+    const int right = frame.left() + w;
+    const int bottom = frame.top() + h;
+    bool moved = false;
+    if (left < 0) {
+        left = 0;
+        moved = true;
+    }
+    if (top < 0) {
+        top = 0;
+        moved = true;
+    }
+    if (right > screen.width()) {
+        left = screen.width() - w;
+        moved = true;
+    }
+    if (bottom > screen.height() + h / 2) {
+        top = screen.height() - h / 2;
+        moved = true;
+    }
+    if (!moved)
+        return std::nullopt;
+    return QPoint(left, top);
+}
+
+void FENSTERPOSNEW(QWidget* window, bool windowLimitOff, bool force)
+{
+    if (!window || (windowLimitOff && !force))
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (const auto pos = correctedWindowPos(window->frameGeometry(), screen->virtualSize())) {
+        window->move(*pos);
+        window->update();
+    }
+}
+
+void STANDARDSHELLWINDOW::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        FENSTERPOSNEW(this, env_.windowLimitOff());
+}
+
+STANDARDSHELLWINDOW* GETSHELL(QWidget* window)
+{
+    for (QWidget* w = window; w; w = w->parentWidget())
+        if (auto* shell = qobject_cast<STANDARDSHELLWINDOW*>(w))
+            return shell;
+    // Windows made without an owner still reach the one main window of the process.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* shell = qobject_cast<STANDARDSHELLWINDOW*>(w))
+            return shell;
+    return nullptr;
+}
+
+} // namespace edk::shell

@@ -1,0 +1,191 @@
+// STANDARDSHELLWINDOW: the MDI main window of examdesk. It carries the main menu with its tool
+// bar and keys, the painted background, the status bar with the clock, and offers the services
+// every other window reaches through GETSHELL: the list of open child windows, SENDTOCHILDREN,
+// CALLEXPLORER and DRUCKEN. Closing it runs QUERYCLOSE, which stores the window's place and the
+// time stamps of the run and asks the closing questions.
+//
+// Every menu command calls a method of this window; the command table (Shell_Commands.cpp) says
+// which methods exist yet. Commands whose window belongs to a later part of the program stay in
+// the menu, greyed, until their line in that table names a handler.
+#pragma once
+
+#include "common/foundation/dialogs/Funktionen_Menue.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Shell_Opener.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPrinter;
+class QTimer;
+
+namespace edk::shell {
+
+class EMPTYSHELLMENU;
+class ShellClientArea;
+
+// Title and version date of the program, as the caption and the single-instance check use them.
+inline constexpr const char* kProgramTitle = "Zivavevedezariz OZ21 Udev 1+2";
+inline constexpr const char* kVersionDate = "23/11/20";
+
+// The six lines of the background text.
+QString backgroundTitleText();
+
+class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands {
+    Q_OBJECT
+public:
+    // Creates the window hidden. Neither pointer is owned; both must outlive the window. A null
+    // opener means the desktop's own.
+    explicit STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener = nullptr,
+                                 QWidget* owner = nullptr);
+    ~STANDARDSHELLWINDOW() override;
+
+    ShellEnvironment& environment() const { return env_; }
+    EMPTYSHELLMENU& menu() const { return *menu_; }
+    ShellClientArea& clientArea() const { return *client_; }
+    ShellOpener& opener() const { return *opener_; }
+    QLabel* clock() const { return clock_; }
+
+    // ---- commands --------------------------------------------------------------------------
+    using Handler = std::function<void()>;
+    // Runs command `number` as its menu item would (nothing when it has no handler).
+    void runCommand(int number);
+    // Installs or replaces the handler of a command; a command with a handler becomes available.
+    void setHandler(int number, Handler handler);
+    bool hasHandler(int number) const;
+    // Enabling and greying by command or popup number (MENUE and other callers).
+    void enableItem(int command) override;
+    void disableItem(int command) override;
+
+    // ---- window (creation, background, printer, about box) ---------------------------------
+    void SHELLWITHGRADIENT(const QString& text = QStringLiteral("examdesk"));
+    void SHELLWITHBITMAP(const QPixmap& bitmap);
+    void FILEPRINTERSETUP();
+    void HELPABOUTDIALOG();
+    // The printer of window prints, made for the default printer on first use.
+    QPrinter* PRINTER() const;
+    // The about box is a window of the common dialogs; its factory is handed in by the start-up.
+    void setAboutBoxFactory(std::function<QWidget*(QWidget* owner)> factory);
+
+    // ---- child windows ---------------------------------------------------------------------
+    STANDARDSHELLWINDOW& REGISTERCHILD(QWidget* window);
+    STANDARDSHELLWINDOW& UNREGISTERCHILD(QWidget* window);
+    bool GETCHILD(const QString& name) const;
+    STANDARDSHELLWINDOW& SENDTOCHILDREN(const QString& method);
+    // The registered windows that are still alive, in order of registration.
+    QList<QWidget*> childWindows() const;
+
+    // ---- shell services --------------------------------------------------------------------
+    // Hands a document, folder, web link or program to the desktop. A text that contains
+    // "http" or "www." (any case) is a web link and is always asked about first; a ".TXT"/".CSV"
+    // file goes to the configured text/table program with its path as the one argument. The
+    // result follows the shell's numbering: above 32 started, start_result::kDeclined when the
+    // user declined a link, else an error number that has been reported to the user.
+    int CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder = {},
+                     const QString& verb = {}, const QStringList& parameters = {},
+                     int showMode = 1);
+    STANDARDSHELLWINDOW& CALLMAILCLIENT(QWidget* owner, const QString& address);
+    // Opens the result-list print window (factory handed in by the printing part).
+    STANDARDSHELLWINDOW& DRUCKEN(int recordNumber = 0, const QString& period = {},
+                                 bool part2 = false);
+    void setPrintWindowFactory(
+        std::function<void(QWidget* owner, int record, const QString& period, bool part2)> f);
+
+    // ---- end of the program ----------------------------------------------------------------
+    void FILEEXIT();
+    // The closing handler: stores the place and time stamps, then (unless the program ends
+    // itself) asks the closing questions. True when the window may close.
+    bool QUERYCLOSE();
+    // Copies every table of `from` with its memo and index files into `to`; returns the names
+    // of the files whose copy failed (empty: all copied and checked).
+    QStringList copyTablesBack(const QString& from, const QString& to) const;
+
+    // ---- menu commands built here ----------------------------------------------------------
+    void DRUCKNIEDERZEUG();
+    void STARTHILFE();
+    void HILFEMENUE();
+    void HILFEINDEX();
+    void INTERNETURL();
+    void FILEOPEN();
+    void DOOPENFILE(const QString& fileName, bool readOnly);
+    void setTableWindowFactory(std::function<void(QWidget* owner, const QString& file,
+                                                  bool readOnly)> factory);
+    QString tableOpenFolder() const { return tableOpenFolder_; }
+
+    // ---- maintenance commands --------------------------------------------------------------
+    void DELETETEMP(QWidget* owner = nullptr);
+    void TABELLENLOESCH();
+    void KPLSICHIMPORT(bool exception = false);
+    void KPLSICHIMPORTNOT();
+    void setRestoreWindowFactory(std::function<void(QWidget* owner, bool exception)> factory);
+    void setBackupCommand(Handler backup);
+
+    // The print program beside examdesk ("certdesk"; ".exe" on Windows).
+    QString printProgramPath() const;
+    bool printProgramPresent() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void wireCommands();
+    void updateClock();
+
+    ShellEnvironment& env_;
+    std::unique_ptr<DesktopOpener> ownOpener_;
+    ShellOpener* opener_;
+    EMPTYSHELLMENU* menu_ = nullptr;
+    ShellClientArea* client_ = nullptr;
+    QLabel* clock_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+    mutable std::unique_ptr<QPrinter> printer_;
+    std::vector<QPointer<QWidget>> childWindows_;
+    std::map<int, Handler> handlers_;
+    QString tableOpenFolder_;
+    std::function<QWidget*(QWidget*)> aboutFactory_;
+    std::function<void(QWidget*, int, const QString&, bool)> printWindowFactory_;
+    std::function<void(QWidget*, const QString&, bool)> tableWindowFactory_;
+    std::function<void(QWidget*, bool)> restoreFactory_;
+    bool closing_ = false;
+};
+
+// One line of the command table: the method a menu command calls, or (run == nullptr) the part
+// of the program whose window it is still waiting for.
+struct CommandBinding {
+    int number;
+    const char* method;
+    void (*run)(STANDARDSHELLWINDOW& shell);
+    const char* waitingFor;
+};
+const std::vector<CommandBinding>& commandBindings();
+
+// GETSHELL: follows the owners of `window` up to the main window; null when there is none.
+STANDARDSHELLWINDOW* GETSHELL(QWidget* window);
+
+// SHELLEXECUTEERRMESSAGE: for a start result of 32 or less shows the German reason in an
+// information box and returns it; above 32 returns an empty text and shows nothing.
+QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file = {});
+// The sentence for a start result, without showing it.
+QString shellErrorText(int result);
+
+// FENSTERPOSNEW: pulls a window back onto the virtual screen when the window limit is on or the
+// move is forced. The pure rule: returns the corrected top-left of `frame` (size kept), or
+// nothing when no rule applies.
+std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen);
+void FENSTERPOSNEW(QWidget* window, bool windowLimitOff, bool force = false);
+
+// DELTEMPS: asks, then erases the program's protocol and result files in the temp path.
+void DELTEMPS(QWidget* owner, const QString& tempPath);
+// True when `fileName` is a name the program gives its protocols in the temp path.
+bool isProtocolFileName(const QString& fileName);
+
+} // namespace edk::shell
