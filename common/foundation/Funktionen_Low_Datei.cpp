@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 
+#include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 namespace edk
@@ -18,36 +18,10 @@ namespace
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Windows-1252 bytes 0x80..0x9F; the five unassigned bytes map to the same code point.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Converts between single-byte code pages with the C library; bytes without a counterpart
-// become '?'.
-QByteArray recode(const QByteArray& in, const char* from, const char* to)
+QByteArray recode(const QByteArray& in, sys::CodePage from, sys::CodePage to)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return in;
-    QByteArray out;
-    out.reserve(in.size());
-    for (char c : in) {
-        char inBuf[1] = {c};
-        char outBuf[8];
-        char* ip = inBuf;
-        char* op = outBuf;
-        size_t il = 1, ol = sizeof outBuf;
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
-            out += '?';
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        } else {
-            out.append(outBuf, static_cast<int>(op - outBuf));
-        }
-    }
-    iconv_close(cd);
-    return out;
+    const std::string out = sys::convert(std::string_view(in.constData(), size_t(in.size())), from, to);
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 // Opens with POSIX so that the errno of a failure is known; -1 on failure.
@@ -63,32 +37,16 @@ int openFile(const QString& name, int flags, int* err)
 
 QByteArray toAnsi(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u)
-                b = static_cast<char>(0x80 + i);
-        out += b;
-    }
-    return out;
+    const QByteArray utf8 = text.toUtf8();
+    const std::string out =
+        sys::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return out;
+    return QString::fromStdString(
+        sys::toUtf8(std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
 }
 
 int dosFehlerAusErrno(int err, const QString& path)
@@ -233,7 +191,7 @@ bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileN
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
-    const QByteArray text = asIs ? textIn : recode(textIn, "CP1252", "CP850");
+    const QByteArray text = asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
     bool complete = ::lseek(fd, 0, SEEK_END) >= 0;
     qint64 done = 0;
     while (complete && done < text.size()) {
@@ -296,7 +254,7 @@ QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bo
     }
     ::close(fd);
     data.truncate(done);
-    return oem ? recode(data, "CP850", "CP1252") : data;
+    return oem ? recode(data, sys::CodePage::Oem850, sys::CodePage::Ansi1252) : data;
 }
 
 QString FILENAME(const QString& path)
