@@ -587,4 +587,36 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
 }
 
+TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
+{
+    edk::settings().PWStart = true;
+    ASSERT_TRUE(DAT_PRUEF(nullptr));
+    QStringList created;
+    for (const auto& b : ui->boxes)
+        if (b.caption == "Datenbank-Überprüfung")
+            created << b.text.section(".DBF", 0, 0).section(' ', -1);
+    EXPECT_EQ(created, (QStringList{"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", "ZUGANG"}));
+    auto codePageByte = [&](const char* name) {
+        QFile f(dp + name);
+        f.open(QIODevice::ReadOnly);
+        return int(uchar(f.read(32).at(29)));
+    };
+    EXPECT_EQ(codePageByte("ZUGANG.DBF"), 0x03);     // Windows ANSI
+    EXPECT_EQ(codePageByte("PRUEFUNG.DBF"), 0x02);   // OEM 850
+    EXPECT_EQ(codePageByte("BERUFE.DBF"), 0x02);
+}
+
+TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
+{
+    const QString prog = env.prog();
+    setDataPath(prog);
+    ASSERT_TRUE(DAT_CREATE(nullptr, prog + "PRUEFER"));
+    setDataPath(dp);
+    ASSERT_TRUE(engine().create(prog + "PRUEFER.DBF", {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(REORG(nullptr, "*PRUEFER", {}, true));
+    EXPECT_EQ(dataPath(), dp);
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, prog, "PRUEFER"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFER.DBF"));
+}
+
 #endif
