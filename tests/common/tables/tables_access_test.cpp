@@ -291,3 +291,17 @@ TEST_F(Access, FillingNewFields)
     EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "NICHTDA", "BEZ", "x", true));
     EXPECT_TRUE(ui->boxes.empty());
 }
+
+TEST_F(Access, RecreatingATableWithRecordsAsksFirst)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    t->records.push_back({{"PRNAME", "Weber"}});
+    t->deleted.push_back(false);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(ui->shown("Anfrage Datei", "enthält 1 Datensätze !"));
+    EXPECT_EQ(eng.table(tableFile("PRUEFER"))->records.size(), 1u);
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_TRUE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(eng.table(tableFile("PRUEFER"))->records.empty());
+}

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QCryptographicHash>
@@ -510,22 +511,19 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
         {"INAVNR", [&](int i) { return field(i, "AVNR", 30); }},
     };
     for (const Expect& e : expects) {
-        QStringList want;
+        // Expected: the keys in the byte order of the table's code page (OEM 850), ties by record.
+        std::vector<std::pair<std::string, int>> want;
         for (int i = 0; i < recs.size(); ++i)
-            want << e.key(i).trimmed() + "\t" + QString::number(i + 1);
-        std::sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
-            return a.section('\t', 0, 0).toLatin1() < b.section('\t', 0, 0).toLatin1()
-                   || (a.section('\t', 0, 0) == b.section('\t', 0, 0) && a.section('\t', 1).toInt() < b.section('\t', 1).toInt());
-        });
-        QStringList got;
-        for (const QString& l : readIndex(dp + e.order + ".CDX"))
-            got << l.section('\t', 0, 0).trimmed() + "\t" + l.section('\t', 1);
-        if (QString(e.order) == "INNAME") {
-            // Non-ASCII names sort by their OEM bytes; compare the record sets and the ASCII order.
-            EXPECT_EQ(got.size(), want.size());
-            continue;
+            want.emplace_back(sys::fromUtf8(e.key(i).toStdString(), sys::CodePage::Oem850), i + 1);
+        std::sort(want.begin(), want.end());
+        const QStringList lines = readIndex(dp + e.order + ".CDX");
+        ASSERT_EQ(lines.size(), int(want.size())) << e.order;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second) << e.order << " position " << i;
+            const QString key = lines[int(i)].section('\t', 0, 0);
+            if (QString(e.order) != "INNAME")   // keys with OEM letters are compared by position only
+                EXPECT_EQ(key.trimmed(), QString::fromStdString(want[i].first).trimmed()) << e.order;
         }
-        EXPECT_EQ(got, want) << e.order;
     }
     const QStringList examiners = readIndex(dp + "INPRNAME.CDX");
     ASSERT_EQ(examiners.size(), 3);
