@@ -14,11 +14,13 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 // A window with SLE1..SLE3, MLE1, CHK1..CHK2, RDB1..RDB2 (exclusive) and TXT1, all filled in.
-class Form : public ::testing::Test {
-protected:
+class Form : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         for (int i = 1; i <= 3; ++i)
@@ -31,19 +33,14 @@ protected:
         r1->setChecked(true);
         add<QLabel>("TXT1")->setText("Beschriftung");
     }
-    template <class W>
-    W* add(const QString& name)
+    template <class W> W* add(const QString& name)
     {
         auto* w = new W(&window);
         w->setObjectName(name);
         controls.append(w);
         return w;
     }
-    template <class W>
-    W* find(const char* name)
-    {
-        return window.findChild<W*>(name);
-    }
+    template <class W> W* find(const char* name) { return window.findChild<W*>(name); }
 
     QWidget window;
     QList<QWidget*> controls;
@@ -106,8 +103,8 @@ TEST(Controls, HundredPointsAtMost)
 {
     ui::ScopedUi ui;
     const std::pair<const char*, bool> cases[] = {
-        {"100", false}, {"101", true}, {"", false}, {"abc", false}, {"100.5", true},
-        {" 250 ", true}, {"-5", false}, {"99,9", false},
+        {"100", false},  {"101", true},   {"", false},   {"abc", false},
+        {"100.5", true}, {" 250 ", true}, {"-5", false}, {"99,9", false},
     };
     for (const auto& [text, over] : cases) {
         ui->boxes.clear();
@@ -132,7 +129,7 @@ TEST(Controls, WindowPositionKeptOnTheScreen)
     };
     const Case cases[] = {
         {100, 100, 800, 600, one, {100, 100}, false},
-        {2000, 100, 800, 600, one, {0, 0}, true},    // beyond a single monitor
+        {2000, 100, 800, 600, one, {0, 0}, true}, // beyond a single monitor
         {2000, 100, 800, 600, two, {2000, 100}, false},
         {3500, 100, 800, 600, two, {3040, 100}, false},
         {100, 900, 800, 600, one, {100, 480}, false}, // moved up to end at the screen's bottom

@@ -9,7 +9,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 QByteArray contents(const QString& file)
 {
@@ -17,8 +18,9 @@ QByteArray contents(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class FileHelpers : public ::testing::Test {
-protected:
+class FileHelpers : public ::testing::Test
+{
+  protected:
     testsupport::TempDir dir;
     ui::ScopedUi ui;
 };
@@ -57,8 +59,12 @@ TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
 {
     const QString f = dir.file("ansi.txt");
     ASSERT_TRUE(WRITE_STREAM(nullptr, QStringLiteral("Prüfung Köln € ß\r\n"), f, true, true));
-    EXPECT_EQ(contents(f), QByteArray("Pr\xfc" "fung K\xf6" "ln \x80 \xdf\r\n"));
+    EXPECT_EQ(contents(f), QByteArray("Pr\xfc"
+                                      "fung K\xf6"
+                                      "ln \x80 \xdf\r\n"));
     EXPECT_EQ(fromAnsi(contents(f)), QStringLiteral("Prüfung Köln € ß\r\n"));
+    ASSERT_TRUE(WRITE_STREAM(nullptr, "Grüße\r\n", f));
+    EXPECT_TRUE(contents(f).endsWith(QByteArray("Gr\xfc\xdf" "e\r\n")));
     // Characters the code page lacks become '?'.
     EXPECT_EQ(toAnsi(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
     // Every byte survives the way through the program's text and back.
@@ -97,7 +103,8 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
 TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)
 {
     const QString f = dir.file("version.txt");
-    ASSERT_TRUE(WRITE_STREAM(nullptr, QByteArray("[VERSION]\r\nSETUP=23/11/20\r\n"), f, true, true));
+    ASSERT_TRUE(
+        WRITE_STREAM(nullptr, QByteArray("[VERSION]\r\nSETUP=23/11/20\r\n"), f, true, true));
     EXPECT_EQ(READ_STREAM(nullptr, f), "[VERSION]\r\nSETUP=23/11/20\r\n");
     EXPECT_EQ(READ_STREAM(nullptr, f, 9), "[VERSION]");
     EXPECT_EQ(READ_STREAM(nullptr, f, 10000), "[VERSION]\r\nSETUP=23/11/20\r\n");
@@ -108,8 +115,8 @@ TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)
     const QString missing = dir.file("fehlt.txt");
     EXPECT_EQ(READ_STREAM(nullptr, missing), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].text,
-              "Datei-Öffnungsfehler !\r\n" + missing + "\r\nDie angegebene Datei wurde nicht gefunden");
+    EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungsfehler !\r\n" + missing +
+                                     "\r\nDie angegebene Datei wurde nicht gefunden");
 }
 
 TEST_F(FileHelpers, ErrorSentences)

@@ -10,7 +10,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 TEST(Periods, CurrentAndPartTwoPeriodForEveryMonth)
 {
@@ -38,9 +39,9 @@ TEST(Periods, CurrentAndPartTwoPeriodForEveryMonth)
 TEST(Periods, WellFormedPeriods)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"2024SO", true}, {"2024WI", true}, {"1999WI", true}, {"2024so", false}, {"24SO", false},
-        {"2024SOX", false}, {"20a4SO", false}, {"../SO", false}, {"2024/\\", false}, {"", false},
-        {"２０２４SO", false},
+        {"2024SO", true},   {"2024WI", true},   {"1999WI", true},      {"2024so", false},
+        {"24SO", false},    {"2024SOX", false}, {"20a4SO", false},     {"../SO", false},
+        {"2024/\\", false}, {"", false},        {"２０２４SO", false},
     };
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(istZeitraum(QString::fromUtf8(text)), ok) << text;
@@ -50,8 +51,8 @@ TEST(Periods, EarliestPeriodOfTheDataPath)
 {
     ScopedJetzt pinned(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
     testsupport::TempDir dir;
-    EXPECT_EQ(ZEITSTART(dir.path()), "2024SO");      // nothing there
-    EXPECT_EQ(ZEITSTART(QString()), "2024SO");       // no data path
+    EXPECT_EQ(ZEITSTART(dir.path()), "2024SO"); // nothing there
+    EXPECT_EQ(ZEITSTART(QString()), "2024SO");  // no data path
     for (const char* f : {"2019WI", "2019SO", "2022SO", "Struktur", "2025SO"})
         QDir().mkpath(dir.file(f));
     EXPECT_EQ(ZEITSTART(dir.path()), "2019SO");
@@ -99,11 +100,9 @@ TEST(Periods, DataFoldersOfOtherYearsWithTheirSchoolYear)
     for (const ArchivEintrag& e : r)
         got.emplace_back(e.label, e.name);
     const std::vector<std::pair<QString, QString>> expected = {
-        {"         ", "DATEN"},
-        {"         ", "DATEN_alt"},
+        {"         ", "DATEN"},          {"         ", "DATEN_alt"},
         {"2019-2020", "x_DATEN_0_1920"}, // the first suffix with a number above 0 decides
-        {"2021-2022", "DATEN_2122"},
-        {"2021-2022", "Daten_2021"},
+        {"2021-2022", "DATEN_2122"},     {"2021-2022", "Daten_2021"},
         {"2023-2024", "DATEN_2023"},
     };
     EXPECT_EQ(got, expected);

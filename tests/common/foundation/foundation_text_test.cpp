@@ -7,7 +7,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 TEST(TextHelpers, TextFormOfEveryKindOfValue)
 {
@@ -49,8 +50,11 @@ TEST(TextHelpers, ArraysAsText)
         {"numbered", ARRAY2STRINGX(nullptr, table, "\r\n", ";", 0, false, true),
          ";1;2\r\n1;a;b;1\r\n2;c;d;2\r\n;1;2\r\n"},
         {"numbered, other separators: heading keeps ';' and CR LF",
-         ARRAY2STRINGX(nullptr, table, "\n", "|", 0, false, true), ";1;2\r\n1|a|b|1\n2|c|d|2\n;1;2\r\n"},
-        {"quotes, inner quotes kept", ARRAY2STRINGX(nullptr, QVariantList{QVariant(QVariantList{"a\"b", 1})}, "\n", ",", 0, true),
+         ARRAY2STRINGX(nullptr, table, "\n", "|", 0, false, true),
+         ";1;2\r\n1|a|b|1\n2|c|d|2\n;1;2\r\n"},
+        {"quotes, inner quotes kept",
+         ARRAY2STRINGX(nullptr, QVariantList{QVariant(QVariantList{"a\"b", 1})}, "\n", ",", 0,
+                       true),
          "\"a\"b\",\"1\",\n"},
         {"flat numbered", ARRAY2STRINGX(nullptr, {"a"}, "\n", ";", 0, false, true), "\r\n1;a\n"},
         {"ragged rows", ARRAY2STRINGX(nullptr, ragged), "a;b;\r\nc;;\r\n;;\r\n"},
@@ -75,11 +79,11 @@ TEST(TextHelpers, SplittingTexts)
         {"a;b;", ";", false, true, {"a", "b"}},
         {";; ;a;;", ";", false, true, {"a"}},
         {" a ; b   ", ";", false, false, {" a ", " b"}},
-        {"a;b\r\nc;d", ";", false, false, {"a", "bc", "d"}},   // lines joined without separator
-        {"a\rb\nc", ";", false, false, {"a\rb\nc"}},           // lone CR and LF stay
-        {"a\r\nb\r\n", "\r", true, true, {"a", "b"}},          // CR as separator, LF removed
-        {"a|b", "", false, false, {"a|b"}},                    // empty separator is ";"
-        {"a|b|c", "|x", false, false, {"a", "b", "c"}},        // one character counts
+        {"a;b\r\nc;d", ";", false, false, {"a", "bc", "d"}}, // lines joined without separator
+        {"a\rb\nc", ";", false, false, {"a\rb\nc"}},         // lone CR and LF stay
+        {"a\r\nb\r\n", "\r", true, true, {"a", "b"}},        // CR as separator, LF removed
+        {"a|b", "", false, false, {"a|b"}},                  // empty separator is ";"
+        {"a|b|c", "|x", false, false, {"a", "b", "c"}},      // one character counts
         {"Müller;Straße;Köln", ";", false, false, {"Müller", "Straße", "Köln"}},
     };
     for (const Case& c : cases)
@@ -151,7 +155,9 @@ TEST(TextHelpers, DecodingQuotedValues)
         {"\\a\\b\\c", "a\\bc"},
         {"C:\\\\Pfad", "C:\\Pfad"},
         {"&lt;b&gt; &amp; &quot;q&quot; &apos;s&apos;&nbsp;x", "<b> & \"q\" 's' x"},
-        {"a\xc2\xa0" "b", "a b"},
+        {"a\xc2\xa0"
+         "b",
+         "a b"},
         {"\"", "\""},
         {"", ""},
     };
@@ -176,8 +182,8 @@ TEST(TextHelpers, FixedNotices)
 TEST(TextHelpers, LeadingNumbers)
 {
     const std::pair<const char*, double> cases[] = {
-        {"", 0}, {"abc", 0}, {"12x", 12}, {"  7", 7}, {"-5", -5}, {"+3", 3}, {"1.9", 1.9},
-        {"59,5", 59}, {".5", 0.5}, {"1.", 1}, {"- 3", 0}, {"100", 100},
+        {"", 0},      {"abc", 0},   {"12x", 12}, {"  7", 7}, {"-5", -5}, {"+3", 3},
+        {"1.9", 1.9}, {"59,5", 59}, {".5", 0.5}, {"1.", 1},  {"- 3", 0}, {"100", 100},
     };
     for (const auto& [t, v] : cases)
         EXPECT_DOUBLE_EQ(leadingNumber(t), v) << t;
