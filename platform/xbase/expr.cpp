@@ -1276,6 +1276,12 @@ std::unique_ptr<Expression> Expression::compile(std::string_view text, const std
                                                 CodePage cp, Error& err)
 {
     err.clear();
+    // Real expressions are short; a bound on the length also bounds the depth of the tree that
+    // evaluation walks recursively.
+    if (text.size() > 4096) {
+        err.set(ErrorCode::Syntax, "Der Ausdruck ist zu lang (mehr als 4096 Zeichen)");
+        return nullptr;
+    }
     try {
         Parser p(text, fields, cp);
         auto root = p.parseAll();

@@ -1,0 +1,173 @@
+// Several processes append to and change one shared table with index files attached. Afterwards
+// no record may be lost or doubled, every index must hold every record exactly once in order,
+// and every memo must belong to its record.
+#include "table_test_util.h"
+
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace {
+
+constexpr int kWorkers = 4;
+constexpr int kAppendsEach = 150;
+
+struct ConcurrencyCase {
+    const char* label;
+    TableFormat table;
+    IndexFormat index;
+    const char* ext;
+};
+
+const ConcurrencyCase kConcurrencyCases[] = {
+    {"CDX_FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
+    {"NTX_DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"},
+};
+
+template <class F>
+bool retry(F f) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 5));
+    }
+    return false;
+}
+
+// One worker process: appends its records and changes random records of everybody.
+int worker(const std::string& path, const std::vector<std::string>& indexes, int id) {
+    Table t;
+    Error err;
+    if (!t.open(path, ShareMode::Shared, false, err)) {
+        std::fprintf(stderr, "worker %d: %s\n", id, err.message.c_str());
+        return 10;
+    }
+    for (const auto& i : indexes)
+        if (!t.openIndex(i, err))
+            return 11;
+    t.setOrder(1);
+    std::mt19937 rng(unsigned(id * 7919));
+    for (int i = 0; i < kAppendsEach; ++i) {
+        const std::string name = "P" + std::to_string(id) + "-" + std::to_string(1000 + i);
+        if (!retry([&] { return t.appendBlank(err); }))
+            return 12;
+        if (!t.putString("NAME", name, err) || !t.putString("ORT", "W" + std::to_string(id), err) ||
+            !t.putString("NOTIZ", name + "|angelegt", err) || !t.unlockAll(&err))
+            return 13;
+        if (i % 3 == 0) {
+            const uint32_t r = 1 + rng() % t.recordCount();
+            if (!t.go(r, &err))
+                return 14;
+            if (!retry([&] { return t.lockRecord(err); }))
+                return 15;
+            const std::string owner = t.getTrimmed("NAME");
+            if (owner.empty()) {
+                t.unlockAll();
+                continue; // a record another worker has appended but not yet filled
+            }
+            // A key change in the second order and a longer memo that must move.
+            if (!t.putString("ORT", "X" + std::to_string(id) + std::to_string(rng() % 10), err) ||
+                !t.putString("NOTIZ", owner + "|" + std::string(100 + rng() % 900, char('a' + id)), err) ||
+                !t.putDouble("BETRAG", t.getDouble("BETRAG") + 1, err) || !t.unlockAll(&err))
+                return 16;
+        }
+    }
+    return t.close(&err) ? 0 : 17;
+}
+
+class TableConcurrency : public ::testing::TestWithParam<ConcurrencyCase> {};
+
+TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent) {
+    const auto& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = dir.file("SHARED.DBF").toStdString();
+    const std::vector<std::string> indexes = {dir.file(QString("BYNAME") + c.ext).toStdString(),
+                                              dir.file(QString("BYORT") + c.ext).toStdString()};
+    Error err;
+    ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err)) << err.message;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+        IndexOptions byName, byOrt;
+        byName.keyExpr = "NAME";
+        byOrt.keyExpr = "ORT";
+        ASSERT_TRUE(t.createIndex(indexes[0], c.index, byName, {}, err)) << err.message;
+        ASSERT_TRUE(t.createIndex(indexes[1], c.index, byOrt, {}, err)) << err.message;
+    }
+    std::vector<pid_t> kids;
+    for (int id = 0; id < kWorkers; ++id) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(worker(path, indexes, id));
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "worker failed";
+    }
+
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_EQ(t.recordCount(), uint32_t(kWorkers * kAppendsEach));
+    std::set<std::string> names;
+    std::vector<std::pair<std::string, uint32_t>> byName, byOrt;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        ASSERT_TRUE(t.go(r, &err));
+        const std::string name = t.getTrimmed("NAME");
+        EXPECT_TRUE(names.insert(name).second) << "doubled: " << name;
+        std::string memo;
+        ASSERT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, err)) << err.message;
+        EXPECT_EQ(memo.substr(0, name.size() + 1), name + "|") << "memo of record " << r;
+        byName.emplace_back(t.rawField(t.fieldIndex("NAME")), r);
+        byOrt.emplace_back(t.rawField(t.fieldIndex("ORT")), r);
+    }
+    for (int id = 0; id < kWorkers; ++id)
+        for (int i = 0; i < kAppendsEach; ++i)
+            EXPECT_TRUE(names.count("P" + std::to_string(id) + "-" + std::to_string(1000 + i)));
+    std::sort(byName.begin(), byName.end());
+    std::sort(byOrt.begin(), byOrt.end());
+
+    for (const auto& i : indexes)
+        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(indexes[size_t(n - 1)]);
+        Index* ix = t.index(n);
+        EXPECT_TRUE(ix->check(err)) << err.message;
+        EXPECT_EQ(ix->keyCount(err), t.recordCount());
+        ASSERT_TRUE(t.setOrder(n, &err));
+        const auto& want = n == 1 ? byName : byOrt;
+        std::vector<std::string> keys;
+        std::vector<uint32_t> recnos;
+        for (t.goTop(&err); !t.eof(); t.skip(1, &err)) {
+            keys.push_back(t.rawField(t.fieldIndex(n == 1 ? "NAME" : "ORT")));
+            recnos.push_back(t.recno());
+        }
+        ASSERT_EQ(keys.size(), want.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+            EXPECT_EQ(keys[k], want[k].first) << k;
+        std::sort(recnos.begin(), recnos.end());
+        EXPECT_EQ(std::adjacent_find(recnos.begin(), recnos.end()), recnos.end()) << "a record twice in the order";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TableConcurrency, ::testing::ValuesIn(kConcurrencyCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
