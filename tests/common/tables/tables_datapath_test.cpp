@@ -657,4 +657,40 @@ TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFER.DBF"));
 }
 
+TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+    ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
+
+    ASSERT_TRUE(OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    EXPECT_FALSE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_EQ(ui->boxes.size(), 2u);
+    EXPECT_TRUE(
+        ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden "));
+    // Another record and, after the holder let go, the same record are granted at once.
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(3));
+    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    SERVER_PRUEFUNG->unlockAll();
+    other->unlockAll();
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ui->boxes.clear();
+    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(ui->boxes.empty());
+    // A file lock is refused while the other open holds a record.
+    SERVER_PRUEFUNG->unlockAll();
+    ASSERT_TRUE(other->goTo(1) && other->lockRecord());
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
+    other->unlockAll();
+    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_EQ(SERVER_PRUEFUNG->recno(), 6u);
+    other->close();
+}
+
 #endif
