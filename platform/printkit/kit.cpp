@@ -4,6 +4,8 @@
 #include "platform/printkit/model.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -233,7 +235,36 @@ std::int32_t setTool(DocKey key, const Op& op)
     return Ok;
 }
 
+QImage readImage(const QString& file);
+
+// Bitmap files are read once per path and file state: a logo drawn on every page is then one
+// shared image, decoded once and embedded once in a PDF.
 QImage loadImage(const QString& file)
+{
+    struct Entry {
+        QDateTime modified;
+        qint64 size;
+        QImage image;
+    };
+    static std::map<QString, Entry> cache;
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return {};
+    const QString path = info.absoluteFilePath();
+    const auto hit = cache.find(path);
+    if (hit != cache.end() && hit->second.modified == info.lastModified()
+        && hit->second.size == info.size())
+        return hit->second.image;
+    QImage image = readImage(path);
+    if (image.isNull())
+        return image;
+    if (cache.size() >= 32)
+        cache.clear();
+    cache[path] = Entry{info.lastModified(), info.size(), image};
+    return image;
+}
+
+QImage readImage(const QString& file)
 {
     QImageReader reader(file);
     reader.setAutoTransform(true);

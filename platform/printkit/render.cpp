@@ -144,12 +144,17 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
                        R(std::abs(y2 - y1)));
         if (r.width() <= 0 || r.height() <= 0)
             break;
-        // Cut off at the rectangle: whole characters that fit, clipped at the bottom.
+        // Cut off at the rectangle: whole characters that fit, clipped at the bottom when the
+        // line is higher than the rectangle.
         const QString shown = fitting(text, fm, r.width());
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
+        const bool clip = fm.height() > r.height();
+        if (clip) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
         p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, shown);
-        p.restore();
+        if (clip)
+            p.restore();
         break;
     }
     }
@@ -215,15 +220,22 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
             const QString text = f.text(cell->text);
             p.setFont(cell->font);
             p.setPen(cell->color);
-            p.save();
-            p.setClipRect(box, Qt::IntersectClip);
+            const QFontMetricsF fm(cell->font);
+            // Whole characters that fit the width; a clip only where the text is higher than
+            // the cell (or wraps), which keeps the page description small.
+            const bool clip = !cell->singleLine || fm.height() > inner.height();
+            if (clip) {
+                p.save();
+                p.setClipRect(box, Qt::IntersectClip);
+            }
             if (cell->singleLine) {
-                const QString shown = fitting(text, QFontMetricsF(cell->font), inner.width());
+                const QString shown = fitting(text, fm, inner.width());
                 p.drawText(inner, cell->qtFlags | Qt::TextSingleLine | Qt::TextDontClip, shown);
             } else {
                 p.drawText(inner, cell->qtFlags, text);
             }
-            p.restore();
+            if (clip)
+                p.restore();
         } else if (const auto* b = std::get_if<CellBorder>(&op)) {
             const double left = xs[std::size_t(b->c1) - 1], right = xs[std::size_t(b->c2)];
             const double top = ys[std::size_t(b->r1) - 1], bottom = ys[std::size_t(b->r2)];
