@@ -17,21 +17,24 @@
 #include <QWidget>
 #include <memory>
 
-namespace printkit {
+namespace printkit
+{
 
 using namespace detail;
 
-namespace {
+namespace
+{
 
 // The progress dialog of an output; it appears only when the output takes a while.
-class Progress {
-public:
+class Progress
+{
+  public:
     Progress(const QString& name, int total, QWidget* parent)
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || total < 2)
             return;
-        dialog_ = std::make_unique<QProgressDialog>(name, QStringLiteral("Abbrechen"), 0, total,
-                                                    parent);
+        dialog_ =
+            std::make_unique<QProgressDialog>(name, QStringLiteral("Abbrechen"), 0, total, parent);
         dialog_->setWindowTitle(QStringLiteral("Drucken..."));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(700);
@@ -47,7 +50,7 @@ public:
         return !dialog_->wasCanceled();
     }
 
-private:
+  private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
@@ -55,13 +58,11 @@ QPageLayout layoutOf(const Page& page)
 {
     const QPageSize size(QSizeF(page.width / 10.0, page.height / 10.0), QPageSize::Millimeter,
                          QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // The pages to output, in order, each copy after the other.
-std::int32_t selection(const Document& doc, const QString& pages, int copies,
-                       std::vector<int>* out)
+std::int32_t selection(const Document& doc, const QString& pages, int copies, std::vector<int>* out)
 {
     std::vector<int> once;
     if (!parsePageList(pages, int(doc.pages.size()), &once))
@@ -134,8 +135,8 @@ std::int32_t print(DocKey key, const QString& pages, std::int32_t copies, QWidge
     return r;
 }
 
-std::int32_t printToFile(DocKey key, const QString& file, const QString& pages,
-                         std::int32_t copies, QWidget* parent)
+std::int32_t printToFile(DocKey key, const QString& file, const QString& pages, std::int32_t copies,
+                         QWidget* parent)
 {
     const Document* doc = find(key);
     if (!doc)

@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-namespace printkit {
+namespace printkit
+{
 
-namespace {
+namespace
+{
 bool g_registered = false;
 constexpr int kGap = 10; // grey border around the paper, in pixels
 
@@ -26,8 +28,9 @@ double screenPixelsPerTenth()
 } // namespace
 
 // The paper of the current page at the current zoom, rendered once per page and zoom.
-class PageView : public QWidget {
-public:
+class PageView : public QWidget
+{
+  public:
     explicit PageView(PreviewWidget* owner) : QWidget(nullptr), owner_(owner)
     {
         setAutoFillBackground(false);
@@ -47,7 +50,7 @@ public:
     }
     QSize paperSize() const { return paperSize_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -70,7 +73,7 @@ protected:
         p.drawRect(paper.adjusted(0, 0, -1, -1));
     }
 
-private:
+  private:
     PreviewWidget* owner_;
     QImage cache_;
     QSize paperSize_;
@@ -266,8 +269,8 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent)
     zoomIn_ = button("zoomIn", QStringLiteral("+"), QStringLiteral("Vergrößern"));
     pageWidth_ = button("pageWidth", QStringLiteral("Seitenbreite"),
                         QStringLiteral("Seitenbreite einpassen"));
-    wholePage_ = button("wholePage", QStringLiteral("Ganze Seite"),
-                        QStringLiteral("Ganze Seite einpassen"));
+    wholePage_ =
+        button("wholePage", QStringLiteral("Ganze Seite"), QStringLiteral("Ganze Seite einpassen"));
     row->addStretch(1);
 
     connect(close_, &QToolButton::clicked, this, &Toolbar::closeRequested);

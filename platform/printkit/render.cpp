@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace printkit {
+namespace printkit
+{
 
 using namespace detail;
 
-namespace {
+namespace
+{
 
 struct Frame {
     const Page& page;
@@ -126,8 +128,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
     const int single = Qt::TextSingleLine | Qt::TextDontClip;
     switch (t.kind) {
     case Text::Absolute: {
-        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1,
-                       fm.height());
+        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1, fm.height());
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop | single, text);
         break;
     }
@@ -170,9 +171,9 @@ void drawShape(QPainter& p, const Frame& f, const Tools& tools, const Shape& s)
         break;
     case Shape::Rect:
     case Shape::Ellipse: {
-        const QRectF r = QRectF(QPointF(R(f.x(s.x1)), R(f.y(s.y1))),
-                                QPointF(R(f.x(s.x2)), R(f.y(s.y2))))
-                             .normalized();
+        const QRectF r =
+            QRectF(QPointF(R(f.x(s.x1)), R(f.y(s.y1))), QPointF(R(f.x(s.x2)), R(f.y(s.y2))))
+                .normalized();
         if (s.kind == Shape::Rect)
             p.drawRect(r);
         else
@@ -213,8 +214,8 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
             const QRectF box(R(xs[std::size_t(cell->col) - 1]), R(ys[std::size_t(cell->row) - 1]),
                              R(t.widths[std::size_t(cell->col) - 1]),
                              R(t.heights[std::size_t(cell->row) - 1]));
-            const QRectF inner = box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX),
-                                              -R(cell->insetY));
+            const QRectF inner =
+                box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX), -R(cell->insetY));
             if (inner.width() <= 0 || inner.height() <= 0)
                 continue;
             const QString text = f.text(cell->text);

@@ -7,11 +7,13 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 
-namespace edk {
+namespace edk
+{
 
 namespace pk = printkit;
 
-namespace {
+namespace
+{
 PrintShell* g_shell = nullptr;
 } // namespace
 
@@ -79,22 +81,20 @@ void layoutKitWindows(int w, int h, pk::Toolbar* toolbar, pk::PreviewWidget* pre
     place(vertical, 0, 54, 25, h - 54);
 }
 
-MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document,
-                                   int showState)
+MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState)
     : QWidget(nullptr), document_(std::move(document)), owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MDIDRUCKVORSCHAU"));
-    setWindowTitle(QStringLiteral("Druckvorschau: ")
-                   + (document_ ? document_->DOKUMENTNAME() : QString()));
+    setWindowTitle(QStringLiteral("Druckvorschau: ") +
+                   (document_ ? document_->DOKUMENTNAME() : QString()));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
     setAutoFillBackground(true);
 
-    buildKitWindows(this, document_ ? document_->DOCUMENT_HANDLE() : 0, 1000, 800, 1000,
-                    toolbar_, preview_, horizontal_, vertical_,
-                    [this](int message) { DISPATCH(message); });
+    buildKitWindows(this, document_ ? document_->DOCUMENT_HANDLE() : 0, 1000, 800, 1000, toolbar_,
+                    preview_, horizontal_, vertical_, [this](int message) { DISPATCH(message); });
     resize(900, 700);
     MOVEWINDOW();
 

@@ -20,11 +20,13 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 // A main window stand-in: an MDI area and a log of the child notifications.
-class FakeShell : public PrintShell {
-public:
+class FakeShell : public PrintShell
+{
+  public:
     QMdiArea area;
     QStringList sent;
     FakeShell()
@@ -114,7 +116,7 @@ TEST(PrintPreview, ScreenOutputOpensTheMdiPreviewThatTurnsPagesAndZooms)
         const char* button;
         int page;
     };
-    const Step steps[] = {{"next", 2}, {"next", 3}, {"next", 3}, {"previous", 2},
+    const Step steps[] = {{"next", 2},  {"next", 3},     {"next", 3}, {"previous", 2},
                           {"first", 1}, {"previous", 1}, {"last", 3}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.button);
@@ -300,12 +302,12 @@ TEST(PrintPreview, ModalPreviewTurnsPagesAndPrintsWithoutAsking)
         return preview->result();
     });
     EXPECT_TRUE(doc->DOC_VERARBEITEN_DIALOG());
-    EXPECT_EQ(ui->dialogs, (std::vector<QString>{QStringLiteral("Drucken"),
-                                                 QStringLiteral("Vorschau-Dialog")}));
+    EXPECT_EQ(ui->dialogs,
+              (std::vector<QString>{QStringLiteral("Drucken"), QStringLiteral("Vorschau-Dialog")}));
     EXPECT_EQ(seenPage, 2);
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    EXPECT_EQ(seenSize, QSize(screen.width() - screen.width() / 5,
-                              screen.height() - screen.height() / 5));
+    EXPECT_EQ(seenSize,
+              QSize(screen.width() - screen.width() / 5, screen.height() - screen.height() / 5));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.endsWith(QStringLiteral("Fehler:Nr.:0000000008")));
 }

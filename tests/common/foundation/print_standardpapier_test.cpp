@@ -9,11 +9,13 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 // Records every hook; builds `pages` pages with a footer "Seite %s von %g".
-class Paper : public STANDARDPAPIER {
-public:
+class Paper : public STANDARDPAPIER
+{
+  public:
     Paper(int pages, QStringList* log)
         : STANDARDPAPIER(QStringLiteral("Standardpapier")), pages_(pages), log_(*log)
     {
@@ -50,7 +52,7 @@ public:
     }
     bool ONENDDOKUMENT() override { return note(QStringLiteral("endedok")); }
 
-private:
+  private:
     bool note(const QString& s)
     {
         log_ << s;

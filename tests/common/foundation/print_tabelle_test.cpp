@@ -10,7 +10,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 constexpr int kLeft = 200, kTop = 100;
 
