@@ -83,6 +83,12 @@ TEST(KitPdf, SampleDocumentReadsBackWithTextsAndPositions)
     const pdfprobe::Layout layout = pdfprobe::read(pdf);
     ASSERT_TRUE(layout.ok) << layout.error.toStdString();
     ASSERT_EQ(layout.pageCount(), 3);
+    // Arial and Times New Roman are set in their metric-compatible Liberation fonts.
+    QString fonts;
+    ASSERT_EQ(testsupport::runProgram(QStringLiteral("pdffonts"), {pdf}, &fonts), 0);
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans "))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif"))) << fonts.toStdString();
     EXPECT_NEAR(layout.pages[0].width(), 2100, 2);
     EXPECT_NEAR(layout.pages[0].height(), 2970, 2);
 
