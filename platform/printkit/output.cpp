@@ -4,6 +4,7 @@
 #include "platform/printkit/kit.h"
 #include "platform/printkit/model.h"
 #include "platform/printkit/render.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -47,6 +48,8 @@ class Progress
         if (!dialog_)
             return true;
         dialog_->setValue(done);
+        // The windows stay alive during a long output, and the cancel button is heard.
+        ui::current().processEvents();
         return !dialog_->wasCanceled();
     }
 
@@ -60,6 +63,19 @@ QPageLayout layoutOf(const Page& page)
                          QString(), QPageSize::ExactMatch);
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+
+// Keeps a document alive during an output, while events run and a window might let it go.
+class Hold
+{
+  public:
+    explicit Hold(DocKey key) : key_(key) { retainDocument(key_); }
+    ~Hold() { freeDocument(key_); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+  private:
+    DocKey key_;
+};
 
 // The pages to output, in order, each copy after the other.
 std::int32_t selection(const Document& doc, const QString& pages, int copies, std::vector<int>* out)
@@ -105,6 +121,7 @@ std::int32_t print(DocKey key, const QString& pages, std::int32_t copies, QWidge
     const Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
+    const Hold hold(key);
     if (copies <= 0)
         return Ok; // nothing asked for
     std::vector<int> order;
@@ -141,6 +158,7 @@ std::int32_t printToFile(DocKey key, const QString& file, const QString& pages, 
     const Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
+    const Hold hold(key);
     if (file.trimmed().isEmpty())
         return UnknownError;
     std::vector<int> order;

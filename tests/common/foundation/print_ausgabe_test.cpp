@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace edk;
@@ -360,6 +362,40 @@ TEST(PrintDocument, UserCancelOfFileOutputIsNoErrorButNoSuccess)
     EXPECT_FALSE(doc->DOC_VERARBEITEN());
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PrintDocument, CancelInTheProgressDialogWritesNoFileAndIsNoSuccess)
+{
+    struct Counted : AUSGABE {
+        using AUSGABE::AUSGABE;
+        int cancelled = 0, done = 0;
+        bool ONDRUCKCANCEL() override { return ++cancelled, true; }
+        bool ONDRUCKOK() override { return ++done, true; }
+    };
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    const QString pdf = dir.file(QStringLiteral("abbruch.pdf"));
+    ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+    auto doc = std::make_shared<Counted>(QStringLiteral("Prüflinge"));
+    ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
+    printtest::buildSample(*doc, PrintSettings{}, printtest::makeLogo(dir), 5);
+    // The user presses "Abbrechen" in the progress dialog as soon as the output runs.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w))
+                progress->cancel();
+    });
+    EXPECT_FALSE(doc->DOC_VERARBEITEN());
+    EXPECT_EQ(doc->cancelled, 1);
+    EXPECT_EQ(doc->done, 0);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_GT(ui->processEventsCalls, 0);
 }
 
 } // namespace
