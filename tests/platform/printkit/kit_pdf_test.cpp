@@ -245,8 +245,9 @@ TEST(KitPdf, FailedFileOutputAnswersErrorAndLeavesNoFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(printToFile(c.doc, c.file, c.pages, 1, nullptr), c.result);
-        if (!c.file.isEmpty() && c.file != existing && c.file != dir.path())
+        if (!c.file.isEmpty() && c.file != existing && c.file != dir.path()) {
             EXPECT_FALSE(QFile::exists(c.file));
+        }
     }
     // A failed output leaves an existing file as it was.
     QFile f(existing);
