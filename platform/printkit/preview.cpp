@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 namespace printkit
@@ -142,10 +143,16 @@ double PreviewWidget::fitScale() const
     const QSizeF paper = pageSizeTenths(doc_, page_ - 1);
     if (paper.isEmpty())
         return screenPixelsPerTenth();
-    const QSize area = scroll_->viewport()->size();
+    // The area inside the scroll area's frame, from this widget's own size: the scroll area's
+    // viewport learns its size only when the window is shown.
+    const int frame = 2 * scroll_->frameWidth();
+    const QSize area = size() - QSize(frame, frame);
+    if (zoomMode_ == ZoomPageWidth) {
+        // The page is taller than wide: leave room for the vertical scroll bar.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+        return std::max(1, area.width() - bar - 2 * kGap - 1) / paper.width();
+    }
     const double sw = std::max(1, area.width() - 2 * kGap - 1) / paper.width();
-    if (zoomMode_ == ZoomPageWidth)
-        return sw;
     const double sh = std::max(1, area.height() - 2 * kGap - 1) / paper.height();
     return std::min(sw, sh);
 }

@@ -109,6 +109,9 @@ TEST(PrintPreview, ScreenOutputOpensTheMdiPreviewThatTurnsPagesAndZooms)
     auto* toolbar = window->toolbar();
     ASSERT_TRUE(preview && toolbar && window->horizontalRuler() && window->verticalRuler());
     EXPECT_EQ(preview->zoomMode(), printkit::ZoomPageWidth);
+    // Page width: the paper fills the preview's width (less its border and scroll bar).
+    EXPECT_GT(2100 * preview->pixelsPerTenth(), 0.85 * preview->width());
+    EXPECT_LT(2100 * preview->pixelsPerTenth(), preview->width());
     EXPECT_EQ(pageText(toolbar), QStringLiteral("Seite 1 von 3"));
     EXPECT_GT(inkIn(preview), 50);
 
