@@ -12,21 +12,6 @@ namespace edk
 
 namespace pk = printkit;
 
-namespace
-{
-PrintShell* g_shell = nullptr;
-} // namespace
-
-void installPrintShell(PrintShell* shell)
-{
-    g_shell = shell;
-}
-
-PrintShell* printShell()
-{
-    return g_shell;
-}
-
 QWidget* ERZEUGE_FENSTER(const QString& className, QWidget* parent, int x, int y, int width,
                          int height)
 {
@@ -99,7 +84,7 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
     MOVEWINDOW();
 
     const int state = showState > 0 ? showState : 1;
-    if (!(g_shell && g_shell->addMdiChild(this, state))) {
+    if (!(printShell() && printShell()->addMdiChild(this, state))) {
         // Without a main window's MDI area the preview is a window of its own on the owner.
         setParent(owner, Qt::Window);
         if (state == 3)
@@ -109,8 +94,8 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
         else
             show();
     }
-    if (g_shell)
-        g_shell->SENDTOCHILDREN(QStringLiteral("ICONIZECHILD"));
+    if (printShell())
+        printShell()->SENDTOCHILDREN(QStringLiteral("ICONIZECHILD"));
 }
 
 MDIDRUCKVORSCHAU::~MDIDRUCKVORSCHAU() = default;
@@ -137,8 +122,8 @@ bool MDIDRUCKVORSCHAU::DISPATCH(int message)
 {
     if (message == kToolbarClose) {
         endWindow();
-        if (g_shell)
-            g_shell->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
+        if (printShell())
+            printShell()->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
     } else if (message == kToolbarPrint) {
         DRUCKEN();
     }
