@@ -4,6 +4,8 @@
 #include "platform/printkit/model.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -13,11 +15,14 @@
 #include <map>
 #include <memory>
 
-namespace printkit {
+namespace printkit
+{
 
-namespace detail {
+namespace detail
+{
 
-namespace {
+namespace
+{
 
 std::map<DocKey, std::unique_ptr<Document>>& documents()
 {
@@ -96,7 +101,8 @@ bool parsePageList(const QString& pages, int pageCount, std::vector<int>* out)
             *out = std::move(result);
         return true;
     }
-    static const QRegularExpression item(QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*(\\d{1,6})\\s*(?:-\\s*(\\d{1,6})\\s*)?$"));
     const QStringList parts = text.split(QRegularExpression(QStringLiteral("[;,]")));
     for (const QString& part : parts) {
         if (part.trimmed().isEmpty())
@@ -120,7 +126,8 @@ bool parsePageList(const QString& pages, int pageCount, std::vector<int>* out)
 
 using namespace detail;
 
-namespace {
+namespace
+{
 
 DocKey g_nextKey = 1;
 std::uint32_t g_nextBitmap = 1;
@@ -205,11 +212,10 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
 
 QColor paletteColor(std::int32_t index)
 {
-    static const int palette[13][3] = {{100, 0, 0},     {0, 0, 100},   {0, 100, 0},
-                                       {180, 180, 0},   {150, 150, 0}, {100, 100, 100},
-                                       {255, 255, 255}, {0, 0, 0},     {200, 0, 0},
-                                       {0, 0, 200},     {0, 200, 0},   {200, 200, 200},
-                                       {50, 50, 50}};
+    static const int palette[13][3] = {
+        {100, 0, 0},     {0, 0, 100},     {0, 100, 0}, {180, 180, 0}, {150, 150, 0},
+        {100, 100, 100}, {255, 255, 255}, {0, 0, 0},   {200, 0, 0},   {0, 0, 200},
+        {0, 200, 0},     {200, 200, 200}, {50, 50, 50}};
     if (index < 0 || index > 12)
         return QColor(0, 0, 0);
     return QColor(palette[index][0], palette[index][1], palette[index][2]);
@@ -233,7 +239,36 @@ std::int32_t setTool(DocKey key, const Op& op)
     return Ok;
 }
 
+QImage readImage(const QString& file);
+
+// Bitmap files are read once per path and file state: a logo drawn on every page is then one
+// shared image, decoded once and embedded once in a PDF.
 QImage loadImage(const QString& file)
+{
+    struct Entry {
+        QDateTime modified;
+        qint64 size;
+        QImage image;
+    };
+    static std::map<QString, Entry> cache;
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return {};
+    const QString path = info.absoluteFilePath();
+    const auto hit = cache.find(path);
+    if (hit != cache.end() && hit->second.modified == info.lastModified() &&
+        hit->second.size == info.size())
+        return hit->second.image;
+    QImage image = readImage(path);
+    if (image.isNull())
+        return image;
+    if (cache.size() >= 32)
+        cache.clear();
+    cache[path] = Entry{info.lastModified(), info.size(), image};
+    return image;
+}
+
+QImage readImage(const QString& file)
 {
     QImageReader reader(file);
     reader.setAutoTransform(true);
@@ -454,8 +489,8 @@ std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::in
     Page* page = nullptr;
     if (const auto r = currentPage(key, &page); r != Ok)
         return r;
-    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= page->width
-        || top + bottom >= page->height)
+    if (left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= page->width ||
+        top + bottom >= page->height)
         return UnknownError;
     page->left = left;
     page->top = top;
@@ -464,7 +499,8 @@ std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::in
     return Ok;
 }
 
-namespace {
+namespace
+{
 std::int32_t setPageFlag(DocKey key, bool header, bool value)
 {
     Page* page = nullptr;
@@ -508,7 +544,7 @@ std::int32_t showFooter(DocKey key)
 std::int32_t selectPaperformat(DocKey key, std::uint32_t paper, std::uint32_t orientation)
 {
     static const std::map<std::uint32_t, std::pair<int, int>> sizes = {
-        {1, {2159, 2794}}, {5, {2159, 3556}}, {8, {2970, 4200}},
+        {1, {2159, 2794}}, {5, {2159, 3556}},  {8, {2970, 4200}},
         {9, {2100, 2970}}, {11, {1480, 2100}}, {13, {1820, 2570}},
     };
     const auto it = sizes.find(paper);
@@ -616,8 +652,7 @@ std::int32_t rect(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
     return record(key, Shape{Shape::Rect, x1, y1, x2, y2});
 }
 
-std::int32_t ellipse(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                     std::int32_t y2)
+std::int32_t ellipse(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
     return record(key, Shape{Shape::Ellipse, x1, y1, x2, y2});
 }
@@ -641,7 +676,8 @@ void deleteBitmap(std::uint32_t handle)
     bitmaps().erase(handle);
 }
 
-namespace {
+namespace
+{
 QImage bitmapOf(std::uint32_t handle)
 {
     const auto it = bitmaps().find(handle);
@@ -681,8 +717,8 @@ std::int32_t selectFont(DocKey key, const QString& face, std::int32_t height,
                         std::uint32_t /*pitchAndFamily*/, std::uint32_t flags)
 {
     const int weight = (flags & 2) ? 900 : (flags & 1) ? 700 : 400;
-    return setTool(key, SetFont{makeFont(face, std::abs(height), weight, flags & 8, flags & 4,
-                                         flags & 16)});
+    return setTool(
+        key, SetFont{makeFont(face, std::abs(height), weight, flags & 8, flags & 4, flags & 16)});
 }
 
 std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t width,
@@ -760,11 +796,16 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
 {
     Document* doc = find(key);
     DrawList* list = nullptr;
-    if (!doc || target(key, &list) != Ok || columns <= 0 || rows <= 0 || columns > 1000
-        || rows > 10000)
+    if (!doc || target(key, &list) != Ok || columns <= 0 || rows <= 0 || columns > 1000 ||
+        rows > 10000)
         return 0;
-    Table t{x, y, columns, rows, std::vector<int>(std::size_t(columns), 200),
-            std::vector<int>(std::size_t(rows), 50), {}};
+    Table t{x,
+            y,
+            columns,
+            rows,
+            std::vector<int>(std::size_t(columns), 200),
+            std::vector<int>(std::size_t(rows), 50),
+            {}};
     list->tables.push_back(std::move(t));
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
@@ -773,16 +814,15 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     return tab;
 }
 
-std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol,
-                         std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
-                         std::uint32_t rowPen, std::uint32_t colPen, std::int32_t width,
-                         std::int32_t sides)
+std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, std::int32_t firstRow,
+                         std::int32_t lastCol, std::int32_t lastRow, std::uint32_t rowPen,
+                         std::uint32_t colPen, std::int32_t width, std::int32_t sides)
 {
     Table* t = nullptr;
     if (const auto r = lookupTable(key, tab, &t); r != Ok)
         return r;
-    if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows
-        || firstCol > lastCol || firstRow > lastRow)
+    if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows ||
+        firstCol > lastCol || firstRow > lastRow)
         return CellOutsideTable;
     const Tools tools = measuringTools(find(key));
     t->ops.emplace_back(CellBorder{firstCol, firstRow, lastCol, lastRow,

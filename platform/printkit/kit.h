@@ -20,7 +20,8 @@
 
 class QWidget;
 
-namespace printkit {
+namespace printkit
+{
 
 using DocKey = std::uint32_t;
 
@@ -28,9 +29,9 @@ enum Result : std::int32_t {
     Ok = 0,
     UnknownError = 1,
     OutOfMemory = 2,
-    InvalidHandle = 3,    // also every call with a document key the kit does not hold
-    WrongState = 4,       // the document's state does not allow the call
-    NoPage = 5,           // a page call without a current page, or an output without pages
+    InvalidHandle = 3, // also every call with a document key the kit does not hold
+    WrongState = 4,    // the document's state does not allow the call
+    NoPage = 5,        // a page call without a current page, or an output without pages
     UnknownPaper = 6,
     NotSupported = 7,
     PrinterNotFound = 8,
@@ -149,10 +150,9 @@ std::int32_t table(DocKey doc, std::int32_t x, std::int32_t y, std::int32_t colu
                    std::int32_t rows);
 // Sides: 1 top, 2 bottom, 4 left, 8 right, 16 fill with the current brush. The pen styles are
 // those of the thin inner lines between rows and between columns (5 = none).
-std::int32_t tableBorder(DocKey doc, std::int32_t tab, std::int32_t firstCol,
-                         std::int32_t firstRow, std::int32_t lastCol, std::int32_t lastRow,
-                         std::uint32_t rowPen, std::uint32_t colPen, std::int32_t width,
-                         std::int32_t sides);
+std::int32_t tableBorder(DocKey doc, std::int32_t tab, std::int32_t firstCol, std::int32_t firstRow,
+                         std::int32_t lastCol, std::int32_t lastRow, std::uint32_t rowPen,
+                         std::uint32_t colPen, std::int32_t width, std::int32_t sides);
 std::int32_t setCellWidth(DocKey doc, std::int32_t tab, std::int32_t col, std::int32_t width);
 std::int32_t setCellHeight(DocKey doc, std::int32_t tab, std::int32_t row, std::int32_t height);
 // Alignment 2 right (less the inset), 3 centred (inset unused), else left (plus the inset).
@@ -173,8 +173,8 @@ std::int32_t getTableBottom(DocKey doc, std::int32_t tab);
 std::int32_t print(DocKey doc, const QString& pages, std::int32_t copies, QWidget* parent);
 // Writes the pages as a PDF file. The file is replaced only when it was written whole; any
 // failure answers a number above 0 and leaves no partial file. Copies below 1 count as 1.
-std::int32_t printToFile(DocKey doc, const QString& file, const QString& pages,
-                         std::int32_t copies, QWidget* parent);
+std::int32_t printToFile(DocKey doc, const QString& file, const QString& pages, std::int32_t copies,
+                         QWidget* parent);
 
 // --- cursor ----------------------------------------------------------------------------------
 void waitingCursor();

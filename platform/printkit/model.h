@@ -16,7 +16,8 @@
 #include <variant>
 #include <vector>
 
-namespace printkit::detail {
+namespace printkit::detail
+{
 
 // Reference resolution of recorded fonts and of the render: 1200 dots per inch.
 constexpr double kRefDpi = 1200.0;

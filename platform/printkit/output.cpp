@@ -4,6 +4,7 @@
 #include "platform/printkit/kit.h"
 #include "platform/printkit/model.h"
 #include "platform/printkit/render.h"
+#include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -17,21 +18,24 @@
 #include <QWidget>
 #include <memory>
 
-namespace printkit {
+namespace printkit
+{
 
 using namespace detail;
 
-namespace {
+namespace
+{
 
 // The progress dialog of an output; it appears only when the output takes a while.
-class Progress {
-public:
+class Progress
+{
+  public:
     Progress(const QString& name, int total, QWidget* parent)
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || total < 2)
             return;
-        dialog_ = std::make_unique<QProgressDialog>(name, QStringLiteral("Abbrechen"), 0, total,
-                                                    parent);
+        dialog_ =
+            std::make_unique<QProgressDialog>(name, QStringLiteral("Abbrechen"), 0, total, parent);
         dialog_->setWindowTitle(QStringLiteral("Drucken..."));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(700);
@@ -44,10 +48,12 @@ public:
         if (!dialog_)
             return true;
         dialog_->setValue(done);
+        // The windows stay alive during a long output, and the cancel button is heard.
+        ui::current().processEvents();
         return !dialog_->wasCanceled();
     }
 
-private:
+  private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
@@ -55,13 +61,24 @@ QPageLayout layoutOf(const Page& page)
 {
     const QPageSize size(QSizeF(page.width / 10.0, page.height / 10.0), QPageSize::Millimeter,
                          QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// Keeps a document alive during an output, while events run and a window might let it go.
+class Hold
+{
+  public:
+    explicit Hold(DocKey key) : key_(key) { retainDocument(key_); }
+    ~Hold() { freeDocument(key_); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+  private:
+    DocKey key_;
+};
+
 // The pages to output, in order, each copy after the other.
-std::int32_t selection(const Document& doc, const QString& pages, int copies,
-                       std::vector<int>* out)
+std::int32_t selection(const Document& doc, const QString& pages, int copies, std::vector<int>* out)
 {
     std::vector<int> once;
     if (!parsePageList(pages, int(doc.pages.size()), &once))
@@ -104,6 +121,7 @@ std::int32_t print(DocKey key, const QString& pages, std::int32_t copies, QWidge
     const Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
+    const Hold hold(key);
     if (copies <= 0)
         return Ok; // nothing asked for
     std::vector<int> order;
@@ -134,12 +152,13 @@ std::int32_t print(DocKey key, const QString& pages, std::int32_t copies, QWidge
     return r;
 }
 
-std::int32_t printToFile(DocKey key, const QString& file, const QString& pages,
-                         std::int32_t copies, QWidget* parent)
+std::int32_t printToFile(DocKey key, const QString& file, const QString& pages, std::int32_t copies,
+                         QWidget* parent)
 {
     const Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
+    const Hold hold(key);
     if (file.trimmed().isEmpty())
         return UnknownError;
     std::vector<int> order;

@@ -9,11 +9,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
-namespace printkit {
+namespace printkit
+{
 
-namespace {
+namespace
+{
 bool g_registered = false;
 constexpr int kGap = 10; // grey border around the paper, in pixels
 
@@ -26,8 +29,9 @@ double screenPixelsPerTenth()
 } // namespace
 
 // The paper of the current page at the current zoom, rendered once per page and zoom.
-class PageView : public QWidget {
-public:
+class PageView : public QWidget
+{
+  public:
     explicit PageView(PreviewWidget* owner) : QWidget(nullptr), owner_(owner)
     {
         setAutoFillBackground(false);
@@ -47,7 +51,7 @@ public:
     }
     QSize paperSize() const { return paperSize_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -70,7 +74,7 @@ protected:
         p.drawRect(paper.adjusted(0, 0, -1, -1));
     }
 
-private:
+  private:
     PreviewWidget* owner_;
     QImage cache_;
     QSize paperSize_;
@@ -139,10 +143,16 @@ double PreviewWidget::fitScale() const
     const QSizeF paper = pageSizeTenths(doc_, page_ - 1);
     if (paper.isEmpty())
         return screenPixelsPerTenth();
-    const QSize area = scroll_->viewport()->size();
+    // The area inside the scroll area's frame, from this widget's own size: the scroll area's
+    // viewport learns its size only when the window is shown.
+    const int frame = 2 * scroll_->frameWidth();
+    const QSize area = size() - QSize(frame, frame);
+    if (zoomMode_ == ZoomPageWidth) {
+        // The page is taller than wide: leave room for the vertical scroll bar.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+        return std::max(1, area.width() - bar - 2 * kGap - 1) / paper.width();
+    }
     const double sw = std::max(1, area.width() - 2 * kGap - 1) / paper.width();
-    if (zoomMode_ == ZoomPageWidth)
-        return sw;
     const double sh = std::max(1, area.height() - 2 * kGap - 1) / paper.height();
     return std::min(sw, sh);
 }
@@ -266,8 +276,8 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent)
     zoomIn_ = button("zoomIn", QStringLiteral("+"), QStringLiteral("Vergrößern"));
     pageWidth_ = button("pageWidth", QStringLiteral("Seitenbreite"),
                         QStringLiteral("Seitenbreite einpassen"));
-    wholePage_ = button("wholePage", QStringLiteral("Ganze Seite"),
-                        QStringLiteral("Ganze Seite einpassen"));
+    wholePage_ =
+        button("wholePage", QStringLiteral("Ganze Seite"), QStringLiteral("Ganze Seite einpassen"));
     row->addStretch(1);
 
     connect(close_, &QToolButton::clicked, this, &Toolbar::closeRequested);

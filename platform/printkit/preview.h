@@ -15,7 +15,8 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
-namespace printkit {
+namespace printkit
+{
 
 class Toolbar;
 class Ruler;
@@ -25,9 +26,10 @@ enum ZoomMode : int { ZoomPercent = 0, ZoomPageWidth = 1, ZoomWholePage = 2 };
 // Page codes of showPage besides a page number.
 enum PageCode : int { NextPage = -1, PreviousPage = -2, FirstPage = -3, LastPage = -4 };
 
-class PreviewWidget : public QWidget {
+class PreviewWidget : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit PreviewWidget(QWidget* parent = nullptr);
     ~PreviewWidget() override;
 
@@ -54,13 +56,13 @@ public:
     // Where the paper's top left corner lies, in this widget's coordinates.
     QPoint paperOrigin() const;
 
-signals:
+  signals:
     void stateChanged();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     friend class PageView;
     void refresh();
     double fitScale() const;
@@ -75,9 +77,10 @@ private:
     QPointer<Toolbar> toolbar_;
 };
 
-class Toolbar : public QWidget {
+class Toolbar : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit Toolbar(QWidget* parent = nullptr);
     void setPreview(PreviewWidget* preview);
     PreviewWidget* preview() const { return preview_; }
@@ -87,11 +90,11 @@ public:
     // The zoom steps of the zoom buttons, in percent.
     static const std::vector<int>& zoomSteps();
 
-signals:
+  signals:
     void closeRequested();
     void printRequested();
 
-private:
+  private:
     void zoomStep(int direction);
 
     QPointer<PreviewWidget> preview_;
@@ -108,17 +111,18 @@ private:
     QLabel* pageText_ = nullptr;
 };
 
-class Ruler : public QWidget {
+class Ruler : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     Ruler(Qt::Orientation orientation, QWidget* parent = nullptr);
     Qt::Orientation orientation() const { return orientation_; }
     void setPreview(PreviewWidget* preview);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     Qt::Orientation orientation_;
     QPointer<PreviewWidget> preview_;
 };

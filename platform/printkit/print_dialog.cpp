@@ -19,9 +19,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace printkit {
+namespace printkit
+{
 
-namespace {
+namespace
+{
 constexpr int kTextLimit = 255;
 
 QRadioButton* radio(const QString& text, const char* name, QWidget* parent)
@@ -189,9 +191,9 @@ void PrintDialog::updateEnabled()
 
 void PrintDialog::browse()
 {
-    const QString file = ui::current().saveFileName(this, QStringLiteral("Drucken in Datei"),
-                                                    fileName_->text(),
-                                                    QStringLiteral("PDF-Dateien (*.pdf)"));
+    const QString file =
+        ui::current().saveFileName(this, QStringLiteral("Drucken in Datei"), fileName_->text(),
+                                   QStringLiteral("PDF-Dateien (*.pdf)"));
     if (!file.isEmpty())
         fileName_->setText(file.left(kTextLimit));
 }
@@ -211,9 +213,8 @@ void PrintDialog::accept()
                     QStringLiteral("Bitte geben Sie einen Dateinamen an."));
         return;
     }
-    if (list_->isChecked()
-        && (pages_->text().trimmed().isEmpty()
-            || checkPageString(preset_.document, pages_->text()) != Ok)) {
+    if (list_->isChecked() && (pages_->text().trimmed().isEmpty() ||
+                               checkPageString(preset_.document, pages_->text()) != Ok)) {
         ui::warning(this, QStringLiteral("Drucken"),
                     QStringLiteral("Die Seitenangabe ist ungültig.\r\nBeispiel: 1;5;10-20"));
         return;
@@ -223,8 +224,8 @@ void PrintDialog::accept()
 
 void PrintDialog::writeBack(PrintDialogRecord& record) const
 {
-    record.target = toPrinter_->isChecked() ? TargetPrinter
-                    : toFile_->isChecked()  ? TargetFile
+    record.target = toPrinter_->isChecked()  ? TargetPrinter
+                    : toFile_->isChecked()   ? TargetFile
                     : toScreen_->isChecked() ? TargetScreen
                                              : TargetNone;
     record.range = all_->isChecked()       ? RangeAll

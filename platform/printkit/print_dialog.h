@@ -21,7 +21,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-namespace printkit {
+namespace printkit
+{
 
 // Enable flags: one bit per control of the dialog.
 enum EnableFlag : std::uint32_t {
@@ -68,16 +69,17 @@ struct PrintDialogRecord {
 std::int32_t dlgPrint(PrintDialogRecord& record);
 
 // The dialog itself; object names of its controls are stable for tests and help.
-class PrintDialog : public QDialog {
+class PrintDialog : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     PrintDialog(const PrintDialogRecord& record, QWidget* parent);
     // Copies the user's choice into the record.
     void writeBack(PrintDialogRecord& record) const;
 
     void accept() override;
 
-private:
+  private:
     void updateEnabled();
     void browse();
     void printerSettings();

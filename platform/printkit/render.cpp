@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace printkit {
+namespace printkit
+{
 
 using namespace detail;
 
-namespace {
+namespace
+{
 
 struct Frame {
     const Page& page;
@@ -126,8 +128,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
     const int single = Qt::TextSingleLine | Qt::TextDontClip;
     switch (t.kind) {
     case Text::Absolute: {
-        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1,
-                       fm.height());
+        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1, fm.height());
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop | single, text);
         break;
     }
@@ -144,12 +145,17 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
                        R(std::abs(y2 - y1)));
         if (r.width() <= 0 || r.height() <= 0)
             break;
-        // Cut off at the rectangle: whole characters that fit, clipped at the bottom.
+        // Cut off at the rectangle: whole characters that fit, clipped at the bottom when the
+        // line is higher than the rectangle.
         const QString shown = fitting(text, fm, r.width());
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
+        const bool clip = fm.height() > r.height();
+        if (clip) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
         p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, shown);
-        p.restore();
+        if (clip)
+            p.restore();
         break;
     }
     }
@@ -165,9 +171,9 @@ void drawShape(QPainter& p, const Frame& f, const Tools& tools, const Shape& s)
         break;
     case Shape::Rect:
     case Shape::Ellipse: {
-        const QRectF r = QRectF(QPointF(R(f.x(s.x1)), R(f.y(s.y1))),
-                                QPointF(R(f.x(s.x2)), R(f.y(s.y2))))
-                             .normalized();
+        const QRectF r =
+            QRectF(QPointF(R(f.x(s.x1)), R(f.y(s.y1))), QPointF(R(f.x(s.x2)), R(f.y(s.y2))))
+                .normalized();
         if (s.kind == Shape::Rect)
             p.drawRect(r);
         else
@@ -208,22 +214,29 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
             const QRectF box(R(xs[std::size_t(cell->col) - 1]), R(ys[std::size_t(cell->row) - 1]),
                              R(t.widths[std::size_t(cell->col) - 1]),
                              R(t.heights[std::size_t(cell->row) - 1]));
-            const QRectF inner = box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX),
-                                              -R(cell->insetY));
+            const QRectF inner =
+                box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX), -R(cell->insetY));
             if (inner.width() <= 0 || inner.height() <= 0)
                 continue;
             const QString text = f.text(cell->text);
             p.setFont(cell->font);
             p.setPen(cell->color);
-            p.save();
-            p.setClipRect(box, Qt::IntersectClip);
+            const QFontMetricsF fm(cell->font);
+            // Whole characters that fit the width; a clip only where the text is higher than
+            // the cell (or wraps), which keeps the page description small.
+            const bool clip = !cell->singleLine || fm.height() > inner.height();
+            if (clip) {
+                p.save();
+                p.setClipRect(box, Qt::IntersectClip);
+            }
             if (cell->singleLine) {
-                const QString shown = fitting(text, QFontMetricsF(cell->font), inner.width());
+                const QString shown = fitting(text, fm, inner.width());
                 p.drawText(inner, cell->qtFlags | Qt::TextSingleLine | Qt::TextDontClip, shown);
             } else {
                 p.drawText(inner, cell->qtFlags, text);
             }
-            p.restore();
+            if (clip)
+                p.restore();
         } else if (const auto* b = std::get_if<CellBorder>(&op)) {
             const double left = xs[std::size_t(b->c1) - 1], right = xs[std::size_t(b->c2)];
             const double top = ys[std::size_t(b->r1) - 1], bottom = ys[std::size_t(b->r2)];

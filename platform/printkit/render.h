@@ -8,7 +8,8 @@
 
 class QPainter;
 
-namespace printkit {
+namespace printkit
+{
 
 // Paper size of page `index` (from 0) in tenths of a millimetre; empty when there is no page.
 QSizeF pageSizeTenths(DocKey doc, int index);

@@ -1,18 +1,18 @@
 #include "common/foundation/print/AUSGABE.h"
-#include "common/foundation/print/PrintSettings.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/kit.h"
 #include "platform/ui/ui.h"
 
-namespace edk {
+namespace edk
+{
 
 namespace pk = printkit;
 
 QString druckFehlerText(std::int32_t number, const QString& text)
 {
-    return text + QStringLiteral(" Fehler:Nr.:")
-           + QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
+    return text + QStringLiteral(" Fehler:Nr.:") +
+           QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
 }
 
 AUSGABE::AUSGABE(const QString& name)
@@ -165,8 +165,8 @@ std::int32_t AUSGABE::SEITE_NEUE_SEITE()
     return gated([&] { return pk::newPage(key_); });
 }
 
-std::int32_t AUSGABE::SEITE_SETZE_RAENDER(std::int32_t left, std::int32_t top,
-                                          std::int32_t right, std::int32_t bottom)
+std::int32_t AUSGABE::SEITE_SETZE_RAENDER(std::int32_t left, std::int32_t top, std::int32_t right,
+                                          std::int32_t bottom)
 {
     return gated([&] { return pk::setMargins(key_, left, top, right, bottom); });
 }
@@ -338,8 +338,8 @@ bool AUSGABE::DOC_DRUCKER_DIALOG(QWidget* owner, std::uint32_t enableFlags,
 bool AUSGABE::DOC_DRUCKEN_TRUE() const
 {
     const std::int32_t target = dialogResult_.target;
-    return dialogResultHeld_ && target >= pk::TargetPrinter && target <= pk::TargetScreen
-           && !documentError_;
+    return dialogResultHeld_ && target >= pk::TargetPrinter && target <= pk::TargetScreen &&
+           !documentError_;
 }
 
 std::int32_t AUSGABE::DOC_DRUCKEN(const QString& pages, std::int32_t copies, QWidget* owner)
@@ -408,8 +408,8 @@ bool AUSGABE::output(bool modalPreview)
         const bool complete = !kitError_;
         switch (dialogResult_.target) {
         case pk::TargetPrinter:
-            result = DOC_DRUCKEN(dialogResult_.pageList, dialogResult_.copies, owner_) == 0
-                     && complete;
+            result =
+                DOC_DRUCKEN(dialogResult_.pageList, dialogResult_.copies, owner_) == 0 && complete;
             break;
         case pk::TargetScreen:
             if (modalPreview)
@@ -420,9 +420,8 @@ bool AUSGABE::output(bool modalPreview)
             break;
         case pk::TargetFile:
             result = DOC_DRUCKEN_DATEI(dialogResult_.fileName, dialogResult_.pageList,
-                                       dialogResult_.copies, owner_)
-                         == 0
-                     && complete;
+                                       dialogResult_.copies, owner_) == 0 &&
+                     complete;
             break;
         default:
             result = complete;
@@ -456,21 +455,6 @@ bool AUSGABE::ONDRUCKOK()
 bool AUSGABE::ONDRUCKCANCEL()
 {
     return true;
-}
-
-// --- list helper -----------------------------------------------------------------------------
-
-std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)
-{
-    const std::int32_t results[] = {
-        doc.SEITE_NEUE_SEITE(),
-        doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1),
-        doc.SEITE_SETZE_RAENDER(settings.LSR, settings.OSR, settings.RSR, settings.USR),
-    };
-    for (const std::int32_t r : results)
-        if (r > 0)
-            return r;
-    return 0;
 }
 
 } // namespace edk

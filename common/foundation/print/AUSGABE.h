@@ -25,12 +25,14 @@
 #include <memory>
 #include <vector>
 
-namespace edk {
+namespace edk
+{
 
 class MDIDRUCKVORSCHAU;
 
-class AUSGABE : public std::enable_shared_from_this<AUSGABE> {
-public:
+class AUSGABE : public std::enable_shared_from_this<AUSGABE>
+{
+  public:
     // Creates the kit document with the name.
     explicit AUSGABE(const QString& name);
     // Frees the kit document (evaluated) and closes previews that do not own the document.
@@ -144,7 +146,7 @@ public:
     const printkit::PrintDialogRecord& dialogResult() const { return dialogResult_; }
     QWidget* owner() const { return owner_; }
 
-protected:
+  protected:
     void setDocumentError(bool on) { documentError_ = on; }
     // The gated call: skipped (0) after a kit error, else the kit's result; evaluated.
     template <class F> std::int32_t gated(F&& call)
@@ -154,7 +156,7 @@ protected:
     // A measuring call: skipped (0) after a kit error, not evaluated.
     template <class F> std::int32_t measured(F&& call) { return kitError_ ? 0 : call(); }
 
-private:
+  private:
     bool output(bool modalPreview);
 
     bool kitError_ = false;

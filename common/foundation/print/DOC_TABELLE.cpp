@@ -3,12 +3,13 @@
 #include "platform/printkit/kit.h"
 #include "platform/ui/ui.h"
 
-namespace edk {
+namespace edk
+{
 
 namespace pk = printkit;
 
-DOC_TABELLE::DOC_TABELLE(AUSGABE& document, std::int32_t x, std::int32_t y,
-                         std::int32_t columns, std::int32_t rows)
+DOC_TABELLE::DOC_TABELLE(AUSGABE& document, std::int32_t x, std::int32_t y, std::int32_t columns,
+                         std::int32_t rows)
     : rows_(rows), columns_(columns), document_(&document)
 {
     documentKey_ = document.DOCUMENT_HANDLE();
@@ -34,8 +35,8 @@ bool DOC_TABELLE::IS_BAD() const
 
 std::int32_t DOC_TABELLE::TAB_RAHMEN(std::int32_t firstCol, std::int32_t firstRow,
                                      std::int32_t lastCol, std::int32_t lastRow,
-                                     std::uint32_t rowPen, std::uint32_t colPen,
-                                     std::int32_t width, std::int32_t sides)
+                                     std::uint32_t rowPen, std::uint32_t colPen, std::int32_t width,
+                                     std::int32_t sides)
 {
     return gated([&] {
         return pk::tableBorder(documentKey_, key_, firstCol, firstRow, lastCol, lastRow, rowPen,
@@ -58,9 +59,8 @@ std::int32_t DOC_TABELLE::TAB_SETZE_ZEILENHOEHE(std::int32_t row, std::int32_t h
     return gated([&] { return pk::setCellHeight(documentKey_, key_, row, height); });
 }
 
-std::int32_t DOC_TABELLE::TAB_SETZE_ZELLE(std::int32_t column, std::int32_t row,
-                                          std::int32_t inset, const QString& text,
-                                          std::int32_t align)
+std::int32_t DOC_TABELLE::TAB_SETZE_ZELLE(std::int32_t column, std::int32_t row, std::int32_t inset,
+                                          const QString& text, std::int32_t align)
 {
     return gated([&] { return pk::setCell(documentKey_, key_, column, row, inset, text, align); });
 }
@@ -101,8 +101,7 @@ std::int32_t DOC_TABELLE::WAEHLE_FARBE(std::int32_t index)
     return document_->WAEHLE_FARBE(index);
 }
 
-std::int32_t DOC_TABELLE::WAEHLE_FARBE_RGB(std::int32_t red, std::int32_t green,
-                                           std::int32_t blue)
+std::int32_t DOC_TABELLE::WAEHLE_FARBE_RGB(std::int32_t red, std::int32_t green, std::int32_t blue)
 {
     return document_->WAEHLE_FARBE_RGB(red, green, blue);
 }
@@ -118,11 +117,13 @@ std::int32_t DOC_TABELLE::WAEHLE_SCHRIFT(const QString& face, std::int32_t heigh
     return document_->WAEHLE_SCHRIFT(face, height, pitchAndFamily, flags);
 }
 
-std::int32_t DOC_TABELLE::WAEHLE_SCHRIFT_DIRECT(
-    std::int32_t height, std::int32_t width, std::int32_t escapement, std::int32_t orientation,
-    std::int32_t weight, std::uint32_t italic, std::uint32_t underline, std::uint32_t strikeOut,
-    std::uint32_t charSet, std::uint32_t outPrecision, std::uint32_t clipPrecision,
-    std::uint32_t quality, std::uint32_t pitchAndFamily, const QString& face)
+std::int32_t DOC_TABELLE::WAEHLE_SCHRIFT_DIRECT(std::int32_t height, std::int32_t width,
+                                                std::int32_t escapement, std::int32_t orientation,
+                                                std::int32_t weight, std::uint32_t italic,
+                                                std::uint32_t underline, std::uint32_t strikeOut,
+                                                std::uint32_t charSet, std::uint32_t outPrecision,
+                                                std::uint32_t clipPrecision, std::uint32_t quality,
+                                                std::uint32_t pitchAndFamily, const QString& face)
 {
     return document_->WAEHLE_SCHRIFT_DIRECT(height, width, escapement, orientation, weight, italic,
                                             underline, strikeOut, charSet, outPrecision,

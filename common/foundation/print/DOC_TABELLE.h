@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <memory>
 
-namespace edk {
+namespace edk
+{
 
 class AUSGABE;
 
-class DOC_TABELLE {
-public:
+class DOC_TABELLE
+{
+  public:
     // The table's upper left corner at x, y on the current page (tenths of a millimetre from
     // the margins). The table holds the document while it lives.
     DOC_TABELLE(AUSGABE& document, std::int32_t x, std::int32_t y, std::int32_t columns,
@@ -29,15 +31,14 @@ public:
     // the thin lines between rows and between columns (5 = none); frame width.
     virtual std::int32_t TAB_RAHMEN(std::int32_t firstCol, std::int32_t firstRow,
                                     std::int32_t lastCol, std::int32_t lastRow,
-                                    std::uint32_t rowPen, std::uint32_t colPen,
-                                    std::int32_t width, std::int32_t sides);
+                                    std::uint32_t rowPen, std::uint32_t colPen, std::int32_t width,
+                                    std::int32_t sides);
     virtual std::int32_t TAB_RECHTER_RAND();
     virtual std::int32_t TAB_SETZE_SPALTENBREITE(std::int32_t column, std::int32_t width);
     virtual std::int32_t TAB_SETZE_ZEILENHOEHE(std::int32_t row, std::int32_t height);
     // Alignment 2 right less the inset, 3 centred, else left plus the inset.
-    virtual std::int32_t TAB_SETZE_ZELLE(std::int32_t column, std::int32_t row,
-                                         std::int32_t inset, const QString& text,
-                                         std::int32_t align);
+    virtual std::int32_t TAB_SETZE_ZELLE(std::int32_t column, std::int32_t row, std::int32_t inset,
+                                         const QString& text, std::int32_t align);
     virtual std::int32_t TAB_SPALTENBREITE(std::int32_t width);
     virtual std::int32_t TAB_UNTERER_RAND();
     virtual std::int32_t TAB_ZEILENHOEHE(std::int32_t height);
@@ -67,7 +68,7 @@ public:
 
     std::int32_t tableKey() const { return key_; }
 
-private:
+  private:
     template <class F> std::int32_t gated(F&& call)
     {
         return DRUCKFEHLERAUSWERTUNG(bad_ ? 0 : call());

@@ -1,7 +1,8 @@
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "platform/printkit/preview.h"
 
-namespace edk {
+namespace edk
+{
 
 bool VORSCHAU_ANMELDEN()
 {

@@ -2,7 +2,8 @@
 // registers them before the main window's message loop and unregisters them at the end.
 #pragma once
 
-namespace edk {
+namespace edk
+{
 
 // True when the kit answered 0.
 bool VORSCHAU_ANMELDEN();

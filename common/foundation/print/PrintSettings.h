@@ -6,7 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-namespace edk {
+namespace edk
+{
 
 class AUSGABE;
 

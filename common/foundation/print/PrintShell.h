@@ -7,10 +7,12 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
-class PrintShell {
-public:
+class PrintShell
+{
+  public:
     virtual ~PrintShell() = default;
     // Calls the named method without arguments on every registered child window that has it,
     // in the order of the child list ("ICONIZECHILD", "RESIZECHILD").

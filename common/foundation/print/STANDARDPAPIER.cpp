@@ -1,6 +1,7 @@
 #include "common/foundation/print/STANDARDPAPIER.h"
 
-namespace edk {
+namespace edk
+{
 
 STANDARDPAPIER::STANDARDPAPIER(const QString& name) : AUSGABE(name) {}
 

@@ -12,10 +12,12 @@
 
 #include <optional>
 
-namespace edk {
+namespace edk
+{
 
-class STANDARDPAPIER : public AUSGABE {
-public:
+class STANDARDPAPIER : public AUSGABE
+{
+  public:
     explicit STANDARDPAPIER(const QString& name);
 
     // With an owner: the print dialog (flags default 1023), whose result decides whether to go
@@ -44,7 +46,7 @@ public:
     virtual bool DEFINIEREKOPFZEILE() { return true; }
     virtual bool DEFINIERESEITEN() { return true; }
 
-private:
+  private:
     QString errorText_;
     std::int32_t errorNumber_ = 0;
 };

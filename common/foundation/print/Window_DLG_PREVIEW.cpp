@@ -7,7 +7,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-namespace edk {
+namespace edk
+{
 
 namespace pk = printkit;
 
@@ -15,8 +16,8 @@ _DLG_PREVIEW::_DLG_PREVIEW(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("_DLG_PREVIEW"));
     setWindowTitle(QStringLiteral("Vorschau-Dialog"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setSizeGripEnabled(true);
     setWhatsThis(helpTopic());

@@ -8,22 +8,25 @@
 #include <QDialog>
 #include <QPointer>
 
-namespace edk {
+namespace edk
+{
 
 class AUSGABE;
 
 // The dialog form: caption "Vorschau-Dialog", a sizeable window with minimise and maximise
 // boxes, no controls of its own; help topic "Vorschau".
-class _DLG_PREVIEW : public QDialog {
+class _DLG_PREVIEW : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit _DLG_PREVIEW(QWidget* owner);
     static QString helpTopic() { return QStringLiteral("Vorschau"); }
 };
 
-class DLG_PREVIEW : public _DLG_PREVIEW {
+class DLG_PREVIEW : public _DLG_PREVIEW
+{
     Q_OBJECT
-public:
+  public:
     // The document must outlive the dialog (it lives inside DOC_VORSCHAU_DIALOG).
     DLG_PREVIEW(QWidget* owner, AUSGABE& document);
 
@@ -44,10 +47,10 @@ public:
     printkit::Ruler* horizontalRuler() const { return horizontal_; }
     printkit::Ruler* verticalRuler() const { return vertical_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QPointer<printkit::PreviewWidget> preview_;
     AUSGABE& document_;
     QPointer<printkit::Toolbar> toolbar_;

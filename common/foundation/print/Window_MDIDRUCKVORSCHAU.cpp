@@ -7,23 +7,10 @@
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 
-namespace edk {
+namespace edk
+{
 
 namespace pk = printkit;
-
-namespace {
-PrintShell* g_shell = nullptr;
-} // namespace
-
-void installPrintShell(PrintShell* shell)
-{
-    g_shell = shell;
-}
-
-PrintShell* printShell()
-{
-    return g_shell;
-}
 
 QWidget* ERZEUGE_FENSTER(const QString& className, QWidget* parent, int x, int y, int width,
                          int height)
@@ -79,29 +66,27 @@ void layoutKitWindows(int w, int h, pk::Toolbar* toolbar, pk::PreviewWidget* pre
     place(vertical, 0, 54, 25, h - 54);
 }
 
-MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document,
-                                   int showState)
+MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState)
     : QWidget(nullptr), document_(std::move(document)), owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MDIDRUCKVORSCHAU"));
-    setWindowTitle(QStringLiteral("Druckvorschau: ")
-                   + (document_ ? document_->DOKUMENTNAME() : QString()));
+    setWindowTitle(QStringLiteral("Druckvorschau: ") +
+                   (document_ ? document_->DOKUMENTNAME() : QString()));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
     setAutoFillBackground(true);
 
-    buildKitWindows(this, document_ ? document_->DOCUMENT_HANDLE() : 0, 1000, 800, 1000,
-                    toolbar_, preview_, horizontal_, vertical_,
-                    [this](int message) { DISPATCH(message); });
+    buildKitWindows(this, document_ ? document_->DOCUMENT_HANDLE() : 0, 1000, 800, 1000, toolbar_,
+                    preview_, horizontal_, vertical_, [this](int message) { DISPATCH(message); });
+    resize(900, 700);
     MOVEWINDOW();
 
     const int state = showState > 0 ? showState : 1;
-    if (!(g_shell && g_shell->addMdiChild(this, state))) {
+    if (!(printShell() && printShell()->addMdiChild(this, state))) {
         // Without a main window's MDI area the preview is a window of its own on the owner.
         setParent(owner, Qt::Window);
-        resize(900, 700);
         if (state == 3)
             showMaximized();
         else if (state == 2)
@@ -109,8 +94,8 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
         else
             show();
     }
-    if (g_shell)
-        g_shell->SENDTOCHILDREN(QStringLiteral("ICONIZECHILD"));
+    if (printShell())
+        printShell()->SENDTOCHILDREN(QStringLiteral("ICONIZECHILD"));
 }
 
 MDIDRUCKVORSCHAU::~MDIDRUCKVORSCHAU() = default;
@@ -137,8 +122,8 @@ bool MDIDRUCKVORSCHAU::DISPATCH(int message)
 {
     if (message == kToolbarClose) {
         endWindow();
-        if (g_shell)
-            g_shell->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
+        if (printShell())
+            printShell()->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
     } else if (message == kToolbarPrint) {
         DRUCKEN();
     }

@@ -12,7 +12,8 @@
 #include <functional>
 #include <memory>
 
-namespace edk {
+namespace edk
+{
 
 class AUSGABE;
 
@@ -25,9 +26,10 @@ constexpr int kToolbarPrint = 1235;
 QWidget* ERZEUGE_FENSTER(const QString& className, QWidget* parent, int x, int y, int width,
                          int height);
 
-class MDIDRUCKVORSCHAU : public QWidget {
+class MDIDRUCKVORSCHAU : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     // Show state: 1 normal (the default), 2 minimised, 3 maximised.
     MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState = 1);
     ~MDIDRUCKVORSCHAU() override;
@@ -55,10 +57,13 @@ public:
     printkit::Ruler* verticalRuler() const { return vertical_; }
     AUSGABE* document() const { return document_.get(); }
 
-protected:
+    // The size a new preview opens with.
+    QSize sizeHint() const override { return {900, 700}; }
+
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void endWindow();
 
     QPointer<printkit::PreviewWidget> preview_;

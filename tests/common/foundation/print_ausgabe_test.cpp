@@ -9,12 +9,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace edk;
 using printtest::Choice;
 
-namespace {
+namespace
+{
 
 constexpr double kTol = 6; // tenths of a millimetre
 
@@ -151,43 +154,59 @@ TEST(PrintDocument, DrawingCallsAnswerTheKitsStateRules)
         std::int32_t result;
     };
     const Case cases[] = {
-        {"page mode without a page", [](AUSGABE& d) {
+        {"page mode without a page",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              return d.GDI_LINE(0, 0, 10, 10);
-         }, 5},
-        {"margins before a page", [](AUSGABE& d) {
+         },
+         5},
+        {"margins before a page",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              return d.SEITE_SETZE_RAENDER(100, 100, 100, 100);
-         }, 5},
-        {"footer mode after the first page", [](AUSGABE& d) {
+         },
+         5},
+        {"footer mode after the first page",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              d.SEITE_NEUE_SEITE();
              return d.DOC_FUSSZEILEN_MODUS();
-         }, 4},
-        {"header mode twice", [](AUSGABE& d) {
+         },
+         4},
+        {"header mode twice",
+         [](AUSGABE& d) {
              d.DOC_KOPFZEILEN_MODUS();
              return d.DOC_KOPFZEILEN_MODUS();
-         }, 4},
-        {"unknown paper", [](AUSGABE& d) {
+         },
+         4},
+        {"unknown paper",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              d.SEITE_NEUE_SEITE();
              return d.SEITE_WAEHLE_PAPIERFORMAT(4711, 1);
-         }, 6},
-        {"alignment 0 draws nothing", [](AUSGABE& d) {
+         },
+         6},
+        {"alignment 0 draws nothing",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              d.SEITE_NEUE_SEITE();
              return d.TXT_BEREICH(0, 0, 500, 50, 0, QStringLiteral("x"));
-         }, 0},
-        {"alignment 4 draws nothing", [](AUSGABE& d) {
+         },
+         0},
+        {"alignment 4 draws nothing",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              d.SEITE_NEUE_SEITE();
              return d.TXT_GERICHTET(0, 4, QStringLiteral("x"));
-         }, 0},
-        {"missing bitmap file", [](AUSGABE& d) {
+         },
+         0},
+        {"missing bitmap file",
+         [](AUSGABE& d) {
              d.DOC_SEITEN_MODUS();
              d.SEITE_NEUE_SEITE();
              return d.DI_BITMAP_BLT(0, 0, 100, 100, QStringLiteral("/nonexistent/logo.bmp"));
-         }, 1},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,7 +301,7 @@ TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
     struct Case {
         const char* what;
         Choice choice;
-        bool breakBuild;      // a kit error while the pages are built
+        bool breakBuild; // a kit error while the pages are built
         bool result;
         int boxes;
         bool previewOpens;
@@ -292,8 +311,12 @@ TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
     const Case cases[] = {
         {"file written", {"toFile", good}, false, true, 0, false},
         {"unwritable path", {"toFile", unwritable}, false, false, 1, false},
-        {"page list without pages", {"toFile", good, "rangeList", QStringLiteral("9")}, false,
-         false, 1, false},
+        {"page list without pages",
+         {"toFile", good, "rangeList", QStringLiteral("9")},
+         false,
+         false,
+         1,
+         false},
         {"file after a kit error", {"toFile", good}, true, false, 1, false},
         {"printer after a kit error", {"toPrinter"}, true, false, 1, false},
         {"screen after a kit error", {"toScreen"}, true, false, 1, true},
@@ -313,7 +336,8 @@ TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
         if (c.breakBuild)
             doc->SEITE_WAEHLE_PAPIERFORMAT(9, 7);
         EXPECT_EQ(doc->DOC_VERARBEITEN(), c.result);
-        EXPECT_EQ(int(ui->boxes.size()), c.boxes) << ui->log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(int(ui->boxes.size()), c.boxes)
+            << ui->log().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(QFile::exists(good), c.result && c.choice.file == good);
         EXPECT_EQ(openPreviews(), c.previewOpens ? 1 : 0);
         closePreviews();
@@ -338,6 +362,40 @@ TEST(PrintDocument, UserCancelOfFileOutputIsNoErrorButNoSuccess)
     EXPECT_FALSE(doc->DOC_VERARBEITEN());
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PrintDocument, CancelInTheProgressDialogWritesNoFileAndIsNoSuccess)
+{
+    struct Counted : AUSGABE {
+        using AUSGABE::AUSGABE;
+        int cancelled = 0, done = 0;
+        bool ONDRUCKCANCEL() override { return ++cancelled, true; }
+        bool ONDRUCKOK() override { return ++done, true; }
+    };
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    const QString pdf = dir.file(QStringLiteral("abbruch.pdf"));
+    ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+    auto doc = std::make_shared<Counted>(QStringLiteral("Prüflinge"));
+    ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
+    printtest::buildSample(*doc, PrintSettings{}, printtest::makeLogo(dir), 5);
+    // The user presses "Abbrechen" in the progress dialog as soon as the output runs.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w))
+                progress->cancel();
+    });
+    EXPECT_FALSE(doc->DOC_VERARBEITEN());
+    EXPECT_EQ(doc->cancelled, 1);
+    EXPECT_EQ(doc->done, 0);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_GT(ui->processEventsCalls, 0);
 }
 
 } // namespace

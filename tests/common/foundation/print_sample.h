@@ -1,4 +1,4 @@
-// Shared pieces of the print tests: a sample list document built the way the lists build theirs,
+// Shared helpers of the print tests: a sample list document built the way the lists build theirs,
 // and handlers that answer the print dialog like a user.
 #pragma once
 
@@ -15,7 +15,8 @@
 #include <QSpinBox>
 #include <functional>
 
-namespace printtest {
+namespace printtest
+{
 
 // What a user picks in the print dialog.
 struct Choice {

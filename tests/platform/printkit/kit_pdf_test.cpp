@@ -10,7 +10,8 @@
 
 using namespace printkit;
 
-namespace {
+namespace
+{
 
 constexpr int kLeft = 200, kTop = 100, kRight = 100, kBottom = 150;
 constexpr double kTol = 6; // tenths of a millimetre
@@ -42,7 +43,8 @@ struct Sample {
             EXPECT_EQ(setMargins(doc, kLeft, kTop, kRight, kBottom), Ok);
             EXPECT_EQ(selectFont(doc, QStringLiteral("Times New Roman"), 35, 48, 0), Ok);
             EXPECT_EQ(textAbsolute(doc, 100, 200, QStringLiteral("Größe Übung Maß")), Ok);
-            EXPECT_EQ(textArea(doc, 0, 300, 400, 360, 1, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben")),
+            EXPECT_EQ(textArea(doc, 0, 300, 400, 360, 1,
+                               QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben")),
                       Ok);
             EXPECT_EQ(textArea(doc, 0, 300, 1000, 360, 3, QStringLiteral("Mittig")), Ok);
             const int tab = table(doc, 0, 500, 3, 2);
@@ -81,6 +83,12 @@ TEST(KitPdf, SampleDocumentReadsBackWithTextsAndPositions)
     const pdfprobe::Layout layout = pdfprobe::read(pdf);
     ASSERT_TRUE(layout.ok) << layout.error.toStdString();
     ASSERT_EQ(layout.pageCount(), 3);
+    // Arial and Times New Roman are set in their metric-compatible Liberation fonts.
+    QString fonts;
+    ASSERT_EQ(testsupport::runProgram(QStringLiteral("pdffonts"), {pdf}, &fonts), 0);
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans-Bold"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans "))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif"))) << fonts.toStdString();
     EXPECT_NEAR(layout.pages[0].width(), 2100, 2);
     EXPECT_NEAR(layout.pages[0].height(), 2970, 2);
 
@@ -104,7 +112,8 @@ TEST(KitPdf, SampleDocumentReadsBackWithTextsAndPositions)
         EXPECT_NEAR(umlaut->xMin, kLeft + 100, kTol);
         EXPECT_NEAR(umlaut->yMin, kTop + 200, kTol);
         // Text area: cut off at the right edge of its rectangle; centred text.
-        const auto* cut = layout.word(p, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben"));
+        const auto* cut =
+            layout.word(p, QStringLiteral("Abgeschnittenerlangertextmitsehrvielenbuchstaben"));
         EXPECT_FALSE(cut);
         bool foundPrefix = false;
         for (const auto& w : layout.words)
@@ -198,8 +207,8 @@ TEST(KitPdf, PageListsAndCopiesSelectPages)
         const auto layout = pdfprobe::read(pdf);
         ASSERT_EQ(layout.pageCount(), int(c.expected.size()));
         for (std::size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_TRUE(layout.line(int(i) + 1,
-                                    QStringLiteral("Seite %1 von 3").arg(c.expected[i])));
+            EXPECT_TRUE(
+                layout.line(int(i) + 1, QStringLiteral("Seite %1 von 3").arg(c.expected[i])));
     }
 }
 
@@ -225,8 +234,8 @@ TEST(KitPdf, FailedFileOutputAnswersErrorAndLeavesNoFile)
         {"folder missing", sample.doc, dir.file(QStringLiteral("nix/out.pdf")), {}, UnknownError},
         {"path is a folder", sample.doc, dir.path(), {}, UnknownError},
         {"empty name", sample.doc, QString(), {}, UnknownError},
-        {"no page selected", sample.doc, dir.file(QStringLiteral("a.pdf")),
-         QStringLiteral("7"), NoPage},
+        {"no page selected", sample.doc, dir.file(QStringLiteral("a.pdf")), QStringLiteral("7"),
+         NoPage},
         {"bad page list", sample.doc, dir.file(QStringLiteral("b.pdf")), QStringLiteral("x"),
          UnknownError},
         {"document without pages", empty, dir.file(QStringLiteral("c.pdf")), {}, NoPage},
@@ -236,8 +245,9 @@ TEST(KitPdf, FailedFileOutputAnswersErrorAndLeavesNoFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(printToFile(c.doc, c.file, c.pages, 1, nullptr), c.result);
-        if (!c.file.isEmpty() && c.file != existing && c.file != dir.path())
+        if (!c.file.isEmpty() && c.file != existing && c.file != dir.path()) {
             EXPECT_FALSE(QFile::exists(c.file));
+        }
     }
     // A failed output leaves an existing file as it was.
     QFile f(existing);
@@ -254,6 +264,72 @@ TEST(KitPdf, PrinterThatDoesNotExistIsReported)
     EXPECT_EQ(print(sample.doc, QString(), 1, nullptr), PrinterNotFound);
     // No copies asked for: nothing printed, nothing to fail.
     EXPECT_EQ(print(sample.doc, QString(), 0, nullptr), Ok);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(KitPdf, PageFurnitureLandscapeAndShapes)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Möbel"));
+    ASSERT_EQ(headerMode(doc), Ok);
+    ASSERT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("Kopfzeile")), Ok);
+    ASSERT_EQ(pageMode(doc), Ok);
+    // Page 1: A4 portrait with the header; a right-aligned area text and a circle.
+    ASSERT_EQ(newPage(doc), Ok);
+    ASSERT_EQ(setMargins(doc, 100, 100, 100, 100), Ok);
+    ASSERT_EQ(textArea(doc, 1000, 300, 1500, 360, 2, QStringLiteral("Rechtsbündig")), Ok);
+    ASSERT_EQ(selectPen(doc, 0, 5), Ok);
+    ASSERT_EQ(circle(doc, 500, 1000, 200), Ok);
+    // Page 2: landscape, header hidden.
+    ASSERT_EQ(newPage(doc), Ok);
+    ASSERT_EQ(selectPaperformat(doc, 9, 2), Ok);
+    ASSERT_EQ(hideHeader(doc), Ok);
+    ASSERT_EQ(getWidth(doc), 2970);
+    ASSERT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("Quer")), Ok);
+    const QString pdf = dir.file(QStringLiteral("moebel.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+
+    const auto layout = pdfprobe::read(pdf);
+    ASSERT_EQ(layout.pageCount(), 2);
+    EXPECT_NEAR(layout.pages[1].width(), 2970, 2);
+    EXPECT_NEAR(layout.pages[1].height(), 2100, 2);
+    EXPECT_TRUE(layout.word(1, QStringLiteral("Kopfzeile")));
+    EXPECT_FALSE(layout.word(2, QStringLiteral("Kopfzeile")));
+    EXPECT_TRUE(layout.word(2, QStringLiteral("Quer")));
+    const auto* right = layout.word(1, QStringLiteral("Rechtsbündig"));
+    ASSERT_TRUE(right);
+    EXPECT_NEAR(right->xMax, 100 + 1500, kTol);
+    const QImage page = pdfprobe::raster(pdf, 1);
+    EXPECT_LT(pdfprobe::darkest(page, 100 + 500 + 200, 100 + 1000), 100); // on the ring
+    EXPECT_LT(pdfprobe::darkest(page, 100 + 500, 100 + 1000 - 200), 100);
+    EXPECT_GT(pdfprobe::darkest(page, 100 + 500, 100 + 1000), 230); // centre stays white
+    freeDocument(doc);
+}
+
+TEST(KitPdf, ReplacedBitmapFileIsReadAgain)
+{
+    testsupport::TempDir dir;
+    const QString file = dir.file(QStringLiteral("bild.png"));
+    const DocKey doc = newDocument(QStringLiteral("Bilder"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    const QColor colours[] = {Qt::black, Qt::white};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(40 + i * 10, 20, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        ASSERT_TRUE(image.save(file));
+        ASSERT_EQ(newPage(doc), Ok);
+        ASSERT_EQ(diBitmapBlt(doc, 100, 100, 400, 200, file), Ok);
+        ASSERT_EQ(rect(doc, 90, 90, 510, 310), Ok); // a frame so the page is never blank
+    }
+    const QString pdf = dir.file(QStringLiteral("bilder.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+    EXPECT_LT(pdfprobe::darkest(pdfprobe::raster(pdf, 1), 300, 200), 60);
+    EXPECT_GT(pdfprobe::darkest(pdfprobe::raster(pdf, 2), 300, 200), 230);
+    freeDocument(doc);
 }
 
 } // namespace

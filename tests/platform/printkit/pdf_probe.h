@@ -11,7 +11,8 @@
 #include <QXmlStreamReader>
 #include <vector>
 
-namespace pdfprobe {
+namespace pdfprobe
+{
 
 struct Box {
     int page = 0; // from 1
@@ -61,8 +62,7 @@ inline Layout read(const QString& pdf)
     const QString html = dir.file(QStringLiteral("layout.html"));
     QString out;
     if (testsupport::runProgram(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-bbox-layout"), pdf, html}, &out)
-        != 0) {
+                                {QStringLiteral("-bbox-layout"), pdf, html}, &out) != 0) {
         layout.error = out;
         return layout;
     }
@@ -84,12 +84,20 @@ inline Layout read(const QString& pdf)
             if (name == QLatin1String("page")) {
                 layout.pages.emplace_back(attr("width"), attr("height"));
             } else if (name == QLatin1String("line")) {
-                line = Box{int(layout.pages.size()), attr("xMin"), attr("yMin"), attr("xMax"),
-                           attr("yMax"), {}};
+                line = Box{int(layout.pages.size()),
+                           attr("xMin"),
+                           attr("yMin"),
+                           attr("xMax"),
+                           attr("yMax"),
+                           {}};
                 lineWords.clear();
             } else if (name == QLatin1String("word")) {
-                Box w{int(layout.pages.size()), attr("xMin"), attr("yMin"), attr("xMax"),
-                      attr("yMax"), {}};
+                Box w{int(layout.pages.size()),
+                      attr("xMin"),
+                      attr("yMin"),
+                      attr("xMax"),
+                      attr("yMax"),
+                      {}};
                 w.text = xml.readElementText();
                 lineWords << w.text;
                 layout.words.push_back(w);
@@ -113,10 +121,8 @@ inline QImage raster(const QString& pdf, int page)
     if (testsupport::runProgram(QStringLiteral("pdftoppm"),
                                 {QStringLiteral("-r"), QStringLiteral("254"),
                                  QStringLiteral("-gray"), QStringLiteral("-f"),
-                                 QString::number(page), QStringLiteral("-l"),
-                                 QString::number(page), QStringLiteral("-singlefile"), pdf,
-                                 prefix})
-        != 0)
+                                 QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                 QStringLiteral("-singlefile"), pdf, prefix}) != 0)
         return {};
     return QImage(prefix + QStringLiteral(".pgm"));
 }
