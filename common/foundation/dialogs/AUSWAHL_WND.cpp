@@ -8,7 +8,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-namespace edk {
+namespace edk
+{
 
 AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL_WND)
 {

@@ -8,7 +8,8 @@
 #include <QStyle>
 #include <QTime>
 
-namespace edk {
+namespace edk
+{
 
 DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_WND_FORM)
 {
@@ -46,8 +47,9 @@ void DLGFEEDBACK::CANCEL(bool canCancel)
 
 QString DLGFEEDBACK::elapsed() const
 {
-    return QTime(0, 0).addSecs(static_cast<int>(start_.elapsed() / 1000)).toString(
-        QStringLiteral("hh:mm:ss"));
+    return QTime(0, 0)
+        .addSecs(static_cast<int>(start_.elapsed() / 1000))
+        .toString(QStringLiteral("hh:mm:ss"));
 }
 
 void DLGFEEDBACK::setBar(quint32 nCurrent)
@@ -131,11 +133,29 @@ void DLGFEEDBACK::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-QString DLGFEEDBACK::messageText() const { return ui_->ODCTXTFEEDBACK->text(); }
-QString DLGFEEDBACK::percentText() const { return ui_->ODCTXTPERCENT->text(); }
-QString DLGFEEDBACK::timeText() const { return ui_->ODCTXT1->text(); }
-QString DLGFEEDBACK::recordText() const { return ui_->ODCTXT2->text(); }
-QString DLGFEEDBACK::totalText() const { return ui_->ODCTXT3->text(); }
-int DLGFEEDBACK::barPosition() const { return ui_->ODCBARFEEDBACK->value(); }
+QString DLGFEEDBACK::messageText() const
+{
+    return ui_->ODCTXTFEEDBACK->text();
+}
+QString DLGFEEDBACK::percentText() const
+{
+    return ui_->ODCTXTPERCENT->text();
+}
+QString DLGFEEDBACK::timeText() const
+{
+    return ui_->ODCTXT1->text();
+}
+QString DLGFEEDBACK::recordText() const
+{
+    return ui_->ODCTXT2->text();
+}
+QString DLGFEEDBACK::totalText() const
+{
+    return ui_->ODCTXT3->text();
+}
+int DLGFEEDBACK::barPosition() const
+{
+    return ui_->ODCBARFEEDBACK->value();
+}
 
 } // namespace edk

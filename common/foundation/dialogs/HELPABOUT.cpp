@@ -14,9 +14,11 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QChar CR = QLatin1Char('\r');
 

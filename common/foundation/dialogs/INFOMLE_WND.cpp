@@ -7,9 +7,11 @@
 #include <QResizeEvent>
 #include <QStyle>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 const QString WINDOW_NAME = QStringLiteral("INFOMLE_WND");
 }
 
@@ -90,14 +92,24 @@ INFOMLE_WND& INFOMLE_WND::REGISTERDYNCONTROL(QWidget* oControl, Axis axis)
 void INFOMLE_WND::DYNALIGNMENT(QWidget* c, DynAlign align)
 {
     switch (align) {
-    case DynAlign::X: REGISTERDYNCONTROL(c, Axis::X); break;
-    case DynAlign::Y: REGISTERDYNCONTROL(c, Axis::Y); break;
-    case DynAlign::X_AND_Y: REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::Y); break;
-    case DynAlign::WIDTH: REGISTERDYNCONTROL(c, Axis::WIDTH); break;
+    case DynAlign::X:
+        REGISTERDYNCONTROL(c, Axis::X);
+        break;
+    case DynAlign::Y:
+        REGISTERDYNCONTROL(c, Axis::Y);
+        break;
+    case DynAlign::X_AND_Y:
+        REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::Y);
+        break;
+    case DynAlign::WIDTH:
+        REGISTERDYNCONTROL(c, Axis::WIDTH);
+        break;
     case DynAlign::Y_AND_WIDTH:
         REGISTERDYNCONTROL(c, Axis::Y).REGISTERDYNCONTROL(c, Axis::WIDTH);
         break;
-    case DynAlign::HEIGHT: REGISTERDYNCONTROL(c, Axis::HEIGHT); break;
+    case DynAlign::HEIGHT:
+        REGISTERDYNCONTROL(c, Axis::HEIGHT);
+        break;
     case DynAlign::X_AND_HEIGHT:
         REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::HEIGHT);
         break;
@@ -112,10 +124,18 @@ void INFOMLE_WND::SETDYNCONTROLS(int dW, int dH)
     setUpdatesEnabled(false);
     for (const Entry& e : dyn_) {
         switch (e.axis) {
-        case Axis::X: SETDYNXPOS(e.control, dW); break;
-        case Axis::Y: SETDYNYPOS(e.control, dH); break;
-        case Axis::WIDTH: SETDYNWIDTH(e.control, dW); break;
-        case Axis::HEIGHT: SETDYNHEIGHT(e.control, dH); break;
+        case Axis::X:
+            SETDYNXPOS(e.control, dW);
+            break;
+        case Axis::Y:
+            SETDYNYPOS(e.control, dH);
+            break;
+        case Axis::WIDTH:
+            SETDYNWIDTH(e.control, dW);
+            break;
+        case Axis::HEIGHT:
+            SETDYNHEIGHT(e.control, dH);
+            break;
         }
     }
     setUpdatesEnabled(true);

@@ -8,9 +8,11 @@
 #include <QStringDecoder>
 #include <QStyle>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 // The hints file is a plain text file; older copies are ANSI, newer ones UTF-8.
 QString decodeText(const QByteArray& bytes)

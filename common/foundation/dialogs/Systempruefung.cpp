@@ -10,9 +10,11 @@
 #include <QWidget>
 #include <memory>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString CRLF = QStringLiteral("\r\n");
 const char* const SHELL_MARK = "STANDARDSHELLWINDOW";
@@ -44,8 +46,8 @@ int RESSOURCENINFO(QWidget* oOwner)
                 QString::number(percent) + QStringLiteral("%") + CRLF +
                 QStringLiteral("Die Überprüfung auf bereits geöffnete Programme oder Dateien kann "
                                "möglicherweise nicht korrekt ausgeführt werden.") +
-                CRLF + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") + CRLF +
-                CRLF +
+                CRLF + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") +
+                CRLF + CRLF +
                 QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
                                "angezeigt werden ?"));
         if (!keep)

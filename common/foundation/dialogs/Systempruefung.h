@@ -14,7 +14,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // The main window's caption part of the print program.
 inline const QString CERTDESK_SUCHTEXT = QStringLiteral("Vizozazu-Varav IV21 * Version");

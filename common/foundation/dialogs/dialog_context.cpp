@@ -8,9 +8,11 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace edk::dialogs {
+namespace edk::dialogs
+{
 
-namespace {
+namespace
+{
 
 int freeMemoryPercent()
 {

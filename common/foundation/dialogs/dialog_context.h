@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace edk::dialogs {
+namespace edk::dialogs
+{
 
 struct Context {
     // Pulls a window back into the visible screen (FENSTERPOSNEW of the main window).

@@ -12,12 +12,14 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 const QString kExamdesk = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version");
 
-class SystemCheckTest : public ::testing::Test {
-protected:
+class SystemCheckTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         RESSOURCEN_HINWEIS = true;
@@ -69,12 +71,14 @@ TEST_F(SystemCheckTest, RunningProgramsAreReportedOneBoxEach)
         QStringList boxes; // captions named, in report order
     };
     const Case cases[] = {
-        {"certdesk open", {"Vizozazu-Varav IV21 * Version 23/11/20"},
+        {"certdesk open",
+         {"Vizozazu-Varav IV21 * Version 23/11/20"},
          {"Vizozazu-Varav IV21 * Version 23/11/20"}},
         {"both open",
          {"Vizozazu-Varav IV21 * Version 23/11/20", kExamdesk + " 23/11/20"},
          {kExamdesk + " 23/11/20", "Vizozazu-Varav IV21 * Version 23/11/20"}},
-        {"browser title", {"Suche: Zivavevedezariz OZ21 Udev 1+2 * Version - Browser"},
+        {"browser title",
+         {"Suche: Zivavevedezariz OZ21 Udev 1+2 * Version - Browser"},
          {"Suche: Zivavevedezariz OZ21 Udev 1+2 * Version - Browser"}},
         {"other letter case", {"ZIVAVEVEDEZARIZ OZ21 UDEV 1+2 * VERSION"}, {}},
     };
@@ -103,9 +107,10 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
         std::optional<ui::Reply> answer; // a question is expected when set
         bool stillWarning;
     };
-    const Step steps[] = {
-        {40, std::nullopt, true}, {39, ui::Reply::Yes, true}, {39, ui::Reply::No, false},
-        {10, std::nullopt, false}};
+    const Step steps[] = {{40, std::nullopt, true},
+                          {39, ui::Reply::Yes, true},
+                          {39, ui::Reply::No, false},
+                          {10, std::nullopt, false}};
     for (const Step& s : steps) {
         ui->boxes.clear();
         freePercent = s.percent;

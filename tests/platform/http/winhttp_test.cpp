@@ -1,7 +1,7 @@
 // The HTTP client against local servers started by the test: a Python HTTPS server with a
 // self-signed certificate that only the CA-file option trusts, and a plain HTTP one.
-#include "platform/http/winhttp.h"
 #include "platform/http/local_https_server.h"
+#include "platform/http/winhttp.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -9,10 +9,12 @@
 using http::WINHTTP;
 using testsupport::LocalHttpsServer;
 
-namespace {
+namespace
+{
 
-class WinHttpTest : public ::testing::Test {
-protected:
+class WinHttpTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         tls = std::make_unique<LocalHttpsServer>(true);
@@ -117,8 +119,8 @@ TEST_F(WinHttpTest, RedirectsChunksAndShortBodies)
     EXPECT_FALSE(c->LASTREQUESTOK());
     EXPECT_EQ(c->ERRORCALL(), "WinHttpReadData");
     EXPECT_EQ(c->ERRORMESSAGE(), "ERROR_WINHTTP_CONNECTION_ERROR");
-    EXPECT_TRUE(c->RESPONSEHEADER().contains(
-        "Content-Length: " + QByteArray::number(file.size() + 34)));
+    EXPECT_TRUE(
+        c->RESPONSEHEADER().contains("Content-Length: " + QByteArray::number(file.size() + 34)));
 }
 
 TEST_F(WinHttpTest, ErrorAnswersTimeOutsAndConnectFailures)
@@ -165,8 +167,7 @@ TEST_F(WinHttpTest, PortAndSchemeDecision)
         bool ok;
     };
     const Case cases[] = {
-        {"port 0 with USESSL: HTTPS on 443", true, "www.update.test", 0, tls->connectTo(443),
-         true},
+        {"port 0 with USESSL: HTTPS on 443", true, "www.update.test", 0, tls->connectTo(443), true},
         {"port 0 without USESSL: HTTP on 80", false, "www.update.test", 0, plain->connectTo(80),
          true},
         {"port 443 without USESSL: HTTPS", false, "www.update.test", 443, tls->connectTo(443),

@@ -12,7 +12,8 @@
 
 using sys::MainWindowRegistration;
 
-namespace {
+namespace
+{
 
 const QStringList kSearch = {QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version"),
                              QStringLiteral("Vizozazu-Varav IV21 * Version")};
@@ -38,9 +39,8 @@ std::vector<int> raceHelpers(int n)
     }
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 20000;
     auto running = [&] {
-        return std::count_if(procs.begin(), procs.end(), [](const auto& p) {
-            return p->state() != QProcess::NotRunning;
-        });
+        return std::count_if(procs.begin(), procs.end(),
+                             [](const auto& p) { return p->state() != QProcess::NotRunning; });
     };
     while (running() > 1 && QDateTime::currentMSecsSinceEpoch() < deadline)
         for (auto& p : procs)
@@ -64,16 +64,16 @@ std::vector<int> raceHelpers(int n)
 TEST(MainWindowList, RegistersListsRenamesAndForgets)
 {
     ASSERT_FALSE(sys::windowRegistryFolder().isEmpty());
-    EXPECT_EQ(QFile::permissions(sys::windowRegistryFolder()) & (QFile::ReadOther | QFile::ReadGroup),
-              0);
+    EXPECT_EQ(
+        QFile::permissions(sys::windowRegistryFolder()) & (QFile::ReadOther | QFile::ReadGroup), 0);
     {
         auto a = MainWindowRegistration::add("Vizozazu-Varav IV21 * Version 23/11/20");
         auto b = MainWindowRegistration::add("Ein anderes Programm");
         ASSERT_TRUE(a && b);
         EXPECT_NE(a->handle(), 0);
         EXPECT_NE(a->handle(), b->handle());
-        EXPECT_EQ(captions(), QStringList({"Vizozazu-Varav IV21 * Version 23/11/20",
-                                           "Ein anderes Programm"}));
+        EXPECT_EQ(captions(),
+                  QStringList({"Vizozazu-Varav IV21 * Version 23/11/20", "Ein anderes Programm"}));
         a->setCaption("Vizozazu-Varav IV21 * Version 24/01/01");
         EXPECT_EQ(captions().first(), "Vizozazu-Varav IV21 * Version 24/01/01");
         const auto list = sys::topLevelWindows();
@@ -85,8 +85,7 @@ TEST(MainWindowList, RegistersListsRenamesAndForgets)
 TEST(MainWindowList, StaleEntriesOfEndedProgramsAreDropped)
 {
     // A file nobody holds locked, as a crashed program leaves it.
-    const QString stale =
-        sys::windowRegistryFolder() + "/00000000000000000001-999999-1.win";
+    const QString stale = sys::windowRegistryFolder() + "/00000000000000000001-999999-1.win";
     QFile f(stale);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20");
