@@ -18,9 +18,11 @@
 #include <QThread>
 #include <QWidget>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 // Two eighteenths of a second, the length of the warning tones.
@@ -167,16 +169,16 @@ bool DATEI_OFFEN(QWidget* owner, const QString& fileName, const QString& kind)
             continue;
         found = true;
         sys::tone(1000, kToneMs);
-        ui::information(owner,
-                        QStringLiteral("Hinweis auf eine bereits geöffnete Datei (")
-                            + QString::number(windows.size()) + QLatin1Char(')'),
-                        QStringLiteral("Eine Datei mit dem Namen: ") + kCrLf + caption + kCrLf
-                            + QStringLiteral("ist bereits in einer Instanz geöffnet!") + kCrLf
-                            + QStringLiteral("Die aktuell auszugebende ")
-                            + (kind.isEmpty() ? QString() : kind + QLatin1Char('-'))
-                            + QStringLiteral("Datei >") + fileName
-                            + QStringLiteral("< kann nicht ausgeführt werden.") + kCrLf + kCrLf
-                            + QStringLiteral("Bitte schließen Sie erst die bereits geöffnete Datei."));
+        ui::information(
+            owner,
+            QStringLiteral("Hinweis auf eine bereits geöffnete Datei (") +
+                QString::number(windows.size()) + QLatin1Char(')'),
+            QStringLiteral("Eine Datei mit dem Namen: ") + kCrLf + caption + kCrLf +
+                QStringLiteral("ist bereits in einer Instanz geöffnet!") + kCrLf +
+                QStringLiteral("Die aktuell auszugebende ") +
+                (kind.isEmpty() ? QString() : kind + QLatin1Char('-')) + QStringLiteral("Datei >") +
+                fileName + QStringLiteral("< kann nicht ausgeführt werden.") + kCrLf + kCrLf +
+                QStringLiteral("Bitte schließen Sie erst die bereits geöffnete Datei."));
     }
     return found;
 }

@@ -15,7 +15,8 @@
 class QWidget;
 class QThread;
 
-namespace edk {
+namespace edk
+{
 
 // For n = first..last: the first control of `controls` named prefix + n is enabled or disabled
 // (`enable`), cleared (`clear`), and, for edit fields, made editable with PINSEL_EINGABE or

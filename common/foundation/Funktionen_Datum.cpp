@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <optional>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 std::optional<QDateTime>& pinned()
 {
     static std::optional<QDateTime> t;
@@ -55,11 +57,13 @@ QString ZEITRAUM(const QDate& day)
     const int m = day.month();
     const int y = day.year();
     if (m >= 10)
-        return QString::number(y) + QStringLiteral("WI") + QString::number(y + 2) + QStringLiteral("SO");
+        return QString::number(y) + QStringLiteral("WI") + QString::number(y + 2) +
+               QStringLiteral("SO");
     if (m <= 2)
-        return QString::number(y - 1) + QStringLiteral("WI") + QString::number(y + 1)
-            + QStringLiteral("SO");
-    return QString::number(y) + QStringLiteral("SO") + QString::number(y + 1) + QStringLiteral("WI");
+        return QString::number(y - 1) + QStringLiteral("WI") + QString::number(y + 1) +
+               QStringLiteral("SO");
+    return QString::number(y) + QStringLiteral("SO") + QString::number(y + 1) +
+           QStringLiteral("WI");
 }
 
 QString ZEITRAUM()
@@ -84,7 +88,8 @@ QString ZEITSTART(const QString& dataPath)
     return candidate;
 }
 
-namespace {
+namespace
+{
 
 DirEintrag entryOf(const QFileInfo& fi)
 {
@@ -107,9 +112,8 @@ DirEintrag entryOf(const QFileInfo& fi)
 
 QFileInfoList listing(const QString& folder)
 {
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                          | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+    return QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -201,7 +205,8 @@ DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context
         text = DTOC(date);
     if (!date.isValid() && lMsg)
         ui::information(nullptr, QStringLiteral("Datum in Funktion STRDate2Date"),
-                        QStringLiteral("ungültiges Datum >") + text + QStringLiteral("\r\n") + context);
+                        QStringLiteral("ungültiges Datum >") + text + QStringLiteral("\r\n") +
+                            context);
     return {text, date};
 }
 

@@ -13,13 +13,15 @@
 #include <QString>
 #include <vector>
 
-namespace edk {
+namespace edk
+{
 
 // The current date and time of the run (the clock unless a test pinned it).
 QDateTime jetzt();
 QDate heute();
-class ScopedJetzt {
-public:
+class ScopedJetzt
+{
+  public:
     explicit ScopedJetzt(const QDateTime& t);
     ~ScopedJetzt();
     ScopedJetzt(const ScopedJetzt&) = delete;

@@ -6,9 +6,11 @@
 
 #include <QDate>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 
 bool isList(const QVariant& v)
@@ -26,7 +28,9 @@ double leadingNumber(const QString& text)
     const int start = i;
     if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
         ++i;
-    auto digit = [&](int k) { return k < n && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); };
+    auto digit = [&](int k) {
+        return k < n && text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9');
+    };
     bool any = false;
     while (digit(i)) {
         ++i;
@@ -70,7 +74,8 @@ QString USUALTYPE2STRING(const QVariant& v)
     case QMetaType::QDate:
         return DTOC(v.toDate());
     default:
-        return QString::number(v.isValid() ? v.typeId() : 0) + QStringLiteral(" Datentyp unbekannt");
+        return QString::number(v.isValid() ? v.typeId() : 0) +
+               QStringLiteral(" Datentyp unbekannt");
     }
 }
 
@@ -235,19 +240,19 @@ QString TEXTDECODE(const QString& textIn)
 void DUMMY(QWidget* owner, bool inDevelopment)
 {
     ui::information(owner, QStringLiteral("Dummy"),
-                    QStringLiteral("Die Methode ist noch ")
-                        + (inDevelopment ? QStringLiteral("in der Entwicklung")
-                                         : QStringLiteral("noch nicht implementiert !")));
+                    QStringLiteral("Die Methode ist noch ") +
+                        (inDevelopment ? QStringLiteral("in der Entwicklung")
+                                       : QStringLiteral("noch nicht implementiert !")));
 }
 
 void UNFREI(QWidget* owner)
 {
-    ui::information(owner, QStringLiteral("Nicht zugelassen"),
-                    QStringLiteral("Die 'rechtsrelevanten Belege' wie Niederschriften und Zeugnisse")
-                        + kCrLf
-                        + QStringLiteral("sind nach Auffassung einer der federführenden Handwerkskammern")
-                        + kCrLf + QStringLiteral("'des guten zuviel' in diesem Programm.") + kCrLf
-                        + QStringLiteral("Der Programmteil wurde daher wieder gesperrt."));
+    ui::information(
+        owner, QStringLiteral("Nicht zugelassen"),
+        QStringLiteral("Die 'rechtsrelevanten Belege' wie Niederschriften und Zeugnisse") + kCrLf +
+            QStringLiteral("sind nach Auffassung einer der federführenden Handwerkskammern") +
+            kCrLf + QStringLiteral("'des guten zuviel' in diesem Programm.") + kCrLf +
+            QStringLiteral("Der Programmteil wurde daher wieder gesperrt."));
 }
 
 } // namespace edk

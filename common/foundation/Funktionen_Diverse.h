@@ -15,7 +15,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // The numeric value of the leading number of a text, as xBase's VAL reads it: leading blanks,
 // an optional sign, digits and an optional decimal point with digits; anything else ends the

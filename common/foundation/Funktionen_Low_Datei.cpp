@@ -10,9 +10,11 @@
 #include <iconv.h>
 #include <unistd.h>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -197,14 +199,15 @@ QString dosFehlerText(int error)
         description = QStringLiteral("Falscher Parameter.");
         break;
     case 112:
-        description = QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.");
+        description =
+            QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.");
         break;
     default:
         description = error >= 1000 ? QString::fromLocal8Bit(strerror(error - 1000))
                                     : QStringLiteral("Unbekannter Fehler.");
     }
-    const QString number = error >= 1000 || error < 0 ? QStringLiteral("***")
-                                                      : QStringLiteral("%1").arg(error, 3);
+    const QString number =
+        error >= 1000 || error < 0 ? QStringLiteral("***") : QStringLiteral("%1").arg(error, 3);
     return description + kCrLf + QStringLiteral("DOS Fehler ") + number;
 }
 
@@ -234,7 +237,8 @@ bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileN
     bool complete = ::lseek(fd, 0, SEEK_END) >= 0;
     qint64 done = 0;
     while (complete && done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        const ssize_t n =
+            ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -282,7 +286,8 @@ QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bo
         if (n < 0) {
             err = errno;
             ::close(fd);
-            DOS_ERRORBOX(owner, dosFehlerAusErrno(err), fileName, QStringLiteral("Datei-Lesefehler !"));
+            DOS_ERRORBOX(owner, dosFehlerAusErrno(err), fileName,
+                         QStringLiteral("Datei-Lesefehler !"));
             return {};
         }
         if (n == 0)
@@ -296,7 +301,8 @@ QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bo
 
 QString FILENAME(const QString& path)
 {
-    const int at = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const int at =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     if (at >= 0)
         return path.mid(at + 1);
     return path.trimmed();

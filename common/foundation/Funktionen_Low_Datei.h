@@ -16,16 +16,24 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // Writes `text` unchanged at the end of `fileName` (created when missing; emptied first when
 // `newFile`). `asIs` false converts ANSI to OEM (CP850) first. True only when every byte was
 // written; a failed create/open or a short write shows its box and gives false.
-bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName,
-                  bool asIs = true, bool newFile = false);
+bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName, bool asIs = true,
+                  bool newFile = false);
 // The same for a text of the program, stored in the ANSI code page.
 bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs = true,
                   bool newFile = false);
+
+// A literal of the program (UTF-8 source text), stored in the ANSI code page.
+inline bool WRITE_STREAM(QWidget* owner, const char* text, const QString& fileName,
+                         bool asIs = true, bool newFile = false)
+{
+    return WRITE_STREAM(owner, QString::fromUtf8(text), fileName, asIs, newFile);
+}
 
 // Reads `count` bytes (default: the whole file) from the start of the file; `oem` converts
 // OEM (CP850) to ANSI. Empty after an error (which shows its box) and for an empty file.

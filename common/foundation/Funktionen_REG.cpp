@@ -13,9 +13,11 @@
 #include <QWidget>
 #include <optional>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -83,15 +85,16 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         }
         if (h == registry::Hive::CurrentUser) {
             if (values.empty()) {
-                ui::information(nullptr, QStringLiteral("Hinweis GetRegistry"),
-                                QStringLiteral("Es sind keine Einträge in der BenutzerHKCU enthalten."));
+                ui::information(
+                    nullptr, QStringLiteral("Hinweis GetRegistry"),
+                    QStringLiteral("Es sind keine Einträge in der BenutzerHKCU enthalten."));
                 continue;
             }
             for (const RegWert& w : values) {
                 // Only an installation with a machine key has a Setup to refresh from; without
                 // one (a per-user installation) there is nothing to compare with.
-                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM
-                    && registry::keyExists(registry::Hive::LocalMachine, key)) {
+                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM &&
+                    registry::keyExists(registry::Hive::LocalMachine, key)) {
                     const QString machine = GETREG_EINZELWERT(owner, QStringLiteral("HKLM"), key,
                                                               QStringLiteral("Setup"), true);
                     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), key, QStringLiteral("Setup"),
@@ -112,9 +115,9 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         }
         SAVEREGISTRY(owner, QStringLiteral("HKCU"), key, taken, true);
         ui::information(nullptr, QStringLiteral("Hinweis nach der Installation"),
-                        QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf
-                            + list + kCrLf
-                            + QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
+                        QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf +
+                            list + kCrLf +
+                            QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
         ui::current().processEvents();
         break;
     }
@@ -135,14 +138,14 @@ QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& su
     QString message;
     QString result;
     if (!registry::keyExists(*hive, key)) {
-        message = QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
-            + QStringLiteral("konnte nicht gelesen werden.");
+        message = QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
+                  QStringLiteral("konnte nicht gelesen werden.");
     } else if (auto v = readBuffered(*hive, key, name, 255)) {
         result = v->trimmed();
     } else {
-        message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf
-            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
-            + QStringLiteral("nicht gelesen werden.");
+        message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf +
+                  QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf +
+                  QStringLiteral("nicht gelesen werden.");
     }
     if (!message.isEmpty() && msg)
         ui::information(owner, QStringLiteral("Registry auslesen ") + hiveName(*hive), message);
@@ -161,11 +164,11 @@ bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subK
     const QString key = keyOrDefault(subKey);
     QString message;
     if (!registry::createKey(*hive, key)) {
-        message = QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
-            + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !");
+        message = QStringLiteral("SubKey") + kCrLf + key + kCrLf +
+                  QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !");
     } else if (registry::writeString(*hive, key, name, value) != registry::Status::Ok) {
-        message = QStringLiteral("Wert des Eintrages") + kCrLf + value + kCrLf
-            + QStringLiteral("kann nicht geschrieben werden !");
+        message = QStringLiteral("Wert des Eintrages") + kCrLf + value + kCrLf +
+                  QStringLiteral("kann nicht geschrieben werden !");
     }
     if (!message.isEmpty() && msg)
         ui::information(owner, QStringLiteral("Registry Save-Einzelwert"), message);
@@ -177,15 +180,17 @@ bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
 {
     const auto hive = hiveOf(root);
     if (!hive) {
-        ui::information(owner, QStringLiteral("Registry speichern"), QStringLiteral("Ungültiger Key"));
+        ui::information(owner, QStringLiteral("Registry speichern"),
+                        QStringLiteral("Ungültiger Key"));
         return false;
     }
     const QString key = keyOrDefault(subKey);
     if (!registry::createKey(*hive, key)) {
         if (msg)
-            ui::information(owner, QStringLiteral("Registry Schlüssel"),
-                            QStringLiteral("SubKey") + kCrLf + subKey + kCrLf
-                                + QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
+            ui::information(
+                owner, QStringLiteral("Registry Schlüssel"),
+                QStringLiteral("SubKey") + kCrLf + key + kCrLf +
+                    QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
         return false;
     }
     bool all = true;
@@ -194,8 +199,8 @@ bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
             all = false;
             if (msg)
                 ui::information(owner, QStringLiteral("Registry Wert"),
-                                QStringLiteral("Wert des Eintrages") + kCrLf + w.name + kCrLf
-                                    + QStringLiteral("kann nicht geschrieben werden !"));
+                                QStringLiteral("Wert des Eintrages") + kCrLf + w.name + kCrLf +
+                                    QStringLiteral("kann nicht geschrieben werden !"));
         }
     }
     return all;
@@ -217,17 +222,17 @@ bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKe
     case registry::Status::Ok:
         break;
     case registry::Status::NoKey:
-        message = QStringLiteral("Der Subkey") + kCrLf + subKey + kCrLf
-            + QStringLiteral("konnte nicht gelesen werden.");
+        message = QStringLiteral("Der Subkey") + kCrLf + key + kCrLf +
+                  QStringLiteral("konnte nicht gelesen werden.");
         break;
     case registry::Status::NoValue:
-        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf
-            + QStringLiteral("konnte unter dem Subkey") + kCrLf + subKey + kCrLf
-            + QStringLiteral("nicht gelesen werden.");
+        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf +
+                  QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf +
+                  QStringLiteral("nicht gelesen werden.");
         break;
     case registry::Status::WriteFailed:
-        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf
-            + QStringLiteral("konnte nicht gelöscht werden.");
+        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf +
+                  QStringLiteral("konnte nicht gelöscht werden.");
         break;
     }
     if (!message.isEmpty() && msg)
@@ -243,18 +248,20 @@ bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, b
                         QStringLiteral("Ungültiger Key"));
         return false;
     }
-    if (registry::keyExists(*hive, keyOrDefault(subKey)))
+    const QString key = keyOrDefault(subKey);
+    if (registry::keyExists(*hive, key))
         return true;
     if (msg)
-        ui::information(owner, QStringLiteral("Registry auslesen ") + subKey,
-                        QStringLiteral("der Subkey") + kCrLf + subKey + kCrLf
-                            + QStringLiteral("konnte nicht gelesen werden."));
+        ui::information(owner, QStringLiteral("Registry auslesen ") + key,
+                        QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
+                            QStringLiteral("konnte nicht gelesen werden."));
     return false;
 }
 
 std::array<int, 4> HOLEWINDOWPARAM(QWidget* window)
 {
-    RegWerte req{regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25),
+    RegWerte req{regAnfrage(QStringLiteral("OriginX"), 25),
+                 regAnfrage(QStringLiteral("OriginY"), 25),
                  regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)};
     req = GETREGISTRY(window, windowKey(window), std::move(req));
     std::array<int, 4> r{};
@@ -274,9 +281,9 @@ void SAVEWINDOWPARAM(QWidget* window, const QStringList& geometry)
 
 QString GETUSERPROFILEPATH(QWidget* owner)
 {
-    const QString v = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"),
-                                        QStringLiteral("Volatile Environment"),
-                                        QStringLiteral("APPDATA"), false);
+    const QString v =
+        GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QStringLiteral("Volatile Environment"),
+                          QStringLiteral("APPDATA"), false);
     if (!v.isEmpty())
         return v;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -291,11 +298,13 @@ Settings& settings()
     return s;
 }
 
-namespace {
+namespace
+{
 
 // One group request with its collected defaults.
-class Group {
-public:
+class Group
+{
+  public:
     Group(QWidget* owner, std::initializer_list<std::pair<const char*, int>> names) : owner_(owner)
     {
         RegWerte req;
@@ -333,7 +342,7 @@ public:
             SAVEREGISTRY(owner_, QStringLiteral("HKCU"), QString(), defaults_, false);
     }
 
-private:
+  private:
     QWidget* owner_;
     RegWerte values_;
     RegWerte defaults_;
@@ -382,11 +391,25 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
     const bool start = section == QLatin1String("Start") || section == QLatin1String("Alle");
 
     if (start) {
-        Group a(owner, {{"InstallMode", 10}, {"InstallPath", 255}, {"UserPath", 255}, {"Setup", 20},
-                        {"Update", 20}, {"DUpdate", 20}, {"UUpdate", 20}, {"URL", 255},
-                        {"Proxy", 255}, {"Proxyname", 50}, {"ProxyOk", 10}, {"ProxyPW", 20},
-                        {"Office_DOCX", 20}, {"URLKarno", 255}, {"DateiVersion", 35},
-                        {"DateiEXE", 35}, {"UpdateEXE", 35}, {"Visual", 10}, {"InfoErwDaten", 10}});
+        Group a(owner, {{"InstallMode", 10},
+                        {"InstallPath", 255},
+                        {"UserPath", 255},
+                        {"Setup", 20},
+                        {"Update", 20},
+                        {"DUpdate", 20},
+                        {"UUpdate", 20},
+                        {"URL", 255},
+                        {"Proxy", 255},
+                        {"Proxyname", 50},
+                        {"ProxyOk", 10},
+                        {"ProxyPW", 20},
+                        {"Office_DOCX", 20},
+                        {"URLKarno", 255},
+                        {"DateiVersion", 35},
+                        {"DateiEXE", 35},
+                        {"UpdateEXE", 35},
+                        {"Visual", 10},
+                        {"InfoErwDaten", 10}});
         s.InstallMode = a.text("InstallMode").toUpper() == QLatin1String("ADMIN");
         s.InstallPath = a.text("InstallPath");
         s.UserPath = a.text("UserPath");
@@ -400,13 +423,21 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.InfoErwDaten = switchOr(a, "InfoErwDaten", true, false);
         a.writeDefaults();
 
-        Group a2(owner, {{"StartInfo", 10}, {"DisplayNull", 10}, {"UserDate", 20},
-                         {"ErfassModus", 5}, {"BerufSelekt", 10}, {"WndMove", 10}, {"JavaBAT", 255},
-                         {"WarnGrDat", 20}, {"PrSperre", 10}, {"PWStart", 10}});
+        Group a2(owner, {{"StartInfo", 10},
+                         {"DisplayNull", 10},
+                         {"UserDate", 20},
+                         {"ErfassModus", 5},
+                         {"BerufSelekt", 10},
+                         {"WndMove", 10},
+                         {"JavaBAT", 255},
+                         {"WarnGrDat", 20},
+                         {"PrSperre", 10},
+                         {"PWStart", 10}});
         s.StartInfo = switchOr(a2, "StartInfo", true, false);
-        s.DisplayNull = !a2.missing("DisplayNull")
-            && a2.text("DisplayNull").toUpper() != QLatin1String("FALSE");
-        s.UserDate = a2.textOr("UserDate", jetzt().toString(QStringLiteral("yyyyMMdd hh:mm:ss")), true);
+        s.DisplayNull = !a2.missing("DisplayNull") &&
+                        a2.text("DisplayNull").toUpper() != QLatin1String("FALSE");
+        s.UserDate =
+            a2.textOr("UserDate", jetzt().toString(QStringLiteral("yyyyMMdd hh:mm:ss")), true);
         s.ErfassModus = a2.textOr("ErfassModus", QStringLiteral("3"), true);
         a2.textOr("BerufSelekt", QStringLiteral("FALSE"), true);
         s.WndMove = switchOr(a2, "WndMove", true, true);
@@ -415,8 +446,8 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
                                  "org.apache.xalan.xslt.Process -IN %1 -XSL karno.xsl -OUT %2"),
                   true);
         const QString warn = a2.text("WarnGrDat").toUpper();
-        WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE")
-            || !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
+        WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
+                          !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
         DATEN_GEAENDERT = false;
@@ -426,24 +457,24 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
     }
 
     if (start || section == QLatin1String("Pfad")) {
-        Group b(owner, {{"Beruf", 10}, {"TabPath", 255}, {"SichPath", 255}, {"ImExportPath", 255},
-                        {"TabellenProg", 255}, {"TempPath", 255}, {"SName", 50}, {"OSR", 10},
-                        {"USR", 10}, {"LSR", 10}, {"RSR", 10}, {"SG1", 10}, {"SG2", 10},
-                        {"SG3", 10}, {"ZeitGP1", 10}, {"ZeitGP2", 10}, {"WichtungT1", 10},
-                        {"WichtungT2", 10}, {"WichtAnfT2", 20}, {"PruefOrt", 100},
-                        {"TextProg", 255}});
+        Group b(owner, {{"Beruf", 10},         {"TabPath", 255},      {"SichPath", 255},
+                        {"ImExportPath", 255}, {"TabellenProg", 255}, {"TempPath", 255},
+                        {"SName", 50},         {"OSR", 10},           {"USR", 10},
+                        {"LSR", 10},           {"RSR", 10},           {"SG1", 10},
+                        {"SG2", 10},           {"SG3", 10},           {"ZeitGP1", 10},
+                        {"ZeitGP2", 10},       {"WichtungT1", 10},    {"WichtungT2", 10},
+                        {"WichtAnfT2", 20},    {"PruefOrt", 100},     {"TextProg", 255}});
         s.Beruf = b.textOr("Beruf", QStringLiteral("1"), true);
         // Defaults made of the data path are only stored once there is a data path: without
         // one they would be relative paths that stayed in the settings for good.
         const bool haveDataPath = !s.UserPath.trimmed().isEmpty();
-        s.TabPath = b.textOr("TabPath",
-                             s.UserPath + ZEITRAUM().left(6) + QStringLiteral("/Tabellen/"),
-                             haveDataPath);
-        s.SichPath = b.textOr("SichPath",
-                              withSeparator(QDir::homePath()) + QStringLiteral("TorvexSicherung/"),
-                              true);
-        s.ImExportPath = b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"),
-                                  haveDataPath);
+        s.TabPath =
+            b.textOr("TabPath", s.UserPath + ZEITRAUM().left(6) + QStringLiteral("/Tabellen/"),
+                     haveDataPath);
+        s.SichPath = b.textOr(
+            "SichPath", withSeparator(QDir::homePath()) + QStringLiteral("TorvexSicherung/"), true);
+        s.ImExportPath =
+            b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"), haveDataPath);
         s.TabellenProg = b.text("TabellenProg");
         s.SName = b.textOr("SName", QStringLiteral("ARIAL"), true);
         s.OSR = numberOr(b, "OSR", 100);
@@ -455,10 +486,12 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.SG3 = numberOr(b, "SG3", 28);
         s.ZeitGP1 = b.textOr("ZeitGP1", earliest, true);
         s.ZeitGP2 = b.textOr("ZeitGP2", earliest, true);
-        s.WichtungT1 = b.missing("WichtungT1") ? (b.collect("WichtungT1", QStringLiteral("30")), 30.0)
-                                               : leadingNumber(b.text("WichtungT1"));
-        s.WichtungT2 = b.missing("WichtungT2") ? (b.collect("WichtungT2", QStringLiteral("70")), 70.0)
-                                               : leadingNumber(b.text("WichtungT2"));
+        s.WichtungT1 = b.missing("WichtungT1")
+                           ? (b.collect("WichtungT1", QStringLiteral("30")), 30.0)
+                           : leadingNumber(b.text("WichtungT1"));
+        s.WichtungT2 = b.missing("WichtungT2")
+                           ? (b.collect("WichtungT2", QStringLiteral("70")), 70.0)
+                           : leadingNumber(b.text("WichtungT2"));
         b.textOr("WichtAnfT2", QStringLiteral("36;12;12;10"), true);
         s.PruefOrt = b.text("PruefOrt");
         s.TextProg = b.text("TextProg");
@@ -466,9 +499,16 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
     }
 
     if (start || section == QLatin1String("Update")) {
-        Group c(owner, {{"URLKarno", 255}, {"Proxy", 150}, {"ProxyName", 20}, {"ProxyPW", 20},
-                        {"ProxyOK", 15}, {"DateiVersion", 25}, {"DateiEXE", 25}, {"Intervall", 5},
-                        {"UpdateInfo", 10}, {"UpdateDatum", 15}});
+        Group c(owner, {{"URLKarno", 255},
+                        {"Proxy", 150},
+                        {"ProxyName", 20},
+                        {"ProxyPW", 20},
+                        {"ProxyOK", 15},
+                        {"DateiVersion", 25},
+                        {"DateiEXE", 25},
+                        {"Intervall", 5},
+                        {"UpdateInfo", 10},
+                        {"UpdateDatum", 15}});
         s.Intervall = c.textOr("Intervall", QStringLiteral("0"), true);
         s.UpdateInfo = switchOr(c, "UpdateInfo", true, true);
         if (c.missing("UpdateDatum")) {
@@ -484,7 +524,8 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Replaces the first "%NAME%" (any case) by the environment variable, or by `fallback` when
 // the variable is not set; returns the text with a trailing separator when a replacement took
@@ -550,28 +591,30 @@ QString TEMPPATHREG(QWidget* owner)
         if (c != stored) {
             SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("TempPath"),
                                folder, false);
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm "
-                                           "ein temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.")
-                                + kCrLf
-                                + QStringLiteral("Es wurde der nachfolgende Ordner aus dem "
-                                                 "Betriebssystem ermittelt.")
-                                + kCrLf + c);
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm "
+                               "ein temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.") +
+                    kCrLf +
+                    QStringLiteral("Es wurde der nachfolgende Ordner aus dem "
+                                   "Betriebssystem ermittelt.") +
+                    kCrLf + c);
         }
         return folder;
     }
     ui::information(
         owner, QStringLiteral("Temporärer-Datenpfad"),
-        QStringLiteral("Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer Daten.")
-            + kCrLf + QStringLiteral("es wurden die Verzeichnisse") + kCrLf
-            + QStringLiteral("Eintrag in Registry: ") + stored + kCrLf
-            + QStringLiteral("USERPROFILE-Temp: ") + user + kCrLf
-            + QStringLiteral("SYSTEMROOT-Temp: ") + system + kCrLf
-            + QStringLiteral("getestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
-                             "gefunden werden!")
-            + kCrLf + kCrLf
-            + QStringLiteral("Wählen Sie einen Ihnen bekannten beschreibbaren Temporärpfad in den "
-                             "Systemeinstellungen des Programmes."));
+        QStringLiteral(
+            "Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer Daten.") +
+            kCrLf + QStringLiteral("es wurden die Verzeichnisse") + kCrLf +
+            QStringLiteral("Eintrag in Registry: ") + stored + kCrLf +
+            QStringLiteral("USERPROFILE-Temp: ") + user + kCrLf +
+            QStringLiteral("SYSTEMROOT-Temp: ") + system + kCrLf +
+            QStringLiteral("getestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
+                           "gefunden werden!") +
+            kCrLf + kCrLf +
+            QStringLiteral("Wählen Sie einen Ihnen bekannten beschreibbaren Temporärpfad in den "
+                           "Systemeinstellungen des Programmes."));
     return {};
 }
 

@@ -22,7 +22,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // One pair of a request list: the value name and its text. For reading the text is a buffer of
 // blanks whose length n admits values of at most n - 2 characters; after the read a found value
@@ -72,47 +73,55 @@ QString GETUSERPROFILEPATH(QWidget* owner);
 // them; a window that changes a setting stores it with SAVEREG_EINZELWERT and updates the member.
 struct Settings {
     // Group A (start)
-    bool InstallMode = false;     // "ADMIN": administrator installation
-    QString InstallPath;          // installation data path
-    QString UserPath;             // the data path of the whole run (DATENPFAD())
-    bool Visual = true;           // visual styles
+    bool InstallMode = false; // "ADMIN": administrator installation
+    QString InstallPath;      // installation data path
+    QString UserPath;         // the data path of the whole run (DATENPFAD())
+    bool Visual = true;       // visual styles
     bool InfoErwDaten = true;
     // Group A2 (start)
-    bool StartInfo = true;        // start hints window at start
+    bool StartInfo = true; // start hints window at start
     bool DisplayNull = false;
-    QString UserDate;             // yyyymmdd hh:mm:ss of the candidate table at the last end
+    QString UserDate; // yyyymmdd hh:mm:ss of the candidate table at the last end
     QString ErfassModus = QStringLiteral("3"); // entry mode: three, two or one examiners
     bool WndMove = true;
-    bool PWStart = false;         // login at start
+    bool PWStart = false; // login at start
     // Group B (start, "Pfad")
-    QString Beruf = QStringLiteral("1"); // current trade area "1".."8"
-    QString TabPath;              // folder of the task tables
-    QString SichPath;             // backup folder
-    QString ImExportPath;         // default exchange folder
-    QString TabellenProg;         // program for CSV tables
+    QString Beruf = QStringLiteral("1");     // current trade area "1".."8"
+    QString TabPath;                         // folder of the task tables
+    QString SichPath;                        // backup folder
+    QString ImExportPath;                    // default exchange folder
+    QString TabellenProg;                    // program for CSV tables
     QString SName = QStringLiteral("ARIAL"); // font of printed lists
-    int OSR = 100;                // margins of printed lists: top, bottom, left, right
+    int OSR = 100;                           // margins of printed lists: top, bottom, left, right
     int USR = 150;
     int LSR = 200;
     int RSR = 100;
-    int SG1 = 55;                 // font heights of printed lists
+    int SG1 = 55; // font heights of printed lists
     int SG2 = 35;
     int SG3 = 28;
-    QString ZeitGP1;              // earliest part-1 period shown
-    QString ZeitGP2;              // earliest part-2 period shown
-    double WichtungT1 = 30;       // weight of part 1 in the final result
-    double WichtungT2 = 70;       // weight of part 2
-    QString PruefOrt;             // place of the examination
-    QString TextProg;             // program for text files
+    QString ZeitGP1;        // earliest part-1 period shown
+    QString ZeitGP2;        // earliest part-2 period shown
+    double WichtungT1 = 30; // weight of part 1 in the final result
+    double WichtungT2 = 70; // weight of part 2
+    QString PruefOrt;       // place of the examination
+    QString TextProg;       // program for text files
     // Group C (start, "Update")
     QString Intervall = QStringLiteral("0"); // UPDATE_INTERVALL: days between update checks
-    bool UpdateInfo = true;       // update check at start
-    QDate UpdateDatum;            // day of the last update check (null when unreadable)
+    bool UpdateInfo = true;                  // update check at start
+    QDate UpdateDatum;                       // day of the last update check (null when unreadable)
 };
 
 Settings& settings();
 // The data path of the run (the setting UserPath).
-inline const QString& DATENPFAD() { return settings().UserPath; }
+inline const QString& DATENPFAD()
+{
+    return settings().UserPath;
+}
+// Days between two update checks at start, as text (the setting Intervall).
+inline const QString& UPDATE_INTERVALL()
+{
+    return settings().Intervall;
+}
 
 // Reads the settings of `section` into settings(): "Start"/"Alle" (groups A, A2, B, C; empty
 // counts as "Start"), "Pfad" (group B), "Update" (group C); other sections read nothing.

@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 
-namespace edk {
+namespace edk
+{
 
 QString PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
 QString VERSIONSDATUM = QStringLiteral("23/11/20");

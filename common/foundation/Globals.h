@@ -11,15 +11,16 @@
 #include <QBrush>
 #include <QString>
 
-namespace edk {
+namespace edk
+{
 
 // --- Fixed values (start-up, before anything else) ---------------------------------------
 // Title of the main program; part of its caption and of the single-instance check.
-extern QString PROGRAMMTITEL;   // "Zivavevedezariz OZ21 Udev 1+2"
+extern QString PROGRAMMTITEL; // "Zivavevedezariz OZ21 Udev 1+2"
 // Version date of the program as yy/mm/dd; compared with the setting `Setup`.
-extern QString VERSIONSDATUM;   // "23/11/20"
+extern QString VERSIONSDATUM; // "23/11/20"
 // Product word of the settings key ("Software\KARNO\" + word + "\INIFolder").
-extern QString PRODUKTWORT;     // "Torvex"
+extern QString PRODUKTWORT; // "Torvex"
 
 // Built-in default of the key string of the symmetric string cipher (14 characters). The key in
 // force is the setting `Schluesseltext` when set (see SCHLUESSELTEXT()), so that an installation
@@ -29,19 +30,19 @@ extern const QString kStandardSchluessel;
 QString SCHLUESSELTEXT();
 
 // --- Folders ------------------------------------------------------------------------------
-extern QString PROGRAMMPFAD;    // folder of the executable, with trailing '/'
-extern QString STARTDATENPFAD;  // the data path as it was at start
-extern QString STRUKTURPFAD;    // data path + "Struktur/" (CSV column-mapping files)
-extern QString TEMPPFAD;        // writable temporary folder with trailing '/', or empty
+extern QString PROGRAMMPFAD;   // folder of the executable, with trailing '/'
+extern QString STARTDATENPFAD; // the data path as it was at start
+extern QString STRUKTURPFAD;   // data path + "Struktur/" (CSV column-mapping files)
+extern QString TEMPPFAD;       // writable temporary folder with trailing '/', or empty
 
 // --- User and run state --------------------------------------------------------------------
-extern QString RECHTESTRING;    // rights of the current user; "J " = administrator (default)
-extern QString BENUTZERNAME;    // name of the logged-in user; empty without login
-extern bool RESSOURCEN_HINWEIS; // the low-resources warning may be shown
-extern bool WARNGRDAT_AKTIV;    // warnings about a period's group file are on (setting WarnGrDat)
-extern bool ENDE_OHNE_ABFRAGE;  // the main window closes without its closing questions
-extern bool DATEN_GEAENDERT;    // data were saved since the last backup in this run
-extern bool EINGABE_GEAENDERT;  // a capture window holds unsaved input
+extern QString RECHTESTRING;     // rights of the current user; "J " = administrator (default)
+extern QString BENUTZERNAME;     // name of the logged-in user; empty without login
+extern bool RESSOURCEN_HINWEIS;  // the low-resources warning may be shown
+extern bool WARNGRDAT_AKTIV;     // warnings about a period's group file are on (setting WarnGrDat)
+extern bool ENDE_OHNE_ABFRAGE;   // the main window closes without its closing questions
+extern bool DATEN_GEAENDERT;     // data were saved since the last backup in this run
+extern bool EINGABE_GEAENDERT;   // a capture window holds unsaved input
 extern bool ABBRUCH_ANGEFORDERT; // a long run was asked to stop
 // Indentation of the xHandwerk XML export: false until that export first runs, then true for
 // the rest of the run (CSP returns blanks only while it is true).

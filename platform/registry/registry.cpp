@@ -6,9 +6,11 @@
 #include <QStringDecoder>
 #include <map>
 
-namespace registry {
+namespace registry
+{
 
-namespace {
+namespace
+{
 
 struct Config {
     QString organisation = QStringLiteral("KARNO");
@@ -32,7 +34,8 @@ QStringList groupPath(const QString& keyPath)
     for (QString& s : parts)
         s = s.trimmed();
     parts.removeAll(QString());
-    const QStringList prefix{QStringLiteral("Software"), config().organisation, config().application};
+    const QStringList prefix{QStringLiteral("Software"), config().organisation,
+                             config().application};
     bool hasPrefix = parts.size() >= prefix.size();
     for (int i = 0; hasPrefix && i < prefix.size(); ++i)
         hasPrefix = parts[i].compare(prefix[i], Qt::CaseInsensitive) == 0;
@@ -95,9 +98,10 @@ QString unquote(const QString& v)
 
 QString quoteIfNeeded(const QString& v)
 {
-    const bool needs = (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace()))
-        || v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n'))
-        || (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')));
+    const bool needs =
+        (!v.isEmpty() && (v.front().isSpace() || v.back().isSpace())) ||
+        v.contains(QLatin1Char('\r')) || v.contains(QLatin1Char('\n')) ||
+        (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')));
     if (!needs)
         return v;
     QString out = QStringLiteral("\"");
@@ -204,7 +208,8 @@ QString fileOf(Hive hive)
     return def.fileName();
 }
 
-namespace {
+namespace
+{
 
 bool readable(const QString& file)
 {

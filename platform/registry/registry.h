@@ -23,7 +23,8 @@
 #include <QStringList>
 #include <optional>
 
-namespace registry {
+namespace registry
+{
 
 enum class Hive { CurrentUser, LocalMachine };
 

@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace sys {
+namespace sys
+{
 
 bool openWithDesktop(const QString& pathOrLink)
 {

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace sys {
+namespace sys
+{
 
 // Opens a local file or folder (a path) or a link ("http://", "https://", "mailto:", ...).
 // True when the desktop accepted it.

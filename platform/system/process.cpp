@@ -2,9 +2,11 @@
 
 #include <QProcess>
 
-namespace sys {
+namespace sys
+{
 
-ProcessResult runAndWait(const QString& program, const QStringList& arguments, const QString& workDir)
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir)
 {
     ProcessResult r;
     QProcess p;

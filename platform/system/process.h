@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace sys {
+namespace sys
+{
 
 struct ProcessResult {
     bool started = false;  // the program could be started

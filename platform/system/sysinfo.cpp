@@ -7,7 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace sys {
+namespace sys
+{
 
 QString networkUserName()
 {
@@ -17,7 +18,8 @@ QString networkUserName()
     return env.isEmpty() ? qEnvironmentVariable("LOGNAME") : env;
 }
 
-namespace {
+namespace
+{
 // A field of /proc/meminfo in bytes, or -1.
 qint64 meminfo(const char* field)
 {

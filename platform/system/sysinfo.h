@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace sys {
+namespace sys
+{
 
 // The name under which the current user is known to the network (the login name); empty when
 // it cannot be found.

@@ -10,18 +10,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace edk;
 using registry::Hive;
 
-namespace {
+namespace
+{
 
 const QString kKey = QStringLiteral("Software\\KARNO\\Torvex\\INIFolder");
 
-class SettingsTest : public ::testing::Test {
-protected:
+class SettingsTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
@@ -54,7 +57,8 @@ protected:
 
 TEST_F(SettingsTest, RequestWithoutAnyKeyKeepsBuffersAndWritesNothing)
 {
-    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("UserPath", 255), regAnfrage("Beruf", 10)});
+    const RegWerte out =
+        GETREGISTRY(nullptr, {}, {regAnfrage("UserPath", 255), regAnfrage("Beruf", 10)});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].text, QString(255, ' '));
     EXPECT_EQ(out[1].text, QString(10, ' '));
@@ -68,8 +72,9 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
     put(Hive::LocalMachine, "URL", "https://example.invalid/");
     put(Hive::LocalMachine, "Beruf", "4");
 
-    const RegWerte first = GETREGISTRY(nullptr, {}, {regAnfrage("InstallPath", 255),
-                                                     regAnfrage("URL", 255), regAnfrage("Proxy", 20)});
+    const RegWerte first = GETREGISTRY(
+        nullptr, {},
+        {regAnfrage("InstallPath", 255), regAnfrage("URL", 255), regAnfrage("Proxy", 20)});
     EXPECT_EQ(first[0].text, "/srv/DATEN/");
     EXPECT_EQ(first[1].text, "https://example.invalid/");
     EXPECT_TRUE(first[2].text.trimmed().isEmpty());
@@ -80,7 +85,8 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis nach der Installation");
     EXPECT_EQ(ui->boxes[0].text,
               "Die Admin-Installationswerte der HKLM \r\n\r\nInstallPath|/srv/DATEN/|\r\n"
-              "URL|https://example.invalid/|\r\nProxy||\r\n\r\n wurden für den Benutzer HKCU übernommen.");
+              "URL|https://example.invalid/|\r\nProxy||\r\n\r\n wurden für den Benutzer HKCU "
+              "übernommen.");
 
     // A later request of other values reads only the user's key.
     const RegWerte second = GETREGISTRY(nullptr, {}, {regAnfrage("Beruf", 10)});
@@ -102,8 +108,8 @@ TEST_F(SettingsTest, BufferLengthLimitsTheReadableValue)
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Len254"), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
-    EXPECT_EQ(ui->boxes[0].text,
-              "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+    EXPECT_EQ(ui->boxes[0].text, "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n" + kKey +
+                                     "\r\nnicht gelesen werden.");
 }
 
 TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
@@ -131,9 +137,14 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"Registry Einzelwert auslesen", [] { GETREG_EINZELWERT(nullptr, "HKXX", {}, "Beruf", false); }},
-        {"Registry-Einzelwert speichern", [] { SAVEREG_EINZELWERT(nullptr, "hkcu", {}, "Beruf", "2"); }},
-        {"Registry speichern", [] { SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}}); }},
+        {"Registry Einzelwert auslesen",
+         [] { GETREG_EINZELWERT(nullptr, "HKXX", {}, "Beruf", false); }},
+        {"Registry-Einzelwert speichern",
+         [] { SAVEREG_EINZELWERT(nullptr, "hkcu", {}, "Beruf", "2"); }},
+        {"Registry speichern",
+         [] {
+             SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}});
+         }},
         {"Registry-Einzelwert speichern", [] { DELREG_SCHLUESSEL(nullptr, "HKU", {}, "Beruf"); }},
         {"Registry Einzelwert auslesen", [] { GETREG_SUBKEY(nullptr, "HKCR", {}, false); }},
     };
@@ -155,8 +166,9 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
 
     // Missing key with messages on: the key's read failure.
     EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
-    EXPECT_TRUE(ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
-                          "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
+    EXPECT_TRUE(
+        ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
+                  "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
     ui->boxes.clear();
     EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix", false));
     EXPECT_TRUE(ui->boxes.empty());
@@ -165,8 +177,8 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
     EXPECT_FALSE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Fehlt", true));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry Schlüssel");
-    EXPECT_EQ(ui->boxes[0].text,
-              "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n\r\nnicht gelesen werden.");
+    EXPECT_EQ(ui->boxes[0].text, "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
+                                     "\r\nnicht gelesen werden.");
     EXPECT_TRUE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Beruf"));
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", false), "");
 }
@@ -180,7 +192,8 @@ TEST_F(SettingsTest, FailedWritesAreReportedNotSwallowed)
     EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2"));
     EXPECT_TRUE(ui->boxes.empty()); // quiet unless asked
     EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2", true));
-    EXPECT_TRUE(ui->shown("Registry Save-Einzelwert", "in der Registry kann nicht geschrieben/geöffnet werden !"));
+    EXPECT_TRUE(ui->shown("Registry Save-Einzelwert",
+                          "in der Registry kann nicht geschrieben/geöffnet werden !"));
 }
 
 TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
@@ -192,6 +205,33 @@ TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
     EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{12, 34, 800, 600}));
     EXPECT_EQ(user("Breite", "Software\\KARNO\\Torvex\\ERFGP2_WND").value_or("?"), "800");
     EXPECT_FALSE(user("Breite")); // not in the settings key
+}
+
+TEST_F(SettingsTest, CipherKeyIsASettingWithTheBuiltInDefault)
+{
+    EXPECT_EQ(SCHLUESSELTEXT(), kStandardSchluessel);
+    EXPECT_EQ(kStandardSchluessel.size(), 14);
+    EXPECT_FALSE(user("Schluesseltext")); // the built-in key is never written out
+    put(Hive::CurrentUser, "Schluesseltext", "AndererSchluessel");
+    EXPECT_EQ(SCHLUESSELTEXT(), "AndererSchluessel");
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(SettingsTest, StartValues)
+{
+    RECHTESTRING = "N123";
+    BENUTZERNAME = "MEIER";
+    ENDE_OHNE_ABFRAGE = false;
+    setStartValues();
+    EXPECT_EQ(RECHTESTRING, "J ");
+    EXPECT_TRUE(BENUTZERNAME.isEmpty());
+    EXPECT_TRUE(ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(RESSOURCEN_HINWEIS);
+    EXPECT_EQ(PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
+    EXPECT_EQ(VERSIONSDATUM, "23/11/20");
+    EXPECT_TRUE(PROGRAMMPFAD.endsWith('/'));
+    EXPECT_TRUE(QFileInfo(PROGRAMMPFAD).isDir());
+    EXPECT_EQ(settingsKey(), kKey);
 }
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
@@ -275,16 +315,43 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
 TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
 {
     const std::pair<const char*, const char*> stored[] = {
-        {"InstallMode", "admin"}, {"InstallPath", "/srv/DATEN/"}, {"UserPath", " /home/u/DATEN/ "},
-        {"DateiEXE", "a.exe"}, {"UpdateEXE", "b.exe"}, {"Visual", "true"}, {"InfoErwDaten", "ja"},
-        {"StartInfo", "FALSE"}, {"DisplayNull", "nein"}, {"UserDate", "20240101 08:00:00"},
-        {"ErfassModus", "1"}, {"BerufSelekt", "TRUE"}, {"WndMove", "FALSE"}, {"JavaBAT", "xsltproc"},
-        {"WarnGrDat", "aus bis 15.05.2024"}, {"PrSperre", "TRUE"}, {"PWStart", "TRUE"},
-        {"Beruf", "7"}, {"TabPath", "/t/"}, {"SichPath", "/s/"}, {"ImExportPath", "/e/"},
-        {"SName", "TIMES"}, {"OSR", "abc"}, {"USR", "12x"}, {"LSR", "-5"}, {"RSR", "1.9"},
-        {"SG1", "40"}, {"SG2", "30"}, {"SG3", "20"}, {"ZeitGP1", "2019SO"}, {"ZeitGP2", "2020WI"},
-        {"WichtungT1", "40.5"}, {"WichtungT2", "59,5"}, {"WichtAnfT2", "1;2;3;4"},
-        {"Intervall", "14"}, {"UpdateInfo", "no"}, {"UpdateDatum", "31.02.2024"},
+        {"InstallMode", "admin"},
+        {"InstallPath", "/srv/DATEN/"},
+        {"UserPath", " /home/u/DATEN/ "},
+        {"DateiEXE", "a.exe"},
+        {"UpdateEXE", "b.exe"},
+        {"Visual", "true"},
+        {"InfoErwDaten", "ja"},
+        {"StartInfo", "FALSE"},
+        {"DisplayNull", "nein"},
+        {"UserDate", "20240101 08:00:00"},
+        {"ErfassModus", "1"},
+        {"BerufSelekt", "TRUE"},
+        {"WndMove", "FALSE"},
+        {"JavaBAT", "xsltproc"},
+        {"WarnGrDat", "aus bis 15.05.2024"},
+        {"PrSperre", "TRUE"},
+        {"PWStart", "TRUE"},
+        {"Beruf", "7"},
+        {"TabPath", "/t/"},
+        {"SichPath", "/s/"},
+        {"ImExportPath", "/e/"},
+        {"SName", "TIMES"},
+        {"OSR", "abc"},
+        {"USR", "12x"},
+        {"LSR", "-5"},
+        {"RSR", "1.9"},
+        {"SG1", "40"},
+        {"SG2", "30"},
+        {"SG3", "20"},
+        {"ZeitGP1", "2019SO"},
+        {"ZeitGP2", "2020WI"},
+        {"WichtungT1", "40.5"},
+        {"WichtungT2", "59,5"},
+        {"WichtAnfT2", "1;2;3;4"},
+        {"Intervall", "14"},
+        {"UpdateInfo", "no"},
+        {"UpdateDatum", "31.02.2024"},
     };
     for (const auto& [n, v] : stored)
         put(Hive::CurrentUser, n, v);
@@ -315,6 +382,20 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_FALSE(s.UpdateDatum.isValid());
 }
 
+TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
+{
+    QFile plain(dir.file("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    registry::setLocations(dir.file("plain/user.ini"), dir.file("plain/machine.ini"));
+    REGDATENAUSLESEN(nullptr, "Start");
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(settings().Beruf, "1");
+    EXPECT_EQ(settings().LSR, 200);
+    EXPECT_TRUE(settings().UpdateInfo);
+    EXPECT_EQ(settings().UpdateDatum, QDate(2024, 5, 15));
+}
+
 TEST_F(SettingsTest, SwitchRules)
 {
     struct Case {
@@ -323,11 +404,13 @@ TEST_F(SettingsTest, SwitchRules)
         bool displayNull; // true unless "FALSE", default false
     };
     const Case cases[] = {
-        {nullptr, true, false}, {"TRUE", true, true}, {"true", true, true}, {" True ", true, true},
-        {"FALSE", false, false}, {"false", false, false}, {"ja", false, true}, {"1", false, true},
+        {nullptr, true, false}, {"TRUE", true, true},    {"true", true, true},
+        {" True ", true, true}, {"FALSE", false, false}, {"false", false, false},
+        {"ja", false, true},    {"1", false, true},
     };
     for (const Case& c : cases) {
-        registry::setLocations(dir.file(QStringLiteral("u%1.ini").arg(&c - cases)), dir.file("m.ini"));
+        registry::setLocations(dir.file(QStringLiteral("u%1.ini").arg(&c - cases)),
+                               dir.file("m.ini"));
         if (c.text) {
             put(Hive::CurrentUser, "Visual", c.text);
             put(Hive::CurrentUser, "DisplayNull", c.text);

@@ -9,12 +9,14 @@
 using registry::Hive;
 using registry::Status;
 
-namespace {
+namespace
+{
 
 const QString kKey = QStringLiteral("Software\\KARNO\\Torvex\\INIFolder");
 
-class RegistryStore : public ::testing::Test {
-protected:
+class RegistryStore : public ::testing::Test
+{
+  protected:
     void SetUp() override { registry::setLocations(dir.file("user.ini"), dir.file("machine.ini")); }
     void TearDown() override { registry::setLocations({}, {}); }
 
@@ -112,10 +114,13 @@ TEST_F(RegistryStore, ReadsHandWrittenFiles)
                              "WichtAnfT2=36;12;12;10\r\nListe=a, b\r\n"
                              "Umlaut=Prüfort Köln\r\nPadded=\"  x  \"\r\n");
     EXPECT_TRUE(registry::keyExists(Hive::LocalMachine, kKey));
-    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "InstallPath").value_or("?"), "/srv/DATEN/");
-    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "WichtAnfT2").value_or("?"), "36;12;12;10");
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "InstallPath").value_or("?"),
+              "/srv/DATEN/");
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "WichtAnfT2").value_or("?"),
+              "36;12;12;10");
     EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "Liste").value_or("?"), "a, b");
-    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "Umlaut").value_or("?"), "Prüfort Köln");
+    EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "Umlaut").value_or("?"),
+              "Prüfort Köln");
     EXPECT_EQ(registry::readString(Hive::LocalMachine, kKey, "Padded").value_or("?"), "  x  ");
     EXPECT_EQ(registry::valueNames(Hive::LocalMachine, kKey).size(), 5);
 }

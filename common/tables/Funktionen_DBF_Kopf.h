@@ -1,0 +1,28 @@
+// The probe of DBF files the program did not necessarily write itself: the first byte of the
+// header (the dBASE version byte) chooses the table driver, "DBFNTX" (NTX index, DBT memo),
+// "DBFCDX" (CDX index, FPT memo) or "DBFMDX" (dBASE IV, MDX index); anything else gets the
+// run-wide default driver STANDARDTREIBER.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace edk
+{
+
+// The driver for the DBF file `file` (full path). A file that cannot be opened or read is
+// reported once through DOS_ERRORBOX and gets the default driver, as does an empty file.
+QString GETDRIVER(QWidget* owner, const QString& file);
+
+// The driver for a version byte.
+QString treiberFuerVersion(unsigned char versionByte);
+
+// Opens a file for reading and writing (`readWrite`), or for reading only while other programs
+// may go on reading and writing it. Null after the box "Datei-Öffnungs-Fehler !". The file is
+// closed when the returned object goes.
+std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWrite = true);
+
+} // namespace edk

@@ -1,0 +1,210 @@
+#include "common/tables/Funktionen_Datei_Pfad.h"
+
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace edk
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool isSep(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+int lastSep(const QString& p)
+{
+    return std::max(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
+}
+
+// The characters that other programs may refuse in file names, in the order they are reported.
+QString suspectCharacters(bool path)
+{
+    QString set = QStringLiteral(" |!.'ß*+?/;,-@äüöÄÖÜ");
+    if (path)
+        set.remove(QLatin1Char('/')); // the separator of this platform
+    else
+        set += QStringLiteral(":\\");
+    return set;
+}
+
+// An absolute, cleaned path whose existing part has its links resolved.
+QString resolved(const QString& p)
+{
+    QString abs = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+    QString existing = abs;
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        const QFileInfo fi(existing);
+        rest = rest.isEmpty() ? fi.fileName() : fi.fileName() + QLatin1Char('/') + rest;
+        existing = fi.path();
+    }
+    QString canon = QFileInfo(existing).canonicalFilePath();
+    if (canon.isEmpty())
+        canon = existing;
+    return QDir::cleanPath(rest.isEmpty() ? canon : canon + QLatin1Char('/') + rest);
+}
+
+} // namespace
+
+QString PFADNAME(const QString& pathIn, bool noSeparator)
+{
+    QString path = pathIn.trimmed();
+    if (noSeparator && !path.isEmpty() && isSep(path.back()))
+        path.chop(1);
+    const int at = lastSep(path);
+    if (at < 0)
+        return path;
+    return path.left(noSeparator ? at : at + 1);
+}
+
+QString PFADNAMEEX(const QString& pathIn, const QString& append, const QString& sepIn, bool addSep,
+                   bool stripOnly, int levels, bool trace)
+{
+    const QString sep = sepIn.isEmpty() ? QStringLiteral("/") : sepIn;
+    QString path = pathIn.trimmed();
+    if (!path.contains(sep))
+        return path;
+    QString log = QStringLiteral("Pfadname Start >") + path;
+    auto show = [&](const QString& caption) {
+        if (trace && !log.isEmpty())
+            ui::information(nullptr, caption, log);
+    };
+    if (path.endsWith(sep)) {
+        path.chop(sep.size());
+        if (stripOnly) {
+            show(QStringLiteral("Function Pfadname LastSeparator >"));
+            return path;
+        }
+    }
+    for (int level = 1; level <= levels; ++level) {
+        const int at = lastSep(path);
+        if (at >= 0)
+            path = path.left(level == levels ? at + 1 : at);
+        log += QStringLiteral("\r\nPfadname Ebene ") + QString::number(level) +
+               QStringLiteral(" >") + path;
+    }
+    if (!append.isEmpty()) {
+        if (!path.endsWith(sep))
+            path += sep;
+        path += append;
+        log += QStringLiteral("\r\nPfadname Anhang >") + path;
+    }
+    if (addSep) {
+        if (!path.endsWith(sep))
+            path += sep;
+        log += QStringLiteral("\r\nPfadname LastSeparator >") + path;
+    }
+    show(QStringLiteral("Function Pfadname Ende >"));
+    return path;
+}
+
+bool PFADPRUEF(QWidget* owner, const QString& pathIn)
+{
+    const QString path = pathIn.trimmed();
+    if (!path.isEmpty() && QFileInfo(path).isDir())
+        return true;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        ui::information(
+            owner, QStringLiteral("Daten-Laufwerk"),
+            QStringLiteral("Kann nicht auf das Laufwerk ") + path.left(2) +
+                QStringLiteral(" zugreifen") + kCrLf +
+                QStringLiteral("Das Laufwerk gibt es nicht, oder bei einem Netzwerk") + kCrLf +
+                QStringLiteral("sind Sie nicht mit dem Server verbunden. Ggf. neu einloggen !"));
+        return false;
+    }
+    for (int i = 1; i < path.size(); ++i) {
+        if (!isSep(path[i]))
+            continue;
+        const QString folder = path.left(i);
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (!QDir().mkdir(folder)) {
+            ui::information(owner, QStringLiteral("Benutzer-Datenpfad"),
+                            QStringLiteral("akt.Laufwerk /") + kCrLf +
+                                QStringLiteral("Das Verzeichnis") + kCrLf + folder + kCrLf +
+                                QStringLiteral("konnte nicht erstellt werden !"));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path)
+{
+    Q_UNUSED(owner);
+    const QString set = suspectCharacters(path);
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (set.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"') ||
+            c == QLatin1Char('<') || c == QLatin1Char('>'))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path)
+{
+    QString found;
+    for (QChar c : suspectCharacters(path))
+        if (text.contains(c))
+            found += c;
+    if (found.isEmpty())
+        return true;
+    ui::information(owner, QStringLiteral("Pfad/Dateiname"),
+                    QStringLiteral("** Warnung ** Möglicherweise unzulässige Zeichen >") + found +
+                        QStringLiteral("< wurden im Pfad oder Dateinamen gefunden.") + kCrLf +
+                        kCrLf + text + kCrLf + kCrLf +
+                        QStringLiteral("Pfade/Dateien die solche Zeichen beinhalten, können "
+                                       "möglicherweise von einigen Windows-Programmen nicht "
+                                       "aufgerufen/bearbeitet werden.") +
+                        QStringLiteral("\r\nÄndern Sie den Text vorsichtshalber."));
+    return false;
+}
+
+QString DELEXPRESSION(const QString& text)
+{
+    const int at = text.lastIndexOf(QLatin1Char('.'));
+    return at < 0 ? QStringLiteral("!") : text.left(at);
+}
+
+bool imPfad(const QString& base, const QString& path)
+{
+    if (base.trimmed().isEmpty() || path.trimmed().isEmpty())
+        return false;
+    const QString b = resolved(base);
+    const QString p = resolved(path);
+    if (p == b)
+        return true;
+    return p.startsWith(b == QLatin1String("/") ? b : b + QLatin1Char('/'));
+}
+
+QString pfadInnerhalb(const QString& base, const QString& relative)
+{
+    if (base.trimmed().isEmpty() || relative.startsWith(QLatin1Char('/')) ||
+        relative.startsWith(QLatin1Char('\\')))
+        return {};
+    QString rel = relative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString joined = base;
+    if (!joined.endsWith(QLatin1Char('/')))
+        joined += QLatin1Char('/');
+    joined += rel;
+    if (!imPfad(base, joined))
+        return {};
+    // Keep a trailing separator the caller asked for.
+    QString clean = QDir::cleanPath(joined);
+    if (rel.endsWith(QLatin1Char('/')) && !clean.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return clean;
+}
+
+} // namespace edk

@@ -1,0 +1,50 @@
+// Path and file-name helpers: folder parts of paths, making a folder chain exist, cleaning texts
+// that become file names, and keeping paths built from data inside their base folder.
+//
+// The separator is '/'; a backslash counts as a separator too, so that paths written by older
+// installations still come apart correctly. A folder meant as a folder ends with a separator.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace edk
+{
+
+// The folder part of a path with its final separator; with `noSeparator` a trailing separator
+// of the path is dropped first and the result has none (a folder's parent). Without any
+// separator the trimmed path.
+QString PFADNAME(const QString& path, bool noSeparator = false);
+
+// PFADNAME with levels: `levels` folders up (the last level keeps its separator), then
+// `append` and/or a final `sep` added; `stripOnly` only drops a trailing `sep`. With `trace` a
+// box shows every step.
+QString PFADNAMEEX(const QString& path, const QString& append = QString(),
+                   const QString& sep = QStringLiteral("/"), bool addSep = false,
+                   bool stripOnly = false, int levels = 1, bool trace = false);
+
+// Makes every folder level of `path` that ends at a separator exist; false after a box when the
+// path has no root or a level cannot be created. The part after the last separator is not
+// created.
+bool PFADPRUEF(QWidget* owner, const QString& path);
+
+// The cleaning form used for every file name made from data (names, groups, periods): blanks
+// and the characters " |!.'ß*+?/;,-@äüöÄÖÜ" (with `path` false also ':' and '\') are removed,
+// and so are control characters and '"', '<', '>', which no file name may hold.
+QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path = false);
+// The checking form: true when none of those characters occurs; otherwise a warning box lists
+// them and the result is false. With `path` true the separator '/' is allowed.
+bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path = false);
+
+// A file name without its extension (the text before the last '.'), or "!" without a '.'.
+QString DELEXPRESSION(const QString& text);
+
+// True when `path` is `base` itself or lies inside it (after resolving "." and ".." and, where
+// they exist, symbolic links). Both are taken as absolute paths.
+bool imPfad(const QString& base, const QString& path);
+// `base` joined with `relative`, or "" when the result would leave `base` (absolute paths,
+// "..", links out of it).
+QString pfadInnerhalb(const QString& base, const QString& relative);
+
+} // namespace edk

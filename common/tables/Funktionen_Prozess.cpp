@@ -1,0 +1,206 @@
+#include "common/tables/Funktionen_Prozess.h"
+
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "platform/system/process.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace edk
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// An argument as it would be typed: in double quotes when it holds a blank.
+QString shown(const QString& a)
+{
+    return a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a;
+}
+
+QString joined(const QStringList& parts)
+{
+    QStringList s;
+    for (const QString& p : parts)
+        s << shown(p);
+    return s.join(QLatin1Char(' '));
+}
+
+// "Der Befehl >command< mit dem Argument >argument< und Parameter >parameter"
+QString head(const QString& command, const QString& argument, const QString& parameter)
+{
+    return QStringLiteral("Der Befehl >") + command + QStringLiteral("< mit dem Argument >") +
+           argument + QStringLiteral("< und Parameter >") + parameter;
+}
+
+bool confirmed(QWidget* owner, const QString& h)
+{
+    return ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
+                        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
+                            QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
+}
+
+void reportDone(QWidget* owner, const QString& h)
+{
+    ui::information(owner, QStringLiteral("Hinweis"), h + QStringLiteral("< wurde durchgeführt."));
+}
+
+void reportFailed(QWidget* owner, const QString& h, const QString& code)
+{
+    ui::information(owner, QStringLiteral("Fehler"),
+                    h + QStringLiteral("< konnte nicht korrekt durchgeführt werden.") + kCrLf +
+                        QStringLiteral("Exit-Fehler = ") + code);
+}
+
+void reportNotStarted(QWidget* owner, const QString& h)
+{
+    ui::information(owner, QStringLiteral("Fehler"),
+                    h + QStringLiteral("< konnte nicht ausgeführt werden."));
+}
+
+fs::path toPath(const QString& p)
+{
+    return fs::path(QFile::encodeName(p).toStdString());
+}
+
+// Copies one file over an existing (possibly read-only) one and checks the size of the copy.
+bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);
+        ec.clear();
+    }
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+        return false;
+    const auto a = fs::file_size(from, ec);
+    if (ec)
+        return false;
+    const auto b = fs::file_size(to, ec);
+    if (ec)
+        return false;
+    if (a != b) {
+        ec = std::make_error_code(std::errc::io_error);
+        return false;
+    }
+    return true;
+}
+
+// Copies the tree below `from` into `to`; stops at the first failure and leaves its code in `ec`.
+bool copyTree(const fs::path& from, const fs::path& to, std::error_code& ec)
+{
+    if (!fs::is_directory(from, ec)) {
+        if (!ec)
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    fs::create_directories(to, ec);
+    if (ec)
+        return false;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path dst = to / it->path().filename();
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec)
+            return false;
+        if (fs::is_directory(st)) {
+            if (!copyTree(it->path(), dst, ec))
+                return false;
+        } else if (fs::is_regular_file(st)) {
+            if (!copyOneFile(it->path(), dst, ec))
+                return false;
+        } else if (fs::is_symlink(st)) {
+            // Links stay links: following them could copy a tree from outside the source, or
+            // run in circles.
+            fs::remove(dst, ec);
+            ec.clear();
+            fs::copy_symlink(it->path(), dst, ec);
+            if (ec)
+                return false;
+        }
+    }
+    return !ec;
+}
+
+} // namespace
+
+bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList& arguments,
+                       const QStringList& parameters, bool msg, bool ask)
+{
+    const QString h = head(program, joined(arguments), joined(parameters));
+    if (ask && !confirmed(owner, h))
+        return false;
+    const sys::ProcessResult r = sys::runAndWait(program, arguments + parameters);
+    if (msg) {
+        if (!r.started)
+            reportNotStarted(owner, h);
+        else if (!r.ok())
+            reportFailed(owner, h, r.finished ? QString::number(r.exitCode) : r.error);
+        else
+            reportDone(owner, h);
+    }
+    return r.ok();
+}
+
+bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target, bool msg, bool ask)
+{
+    const QString h =
+        head(QStringLiteral("Ordner kopieren"),
+             QStringLiteral("von ") + shown(source) + QStringLiteral(" nach ") + shown(target),
+             QStringLiteral("alle Dateien und Unterordner, auch leere und versteckte; "
+                            "vorhandene Dateien werden überschrieben"));
+    if (ask && !confirmed(owner, h))
+        return false;
+    std::error_code ec;
+    const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
+                    copyTree(toPath(source.trimmed()), toPath(target.trimmed()), ec);
+    if (msg) {
+        if (ok)
+            reportDone(owner, h);
+        else
+            reportFailed(owner, h,
+                         ec ? QString::fromLocal8Bit(ec.message().c_str())
+                            : QStringLiteral("ungültiger Pfad"));
+    }
+    return ok;
+}
+
+bool ORDNERLOESCHEN(QWidget* owner, const QString& folderIn, bool msg, bool ask,
+                    const QString& within)
+{
+    const QString folder = folderIn.trimmed();
+    const QString h = head(QStringLiteral("Ordner löschen"), shown(folder),
+                           QStringLiteral("mit allen Dateien und Unterordnern, ohne Rückfrage"));
+    const QString clean = QDir::cleanPath(folder);
+    const bool refused =
+        folder.isEmpty() || !QDir::isAbsolutePath(folder) || clean == QLatin1String("/") ||
+        QDir(clean) == QDir(QDir::homePath()) ||
+        (!within.isEmpty() &&
+         (!imPfad(within, clean) || QDir::cleanPath(QDir(within).absolutePath()) == clean ||
+          QDir(clean) == QDir(within)));
+    if (refused) {
+        if (msg)
+            reportNotStarted(owner, h);
+        return false;
+    }
+    if (ask && !confirmed(owner, h))
+        return false;
+    std::error_code ec;
+    fs::remove_all(toPath(clean), ec);
+    const bool gone = !QFileInfo::exists(clean);
+    if (msg) {
+        if (gone)
+            reportDone(owner, h);
+        else
+            reportFailed(owner, h, QString::fromLocal8Bit(ec.message().c_str()));
+    }
+    return gone;
+}
+
+} // namespace edk

@@ -1,0 +1,185 @@
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/ui/scripted_ui.h"
+
+#include "support/temp_env.h"
+
+#include <QFile>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace edk;
+
+namespace
+{
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class FileHelpers : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+};
+
+TEST_F(FileHelpers, WritesWholeTextsAndAppends)
+{
+    const QString f = dir.file("Prot_Import.txt");
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Protokoll zum Import\r\n"), f, true, true));
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Zeile 1\r\n"), f));
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Zeile 2\r\n"), f));
+    EXPECT_EQ(contents(f), "Protokoll zum Import\r\nZeile 1\r\nZeile 2\r\n");
+    // A new protocol empties the old one.
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("neu\r\n"), f, true, true));
+    EXPECT_EQ(contents(f), "neu\r\n");
+    // The empty text with the new-file switch leaves an empty file.
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray(), f, true, true));
+    EXPECT_EQ(contents(f), "");
+    // Without the switch a missing file is created.
+    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("x"), dir.file("neu.txt")));
+    EXPECT_EQ(contents(dir.file("neu.txt")), "x");
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(FileHelpers, KeepsEveryByteValue)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    const QString f = dir.file("setup.bin");
+    ASSERT_TRUE(WRITE_STREAM(nullptr, all, f, true, true));
+    EXPECT_EQ(contents(f), all);
+    EXPECT_EQ(READ_STREAM(nullptr, f), all);
+}
+
+TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
+{
+    const QString f = dir.file("ansi.txt");
+    ASSERT_TRUE(WRITE_STREAM(nullptr, QStringLiteral("Prüfung Köln € ß\r\n"), f, true, true));
+    EXPECT_EQ(contents(f), QByteArray("Pr\xfc"
+                                      "fung K\xf6"
+                                      "ln \x80 \xdf\r\n"));
+    EXPECT_EQ(fromAnsi(contents(f)), QStringLiteral("Prüfung Köln € ß\r\n"));
+    ASSERT_TRUE(WRITE_STREAM(nullptr, "Grüße\r\n", f));
+    EXPECT_TRUE(contents(f).endsWith(QByteArray("Gr\xfc\xdf" "e\r\n")));
+    // Characters the code page lacks become '?'.
+    EXPECT_EQ(toAnsi(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
+    // Every byte survives the way through the program's text and back.
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    EXPECT_EQ(toAnsi(fromAnsi(all)), all);
+}
+
+TEST_F(FileHelpers, OemConversionBothWays)
+{
+    const QString f = dir.file("oem.txt");
+    ASSERT_TRUE(WRITE_STREAM(nullptr, QByteArray("\xfc\xe4\xdf"), f, false, true)); // üäß in ANSI
+    EXPECT_EQ(contents(f), QByteArray("\x81\x84\xe1"));                             // ... in CP850
+    EXPECT_EQ(READ_STREAM(nullptr, f, -1, true), QByteArray("\xfc\xe4\xdf"));
+}
+
+TEST_F(FileHelpers, FailedOpenIsReportedAndNothingWritten)
+{
+    const QString f = dir.file("fehlt/prot.txt");
+    EXPECT_FALSE(WRITE_STREAM(nullptr, QByteArray("x"), f));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].kind, ui::Kind::Error);
+    EXPECT_EQ(ui->boxes[0].text,
+              "Schreib-Fehler in Binär-Datei !\r\n" + f + "\r\nDer Pfad wurde nicht gefunden");
+}
+
+TEST_F(FileHelpers, ShortWriteIsAFailure)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(WRITE_STREAM(nullptr, QByteArray("Zeile\r\n"), "/dev/full"));
+    EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+}
+
+TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)
+{
+    const QString f = dir.file("version.txt");
+    ASSERT_TRUE(
+        WRITE_STREAM(nullptr, QByteArray("[VERSION]\r\nSETUP=23/11/20\r\n"), f, true, true));
+    EXPECT_EQ(READ_STREAM(nullptr, f), "[VERSION]\r\nSETUP=23/11/20\r\n");
+    EXPECT_EQ(READ_STREAM(nullptr, f, 9), "[VERSION]");
+    EXPECT_EQ(READ_STREAM(nullptr, f, 10000), "[VERSION]\r\nSETUP=23/11/20\r\n");
+    ASSERT_TRUE(WRITE_STREAM(nullptr, QByteArray(), dir.file("leer.txt"), true, true));
+    EXPECT_EQ(READ_STREAM(nullptr, dir.file("leer.txt")), "");
+    EXPECT_TRUE(ui->boxes.empty());
+
+    const QString missing = dir.file("fehlt.txt");
+    EXPECT_EQ(READ_STREAM(nullptr, missing), "");
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungsfehler !\r\n" + missing +
+                                     "\r\nDie angegebene Datei wurde nicht gefunden");
+}
+
+TEST_F(FileHelpers, ErrorSentences)
+{
+    struct Case {
+        int error;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "Der Vorgang wurde erfolgreich beendet"},
+        {2, "Die angegebene Datei wurde nicht gefunden"},
+        {32, "Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess "
+             "verwendet wird"},
+        {36, "zu viele Dateien zur gemeinsamen Verwendung geöffnet"},
+        {38, "Ende Der DATEI (EOF) erreicht"},
+        {39, "Der Datenträger ist voll"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dosFehlerText(c.error), QString::fromUtf8(c.expected)) << c.error;
+    EXPECT_TRUE(dosFehlerText(37).endsWith("\r\nDOS Fehler  37"));
+    EXPECT_TRUE(dosFehlerText(50).endsWith("\r\nDOS Fehler  50"));
+    EXPECT_TRUE(dosFehlerText(112).endsWith("\r\nDOS Fehler 112"));
+    EXPECT_TRUE(dosFehlerText(1234).endsWith("\r\nDOS Fehler ***"));
+    EXPECT_TRUE(dosFehlerText(7).startsWith("die Speichersteuerbl"));
+
+    DOS_ERRORBOX(nullptr, 5);
+    DOS_ERRORBOX(nullptr, 5, "  ", "  ");
+    DOS_ERRORBOX(nullptr, 5, "/x/y.dbf", "Lesen");
+    ASSERT_EQ(ui->boxes.size(), 3u);
+    EXPECT_EQ(ui->boxes[0].text, "Der Zugriff auf die Datei wurde verweigert");
+    EXPECT_EQ(ui->boxes[1].text, "Der Zugriff auf die Datei wurde verweigert");
+    EXPECT_EQ(ui->boxes[2].text, "Lesen\r\n/x/y.dbf\r\nDer Zugriff auf die Datei wurde verweigert");
+    EXPECT_EQ(ui->boxes[2].kind, ui::Kind::Error);
+
+    EXPECT_EQ(dosFehlerAusErrno(ENOENT, dir.file("a.txt")), 2);
+    EXPECT_EQ(dosFehlerAusErrno(ENOENT, dir.file("nix/a.txt")), 3);
+    EXPECT_EQ(dosFehlerAusErrno(EACCES), 5);
+    EXPECT_EQ(dosFehlerAusErrno(ENOSPC), 39);
+}
+
+TEST(FileNames, NamesAndFolders)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"/daten/2024SO/PRUEFUNG.DBF", "PRUEFUNG.DBF"},
+        {"C:\\A\\B.DBF", "B.DBF"},
+        {"/daten/", ""},
+        {"  NAME.TXT  ", "NAME.TXT"},
+        {"/daten/ mit Blank ", " mit Blank "},
+        {"", ""},
+    };
+    for (const auto& [path, name] : names)
+        EXPECT_EQ(FILENAME(path), name) << path;
+
+    const std::pair<const char*, const char*> folders[] = {
+        {"  /daten  ", "/daten/"},
+        {"/daten/", "/daten/"},
+        {" /daten/ ", "/daten/"},
+        {"C:\\Daten\\", "C:\\Daten\\"},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& [path, folder] : folders)
+        EXPECT_EQ(BACKSLASH2PFAD(path), folder) << path;
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "common/tables/Funktionen_Prozess.h"
+#include "platform/ui/scripted_ui.h"
+
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace edk;
+
+namespace
+{
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(ChildProcessRunner, QuestionAnsweredNoStartsNothing)
+{
+    ui::ScopedUi ui;
+    testsupport::TempDir dir;
+    ui->replies.push_back(ui::Reply::No);
+    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "touch", {dir.file("x y")}, {"-c"}, false, true));
+    EXPECT_FALSE(QFile::exists(dir.file("x y")));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
+    EXPECT_EQ(ui->boxes[0].text, "Der Befehl >touch< mit dem Argument >\"" + dir.file("x y") +
+                                     "\"< und Parameter >-c< soll ausgeführt werden.\r\n\r\n"
+                                     "Möchten Sie diesen Vorgang jetzt ausführen ?");
+}
+
+TEST(ChildProcessRunner, OutcomeAndExitCode)
+{
+    ui::ScopedUi ui;
+    EXPECT_TRUE(CMD_CREATEPROCESS(nullptr, "true", {}, {}, true));
+    EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
+    EXPECT_EQ(ui->boxes.back().text,
+              "Der Befehl >true< mit dem Argument >< und Parameter >< wurde durchgeführt.");
+
+    // A program that fails on its own is a failure, not a success.
+    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}, {}, true));
+    EXPECT_EQ(ui->boxes.back().caption, "Fehler");
+    EXPECT_TRUE(ui->boxes.back().text.endsWith(
+        "< konnte nicht korrekt durchgeführt werden.\r\nExit-Fehler = 1"));
+
+    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "kein-solches-programm", {"a"}, {}, true));
+    EXPECT_EQ(ui->boxes.back().text, "Der Befehl >kein-solches-programm< mit dem Argument >a< und "
+                                     "Parameter >< konnte nicht ausgeführt werden.");
+
+    const size_t shown = ui->boxes.size();
+    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}));
+    EXPECT_EQ(ui->boxes.size(), shown); // quiet without msg
+}
+
+class FolderCopy : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        src = dir.file("DATEN/2024SO");
+        writeFile(src + "/Liesmich.Txt", "Zeitraum\r\n");
+        writeFile(src + "/24SO_WICHTUNG.DBF", QByteArray(1000, '\x03'));
+        writeFile(src + "/Tabellen/1_Elektro/A.TAB", "T;1\r\n");
+        writeFile(src + "/.versteckt", "h");
+        QDir().mkpath(src + "/Dokumente");
+        QDir().mkpath(src + "/PDF/leer");
+    }
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    QString src;
+};
+
+TEST_F(FolderCopy, CopiesEverythingAndOverwrites)
+{
+    const QString dst = dir.file("USER/DATEN/2024SO");
+    writeFile(dst + "/Liesmich.Txt", "alt und laenger als neu\r\n");
+    QFile::setPermissions(dst + "/Liesmich.Txt", QFile::ReadOwner); // read-only target
+    ASSERT_TRUE(ORDNERKOPIE(nullptr, src, dst));
+    EXPECT_EQ(readFile(dst + "/Liesmich.Txt"), "Zeitraum\r\n");
+    EXPECT_EQ(readFile(dst + "/24SO_WICHTUNG.DBF"), QByteArray(1000, '\x03'));
+    EXPECT_EQ(readFile(dst + "/Tabellen/1_Elektro/A.TAB"), "T;1\r\n");
+    EXPECT_EQ(readFile(dst + "/.versteckt"), "h");
+    EXPECT_TRUE(QFileInfo(dst + "/Dokumente").isDir());
+    EXPECT_TRUE(QFileInfo(dst + "/PDF/leer").isDir());
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(FolderCopy, MissingSourceIsAFailure)
+{
+    EXPECT_FALSE(ORDNERKOPIE(nullptr, dir.file("FEHLT"), dir.file("ZIEL"), true));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Fehler");
+    EXPECT_TRUE(
+        ui->boxes[0].text.startsWith("Der Befehl >Ordner kopieren< mit dem Argument >von "));
+    EXPECT_FALSE(ORDNERKOPIE(nullptr, "", dir.file("ZIEL")));
+}
+
+TEST_F(FolderCopy, QuestionSaysWhatWillBeDone)
+{
+    ui->replies.push_back(ui::Reply::No);
+    EXPECT_FALSE(ORDNERKOPIE(nullptr, src, dir.file("ZIEL"), false, true));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("ZIEL")));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
+    EXPECT_TRUE(ui->boxes[0].text.contains(src + " nach " + dir.file("ZIEL")));
+    EXPECT_TRUE(ui->boxes[0].text.contains("vorhandene Dateien werden überschrieben"));
+
+    ui->replies.push_back(ui::Reply::Yes);
+    EXPECT_TRUE(ORDNERKOPIE(nullptr, src, dir.file("ZIEL"), true, true));
+    EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
+}
+
+TEST_F(FolderCopy, DeletesTreesOnlyWhereAllowed)
+{
+    const QString data = dir.file("DATEN");
+    // Refused: empty, relative, the root, the home folder, the base itself, outside the base.
+    for (const QString& bad : {QString(), QString("DATEN/2024SO"), QString("/"), QDir::homePath(),
+                               data, dir.file("ANDERS"), data + "/../ANDERS"}) {
+        EXPECT_FALSE(ORDNERLOESCHEN(nullptr, bad, false, false, data)) << bad.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(src + "/Liesmich.Txt").exists());
+
+    ui->replies.push_back(ui::Reply::No);
+    EXPECT_FALSE(ORDNERLOESCHEN(nullptr, src, false, true, data));
+    EXPECT_TRUE(QFileInfo(src).isDir());
+    EXPECT_TRUE(ui->boxes.back().text.contains("Ordner löschen"));
+
+    QFile::setPermissions(src + "/Liesmich.Txt", QFile::ReadOwner);
+    EXPECT_TRUE(ORDNERLOESCHEN(nullptr, src, true, false, data));
+    EXPECT_FALSE(QFileInfo::exists(src));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
+    // Nothing left to delete: the folder is gone, which is what was asked.
+    EXPECT_TRUE(ORDNERLOESCHEN(nullptr, src, false, false, data));
+}
+
+} // namespace
