@@ -1,6 +1,7 @@
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "platform/ui/ui.h"
 #include "ui_FEEDB_WND_FORM.h"
 
@@ -21,6 +22,14 @@ DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_W
     ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui_->ODCBARFEEDBACK->setRange(1, 100);
     ui_->ODCBARFEEDBACK->reset();
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->ODCTXTPERCENT), static_cast<QWidget*>(ui_->ODCTXT1),
+          static_cast<QWidget*>(ui_->ODCTXT2), static_cast<QWidget*>(ui_->ODCTXT3)})
+        dialogs::hintergrund(w, PINSEL_FARBE2);
+    QPalette bar = ui_->ODCBARFEEDBACK->palette();
+    bar.setColor(QPalette::Base, QColor(240, 240, 240));
+    bar.setColor(QPalette::Highlight, QColor(0, 120, 215));
+    ui_->ODCBARFEEDBACK->setPalette(bar);
     start_.start();
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &DLGFEEDBACK::PSHCANCEL);
 }

@@ -4,10 +4,12 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_HELPABOUT.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
@@ -69,6 +71,10 @@ HELPABOUT::HELPABOUT(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::HELPABOUT)
     if (!logo.isNull())
         ui_->ODCFIXEDBITMAP1->setPixmap(logo.scaled(ui_->ODCFIXEDBITMAP1->size(),
                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->objectName().startsWith(QLatin1String("ODCTXT")) &&
+            l->objectName() != QLatin1String("ODCTXTEMAIL") && l->objectName().size() <= 8)
+            dialogs::hintergrund(l, PINSEL_FARBE2);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &HELPABOUT::PSHCANCEL);
     connect(ui_->OCCPSHEMAIL, &QPushButton::clicked, this, &HELPABOUT::PSHEMAIL);
     connect(&timer_, &QTimer::timeout, this, &HELPABOUT::VIEWMEMORY);

@@ -1,7 +1,9 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_INFOMLE_WND.h"
 
 #include <QResizeEvent>
@@ -46,6 +48,8 @@ INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE
     setObjectName(WINDOW_NAME);
     setModal(true);
     setSizeGripEnabled(true);
+    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCTXT1, PINSEL_FARBE2);
     ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);

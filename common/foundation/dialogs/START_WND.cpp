@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_START_WND.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     ui_->CHK1->setChecked(false);
+    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &START_WND::PSHCANCEL);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { BUTTONCLICK(ui_->CHK1); });
 }
