@@ -39,9 +39,11 @@ qint64 procValueKb(const QString& file, const QByteArray& label)
     return 0;
 }
 
+// Megabytes with three decimals in seven places; figures too large for that lose their decimals.
 QString megabytes(double bytes)
 {
-    return QStringLiteral("%1").arg(bytes / 1048576.0, 7, 'f', 3);
+    const double mb = bytes / 1048576.0;
+    return QStringLiteral("%1").arg(mb, 7, 'f', mb >= 10000000.0 ? 0 : 3);
 }
 
 QString osReleaseValue(const QByteArray& text, const QByteArray& key)

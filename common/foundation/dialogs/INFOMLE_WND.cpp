@@ -50,7 +50,6 @@ INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE
     setSizeGripEnabled(true);
     dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
     dialogs::hintergrund(ui_->ODCTXT1, PINSEL_FARBE2);
-    ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &INFOMLE_WND::PSHCANCEL);

@@ -34,7 +34,6 @@ START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
     setModal(true);
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     ui_->CHK1->setChecked(false);
     dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &START_WND::PSHCANCEL);
