@@ -60,6 +60,7 @@ Context makeDefault()
     c.callMailClient = [](QWidget*, const QString& address) {
         sys::openWithDesktop(QStringLiteral("mailto:") + address);
     };
+    c.callExplorer = [](QWidget*, const QString& file) { return sys::openWithDesktop(file); };
     c.freeResourcesPercent = freeMemoryPercent;
     return c;
 }
