@@ -70,7 +70,7 @@ QString sha256Of(const QString& path)
     return QString::fromLatin1(h.result().toHex());
 }
 
-// The first header line, upper-cased, in pieces of 50 characters.
+// A text broken into lines of 50 characters.
 QString wrap50(const QString& s)
 {
     QStringList parts;
