@@ -3,6 +3,7 @@
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -249,4 +250,37 @@ TEST(WinHttpProperties, TimeOutsAndErrorNames)
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(WINHTTP::errorName(code), name);
+}
+
+namespace
+{
+QStringList* captured = nullptr;
+void capture(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (captured && ctx.category && QByteArray(ctx.category) == "edk.http")
+        *captured << msg;
+}
+} // namespace
+
+TEST_F(WinHttpTest, DebugOutputNamesTheRequestButNeverTheBody)
+{
+    QStringList messages;
+    captured = &messages;
+    QLoggingCategory::setFilterRules(QStringLiteral("edk.http.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    auto c = trusted();
+    EXPECT_EQ(c->GETURL(host(), "/file.txt", port()), file);
+    c->TIMEOUT(1);
+    c->GETURL(host(), "/slow", port());
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    captured = nullptr;
+
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().contains("/file.txt"));
+    EXPECT_TRUE(messages.first().contains(QString::number(file.size())));
+    EXPECT_TRUE(messages.filter("Error in WinHttpReceiveResponse (ERROR_WINHTTP_TIMEOUT)").size() ==
+                1);
+    for (const QString& m : messages)
+        EXPECT_FALSE(m.contains("Zeile")) << m.toStdString();
 }
