@@ -7,9 +7,11 @@
 
 Q_LOGGING_CATEGORY(lcHttp, "edk.http", QtWarningMsg)
 
-namespace http {
+namespace http
+{
 
-namespace {
+namespace
+{
 
 // Codes of the platform's HTTP errors, as the program names them.
 constexpr quint32 ERR_NOT_ENOUGH_MEMORY = 8;
@@ -92,27 +94,42 @@ constexpr NamedCode ERROR_NAMES[] = {
 quint32 codeOf(CURLcode c)
 {
     switch (c) {
-    case CURLE_OUT_OF_MEMORY: return ERR_NOT_ENOUGH_MEMORY;
-    case CURLE_URL_MALFORMAT: return ERR_INVALID_URL;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERR_UNRECOGNIZED_SCHEME;
+    case CURLE_OUT_OF_MEMORY:
+        return ERR_NOT_ENOUGH_MEMORY;
+    case CURLE_URL_MALFORMAT:
+        return ERR_INVALID_URL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return ERR_UNRECOGNIZED_SCHEME;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return ERR_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT: return ERR_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT: return ERR_TIMEOUT;
-    case CURLE_PEER_FAILED_VERIFICATION: return ERR_SECURE_FAILURE;
-    case CURLE_SSL_CACERT_BADFILE: return ERR_SECURE_INVALID_CA;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ERR_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERR_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERR_TIMEOUT;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return ERR_SECURE_FAILURE;
+    case CURLE_SSL_CACERT_BADFILE:
+        return ERR_SECURE_INVALID_CA;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: return ERR_SECURE_CHANNEL_ERROR;
-    case CURLE_TOO_MANY_REDIRECTS: return ERR_REDIRECT_FAILED;
+    case CURLE_SSL_CIPHER:
+        return ERR_SECURE_CHANNEL_ERROR;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERR_REDIRECT_FAILED;
     case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY: return ERR_INVALID_SERVER_RESPONSE;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return ERR_INVALID_SERVER_RESPONSE;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE: return ERR_CONNECTION_ERROR;
-    case CURLE_LOGIN_DENIED: return ERR_LOGIN_FAILURE;
-    case CURLE_ABORTED_BY_CALLBACK: return ERR_OPERATION_CANCELLED;
-    default: return ERR_INTERNAL;
+    case CURLE_PARTIAL_FILE:
+        return ERR_CONNECTION_ERROR;
+    case CURLE_LOGIN_DENIED:
+        return ERR_LOGIN_FAILURE;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERR_OPERATION_CANCELLED;
+    default:
+        return ERR_INTERNAL;
     }
 }
 
@@ -124,7 +141,7 @@ void initCurl()
 
 // State of one transfer, filled by the callbacks.
 struct Transfer {
-    QByteArray header;   // header block of the newest response
+    QByteArray header; // header block of the newest response
     QByteArray body;
     bool statusSeen = false;
     bool headersDone = false;
@@ -319,8 +336,8 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
 
     // Time-outs: connect (with name resolution) and an idle limit for sending and receiving.
     const long ms = timeoutMs_ > 0 ? static_cast<long>(timeoutMs_) : 60000L;
-    const long idleSeconds = timeoutMs_ > 0 ? std::max(1L, static_cast<long>(timeoutMs_ / 1000))
-                                            : 30L;
+    const long idleSeconds =
+        timeoutMs_ > 0 ? std::max(1L, static_cast<long>(timeoutMs_ / 1000)) : 30L;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idleSeconds);
@@ -345,7 +362,8 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
 
     curl_slist* headers = nullptr;
     QList<QByteArray> headerLines;
-    headerLines << "Accept:" << "Expect:";
+    headerLines << "Accept:"
+                << "Expect:";
     if (data) {
         headerLines << "content-type:application/x-www-form-urlencoded";
     } else {
@@ -385,7 +403,7 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
     if (rc != CURLE_OK) {
         long sent = 0;
         curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &sent);
-        const QString call = t.headersDone ? QStringLiteral("WinHttpReadData")
+        const QString call = t.headersDone                ? QStringLiteral("WinHttpReadData")
                              : (t.statusSeen || sent > 0) ? QStringLiteral("WinHttpReceiveResponse")
                                                           : QStringLiteral("WinHttpSendRequest");
         setError(call, codeOf(rc));

@@ -20,10 +20,12 @@
 #include <QVariant>
 #include <cstdint>
 
-namespace http {
+namespace http
+{
 
-class WINHTTP {
-public:
+class WINHTTP
+{
+  public:
     WINHTTP();
     ~WINHTTP();
     WINHTTP(const WINHTTP&) = delete;
@@ -70,7 +72,7 @@ public:
     // Symbolic name of an error code ("UNKNOWN_ERROR n" for codes outside the table).
     static QString errorName(quint32 code);
 
-private:
+  private:
     QByteArray request(const QByteArray& verb, const QString& server, const QString& path,
                        const QByteArray* data, quint32 port);
     void setError(const QString& call, quint32 code);

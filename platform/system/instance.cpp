@@ -12,9 +12,11 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* SUFFIX = ".win";
 std::atomic<int> counter{0};
@@ -24,7 +26,8 @@ bool privateFolder(const QByteArray& path)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     if ((st.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0)
@@ -33,8 +36,9 @@ bool privateFolder(const QByteArray& path)
 }
 
 // Exclusive lock of the registration folder for the lifetime of the object.
-class FolderLock {
-public:
+class FolderLock
+{
+  public:
     explicit FolderLock(const QString& folder)
     {
         const QByteArray p = QFile::encodeName(folder + QStringLiteral("/.lock"));
@@ -51,14 +55,15 @@ public:
     }
     bool ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // True while some open file description holds the write lock of the file.
 bool held(int fd)
 {
-    struct flock fl {};
+    struct flock fl {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
@@ -80,8 +85,8 @@ qint64 handleOf(const QString& fileName)
 std::vector<TopWindow> listLocked(const QString& folder)
 {
     std::vector<TopWindow> out;
-    const QStringList files = QDir(folder).entryList(
-        {QStringLiteral("*") + QLatin1String(SUFFIX)}, QDir::Files, QDir::Name);
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*") + QLatin1String(SUFFIX)},
+                                                     QDir::Files, QDir::Name);
     for (const QString& name : files) {
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
         const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -148,26 +153,28 @@ bool captionMatches(const QString& caption, const QStringList& texts)
     });
 }
 
-namespace {
+namespace
+{
 
 // Creates and locks a file for `caption`. Call under the folder lock.
 bool createLocked(const QString& folder, const QString& caption, int* fdOut, qint64* handleOut,
                   QString* pathOut)
 {
     const int n = ++counter;
-    struct timespec ts {};
+    struct timespec ts {
+    };
     ::clock_gettime(CLOCK_REALTIME, &ts);
     const qint64 ns = static_cast<qint64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    const QString name = QStringLiteral("%1-%2-%3").arg(ns, 20, 10, QLatin1Char('0'))
-                             .arg(::getpid())
-                             .arg(n) +
-                         QLatin1String(SUFFIX);
+    const QString name =
+        QStringLiteral("%1-%2-%3").arg(ns, 20, 10, QLatin1Char('0')).arg(::getpid()).arg(n) +
+        QLatin1String(SUFFIX);
     const QString path = folder + QLatin1Char('/') + name;
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    struct flock fl {};
+    struct flock fl {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || !writeAll(fd, caption.toUtf8())) {
@@ -215,12 +222,11 @@ MainWindowRegistration::Claim MainWindowRegistration::claim(const QStringList& s
         return result;
     }
     result.windows = listLocked(folder);
-    const bool found = std::any_of(result.windows.begin(), result.windows.end(),
-                                   [&](const TopWindow& w) {
-                                       return std::find(ignore.begin(), ignore.end(), w.handle) ==
-                                                  ignore.end() &&
-                                              captionMatches(w.caption, searchTexts);
-                                   });
+    const bool found =
+        std::any_of(result.windows.begin(), result.windows.end(), [&](const TopWindow& w) {
+            return std::find(ignore.begin(), ignore.end(), w.handle) == ignore.end() &&
+                   captionMatches(w.caption, searchTexts);
+        });
     if (!found) {
         std::unique_ptr<MainWindowRegistration> r(new MainWindowRegistration);
         createLocked(folder, caption, &r->fd_, &r->handle_, &r->path_);

@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-namespace sys {
+namespace sys
+{
 
 struct TopWindow {
     qint64 handle = 0; // never 0 for a registered window
@@ -31,8 +32,9 @@ std::vector<TopWindow> topLevelWindows();
 // True when `caption` is not empty and contains one of `texts` exactly (case counts).
 bool captionMatches(const QString& caption, const QStringList& texts);
 
-class MainWindowRegistration {
-public:
+class MainWindowRegistration
+{
+  public:
     ~MainWindowRegistration(); // unregisters
     MainWindowRegistration(const MainWindowRegistration&) = delete;
     MainWindowRegistration& operator=(const MainWindowRegistration&) = delete;
@@ -54,7 +56,7 @@ public:
     static Claim claim(const QStringList& searchTexts, const QString& caption,
                        const std::vector<qint64>& ignoreHandles = {});
 
-private:
+  private:
     MainWindowRegistration() = default;
     int fd_ = -1;
     qint64 handle_ = 0;

@@ -1,5 +1,7 @@
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
 
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "platform/ui/ui.h"
 #include "ui_AUSWAHL_WND.h"
 
@@ -8,7 +10,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-namespace edk {
+namespace edk
+{
 
 AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL_WND)
 {
@@ -22,6 +25,7 @@ AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL
     lv->verticalHeader()->setVisible(false);
     lv->viewport()->installEventFilter(this);
     ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
+    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_NURLESEN);
 }
 
 AUSWAHL_WND::~AUSWAHL_WND() = default;

@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class AUSWAHL_WND;
 }
 
-namespace edk {
+namespace edk
+{
 
 // One visible column: caption, name, width in characters, alignment (0 left, 1 right, 2 centre).
 struct AuswahlSpalte {
@@ -24,9 +26,10 @@ struct AuswahlSpalte {
     int alignment = 0;
 };
 
-class AUSWAHL_WND : public QDialog {
+class AUSWAHL_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit AUSWAHL_WND(QWidget* oOwner);
     ~AUSWAHL_WND() override;
 
@@ -43,11 +46,11 @@ public:
     QString SUCHRECNO() const { return chosen_; }
     bool picked() const { return picked_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override; // every way of closing passes here
 
-private:
+  private:
     void hand(const QString& recNo);
 
     std::unique_ptr<Ui::AUSWAHL_WND> ui_;

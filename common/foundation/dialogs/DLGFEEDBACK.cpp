@@ -1,6 +1,7 @@
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "platform/ui/ui.h"
 #include "ui_FEEDB_WND_FORM.h"
 
@@ -8,7 +9,8 @@
 #include <QStyle>
 #include <QTime>
 
-namespace edk {
+namespace edk
+{
 
 DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_WND_FORM)
 {
@@ -20,6 +22,14 @@ DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_W
     ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui_->ODCBARFEEDBACK->setRange(1, 100);
     ui_->ODCBARFEEDBACK->reset();
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->ODCTXTPERCENT), static_cast<QWidget*>(ui_->ODCTXT1),
+          static_cast<QWidget*>(ui_->ODCTXT2), static_cast<QWidget*>(ui_->ODCTXT3)})
+        dialogs::hintergrund(w, PINSEL_FARBE2);
+    QPalette bar = ui_->ODCBARFEEDBACK->palette();
+    bar.setColor(QPalette::Base, QColor(240, 240, 240));
+    bar.setColor(QPalette::Highlight, QColor(0, 120, 215));
+    ui_->ODCBARFEEDBACK->setPalette(bar);
     start_.start();
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &DLGFEEDBACK::PSHCANCEL);
 }
@@ -46,8 +56,9 @@ void DLGFEEDBACK::CANCEL(bool canCancel)
 
 QString DLGFEEDBACK::elapsed() const
 {
-    return QTime(0, 0).addSecs(static_cast<int>(start_.elapsed() / 1000)).toString(
-        QStringLiteral("hh:mm:ss"));
+    return QTime(0, 0)
+        .addSecs(static_cast<int>(start_.elapsed() / 1000))
+        .toString(QStringLiteral("hh:mm:ss"));
 }
 
 void DLGFEEDBACK::setBar(quint32 nCurrent)
@@ -131,11 +142,29 @@ void DLGFEEDBACK::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-QString DLGFEEDBACK::messageText() const { return ui_->ODCTXTFEEDBACK->text(); }
-QString DLGFEEDBACK::percentText() const { return ui_->ODCTXTPERCENT->text(); }
-QString DLGFEEDBACK::timeText() const { return ui_->ODCTXT1->text(); }
-QString DLGFEEDBACK::recordText() const { return ui_->ODCTXT2->text(); }
-QString DLGFEEDBACK::totalText() const { return ui_->ODCTXT3->text(); }
-int DLGFEEDBACK::barPosition() const { return ui_->ODCBARFEEDBACK->value(); }
+QString DLGFEEDBACK::messageText() const
+{
+    return ui_->ODCTXTFEEDBACK->text();
+}
+QString DLGFEEDBACK::percentText() const
+{
+    return ui_->ODCTXTPERCENT->text();
+}
+QString DLGFEEDBACK::timeText() const
+{
+    return ui_->ODCTXT1->text();
+}
+QString DLGFEEDBACK::recordText() const
+{
+    return ui_->ODCTXT2->text();
+}
+QString DLGFEEDBACK::totalText() const
+{
+    return ui_->ODCTXT3->text();
+}
+int DLGFEEDBACK::barPosition() const
+{
+    return ui_->ODCBARFEEDBACK->value();
+}
 
 } // namespace edk

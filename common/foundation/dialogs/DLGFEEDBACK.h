@@ -11,15 +11,18 @@
 #include <memory>
 #include <optional>
 
-namespace Ui {
+namespace Ui
+{
 class FEEDB_WND_FORM;
 }
 
-namespace edk {
+namespace edk
+{
 
-class DLGFEEDBACK : public QDialog {
+class DLGFEEDBACK : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     // Result code of a closed progress window.
     static constexpr int CLOSED = 99;
 
@@ -56,11 +59,11 @@ public:
     QString totalText() const;
     int barPosition() const;
 
-protected:
+  protected:
     void reject() override;                   // Esc
     void closeEvent(QCloseEvent* e) override; // no close box: ignored while running
 
-private:
+  private:
     void setBar(quint32 nCurrent);
     QString elapsed() const;
 

@@ -2,9 +2,11 @@
 
 #include "platform/ui/ui.h"
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 std::uint16_t iconBitsOfKind(const QString& kind)
 {
@@ -22,23 +24,33 @@ std::uint16_t iconBitsOfKind(const QString& kind)
 ui::Kind kindOfIcon(std::uint16_t iconBits)
 {
     switch (iconBits & 0xF0) {
-    case 0x10: return ui::Kind::Error;
-    case 0x20: return ui::Kind::Question;
-    case 0x30: return ui::Kind::Warning;
+    case 0x10:
+        return ui::Kind::Error;
+    case 0x20:
+        return ui::Kind::Question;
+    case 0x30:
+        return ui::Kind::Warning;
     // The box layer always shows an icon; a box without one is shown as information.
-    default: return ui::Kind::Information;
+    default:
+        return ui::Kind::Information;
     }
 }
 
 ui::Buttons buttonsOf(std::uint16_t style)
 {
     switch (style & 0x0F) {
-    case 1: return ui::Buttons::OkCancel;
-    case 2: return ui::Buttons::AbortRetryIgnore;
-    case 3: return ui::Buttons::YesNoCancel;
-    case 4: return ui::Buttons::YesNo;
-    case 5: return ui::Buttons::RetryCancel;
-    default: return ui::Buttons::Ok;
+    case 1:
+        return ui::Buttons::OkCancel;
+    case 2:
+        return ui::Buttons::AbortRetryIgnore;
+    case 3:
+        return ui::Buttons::YesNoCancel;
+    case 4:
+        return ui::Buttons::YesNo;
+    case 5:
+        return ui::Buttons::RetryCancel;
+    default:
+        return ui::Buttons::Ok;
     }
 }
 
@@ -46,10 +58,14 @@ ui::Reply defaultOf(ui::Buttons b)
 {
     switch (b) {
     case ui::Buttons::YesNo:
-    case ui::Buttons::YesNoCancel: return ui::Reply::Yes;
-    case ui::Buttons::RetryCancel: return ui::Reply::Retry;
-    case ui::Buttons::AbortRetryIgnore: return ui::Reply::Abort;
-    default: return ui::Reply::Ok;
+    case ui::Buttons::YesNoCancel:
+        return ui::Reply::Yes;
+    case ui::Buttons::RetryCancel:
+        return ui::Reply::Retry;
+    case ui::Buttons::AbortRetryIgnore:
+        return ui::Reply::Abort;
+    default:
+        return ui::Reply::Ok;
     }
 }
 

@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // Kind letters: "F" question, "W" warning, "I" information, "E" error; any other: no icon.
 // nButtons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel.

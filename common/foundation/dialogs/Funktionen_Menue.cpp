@@ -1,6 +1,7 @@
 #include "common/foundation/dialogs/Funktionen_Menue.h"
 
-namespace edk {
+namespace edk
+{
 
 void MENUE(bool lEnable, MenuCommands& oWindow)
 {

@@ -4,12 +4,14 @@
 
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
 // What MENUE needs of a window's menu: enable or grey an item or a whole submenu by its command
 // number. A number that no item carries changes nothing.
-class MenuCommands {
-public:
+class MenuCommands
+{
+  public:
     virtual ~MenuCommands() = default;
     virtual void enableItem(int command) = 0;
     virtual void disableItem(int command) = 0;

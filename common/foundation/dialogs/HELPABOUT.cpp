@@ -4,19 +4,23 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_HELPABOUT.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QSysInfo>
 #include <QtGlobal>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QChar CR = QLatin1Char('\r');
 
@@ -35,9 +39,11 @@ qint64 procValueKb(const QString& file, const QByteArray& label)
     return 0;
 }
 
+// Megabytes with three decimals in seven places; figures too large for that lose their decimals.
 QString megabytes(double bytes)
 {
-    return QStringLiteral("%1").arg(bytes / 1048576.0, 7, 'f', 3);
+    const double mb = bytes / 1048576.0;
+    return QStringLiteral("%1").arg(mb, 7, 'f', mb >= 10000000.0 ? 0 : 3);
 }
 
 QString osReleaseValue(const QByteArray& text, const QByteArray& key)
@@ -67,6 +73,10 @@ HELPABOUT::HELPABOUT(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::HELPABOUT)
     if (!logo.isNull())
         ui_->ODCFIXEDBITMAP1->setPixmap(logo.scaled(ui_->ODCFIXEDBITMAP1->size(),
                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->objectName().startsWith(QLatin1String("ODCTXT")) &&
+            l->objectName() != QLatin1String("ODCTXTEMAIL") && l->objectName().size() <= 8)
+            dialogs::hintergrund(l, PINSEL_FARBE2);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &HELPABOUT::PSHCANCEL);
     connect(ui_->OCCPSHEMAIL, &QPushButton::clicked, this, &HELPABOUT::PSHEMAIL);
     connect(&timer_, &QTimer::timeout, this, &HELPABOUT::VIEWMEMORY);

@@ -8,15 +8,18 @@
 #include <QTimer>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class HELPABOUT;
 }
 
-namespace edk {
+namespace edk
+{
 
-class HELPABOUT : public QDialog {
+class HELPABOUT : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static inline const QString SUPPORT_MAIL = QStringLiteral("support@karno-software.de");
 
     explicit HELPABOUT(QWidget* oOwner);
@@ -32,13 +35,13 @@ public:
     QString programText() const { return programText_; }
     bool timerRunning() const { return timer_.isActive(); }
 
-signals:
+  signals:
     void closed();
 
-protected:
+  protected:
     void reject() override; // Esc
 
-private:
+  private:
     void POSTINIT();
 
     std::unique_ptr<Ui::HELPABOUT> ui_;

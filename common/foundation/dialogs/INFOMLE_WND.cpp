@@ -1,15 +1,19 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_INFOMLE_WND.h"
 
 #include <QResizeEvent>
 #include <QStyle>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 const QString WINDOW_NAME = QStringLiteral("INFOMLE_WND");
 }
 
@@ -44,7 +48,8 @@ INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE
     setObjectName(WINDOW_NAME);
     setModal(true);
     setSizeGripEnabled(true);
-    ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCTXT1, PINSEL_FARBE2);
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &INFOMLE_WND::PSHCANCEL);
@@ -90,14 +95,24 @@ INFOMLE_WND& INFOMLE_WND::REGISTERDYNCONTROL(QWidget* oControl, Axis axis)
 void INFOMLE_WND::DYNALIGNMENT(QWidget* c, DynAlign align)
 {
     switch (align) {
-    case DynAlign::X: REGISTERDYNCONTROL(c, Axis::X); break;
-    case DynAlign::Y: REGISTERDYNCONTROL(c, Axis::Y); break;
-    case DynAlign::X_AND_Y: REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::Y); break;
-    case DynAlign::WIDTH: REGISTERDYNCONTROL(c, Axis::WIDTH); break;
+    case DynAlign::X:
+        REGISTERDYNCONTROL(c, Axis::X);
+        break;
+    case DynAlign::Y:
+        REGISTERDYNCONTROL(c, Axis::Y);
+        break;
+    case DynAlign::X_AND_Y:
+        REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::Y);
+        break;
+    case DynAlign::WIDTH:
+        REGISTERDYNCONTROL(c, Axis::WIDTH);
+        break;
     case DynAlign::Y_AND_WIDTH:
         REGISTERDYNCONTROL(c, Axis::Y).REGISTERDYNCONTROL(c, Axis::WIDTH);
         break;
-    case DynAlign::HEIGHT: REGISTERDYNCONTROL(c, Axis::HEIGHT); break;
+    case DynAlign::HEIGHT:
+        REGISTERDYNCONTROL(c, Axis::HEIGHT);
+        break;
     case DynAlign::X_AND_HEIGHT:
         REGISTERDYNCONTROL(c, Axis::X).REGISTERDYNCONTROL(c, Axis::HEIGHT);
         break;
@@ -112,10 +127,18 @@ void INFOMLE_WND::SETDYNCONTROLS(int dW, int dH)
     setUpdatesEnabled(false);
     for (const Entry& e : dyn_) {
         switch (e.axis) {
-        case Axis::X: SETDYNXPOS(e.control, dW); break;
-        case Axis::Y: SETDYNYPOS(e.control, dH); break;
-        case Axis::WIDTH: SETDYNWIDTH(e.control, dW); break;
-        case Axis::HEIGHT: SETDYNHEIGHT(e.control, dH); break;
+        case Axis::X:
+            SETDYNXPOS(e.control, dW);
+            break;
+        case Axis::Y:
+            SETDYNYPOS(e.control, dH);
+            break;
+        case Axis::WIDTH:
+            SETDYNWIDTH(e.control, dW);
+            break;
+        case Axis::HEIGHT:
+            SETDYNHEIGHT(e.control, dH);
+            break;
         }
     }
     setUpdatesEnabled(true);

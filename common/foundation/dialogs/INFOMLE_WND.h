@@ -10,11 +10,13 @@
 #include <QString>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class INFOMLE_WND;
 }
 
-namespace edk {
+namespace edk
+{
 
 // How a registered control follows the size of its window.
 enum class DynAlign { X, Y, X_AND_Y, WIDTH, Y_AND_WIDTH, HEIGHT, X_AND_HEIGHT, WIDTH_AND_HEIGHT };
@@ -26,9 +28,10 @@ void SETDYNXPOS(QWidget* c, int nDelta);
 void SETDYNYPOS(QWidget* c, int nDelta);
 void SETDYNPOS(QWidget* c, int nX, int nY, int nWidth, int nHeight);
 
-class INFOMLE_WND : public QDialog {
+class INFOMLE_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     enum class Axis { X, Y, WIDTH, HEIGHT };
 
     explicit INFOMLE_WND(QWidget* oOwner);
@@ -48,12 +51,12 @@ public:
     QString recordNumber() const;
     QSize minimumOuterSize() const { return minSize_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void reject() override; // Esc and the close box
 
-private:
+  private:
     void POSTINIT();
 
     std::unique_ptr<Ui::INFOMLE_WND> ui_;

@@ -2,15 +2,18 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_START_WND.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QStyle>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 // The hints file is a plain text file; older copies are ANSI, newer ones UTF-8.
 QString decodeText(const QByteArray& bytes)
@@ -31,8 +34,8 @@ START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
     setModal(true);
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui_->OCCPSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     ui_->CHK1->setChecked(false);
+    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &START_WND::PSHCANCEL);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { BUTTONCLICK(ui_->CHK1); });
 }

@@ -6,17 +6,20 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class START_WND;
 }
 
 class QCheckBox;
 
-namespace edk {
+namespace edk
+{
 
-class START_WND : public QDialog {
+class START_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static inline const QString HINTS_FILE = QStringLiteral("info21.txt");
     static inline const QString NOT_FOUND = QStringLiteral(",Info21.txt' Datei nicht gefunden");
 
@@ -29,10 +32,10 @@ public:
 
     QString hints() const;
 
-protected:
+  protected:
     void reject() override; // Esc
 
-private:
+  private:
     std::unique_ptr<Ui::START_WND> ui_;
 };
 

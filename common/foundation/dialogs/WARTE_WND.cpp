@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPalette>
 
-namespace edk {
+namespace edk
+{
 
 WARTE_WND::WARTE_WND(QWidget* oOwner, const QString& cText) : QDialog(oOwner)
 {

@@ -8,11 +8,13 @@
 
 class QLabel;
 
-namespace edk {
+namespace edk
+{
 
-class WARTE_WND : public QDialog {
+class WARTE_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static inline const QString DEFAULT_TEXT =
         QStringLiteral("bitte warten, Daten werden gesucht und berechnet !");
 
@@ -22,10 +24,10 @@ public:
     void ENDDIALOG();
     QString text() const;
 
-protected:
+  protected:
     void reject() override {} // no Esc handling: the owner ends the box
 
-private:
+  private:
     QLabel* text_;
 };
 

@@ -8,9 +8,11 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace edk::dialogs {
+namespace edk::dialogs
+{
 
-namespace {
+namespace
+{
 
 int freeMemoryPercent()
 {
@@ -58,6 +60,7 @@ Context makeDefault()
     c.callMailClient = [](QWidget*, const QString& address) {
         sys::openWithDesktop(QStringLiteral("mailto:") + address);
     };
+    c.callExplorer = [](QWidget*, const QString& file) { return sys::openWithDesktop(file); };
     c.freeResourcesPercent = freeMemoryPercent;
     return c;
 }

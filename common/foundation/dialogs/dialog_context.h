@@ -9,7 +9,8 @@
 
 class QWidget;
 
-namespace edk::dialogs {
+namespace edk::dialogs
+{
 
 struct Context {
     // Pulls a window back into the visible screen (FENSTERPOSNEW of the main window).
@@ -17,7 +18,7 @@ struct Context {
     // Hands "mailto:" + address to the desktop (CALLMAILCLIENT of the main window).
     std::function<void(QWidget* owner, const QString& address)> callMailClient;
     // Opens a file through the desktop the way the main window's CALLEXPLORER does (file only,
-    // no verb); true when something was started. Unset: nothing can be started.
+    // no verb); true when something was started. Default: the desktop's open action.
     std::function<bool(QWidget* owner, const QString& file)> callExplorer;
     // Free system resources in percent.
     std::function<int()> freeResourcesPercent;

@@ -14,15 +14,18 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const QString CRLF = QStringLiteral("\r\n");
 const QString PRUEF_HINWEIS = QStringLiteral(
     "Dieser Prüf-Vorgang kann im Dialog 'Internet-Update-Parameter' ausgeschaltet, oder auf "
     "einen anderen Zeitrahmen gesetzt werden.");
-const QString KEIN_ZUGRIFF = QStringLiteral("Kein Internetzugriff, oder die herunter geladene Datei ");
+const QString KEIN_ZUGRIFF =
+    QStringLiteral("Kein Internetzugriff, oder die herunter geladene Datei ");
 
 bool endsWithAny(const QString& s, std::initializer_list<const char*> ends)
 {
@@ -67,7 +70,7 @@ QString sha256Of(const QString& path)
     return QString::fromLatin1(h.result().toHex());
 }
 
-// The first header line, upper-cased, in pieces of 50 characters.
+// A text broken into lines of 50 characters.
 QString wrap50(const QString& s)
 {
     QStringList parts;
@@ -88,7 +91,8 @@ bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
 {
     if (body.trimmed().isEmpty()) {
         ui::information(owner, QStringLiteral("Download-PageTest"),
-                        KEIN_ZUGRIFF + fileName + QStringLiteral(" ist leer oder nicht vorhanden."));
+                        KEIN_ZUGRIFF + fileName +
+                            QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
     }
     const QString text = QString::fromLatin1(body);
@@ -114,7 +118,8 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
 {
     if (header.trimmed().isEmpty()) {
         ui::information(owner, QStringLiteral("Download-ResponseTest"),
-                        KEIN_ZUGRIFF + fileName + QStringLiteral(" ist leer oder nicht vorhanden."));
+                        KEIN_ZUGRIFF + fileName +
+                            QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
     }
     const QStringList lines =
@@ -141,8 +146,9 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
             ui::information(owner, QStringLiteral("ResponseTest- Fehler "),
                             QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
                                 QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
-                                QStringLiteral("!") + CRLF + QStringLiteral("Ferhlerhafter Download!") +
-                                CRLF + CRLF + ARRAY2STRINGX(owner, all, CRLF));
+                                QStringLiteral("!") + CRLF +
+                                QStringLiteral("Ferhlerhafter Download!") + CRLF + CRLF +
+                                ARRAY2STRINGX(owner, all, CRLF));
             return false;
         }
         return true;
@@ -203,10 +209,11 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
 bool INTERNETUPDATE(QWidget* owner, bool report)
 {
     bool result = false;
-    const RegWerte values = GETREGISTRY(
-        owner, QString(),
-        {regAnfrage(QStringLiteral("URLKarno"), 150), regAnfrage(QStringLiteral("DateiVersion"), 35),
-         regAnfrage(QStringLiteral("DateiEXE"), 35), regAnfrage(QStringLiteral("UpdateEXE"), 35)});
+    const RegWerte values = GETREGISTRY(owner, QString(),
+                                        {regAnfrage(QStringLiteral("URLKarno"), 150),
+                                         regAnfrage(QStringLiteral("DateiVersion"), 35),
+                                         regAnfrage(QStringLiteral("DateiEXE"), 35),
+                                         regAnfrage(QStringLiteral("UpdateEXE"), 35)});
     const QString url = values[0].text.trimmed();
     const QString versionFile = values[1].text.trimmed();
     const QString setupExe = values[2].text.trimmed();
@@ -214,14 +221,24 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
 
     QString faults;
     if (url.isEmpty() || !url.contains(QLatin1String("WWW."), Qt::CaseInsensitive))
-        faults += QStringLiteral("es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.") + CRLF;
-    if (versionFile.isEmpty() || !versionFile.contains(QLatin1String("VERSION"), Qt::CaseInsensitive) ||
+        faults += QStringLiteral(
+                      "es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.") +
+                  CRLF;
+    if (versionFile.isEmpty() ||
+        !versionFile.contains(QLatin1String("VERSION"), Qt::CaseInsensitive) ||
         !endsWithAny(versionFile, {".TXT"}) || !plainFileName(versionFile))
-        faults += QStringLiteral("es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.") + CRLF;
+        faults +=
+            QStringLiteral("es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.") +
+            CRLF;
     if (setupExe.isEmpty() || !endsWithAny(setupExe, {".EXE", ".MSI"}) || !plainFileName(setupExe))
-        faults += QStringLiteral("es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.") + CRLF;
-    if (updateExe.isEmpty() || !endsWithAny(updateExe, {".EXE", ".MSI"}) || !plainFileName(updateExe))
-        faults += QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") + CRLF;
+        faults +=
+            QStringLiteral("es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.") +
+            CRLF;
+    if (updateExe.isEmpty() || !endsWithAny(updateExe, {".EXE", ".MSI"}) ||
+        !plainFileName(updateExe))
+        faults +=
+            QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") +
+            CRLF;
     if (!faults.isEmpty()) {
         ui::information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
         return false;
@@ -254,7 +271,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     // Steps that end the check without starting anything jump to the closing report.
     const auto finish = [&]() {
         if (!result && report)
-            ui::information(owner, QStringLiteral("Internet-Update"), message + CRLF + PRUEF_HINWEIS);
+            ui::information(owner, QStringLiteral("Internet-Update"),
+                            message + CRLF + PRUEF_HINWEIS);
         return result;
     };
     if (folder.isEmpty())
@@ -272,15 +290,18 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     const INIFILE ini(folder + versionFile);
     const QString section = QStringLiteral("VERSION");
     const QString s = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("SETUP")).trimmed(), false,
-                                   QStringLiteral("InternetUpdate 97"), false).text;
-    const QString u = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("UPDATE")).trimmed(), false,
-                                   QStringLiteral("InternetUpdate 98"), false).text;
+                                   QStringLiteral("InternetUpdate 97"), false)
+                          .text;
+    const QString u = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("UPDATE")).trimmed(),
+                                   false, QStringLiteral("InternetUpdate 98"), false)
+                          .text;
     const QString p =
         STRDATE2DATE(VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true).text;
     const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
-    const QString m = minRaw.isEmpty()
-                          ? QStringLiteral("20230404")
-                          : STRDATE2DATE(minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
+    const QString m =
+        minRaw.isEmpty()
+            ? QStringLiteral("20230404")
+            : STRDATE2DATE(minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
     checksumSetup = ini.GETSTRING(section, QStringLiteral("SETUP_SHA256")).trimmed();
     checksumUpdate = ini.GETSTRING(section, QStringLiteral("UPDATE_SHA256")).trimmed();
 
@@ -295,8 +316,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         message = QStringLiteral("Es liegt ein neues Programm-Update vom ") + asDate(u) +
                   QStringLiteral(" vor.") + CRLF;
         if (newer(m, p)) {
-            message += CRLF + QStringLiteral("Das Update setzt die Setup-Version vom ") + asDate(m) +
-                       QStringLiteral(" voraus.") + CRLF +
+            message += CRLF + QStringLiteral("Das Update setzt die Setup-Version vom ") +
+                       asDate(m) + QStringLiteral(" voraus.") + CRLF +
                        QStringLiteral("Daher wird jetzt zunächst ein Setup gestartet und ggf. in "
                                       "Folge noch das Update ausgeführt.") +
                        CRLF;
@@ -346,14 +367,14 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                              installer +
                              QStringLiteral(" stimmt nicht mit der Prüfsumme der Versions-Datei "
                                             "überein.")) +
-                      CRLF +
-                      QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
+                      CRLF + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
         return finish();
     }
 
     ui::information(owner, QStringLiteral("Internet-Update"),
                     QStringLiteral("Das Programm wird jetzt beendet.") + CRLF +
-                        QStringLiteral("Starten Sie es nach dem ") + step + QStringLiteral(" erneut."));
+                        QStringLiteral("Starten Sie es nach dem ") + step +
+                        QStringLiteral(" erneut."));
     const auto& start = dialogs::context().callExplorer;
     if (!start || !start(owner, installerPath)) {
         ui::information(owner, QStringLiteral("Internet-Update"),

@@ -15,11 +15,13 @@
 
 class QWidget;
 
-namespace http {
+namespace http
+{
 class WINHTTP;
 }
 
-namespace edk {
+namespace edk
+{
 
 // One whole check. `report` shows a closing box when nothing was started. True: an installer
 // was started (ENDE_OHNE_ABFRAGE is set) and the caller must end the program.

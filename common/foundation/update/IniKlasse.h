@@ -11,7 +11,8 @@
 #include <QVariant>
 #include <functional>
 
-namespace edk {
+namespace edk
+{
 
 // Logical value of a setting text: true for "ein", "on", "ja", "yes", "true", "j", "y", "1"
 // (any case, no surrounding blanks), a number equal to 1, or a logical true.
@@ -19,8 +20,9 @@ bool USUAL2LOGIC(const QVariant& value);
 // The strings of a list of zero-terminated strings that ends with an empty string.
 QStringList PSZ2ARRAY(const char* list);
 
-class INIFILE {
-public:
+class INIFILE
+{
+  public:
     // Value texts longer than this are cut (the read buffer of the profile functions).
     static constexpr int MAX_VALUE = 4095;
 
@@ -55,11 +57,11 @@ public:
     // The program's string cipher for GETSTRINGCRYPT; unset, enciphered values read as "".
     static std::function<QString(const QString&)>& decipher();
 
-protected:
+  protected:
     INIFILE() = default;
     void bind(const QString& fileName);
 
-private:
+  private:
     // Writes (or, with no value, deletes) one key; with no key deletes the section.
     void write(const QString& section, const QString* key, const QString* value);
 
@@ -68,8 +70,9 @@ private:
 
 // The INI file "win.ini" of the system folder (SYSTEMROOT when set, else the user's
 // configuration folder).
-class WININIFILE : public INIFILE {
-public:
+class WININIFILE : public INIFILE
+{
+  public:
     WININIFILE();
 };
 

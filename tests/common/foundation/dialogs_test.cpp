@@ -1,5 +1,8 @@
 // The common dialogs driven offscreen: captions and texts, buttons, results, and the values
 // they hand back to their owners and the settings.
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/foundation/dialogs/Funktionen_Meldung.h"
@@ -8,9 +11,6 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/Funktionen_API.h"
-#include "common/foundation/Funktionen_REG.h"
-#include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
@@ -30,11 +30,13 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 // Settings files in a temporary folder, fresh process-wide values and services.
-class DialogsTest : public ::testing::Test {
-protected:
+class DialogsTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
@@ -233,7 +235,8 @@ TEST_F(DialogsTest, WaitBoxTexts)
     EXPECT_FALSE(b.isVisible());
 }
 
-namespace {
+namespace
+{
 
 const QList<AuswahlSpalte> kColumns = {{"Name", "NAME", 20, 0}, {"Nr", "PNR", 6, 1}};
 const QList<QStringList> kRows = {{"Meier", "101", "7"}, {"Schulze", "102", "12"}};
@@ -294,9 +297,9 @@ TEST_F(DialogsTest, ListSelectionPicksTheDoubleClickedRow)
 TEST_F(DialogsTest, ListSelectionClosedWithoutAPick)
 {
     QWidget owner;
-    EXPECT_EQ(runSelection(owner, kRows,
-                           [](AUSWAHL_WND& w) { QTest::keyClick(&w, Qt::Key_Escape); }),
-              "12");
+    EXPECT_EQ(
+        runSelection(owner, kRows, [](AUSWAHL_WND& w) { QTest::keyClick(&w, Qt::Key_Escape); }),
+        "12");
 
     // A double click with no row selected asks why and keeps the window open.
     QWidget owner2;
@@ -375,7 +378,8 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
     const Case cases[] = {
         {{0, 0, 0, 0}, built, false},
         {{30, 40, built.width() + 80, built.height() + 20},
-         {built.width() + 80, built.height() + 20}, true},
+         {built.width() + 80, built.height() + 20},
+         true},
         {{30, 0, 10, built.height() + 20}, {built.width(), built.height() + 20}, false},
     };
     for (const Case& c : cases) {
@@ -389,8 +393,10 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
         QCoreApplication::processEvents();
         // The controls follow the restored size.
         auto* button = child<QPushButton>(w, "OCCPSHCANCEL");
-        EXPECT_EQ(w.width() - button->geometry().right(), built.width() - 
-                  INFOMLE_WND(nullptr).findChild<QPushButton*>("OCCPSHCANCEL")->geometry().right());
+        EXPECT_EQ(
+            w.width() - button->geometry().right(),
+            built.width() -
+                INFOMLE_WND(nullptr).findChild<QPushButton*>("OCCPSHCANCEL")->geometry().right());
         w.close();
     }
 }

@@ -9,7 +9,8 @@
 
 using edk::INIFILE;
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -101,12 +102,11 @@ TEST(IniFile, WritesWhatConfigparserReads)
     EXPECT_EQ(ini.GETINT("VERSION", "Anzahl"), 42u);
 
     QString out;
-    const QString script = QStringLiteral(
-        "import configparser,sys\n"
-        "c=configparser.ConfigParser()\n"
-        "c.read(sys.argv[1], encoding='latin-1')\n"
-        "for s in c.sections():\n"
-        "  for k,v in c.items(s): print(s+'|'+k+'|'+v)\n");
+    const QString script = QStringLiteral("import configparser,sys\n"
+                                          "c=configparser.ConfigParser()\n"
+                                          "c.read(sys.argv[1], encoding='latin-1')\n"
+                                          "for s in c.sections():\n"
+                                          "  for k,v in c.items(s): print(s+'|'+k+'|'+v)\n");
     ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, path}, &out), 0)
         << out.toStdString();
     EXPECT_EQ(out, "VERSION|setup|20240401\nVERSION|aktiv|TRUE\nVERSION|anzahl|42\n"

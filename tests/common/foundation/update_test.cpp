@@ -19,7 +19,8 @@
 using namespace edk;
 using testsupport::LocalHttpsServer;
 
-namespace {
+namespace
+{
 
 const QByteArray kSetup = QByteArray("MZ setup installer ") + QByteArray(3000, 'S');
 const QByteArray kUpdate = QByteArray("MZ update installer ") + QByteArray(2000, 'U');
@@ -35,12 +36,10 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class UpdateTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        server = std::make_unique<LocalHttpsServer>();
-    }
+class UpdateTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { server = std::make_unique<LocalHttpsServer>(); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
@@ -108,9 +107,9 @@ protected:
 TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
 {
     const char* bodies[] = {
-        "SETUP=20231120\r\nUPDATE=23/11/20\r\n",                // equal
+        "SETUP=20231120\r\nUPDATE=23/11/20\r\n",                       // equal
         "SETUP=20230101\r\nUPDATE=2023/06/01\r\nMINDEST_VERSION=\r\n", // older
-        "SETUP=\r\nUPDATE=\r\n",                                // missing dates
+        "SETUP=\r\nUPDATE=\r\n",                                       // missing dates
     };
     for (const char* body : bodies) {
         ui->boxes.clear();
@@ -133,14 +132,13 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
     struct Case {
         const char* name;
         QByteArray body;
-        const char* offer;      // part of the question
-        const char* step;       // "Setup" or "Update"
-        const char* file;       // installer started
+        const char* offer; // part of the question
+        const char* step;  // "Setup" or "Update"
+        const char* file;  // installer started
         QByteArray content;
     };
     const Case cases[] = {
-        {"newer setup",
-         "SETUP=20240301\r\nUPDATE=20231201\r\nSETUP_SHA256=" + sha(kSetup) + "\r\n",
+        {"newer setup", "SETUP=20240301\r\nUPDATE=20231201\r\nSETUP_SHA256=" + sha(kSetup) + "\r\n",
          "Es liegt ein neues Programm-Setup vom 01.03.2024 vor.\r\nEs werden die Programme und "
          "die Verzeichnisse upgedatet (bestehende Daten werden nicht überschrieben).",
          "Setup", "Setup21.exe", kSetup},
@@ -197,7 +195,8 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     ui->replies.push_back(ui::Reply::Yes);
     EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
     EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
-    EXPECT_TRUE(ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
+    EXPECT_TRUE(
+        ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
     EXPECT_FALSE(ENDE_OHNE_ABFRAGE);
 }
 
@@ -226,7 +225,8 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
         ASSERT_GE(ui->boxes.size(), 3u);
         EXPECT_EQ(ui->boxes[1].kind, ui::Kind::Error);
         EXPECT_TRUE(ui->boxes[1].text.startsWith(c.says)) << ui->boxes[1].text.toStdString();
-        EXPECT_TRUE(ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
+        EXPECT_TRUE(
+            ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
         EXPECT_FALSE(ENDE_OHNE_ABFRAGE);
     }
 }
@@ -268,7 +268,8 @@ TEST_F(UpdateTest, MissingVersionFileOnTheServer)
     ASSERT_EQ(log.size(), 3) << captions().toStdString();
     EXPECT_TRUE(log[0].startsWith("ResponseTest-Meldung|Version99.txt\r\nDie Datei konnte nicht "
                                   "gefunden, bzw. geladen werden\r\n>HTTP/1.1 404 "));
-    EXPECT_TRUE(log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
+    EXPECT_TRUE(
+        log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
     EXPECT_TRUE(log[2].startsWith("Internet-Update|\r\nDieser Prüf-Vorgang"));
     EXPECT_FALSE(QFile::exists(TEMPPFAD + "Version99.txt"));
 }
@@ -287,10 +288,18 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
         {"plain", "/torvex/setup21.exe", "5", true, true, {}},
         {"redirect", "/redirect/torvex/setup21.exe", "5", true, true, {}},
         {"no content length", "/chunked/torvex/setup21.exe", "5", true, true, {}},
-        {"shorter than announced", "/short/torvex/setup21.exe", "5", true, false,
+        {"shorter than announced",
+         "/short/torvex/setup21.exe",
+         "5",
+         true,
+         false,
          {"ResponseTest- Fehler ", "ResponseHeader"}},
         {"time-out", "/slow", "1", true, false, {"Download-PageTest", "ResponseHeader"}},
-        {"untrusted certificate", "/torvex/setup21.exe", "5", false, false,
+        {"untrusted certificate",
+         "/torvex/setup21.exe",
+         "5",
+         false,
+         false,
          {"Download-PageTest", "ResponseHeader"}},
     };
     for (const Case& c : cases) {
@@ -298,9 +307,9 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
         QFile::remove(TEMPPFAD + "Setup21.exe");
         set("TimeOut", c.timeOut);
         trustServer(c.trusted);
-        EXPECT_EQ(DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {}, TEMPPFAD,
-                                 "Setup21.exe"),
-                  c.ok)
+        EXPECT_EQ(
+            DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {}, TEMPPFAD, "Setup21.exe"),
+            c.ok)
             << c.name;
         QStringList shown;
         for (const auto& b : ui->boxes)
@@ -333,8 +342,9 @@ TEST(UpdateChecks, PageAndResponseTests)
         const char* ending;
     };
     const PageCase pages[] = {
-        {"   ", false, "Download-PageTest", "Kein Internetzugriff, oder die herunter geladene "
-                                            "Datei v.txt ist leer oder nicht vorhanden."},
+        {"   ", false, "Download-PageTest",
+         "Kein Internetzugriff, oder die herunter geladene "
+         "Datei v.txt ist leer oder nicht vorhanden."},
         {"<!doctype html><h1>error 404</h1>", false, "Fehler beim Setup-Download",
          "Die Datei v.txt konnte nicht im angegebenen Pfad gefunden werden."},
         {"<!DOCTYPE HTML><p>Error 401 Error 500</p>", false, "Fehler beim Setup-Download",
@@ -384,9 +394,11 @@ TEST(UpdateChecks, PageAndResponseTests)
         }
     }
     ui->boxes.clear();
-    RESPONSETEST(nullptr, "HTTP/1.1 404 Not Found, and a status line longer than fifty characters\r\n",
-                 "", "/tmp/x/v.txt");
-    EXPECT_EQ(ui->boxes[0].text.toStdString(), "v.txt\r\nDie Datei konnte nicht gefunden, bzw. geladen werden\r\n"
-                                 ">HTTP/1.1 404 NOT FOUND, AND A STATUS LINE LONGER T\r\nHAN "
-                                 "FIFTY CHARACTERS<");
+    RESPONSETEST(nullptr,
+                 "HTTP/1.1 404 Not Found, and a status line longer than fifty characters\r\n", "",
+                 "/tmp/x/v.txt");
+    EXPECT_EQ(ui->boxes[0].text.toStdString(),
+              "v.txt\r\nDie Datei konnte nicht gefunden, bzw. geladen werden\r\n"
+              ">HTTP/1.1 404 NOT FOUND, AND A STATUS LINE LONGER T\r\nHAN "
+              "FIFTY CHARACTERS<");
 }

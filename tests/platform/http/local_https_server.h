@@ -12,31 +12,35 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace testsupport
+{
 
-class LocalHttpsServer {
-public:
+class LocalHttpsServer
+{
+  public:
     explicit LocalHttpsServer(bool tls = true)
     {
         // Requests to the test server must not go through a proxy of the environment.
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                              "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                              "ALL_PROXY", "no_proxy", "NO_PROXY"})
             qunsetenv(v);
         root_ = dir_.path() + QStringLiteral("/www");
         QDir().mkpath(root_);
         cert_ = dir_.file(QStringLiteral("cert.pem"));
         key_ = dir_.file(QStringLiteral("key.pem"));
         QString out;
-        const int rc = !tls ? 0 : runProgram(
-            QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-             QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-             QStringLiteral("-keyout"), key_, QStringLiteral("-out"), cert_,
-             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=www.update.test"), QStringLiteral("-addext"),
-             QStringLiteral("subjectAltName=DNS:www.update.test,IP:127.0.0.1")},
-            &out, 60000);
+        const int rc =
+            !tls ? 0
+                 : runProgram(
+                       QStringLiteral("openssl"),
+                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                        QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                        QStringLiteral("-keyout"), key_, QStringLiteral("-out"), cert_,
+                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=www.update.test"), QStringLiteral("-addext"),
+                        QStringLiteral("subjectAltName=DNS:www.update.test,IP:127.0.0.1")},
+                       &out, 60000);
         if (rc != 0) {
             ADD_FAILURE() << "openssl: " << out.toStdString();
             return;
@@ -89,7 +93,7 @@ public:
                 QStringLiteral(":127.0.0.1:") + QString::number(port_)};
     }
 
-private:
+  private:
     TempDir dir_;
     QString root_;
     QString cert_;

@@ -1,18 +1,21 @@
 // The HTTP client against local servers started by the test: a Python HTTPS server with a
 // self-signed certificate that only the CA-file option trusts, and a plain HTTP one.
-#include "platform/http/winhttp.h"
 #include "platform/http/local_https_server.h"
+#include "platform/http/winhttp.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 #include <memory>
 
 using http::WINHTTP;
 using testsupport::LocalHttpsServer;
 
-namespace {
+namespace
+{
 
-class WinHttpTest : public ::testing::Test {
-protected:
+class WinHttpTest : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite()
     {
         tls = std::make_unique<LocalHttpsServer>(true);
@@ -117,8 +120,8 @@ TEST_F(WinHttpTest, RedirectsChunksAndShortBodies)
     EXPECT_FALSE(c->LASTREQUESTOK());
     EXPECT_EQ(c->ERRORCALL(), "WinHttpReadData");
     EXPECT_EQ(c->ERRORMESSAGE(), "ERROR_WINHTTP_CONNECTION_ERROR");
-    EXPECT_TRUE(c->RESPONSEHEADER().contains(
-        "Content-Length: " + QByteArray::number(file.size() + 34)));
+    EXPECT_TRUE(
+        c->RESPONSEHEADER().contains("Content-Length: " + QByteArray::number(file.size() + 34)));
 }
 
 TEST_F(WinHttpTest, ErrorAnswersTimeOutsAndConnectFailures)
@@ -165,8 +168,7 @@ TEST_F(WinHttpTest, PortAndSchemeDecision)
         bool ok;
     };
     const Case cases[] = {
-        {"port 0 with USESSL: HTTPS on 443", true, "www.update.test", 0, tls->connectTo(443),
-         true},
+        {"port 0 with USESSL: HTTPS on 443", true, "www.update.test", 0, tls->connectTo(443), true},
         {"port 0 without USESSL: HTTP on 80", false, "www.update.test", 0, plain->connectTo(80),
          true},
         {"port 443 without USESSL: HTTPS", false, "www.update.test", 443, tls->connectTo(443),
@@ -248,4 +250,37 @@ TEST(WinHttpProperties, TimeOutsAndErrorNames)
     };
     for (const auto& [code, name] : names)
         EXPECT_EQ(WINHTTP::errorName(code), name);
+}
+
+namespace
+{
+QStringList* captured = nullptr;
+void capture(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (captured && ctx.category && QByteArray(ctx.category) == "edk.http")
+        *captured << msg;
+}
+} // namespace
+
+TEST_F(WinHttpTest, DebugOutputNamesTheRequestButNeverTheBody)
+{
+    QStringList messages;
+    captured = &messages;
+    QLoggingCategory::setFilterRules(QStringLiteral("edk.http.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    auto c = trusted();
+    EXPECT_EQ(c->GETURL(host(), "/file.txt", port()), file);
+    c->TIMEOUT(1);
+    c->GETURL(host(), "/slow", port());
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    captured = nullptr;
+
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.first().contains("/file.txt"));
+    EXPECT_TRUE(messages.first().contains(QString::number(file.size())));
+    EXPECT_TRUE(messages.filter("Error in WinHttpReceiveResponse (ERROR_WINHTTP_TIMEOUT)").size() ==
+                1);
+    for (const QString& m : messages)
+        EXPECT_FALSE(m.contains("Zeile")) << m.toStdString();
 }

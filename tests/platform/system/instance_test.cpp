@@ -12,7 +12,8 @@
 
 using sys::MainWindowRegistration;
 
-namespace {
+namespace
+{
 
 const QStringList kSearch = {QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version"),
                              QStringLiteral("Vizozazu-Varav IV21 * Version")};
@@ -25,20 +26,29 @@ QStringList captions()
     return out;
 }
 
-// Starts `n` helpers that claim at the same moment; returns their exit codes.
-std::vector<int> raceHelpers(int n, int holdMs)
+// Starts `n` helpers that claim at the same moment. A helper that passes holds its registration
+// until every other one has ended, however late the system let it start; returns the exit codes.
+std::vector<int> raceHelpers(int n)
 {
-    const qint64 go = QDateTime::currentMSecsSinceEpoch() + 400;
+    const qint64 go = QDateTime::currentMSecsSinceEpoch() + 300;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int i = 0; i < n; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(EDK_INSTANCE_HELPER),
-                 {QString::number(go), QString::number(holdMs)});
+        p->start(QStringLiteral(EDK_INSTANCE_HELPER), {QString::number(go), QStringLiteral("-1")});
         procs.push_back(std::move(p));
     }
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 20000;
+    auto running = [&] {
+        return std::count_if(procs.begin(), procs.end(),
+                             [](const auto& p) { return p->state() != QProcess::NotRunning; });
+    };
+    while (running() > 1 && QDateTime::currentMSecsSinceEpoch() < deadline)
+        for (auto& p : procs)
+            p->waitForFinished(20);
     std::vector<int> codes;
     for (auto& p : procs) {
-        if (!p->waitForFinished(20000)) {
+        p->closeWriteChannel();
+        if (p->state() != QProcess::NotRunning && !p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished();
             codes.push_back(-1);
@@ -54,16 +64,16 @@ std::vector<int> raceHelpers(int n, int holdMs)
 TEST(MainWindowList, RegistersListsRenamesAndForgets)
 {
     ASSERT_FALSE(sys::windowRegistryFolder().isEmpty());
-    EXPECT_EQ(QFile::permissions(sys::windowRegistryFolder()) & (QFile::ReadOther | QFile::ReadGroup),
-              0);
+    EXPECT_EQ(
+        QFile::permissions(sys::windowRegistryFolder()) & (QFile::ReadOther | QFile::ReadGroup), 0);
     {
         auto a = MainWindowRegistration::add("Vizozazu-Varav IV21 * Version 23/11/20");
         auto b = MainWindowRegistration::add("Ein anderes Programm");
         ASSERT_TRUE(a && b);
         EXPECT_NE(a->handle(), 0);
         EXPECT_NE(a->handle(), b->handle());
-        EXPECT_EQ(captions(), QStringList({"Vizozazu-Varav IV21 * Version 23/11/20",
-                                           "Ein anderes Programm"}));
+        EXPECT_EQ(captions(),
+                  QStringList({"Vizozazu-Varav IV21 * Version 23/11/20", "Ein anderes Programm"}));
         a->setCaption("Vizozazu-Varav IV21 * Version 24/01/01");
         EXPECT_EQ(captions().first(), "Vizozazu-Varav IV21 * Version 24/01/01");
         const auto list = sys::topLevelWindows();
@@ -75,8 +85,7 @@ TEST(MainWindowList, RegistersListsRenamesAndForgets)
 TEST(MainWindowList, StaleEntriesOfEndedProgramsAreDropped)
 {
     // A file nobody holds locked, as a crashed program leaves it.
-    const QString stale =
-        sys::windowRegistryFolder() + "/00000000000000000001-999999-1.win";
+    const QString stale = sys::windowRegistryFolder() + "/00000000000000000001-999999-1.win";
     QFile f(stale);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20");
@@ -116,12 +125,13 @@ TEST(MainWindowList, ClaimMatchesCaptionsExactly)
 TEST(MainWindowList, OfProgramsStartedTogetherExactlyOneRuns)
 {
     for (int round = 0; round < 4; ++round) {
-        const std::vector<int> codes = raceHelpers(3, 600);
+        const std::vector<int> codes = raceHelpers(3);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 1) << "round " << round;
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 2) << "round " << round;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 2)
+            << "round " << round << ": " << ::testing::PrintToString(codes);
     }
     // Once the running one has ended, the next start passes.
-    const std::vector<int> codes = raceHelpers(1, 0);
+    const std::vector<int> codes = raceHelpers(1);
     EXPECT_EQ(codes, std::vector<int>{0});
 }
 
