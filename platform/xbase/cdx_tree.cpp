@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace xbase::detail {
 
@@ -956,6 +957,45 @@ void CdxTree::deleteAtCursor()
         dropPage(old);
     }
     path_.clear();
+}
+
+void CdxTree::verify()
+{
+    std::vector<std::vector<uint32_t>> levels;
+    std::unordered_map<uint32_t, bool> seen;
+    int leafDepth = -1;
+    const uint64_t budget = pageBudget();
+    std::function<void(uint32_t, int)> visit = [&](uint32_t off, int depth) {
+        if (depth > kMaxDepth || seen.size() > budget || !seen.emplace(off, true).second)
+            throw CorruptPage("Seite " + std::to_string(off) + " wird mehrfach verwendet");
+        if (levels.size() <= size_t(depth))
+            levels.resize(size_t(depth) + 1);
+        levels[size_t(depth)].push_back(off);
+        const Page p = page(off);
+        if (p.leaf) {
+            if (leafDepth >= 0 && leafDepth != depth)
+                throw CorruptPage("Blattseiten auf verschiedenen Ebenen");
+            leafDepth = depth;
+            return;
+        }
+        for (const Entry& e : p.e) {
+            const Page& c = page(e.child);
+            if (c.e.empty())
+                throw CorruptPage("leere Seite " + std::to_string(e.child));
+            if (c.e.back().key != e.key || c.e.back().recno != e.recno)
+                throw CorruptPage("Knotenschlüssel in Seite " + std::to_string(off) + " passt nicht zur Unterseite");
+            visit(e.child, depth + 1);
+        }
+    };
+    visit(h_.root, 0);
+    for (const auto& level : levels)
+        for (size_t i = 0; i < level.size(); ++i) {
+            const Page& p = page(level[i]);
+            const uint32_t l = i > 0 ? level[i - 1] : kCdxNone;
+            const uint32_t r = i + 1 < level.size() ? level[i + 1] : kCdxNone;
+            if (p.left != l || p.right != r)
+                throw CorruptPage("Nachbarverweise der Seite " + std::to_string(level[i]) + " stimmen nicht");
+        }
 }
 
 void CdxTree::flush()

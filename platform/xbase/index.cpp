@@ -595,6 +595,7 @@ bool Index::check(Error& err)
 {
     IndexImpl& m = *impl_;
     return m.guard(err, false, [&] {
+        m.tree->verify();
         const uint64_t budget = m.tree->pageBudget() * 512 + 16;
         uint64_t n = 0;
         std::string prevKey;

@@ -95,6 +95,9 @@ public:
     virtual const Entry& current() const = 0;
     virtual void resetCursor() = 0;
 
+    // Structure check beyond the key order (throws CorruptPage): for CDX the inner keys equal the
+    // last key of their child and the neighbour links match; for both, leaves on one level.
+    virtual void verify() = 0;
     virtual void flush() = 0;
     virtual void dropCache() = 0;
     // Maximum number of pages, for loop guards.
