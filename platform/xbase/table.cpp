@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<bool> g_hideDeleted{false};
 std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
+std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
 
 constexpr size_t kWindowSize = 256 * 1024;
 
@@ -208,6 +209,8 @@ void Table::setHideDeletedDefault(bool hide) { g_hideDeleted = hide; }
 bool Table::hideDeletedDefault() { return g_hideDeleted; }
 void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
 LockScheme Table::defaultLockScheme() { return g_scheme; }
+void Table::setDefaultCodePage(CodePage cp) { g_codePage = cp; }
+CodePage Table::defaultCodePage() { return g_codePage; }
 
 bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
     if (err)
@@ -338,7 +341,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         return bail(ErrorCode::Unsupported,
                     "Die Tabelle " + path + " hat ein Format, das nur gelesen werden kann.");
 
-    cp_ = codePageFromMark(hdr_.codePageMark, CodePage::Ansi1252);
+    cp_ = codePageFromMark(hdr_.codePageMark, g_codePage.load());
     switch (hdr_.version) {
     case 0x83: scheme_ = LockScheme::Clipper; break;
     case 0xF5: case 0x30: case 0x31: case 0x32: scheme_ = LockScheme::FoxPro; break;
@@ -391,6 +394,7 @@ bool Table::close(Error* err) {
     ::close(fd_);
     fd_ = -1;
     filter_.reset();
+    locate_.reset();
     recordLocks_.clear();
     fileLocked_ = false;
     window_.clear();
@@ -1373,6 +1377,35 @@ bool Table::setFilter(std::string_view expression, Error& err) {
         return fail(&err, ErrorCode::TypeMismatch, "Die Filterbedingung ergibt keinen logischen Wert.");
     filter_ = std::move(e);
     return true;
+}
+
+bool Table::locate(std::string_view condition, Error& err) {
+    found_ = false;
+    auto e = Expression::compile(condition, fields_, cp_, err);
+    if (!e)
+        return false;
+    if (e->resultType() != Type::Logical)
+        return fail(&err, ErrorCode::TypeMismatch, "Die Suchbedingung ergibt keinen logischen Wert.");
+    locate_ = std::move(e);
+    if (!goTop(&err))
+        return false;
+    while (!eof_ && !locate_->isTrue(*this))
+        if (!skip(1, &err))
+            return false;
+    found_ = !eof_;
+    return found_;
+}
+
+bool Table::continueLocate(Error& err) {
+    found_ = false;
+    if (!locate_)
+        return fail(&err, ErrorCode::Syntax, "Es wurde noch nicht gesucht.");
+    do {
+        if (!skip(1, &err))
+            return false;
+    } while (!eof_ && !locate_->isTrue(*this));
+    found_ = !eof_;
+    return found_;
 }
 
 bool Table::visible() {

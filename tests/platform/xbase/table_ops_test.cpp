@@ -471,3 +471,35 @@ TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableOps, LocateAndUnmarkedCodePage) {
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err));
+    t.setHideDeleted(true);
+    ASSERT_TRUE(t.locate("BETRAG >= 10", err)) << err.message;
+    EXPECT_EQ(t.recno(), 3u); // 2 is deleted and hidden
+    ASSERT_TRUE(t.continueLocate(err));
+    EXPECT_EQ(t.recno(), 5u);
+    EXPECT_FALSE(t.continueLocate(err));
+    EXPECT_TRUE(t.eof());
+    EXPECT_FALSE(t.locate("NAME", err));
+    EXPECT_EQ(err.code, ErrorCode::TypeMismatch);
+    t.close();
+
+    // A header without code-page mark takes the process-wide default.
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(29);
+        f.write("\0", 1);
+    }
+    Table::setDefaultCodePage(CodePage::Oem850);
+    const bool opened = t.open(path, ShareMode::Shared, true, err);
+    Table::setDefaultCodePage(CodePage::Ansi1252);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(t.codePage(), CodePage::Oem850);
+}
+
+} // namespace
