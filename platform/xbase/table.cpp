@@ -1289,6 +1289,20 @@ bool Table::closeIndexes(Error* err) {
     return ok;
 }
 
+bool Table::canRebuildIndexes(Error& err) const {
+    // A file is rebuilt with one tag; a foreign compound file with several tags would lose the
+    // others, so such a table is not packed, zapped or re-indexed here.
+    for (size_t a = 0; a < indexes_.size(); ++a)
+        for (size_t b = a + 1; b < indexes_.size(); ++b) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(indexes_[a]->index->path(), indexes_[b]->index->path(), ec))
+                return fail(&err, ErrorCode::Unsupported,
+                            "Die Indexdatei " + indexes_[a]->index->path() +
+                                " enthält mehrere Tags und kann hier nicht neu aufgebaut werden.");
+        }
+    return true;
+}
+
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
     refreshCount();
     for (auto& s : indexes_) {
@@ -1327,6 +1341,8 @@ bool Table::reindex(Error& err, const IndexProgress& progress) {
         return false;
     if (mode_ == ShareMode::Shared && !fileLocked_)
         return fail(&err, ErrorCode::LockFailed, "Neu indizieren braucht die Tabelle exklusiv oder gesperrt.");
+    if (!canRebuildIndexes(err))
+        return false;
     if (!lockIndexes(true, err))
         return false;
     const bool ok = rebuildIndexes(err, progress);
@@ -1733,7 +1749,7 @@ bool Table::pack(Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
-    if (!flush(err))
+    if (!canRebuildIndexes(err) || !flush(err))
         return false;
     const uint32_t rl = hdr_.recordLength;
     std::vector<int> memoFields;
@@ -1845,6 +1861,8 @@ bool Table::zap(Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
+    if (!canRebuildIndexes(err))
+        return false;
     dirty_ = pendingInsert_ = false;
     count_ = 0;
     window_.clear();

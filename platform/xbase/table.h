@@ -228,6 +228,7 @@ private:
     void unlockIndexes();
     bool updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err);
     bool rebuildIndexes(Error& err, const IndexProgress& progress);
+    bool canRebuildIndexes(Error& err) const;
     bool skipVisible(int dir, Error* err);
     bool positionFromIndex(uint32_t r, int dir, Error* err);
     bool checkField(int field, Error& err) const;
