@@ -362,6 +362,13 @@ TEST_P(IndexFormats, BuildErrorsAndCancel)
     // An index whose key names a field the table lacks does not open against that table.
     o.forExpr.clear();
     ASSERT_TRUE(Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, t, nullptr, err));
+    auto readOnly = Index::open(path, t.fields, CodePage::Ansi1252, err, {}, true);
+    ASSERT_TRUE(readOnly) << err.message;
+    EXPECT_FALSE(readOnly->insert(readOnly->keyOf(t.record(1)), 1, err));
+    EXPECT_EQ(err.code, ErrorCode::AccessDenied);
+    EXPECT_FALSE(readOnly->remove(readOnly->keyOf(t.record(1)), 1, err));
+    EXPECT_EQ(readOnly->first(err), walk(*readOnly).front());
+    readOnly.reset();
     const std::vector<FieldInfo> other {{"VORNAME", 'C', 10, 0}};
     EXPECT_FALSE(Index::open(path, other, CodePage::Ansi1252, err));
     EXPECT_EQ(err.code, ErrorCode::NoSuchField);
