@@ -1128,14 +1128,26 @@ Index* Table::index(int n) const {
 bool Table::lockIndexes(bool write, Error& err) {
     if (mode_ != ShareMode::Shared)
         return true;
-    for (size_t k = 0; k < indexes_.size(); ++k) {
-        auto& s = indexes_[k];
-        if (s->ownsFd && s->lockFd >= 0 &&
-            !ofdLockTimed(s->lockFd, {kUpdateLockOffset, 1}, write && !readOnly_ ? LockKind::Write : LockKind::Read, 30000)) {
+    // Files are locked in the order of their identity on disk, whatever order a process attached
+    // them in, so that two processes never wait for each other.
+    struct Item { dev_t dev; ino_t ino; int fd; const Index* index; };
+    std::vector<Item> items;
+    for (auto& s : indexes_) {
+        if (!s->ownsFd || s->lockFd < 0)
+            continue;
+        struct stat st {};
+        fstat(s->lockFd, &st);
+        items.push_back({st.st_dev, st.st_ino, s->lockFd, s->index.get()});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
+    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, 30000)) {
             for (size_t j = 0; j < k; ++j)
-                if (indexes_[j]->ownsFd && indexes_[j]->lockFd >= 0)
-                    ofdUnlock(indexes_[j]->lockFd, {kUpdateLockOffset, 1});
-            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + s->index->path() + " kann nicht gesperrt werden.");
+                ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + items[k].index->path() + " kann nicht gesperrt werden.");
         }
     }
     for (auto& s : indexes_) {
@@ -1197,23 +1209,28 @@ bool Table::updateIndexes(const std::string* oldRec, const std::string& newRec, 
 }
 
 bool Table::openIndexLocked(const std::string& path, Error& err) {
+    // On a shared table the file is read under its update lock: another workstation may be in
+    // the middle of changing it.
+    int lockFd = -1;
+    const LockRange upd{kUpdateLockOffset, 1};
+    if (mode_ == ShareMode::Shared) {
+        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, 30000)) {
+            ::close(lockFd);
+            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
+        }
+    }
     auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
+    if (lockFd >= 0)
+        ofdUnlock(lockFd, upd);
     if (tags.empty()) {
+        if (lockFd >= 0)
+            ::close(lockFd);
         if (!err)
             err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
         return false;
     }
-    int lockFd = -1;
-    for (auto& s : indexes_)
-        if (std::error_code ec; s->ownsFd && std::filesystem::equivalent(s->index->path(), path, ec)) {
-            lockFd = s->lockFd;
-            break;
-        }
-    bool owns = false;
-    if (lockFd < 0 && mode_ == ShareMode::Shared) {
-        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        owns = lockFd >= 0;
-    }
+    bool owns = lockFd >= 0;
     for (auto& t : tags) {
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(t);
