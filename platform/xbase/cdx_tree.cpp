@@ -585,7 +585,12 @@ void CdxTree::push(uint32_t off, int idx)
 // entered at their first (forward) or last (backward) child.
 bool CdxTree::advanceForward()
 {
-    for (;;) {
+    // Empty pages are stepped over; a damaged file that shares pages between parents could
+    // make that endless, so the steps are bounded by the size of the file.
+    const uint64_t limit = pageBudget() * 4 + 64;
+    for (uint64_t steps = 0;; ++steps) {
+        if (steps > limit)
+            throw CorruptPage("Schleife beim Durchlaufen der Seiten");
         if (path_.empty())
             return false;
         const Pos top = path_.back();
@@ -606,7 +611,12 @@ bool CdxTree::advanceForward()
 
 bool CdxTree::advanceBackward()
 {
-    for (;;) {
+    // Empty pages are stepped over; a damaged file that shares pages between parents could
+    // make that endless, so the steps are bounded by the size of the file.
+    const uint64_t limit = pageBudget() * 4 + 64;
+    for (uint64_t steps = 0;; ++steps) {
+        if (steps > limit)
+            throw CorruptPage("Schleife beim Durchlaufen der Seiten");
         if (path_.empty())
             return false;
         const Pos top = path_.back();
