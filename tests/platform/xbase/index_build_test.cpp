@@ -403,3 +403,54 @@ INSTANTIATE_TEST_SUITE_P(Both, IndexFormats, ::testing::Values(IndexFormat::CDX,
                          [](const auto& info) { return info.param == IndexFormat::CDX ? "CDX" : "NTX"; });
 
 } // namespace
+
+namespace {
+
+// Two opens of one file stand for two workstations: each takes its turn (as under the table's
+// lock), drops its cache first and flushes at the end; both always see all keys.
+TEST_P(IndexFormats, TwoOpensTakingTurnsSeeEachOthersChanges)
+{
+    TempDir dir;
+    MemTable t = makeTable(4000, 21);
+    MemTable none;
+    none.fields = t.fields;
+    const std::string path = dir.str() + "/shared" + ext(GetParam());
+    Error err;
+    IndexOptions o;
+    o.keyExpr = "UPPER(NAME)";
+    ASSERT_TRUE(Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, none, nullptr, err));
+    auto a = Index::open(path, t.fields, CodePage::Ansi1252, err);
+    auto b = Index::open(path, t.fields, CodePage::Ansi1252, err);
+    ASSERT_TRUE(a && b) << err.message;
+    std::multiset<std::pair<std::string, uint32_t>> model;
+    std::mt19937 rng(4);
+    uint32_t next = 1;
+    for (int turn = 0; turn < 40; ++turn) {
+        Index& me = turn % 2 ? *b : *a;
+        me.invalidateCache();
+        // Each turn adds a batch and removes a few keys the other one wrote.
+        for (int k = 0; k < 100 && next <= 4000; ++k, ++next) {
+            const std::string key = me.keyOf(t.record(next));
+            ASSERT_TRUE(me.insert(key, next, err)) << err.message;
+            model.insert({key, next});
+        }
+        for (int k = 0; k < 30 && !model.empty(); ++k) {
+            auto it = model.begin();
+            std::advance(it, long(rng() % model.size()));
+            ASSERT_TRUE(me.remove(it->first, it->second, err)) << "turn " << turn << " " << err.message;
+            model.erase(it);
+        }
+        ASSERT_TRUE(me.flush(err)) << err.message;
+        Index& other = turn % 2 ? *a : *b;
+        other.invalidateCache();
+        EXPECT_EQ(other.keyCount(err), model.size()) << "turn " << turn;
+    }
+    a->invalidateCache();
+    EXPECT_TRUE(a->check(err)) << err.message;
+    std::vector<uint32_t> want;
+    for (const auto& m : model)
+        want.push_back(m.second);
+    EXPECT_EQ(walk(*a), want);
+}
+
+} // namespace
