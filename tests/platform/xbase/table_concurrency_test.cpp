@@ -98,6 +98,33 @@ int work(const std::string& path, const std::vector<std::string>& indexes, int i
     return t.close(&err) ? 0 : 17;
 }
 
+// A reader process walks the first order again and again while the workers write: the keys it
+// sees must never go backwards and no walk may end in an error.
+int reader(const std::string& path, const std::vector<std::string>& indexes) {
+    Table t;
+    Error err;
+    if (!t.open(path, ShareMode::Shared, true, err) || !t.openIndex(indexes[0], err) || !t.setOrder(1, &err))
+        return 20;
+    for (int round = 0; round < 30; ++round) {
+        std::string last;
+        if (!t.goTop(&err))
+            return 21;
+        while (!t.eof()) {
+            const std::string key = t.rawField(t.fieldIndex("NAME"));
+            if (key < last) {
+                std::fprintf(stderr, "reader: %s after %s\n", key.c_str(), last.c_str());
+                return 22;
+            }
+            last = key;
+            if (!t.skip(1, &err)) {
+                std::fprintf(stderr, "reader: %s\n", err.message.c_str());
+                return 23;
+            }
+        }
+    }
+    return 0;
+}
+
 class TableConcurrency : public ::testing::TestWithParam<ConcurrencyCase> {};
 
 TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent) {
@@ -129,6 +156,14 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
         }
         kids.push_back(pid);
     }
+    const pid_t readerPid = fork();
+    ASSERT_GE(readerPid, 0);
+    if (readerPid == 0) {
+        const int rc = reader(path, indexes);
+        std::fflush(stderr);
+        _exit(rc);
+    }
+    kids.push_back(readerPid);
     for (pid_t pid : kids) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
