@@ -75,6 +75,7 @@ public:
     bool valid() const override { return !path_.empty(); }
     const Entry& current() const override { return cur_; }
     void resetCursor() override { path_.clear(); }
+    void verify() override;
     void flush() override;
     void dropCache() override;
     uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
@@ -105,6 +106,7 @@ private:
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;
+    void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
     int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
@@ -113,6 +115,8 @@ private:
     bool advanceBackward();
     void deleteAtCursor();
     void split(size_t level);
+    bool underfull(const Page& p) const;
+    bool mergeChildren(size_t level, size_t i);
 
     friend struct CdxBuilder;
 };

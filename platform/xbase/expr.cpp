@@ -249,7 +249,7 @@ double valOf(std::string_view s)
         const char c = s[i];
         if (std::isdigit(static_cast<unsigned char>(c)))
             t += c;
-        else if ((c == '.' || c == ',') && !dot) {
+        else if (c == '.' && !dot) {
             dot = true;
             t += '.';
         } else
@@ -504,7 +504,7 @@ Value eval(const Node& n, const Ctx& c)
     }
     case Op::Val: {
         const std::string s = evalKid(n, 0, c).str;
-        const size_t dot = s.find_first_of(".,");
+        const size_t dot = s.find('.');
         int dec = 0;
         if (dot != std::string::npos) {
             size_t e = dot + 1;

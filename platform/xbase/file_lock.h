@@ -18,7 +18,9 @@
 //   lock; so an exclusive open fails while others have the table open and the reverse.
 // Offsets in memo and index files:
 //   Update lock: byte 0x7FFFFFFE, write-locked while a process changes the file (memo block
-//   allocation, index insert/remove), read-locked while it reads an index in shared mode.
+//   allocation, index insert/remove), read-locked while it opens or reads an index in shared
+//   mode. A table locks all its index files at once, in the order of their device and inode
+//   numbers, so that processes that attached them in different orders cannot deadlock.
 #pragma once
 
 #include <cstdint>

@@ -459,6 +459,10 @@ std::string Index::encode(const Value& v) const { return impl_->encode(v); }
 bool Index::insert(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
+    if (m.readOnly) {
+        err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
+        return false;
+    }
     std::string k(key);
     k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     m.found = false;
@@ -474,6 +478,10 @@ bool Index::insert(std::string_view key, uint32_t recno, Error& err)
 bool Index::remove(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
+    if (m.readOnly) {
+        err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
+        return false;
+    }
     std::string k(key);
     k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     bool removed = false;
@@ -595,6 +603,7 @@ bool Index::check(Error& err)
 {
     IndexImpl& m = *impl_;
     return m.guard(err, false, [&] {
+        m.tree->verify();
         const uint64_t budget = m.tree->pageBudget() * 512 + 16;
         uint64_t n = 0;
         std::string prevKey;

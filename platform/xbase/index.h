@@ -10,9 +10,12 @@
 //   N  CDX: 8-byte sortable IEEE double;   NTX: STR() text (negatives made to sort, as Clipper)
 //   D  CDX: 8-byte sortable double of the Julian day;   NTX: DTOS text "yyyymmdd"
 //   L  "T" / "F"
+// Equal keys are kept in record-number order. A descending index stores its keys descending
+// and marks this in the header.
 //
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
-// destruction). The table calls invalidateCache() after it took a lock on a shared table, so
+// destruction). Open each file once per process (several tags of one file: openTags), since
+// each open keeps its own cache and free-page list. The table calls invalidateCache() after it took a lock on a shared table, so
 // that nodes written by other workstations are read anew, and flush() before releasing it.
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
@@ -97,7 +100,8 @@ public:
 
     // Changes. insert() of a key that a unique index already holds does nothing and returns
     // true. remove() returns false (err untouched) when the pair is not in the index. A changed
-    // key is remove(old) + insert(new). The cursor is undefined after a change.
+    // key is remove(old) + insert(new). After a change the cursor stands nowhere (eof); seek
+    // again, e.g. with seekExact(). An index opened read-only refuses changes (AccessDenied).
     bool insert(std::string_view key, uint32_t recno, Error& err);
     bool remove(std::string_view key, uint32_t recno, Error& err);
 

@@ -64,6 +64,11 @@ struct Page {
     uint32_t rightChild = 0;            // NTX: the child right of the last key
     uint32_t left = 0xFFFFFFFF;         // CDX: sibling links
     uint32_t right = 0xFFFFFFFF;
+    // CDX leaves: bytes the compressed keys take and the greatest record number, kept up to date
+    // by inserts so that the fit test need not pack the page again; sizeValid false = unknown.
+    bool sizeValid = false;
+    size_t stored = 0;
+    uint32_t maxRec = 0;
 };
 
 // One order, independent of the layout: the front end talks to this.
@@ -90,6 +95,9 @@ public:
     virtual const Entry& current() const = 0;
     virtual void resetCursor() = 0;
 
+    // Structure check beyond the key order (throws CorruptPage): for CDX the inner keys equal the
+    // last key of their child and the neighbour links match; for both, leaves on one level.
+    virtual void verify() = 0;
     virtual void flush() = 0;
     virtual void dropCache() = 0;
     // Maximum number of pages, for loop guards.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace xbase::detail {
 
@@ -610,6 +611,29 @@ void NtxTree::deleteAtCursor()
         headerDirty_ = true;
     }
     path_.clear();
+}
+
+void NtxTree::verify()
+{
+    std::unordered_map<uint32_t, bool> seen;
+    int leafDepth = -1;
+    const uint64_t budget = pageBudget();
+    std::function<void(uint32_t, int)> visit = [&](uint32_t off, int depth) {
+        if (depth > kMaxDepth || seen.size() > budget || !seen.emplace(off, true).second)
+            throw CorruptPage("Seite " + std::to_string(off) + " wird mehrfach verwendet");
+        const Page p = page(off);
+        if (p.e.empty() && off != h_.root)
+            throw CorruptPage("leere Seite " + std::to_string(off));
+        if (p.leaf) {
+            if (leafDepth >= 0 && leafDepth != depth)
+                throw CorruptPage("Blattseiten auf verschiedenen Ebenen");
+            leafDepth = depth;
+            return;
+        }
+        for (size_t i = 0; i <= p.e.size(); ++i)
+            visit(child(p, i), depth + 1);
+    };
+    visit(h_.root, 0);
 }
 
 void NtxTree::flush()

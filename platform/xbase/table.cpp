@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<bool> g_hideDeleted{false};
 std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
+std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
 
 constexpr size_t kWindowSize = 256 * 1024;
 
@@ -101,6 +102,34 @@ void wrLe64(char* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
 }
 
+// The memo block a record points to: 10 digits (blanks = none) or, in Visual FoxPro, a 4-byte
+// number. False for anything else (a damaged pointer).
+bool memoPointer(const char* p, int length, uint32_t& block) {
+    block = 0;
+    if (length == 4) {
+        block = uint32_t(rdLe32(p));
+        return true;
+    }
+    uint64_t v = 0;
+    bool digits = false;
+    for (int i = 0; i < length; ++i) {
+        const char c = p[i];
+        if (c == ' ' || c == '\0') {
+            if (digits && i + 1 < length && p[i + 1] != ' ' && p[i + 1] != '\0')
+                return false; // blank between digits
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        v = v * 10 + uint64_t(c - '0');
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    block = uint32_t(v);
+    return true;
+}
+
 // Finds `base` + one of the extensions, trying the letter case of the table's own extension first.
 std::string findCompanion(const std::string& dbfPath, const char* ext) {
     const std::filesystem::path p(dbfPath);
@@ -180,6 +209,8 @@ void Table::setHideDeletedDefault(bool hide) { g_hideDeleted = hide; }
 bool Table::hideDeletedDefault() { return g_hideDeleted; }
 void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
 LockScheme Table::defaultLockScheme() { return g_scheme; }
+void Table::setDefaultCodePage(CodePage cp) { g_codePage = cp; }
+CodePage Table::defaultCodePage() { return g_codePage; }
 
 bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
     if (err)
@@ -310,7 +341,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         return bail(ErrorCode::Unsupported,
                     "Die Tabelle " + path + " hat ein Format, das nur gelesen werden kann.");
 
-    cp_ = codePageFromMark(hdr_.codePageMark, CodePage::Ansi1252);
+    cp_ = codePageFromMark(hdr_.codePageMark, g_codePage.load());
     switch (hdr_.version) {
     case 0x83: scheme_ = LockScheme::Clipper; break;
     case 0xF5: case 0x30: case 0x31: case 0x32: scheme_ = LockScheme::FoxPro; break;
@@ -363,6 +394,7 @@ bool Table::close(Error* err) {
     ::close(fd_);
     fd_ = -1;
     filter_.reset();
+    locate_.reset();
     recordLocks_.clear();
     fileLocked_ = false;
     window_.clear();
@@ -370,6 +402,29 @@ bool Table::close(Error* err) {
     if (!ok && err)
         *err = e;
     return ok;
+}
+
+bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        err.set(e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+        return false;
+    }
+    std::string head(65536 + kDbfFixedHeader, '\0');
+    ssize_t got = 0;
+    for (;;) {
+        const ssize_t r = ::pread(fd, head.data() + got, head.size() - size_t(got), got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    head.resize(size_t(std::max<ssize_t>(got, 0)));
+    return parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), out, path, err);
 }
 
 bool Table::copyStructure(const std::string& path, Error& err) const {
@@ -527,6 +582,8 @@ bool Table::flushRecord(Error& err) {
         return true;
     if (dirty_ && !writeRecord(recno_, rec_, err))
         return false;
+    if (dirty_ && mode_ == ShareMode::Exclusive)
+        headerDirty_ = true; // the date of the last update
     const bool insertOnly = pendingInsert_;
     dirty_ = false;
     pendingInsert_ = false;
@@ -575,13 +632,9 @@ Value Table::valueOf(const std::string& rec, int i) const {
         [[fallthrough]];
     case 'M': case 'G': case 'P': {
         uint32_t block = 0;
-        if (f.length == 4)
-            block = uint32_t(rdLe32(p));
-        else
-            block = uint32_t(parseDbfNumber(std::string_view(p, size_t(f.length))));
         std::string text;
         Error e;
-        if (memo_.isOpen())
+        if (memo_.isOpen() && memoPointer(p, f.length, block))
             memo_.read(block, text, e);
         Value v = Value::character(std::move(text));
         return v;
@@ -678,7 +731,10 @@ bool Table::getMemo(int i, std::string& utf8, Error& err) const {
     if (!isMemoField(f))
         return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " ist kein Memofeld.");
     const char* p = rec_.data() + offsets_[size_t(i)];
-    const uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+    uint32_t block = 0;
+    if (!memoPointer(p, f.length, block))
+        return fail(&err, ErrorCode::CorruptMemo,
+                    "Der Memoverweis im Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist beschädigt.");
     if (block == 0)
         return true;
     if (!memo_.isOpen())
@@ -745,7 +801,9 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
         if (!memo_.isOpen())
             return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
         char* p = rec_.data() + offsets_[size_t(i)];
-        uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+        uint32_t block = 0;
+        if (!memoPointer(p, f.length, block))
+            block = 0; // a damaged pointer is not followed: the text goes to new blocks
         if (!memo_.write(block, sys::fromUtf8(utf8, cp_), err))
             return false;
         if (f.length == 4) {
@@ -1070,14 +1128,26 @@ Index* Table::index(int n) const {
 bool Table::lockIndexes(bool write, Error& err) {
     if (mode_ != ShareMode::Shared)
         return true;
-    for (size_t k = 0; k < indexes_.size(); ++k) {
-        auto& s = indexes_[k];
-        if (s->ownsFd && s->lockFd >= 0 &&
-            !ofdLockTimed(s->lockFd, {kUpdateLockOffset, 1}, write && !readOnly_ ? LockKind::Write : LockKind::Read, 30000)) {
+    // Files are locked in the order of their identity on disk, whatever order a process attached
+    // them in, so that two processes never wait for each other.
+    struct Item { dev_t dev; ino_t ino; int fd; const Index* index; };
+    std::vector<Item> items;
+    for (auto& s : indexes_) {
+        if (!s->ownsFd || s->lockFd < 0)
+            continue;
+        struct stat st {};
+        fstat(s->lockFd, &st);
+        items.push_back({st.st_dev, st.st_ino, s->lockFd, s->index.get()});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
+    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, 30000)) {
             for (size_t j = 0; j < k; ++j)
-                if (indexes_[j]->ownsFd && indexes_[j]->lockFd >= 0)
-                    ofdUnlock(indexes_[j]->lockFd, {kUpdateLockOffset, 1});
-            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + s->index->path() + " kann nicht gesperrt werden.");
+                ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + items[k].index->path() + " kann nicht gesperrt werden.");
         }
     }
     for (auto& s : indexes_) {
@@ -1139,23 +1209,28 @@ bool Table::updateIndexes(const std::string* oldRec, const std::string& newRec, 
 }
 
 bool Table::openIndexLocked(const std::string& path, Error& err) {
+    // On a shared table the file is read under its update lock: another workstation may be in
+    // the middle of changing it.
+    int lockFd = -1;
+    const LockRange upd{kUpdateLockOffset, 1};
+    if (mode_ == ShareMode::Shared) {
+        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, 30000)) {
+            ::close(lockFd);
+            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
+        }
+    }
     auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
+    if (lockFd >= 0)
+        ofdUnlock(lockFd, upd);
     if (tags.empty()) {
+        if (lockFd >= 0)
+            ::close(lockFd);
         if (!err)
             err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
         return false;
     }
-    int lockFd = -1;
-    for (auto& s : indexes_)
-        if (s->ownsFd && std::filesystem::equivalent(s->index->path(), path)) {
-            lockFd = s->lockFd;
-            break;
-        }
-    bool owns = false;
-    if (lockFd < 0 && mode_ == ShareMode::Shared) {
-        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        owns = lockFd >= 0;
-    }
+    bool owns = lockFd >= 0;
     for (auto& t : tags) {
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(t);
@@ -1172,6 +1247,10 @@ bool Table::openIndex(const std::string& path, Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
         return false;
+    std::error_code ec;
+    for (const auto& s : indexes_)
+        if (std::filesystem::equivalent(s->index->path(), path, ec))
+            return true; // attached already; a second copy would change the file twice
     return openIndexLocked(path, err);
 }
 
@@ -1227,6 +1306,20 @@ bool Table::closeIndexes(Error* err) {
     return ok;
 }
 
+bool Table::canRebuildIndexes(Error& err) const {
+    // A file is rebuilt with one tag; a foreign compound file with several tags would lose the
+    // others, so such a table is not packed, zapped or re-indexed here.
+    for (size_t a = 0; a < indexes_.size(); ++a)
+        for (size_t b = a + 1; b < indexes_.size(); ++b) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(indexes_[a]->index->path(), indexes_[b]->index->path(), ec))
+                return fail(&err, ErrorCode::Unsupported,
+                            "Die Indexdatei " + indexes_[a]->index->path() +
+                                " enthält mehrere Tags und kann hier nicht neu aufgebaut werden.");
+        }
+    return true;
+}
+
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
     refreshCount();
     for (auto& s : indexes_) {
@@ -1265,6 +1358,8 @@ bool Table::reindex(Error& err, const IndexProgress& progress) {
         return false;
     if (mode_ == ShareMode::Shared && !fileLocked_)
         return fail(&err, ErrorCode::LockFailed, "Neu indizieren braucht die Tabelle exklusiv oder gesperrt.");
+    if (!canRebuildIndexes(err))
+        return false;
     if (!lockIndexes(true, err))
         return false;
     const bool ok = rebuildIndexes(err, progress);
@@ -1315,6 +1410,35 @@ bool Table::setFilter(std::string_view expression, Error& err) {
         return fail(&err, ErrorCode::TypeMismatch, "Die Filterbedingung ergibt keinen logischen Wert.");
     filter_ = std::move(e);
     return true;
+}
+
+bool Table::locate(std::string_view condition, Error& err) {
+    found_ = false;
+    auto e = Expression::compile(condition, fields_, cp_, err);
+    if (!e)
+        return false;
+    if (e->resultType() != Type::Logical)
+        return fail(&err, ErrorCode::TypeMismatch, "Die Suchbedingung ergibt keinen logischen Wert.");
+    locate_ = std::move(e);
+    if (!goTop(&err))
+        return false;
+    while (!eof_ && !locate_->isTrue(*this))
+        if (!skip(1, &err))
+            return false;
+    found_ = !eof_;
+    return found_;
+}
+
+bool Table::continueLocate(Error& err) {
+    found_ = false;
+    if (!locate_)
+        return fail(&err, ErrorCode::Syntax, "Es wurde noch nicht gesucht.");
+    do {
+        if (!skip(1, &err))
+            return false;
+    } while (!eof_ && !locate_->isTrue(*this));
+    found_ = !eof_;
+    return found_;
 }
 
 bool Table::visible() {
@@ -1642,7 +1766,7 @@ bool Table::pack(Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
-    if (!flush(err))
+    if (!canRebuildIndexes(err) || !flush(err))
         return false;
     const uint32_t rl = hdr_.recordLength;
     std::vector<int> memoFields;
@@ -1674,10 +1798,13 @@ bool Table::pack(Error& err) {
             for (int i : memoFields) {
                 const FieldInfo& f = fields_[size_t(i)];
                 const char* p = rec.data() + offsets_[size_t(i)];
-                const uint32_t b = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+                uint32_t b = 0;
                 std::string text;
                 uint32_t nb = 0;
-                if (!memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
+                const bool badPointer = !memoPointer(p, f.length, b);
+                if (badPointer)
+                    err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
+                if (badPointer || !memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
                     err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
                     fresh.close();
                     std::remove(tmpMemo.c_str());
@@ -1751,6 +1878,8 @@ bool Table::zap(Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
+    if (!canRebuildIndexes(err))
+        return false;
     dirty_ = pendingInsert_ = false;
     count_ = 0;
     window_.clear();

@@ -57,6 +57,9 @@ public:
     static bool hideDeletedDefault();
     static void setDefaultLockScheme(LockScheme s);
     static LockScheme defaultLockScheme();
+    // Code page of tables whose header carries no code-page mark (byte 29 = 0); default 1252.
+    static void setDefaultCodePage(CodePage cp);
+    static CodePage defaultCodePage();
 
     // ---- files ----
     // Opens `path` (the .DBF). The memo file (.FPT or .DBT beside it, any letter case) opens
@@ -81,6 +84,10 @@ public:
     // Last update date from the header as "YYYYMMDD".
     std::string lastUpdate() const;
 
+    // Reads the header of a DBF file without opening it as a table and without any lock, so that
+    // a file others hold open can be probed: version byte, code-page mark, field list.
+    static bool readHeader(const std::string& path, DbfHeader& out, Error& err);
+
     // An empty table of the same structure, format and code page.
     bool copyStructure(const std::string& path, Error& err) const;
 
@@ -104,6 +111,10 @@ public:
     // changed; call goTop() afterwards.
     bool setFilter(std::string_view expression, Error& err);
     std::string filter() const { return filter_ ? filter_->text() : std::string(); }
+    // LOCATE: the first visible record (in the controlling order) for which the condition
+    // holds; not found = eof(). continueLocate() goes on after the current record.
+    bool locate(std::string_view condition, Error& err);
+    bool continueLocate(Error& err);
 
     // ---- reading the current record ----
     // C padded as stored, M the memo text, N/F/I/Y/B as trimmed number text, D as "YYYYMMDD"
@@ -217,6 +228,7 @@ private:
     void unlockIndexes();
     bool updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err);
     bool rebuildIndexes(Error& err, const IndexProgress& progress);
+    bool canRebuildIndexes(Error& err) const;
     bool skipVisible(int dir, Error* err);
     bool positionFromIndex(uint32_t r, int dir, Error* err);
     bool checkField(int field, Error& err) const;
@@ -245,6 +257,7 @@ private:
     bool hideDeleted_ = false;
     bool found_ = false;
     std::unique_ptr<Expression> filter_;
+    std::unique_ptr<Expression> locate_;
 
     bool fileLocked_ = false;
     std::set<uint32_t> recordLocks_;

@@ -85,7 +85,7 @@ const Case kCases[] = {
     {"SUBSTR('abc',0,2)", "C:ab"}, {"SUBS(JAHR,5,2)", "C:SO"}, {"LEFT('abc',2)", "C:ab"}, {"RIGHT('abc',2)", "C:bc"},
     {"RIGHT('abc',9)", "C:abc"}, {"LEFT('abc',-1)", "C:"}, {"STR(42)", "C:        42"}, {"STR(3.14159,6,2)", "C:  3.14"},
     {"STR(2.675,5,2)", "C: 2.68"}, {"STR(-2.5,4)", "C:  -3"}, {"STR(123456,3)", "C:***"}, {"STR(BETRAG)", "C:  -12.50"},
-    {"STR(ANZAHL,3)", "C:  7"}, {"VAL('  12.5xyz')", "N:12.5"}, {"VAL('-3')", "N:-3"}, {"VAL('abc')", "N:0"},
+    {"STR(ANZAHL,3)", "C:  7"}, {"VAL('  12.5xyz')", "N:12.5"}, {"VAL('-3')", "N:-3"}, {"VAL('1,5')", "N:1"}, {"VAL('abc')", "N:0"},
     {"DTOS(GEBDAT)", "C:19900307"}, {"DTOS(NODATE)", "C:        "}, {"DTOC(GEBDAT)", "C:07.03.1990"},
     {"DTOC(NODATE)", "C:  .  .    "}, {"CTOD('31.12.2023')", "D:20231231"}, {"CTOD('31.02.2023')", "D:        "},
     {"CTOD('')", "D:        "}, {"EMPTY(LEER)", "L:T"}, {"EMPTY(NAME)", "L:F"}, {"EMPTY(0)", "L:T"},

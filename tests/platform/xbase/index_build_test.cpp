@@ -362,6 +362,13 @@ TEST_P(IndexFormats, BuildErrorsAndCancel)
     // An index whose key names a field the table lacks does not open against that table.
     o.forExpr.clear();
     ASSERT_TRUE(Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, t, nullptr, err));
+    auto readOnly = Index::open(path, t.fields, CodePage::Ansi1252, err, {}, true);
+    ASSERT_TRUE(readOnly) << err.message;
+    EXPECT_FALSE(readOnly->insert(readOnly->keyOf(t.record(1)), 1, err));
+    EXPECT_EQ(err.code, ErrorCode::AccessDenied);
+    EXPECT_FALSE(readOnly->remove(readOnly->keyOf(t.record(1)), 1, err));
+    EXPECT_EQ(readOnly->first(err), walk(*readOnly).front());
+    readOnly.reset();
     const std::vector<FieldInfo> other {{"VORNAME", 'C', 10, 0}};
     EXPECT_FALSE(Index::open(path, other, CodePage::Ansi1252, err));
     EXPECT_EQ(err.code, ErrorCode::NoSuchField);
@@ -394,5 +401,56 @@ TEST_P(IndexFormats, EmptyTableGivesAnEmptyIndexThatGrows)
 
 INSTANTIATE_TEST_SUITE_P(Both, IndexFormats, ::testing::Values(IndexFormat::CDX, IndexFormat::NTX),
                          [](const auto& info) { return info.param == IndexFormat::CDX ? "CDX" : "NTX"; });
+
+} // namespace
+
+namespace {
+
+// Two opens of one file stand for two workstations: each takes its turn (as under the table's
+// lock), drops its cache first and flushes at the end; both always see all keys.
+TEST_P(IndexFormats, TwoOpensTakingTurnsSeeEachOthersChanges)
+{
+    TempDir dir;
+    MemTable t = makeTable(4000, 21);
+    MemTable none;
+    none.fields = t.fields;
+    const std::string path = dir.str() + "/shared" + ext(GetParam());
+    Error err;
+    IndexOptions o;
+    o.keyExpr = "UPPER(NAME)";
+    ASSERT_TRUE(Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, none, nullptr, err));
+    auto a = Index::open(path, t.fields, CodePage::Ansi1252, err);
+    auto b = Index::open(path, t.fields, CodePage::Ansi1252, err);
+    ASSERT_TRUE(a && b) << err.message;
+    std::multiset<std::pair<std::string, uint32_t>> model;
+    std::mt19937 rng(4);
+    uint32_t next = 1;
+    for (int turn = 0; turn < 40; ++turn) {
+        Index& me = turn % 2 ? *b : *a;
+        me.invalidateCache();
+        // Each turn adds a batch and removes a few keys the other one wrote.
+        for (int k = 0; k < 100 && next <= 4000; ++k, ++next) {
+            const std::string key = me.keyOf(t.record(next));
+            ASSERT_TRUE(me.insert(key, next, err)) << err.message;
+            model.insert({key, next});
+        }
+        for (int k = 0; k < 30 && !model.empty(); ++k) {
+            auto it = model.begin();
+            std::advance(it, long(rng() % model.size()));
+            ASSERT_TRUE(me.remove(it->first, it->second, err)) << "turn " << turn << " " << err.message;
+            model.erase(it);
+        }
+        ASSERT_TRUE(me.flush(err)) << err.message;
+        Index& other = turn % 2 ? *a : *b;
+        other.invalidateCache();
+        EXPECT_EQ(other.keyCount(err), model.size()) << "turn " << turn;
+    }
+    a->invalidateCache();
+    EXPECT_TRUE(a->check(err)) << err.message;
+    std::vector<uint32_t> want;
+    for (const auto& m : model)
+        want.push_back(m.second);
+    EXPECT_EQ(walk(*a), want);
+}
 
 } // namespace

@@ -132,6 +132,15 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
              const uint32_t root = get32(b, 1536);
              put32be(b, root + 12 + 30 + 4, root);
          }},
+        {"cdx inner pages share one child", IndexFormat::CDX,
+         [](auto& b) {
+             const uint32_t root = get32(b, 1536);
+             const unsigned n = b[root + 2] | b[root + 3] << 8;
+             const size_t first = root + 12 + 30 + 4;
+             for (unsigned i = 1; i < n; ++i)
+                 for (int k = 0; k < 4; ++k)
+                     b[root + 12 + i * 38 + 34 + size_t(k)] = b[first + size_t(k)];
+         }},
         {"cdx page kind unknown", IndexFormat::CDX, [](auto& b) { const uint32_t root = get32(b, 1536); b[root] = 0x77; }},
         {"cdx truncated", IndexFormat::CDX, [](auto& b) { b.resize(2600); }},
     };

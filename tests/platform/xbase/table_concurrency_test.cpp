@@ -49,15 +49,24 @@ bool retry(F f) {
 }
 
 // One worker process: appends its records and changes random records of everybody.
+int work(const std::string& path, const std::vector<std::string>& indexes, int id, Error& err);
+
+// Runs the work and reports a failure on stderr (the test shows it with the exit code).
 int worker(const std::string& path, const std::vector<std::string>& indexes, int id) {
-    Table t;
     Error err;
-    if (!t.open(path, ShareMode::Shared, false, err)) {
-        std::fprintf(stderr, "worker %d: %s\n", id, err.message.c_str());
+    const int rc = work(path, indexes, id, err);
+    if (rc != 0)
+        std::fprintf(stderr, "worker %d failed with %d: %s\n", id, rc, err.message.c_str());
+    return rc;
+}
+
+int work(const std::string& path, const std::vector<std::string>& indexes, int id, Error& err) {
+    Table t;
+    if (!t.open(path, ShareMode::Shared, false, err))
         return 10;
-    }
-    for (const auto& i : indexes)
-        if (!t.openIndex(i, err))
+    // Odd workers attach the files in the other order: the locks must not depend on it.
+    for (size_t k = 0; k < indexes.size(); ++k)
+        if (!t.openIndex(indexes[id % 2 ? indexes.size() - 1 - k : k], err))
             return 11;
     t.setOrder(1);
     std::mt19937 rng(unsigned(id * 7919));
@@ -89,6 +98,33 @@ int worker(const std::string& path, const std::vector<std::string>& indexes, int
     return t.close(&err) ? 0 : 17;
 }
 
+// A reader process walks the first order again and again while the workers write: the keys it
+// sees must never go backwards and no walk may end in an error.
+int reader(const std::string& path, const std::vector<std::string>& indexes) {
+    Table t;
+    Error err;
+    if (!t.open(path, ShareMode::Shared, true, err) || !t.openIndex(indexes[0], err) || !t.setOrder(1, &err))
+        return 20;
+    for (int round = 0; round < 30; ++round) {
+        std::string last;
+        if (!t.goTop(&err))
+            return 21;
+        while (!t.eof()) {
+            const std::string key = t.rawField(t.fieldIndex("NAME"));
+            if (key < last) {
+                std::fprintf(stderr, "reader: %s after %s\n", key.c_str(), last.c_str());
+                return 22;
+            }
+            last = key;
+            if (!t.skip(1, &err)) {
+                std::fprintf(stderr, "reader: %s\n", err.message.c_str());
+                return 23;
+            }
+        }
+    }
+    return 0;
+}
+
 class TableConcurrency : public ::testing::TestWithParam<ConcurrencyCase> {};
 
 TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent) {
@@ -113,9 +149,21 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
-            _exit(worker(path, indexes, id));
+        {
+            const int rc = worker(path, indexes, id);
+            std::fflush(stderr);
+            _exit(rc);
+        }
         kids.push_back(pid);
     }
+    const pid_t readerPid = fork();
+    ASSERT_GE(readerPid, 0);
+    if (readerPid == 0) {
+        const int rc = reader(path, indexes);
+        std::fflush(stderr);
+        _exit(rc);
+    }
+    kids.push_back(readerPid);
     for (pid_t pid : kids) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

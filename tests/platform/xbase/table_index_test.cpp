@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -262,5 +263,47 @@ TEST_P(TableIndex, SeekFindsExactPrefixAndSoftPositions) {
 
 INSTANTIATE_TEST_SUITE_P(Both, TableIndex, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+
+namespace {
+
+TEST_P(TableIndex, BuildReportsEveryRecordAndCanBeCancelled) {
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(t.appendBlank(err));
+        ASSERT_TRUE(t.putString("NAME", "N" + std::to_string(i), err));
+    }
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(t.createIndex(idx("INNAME"), GetParam().index, o, [&](uint32_t r) { seen.push_back(r); return true; }, err));
+    ASSERT_EQ(seen.size(), 25u);
+    EXPECT_EQ(seen.front(), 1u);
+    EXPECT_EQ(seen.back(), 25u);
+
+    Error e;
+    EXPECT_FALSE(t.createIndex(idx("INSTOP"), GetParam().index, o, [](uint32_t r) { return r < 10; }, e));
+    EXPECT_EQ(e.code, ErrorCode::Cancelled);
+    EXPECT_EQ(t.indexCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(idx("INSTOP")));
+
+    // The structure copy is empty, with the same fields, format and code page.
+    const std::string copy = dir.file("STRUCT.DBF").toStdString();
+    ASSERT_TRUE(t.copyStructure(copy, err)) << err.message;
+    Table c;
+    ASSERT_TRUE(c.open(copy, ShareMode::Shared, true, err));
+    EXPECT_EQ(c.recordCount(), 0u);
+    EXPECT_EQ(c.version(), t.version());
+    EXPECT_EQ(c.codePage(), CodePage::Oem850);
+    ASSERT_EQ(c.fields().size(), t.fields().size());
+    for (size_t i = 0; i < c.fields().size(); ++i) {
+        EXPECT_EQ(c.fields()[i].name, t.fields()[i].name);
+        EXPECT_EQ(c.fields()[i].type, t.fields()[i].type);
+        EXPECT_EQ(c.fields()[i].length, t.fields()[i].length);
+        EXPECT_EQ(c.fields()[i].decimals, t.fields()[i].decimals);
+    }
+}
 
 } // namespace
