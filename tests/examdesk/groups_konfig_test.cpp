@@ -421,3 +421,57 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files).size(), 1);
 }
+
+TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
+{
+    makeTable(table("2024SO"), standardRecords());
+    auto other = standardRecords();
+    other[0]["GT1"] = "Anders";
+    other[0]["G11"] = "100";
+    makeTable(table("2025SO"), other);
+
+    KONFIG_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.sle(2)->setText(QStringLiteral("Aus 2024"));
+    // The year is changed without loading: the fields still hold the definition of 2024SO.
+    w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(QDate(2025, 1, 1));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHSAVE();
+    ASSERT_FALSE(ui->boxes.empty());
+    const ui::ShownBox& q = ui->boxes.front();
+    EXPECT_EQ(q.caption, "Achtung");
+    EXPECT_EQ(q.text, QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO").toUpper()
+                          + QStringLiteral("\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n")
+                          + table("2024SO").toUpper() + QStringLiteral("\r\nüberschrieben werden ?"));
+    const QJsonObject copied = findRecord(dbfread(table("2025SO")), "1", "1");
+    EXPECT_EQ(copied.value("GT1").toString().trimmed(), "Planung");
+    EXPECT_EQ(copied.value("B11").toString().trimmed(), "Aus 2024");
+    EXPECT_EQ(findRecord(dbfread(table("2024SO")), "1", "1").value("B11").toString().trimmed(), "Schriftlich");
+    // The window now shows the period it saved.
+    EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
+}
+
+TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
+{
+    // A file stands where the period folder would go.
+    QFile blocker(dp + QStringLiteral("2023SO"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KONFIG_WND w(nullptr);
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_FALSE(w.SETUP(QStringLiteral("2023SO")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Der neue Pfad konnte nicht generiert werden !")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Info")));
+}
+
+TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.PSHINFO();
+    ASSERT_TRUE(ui->shown(QStringLiteral("Datei-Info"), table("2024SO")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("FG2 C 5 0")));
+}
