@@ -18,6 +18,7 @@
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
@@ -36,7 +37,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QStyle>
+#include <QShortcut>
 #include <QUuid>
 
 #include <cmath>
@@ -274,9 +275,9 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     ui_->CHK1->installEventFilter(this);
     ui_->CHK2->installEventFilter(this);
 
-    ui_->PSHCANCEL->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    ui_->PSHSAVE->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    ui_->PSHDRUCK->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
+    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
 
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &KONFIG_WND::PSHCANCEL);
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, &KONFIG_WND::PSHSAVE);
@@ -293,6 +294,12 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
+    // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (konfigDienste().oeffnen)
+            konfigDienste().oeffnen(this, PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm"));
+    });
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
