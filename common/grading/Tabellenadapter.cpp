@@ -10,9 +10,11 @@
 
 #include <QFileInfo>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 const tables::StructField* fieldInfo(const tables::Structure& s, const QString& name)
 {
@@ -101,7 +103,8 @@ bool DbTabelle::write(const QString& field, const QString& value)
         break;
     case 'N':
     case 'F':
-        ok = db_->putNum(field, value.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+        ok = db_->putNum(field,
+                         value.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
         break;
     default:
         ok = db_->putStr(field, fitField(value, f->type, f->length));
@@ -112,8 +115,9 @@ bool DbTabelle::write(const QString& field, const QString& value)
     db_->unlockAll();
     if (!ok)
         ui::error(owner_, QStringLiteral("Satz-Speicherung"),
-                  QStringLiteral("Das Feld ") + field + QStringLiteral(" konnte nicht gespeichert werden !")
-                      + QStringLiteral("\r\n") + why);
+                  QStringLiteral("Das Feld ") + field +
+                      QStringLiteral(" konnte nicht gespeichert werden !") +
+                      QStringLiteral("\r\n") + why);
     return ok;
 }
 

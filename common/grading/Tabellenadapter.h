@@ -14,15 +14,18 @@
 #include <QWidget>
 #include <memory>
 
-namespace tables {
+namespace tables
+{
 class Db;
 }
 
-namespace edk {
+namespace edk
+{
 
 // One open table. Owns the table object; closes it on destruction.
-class DbTabelle : public Tabelle {
-public:
+class DbTabelle : public Tabelle
+{
+  public:
     explicit DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
     ~DbTabelle() override;
 
@@ -35,14 +38,15 @@ public:
 
     tables::Db& db() { return *db_; }
 
-private:
+  private:
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
 };
 
 // The data path of the run as grading sees it.
-class Tabellenadapter : public Tabellenzugang {
-public:
+class Tabellenadapter : public Tabellenzugang
+{
+  public:
     // `owner` owns the lock questions and messages of the tables opened here.
     explicit Tabellenadapter(QWidget* owner = nullptr);
 
@@ -52,7 +56,7 @@ public:
     void zeitraumCopy(QWidget* owner, const QString& installPath, const QString& fileName,
                       const QString& period, const QDate& referenceDate) override;
 
-private:
+  private:
     QPointer<QWidget> owner_;
 };
 

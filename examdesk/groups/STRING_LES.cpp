@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-namespace edk {
+namespace edk
+{
 
 QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 /*size*/, bool oem)
 {

@@ -7,7 +7,8 @@
 class QFile;
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // Reads the next line from the current position of `file`: the characters up to the next line
 // end (CR LF; a lone LF or CR ends a line too), at most `maxLength` of them (the rest of a longer

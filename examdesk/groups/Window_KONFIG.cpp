@@ -42,9 +42,11 @@
 
 #include <cmath>
 
-namespace edk::groups {
+namespace edk::groups
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kVo = QStringLiteral("VO2021");
@@ -52,7 +54,10 @@ const QString kVo = QStringLiteral("VO2021");
 const QColor kFeldFarbe(255, 255, 232);
 const QColor kWertFarbe(226, 236, 250);
 
-QString teilText(bool part2) { return part2 ? QStringLiteral("2") : QStringLiteral("1"); }
+QString teilText(bool part2)
+{
+    return part2 ? QStringLiteral("2") : QStringLiteral("1");
+}
 
 // A decimal text as an exact count of units of 10^-scale.
 struct Dezimal {
@@ -90,7 +95,10 @@ Dezimal summe(const QStringList& texts)
     return s;
 }
 
-double wert(const Dezimal& d) { return double(d.units) / std::pow(10.0, d.scale); }
+double wert(const Dezimal& d)
+{
+    return double(d.units) / std::pow(10.0, d.scale);
+}
 
 // The run-wide number text of an exact decimal: only the decimals it needs.
 QString dezimalText(const Dezimal& d)
@@ -98,7 +106,10 @@ QString dezimalText(const Dezimal& d)
     return formatPlain(roundCommercial(wert(d), d.scale));
 }
 
-bool gleich100(const Dezimal& d) { return d.units == scaled({100, 0}, d.scale); }
+bool gleich100(const Dezimal& d)
+{
+    return d.units == scaled({100, 0}, d.scale);
+}
 
 // Name of the field whose text a control holds, without the "SLE" prefix; 0 for another name.
 int fieldNumber(const QString& name)
@@ -106,7 +117,10 @@ int fieldNumber(const QString& name)
     return name.startsWith(QLatin1String("SLE")) ? static_cast<int>(toDouble(name.mid(3))) : 0;
 }
 
-QString periodFolder(const QString& period) { return tables::dataPath() + period + QLatin1Char('/'); }
+QString periodFolder(const QString& period)
+{
+    return tables::dataPath() + period + QLatin1Char('/');
+}
 
 QString berufName(const QString& code)
 {
@@ -124,29 +138,33 @@ QString berufOrdner(const QString& code)
 QString masterName(QWidget* owner, const QString& period, const QString& code, const QString& part,
                    const QString& title, const QString& designation)
 {
-    return DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part + QLatin1Char('_')
-                                     + title + QLatin1Char('_') + designation + QStringLiteral("_LEER"))
-        + QStringLiteral(".TAB");
+    return DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part +
+                                     QLatin1Char('_') + title + QLatin1Char('_') + designation +
+                                     QStringLiteral("_LEER")) +
+           QStringLiteral(".TAB");
 }
 
 void showStructure(QWidget* owner, const QString& file)
 {
     tables::Structure s;
     if (!tables::readStructure(file, s, false)) {
-        ui::error(owner, QStringLiteral("Datei-Info"), file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
+        ui::error(owner, QStringLiteral("Datei-Info"),
+                  file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return;
     }
-    QString text = file + kCrLf + QStringLiteral("Anzahl Felder: ") + QString::number(s.size()) + kCrLf;
+    QString text =
+        file + kCrLf + QStringLiteral("Anzahl Felder: ") + QString::number(s.size()) + kCrLf;
     for (const tables::StructField& f : s)
-        text += f.name + QLatin1Char(' ') + QLatin1Char(f.type) + QLatin1Char(' ') + QString::number(f.length)
-            + QLatin1Char(' ') + QString::number(f.decimals) + kCrLf;
+        text += f.name + QLatin1Char(' ') + QLatin1Char(f.type) + QLatin1Char(' ') +
+                QString::number(f.length) + QLatin1Char(' ') + QString::number(f.decimals) + kCrLf;
     ui::information(owner, QStringLiteral("Datei-Info"), text);
 }
 
 void printPicture(QWidget* window)
 {
     if (QPrinterInfo::defaultPrinter().isNull()) {
-        ui::information(window, QStringLiteral("Drucken"), QStringLiteral("Es ist kein Standard-Drucker eingerichtet."));
+        ui::information(window, QStringLiteral("Drucken"),
+                        QStringLiteral("Es ist kein Standard-Drucker eingerichtet."));
         return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
@@ -269,7 +287,8 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     }
     // Digits only in the talk phases, the Fachgespräch and the part weight.
     for (int n : {76, 77, 90, 100}) {
-        auto* v = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sle(n));
+        auto* v =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sle(n));
         sle(n)->setValidator(v);
     }
     ui_->CHK1->installEventFilter(this);
@@ -323,11 +342,14 @@ void KONFIG_WND::setText(int n, const QString& t)
 
 QString KONFIG_WND::periodOfControls() const
 {
-    return QStringLiteral("%1").arg(ui_->DTP1->date().year(), 4, 10, QLatin1Char('0'))
-        + (ui_->CHK1->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
+    return QStringLiteral("%1").arg(ui_->DTP1->date().year(), 4, 10, QLatin1Char('0')) +
+           (ui_->CHK1->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
 }
 
-QString KONFIG_WND::partDigit() const { return teilText(ui_->CHK2->isChecked()); }
+QString KONFIG_WND::partDigit() const
+{
+    return teilText(ui_->CHK2->isChecked());
+}
 
 QString KONFIG_WND::weightingFile(const QString& period)
 {
@@ -349,8 +371,8 @@ bool KONFIG_WND::changesNotice()
     if (!lChange_)
         return false;
     ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf
-                        + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
+                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
     ui_->PSHSAVE->setEnabled(true);
     lChange_ = false;
     return true;
@@ -365,7 +387,8 @@ void KONFIG_WND::LISTBOXSELECT(int index)
 
 void KONFIG_WND::BUTTONCLICK()
 {
-    ui_->CHK1->setText(ui_->CHK1->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+    ui_->CHK1->setText(ui_->CHK1->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
     ui_->CHK2->setText(ui_->CHK2->isChecked() ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
                                               : QStringLiteral("Gesellenprüfung Teil 1  [2]"));
 }
@@ -396,7 +419,10 @@ bool KONFIG_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void KONFIG_WND::reject() { PSHCANCEL(); }
+void KONFIG_WND::reject()
+{
+    PSHCANCEL();
+}
 
 void KONFIG_WND::PSHCANCEL()
 {
@@ -446,7 +472,8 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     if (period.isEmpty()) {
         period = ZEITRAUM().left(6);
         const int firstYear = static_cast<int>(toDouble(settings().ZeitGP1.left(4)));
-        ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1990, 1, 1), heute().addDays(730));
+        ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1990, 1, 1),
+                                heute().addDays(730));
     }
     if (!istZeitraum(period))
         return false;
@@ -478,10 +505,12 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period)) {
         ui::information(this, QStringLiteral("Die Gruppendatei ist nicht vorhanden"),
-                        QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf
-                            + QStringLiteral("für die Bewertung fehlt, oder wurde nicht erstellt !") + kCrLf
-                            + QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell in den aktuellen Jahrespfad")
-                            + kCrLf + QStringLiteral("oder erzeugen Sie eine neue Datei"));
+                        QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf +
+                            QStringLiteral("für die Bewertung fehlt, oder wurde nicht erstellt !") +
+                            kCrLf +
+                            QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell "
+                                           "in den aktuellen Jahrespfad") +
+                            kCrLf + QStringLiteral("oder erzeugen Sie eine neue Datei"));
         return false;
     }
     if (lNeuRec_) {
@@ -523,10 +552,12 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     const QString part = partDigit();
     ui_->TXT101->setText(file);
-    ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + part + QStringLiteral(" * VO2021 * ") + berufName(cBeruf_));
+    ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + part +
+                         QStringLiteral(" * VO2021 * ") + berufName(cBeruf_));
     ui_->TXT105->setText(part);
     ui_->TXT106->setText(zelltext(def, 33, 1));
-    sle(100)->setText(GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("WichtungT") + part));
+    sle(100)->setText(GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+                                        QStringLiteral("WichtungT") + part));
 
     // Every field is emptied first, so that nothing of an earlier load stays and gets saved.
     clearAllFields();
@@ -618,8 +649,8 @@ void KONFIG_WND::PSHSAVE()
         const Dezimal partWeight = dezimal(text(100));
         if (partWeight.units == 0) {
             ui::information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
-                            QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf
-                                + QStringLiteral("Die Daten wurden nicht gespeichert !"));
+                            QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf +
+                                QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
         }
         QStringList shares, whole;
@@ -629,7 +660,8 @@ void KONFIG_WND::PSHSAVE()
         }
         const double sum = wert(summe(whole)) + wert(summe(shares)) * 100.0 / wert(partWeight);
         if (roundCommercial(sum, 2) != 100.0)
-            ui::information(this, totalCaption, totalText + formatPlain(sum) + QStringLiteral(" %"));
+            ui::information(this, totalCaption,
+                            totalText + formatPlain(sum) + QStringLiteral(" %"));
     }
 
     for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
@@ -641,10 +673,12 @@ void KONFIG_WND::PSHSAVE()
         QString sum;
         if (!summeGleich100(weights, &sum)) {
             const QString digit = QString::number(g);
-            ui::information(this, QStringLiteral("Fehler: Gruppe ") + digit + QStringLiteral(" ist ungleich 100%"),
-                            QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit
-                                + (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) + QStringLiteral(" sind ")
-                                + sum + QStringLiteral(" %"));
+            ui::information(this,
+                            QStringLiteral("Fehler: Gruppe ") + digit +
+                                QStringLiteral(" ist ungleich 100%"),
+                            QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
+                                (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
+                                QStringLiteral(" sind ") + sum + QStringLiteral(" %"));
         }
     }
 
@@ -655,18 +689,22 @@ void KONFIG_WND::PSHSAVE()
     const QString shown = ui_->TXT101->text();
     QString question;
     if (file.toUpper() != shown.toUpper())
-        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file.toUpper() + kCrLf
-            + QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf + QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei")
-            + kCrLf + shown.toUpper() + kCrLf + QStringLiteral("überschrieben werden ?");
+        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file.toUpper() +
+                   kCrLf + QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
+                   QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf +
+                   shown.toUpper() + kCrLf + QStringLiteral("überschrieben werden ?");
     else
-        question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file.toUpper() + kCrLf
-            + QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf + QStringLiteral("Eintrag überschreiben ?");
+        question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf +
+                   file.toUpper() + kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf +
+                   kCrLf + QStringLiteral("Eintrag überschreiben ?");
     if (!ui::askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
-        ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("Die Daten wurden nicht gespeichert !"));
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die Daten wurden nicht gespeichert !"));
         return;
     }
 
-    const QString tableName = period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
+    const QString tableName =
+        period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
         const tables::Structure structure = db->structure();
@@ -692,7 +730,9 @@ void KONFIG_WND::PSHSAVE()
                     put(QStringLiteral("KZ"), QString::number(i + 1));
                     put(QStringLiteral("BERUF"), tables::BERUFSLISTE.at(i));
                     db->putDate(QStringLiteral("DATUM"), heute());
-                    put(QStringLiteral("WIG"), QLatin1String(teil) == QLatin1String("1") ? QStringLiteral("30") : QStringLiteral("70"));
+                    put(QStringLiteral("WIG"), QLatin1String(teil) == QLatin1String("1")
+                                                   ? QStringLiteral("30")
+                                                   : QStringLiteral("70"));
                     put(QStringLiteral("VO"), kVo);
                     db->unlockAll();
                 }
@@ -706,8 +746,9 @@ void KONFIG_WND::PSHSAVE()
         for (uint32_t r = 1; r <= db->recordCount() && !found; ++r) {
             if (!db->goTo(r) || db->deleted())
                 continue;
-            if (db->str(QStringLiteral("TEIL")) == teil && db->str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == code
-                && db->str(QStringLiteral("VO")).trimmed() == kVo)
+            if (db->str(QStringLiteral("TEIL")) == teil &&
+                db->str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == code &&
+                db->str(QStringLiteral("VO")).trimmed() == kVo)
                 found = r;
         }
         if (found && db->goTo(found) && tables::LOCK(this, db.get(), QStringLiteral("R"))) {
@@ -734,14 +775,18 @@ void KONFIG_WND::PSHSAVE()
             written &= db->flush();
             db->unlockAll();
             if (written)
-                ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
+                ui::information(
+                    this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
             else
                 ui::error(this, QStringLiteral("Hinweis"),
-                          QStringLiteral("Die Daten konnten nicht vollständig in der Datei -WICHTUNG- gespeichert werden !") + kCrLf
-                              + db->lastError());
+                          QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
+                                         "-WICHTUNG- gespeichert werden !") +
+                              kCrLf + db->lastError());
         } else if (!found) {
             ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Fehlender Gruppensatz Teil ") + teil + QStringLiteral(" in der Datei -WICHTUNG- !"));
+                            QStringLiteral("Fehlender Gruppensatz Teil ") + teil +
+                                QStringLiteral(" in der Datei -WICHTUNG- !"));
         }
         db->close();
     }
@@ -756,10 +801,14 @@ void KONFIG_WND::PSHSTANDARD()
         return;
     std::unique_ptr<tables::Db> db = std::move(tables::SERVER_PARAM);
     if (db->recordCount() == 0) {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !") + kCrLf
-                            + QStringLiteral("Die im Programm vordefinierten Parameter werden jetzt importiert.") + kCrLf
-                            + QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas ändern möchten."));
+        ui::information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !") + kCrLf +
+                QStringLiteral(
+                    "Die im Programm vordefinierten Parameter werden jetzt importiert.") +
+                kCrLf +
+                QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
+                               "ändern möchten."));
         for (const tables::ParamRow& row : tables::builtInParamRows()) {
             if (!db->appendBlank())
                 continue;
@@ -797,23 +846,28 @@ bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 {
     if (QFileInfo::exists(fileName))
         return true;
-    if (!ui::askYesNo(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.") + kCrLf + fileName + kCrLf
-                          + kCrLf + QStringLiteral("Soll diese Datei/Ordner jetzt automatisch angelegt werden ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.") + kCrLf +
+                fileName + kCrLf + kCrLf +
+                QStringLiteral("Soll diese Datei/Ordner jetzt automatisch angelegt werden ?")))
         return false;
     if (!istZeitraum(period))
         return false;
     const QString folder = tables::dataPath() + period;
     if (!QFileInfo(folder).isDir() && !tables::PFADGEN1(this, folder)) {
-        ui::information(this, QStringLiteral("Abbruch"), QStringLiteral("Der neue Pfad konnte nicht generiert werden !"));
+        ui::information(this, QStringLiteral("Abbruch"),
+                        QStringLiteral("Der neue Pfad konnte nicht generiert werden !"));
         return false;
     }
-    tables::DAT_CREATE(this, folder + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG"));
+    tables::DAT_CREATE(this,
+                       folder + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG"));
     if (QFileInfo::exists(fileName)) {
         lNeuRec_ = true;
         ui::information(this, QStringLiteral("Info"),
-                        QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf + QStringLiteral("wurde erzeugt.") + kCrLf
-                            + QStringLiteral("Editieren Sie jetzt die Anforderungen."));
+                        QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                            QStringLiteral("wurde erzeugt.") + kCrLf +
+                            QStringLiteral("Editieren Sie jetzt die Anforderungen."));
     }
     return QFileInfo::exists(fileName);
 }
@@ -827,20 +881,23 @@ void KONFIG_WND::REORG(const QString& fileName)
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     const QString fresh = folder + QStringLiteral("RW") + tag + QStringLiteral("N.DBF");
     const QString backup = folder + QStringLiteral("RW") + tag + QStringLiteral("A.DBF");
-    const QString head = QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.") + kCrLf + fileName + kCrLf;
+    const QString head = QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.") +
+                         kCrLf + fileName + kCrLf;
     auto faulty = [&](const QString& remark) {
         QFile::remove(fresh);
-        ui::information(this, QStringLiteral("Hinweis"), head + QStringLiteral(", leider fehlerhaft.") + kCrLf + remark);
+        ui::information(this, QStringLiteral("Hinweis"),
+                        head + QStringLiteral(", leider fehlerhaft.") + kCrLf + remark);
     };
 
     long long expected = 0;
     {
-        std::unique_ptr<tables::Db> old = tables::engine().open(fileName, tables::Share::Exclusive, true);
+        std::unique_ptr<tables::Db> old =
+            tables::engine().open(fileName, tables::Share::Exclusive, true);
         if (!old || !old->isOpen()) {
             ui::error(this, QString(),
-                      QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf
-                          + QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf
-                          + QStringLiteral("Der Vorgang wird abgebrochen."));
+                      QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                          QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") +
+                          kCrLf + QStringLiteral("Der Vorgang wird abgebrochen."));
             return;
         }
         for (uint32_t r = 1; r <= old->recordCount(); ++r)
@@ -849,14 +906,17 @@ void KONFIG_WND::REORG(const QString& fileName)
         old->close();
     }
     if (!tables::engine().create(fresh, tables::DBSTRUC_WICHTUNG(), false)) {
-        ui::error(this, QString(), QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf + QStringLiteral("konnte nicht neu erzeugt werden !"));
+        ui::error(this, QString(),
+                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                      QStringLiteral("konnte nicht neu erzeugt werden !"));
         QFile::remove(fresh);
         return;
     }
     {
         std::unique_ptr<tables::Db> dst = tables::engine().open(fresh, tables::Share::Exclusive);
-        const bool ok = dst && dst->isOpen() && tables::engine().appendFrom(*dst, fileName) == expected && dst->pack()
-            && dst->recordCount() == uint32_t(expected);
+        const bool ok = dst && dst->isOpen() &&
+                        tables::engine().appendFrom(*dst, fileName) == expected && dst->pack() &&
+                        dst->recordCount() == uint32_t(expected);
         if (dst)
             dst->close();
         if (!ok) {
@@ -867,8 +927,9 @@ void KONFIG_WND::REORG(const QString& fileName)
     if (!QFile::rename(fileName, backup)) {
         QFile::remove(fresh);
         ui::error(this, QString(),
-                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf + QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")
-                      + kCrLf + QStringLiteral("Der Vorgang wird abgebrochen."));
+                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                      QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf +
+                      QStringLiteral("Der Vorgang wird abgebrochen."));
         return;
     }
     if (!QFile::rename(fresh, fileName)) {
@@ -876,8 +937,11 @@ void KONFIG_WND::REORG(const QString& fileName)
         faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
         return;
     }
-    const QString remark = QFile::remove(backup) ? QString() : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !");
-    ui::information(this, QStringLiteral("Hinweis"), head + QStringLiteral(" und korrekt beendet.") + kCrLf + remark);
+    const QString remark = QFile::remove(backup)
+                               ? QString()
+                               : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !");
+    ui::information(this, QStringLiteral("Hinweis"),
+                    head + QStringLiteral(" und korrekt beendet.") + kCrLf + remark);
 }
 
 // ---- copy of a single group file ----------------------------------------------------------------
@@ -886,26 +950,31 @@ void KONFIG_WND::PSHKOPIE()
 {
     ui_->PSHKOPIE->setEnabled(false);
     const bool part2Window = ui_->CHK2->isChecked();
-    const QString file = ui::current().openFileName(this, QStringLiteral("Import-Datei für Gruppen-Parameter auswählen"),
-                                                    tables::dataPath(),
-                                                    part2Window ? QStringLiteral("G2*.DBF") : QStringLiteral("G1*.DBF"));
+    const QString file = ui::current().openFileName(
+        this, QStringLiteral("Import-Datei für Gruppen-Parameter auswählen"), tables::dataPath(),
+        part2Window ? QStringLiteral("G2*.DBF") : QStringLiteral("G1*.DBF"));
     if (file.isEmpty())
         return;
     std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Shared, true);
     if (!db || !db->isOpen())
         return;
     const QString name = QFileInfo(file).completeBaseName();
-    const QString part = name.startsWith(QLatin1String("G1"), Qt::CaseInsensitive) ? QStringLiteral("1") : QStringLiteral("2");
+    const QString part = name.startsWith(QLatin1String("G1"), Qt::CaseInsensitive)
+                             ? QStringLiteral("1")
+                             : QStringLiteral("2");
     const bool part2File = name.startsWith(QLatin1String("G2"), Qt::CaseInsensitive);
     const QString period = name.mid(2, 6);
     const QString last = name.right(1);
-    const QString codeChar = last.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 ? name.right(2).left(1) : last;
+    const QString codeChar =
+        last.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 ? name.right(2).left(1) : last;
     const int code = static_cast<int>(toDouble(codeChar));
-    if (!db->hasField(QStringLiteral("UG")) || !db->hasField(QStringLiteral("BG")) || !db->hasField(QStringLiteral("GG"))
-        || code < 1 || code > tables::BERUFSLISTE.size()) {
-        ui::information(this, QStringLiteral("Anfrage zur Daten-Übernahme"),
-                        QStringLiteral("Die Datei ") + name
-                            + QStringLiteral(" ist keine Gruppen-Datei (Felder UG, BG, GG und Berufs-Kennziffer) !"));
+    if (!db->hasField(QStringLiteral("UG")) || !db->hasField(QStringLiteral("BG")) ||
+        !db->hasField(QStringLiteral("GG")) || code < 1 || code > tables::BERUFSLISTE.size()) {
+        ui::information(
+            this, QStringLiteral("Anfrage zur Daten-Übernahme"),
+            QStringLiteral("Die Datei ") + name +
+                QStringLiteral(
+                    " ist keine Gruppen-Datei (Felder UG, BG, GG und Berufs-Kennziffer) !"));
         db->close();
         return;
     }
@@ -914,14 +983,15 @@ void KONFIG_WND::PSHKOPIE()
     for (uint32_t r = 1; r <= db->recordCount(); ++r) {
         if (!db->goTo(r))
             continue;
-        list += db->str(QStringLiteral("UG")) + QLatin1Char('|') + db->str(QStringLiteral("BG")) + QLatin1Char('|')
-            + db->str(QStringLiteral("GG")) + kCrLf;
+        list += db->str(QStringLiteral("UG")) + QLatin1Char('|') + db->str(QStringLiteral("BG")) +
+                QLatin1Char('|') + db->str(QStringLiteral("GG")) + kCrLf;
     }
-    const bool yes = ui::askYesNo(this, QStringLiteral("Anfrage zur Daten-Übernahme"),
-                                  QStringLiteral("Teil ") + part + QStringLiteral(" Zeitraum ") + period + QStringLiteral(" Beruf ")
-                                      + tables::BERUFSLISTE.at(code - 1) + kCrLf + kCrLf + list + kCrLf
-                                      + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") + name
-                                      + QStringLiteral(" in die Konfiguration übernehmen ?"));
+    const bool yes = ui::askYesNo(
+        this, QStringLiteral("Anfrage zur Daten-Übernahme"),
+        QStringLiteral("Teil ") + part + QStringLiteral(" Zeitraum ") + period +
+            QStringLiteral(" Beruf ") + tables::BERUFSLISTE.at(code - 1) + kCrLf + kCrLf + list +
+            kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") + name +
+            QStringLiteral(" in die Konfiguration übernehmen ?"));
     if (yes) {
         ui::current().tone(500, 100);
         auto field = [&](uint32_t r, const char* f) {
@@ -965,53 +1035,74 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const int n = fieldNumber(field->objectName());
     const UgBereich ug = UGSTRINGKONVERT(field->text());
     if (ug.count < 1 || ug.count > 30) {
-        ui::information(this, QStringLiteral("Hinweis zur Erstellung der Tabellen"),
-                        QStringLiteral("Der Eintrag im Feld UG >") + ug.text + QStringLiteral("< ergibt den Rechenwert ")
-                            + QString::number(ug.count) + kCrLf
-                            + QStringLiteral("Der Wert für die Tabellenzeilen muss zwischen min.1 und max.30 liegen.") + kCrLf
-                            + QStringLiteral("Ändern Sie den Eintrag in z.B. 5-9. Verwenden Sie keine Sonderzeichen."));
+        ui::information(
+            this, QStringLiteral("Hinweis zur Erstellung der Tabellen"),
+            QStringLiteral("Der Eintrag im Feld UG >") + ug.text +
+                QStringLiteral("< ergibt den Rechenwert ") + QString::number(ug.count) + kCrLf +
+                QStringLiteral(
+                    "Der Wert für die Tabellenzeilen muss zwischen min.1 und max.30 liegen.") +
+                kCrLf +
+                QStringLiteral(
+                    "Ändern Sie den Eintrag in z.B. 5-9. Verwenden Sie keine Sonderzeichen."));
         return;
     }
     const QString designation = text(n + 1);
     const int g = (n - 1) / 15 + 1;
     const QString title = text(76 + 2 * g);
-    const QString folder = tables::dataPath() + period + QStringLiteral("/Tabellen/") + berufOrdner(cBeruf_) + QLatin1Char('/');
+    const QString folder = tables::dataPath() + period + QStringLiteral("/Tabellen/") +
+                           berufOrdner(cBeruf_) + QLatin1Char('/');
     const QString file = folder + masterName(this, period, cBeruf_, part, title, designation);
 
     if (QFileInfo::exists(file)) {
-        if (ui::askYesNo(this, QStringLiteral("Anfrage"),
-                         QStringLiteral("Eine Tabelle für diese Augabenstellung ist bereits vorhanden.") + kCrLf + file + kCrLf
-                             + kCrLf + QStringLiteral("Soll diese Tabelle jetzt mit einem Editor barbeitet werden ?") + kCrLf
-                             + QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im Betriebssystem zugelassen werden."))
-            && konfigDienste().oeffnen)
+        if (ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Eine Tabelle für diese Augabenstellung ist bereits vorhanden.") +
+                    kCrLf + file + kCrLf + kCrLf +
+                    QStringLiteral("Soll diese Tabelle jetzt mit einem Editor barbeitet werden ?") +
+                    kCrLf +
+                    QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im "
+                                   "Betriebssystem zugelassen werden.")) &&
+            konfigDienste().oeffnen)
             konfigDienste().oeffnen(this, file);
         return;
     }
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage zu UG-Eintrag >") + ug.text,
-                      QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle mit ") + QString::number(ug.count)
-                          + QStringLiteral(" Einzelaufgaben ausgeführt.") + kCrLf + file + kCrLf + kCrLf
-                          + QStringLiteral("Soll dieser Vorgang jetzt fortgesetzt werden ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage zu UG-Eintrag >") + ug.text,
+            QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle mit ") +
+                QString::number(ug.count) + QStringLiteral(" Einzelaufgaben ausgeführt.") + kCrLf +
+                file + kCrLf + kCrLf +
+                QStringLiteral("Soll dieser Vorgang jetzt fortgesetzt werden ?")))
         return;
     ui::current().processEvents();
 
     const QDateTime now = jetzt();
-    QString content = QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
-    content += QStringLiteral("T;GP") + part + QLatin1Char(';') + berufName(cBeruf_) + QLatin1Char(';')
-        + (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ") : QStringLiteral("SOMMER ")) + period.left(4) + kCrLf;
+    QString content =
+        QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
+    content += QStringLiteral("T;GP") + part + QLatin1Char(';') + berufName(cBeruf_) +
+               QLatin1Char(';') +
+               (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                       : QStringLiteral("SOMMER ")) +
+               period.left(4) + kCrLf;
     content += QStringLiteral("T;") + title + QStringLiteral(" Zeile: ") + designation + kCrLf;
     content += QStringLiteral("T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe") + kCrLf;
     const QStringList weights = aufgabenWichtungen(ug.count);
     for (int i = 1; i <= ug.count; ++i) {
-        const QString number = ug.count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) : QString::number(i);
-        const QString label = QStringLiteral("Aufgabe ") + (ug.from > 1 ? QString::number(ug.from) + QLatin1Char('.') : QString()) + number;
-        content += QStringLiteral("W;;;;;") + weights.at(i - 1) + QStringLiteral(";;;;;") + label + kCrLf;
+        const QString number = ug.count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
+                                            : QString::number(i);
+        const QString label =
+            QStringLiteral("Aufgabe ") +
+            (ug.from > 1 ? QString::number(ug.from) + QLatin1Char('.') : QString()) + number;
+        content +=
+            QStringLiteral("W;;;;;") + weights.at(i - 1) + QStringLiteral(";;;;;") + label + kCrLf;
     }
     if (WRITE_STREAM(this, content, file, true, true))
-        ui::information(this, QStringLiteral("Tabelle schreiben"),
-                        QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf
-                            + QStringLiteral("Abweichende Einträge müssen manuell durchgeführt werden."));
+        ui::information(
+            this, QStringLiteral("Tabelle schreiben"),
+            QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf +
+                QStringLiteral("Abweichende Einträge müssen manuell durchgeführt werden."));
     else
-        ui::information(this, QStringLiteral("Tabelle erzeugen"), QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
+        ui::information(this, QStringLiteral("Tabelle erzeugen"),
+                        QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
 }
 
 // ---- configuration list -----------------------------------------------------------------------
@@ -1021,34 +1112,48 @@ void KONFIG_WND::PSHKONFIGLISTE()
     const QString period = periodOfControls();
     const QString taskFolder = tables::dataPath() + period + QStringLiteral("/Tabellen/");
     const QDateTime now = jetzt();
-    const QString listFile = periodFolder(period) + QStringLiteral("ListeGruppen_") + period + QLatin1Char('_')
-        + now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') + now.toString(QStringLiteral("hhmmss"))
-        + QStringLiteral("_Torvex.CSV");
-    if (!ui::askYesNo(nullptr, QStringLiteral("Anfrage"),
-                      QStringLiteral("Die Gruppen- und Tabellen-Liste mit den Wichtungen des gewählten Zeitraums") + kCrLf + period
-                          + QStringLiteral(" kann als CSV-Datei") + kCrLf + listFile + kCrLf
-                          + QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") + kCrLf + kCrLf
-                          + QStringLiteral("Soll die Datei jetzt generiert werden ?")))
+    const QString listFile = periodFolder(period) + QStringLiteral("ListeGruppen_") + period +
+                             QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd")) +
+                             QLatin1Char('_') + now.toString(QStringLiteral("hhmmss")) +
+                             QStringLiteral("_Torvex.CSV");
+    if (!ui::askYesNo(
+            nullptr, QStringLiteral("Anfrage"),
+            QStringLiteral(
+                "Die Gruppen- und Tabellen-Liste mit den Wichtungen des gewählten Zeitraums") +
+                kCrLf + period + QStringLiteral(" kann als CSV-Datei") + kCrLf + listFile + kCrLf +
+                QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") + kCrLf + kCrLf +
+                QStringLiteral("Soll die Datei jetzt generiert werden ?")))
         return;
-    if (!QFileInfo::exists(taskFolder + berufOrdner(QStringLiteral("1")) + QStringLiteral("/Liesmich.Txt"))) {
-        ui::information(this, QString(), QStringLiteral("Der Tabellen-Pfad im gewählten Zeitraum ist nicht vorhanden ! Annruch."));
+    if (!QFileInfo::exists(taskFolder + berufOrdner(QStringLiteral("1")) +
+                           QStringLiteral("/Liesmich.Txt"))) {
+        ui::information(
+            this, QString(),
+            QStringLiteral(
+                "Der Tabellen-Pfad im gewählten Zeitraum ist nicht vorhanden ! Annruch."));
         return;
     }
 
-    QString out = QStringLiteral("Zeitraum;Druck-Datum;;;;gewähltes Tabellen-Stammverzeichnis") + kCrLf;
-    out += period + QLatin1Char(';') + now.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('-')
-        + now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" Uhr;;;;") + taskFolder + kCrLf;
+    QString out =
+        QStringLiteral("Zeitraum;Druck-Datum;;;;gewähltes Tabellen-Stammverzeichnis") + kCrLf;
+    out += period + QLatin1Char(';') + now.toString(QStringLiteral("dd.MM.yyyy")) +
+           QLatin1Char('-') + now.toString(QStringLiteral("hh:mm:ss")) +
+           QStringLiteral(" Uhr;;;;") + taskFolder + kCrLf;
     out += kCrLf;
-    out += QStringLiteral("Datenbank;Letze Bearbeitung;Gruppe;Anforderung;Wichtung;Tabellen-Fachbereich-Verzeichnis") + kCrLf;
+    out +=
+        QStringLiteral("Datenbank;Letze "
+                       "Bearbeitung;Gruppe;Anforderung;Wichtung;Tabellen-Fachbereich-Verzeichnis") +
+        kCrLf;
     out += kCrLf;
 
     const QString table = weightingFile(period);
     std::unique_ptr<tables::Db> db = tables::engine().open(table, tables::Share::Exclusive, true);
     if (!db || !db->isOpen()) {
         ui::error(this, QStringLiteral("Gruppenliste schreiben"),
-                  QStringLiteral("Die Datei") + kCrLf + table + kCrLf
-                      + QStringLiteral("ist nicht vorhanden oder wird von einem anderen Programm verwendet !") + kCrLf
-                      + QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
+                  QStringLiteral("Die Datei") + kCrLf + table + kCrLf +
+                      QStringLiteral(
+                          "ist nicht vorhanden oder wird von einem anderen Programm verwendet !") +
+                      kCrLf +
+                      QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
         return;
     }
     const uint32_t records = db->recordCount();
@@ -1060,14 +1165,15 @@ void KONFIG_WND::PSHKONFIGLISTE()
         const QDate datum = db->date(QStringLiteral("DATUM"));
         const QString teil = f(QStringLiteral("TEIL"));
         const QString kz = f(QStringLiteral("KZ")).remove(QLatin1Char(' '));
-        out += QStringLiteral("Teil ") + teil + QLatin1Char(';')
-            + (datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) + QLatin1Char(';')
-            + f(QStringLiteral("VO")) + QLatin1Char(';') + QStringLiteral("FACHBEREICH:") + f(QStringLiteral("BERUF")) + kCrLf;
+        out += QStringLiteral("Teil ") + teil + QLatin1Char(';') +
+               (datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) +
+               QLatin1Char(';') + f(QStringLiteral("VO")) + QLatin1Char(';') +
+               QStringLiteral("FACHBEREICH:") + f(QStringLiteral("BERUF")) + kCrLf;
         const int groups = teil == QLatin1String("1") ? 5 : 4;
         for (int g = 1; g <= groups; ++g) {
             const QString gt = f(QStringLiteral("GT%1").arg(g));
-            out += QStringLiteral(";;GR") + QString::number(g) + QLatin1Char(';') + gt + QLatin1Char(';')
-                + f(QStringLiteral("GW%1").arg(g)) + kCrLf;
+            out += QStringLiteral(";;GR") + QString::number(g) + QLatin1Char(';') + gt +
+                   QLatin1Char(';') + f(QStringLiteral("GW%1").arg(g)) + kCrLf;
             for (int k = 1; k <= 5; ++k) {
                 const QString weight = f(QStringLiteral("G%1%2").arg(g).arg(k));
                 if (weight.trimmed().isEmpty())
@@ -1075,8 +1181,10 @@ void KONFIG_WND::PSHKONFIGLISTE()
                 ++subAreas;
                 const QString u = f(QStringLiteral("U%1%2").arg(g).arg(k));
                 const QString b = f(QStringLiteral("B%1%2").arg(g).arg(k));
-                out += QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
-                const QString master = masterName(this, period, kz, teil, gt.trimmed(), b.trimmed());
+                out +=
+                    QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
+                const QString master =
+                    masterName(this, period, kz, teil, gt.trimmed(), b.trimmed());
                 const QString masterPath = taskFolder + berufOrdner(kz) + QLatin1Char('/') + master;
                 if (!berufOrdner(kz).isEmpty() && QFileInfo::exists(masterPath)) {
                     out += QLatin1Char(';') + berufOrdner(kz) + QLatin1Char('\\') + master;
@@ -1098,13 +1206,16 @@ void KONFIG_WND::PSHKONFIGLISTE()
                             out += QLatin1Char(';') + w;
                         const Dezimal sum = summe(weights);
                         const double v = wert(sum);
-                        const QString sumText = v == std::floor(v) ? formatFixed(v, 0) : formatFixed(v, 2);
-                        out += QStringLiteral(";[") + sumText + QLatin1Char(']')
-                            + (roundCommercial(v, 0) != 100.0 ? QStringLiteral(" X") : QString());
-                        out += QLatin1Char(';') + QString::number(weights.size()) + QStringLiteral(" Aufg.");
+                        const QString sumText =
+                            v == std::floor(v) ? formatFixed(v, 0) : formatFixed(v, 2);
+                        out += QStringLiteral(";[") + sumText + QLatin1Char(']') +
+                               (roundCommercial(v, 0) != 100.0 ? QStringLiteral(" X") : QString());
+                        out += QLatin1Char(';') + QString::number(weights.size()) +
+                               QStringLiteral(" Aufg.");
                         const int expectedTasks = UGSTRINGKONVERT(u).count;
                         if (expectedTasks != weights.size())
-                            out += QLatin1Char('<') + QString::number(expectedTasks) + QStringLiteral(">; !! FEHLER !!");
+                            out += QLatin1Char('<') + QString::number(expectedTasks) +
+                                   QStringLiteral(">; !! FEHLER !!");
                     }
                 }
                 out += kCrLf;
@@ -1114,15 +1225,17 @@ void KONFIG_WND::PSHKONFIGLISTE()
     }
     db->close();
     out += kCrLf;
-    out += QLatin1Char(';') + QString::number(records) + QStringLiteral(" Datensätze;;") + QString::number(subAreas)
-        + QStringLiteral(" Anforderungen");
+    out += QLatin1Char(';') + QString::number(records) + QStringLiteral(" Datensätze;;") +
+           QString::number(subAreas) + QStringLiteral(" Anforderungen");
 
     if (WRITE_STREAM(this, out, listFile, true, true))
         ui::information(this, QStringLiteral("Tabelle schreiben"),
-                        QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf + listFile);
+                        QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf +
+                            listFile);
     else
-        ui::information(this, QStringLiteral("Gruppenliste schreiben"),
-                        QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
+        ui::information(
+            this, QStringLiteral("Gruppenliste schreiben"),
+            QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
     if (QFileInfo::exists(listFile) && konfigDienste().oeffnen)
         konfigDienste().oeffnen(this, listFile);
 }

@@ -24,11 +24,13 @@
 
 class QLineEdit;
 
-namespace Ui {
+namespace Ui
+{
 class Konfig_wnd;
 }
 
-namespace edk::groups {
+namespace edk::groups
+{
 
 // The task range of a UG text: only the part after the last "." counts, and of it only the
 // characters "1234567890-". count = to - from + 1 (0 without a "-"; may be 0 or negative).
@@ -64,9 +66,10 @@ struct KonfigDienste {
 };
 KonfigDienste& konfigDienste();
 
-class KONFIG_WND : public QDialog {
+class KONFIG_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit KONFIG_WND(QWidget* owner);
     ~KONFIG_WND() override;
 
@@ -108,11 +111,11 @@ public:
     bool loading() const { return lLoad_; }
     bool newTable() const { return lNeuRec_; }
 
-protected:
+  protected:
     void reject() override; // Esc and the close box run PSHCANCEL
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void EDITCHANGE();
     void LISTBOXSELECT(int index);
     void BUTTONCLICK();

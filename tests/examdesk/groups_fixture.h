@@ -32,7 +32,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace groupstest {
+namespace groupstest
+{
 
 using Fields = std::map<QString, QString>;
 
@@ -42,8 +43,9 @@ inline QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class GroupsTest : public ::testing::Test {
-protected:
+class GroupsTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     QString dp;
     ui::ScopedUi ui;
@@ -63,9 +65,12 @@ protected:
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
         edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
         edk::WARNGRDAT_AKTIV = false;
-        registry::setLocations(root.file(QStringLiteral("user.ini")), root.file(QStringLiteral("machine.ini")));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("WichtungT1"), QStringLiteral("30"));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("WichtungT2"), QStringLiteral("70"));
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
+        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                QStringLiteral("WichtungT1"), QStringLiteral("30"));
+        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                QStringLiteral("WichtungT2"), QStringLiteral("70"));
         tables::BERUFSLISTE.clear();
         tables::BERUFSORDNER.clear();
         int code = 1;
@@ -119,21 +124,27 @@ protected:
         std::vector<Fields> out;
         for (int i = 1; i <= 8; ++i) {
             for (const char* teil : {"1", "2"}) {
-                Fields f{{"VO", "VO2021"}, {"TEIL", teil}, {"KZ", QString::number(i)},
-                         {"BERUF", tables::BERUFSLISTE.at(i - 1)}, {"DATUM", "20240301"},
+                Fields f{{"VO", "VO2021"},
+                         {"TEIL", teil},
+                         {"KZ", QString::number(i)},
+                         {"BERUF", tables::BERUFSLISTE.at(i - 1)},
+                         {"DATUM", "20240301"},
                          {"WIG", QLatin1String(teil) == QLatin1String("1") ? "30" : "70"}};
-                const QStringList titles = QLatin1String(teil) == QLatin1String("1")
-                    ? QStringList{"Planung", "Montage", "Sicherheit", "Fehlersuche", "Übergabe"}
-                    : QStringList{"Kundenauftrag", "Systementwurf", "Fu/Sys-Analyse", "WiSo"};
+                const QStringList titles =
+                    QLatin1String(teil) == QLatin1String("1")
+                        ? QStringList{"Planung", "Montage", "Sicherheit", "Fehlersuche", "Übergabe"}
+                        : QStringList{"Kundenauftrag", "Systementwurf", "Fu/Sys-Analyse", "WiSo"};
                 const QStringList weights = QLatin1String(teil) == QLatin1String("1")
-                    ? QStringList{"20", "40", "20", "10", "10"}
-                    : QStringList{"36", "12", "12", "10"};
+                                                ? QStringList{"20", "40", "20", "10", "10"}
+                                                : QStringList{"36", "12", "12", "10"};
                 for (int g = 1; g <= titles.size(); ++g) {
                     f[QStringLiteral("GT%1").arg(g)] = titles.at(g - 1);
                     f[QStringLiteral("GW%1").arg(g)] = weights.at(g - 1);
                     f[QStringLiteral("U%1").arg(g) + QLatin1Char('1')] = QStringLiteral("1");
-                    f[QStringLiteral("B%1").arg(g) + QLatin1Char('1')] = QStringLiteral("Schriftlich");
-                    f[QStringLiteral("G%1").arg(g) + QLatin1Char('1')] = QLatin1String(teil) == QLatin1String("2") && g == 1 ? "80" : "100";
+                    f[QStringLiteral("B%1").arg(g) + QLatin1Char('1')] =
+                        QStringLiteral("Schriftlich");
+                    f[QStringLiteral("G%1").arg(g) + QLatin1Char('1')] =
+                        QLatin1String(teil) == QLatin1String("2") && g == 1 ? "80" : "100";
                 }
                 if (QLatin1String(teil) == QLatin1String("1")) {
                     f["SG1"] = "50";
@@ -150,15 +161,18 @@ protected:
     // The records of a DBF file as dbfread reads them (code page 850), field values stripped.
     QJsonArray dbfread(const QString& file)
     {
-        const QString script = QStringLiteral(
-            "import sys, json, dbfread\n"
-            "t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict', load=True)\n"
-            "out = []\n"
-            "for r in t.records:\n"
-            "    out.append({k: (v.isoformat() if hasattr(v, 'isoformat') else (v if v is not None else '')) for k, v in r.items()})\n"
-            "print(json.dumps({'fields': t.field_names, 'records': out}))\n");
+        const QString script =
+            QStringLiteral("import sys, json, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], encoding='cp850', "
+                           "char_decode_errors='strict', load=True)\n"
+                           "out = []\n"
+                           "for r in t.records:\n"
+                           "    out.append({k: (v.isoformat() if hasattr(v, 'isoformat') else (v "
+                           "if v is not None else '')) for k, v in r.items()})\n"
+                           "print(json.dumps({'fields': t.field_names, 'records': out}))\n");
         QString output;
-        const int rc = testsupport::runProgram(testsupport::systemPython(), {QStringLiteral("-c"), script, file}, &output);
+        const int rc = testsupport::runProgram(testsupport::systemPython(),
+                                               {QStringLiteral("-c"), script, file}, &output);
         EXPECT_EQ(rc, 0) << output.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(output.toUtf8()).object();
         lastFields = o.value(QStringLiteral("fields")).toArray();
@@ -166,12 +180,13 @@ protected:
     }
     QJsonArray lastFields;
 
-    static QJsonObject findRecord(const QJsonArray& recs, const QString& teil, const QString& kz, const QString& vo = QStringLiteral("VO2021"))
+    static QJsonObject findRecord(const QJsonArray& recs, const QString& teil, const QString& kz,
+                                  const QString& vo = QStringLiteral("VO2021"))
     {
         for (const QJsonValue& v : recs) {
             const QJsonObject o = v.toObject();
-            if (o.value("TEIL").toString() == teil && o.value("KZ").toString().trimmed() == kz
-                && o.value("VO").toString().trimmed() == vo)
+            if (o.value("TEIL").toString() == teil && o.value("KZ").toString().trimmed() == kz &&
+                o.value("VO").toString().trimmed() == vo)
                 return o;
         }
         return {};
@@ -179,7 +194,7 @@ protected:
 
     static QString field(edk::groups::KONFIG_WND& w, int n) { return w.sle(n)->text(); }
 
-private:
+  private:
     QString savedUser_, savedBeruf_, savedDriver_;
     bool savedWarn_ = true;
 };

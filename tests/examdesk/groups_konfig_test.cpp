@@ -12,18 +12,29 @@
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
 
-namespace {
+namespace
+{
 
-QPushButton* button(KONFIG_WND& w, const char* name) { return w.findChild<QPushButton*>(QLatin1String(name)); }
-QCheckBox* check(KONFIG_WND& w, const char* name) { return w.findChild<QCheckBox*>(QLatin1String(name)); }
-QString label(KONFIG_WND& w, const char* name) { return w.findChild<QLabel*>(QLatin1String(name))->text(); }
+QPushButton* button(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QPushButton*>(QLatin1String(name));
+}
+QCheckBox* check(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QCheckBox*>(QLatin1String(name));
+}
+QString label(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QLabel*>(QLatin1String(name))->text();
+}
 
 } // namespace
 
 TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
 {
     // An older regulation's record of the same part and trade area comes first in the table.
-    std::vector<groupstest::Fields> recs{{{"VO", "VO2014"}, {"TEIL", "1"}, {"KZ", "1"}, {"GT1", "Alt"}, {"GW1", "99"}}};
+    std::vector<groupstest::Fields> recs{
+        {{"VO", "VO2014"}, {"TEIL", "1"}, {"KZ", "1"}, {"GT1", "Alt"}, {"GW1", "99"}}};
     for (const auto& r : standardRecords())
         recs.push_back(r);
     makeTable(table("2024SO"), recs);
@@ -36,7 +47,8 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
     EXPECT_EQ(field(w, 2), "Schriftlich");
     EXPECT_EQ(field(w, 76), "50");
     EXPECT_EQ(field(w, 100), "30");
-    EXPECT_EQ(label(w, "TXT104"), QStringLiteral("2024SO * Teil 1 * VO2021 * Energie- und Gebäudetechnik"));
+    EXPECT_EQ(label(w, "TXT104"),
+              QStringLiteral("2024SO * Teil 1 * VO2021 * Energie- und Gebäudetechnik"));
     EXPECT_EQ(label(w, "TXT101"), table("2024SO"));
     EXPECT_EQ(label(w, "TXT106"), "01.03.2024");
     // Part 1: the Fachgespräch is off and empty, group 5 is on.
@@ -58,8 +70,11 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
 
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHSAVE();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Achtung"), QStringLiteral("Eintrag überschreiben ?"))) << ui->log().join('\n').toStdString();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Achtung"), QStringLiteral("Eintrag überschreiben ?")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%")));
 
     // The save reloads the window from the table.
@@ -121,15 +136,17 @@ TEST_F(GroupsTest, PartTwoLoadEmptiesPartOneFieldsAndKeepsGroupFiveOnSave)
 struct SumCase {
     const char* name;
     bool part2;
-    QStringList groupWeights;   // SLE79.. (groups 1..5)
+    QStringList groupWeights; // SLE79.. (groups 1..5)
     QString partWeight;
-    QStringList group3;         // sub-area weights of group 3 (empty: unchanged)
-    QString totalBox;           // expected text of the total box, empty: none
+    QStringList group3; // sub-area weights of group 3 (empty: unchanged)
+    QString totalBox;   // expected text of the total box, empty: none
     bool saved;
-    QString extraCaption;       // another box that must be shown
+    QString extraCaption; // another box that must be shown
 };
 
-class GroupsSumTest : public GroupsTest, public ::testing::WithParamInterface<SumCase> {};
+class GroupsSumTest : public GroupsTest, public ::testing::WithParamInterface<SumCase>
+{
+};
 
 TEST_P(GroupsSumTest, WeightChecks)
 {
@@ -147,10 +164,13 @@ TEST_P(GroupsSumTest, WeightChecks)
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHSAVE();
     if (c.totalBox.isEmpty())
-        EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%"))) << ui->log().join('\n').toStdString();
+        EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%")))
+            << ui->log().join('\n').toStdString();
     else
-        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%"), c.totalBox)) << ui->log().join('\n').toStdString();
-    EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")), c.saved) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%"), c.totalBox))
+            << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")), c.saved)
+        << ui->log().join('\n').toStdString();
     if (!c.extraCaption.isEmpty())
         EXPECT_TRUE(ui->shown(c.extraCaption)) << ui->log().join('\n').toStdString();
     if (!c.saved)
@@ -160,15 +180,48 @@ TEST_P(GroupsSumTest, WeightChecks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupsSumTest,
     ::testing::Values(
-        SumCase{"part1_99", false, {"20", "40", "20", "10", "9"}, "30", {}, "Die Gewichtungs-Werte aller Gruppen sind 99 %", false, {}},
-        SumCase{"part1_exact_decimals", false, {"33,33", "33,33", "33,34", "", ""}, "30", {}, {}, true, {}},
+        SumCase{"part1_99",
+                false,
+                {"20", "40", "20", "10", "9"},
+                "30",
+                {},
+                "Die Gewichtungs-Werte aller Gruppen sind 99 %",
+                false,
+                {}},
+        SumCase{"part1_exact_decimals",
+                false,
+                {"33,33", "33,33", "33,34", "", ""},
+                "30",
+                {},
+                {},
+                true,
+                {}},
         SumCase{"part1_tenths", false, {"0,1", "0,2", "99,7", "", ""}, "30", {}, {}, true, {}},
-        SumCase{"part1_group3_90", false, {"20", "40", "20", "10", "10"}, "30", {"90"}, {}, true,
+        SumCase{"part1_group3_90",
+                false,
+                {"20", "40", "20", "10", "10"},
+                "30",
+                {"90"},
+                {},
+                true,
                 "Fehler: Gruppe 3 ist ungleich 100%"},
         SumCase{"part2_scaled", true, {"36", "12", "12", "10"}, "70", {}, {}, true, {}},
         SumCase{"part2_shares", true, {"51,43", "17,14", "17,14", "14,29"}, "70", {}, {}, true, {}},
-        SumCase{"part2_off_goes_on", true, {"36", "12", "12", "5"}, "70", {}, "Die Gewichtungs-Werte aller Gruppen sind", true, {}},
-        SumCase{"part2_zero_part_weight", true, {"36", "12", "12", "10"}, "0", {}, {}, false,
+        SumCase{"part2_off_goes_on",
+                true,
+                {"36", "12", "12", "5"},
+                "70",
+                {},
+                "Die Gewichtungs-Werte aller Gruppen sind",
+                true,
+                {}},
+        SumCase{"part2_zero_part_weight",
+                true,
+                {"36", "12", "12", "10"},
+                "0",
+                {},
+                {},
+                false,
                 "Fehler: Wichtung des Prüfungsteils"}),
     [](const ::testing::TestParamInfo<SumCase>& i) { return std::string(i.param.name); });
 
@@ -181,7 +234,8 @@ TEST_F(GroupsTest, NoToOverwriteSavesNothing)
     w.sle(78)->setText(QStringLiteral("Anders"));
     ui->replies.push_back(ui::Reply::No);
     w.PSHSAVE();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Die Daten wurden nicht gespeichert !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Daten wurden nicht gespeichert !")));
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
 }
 
@@ -213,7 +267,9 @@ TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
 
     w.sle(2)->setText(QStringLiteral("Neu"));
     w.PSHCANCEL();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
 
@@ -254,8 +310,11 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
     w.sle(78)->setText(QStringLiteral("x"));
     w.sle(2)->setText(QStringLiteral("Bleibt"));
     w.PSHSTANDARD();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !")));
-    const QStringList titles{"Planung", "Montage", "Sicherheit", "Fehlersuche", QStringLiteral("Übergabe")};
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Fehler"),
+                  QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !")));
+    const QStringList titles{"Planung", "Montage", "Sicherheit", "Fehlersuche",
+                             QStringLiteral("Übergabe")};
     const QStringList weights{"20", "40", "20", "10", "10"};
     for (int g = 1; g <= 5; ++g) {
         EXPECT_EQ(field(w, 76 + 2 * g), titles.at(g - 1));
@@ -328,7 +387,8 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
     makeTable(table("2024SO"), standardRecords());
     // An old single group file of period 2003SO, trade area 1, 32 records.
     const QString old = dp + QStringLiteral("G12003SO1A.DBF");
-    ASSERT_TRUE(tables::engine().create(old, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
+    ASSERT_TRUE(tables::engine().create(
+        old, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
     {
         std::unique_ptr<tables::Db> db = tables::engine().open(old, tables::Share::Exclusive);
         ASSERT_TRUE(db);
@@ -354,10 +414,12 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHKOPIE();
     EXPECT_FALSE(button(w, "PSHKOPIE")->isEnabled());
-    ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
-                          QStringLiteral("Teil 1 Zeitraum 2003SO Beruf Energie- und Gebäudetechnik")))
+    ASSERT_TRUE(
+        ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                  QStringLiteral("Teil 1 Zeitraum 2003SO Beruf Energie- und Gebäudetechnik")))
         << ui->log().join('\n').toStdString();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"), QStringLiteral("1    |Bereich 1")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                          QStringLiteral("1    |Bereich 1")));
     EXPECT_EQ(ui->tones.size(), 1u);
     EXPECT_EQ(field(w, 1), "1");
     EXPECT_EQ(field(w, 74), QStringLiteral("Bereich 25"));
@@ -392,8 +454,8 @@ TEST_F(GroupsTest, OutdatedTableIsRebuiltWithItsRecords)
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
-                          QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.\r\n") + table("2024SO")
-                              + QStringLiteral("\r\n und korrekt beendet.\r\n")))
+                          QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.\r\n") +
+                              table("2024SO") + QStringLiteral("\r\n und korrekt beendet.\r\n")))
         << ui->log().join('\n').toStdString();
     const QJsonArray read = dbfread(table("2024SO"));
     EXPECT_EQ(read.size(), 16);
@@ -401,7 +463,8 @@ TEST_F(GroupsTest, OutdatedTableIsRebuiltWithItsRecords)
     EXPECT_EQ(lastFields.last().toString(), "FG2");
     EXPECT_EQ(findRecord(read, "1", "1").value("GT1").toString().trimmed(), "Planung");
     // Only the table is left in the period folder.
-    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files), QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
+    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
+              QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
     EXPECT_EQ(field(w, 78), "Planung");
 }
 
@@ -412,11 +475,13 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     makeTable(table("2024SO"), standardRecords(), oldLayout);
     const QByteArray before = groupstest::readAll(table("2024SO"));
     // Another open holds the table: the rebuild must not touch it.
-    std::unique_ptr<tables::Db> other = tables::engine().open(table("2024SO"), tables::Share::Shared);
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(table("2024SO"), tables::Share::Shared);
     ASSERT_TRUE(other && other->isOpen());
     KONFIG_WND w(nullptr);
     w.REORG(table("2024SO"));
-    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")));
+    EXPECT_TRUE(
+        ui->shown(QString(), QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")));
     other->close();
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files).size(), 1);
@@ -440,13 +505,17 @@ TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
     ASSERT_FALSE(ui->boxes.empty());
     const ui::ShownBox& q = ui->boxes.front();
     EXPECT_EQ(q.caption, "Achtung");
-    EXPECT_EQ(q.text, QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO").toUpper()
-                          + QStringLiteral("\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n")
-                          + table("2024SO").toUpper() + QStringLiteral("\r\nüberschrieben werden ?"));
+    EXPECT_EQ(
+        q.text,
+        QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO").toUpper() +
+            QStringLiteral(
+                "\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n") +
+            table("2024SO").toUpper() + QStringLiteral("\r\nüberschrieben werden ?"));
     const QJsonObject copied = findRecord(dbfread(table("2025SO")), "1", "1");
     EXPECT_EQ(copied.value("GT1").toString().trimmed(), "Planung");
     EXPECT_EQ(copied.value("B11").toString().trimmed(), "Aus 2024");
-    EXPECT_EQ(findRecord(dbfread(table("2024SO")), "1", "1").value("B11").toString().trimmed(), "Schriftlich");
+    EXPECT_EQ(findRecord(dbfread(table("2024SO")), "1", "1").value("B11").toString().trimmed(),
+              "Schriftlich");
     // The window now shows the period it saved.
     EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
 }
@@ -460,7 +529,8 @@ TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
     KONFIG_WND w(nullptr);
     ui->replies = {ui::Reply::Yes};
     EXPECT_FALSE(w.SETUP(QStringLiteral("2023SO")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Der neue Pfad konnte nicht generiert werden !")))
+    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"),
+                          QStringLiteral("Der neue Pfad konnte nicht generiert werden !")))
         << ui->log().join('\n').toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Info")));
 }

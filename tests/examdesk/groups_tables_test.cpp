@@ -8,9 +8,13 @@
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
 
-namespace {
+namespace
+{
 
-QString pad(const QString& s, int width) { return s.leftJustified(width, QLatin1Char(' ')); }
+QString pad(const QString& s, int width)
+{
+    return s.leftJustified(width, QLatin1Char(' '));
+}
 
 QByteArray cp1252(const QString& s)
 {
@@ -50,9 +54,9 @@ TEST(GroupsUg, TaskRangeOfUgText)
         const char* text;
         int count, from, to;
     } cases[] = {
-        {"5-9", "5-9", 5, 5, 9},       {"1.5-9", "5-9", 5, 5, 9}, {" 5 - 9 ", "5-9", 5, 5, 9},
-        {"ab5-9", "5-9", 5, 5, 9},     {"1-30", "1-30", 30, 1, 30}, {"1-2.5", "5", 0, 0, 0},
-        {"9-5", "9-5", -3, 9, 5},      {"3", "3", 0, 0, 0},       {"-4", "-4", 5, 0, 4},
+        {"5-9", "5-9", 5, 5, 9},     {"1.5-9", "5-9", 5, 5, 9},   {" 5 - 9 ", "5-9", 5, 5, 9},
+        {"ab5-9", "5-9", 5, 5, 9},   {"1-30", "1-30", 30, 1, 30}, {"1-2.5", "5", 0, 0, 0},
+        {"9-5", "9-5", -3, 9, 5},    {"3", "3", 0, 0, 0},         {"-4", "-4", 5, 0, 4},
         {"1-2-4", "1-2-4", 4, 1, 4},
     };
     for (const Case& c : cases) {
@@ -70,8 +74,9 @@ TEST(GroupsUg, TaskWeightsAddUpToExactly100)
         int n;
         const char* first;
         const char* last;
-    } cases[] = {{1, "100", "100"},    {3, "33,33", "33,34"}, {4, "25", "25"},   {6, "16,67", "16,65"},
-                 {7, "14,29", "14,26"}, {8, "12,50", "12,50"}, {12, "8,33", "8,37"}, {30, "3,33", "3,43"}};
+    } cases[] = {{1, "100", "100"},     {3, "33,33", "33,34"}, {4, "25", "25"},
+                 {6, "16,67", "16,65"}, {7, "14,29", "14,26"}, {8, "12,50", "12,50"},
+                 {12, "8,33", "8,37"},  {30, "3,33", "3,43"}};
     for (const Case& c : cases) {
         const QStringList w = edk::groups::aufgabenWichtungen(c.n);
         ASSERT_EQ(w.size(), c.n);
@@ -88,9 +93,12 @@ TEST(GroupsUg, ExactDecimalSums)
         QStringList in;
         bool is100;
         const char* text;
-    } cases[] = {{{"33,33", "33,33", "33,34"}, true, "100"}, {{"0,1", "0,2", "99,7"}, true, "100"},
-                 {{"33,33", "33,33", "33,33"}, false, "99,99"}, {{"20", "40", "20", "10", "9"}, false, "99"},
-                 {{"", "100", "abc"}, true, "100"},          {{"50.5", "49,5"}, true, "100"}};
+    } cases[] = {{{"33,33", "33,33", "33,34"}, true, "100"},
+                 {{"0,1", "0,2", "99,7"}, true, "100"},
+                 {{"33,33", "33,33", "33,33"}, false, "99,99"},
+                 {{"20", "40", "20", "10", "9"}, false, "99"},
+                 {{"", "100", "abc"}, true, "100"},
+                 {{"50.5", "49,5"}, true, "100"}};
     for (const Case& c : cases) {
         QString sum;
         EXPECT_EQ(edk::groups::summeGleich100(c.in, &sum), c.is100) << c.in.join('+').toStdString();
@@ -114,9 +122,12 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     w.TABELLESCHREIBENLEER(w.sle(61));
     const QString file = folder + QStringLiteral("24SO1GP1_bergabe_FuSysAnalyse_LEER.TAB");
     ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage zu UG-Eintrag >5-9"),
-                          QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle mit 5 Einzelaufgaben ausgeführt.\r\n") + file))
+                          QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle "
+                                         "mit 5 Einzelaufgaben ausgeführt.\r\n") +
+                              file))
         << ui->log().join('\n').toStdString();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Tabelle schreiben"), QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Tabelle schreiben"),
+                          QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !")));
     QByteArray expected = cp1252(QStringLiteral("T;02.05.2024 10:15:30\r\n"
                                                 "T;GP1;Energie- und Gebäudetechnik;SOMMER 2024\r\n"
                                                 "T;Übergabe Zeile: Fu/Sys-Analyse\r\n"
@@ -130,7 +141,9 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     w.sle(5)->setText(QStringLiteral("Praxis"));
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(4));
-    const QList<QByteArray> lines = groupstest::readAll(folder + QStringLiteral("24SO1GP1_Planung_Praxis_LEER.TAB")).split('\n');
+    const QList<QByteArray> lines =
+        groupstest::readAll(folder + QStringLiteral("24SO1GP1_Planung_Praxis_LEER.TAB"))
+            .split('\n');
     ASSERT_EQ(lines.size(), 4 + 12 + 1);
     EXPECT_EQ(lines[4], "W;;;;;8,33;;;;;Aufgabe 01\r");
     EXPECT_EQ(lines[15], "W;;;;;8,37;;;;;Aufgabe 12\r");
@@ -141,7 +154,9 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     const QByteArray before = groupstest::readAll(file);
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(61));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Eine Tabelle für diese Augabenstellung ist bereits vorhanden.")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Anfrage"),
+                  QStringLiteral("Eine Tabelle für diese Augabenstellung ist bereits vorhanden.")));
     EXPECT_EQ(open.files, QStringList{file});
     EXPECT_EQ(groupstest::readAll(file), before);
 }
@@ -151,13 +166,16 @@ TEST_F(GroupsTest, MasterRefusedForUnusableRange)
     makeTable(table("2024SO"), standardRecords());
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
-    for (const auto& [ug, count] : std::vector<std::pair<QString, QString>>{{"1-31", "31"}, {"9-5", "-3"}, {"1-2.5", "0"}}) {
+    for (const auto& [ug, count] :
+         std::vector<std::pair<QString, QString>>{{"1-31", "31"}, {"9-5", "-3"}, {"1-2.5", "0"}}) {
         ui->boxes.clear();
         w.sle(1)->setText(ug);
         w.TABELLESCHREIBENLEER(w.sle(1));
         ASSERT_EQ(ui->boxes.size(), 1u) << ug.toStdString();
         EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis zur Erstellung der Tabellen"));
-        EXPECT_NE(ui->boxes[0].text.indexOf(QStringLiteral("< ergibt den Rechenwert ") + count + QStringLiteral("\r\n")), -1)
+        EXPECT_NE(ui->boxes[0].text.indexOf(QStringLiteral("< ergibt den Rechenwert ") + count +
+                                            QStringLiteral("\r\n")),
+                  -1)
             << ui->boxes[0].text.toStdString();
     }
     EXPECT_FALSE(QDir(dp + QStringLiteral("2024SO/Tabellen")).exists());
@@ -173,11 +191,15 @@ TEST_F(GroupsTest, ConfigurationListContent)
     const QString folder = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
     writeBytes(folder + QStringLiteral("Liesmich.Txt"), "x");
     // Group 2's master holds 3 x 33,33, group 3's four tasks of 22,5 for a range of five.
-    const QByteArray headerLines = "T;a\r\nT;b\r\nT;c\r\nT;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n";
+    const QByteArray headerLines =
+        "T;a\r\nT;b\r\nT;c\r\nT;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n";
     writeBytes(folder + QStringLiteral("24SO1GP1_Montage_Schriftlich_LEER.TAB"),
-               headerLines + "W;;;;;33,33;;;;;A 1\r\nW;;;;;33,33;;;;;A 2\r\nW;;;;;33,33;;;;;A 3\r\n");
+               headerLines +
+                   "W;;;;;33,33;;;;;A 1\r\nW;;;;;33,33;;;;;A 2\r\nW;;;;;33,33;;;;;A 3\r\n");
     writeBytes(folder + QStringLiteral("24SO1GP1_Sicherheit_Schriftlich_LEER.TAB"),
-               headerLines + "W;;;;;22,5;;;;;A 1\r\nW;;;;;22,5;;;;;A 2\r\nW;;;;;22,5;;;;;A 3\r\nW;;;;;22,5;;;;;A 4\r\n\r\nW;;;;;10;;;;;after the empty line\r\n");
+               headerLines +
+                   "W;;;;;22,5;;;;;A 1\r\nW;;;;;22,5;;;;;A 2\r\nW;;;;;22,5;;;;;A "
+                   "3\r\nW;;;;;22,5;;;;;A 4\r\n\r\nW;;;;;10;;;;;after the empty line\r\n");
 
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
@@ -187,9 +209,12 @@ TEST_F(GroupsTest, ConfigurationListContent)
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHKONFIGLISTE();
-    const QString listFile = dp + QStringLiteral("2024SO/ListeGruppen_2024SO_20240502_101530_Torvex.CSV");
-    ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Soll die Datei jetzt generiert werden ?")));
-    ASSERT_TRUE(ui->shown(QStringLiteral("Tabelle schreiben"), listFile)) << ui->log().join('\n').toStdString();
+    const QString listFile =
+        dp + QStringLiteral("2024SO/ListeGruppen_2024SO_20240502_101530_Torvex.CSV");
+    ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage"),
+                          QStringLiteral("Soll die Datei jetzt generiert werden ?")));
+    ASSERT_TRUE(ui->shown(QStringLiteral("Tabelle schreiben"), listFile))
+        << ui->log().join('\n').toStdString();
     EXPECT_EQ(open.files, QStringList{listFile});
 
     const QByteArray bytes = groupstest::readAll(listFile);
@@ -202,25 +227,45 @@ TEST_F(GroupsTest, ConfigurationListContent)
         EXPECT_EQ(lines.at(i), QString::fromLatin1(cp1252(text))) << "line " << i;
     };
     expect(0, QStringLiteral("Zeitraum;Druck-Datum;;;;gewähltes Tabellen-Stammverzeichnis"));
-    expect(1, QStringLiteral("2024SO;02.05.2024-10:15:30 Uhr;;;;") + dp + QStringLiteral("2024SO/Tabellen/"));
+    expect(1, QStringLiteral("2024SO;02.05.2024-10:15:30 Uhr;;;;") + dp +
+                  QStringLiteral("2024SO/Tabellen/"));
     expect(2, QString());
-    expect(3, QStringLiteral("Datenbank;Letze Bearbeitung;Gruppe;Anforderung;Wichtung;Tabellen-Fachbereich-Verzeichnis"));
+    expect(3, QStringLiteral(
+                  "Datenbank;Letze "
+                  "Bearbeitung;Gruppe;Anforderung;Wichtung;Tabellen-Fachbereich-Verzeichnis"));
     expect(4, QString());
-    expect(5, QStringLiteral("Teil 1;01.03.2024;VO2021;FACHBEREICH:") + pad(QStringLiteral("Energie- und Gebäudetechnik"), 50));
-    expect(6, QStringLiteral(";;GR1;") + pad(QStringLiteral("Planung"), 25) + QStringLiteral(";20   "));
-    expect(7, QStringLiteral(";;# 1-3  ;") + pad(QStringLiteral("Schriftlich"), 25)
-                  + QStringLiteral(";100  ;1_EnGeb\\24SO1GP1_Planung_Schriftlich_LEER.TAB;33,33;33,33;33,34;[100];3 Aufg."));
-    expect(8, QStringLiteral(";;GR2;") + pad(QStringLiteral("Montage"), 25) + QStringLiteral(";40   "));
-    expect(9, QStringLiteral(";;# 1-3  ;") + pad(QStringLiteral("Schriftlich"), 25)
-                  + QStringLiteral(";100  ;1_EnGeb\\24SO1GP1_Montage_Schriftlich_LEER.TAB;33,33;33,33;33,33;[99,99];3 Aufg."));
-    expect(11, QStringLiteral(";;# 5-9  ;") + pad(QStringLiteral("Schriftlich"), 25)
-                   + QStringLiteral(";100  ;1_EnGeb\\24SO1GP1_Sicherheit_Schriftlich_LEER.TAB;22,5;22,5;22,5;22,5;[90] X;4 Aufg.<5>; !! FEHLER !!"));
+    expect(5, QStringLiteral("Teil 1;01.03.2024;VO2021;FACHBEREICH:") +
+                  pad(QStringLiteral("Energie- und Gebäudetechnik"), 50));
+    expect(6, QStringLiteral(";;GR1;") + pad(QStringLiteral("Planung"), 25) +
+                  QStringLiteral(";20   "));
+    expect(
+        7,
+        QStringLiteral(";;# 1-3  ;") + pad(QStringLiteral("Schriftlich"), 25) +
+            QStringLiteral(
+                ";100  ;1_EnGeb\\24SO1GP1_Planung_Schriftlich_LEER.TAB;33,33;33,33;33,34;[100];3 "
+                "Aufg."));
+    expect(8, QStringLiteral(";;GR2;") + pad(QStringLiteral("Montage"), 25) +
+                  QStringLiteral(";40   "));
+    expect(
+        9,
+        QStringLiteral(";;# 1-3  ;") + pad(QStringLiteral("Schriftlich"), 25) +
+            QStringLiteral(
+                ";100  ;1_EnGeb\\24SO1GP1_Montage_Schriftlich_LEER.TAB;33,33;33,33;33,33;[99,99];3 "
+                "Aufg."));
+    expect(
+        11,
+        QStringLiteral(";;# 5-9  ;") + pad(QStringLiteral("Schriftlich"), 25) +
+            QStringLiteral(
+                ";100  ;1_EnGeb\\24SO1GP1_Sicherheit_Schriftlich_LEER.TAB;22,5;22,5;22,5;22,5;[90] "
+                "X;4 Aufg.<5>; !! FEHLER !!"));
     // A sub-area without a master ends after its weight.
-    expect(13, QStringLiteral(";;# 1    ;") + pad(QStringLiteral("Schriftlich"), 25) + QStringLiteral(";100  "));
+    expect(13, QStringLiteral(";;# 1    ;") + pad(QStringLiteral("Schriftlich"), 25) +
+                   QStringLiteral(";100  "));
     expect(16, QString());
     expect(17, QString());
     // A part-2 record lists four groups.
-    expect(18, QStringLiteral("Teil 2;01.03.2024;VO2021;FACHBEREICH:") + pad(QStringLiteral("Energie- und Gebäudetechnik"), 50));
+    expect(18, QStringLiteral("Teil 2;01.03.2024;VO2021;FACHBEREICH:") +
+                   pad(QStringLiteral("Energie- und Gebäudetechnik"), 50));
     EXPECT_TRUE(lines.at(29).startsWith(QStringLiteral("Teil 1;"))) << lines.at(29).toStdString();
     expect(lines.size() - 2, QString());
     expect(lines.size() - 1, QStringLiteral(";16 Datensätze;;72 Anforderungen"));
@@ -233,8 +278,12 @@ TEST_F(GroupsTest, ConfigurationListNeedsTheTaskTableFolder)
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHKONFIGLISTE();
-    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("Der Tabellen-Pfad im gewählten Zeitraum ist nicht vorhanden ! Annruch.")));
-    EXPECT_TRUE(QDir(dp + QStringLiteral("2024SO")).entryList({QStringLiteral("ListeGruppen_*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(ui->shown(
+        QString(),
+        QStringLiteral("Der Tabellen-Pfad im gewählten Zeitraum ist nicht vorhanden ! Annruch.")));
+    EXPECT_TRUE(QDir(dp + QStringLiteral("2024SO"))
+                    .entryList({QStringLiteral("ListeGruppen_*")}, QDir::Files)
+                    .isEmpty());
 }
 
 TEST(GroupsLineReader, Lines)

@@ -13,11 +13,15 @@
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
 
-namespace {
+namespace
+{
 
 struct LoginHook {
     std::function<bool(QWidget*)> saved = edk::groups::konfigLogin();
-    explicit LoginHook(std::function<bool(QWidget*)> f) { edk::groups::konfigLogin() = std::move(f); }
+    explicit LoginHook(std::function<bool(QWidget*)> f)
+    {
+        edk::groups::konfigLogin() = std::move(f);
+    }
     ~LoginHook() { edk::groups::konfigLogin() = saved; }
 };
 
@@ -109,8 +113,9 @@ TEST_F(GroupsTest, WindowScreenshot)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QImage image = w.grab().toImage();
     ASSERT_FALSE(image.isNull());
-    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR") ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-                                                                           : root.path();
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
     EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("konfig_window.png"))));
     // Every grid field lies inside the window and no two overlap.
     QList<QRect> rects;

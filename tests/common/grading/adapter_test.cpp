@@ -14,12 +14,17 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace {
+namespace
+{
 
-class AdapterTest : public ::testing::Test {
-protected:
+class AdapterTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
     QString dp, file;
@@ -39,7 +44,8 @@ protected:
         struct R {
             const char *vo, *teil, *kz, *gt1;
             bool del;
-        } rows[] = {{"VO2021", "1", "1", "Gelöscht", true}, {"VO2021", "1", "1", "Planung", false},
+        } rows[] = {{"VO2021", "1", "1", "Gelöscht", true},
+                    {"VO2021", "1", "1", "Planung", false},
                     {"VO2021", "2", "1", "Kundenauftrag", false}};
         for (const R& r : rows) {
             ASSERT_TRUE(db->appendBlank());
@@ -63,17 +69,20 @@ protected:
     QString dbfreadField(int index, const char* field)
     {
         QString out;
-        const QString script = QStringLiteral("import sys, dbfread\n"
-                                              "t = list(dbfread.DBF(sys.argv[1], encoding='cp850', ignore_missing_memofile=True))\n"
-                                              "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n");
+        const QString script = QStringLiteral(
+            "import sys, dbfread\n"
+            "t = list(dbfread.DBF(sys.argv[1], encoding='cp850', ignore_missing_memofile=True))\n"
+            "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n");
         EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(),
-                                          {QStringLiteral("-c"), script, file, QString::number(index), QLatin1String(field)}, &out),
+                                          {QStringLiteral("-c"), script, file,
+                                           QString::number(index), QLatin1String(field)},
+                                          &out),
                   0)
             << out.toStdString();
         return out;
     }
 
-private:
+  private:
     QString saved_, savedDriver_;
 };
 
@@ -112,7 +121,8 @@ TEST_F(AdapterTest, WritesGoToTheFileCutToTheFieldWidth)
     EXPECT_EQ(t->recno(), 2);
     EXPECT_EQ(t->text(QStringLiteral("GT1")), QStringLiteral("Planung").leftJustified(25));
     EXPECT_EQ(t->text(QStringLiteral("DATUM")), "01.03.2024");
-    EXPECT_TRUE(t->write(QStringLiteral("GT1"), QStringLiteral("Prüfung mit einem sehr langen Titel")));
+    EXPECT_TRUE(
+        t->write(QStringLiteral("GT1"), QStringLiteral("Prüfung mit einem sehr langen Titel")));
     EXPECT_TRUE(t->write(QStringLiteral("DATUM"), QStringLiteral("02.05.2024")));
     EXPECT_FALSE(t->write(QStringLiteral("NOFIELD"), QStringLiteral("x")));
     t.reset();
