@@ -34,7 +34,7 @@ QString fitField(const QString& value, char type, int length)
 }
 
 DbTabelle::DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner)
-    : db_(std::move(db)), owner_(owner)
+    : db_(std::move(db)), owner_(owner), structure_(db_->structure())
 {
 }
 
@@ -48,8 +48,7 @@ QString DbTabelle::text(const QString& field) const
 {
     if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
         return QString();
-    const tables::Structure s = db_->structure();
-    const tables::StructField* f = fieldInfo(s, field);
+    const tables::StructField* f = fieldInfo(structure_, field);
     if (f && f->type == 'D') {
         const QDate d = db_->date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -85,8 +84,7 @@ int DbTabelle::recno() const
 
 bool DbTabelle::write(const QString& field, const QString& value)
 {
-    const tables::Structure s = db_->structure();
-    const tables::StructField* f = fieldInfo(s, field);
+    const tables::StructField* f = fieldInfo(structure_, field);
     const uint32_t rec = db_->recno();
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;

@@ -9,6 +9,7 @@
 
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Funktionen_Datei.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -41,6 +42,7 @@ class DbTabelle : public Tabelle
   private:
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
+    std::vector<tables::StructField> structure_;
 };
 
 // The data path of the run as grading sees it.

@@ -144,6 +144,25 @@ QString masterName(QWidget* owner, const QString& period, const QString& code, c
            QStringLiteral(".TAB");
 }
 
+// Whether the table has the layout of the weighting-table definition. Read without claiming
+// the table, so that a table another workstation has open is not taken for an outdated one; a
+// table whose layout cannot be read counts as current (nothing to rebuild from).
+bool sameLayoutAsDefinition(const QString& file)
+{
+    tables::Structure actual;
+    if (!tables::readStructure(file, actual, false))
+        return true;
+    const tables::Structure def = tables::DBSTRUC_WICHTUNG();
+    if (actual.size() != def.size())
+        return false;
+    for (size_t i = 0; i < def.size(); ++i) {
+        if (actual[i].name.trimmed().toUpper() != def[i].name || actual[i].type != def[i].type ||
+            actual[i].length != def[i].length || actual[i].decimals != def[i].decimals)
+            return false;
+    }
+    return true;
+}
+
 void showStructure(QWidget* owner, const QString& file)
 {
     tables::Structure s;
@@ -527,7 +546,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     }
 
     if (QFileInfo::exists(file)) {
-        if (!tables::PRUEFDB_STRUC(this, periodFolder(period), QFileInfo(file).completeBaseName()))
+        if (!sameLayoutAsDefinition(file))
             REORG(file);
         const QFileInfo info(file);
         if (info.exists()) {

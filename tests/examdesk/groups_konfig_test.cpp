@@ -545,3 +545,16 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("FG2 C 5 0")));
 }
+
+TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
+{
+    makeTable(table("2024SO"), standardRecords());
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(table("2024SO"), tables::Share::Shared);
+    ASSERT_TRUE(other && other->isOpen());
+    KONFIG_WND w(nullptr);
+    EXPECT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"))) << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QString(), QStringLiteral("Reorganisation")));
+    other->close();
+}
