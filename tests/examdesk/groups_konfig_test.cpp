@@ -558,3 +558,50 @@ TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
     EXPECT_FALSE(ui->shown(QString(), QStringLiteral("Reorganisation")));
     other->close();
 }
+
+namespace
+{
+// The real engine, except that taking the records over fails.
+class FailingAppendEngine : public tables::Engine
+{
+  public:
+    explicit FailingAppendEngine(tables::Engine& real) : real_(real) {}
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share s, bool ro) override
+    {
+        return real_.open(p, s, ro);
+    }
+    bool create(const QString& p, const tables::Structure& s, bool ansi) override
+    {
+        return real_.create(p, s, ansi);
+    }
+    long long appendFrom(tables::Db&, const QString&) override { return -1; }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return real_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return QStringLiteral("append refused"); }
+
+  private:
+    tables::Engine& real_;
+};
+} // namespace
+
+TEST_F(GroupsTest, FailedRebuildKeepsTheOldTable)
+{
+    tables::Structure oldLayout = tables::DBSTRUC_WICHTUNG();
+    oldLayout.pop_back();
+    makeTable(table("2024SO"), standardRecords(), oldLayout);
+    const QByteArray before = groupstest::readAll(table("2024SO"));
+    FailingAppendEngine failing(tables::engine());
+    tables::installEngine(&failing);
+    KONFIG_WND w(nullptr);
+    w.REORG(table("2024SO"));
+    tables::installEngine(nullptr);
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Hinweis"),
+        QStringLiteral(", leider fehlerhaft.\r\nTemp-Datei konnte nicht übernommen werden")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
+    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
+              QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
+}
