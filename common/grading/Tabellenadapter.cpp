@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
@@ -123,13 +124,25 @@ Tabellenadapter::Tabellenadapter(QWidget* owner) : owner_(owner) {}
 
 std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
 {
-    if (!tables::OPENDB(name))
+    // The same names, checks and messages as OPENDB, but the table object belongs to this
+    // operation alone: a window that holds the process-wide object of the same table (for
+    // example the candidates table, positioned on its record) keeps it open and positioned.
+    const QString crLf = QStringLiteral("\r\n");
+    if (!tables::slotFor(name)) {
+        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return nullptr;
-    std::unique_ptr<tables::Db>* slot = tables::slotFor(name);
-    if (!slot || !*slot)
+    }
+    const QString file = tables::tableFile(name);
+    if (!QFileInfo::exists(file)) {
+        ui::error(nullptr, QString(), file + crLf + QStringLiteral("ist nicht vorhanden !"));
         return nullptr;
-    // The table belongs to this operation alone: nobody else can close it under the caller.
-    return std::make_unique<DbTabelle>(std::move(*slot), owner_);
+    }
+    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Shared);
+    if (!db || !db->isOpen()) {
+        ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + crLf + file);
+        return nullptr;
+    }
+    return std::make_unique<DbTabelle>(std::move(db), owner_);
 }
 
 bool Tabellenadapter::exists(const QString& relativeFile) const

@@ -1,6 +1,7 @@
 // The record and table interfaces of the grading (Tabellenzugang.h) over the real tables of the
-// data path: OPENDB opens the table, the adapter takes the opened table object over for the one
-// operation and closes it when it goes. Writes take the record lock (LOCK "R" with its retries and
+// data path: a table is opened by its OPENDB name (same checks and messages) into a table object
+// of its own for the one operation, closed when it goes; the process-wide table objects of the
+// table functions are left alone. Writes take the record lock (LOCK "R" with its retries and
 // question), which re-reads the record, then change the field, write the record and unlock.
 //
 // Records are addressed by their record numbers; a record marked as deleted cannot be reached

@@ -8,6 +8,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
 
@@ -144,4 +145,24 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
     other->close();
     t.reset();
     EXPECT_EQ(dbfreadField(0, "GT1"), "Planung");
+}
+
+TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
+{
+    ASSERT_TRUE(tables::OPENDB(QStringLiteral("2024SO\\24SO_WICHTUNG")));
+    ASSERT_TRUE(tables::SERVER_WICHTUNG->goTo(3));
+    {
+        edk::Tabellenadapter db;
+        std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+        ASSERT_TRUE(t && t->goTo(2));
+    }
+    ASSERT_TRUE(tables::SERVER_WICHTUNG && tables::SERVER_WICHTUNG->isOpen());
+    EXPECT_EQ(tables::SERVER_WICHTUNG->recno(), 3u);
+    tables::DATABASECLOSE();
+
+    // Names that are no table of the data path are refused with the table functions' message.
+    edk::Tabellenadapter db;
+    EXPECT_FALSE(db.open(QStringLiteral("../2024SO/24SO_WICHTUNG")));
+    EXPECT_FALSE(db.open(QStringLiteral("2099SO/99SO_WICHTUNG")));
+    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden !")));
 }
