@@ -144,6 +144,11 @@ struct SumCase {
     QString extraCaption; // another box that must be shown
 };
 
+void PrintTo(const SumCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GroupsSumTest : public GroupsTest, public ::testing::WithParamInterface<SumCase>
 {
 };
