@@ -34,7 +34,7 @@ Structure DBSTRUC_BERUFE() { return {c("BERUF", 50), c("KURZ", 15), c("LANG", 10
 
 Structure DBSTRUC_PARAM() { return {c("TEIL", 1), c("FOLGE", 1), c("BEZ", 25), c("WICHT", 5)}; }
 
-Structure DBSTRUC_ZUGANG() { return {c("BENUTZER", 15), c("PW", 10), c("RECHTE", 10)}; }
+Structure DBSTRUC_ZUGANG() { return {c("BENUTZER", 15), c("PW", 128), c("RECHTE", 10)}; }
 
 Structure DBSTRUC_WICHTUNG()
 {
