@@ -9,9 +9,11 @@
 #include "examdesk/shell/Window_ZUGANG.h"
 #include "platform/ui/ui.h"
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 
 constexpr int kUserAdministration = 28804;
 
@@ -37,16 +39,15 @@ bool runLogin(QWidget* owner, PASSW_WND::Use use)
 void openUserAdministration(QWidget* owner)
 {
     // Without a first administrator who can log in, the window is the way to create one.
-    if (zugang::hasUsableAdministrator()
-        && !requireRight(owner, RECHTESTRING, kUserAdministration))
+    if (zugang::hasUsableAdministrator() && !requireRight(owner, RECHTESTRING, kUserAdministration))
         return;
     runAdministration(owner);
 }
 
 void ZUGANG(STANDARDSHELLWINDOW& shell)
 {
-    if (zugang::hasUsableAdministrator()
-        && !requireRight(&shell, shell.environment().rights(), kUserAdministration))
+    if (zugang::hasUsableAdministrator() &&
+        !requireRight(&shell, shell.environment().rights(), kUserAdministration))
         return;
     runAdministration(&shell);
 }

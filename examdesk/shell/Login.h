@@ -15,7 +15,8 @@
 
 class QWidget;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 class STANDARDSHELLWINDOW;
 

@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <sodium.h>
 
-namespace edk::shell::zugang {
+namespace edk::shell::zugang
+{
 
-namespace {
+namespace
+{
 
 const QString kBenutzer = QStringLiteral("BENUTZER");
 const QString kPw = QStringLiteral("PW");
@@ -116,9 +118,9 @@ QString hashPassword(const QString& password)
     if (bytes.isEmpty())
         return {};
     char out[crypto_pwhash_STRBYTES];
-    const int rc = crypto_pwhash_str(out, bytes.constData(), size_t(bytes.size()),
-                                     crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                     crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    const int rc =
+        crypto_pwhash_str(out, bytes.constData(), size_t(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     wipe(bytes);
     if (rc != 0)
         return {};
@@ -133,7 +135,8 @@ bool verifyPassword(const QString& hash, const QString& password)
     if (bytes.isEmpty())
         return false;
     const QByteArray h = hash.trimmed().toLatin1();
-    const bool ok = crypto_pwhash_str_verify(h.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+    const bool ok =
+        crypto_pwhash_str_verify(h.constData(), bytes.constData(), size_t(bytes.size())) == 0;
     wipe(bytes);
     return ok;
 }
@@ -159,7 +162,8 @@ std::vector<User> readUsers(bool* ok)
         User u;
         u.record = i;
         u.name = rtrim(decipherField(db->str(kBenutzer)));
-        u.rights = decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+        u.rights =
+            decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
         u.hasPassword = isPasswordHash(storedHash(*db));
         users.push_back(u);
     }
@@ -280,7 +284,8 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
               const QString& password, const bool boxes[4], uint32_t* written)
 {
     if (name.trimmed().isEmpty()) {
-        ui::information(owner, kCaption, QStringLiteral("Bitte geben Sie einen Benutzernamen ein !"));
+        ui::information(owner, kCaption,
+                        QStringLiteral("Bitte geben Sie einen Benutzernamen ein !"));
         return false;
     }
     if (!tableExists()) {
@@ -289,13 +294,15 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
     }
     const bool newPassword = !rtrim(password).isEmpty();
     if (!newPassword && (record == 0 || !readUser(record).hasPassword)) {
-        ui::information(owner, kCaption, QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
+        ui::information(owner, kCaption,
+                        QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
         return false;
     }
     // The slow hash is made before the table is opened, so no lock waits for it.
     const QString hash = newPassword ? hashPassword(password) : QString();
     if (newPassword && hash.isEmpty()) {
-        ui::error(owner, kCaption, QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
+        ui::error(owner, kCaption,
+                  QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
         return false;
     }
 
@@ -327,7 +334,8 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
         refuseChanged(owner);
         return false;
     }
-    const QString rights = rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+    const QString rights =
+        rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
     bool ok = db->putStr(kBenutzer, encipherField(storedName(name)));
     if (newPassword)
         ok = db->putStr(kPw, hash) && ok;
@@ -336,7 +344,8 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
     db->unlockAll();
     db->close();
     if (!ok) {
-        ui::error(owner, kCaption, QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
+        ui::error(owner, kCaption,
+                  QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
         return false;
     }
     if (written)
@@ -353,9 +362,10 @@ bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName)
     }
     std::unique_ptr<tables::Db> db = openTable(tables::Share::Exclusive, false);
     if (!db) {
-        ui::information(owner, kCaption,
-                        QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
-                                       "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
+        ui::information(
+            owner, kCaption,
+            QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+                           "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
         return false;
     }
     if (!holdsName(*db, record, loadedName)) {

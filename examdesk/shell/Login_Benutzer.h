@@ -22,7 +22,8 @@
 
 class QWidget;
 
-namespace edk::shell::zugang {
+namespace edk::shell::zugang
+{
 
 inline constexpr int kNameWidth = 15;
 inline constexpr int kRightsWidth = 10;
@@ -49,9 +50,9 @@ bool verifyPassword(const QString& hash, const QString& password);
 bool isPasswordHash(const QString& stored);
 
 struct User {
-    uint32_t record = 0;  // record number in the table
-    QString name;         // deciphered, trailing blanks removed
-    QString rights;       // deciphered, all ten characters
+    uint32_t record = 0; // record number in the table
+    QString name;        // deciphered, trailing blanks removed
+    QString rights;      // deciphered, all ten characters
     bool hasPassword = false;
 };
 

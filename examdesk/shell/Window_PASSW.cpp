@@ -10,9 +10,11 @@
 
 #include <QKeyEvent>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 const QString kUserHive = QStringLiteral("HKCU");
 const QString kSettingUser = QStringLiteral("Benutzer");
 const QString kCaption = QStringLiteral("Zugang");
@@ -37,11 +39,12 @@ PASSW_WND::~PASSW_WND() = default;
 
 bool PASSW_WND::SETUP()
 {
-    setWindowTitle(QStringLiteral("Zugangsdaten Torvex ") + QString::fromUtf8(kProgramTitle)
-                   + QStringLiteral(" Version ") + QString::fromUtf8(kVersionDate));
+    setWindowTitle(QStringLiteral("Zugangsdaten Torvex ") + QString::fromUtf8(kProgramTitle) +
+                   QStringLiteral(" Version ") + QString::fromUtf8(kVersionDate));
     _NVERSUCHE = 0;
     loggedIn_ = false;
-    const QString last = GETREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
+    const QString last =
+        GETREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
     ui_->SLE1->setText(last);
     ui_->SLE2->clear();
     if (last.isEmpty())
@@ -87,7 +90,8 @@ bool PASSW_WND::PWPRUEF()
         ui_->SLE1->setEnabled(false);
         ui_->SLE2->setEnabled(false);
     } else {
-        ui::information(this, kCaption, QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
+        ui::information(this, kCaption,
+                        QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
         ui_->SLE1->setFocus();
     }
     return false;
@@ -105,10 +109,10 @@ void PASSW_WND::PSHOK()
 
 void PASSW_WND::PSHCANCEL()
 {
-    if (!ui_->SLE1->text().isEmpty() && !ui_->SLE2->text().isEmpty()
-        && !ui::askYesNo(this, QStringLiteral("Anfrage"),
-                         QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
-                                        "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
+    if (!ui_->SLE1->text().isEmpty() && !ui_->SLE2->text().isEmpty() &&
+        !ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
+                                     "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
         ui_->SLE2->setFocus();
         return;
     }

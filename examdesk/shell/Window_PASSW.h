@@ -17,15 +17,18 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class PASSW_WND;
 }
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-class PASSW_WND : public QDialog {
+class PASSW_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     enum class Use { Start, Command };
     // `openAdministration` opens the user administration for an empty table (the main window's
     // user-administration command in the program; tests hand in their own).
@@ -48,10 +51,10 @@ public:
 
     void reject() override; // Esc and the close box
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     std::unique_ptr<Ui::PASSW_WND> ui_;
     Use use_;
     std::function<void(QWidget*)> openAdministration_;

@@ -11,9 +11,11 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 const QString kAlleRechte = QStringLiteral("&alle Rechte");
 const QString kKeineRechte = QStringLiteral("&keine Rechte");
 const QString kLeitr = QStringLiteral("LEITR");
@@ -191,9 +193,10 @@ void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
     }
     const zugang::User u = zugang::readUser(record);
     if (u.record == 0) {
-        ui::information(this, QStringLiteral("Zugangs-Verwaltung"),
-                        QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
-                                       "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
+        ui::information(
+            this, QStringLiteral("Zugangs-Verwaltung"),
+            QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
+                           "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
         SETUP();
         return;
     }

@@ -22,15 +22,18 @@ class QCheckBox;
 class QLineEdit;
 class QListWidgetItem;
 
-namespace Ui {
+namespace Ui
+{
 class ZUGANG_WND;
 }
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-class ZUGANG_WND : public QDialog {
+class ZUGANG_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit ZUGANG_WND(QWidget* owner);
     ~ZUGANG_WND() override;
 
@@ -64,10 +67,10 @@ public:
 
     void reject() override; // Esc and the close box
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void loadRecord(uint32_t record, bool bypassProtection);
     void updateSave();
     void setBoxes(bool enabled, bool uncheck);

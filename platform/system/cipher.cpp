@@ -1,8 +1,10 @@
 #include "platform/system/cipher.h"
 
-namespace edk::cipher {
+namespace edk::cipher
+{
 
-namespace {
+namespace
+{
 
 struct Range {
     char16_t first;

@@ -13,7 +13,8 @@
 
 #include <QString>
 
-namespace edk::cipher {
+namespace edk::cipher
+{
 
 // Enciphers or deciphers `text` with `key`. An empty key returns the text unchanged.
 QString cipherText(const QString& text, const QString& key);

@@ -20,8 +20,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -30,15 +30,17 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace logintest {
+namespace logintest
+{
 
 struct NoOpener : edk::shell::ShellOpener {
     bool openUrl(const QUrl&) override { return true; }
     bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
 };
 
-class LoginTest : public ::testing::Test {
-protected:
+class LoginTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
     edk::shell::ProcessShellEnvironment env;
@@ -52,7 +54,8 @@ protected:
                   edk::RECHTESTRING, edk::BENUTZERNAME};
         savedLogin_ = edk::settings().PWStart;
         savedEnd_ = edk::ENDE_OHNE_ABFRAGE;
-        registry::setLocations(root.file(QStringLiteral("user.ini")), root.file(QStringLiteral("machine.ini")));
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
         dataPath = root.file(QStringLiteral("DATEN/"));
         QDir().mkpath(dataPath);
         QDir().mkpath(root.file(QStringLiteral("prog")));
@@ -114,13 +117,13 @@ protected:
             "    out['records'].append({k: v.decode('cp1252') for k, v in r.items()})\n"
             "print(json.dumps(out))\n");
         QString output;
-        const int rc = testsupport::runProgram(testsupport::systemPython(),
-                                               {QStringLiteral("-c"), script, tableFile()}, &output);
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(), {QStringLiteral("-c"), script, tableFile()}, &output);
         EXPECT_EQ(rc, 0) << output.toStdString();
         return QJsonDocument::fromJson(output.toUtf8()).object();
     }
 
-private:
+  private:
     std::array<QString, 5> saved_;
     bool savedLogin_ = false;
     bool savedEnd_ = false;

@@ -12,7 +12,8 @@
 using namespace edk::shell;
 using logintest::LoginTest;
 
-namespace {
+namespace
+{
 bool ansiPrintable(QChar c)
 {
     const char16_t u = c.unicode();
@@ -23,9 +24,12 @@ bool ansiPrintable(QChar c)
 TEST(LoginCipher, SameCallTurnsTheTextBackAndKeepsLengthAndCodePage)
 {
     const QString keys[] = {QStringLiteral("abc"), QStringLiteral("XyZ"), QStringLiteral("Kq7")};
-    const QString texts[] = {QStringLiteral("LEITR          "), QStringLiteral("JNNN      "),
-                             QStringLiteral("MÜLLER ÄÖÜß    "), QStringLiteral("               "),
-                             QStringLiteral("~ ÿ!"), QString()};
+    const QString texts[] = {QStringLiteral("LEITR          "),
+                             QStringLiteral("JNNN      "),
+                             QStringLiteral("MÜLLER ÄÖÜß    "),
+                             QStringLiteral("               "),
+                             QStringLiteral("~ ÿ!"),
+                             QString()};
     for (const QString& key : keys) {
         for (const QString& t : texts) {
             SCOPED_TRACE((key + QLatin1Char('|') + t).toStdString());
@@ -40,7 +44,8 @@ TEST(LoginCipher, SameCallTurnsTheTextBackAndKeepsLengthAndCodePage)
     }
     // Another key gives another text, and a run of equal characters does not stay a run.
     const QString pad = QStringLiteral("          ");
-    EXPECT_NE(edk::cipher::cipherText(pad, QStringLiteral("abc")), edk::cipher::cipherText(pad, QStringLiteral("abd")));
+    EXPECT_NE(edk::cipher::cipherText(pad, QStringLiteral("abc")),
+              edk::cipher::cipherText(pad, QStringLiteral("abd")));
     const QString run = edk::cipher::cipherText(pad, QStringLiteral("abc"));
     EXPECT_GT(QSet<QChar>(run.begin(), run.end()).size(), 3);
 }
@@ -57,7 +62,8 @@ TEST_F(LoginTest, StoredRecordsHoldArgonHashesAndEncipheredNamesAsAnotherReaderS
         const char* password;
         const char* rights;
     };
-    const Expect expect[] = {{"LEITR", "Geheim1", "JNNN"}, {"MEIER", "äpfel", "NJNN"}, {"KURZ", "#1!", "NJNN"}};
+    const Expect expect[] = {
+        {"LEITR", "Geheim1", "JNNN"}, {"MEIER", "äpfel", "NJNN"}, {"KURZ", "#1!", "NJNN"}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(expect[i].name);
         const QJsonObject r = recs[i].toObject();
@@ -67,15 +73,19 @@ TEST_F(LoginTest, StoredRecordsHoldArgonHashesAndEncipheredNamesAsAnotherReaderS
         // Names and rights are not readable as stored, and turn back with the cipher.
         EXPECT_FALSE(name.contains(QLatin1String(expect[i].name)));
         EXPECT_EQ(zugang::decipherField(name), QString::fromUtf8(expect[i].name).leftJustified(15));
-        EXPECT_EQ(zugang::decipherField(rights), QString::fromLatin1(expect[i].rights).leftJustified(10));
+        EXPECT_EQ(zugang::decipherField(rights),
+                  QString::fromLatin1(expect[i].rights).leftJustified(10));
         // The password field is an Argon2id string that libsodium accepts for the password
         // (trailing blanks of the typed password do not count) and for nothing else.
         EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
         const QByteArray right = QString::fromUtf8(expect[i].password).toUtf8();
-        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), right.constData(), size_t(right.size())), 0);
+        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), right.constData(), size_t(right.size())),
+                  0);
         const QByteArray wrong = right + "!";
-        EXPECT_NE(crypto_pwhash_str_verify(pw.constData(), wrong.constData(), size_t(wrong.size())), 0);
-        EXPECT_FALSE(r[QStringLiteral("PW")].toString().contains(QString::fromUtf8(expect[i].password)));
+        EXPECT_NE(crypto_pwhash_str_verify(pw.constData(), wrong.constData(), size_t(wrong.size())),
+                  0);
+        EXPECT_FALSE(
+            r[QStringLiteral("PW")].toString().contains(QString::fromUtf8(expect[i].password)));
     }
 }
 
@@ -98,11 +108,11 @@ TEST_F(LoginTest, LoginCheckMatchesNamesAndPasswordsByTheRules)
         {"admin", "secret", nullptr},           // the password keeps its case
         {"admin", "", nullptr},
         {"meier", "eins", "NJNN      2"},
-        {"meier", "zwei", nullptr},             // only the first record of a name counts
+        {"meier", "zwei", nullptr}, // only the first record of a name counts
         {"schulz", " lead", "NNNJ      4"},
         {"schulz", "lead", nullptr},
         {"abcdefghijklmno", "lang", "NJNN      5"},
-        {"abcdefghijklmnop", "lang", nullptr},  // longer than the stored name
+        {"abcdefghijklmnop", "lang", nullptr}, // longer than the stored name
         {"nobody", "Secret", nullptr},
     };
     for (const Case& c : cases) {
@@ -127,14 +137,17 @@ TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoade
     EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
     EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
     const bool none[4] = {false, false, false, false};
-    EXPECT_TRUE(zugang::saveUser(nullptr, 1, QStringLiteral("CHEF"), QStringLiteral("chef"), QString(), none));
+    EXPECT_TRUE(zugang::saveUser(nullptr, 1, QStringLiteral("CHEF"), QStringLiteral("chef"),
+                                 QString(), none));
     EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
     // An empty password keeps the stored hash of an existing user ...
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("chef"), QStringLiteral("a1"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("chef"), QStringLiteral("a1"), rights),
+              zugang::LoginResult::Ok);
     // ... and is refused for a new user.
     const size_t before = zugang::readUsers().size();
-    EXPECT_FALSE(zugang::saveUser(nullptr, 0, {}, QStringLiteral("neu"), QStringLiteral("   "), none));
+    EXPECT_FALSE(
+        zugang::saveUser(nullptr, 0, {}, QStringLiteral("neu"), QStringLiteral("   "), none));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("leeres Passwort")));
     EXPECT_EQ(zugang::readUsers().size(), before);
 
@@ -143,7 +156,8 @@ TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoade
     EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
     // A record that no longer holds the loaded name is neither saved nor deleted.
     EXPECT_FALSE(zugang::deleteUser(nullptr, 2, QStringLiteral("THREE")));
-    EXPECT_FALSE(zugang::saveUser(nullptr, 2, QStringLiteral("THREE"), QStringLiteral("x"), QStringLiteral("p"), none));
+    EXPECT_FALSE(zugang::saveUser(nullptr, 2, QStringLiteral("THREE"), QStringLiteral("x"),
+                                  QStringLiteral("p"), none));
     EXPECT_EQ(zugang::readUser(2).name, QStringLiteral("TWO"));
     // Deleting the second of three: the third moves up to record 2.
     EXPECT_TRUE(zugang::deleteUser(nullptr, 2, QStringLiteral("TWO")));
@@ -151,7 +165,8 @@ TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoade
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[1].name, QStringLiteral("THREE"));
     EXPECT_EQ(users[1].record, 2u);
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("three"), QStringLiteral("c3"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("three"), QStringLiteral("c3"), rights),
+              zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NNJN      2"));
 }
 
@@ -166,12 +181,16 @@ TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
     {
         auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
-        const char* rows[][3] = {{"LEITR", "Alt-Pw1", "JNNN"}, {"OHNE", "", "NJNN"}, {"MEIER", "m 2", "NNJN"}};
+        const char* rows[][3] = {
+            {"LEITR", "Alt-Pw1", "JNNN"}, {"OHNE", "", "NJNN"}, {"MEIER", "m 2", "NNJN"}};
         for (const auto& row : rows) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr(QStringLiteral("BENUTZER"), zugang::encipherField(QString::fromLatin1(row[0]).leftJustified(15)));
-            db->putStr(QStringLiteral("PW"), zugang::encipherField(QString::fromLatin1(row[1]).leftJustified(10)));
-            db->putStr(QStringLiteral("RECHTE"), zugang::encipherField(QString::fromLatin1(row[2]).leftJustified(10)));
+            db->putStr(QStringLiteral("BENUTZER"),
+                       zugang::encipherField(QString::fromLatin1(row[0]).leftJustified(15)));
+            db->putStr(QStringLiteral("PW"),
+                       zugang::encipherField(QString::fromLatin1(row[1]).leftJustified(10)));
+            db->putStr(QStringLiteral("RECHTE"),
+                       zugang::encipherField(QString::fromLatin1(row[2]).leftJustified(10)));
         }
         db->flush();
         db->close();
@@ -184,11 +203,14 @@ TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
     EXPECT_FALSE(QFileInfo::exists(tableFile() + QStringLiteral(".BAK")));
 
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights),
+              zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("meier"), QStringLiteral("m 2"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("meier"), QStringLiteral("m 2"), rights),
+              zugang::LoginResult::Ok);
     // An old empty password is no password: that user cannot log in until one is set.
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QString(), rights), zugang::LoginResult::Refused);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QString(), rights),
+              zugang::LoginResult::Refused);
     EXPECT_FALSE(zugang::readUser(2).hasPassword);
 
     const QJsonObject t = readWithDbfread();
@@ -200,5 +222,11 @@ TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
     EXPECT_TRUE(recs[1].toObject()[QStringLiteral("PW")].toString().trimmed().isEmpty());
     // A second check changes nothing.
     ASSERT_TRUE(zugang::ensureCurrent(nullptr));
-    EXPECT_EQ(readWithDbfread()[QStringLiteral("records")].toArray()[0].toObject()[QStringLiteral("PW")].toString().trimmed().toLatin1(), pw);
+    EXPECT_EQ(readWithDbfread()[QStringLiteral("records")]
+                  .toArray()[0]
+                  .toObject()[QStringLiteral("PW")]
+                  .toString()
+                  .trimmed()
+                  .toLatin1(),
+              pw);
 }

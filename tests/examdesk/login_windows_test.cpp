@@ -3,6 +3,7 @@
 // checks of the commands, and the administration window's rules on which record it changes.
 #include "login_fixture.h"
 
+#include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Window_PASSW.h"
@@ -18,7 +19,8 @@
 using namespace edk::shell;
 using logintest::LoginTest;
 
-namespace {
+namespace
+{
 
 // A handler for the login dialog that types a name and a password and presses Enter.
 std::function<int(QDialog&)> typeLogin(const QString& name, const QString& password)
@@ -70,17 +72,22 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("leitr"), QStringLiteral("Start#1")));
 
     ASSERT_TRUE(loginAtStart(*shell));
-    EXPECT_EQ(ui->dialogs, (std::vector<QString>{QStringLiteral("Zugangs-Verwaltung"),
-                                                  QStringLiteral("Zugangsdaten Torvex Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20")}));
+    EXPECT_EQ(
+        ui->dialogs,
+        (std::vector<QString>{
+            QStringLiteral("Zugangs-Verwaltung"),
+            QStringLiteral("Zugangsdaten Torvex Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20")}));
     EXPECT_TRUE(QFileInfo::exists(tableFile()));
     EXPECT_EQ(edk::RECHTESTRING, QStringLiteral("JNNN      1"));
     EXPECT_EQ(edk::BENUTZERNAME, QStringLiteral("LEITR"));
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"), false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                     QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
     EXPECT_FALSE(edk::ENDE_OHNE_ABFRAGE);
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
     ASSERT_EQ(recs.size(), 1);
-    EXPECT_TRUE(recs[0].toObject()[QStringLiteral("PW")].toString().startsWith(QLatin1String("$argon2id$")));
+    EXPECT_TRUE(recs[0].toObject()[QStringLiteral("PW")].toString().startsWith(
+        QLatin1String("$argon2id$")));
 }
 
 TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenUp)
@@ -88,9 +95,9 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
     struct Case {
         const char* what;
         bool loginOn;
-        bool users;       // a table with a first administrator exists
+        bool users; // a table with a first administrator exists
         bool result;
-        size_t dialogs;   // dialogs run
+        size_t dialogs; // dialogs run
     };
     const Case cases[] = {
         {"login off", false, false, true, 0},
@@ -121,7 +128,8 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
 TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
 {
     makeUsers({{"chef", "Richtig", "JNNN"}, {"erfasser", "pw2", "NJNN"}});
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"), QStringLiteral("ERFASSER"));
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"),
+                            QStringLiteral("ERFASSER"));
     {
         PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command);
         ASSERT_TRUE(dlg.SETUP());
@@ -137,7 +145,8 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         ASSERT_EQ(log.size(), 3);
         EXPECT_EQ(log[0], QStringLiteral("Zugang|Falscher Benutzer oder falsches Passwort !"));
         EXPECT_EQ(log[1], log[0]);
-        EXPECT_TRUE(log[2].startsWith(QStringLiteral("Zugang|Jetzt bin ich's aber leid !\r\n3 mal")));
+        EXPECT_TRUE(
+            log[2].startsWith(QStringLiteral("Zugang|Jetzt bin ich's aber leid !\r\n3 mal")));
         EXPECT_FALSE(dlg.form().SLE1->isEnabled());
         EXPECT_FALSE(dlg.form().SLE2->isEnabled());
         EXPECT_FALSE(dlg.loggedIn());
@@ -159,7 +168,8 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         dlg.form().SLE2->setText(QStringLiteral("etwas"));
         ui->replies.push_back(ui::Reply::No);
         dlg.reject();
-        EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Wollen Sie den EinLog-Vorgang wirklich beenden ?")));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"),
+                              QStringLiteral("Wollen Sie den EinLog-Vorgang wirklich beenden ?")));
         EXPECT_EQ(finished.size(), 0);
         dlg.form().SLE2->setText(QStringLiteral("pw2"));
         QTest::keyClick(&dlg, Qt::Key_Return);
@@ -182,7 +192,10 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
     };
     const Case cases[] = {
         {"chef", "c", {28804, 28797, 28771, 28752, 28757, 28767}, {}},
-        {"erfasser", "e", {28752, 28753, 28785, 28755, 32031}, {28804, 28797, 28771, 28772, 28757, 28767}},
+        {"erfasser",
+         "e",
+         {28752, 28753, 28785, 28755, 32031},
+         {28804, 28797, 28771, 28772, 28757, 28767}},
         {"pruefling", "p", {28757, 28755}, {28804, 28752, 28797, 28771, 28767}},
     };
     for (const Case& c : cases) {
@@ -191,7 +204,8 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
         for (const auto& item : shell->menu().ITEMS())
             if (!shell->hasHandler(item.number))
                 shell->setHandler(item.number, [] {});
-        ui->dialogHandlers.push_back(typeLogin(QString::fromLatin1(c.name), QString::fromLatin1(c.password)));
+        ui->dialogHandlers.push_back(
+            typeLogin(QString::fromLatin1(c.name), QString::fromLatin1(c.password)));
         ASSERT_TRUE(loginAtStart(*shell));
         RECHTE(*shell);
         for (int n : c.on)
@@ -217,7 +231,8 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
         bool refusedBox;
     };
     const Case cases[] = {
-        {"user without the right", typeLogin(QStringLiteral("erfasser"), QStringLiteral("e")), false, true},
+        {"user without the right", typeLogin(QStringLiteral("erfasser"), QStringLiteral("e")),
+         false, true},
         {"administrator", typeLogin(QStringLiteral("chef"), QStringLiteral("c")), true, false},
         {"cancelled", cancelDialog(), false, false},
         {"wrong password", typeLogin(QStringLiteral("chef"), QStringLiteral("x")), false, false},
@@ -277,7 +292,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_FALSE(w.box(1)->isEnabled());
     EXPECT_FALSE(w.form().PSHDEL->isEnabled());
     w.PSHDEL();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
     EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
 
     // A change of rights alone keeps the password.
@@ -287,7 +303,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.PSHSAVE();
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("two"), QStringLiteral("t2"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("two"), QStringLiteral("t2"), rights),
+              zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NJNJ      2"));
 
     // A new user needs the same non-empty password twice.
@@ -301,7 +318,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.form().PSHSAVE->click();
     EXPECT_EQ(w.form().LST1->count(), 4);
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+              zugang::LoginResult::Ok);
 
     // Another workstation removed the loaded user: the save writes nothing.
     ASSERT_TRUE(w.selectRecord(3, true));
@@ -311,7 +329,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     w.PSHSAVE();
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("inzwischen")));
     EXPECT_EQ(zugang::readUser(3).name, QStringLiteral("NEU"));
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights), zugang::LoginResult::Ok);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+              zugang::LoginResult::Ok);
 
     // Deletion after "No" keeps the user, after "Yes" removes it.
     ASSERT_TRUE(w.selectRecord(2, true));
@@ -336,4 +355,88 @@ TEST_F(LoginTest, TheReservedAdministratorLoadsOnlyForItself)
         w.selectRecord(1, true);
         EXPECT_EQ(w.loadedRecord(), edk::BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
     }
+}
+
+TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
+{
+    // No table: the check cannot pass, only cancelling leaves.
+    {
+        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+        dlg.SETUP();
+        dlg.form().SLE1->setText(QStringLiteral("wer"));
+        dlg.form().SLE2->setText(QStringLiteral("auch"));
+        EXPECT_FALSE(dlg.PWPRUEF());
+        EXPECT_TRUE(ui->shown(QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !")));
+        EXPECT_FALSE(dlg.loggedIn());
+    }
+    // An empty table: the administration opens to create the first administrator, and the same
+    // dialog then logs in with it.
+    ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+    edk::RECHTESTRING = QStringLiteral("NJNN      2");
+    ui->dialogHandlers.push_back([](QDialog& d) {
+        auto& w = dynamic_cast<ZUGANG_WND&>(d);
+        EXPECT_TRUE(w.enteringNewUser());
+        w.form().SLE2->setText(QStringLiteral("neu!"));
+        w.form().SLE3->setText(QStringLiteral("neu!"));
+        w.PSHSAVE();
+        w.PSHCANCEL();
+        return w.result();
+    });
+    PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+    dlg.SETUP();
+    dlg.form().SLE1->setText(QStringLiteral("leitr"));
+    dlg.form().SLE2->setText(QStringLiteral("neu!"));
+    EXPECT_FALSE(dlg.PWPRUEF());
+    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("keine Sätze in der Zugangsdatenbank !")));
+    EXPECT_EQ(ui->dialogs, std::vector<QString>{QStringLiteral("Zugangs-Verwaltung")});
+    EXPECT_EQ(edk::RECHTESTRING, QStringLiteral("NJNN      2"));
+    dlg.form().SLE2->setText(QStringLiteral("neu!"));
+    EXPECT_TRUE(dlg.PWPRUEF());
+    EXPECT_EQ(edk::RECHTESTRING, QStringLiteral("JNNN      1"));
+    // With a first administrator in place, the administration is refused to other users.
+    edk::RECHTESTRING = QStringLiteral("NJNN      2");
+    ui->dialogs.clear();
+    openUserAdministration(shell.get());
+    EXPECT_TRUE(ui->dialogs.empty());
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
+}
+
+TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
+{
+    tables::Structure old = tables::DBSTRUC_ZUGANG();
+    for (auto& f : old)
+        if (f.name == QLatin1String("PW"))
+            f.length = 10;
+    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    {
+        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->appendBlank());
+        db->putStr(QStringLiteral("BENUTZER"),
+                   zugang::encipherField(QStringLiteral("LEITR").leftJustified(15)));
+        db->putStr(QStringLiteral("PW"), zugang::encipherField(QString(10, QLatin1Char(' '))));
+        db->putStr(QStringLiteral("RECHTE"),
+                   zugang::encipherField(QStringLiteral("JNNN").leftJustified(10)));
+        db->flush();
+        db->close();
+    }
+    ui->dialogHandlers.push_back([](QDialog& d) {
+        auto& w = dynamic_cast<ZUGANG_WND&>(d);
+        // The window stands on record 1, which needs a password before it can be saved.
+        EXPECT_EQ(w.loadedRecord(), 1u);
+        EXPECT_EQ(w.form().SLE1->text(), QStringLiteral("LEITR"));
+        EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
+        w.form().SLE2->setText(QStringLiteral("Neu#2"));
+        w.form().SLE3->setText(QStringLiteral("Neu#2"));
+        EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
+        w.PSHSAVE();
+        w.PSHCANCEL();
+        return w.result();
+    });
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("LEITR"), QStringLiteral("Neu#2")));
+    ASSERT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(edk::RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
+    EXPECT_EQ(readWithDbfread()[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(),
+              128);
 }
