@@ -202,6 +202,23 @@ bool ensureCurrent(QWidget* owner)
     }
     // Old password values (the password enciphered into the first ten characters) become
     // hashes of the password they hold; the plain text lives only in memory for the hash call.
+    // A read-only look first, so that a table without old values is never opened for writing.
+    bool anyOld = false;
+    {
+        std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+        if (!db)
+            return false;
+        const uint32_t n = db->recordCount();
+        for (uint32_t i = 1; i <= n && !anyOld; ++i) {
+            if (!db->goTo(i) || db->deleted())
+                continue;
+            const QString stored = db->str(kPw);
+            anyOld = !stored.trimmed().isEmpty() && !isPasswordHash(stored);
+        }
+        db->close();
+    }
+    if (!anyOld)
+        return true;
     std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
     if (!db)
         return false;

@@ -26,6 +26,7 @@ PASSW_WND::PASSW_WND(QWidget* owner, Use use, std::function<void(QWidget*)> open
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("PASSW_WND"));
+    setProperty("helpContext", QStringLiteral("Passwort"));
     setModal(true);
     setFixedSize(size());
     ui_->PSHCANCEL->setIcon(icons::RAUS());
@@ -61,8 +62,8 @@ bool PASSW_WND::PWPRUEF()
         ui::error(this, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
         return false;
     }
-    if (!zugang::ensureCurrent(this))
-        return false;
+    // An older table is brought up to date first; whatever that leaves, the check below decides.
+    zugang::ensureCurrent(this);
     QString rights;
     const zugang::LoginResult r = zugang::checkLogin(ui_->SLE1->text(), ui_->SLE2->text(), rights);
     if (r == zugang::LoginResult::Ok) {

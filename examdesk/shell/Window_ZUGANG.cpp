@@ -33,6 +33,7 @@ ZUGANG_WND::ZUGANG_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ZUGANG_WND"));
+    setProperty("helpContext", QStringLiteral("Zugang"));
     setModal(true);
     setFixedSize(size());
     setWindowTitle(QStringLiteral("Zugangs-Verwaltung"));

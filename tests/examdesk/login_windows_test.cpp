@@ -84,6 +84,8 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
                                      QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
     EXPECT_FALSE(edk::ENDE_OHNE_ABFRAGE);
+    // A table made in the current layout needs no reorganisation.
+    EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
     ASSERT_EQ(recs.size(), 1);
     EXPECT_TRUE(recs[0].toObject()[QStringLiteral("PW")].toString().startsWith(
