@@ -6,7 +6,8 @@
 
 #include <QDir>
 
-namespace tables {
+namespace tables
+{
 
 QStringList BERUFSLISTE;
 QStringList BERUFSORDNER;
@@ -14,14 +15,19 @@ QStringList BERUFSORDNER;
 const std::vector<BuiltInBeruf>& builtInBerufe()
 {
     static const std::vector<BuiltInBeruf> rows{
-        {"1", "Energie- und Gebäudetechnik", "EnGeb", "Elektroniker/-in Fachrichtung Energie- und Gebäudetechnik"},
-        {"2", "Automatisierungs- und Systemtechnik", "Auto", "Elektroniker/-in Fachrichtung Automatisierungs- und Systemtechnik"},
-        {"3", "Gebäudesystemintegration", "GebSys", "Elektroniker/-in für Gebäudesystemintegration"},
+        {"1", "Energie- und Gebäudetechnik", "EnGeb",
+         "Elektroniker/-in Fachrichtung Energie- und Gebäudetechnik"},
+        {"2", "Automatisierungs- und Systemtechnik", "Auto",
+         "Elektroniker/-in Fachrichtung Automatisierungs- und Systemtechnik"},
+        {"3", "Gebäudesystemintegration", "GebSys",
+         "Elektroniker/-in für Gebäudesystemintegration"},
         {"4", "Geräte-,IT- und Bürosystemtechnik", "GeItBueSys", "Informationselektroniker/-in"},
         {"5", "Sende-,Empfangs- und Breitbandtechnik", "SeEmBr", "Informationselektroniker/-in"},
-        {"6", "Brandschutz- und Gefahrenmeldeanlagen", "BrandsGefahr", "Informationselektroniker/-in"},
+        {"6", "Brandschutz- und Gefahrenmeldeanlagen", "BrandsGefahr",
+         "Informationselektroniker/-in"},
         {"7", "Telekommunikationstechnik", "Telekom", "Informationselektroniker/-in"},
-        {"8", "Maschinen- und Antriebstechnik", "Masch", "Elektroniker/-in für Maschinen- und Antriebstechnik"},
+        {"8", "Maschinen- und Antriebstechnik", "Masch",
+         "Elektroniker/-in für Maschinen- und Antriebstechnik"},
     };
     return rows;
 }
@@ -30,7 +36,8 @@ QString cleanFolderPart(const QString& text)
 {
     QString out;
     for (const QChar ch : text) {
-        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 32)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') ||
+            ch.unicode() < 32)
             out += QLatin1Char('_');
         else
             out += ch;
@@ -46,10 +53,12 @@ void HOLEBERUFE(QWidget* owner)
         return;
     Db& db = *SERVER_BERUFE;
     if (db.recordCount() == 0) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Es bestehen keine Einträge in der Berufe-Datenbank !\r\n"
-                                       "Die im Programm vordefinierten Berufe werden jetzt importiert.\r\n"
-                                       "Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas ändern möchten."));
+        ui::information(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Es bestehen keine Einträge in der Berufe-Datenbank !\r\n"
+                           "Die im Programm vordefinierten Berufe werden jetzt importiert.\r\n"
+                           "Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
+                           "ändern möchten."));
         // A new table is written under the file lock, row by row; a row whose append fails is
         // left out, as before.
         const bool locked = db.lockFile();
@@ -71,7 +80,8 @@ void HOLEBERUFE(QWidget* owner)
     for (uint32_t i = 1; i <= n; ++i) {
         db.goTo(i);
         BERUFSLISTE << db.str(QStringLiteral("BERUF")).trimmed();
-        BERUFSORDNER << QString::number(i) + QLatin1Char('_') + cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
+        BERUFSORDNER << QString::number(i) + QLatin1Char('_') +
+                            cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
     }
     db.close();
 }
@@ -92,7 +102,8 @@ QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QSt
     const QDir dir(withSlash(folder));
     if (!dir.exists())
         return out;
-    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.TAB")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& fi :
+         dir.entryInfoList({QStringLiteral("*.TAB")}, QDir::Files, QDir::Name)) {
         const QString name = fi.fileName();
         if (name.contains(prefix) && !name.contains(QLatin1String("_LEER")))
             out << fi;

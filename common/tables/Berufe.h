@@ -10,7 +10,8 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 struct BuiltInBeruf {
     QString folge, beruf, kurz, lang;

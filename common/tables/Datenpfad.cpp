@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
@@ -28,11 +30,13 @@ bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)
         return true;
     QString shown = part;
     shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    ui::information(owner, QStringLiteral("Fehler"),
-                    QStringLiteral("Der Name des Daten-Verzeichnisses ") + shown
-                        + QStringLiteral(" ist so nicht zulässig!") + kCrLf
-                        + QStringLiteral("Der Name muss \\DATEN sein, oder als \\DATEN mit zusätzlichen Infos (z.B. _Torvex_IT oder ein Datum im ANSI Format _20130805) enden.")
-                        + kCrLf + QStringLiteral("Bitte neu auswählen oder neuen Ordner \\DATEN anlegen."));
+    ui::information(
+        owner, QStringLiteral("Fehler"),
+        QStringLiteral("Der Name des Daten-Verzeichnisses ") + shown +
+            QStringLiteral(" ist so nicht zulässig!") + kCrLf +
+            QStringLiteral("Der Name muss \\DATEN sein, oder als \\DATEN mit zusätzlichen Infos "
+                           "(z.B. _Torvex_IT oder ein Datum im ANSI Format _20130805) enden.") +
+            kCrLf + QStringLiteral("Bitte neu auswählen oder neuen Ordner \\DATEN anlegen."));
     return false;
 }
 
@@ -46,7 +50,8 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
     // own entry.
     QStringList entries;
     if (path.endsWith(QLatin1Char('/'))) {
-        entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                       QDir::System);
     } else if (QFileInfo::exists(path)) {
         entries << QFileInfo(path).fileName();
     }
@@ -58,10 +63,12 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
     for (const QString& e : entries)
         hasPeriod = hasPeriod || e.contains(period);
     if (entries.isEmpty() || !hasPeriod) {
-        QString text = QStringLiteral("Der in der Registry gespeicherte Datenpfad ") + kCrLf + pathIn + kCrLf;
-        text += entries.isEmpty() ? QStringLiteral("ist nicht vorhanden")
-                                  : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ")
-                                        + period + QStringLiteral(" fehlt)");
+        QString text =
+            QStringLiteral("Der in der Registry gespeicherte Datenpfad ") + kCrLf + pathIn + kCrLf;
+        text += entries.isEmpty()
+                    ? QStringLiteral("ist nicht vorhanden")
+                    : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ") +
+                          period + QStringLiteral(" fehlt)");
         text += QStringLiteral("!") + kCrLf + kCrLf + QStringLiteral("Abbruch des Programms");
         ui::information(owner, caption, text);
         return false;
@@ -72,11 +79,14 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
     if (!f.open(QIODevice::WriteOnly)) {
         const int err = errno;
         ui::information(owner, caption,
-                        QStringLiteral("Im Datenpfad ") + kCrLf + pathIn + kCrLf
-                            + QStringLiteral("kann keine TestDatei erzeugt werden.") + kCrLf
-                            + QStringLiteral("DOS-Fehler ") + f.errorString()
-                            + (err ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(")") : QString())
-                            + kCrLf + kCrLf + QStringLiteral("Abbruch des Programms"));
+                        QStringLiteral("Im Datenpfad ") + kCrLf + pathIn + kCrLf +
+                            QStringLiteral("kann keine TestDatei erzeugt werden.") + kCrLf +
+                            QStringLiteral("DOS-Fehler ") + f.errorString() +
+                            (err ? QStringLiteral(" (") +
+                                       QString::fromLocal8Bit(std::strerror(err)) +
+                                       QStringLiteral(")")
+                                 : QString()) +
+                            kCrLf + kCrLf + QStringLiteral("Abbruch des Programms"));
         return false;
     }
     f.close();
@@ -84,9 +94,10 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
 
     if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file)) {
         ui::information(owner, QStringLiteral("Benutzer-Laufwerk"),
-                        QStringLiteral("Die Datei ") + file + QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf
-                            + pathIn + kCrLf + QStringLiteral("gefunden werden!") + kCrLf + kCrLf
-                            + QStringLiteral("Abbruch des Programms"));
+                        QStringLiteral("Die Datei ") + file +
+                            QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf + pathIn +
+                            kCrLf + QStringLiteral("gefunden werden!") + kCrLf + kCrLf +
+                            QStringLiteral("Abbruch des Programms"));
         return false;
     }
 

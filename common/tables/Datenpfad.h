@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // True when the program may go on; false after a fatal message ("Abbruch des Programms").
 bool PRUEFDATENPFAD(QWidget* owner, const QString& path, const QString& file = {});

@@ -6,7 +6,8 @@
 #include <QString>
 #include <vector>
 
-namespace tables {
+namespace tables
+{
 
 // One field of a structure list: name (upper case, at most 10 characters), type letter
 // (C text, D date, L logical, M memo, N number), length and decimals.
@@ -22,12 +23,12 @@ struct StructField {
 using Structure = std::vector<StructField>;
 
 // Every call builds the list afresh; callers may keep or change it.
-Structure DBSTRUC_PRUEFUNG();  // 62 fields, the only table with a memo field (NOTIZ)
-Structure DBSTRUC_PRUEFER();   // 3 fields
-Structure DBSTRUC_BERUFE();    // 4 fields
-Structure DBSTRUC_PARAM();     // 4 fields
-Structure DBSTRUC_ZUGANG();    // 3 fields
-Structure DBSTRUC_WICHTUNG();  // 96 fields of a period's weighting table
+Structure DBSTRUC_PRUEFUNG(); // 62 fields, the only table with a memo field (NOTIZ)
+Structure DBSTRUC_PRUEFER();  // 3 fields
+Structure DBSTRUC_BERUFE();   // 4 fields
+Structure DBSTRUC_PARAM();    // 4 fields
+Structure DBSTRUC_ZUGANG();   // 3 fields
+Structure DBSTRUC_WICHTUNG(); // 96 fields of a period's weighting table
 
 // The definition that belongs to a table name: exactly one of the five names above, else any
 // name that contains "WICHTUNG" (a weighting table). Empty list and false for any other name.

@@ -2,7 +2,8 @@
 
 #include "common/tables/Tabellen_Zugriff.h"
 
-namespace tables {
+namespace tables
+{
 
 SetPruefer PRUEFERSET(const QString& keyIn)
 {
@@ -21,9 +22,11 @@ SetPruefer PRUEFERSET(const QString& keyIn)
         db.goTo(i);
         if (db.deleted())
             continue;
-        const QString set = QLatin1Char('|') + db.str(QStringLiteral("SET")).trimmed() + QLatin1Char('|');
+        const QString set =
+            QLatin1Char('|') + db.str(QStringLiteral("SET")).trimmed() + QLatin1Char('|');
         if (set.contains(pattern)) {
-            result[size_t(j)] = {db.str(QStringLiteral("PRNAME")).trimmed(), db.str(QStringLiteral("GRUPPE")).trimmed(), pattern};
+            result[size_t(j)] = {db.str(QStringLiteral("PRNAME")).trimmed(),
+                                 db.str(QStringLiteral("GRUPPE")).trimmed(), pattern};
             ++j;
         }
     }

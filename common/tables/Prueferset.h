@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <array>
 
-namespace tables {
+namespace tables
+{
 
 // Three rows {name, group, search pattern "|key|"}; rows without an examiner are three empty texts.
 using SetPruefer = std::array<std::array<QString, 3>, 3>;

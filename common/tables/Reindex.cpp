@@ -10,12 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString indexPath(const QString& order) { return dataPath() + order + indexExtension(); }
+QString indexPath(const QString& order)
+{
+    return dataPath() + order + indexExtension();
+}
 
 QStringList ordersOf(const QString& table)
 {
@@ -42,15 +47,17 @@ void deleteIndexFiles(const QStringList& keep, const QStringList& only)
 }
 
 // Packs the open table and builds the chosen orders of it; returns the number of failures.
-int buildTable(QWidget* owner, Db& db, const QString& table, const QString& index, const QString& caption)
+int buildTable(QWidget* owner, Db& db, const QString& table, const QString& index,
+               const QString& caption)
 {
     int errors = 0;
     const QString tableFileName = dataPath() + table + QStringLiteral(".DBF");
     auto progress = makeProgress(owner, caption);
     progress->setCaption(caption);
     if (db.recordCount() > 0 && !db.pack()) {
-        ui::error(nullptr, QString(), QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") + tableFileName
-                                          + kCrLf + db.lastError());
+        ui::error(nullptr, QString(),
+                  QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
+                      tableFileName + kCrLf + db.lastError());
         ++errors;
     }
     for (const IndexOrder& o : indexOrders()) {
@@ -58,16 +65,19 @@ int buildTable(QWidget* owner, Db& db, const QString& table, const QString& inde
             continue;
         const QString path = indexPath(o.order);
         const uint32_t count = db.recordCount();
-        const QString text = QStringLiteral("Erstelle Index ") + path + QStringLiteral(" in ") + tableFileName;
+        const QString text =
+            QStringLiteral("Erstelle Index ") + path + QStringLiteral(" in ") + tableFileName;
         progress->setCount(count);
         progress->updateText(text, QString::number(count));
         if (dienste().statusText)
             dienste().statusText(text);
         uint32_t n = 0;
-        const bool ok = db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
+        const bool ok =
+            db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
         if (!ok) {
-            ui::error(nullptr, QString(), QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ")
-                                              + tableFileName + kCrLf + QStringLiteral("Index ") + path);
+            ui::error(nullptr, QString(),
+                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+                          tableFileName + kCrLf + QStringLiteral("Index ") + path);
             ++errors;
         }
     }
@@ -81,18 +91,21 @@ const std::vector<IndexOrder>& indexOrders()
 {
     static const std::vector<IndexOrder> orders{
         {QStringLiteral("INNR"), QStringLiteral("PRUEFUNG"), QStringLiteral("JAHR+PNR"), true},
-        {QStringLiteral("INNRG2"), QStringLiteral("PRUEFUNG"), QStringLiteral("JAHR_G+PNR_G"), true},
+        {QStringLiteral("INNRG2"), QStringLiteral("PRUEFUNG"), QStringLiteral("JAHR_G+PNR_G"),
+         true},
         {QStringLiteral("INNAME"), QStringLiteral("PRUEFUNG"), QStringLiteral("Upper(NAME)"), true},
         {QStringLiteral("INAVNR"), QStringLiteral("PRUEFUNG"), QStringLiteral("AVNR"), true},
         {QStringLiteral("INTIND"), QStringLiteral("PRUEFUNG"), QStringLiteral("TINDEX"), false},
-        {QStringLiteral("INPRNAME"), QStringLiteral("PRUEFER"), QStringLiteral("UPPER(PRNAME)"), true},
+        {QStringLiteral("INPRNAME"), QStringLiteral("PRUEFER"), QStringLiteral("UPPER(PRNAME)"),
+         true},
     };
     return orders;
 }
 
 bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& index, bool chains)
 {
-    if (lAsk && !ui::askYesNo(owner, QStringLiteral("Anfrage"), QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
+    if (lAsk && !ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                              QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
         return false;
     if (dienste().busyPointer)
         dienste().busyPointer(true);
@@ -119,7 +132,8 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
         // A run confined to one table renews all of that table's files (and the imports'
         // INPERSNR of the candidate table, which they rebuild when missing).
         if (candidatesOpen)
-            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR"));
+            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFUNG"))
+                                     << QStringLiteral("INPERSNR"));
         if (examinersOpen)
             deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFER")));
     }
@@ -131,8 +145,9 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
         if (dienste().pruefAnforderungen)
             report = dienste().pruefAnforderungen(owner);
         if (!report.isEmpty()) {
-            showReport(owner, QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf + kCrLf + report + kCrLf
-                                  + QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+            showReport(owner, QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
+                                  kCrLf + report + kCrLf +
+                                  QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
         }
         if (chains) {
             const FolgenErgebnis r = FOLGENUMMER(owner);
@@ -153,11 +168,13 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
 
     if (errors > 0) {
         ui::information(owner, QStringLiteral("Problem !"),
-                        QStringLiteral("beim Indizieren sind ") + QString::number(errors) + QStringLiteral(" Fehler aufgetreten !"));
+                        QStringLiteral("beim Indizieren sind ") + QString::number(errors) +
+                            QStringLiteral(" Fehler aufgetreten !"));
         return false;
     }
     if (lAsk)
-        ui::information(nullptr, QStringLiteral("Hinweis"), QStringLiteral("bin fix und fertig mit dem Indizieren"));
+        ui::information(nullptr, QStringLiteral("Hinweis"),
+                        QStringLiteral("bin fix und fertig mit dem Indizieren"));
     const QString marker = programPath() + QStringLiteral("Reindex.dat");
     if (!programPath().isEmpty() && QFileInfo::exists(marker))
         QFile::remove(marker);

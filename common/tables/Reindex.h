@@ -11,12 +11,13 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 struct IndexOrder {
-    QString order;     // = file name without extension
+    QString order; // = file name without extension
     QString table;
-    QString keyExpr;   // handed to the engine as written
+    QString keyExpr; // handed to the engine as written
     bool startupTest;
 };
 const std::vector<IndexOrder>& indexOrders();
@@ -24,7 +25,8 @@ const std::vector<IndexOrder>& indexOrders();
 // lAsk: ask first and confirm the end; table: "PRUEFUNG", "PRUEFER" or empty for both; index:
 // one order name or empty for all; chains: run the record-chain repair after the candidate
 // table. False when the user declined or an index file could not be built.
-bool REINDEX(QWidget* owner, bool lAsk = true, const QString& table = {}, const QString& index = {}, bool chains = true);
+bool REINDEX(QWidget* owner, bool lAsk = true, const QString& table = {}, const QString& index = {},
+             bool chains = true);
 // Builds every index file tested at start-up that is missing. False when a build failed.
 bool INDEX_PRUEF(QWidget* owner);
 

@@ -11,9 +11,11 @@
 #include <map>
 #include <set>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -26,23 +28,42 @@ QString rtrim(const QString& s)
 }
 
 // The run-wide non-exact comparison: `a` differs from `b` when it does not begin with `b`.
-bool differs(const QString& a, const QString& b) { return !a.startsWith(b); }
+bool differs(const QString& a, const QString& b)
+{
+    return !a.startsWith(b);
+}
 
-QString num3(int k) { return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')); }
-QString num2(int k) { return QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')); }
+QString num3(int k)
+{
+    return QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0'));
+}
+QString num2(int k)
+{
+    return QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
+}
 
 // One record of the candidate table as far as the chains need it: the values as they stand in
 // the file (`stored`) and as the repair wants them (`cur`).
 struct Values {
-    QString persnr, tindex;   // as stored (padded)
+    QString persnr, tindex; // as stored (padded)
     long vrecno = 0;
     bool zu1 = false, zu2 = false;
-    bool operator==(const Values&) const = default;
 };
+
+// Equal as the file stores them: text fields are padded with blanks.
+bool sameText(const QString& a, const QString& b)
+{
+    return rtrim(a) == rtrim(b);
+}
+bool sameValues(const Values& a, const Values& b)
+{
+    return sameText(a.persnr, b.persnr) && sameText(a.tindex, b.tindex) && a.vrecno == b.vrecno &&
+           a.zu1 == b.zu1 && a.zu2 == b.zu2;
+}
 
 struct Rec {
     uint32_t recno = 0;
-    QString avnr, name, plz, jahrG, vpjahr, wh;   // as stored (padded)
+    QString avnr, name, plz, jahrG, vpjahr, wh; // as stored (padded)
     QDate datum, gebdatum;
     Values stored, cur;
 };
@@ -52,8 +73,9 @@ bool ownTimeIndex(const QString& tindex, uint32_t recno)
     return tindex.count(QLatin1Char('_')) >= 3 && tindex.mid(16, 6).toLong() == long(recno);
 }
 
-class ChainRun {
-public:
+class ChainRun
+{
+  public:
     ChainRun(QWidget* owner, Db& db) : owner_(owner), db_(db) {}
 
     bool load()
@@ -66,7 +88,7 @@ public:
             Rec r;
             r.recno = i;
             if (db_.deleted()) {
-                recs_.push_back(r);   // kept for numbering, never part of a chain
+                recs_.push_back(r); // kept for numbering, never part of a chain
                 deleted_.insert(i);
                 continue;
             }
@@ -100,16 +122,33 @@ public:
     bool commit(uint32_t i)
     {
         Rec& r = rec(i);
-        if (r.cur == r.stored)
+        if (sameValues(r.cur, r.stored))
             return true;
         if (!db_.goTo(i) || !LOCK(owner_, &db_, QStringLiteral("R")))
             return false;
+        // The lock re-read the record: when another workstation changed these fields since
+        // they were read, nothing is overwritten.
+        Values now;
+        now.persnr = db_.str(QStringLiteral("PERSNR"));
+        now.tindex = db_.str(QStringLiteral("TINDEX"));
+        now.vrecno = long(db_.num(QStringLiteral("VRECNO")));
+        now.zu1 = db_.log(QStringLiteral("ZU1"));
+        now.zu2 = db_.log(QStringLiteral("ZU2"));
+        if (!sameValues(now, r.stored)) {
+            db_.unlockAll();
+            return false;
+        }
         bool ok = true;
-        if (r.cur.persnr != r.stored.persnr) ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
-        if (r.cur.tindex != r.stored.tindex) ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
-        if (r.cur.vrecno != r.stored.vrecno) ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
-        if (r.cur.zu1 != r.stored.zu1) ok = db_.putLog(QStringLiteral("ZU1"), r.cur.zu1) && ok;
-        if (r.cur.zu2 != r.stored.zu2) ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
+        if (!sameText(r.cur.persnr, r.stored.persnr))
+            ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
+        if (!sameText(r.cur.tindex, r.stored.tindex))
+            ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+        if (r.cur.vrecno != r.stored.vrecno)
+            ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
+        if (r.cur.zu1 != r.stored.zu1)
+            ok = db_.putLog(QStringLiteral("ZU1"), r.cur.zu1) && ok;
+        if (r.cur.zu2 != r.stored.zu2)
+            ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
         ok = db_.flush() && ok;
         db_.unlockAll();
         if (ok)
@@ -193,7 +232,8 @@ public:
             const Rec& o = rec(j);
             const QString oav = rtrim(o.avnr);
             const bool otherContract = !av.isEmpty() && !oav.isEmpty() && oav != av;
-            const bool sameBirth = r.gebdatum.isValid() && o.gebdatum.isValid() && r.gebdatum == o.gebdatum;
+            const bool sameBirth =
+                r.gebdatum.isValid() && o.gebdatum.isValid() && r.gebdatum == o.gebdatum;
             if (otherContract && !sameBirth) {
                 doubtful.push_back(j);
                 continue;
@@ -237,9 +277,10 @@ public:
             Rec& fr = rec(F.recno);
 
             if (P.avnr == F.avnr && !P.jahrG.trimmed().isEmpty() && !(P.jahrG < F.jahrG)) {
-                prot += QStringLiteral("Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >") + QString::number(F.recno)
-                        + QStringLiteral("< >") + F.jahrG + QStringLiteral("< vorheriger Satz >") + QString::number(P.recno)
-                        + QStringLiteral("< >") + P.jahrG + QStringLiteral("<") + kCrLf;
+                prot += QStringLiteral("Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >") +
+                        QString::number(F.recno) + QStringLiteral("< >") + F.jahrG +
+                        QStringLiteral("< vorheriger Satz >") + QString::number(P.recno) +
+                        QStringLiteral("< >") + P.jahrG + QStringLiteral("<") + kCrLf;
             }
 
             if (K == 1) {
@@ -252,16 +293,18 @@ public:
                     pr.cur.persnr = nr;
                     P.persnr = nr;
                     carried = nr;
-                    prot += QStringLiteral("Personal-Nummer >") + nr + QStringLiteral("< aus AV-Nummer des 1. Satzes ")
-                            + QString::number(P.recno) + QStringLiteral(" erstellt.") + kCrLf;
+                    prot += QStringLiteral("Personal-Nummer >") + nr +
+                            QStringLiteral("< aus AV-Nummer des 1. Satzes ") +
+                            QString::number(P.recno) + QStringLiteral(" erstellt.") + kCrLf;
                 }
                 chainIndex = pr.cur.tindex;
                 if (!ownTimeIndex(chainIndex, P.recno)) {
                     chainIndex = newTimeIndex(P.recno);
                     pr.cur.tindex = chainIndex;
                     P.tindex = chainIndex;
-                    prot += QStringLiteral("neuen Zeitindex >") + chainIndex + QStringLiteral("< in Satz >")
-                            + QString::number(P.recno) + QStringLiteral("< erstellt.") + kCrLf;
+                    prot += QStringLiteral("neuen Zeitindex >") + chainIndex +
+                            QStringLiteral("< in Satz >") + QString::number(P.recno) +
+                            QStringLiteral("< erstellt.") + kCrLf;
                 }
             }
 
@@ -269,19 +312,24 @@ public:
             const QString tindexBefore = fr.cur.tindex;
 
             if (differs(first.name, F.name)) {
-                prot += folge + QStringLiteral("< ** Name >") + F.name + QStringLiteral("< in Satz >") + QString::number(F.recno)
-                        + QStringLiteral("< ungleich zu Name >") + first.name + QStringLiteral(" in Satz >")
-                        + QString::number(first.recno) + QStringLiteral("< **") + kCrLf;
+                prot += folge + QStringLiteral("< ** Name >") + F.name +
+                        QStringLiteral("< in Satz >") + QString::number(F.recno) +
+                        QStringLiteral("< ungleich zu Name >") + first.name +
+                        QStringLiteral(" in Satz >") + QString::number(first.recno) +
+                        QStringLiteral("< **") + kCrLf;
             }
             if (differs(P.avnr, F.avnr)) {
-                prot += folge + QStringLiteral("< ** Wechsel der AV-Nummer Satz >") + QString::number(P.recno)
-                        + QStringLiteral("< von >") + P.avnr + QStringLiteral("< zu >") + F.avnr + QStringLiteral("< in Satz >")
-                        + QString::number(F.recno) + QStringLiteral("< ** - ** Verweis auf vorherigen Satz >")
-                        + QString::number(P.vrecno) + QStringLiteral("<") + kCrLf;
+                prot += folge + QStringLiteral("< ** Wechsel der AV-Nummer Satz >") +
+                        QString::number(P.recno) + QStringLiteral("< von >") + P.avnr +
+                        QStringLiteral("< zu >") + F.avnr + QStringLiteral("< in Satz >") +
+                        QString::number(F.recno) +
+                        QStringLiteral("< ** - ** Verweis auf vorherigen Satz >") +
+                        QString::number(P.vrecno) + QStringLiteral("<") + kCrLf;
             }
             if (!F.wiederholung.isEmpty()) {
                 const int rep = F.wiederholung.toInt();
-                prot += folge + QStringLiteral("< ** Wiederholung >") + F.wiederholung + QStringLiteral("<");
+                prot += folge + QStringLiteral("< ** Wiederholung >") + F.wiederholung +
+                        QStringLiteral("<");
                 if (P.avnr == F.avnr && rep <= lastRep)
                     prot += QStringLiteral(" * Fehler in Folge *");
                 prot += kCrLf;
@@ -294,8 +342,8 @@ public:
                         carried = carried.left(cu + 1) + num3(K);
                     F.persnr = carried;
                     fr.cur.persnr = carried;
-                    prot += folge + QStringLiteral("< Personal-Nummer >") + carried + QStringLiteral("< aus dem 1.Satz übernommen.")
-                            + kCrLf;
+                    prot += folge + QStringLiteral("< Personal-Nummer >") + carried +
+                            QStringLiteral("< aus dem 1.Satz übernommen.") + kCrLf;
                 }
             } else {
                 const int fa = first.persnr.lastIndexOf(QLatin1Char('_'));
@@ -303,12 +351,13 @@ public:
                 const int fb = F.persnr.lastIndexOf(QLatin1Char('_'));
                 const int B = fb >= 0 ? fb + 1 : int(F.persnr.size());
                 if (first.persnr.left(A) != F.persnr.left(B)) {
-                    const QString nr = first.persnr.left(A) + (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
+                    const QString nr = first.persnr.left(A) +
+                                       (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
                     if (nr != F.persnr) {
                         F.persnr = nr;
                         fr.cur.persnr = nr;
-                        prot += folge + QStringLiteral("< Personal-Nummer >") + nr + QStringLiteral("< aus dem 1.Satz neu generiert.")
-                                + kCrLf;
+                        prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
+                                QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
                     }
                 }
                 if (fa >= 0 && A == B && F.persnr.right(3).toInt() != K) {
@@ -335,8 +384,9 @@ public:
                 QString idx = tindexBefore;
                 if (!ownTimeIndex(idx, F.recno)) {
                     idx = newTimeIndex(F.recno);
-                    prot += QStringLiteral("neuen Zeitindex >") + idx + QStringLiteral("< in Satz >") + QString::number(F.recno)
-                            + QStringLiteral("< erstellt.") + kCrLf;
+                    prot += QStringLiteral("neuen Zeitindex >") + idx +
+                            QStringLiteral("< in Satz >") + QString::number(F.recno) +
+                            QStringLiteral("< erstellt.") + kCrLf;
                 }
                 chainIndex = idx;
                 fr.cur.tindex = idx;
@@ -351,17 +401,20 @@ public:
                 pr.cur.zu1 = true;
                 pr.cur.zu2 = true;
                 if (commit(P.recno)) {
-                    prot += QStringLiteral("Folge > ") + QString::number(K) + QStringLiteral("< Satz >") + QString::number(P.recno)
-                            + QStringLiteral(" hat Folgesatz >") + QString::number(F.recno)
-                            + QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
+                    prot += QStringLiteral("Folge > ") + QString::number(K) +
+                            QStringLiteral("< Satz >") + QString::number(P.recno) +
+                            QStringLiteral(" hat Folgesatz >") + QString::number(F.recno) +
+                            QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
                     ui::information(owner_, QStringLiteral("Hinweis"),
-                                    pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf + QStringLiteral("gesperrt"));
+                                    pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
+                                        QStringLiteral("gesperrt"));
                 }
             }
             for (uint32_t j : {P.recno, F.recno}) {
                 if (!commit(j)) {
-                    rec(j).cur = rec(j).stored;   // what could not be written is not pretended
-                    prot += QStringLiteral("Satz >") + QString::number(j) + QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+                    rec(j).cur = rec(j).stored; // what could not be written is not pretended
+                    prot += QStringLiteral("Satz >") + QString::number(j) +
+                            QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
                 }
             }
         }
@@ -370,16 +423,19 @@ public:
     QString doubtfulLine(uint32_t i, uint32_t j)
     {
         const Rec& a = rec(i);
-        return QStringLiteral("Zweifelhafte Verknüpfung: Satz >") + QString::number(std::min(i, j)) + QStringLiteral("< und Satz >")
-               + QString::number(std::max(i, j)) + QStringLiteral("< haben gleichen Namen >") + rtrim(a.name)
-               + QStringLiteral("< und gleiche PLZ >") + rtrim(a.plz) + QStringLiteral("<, aber verschiedene AV-Nummern >")
-               + rtrim(rec(std::min(i, j)).avnr) + QStringLiteral("< >") + rtrim(rec(std::max(i, j)).avnr)
-               + QStringLiteral("< - nicht verknüpft, bitte prüfen.") + kCrLf;
+        return QStringLiteral("Zweifelhafte Verknüpfung: Satz >") +
+               QString::number(std::min(i, j)) + QStringLiteral("< und Satz >") +
+               QString::number(std::max(i, j)) + QStringLiteral("< haben gleichen Namen >") +
+               rtrim(a.name) + QStringLiteral("< und gleiche PLZ >") + rtrim(a.plz) +
+               QStringLiteral("<, aber verschiedene AV-Nummern >") +
+               rtrim(rec(std::min(i, j)).avnr) + QStringLiteral("< >") +
+               rtrim(rec(std::max(i, j)).avnr) +
+               QStringLiteral("< - nicht verknüpft, bitte prüfen.") + kCrLf;
     }
 
     QSet<QString> reportedPairs;
 
-private:
+  private:
     QWidget* owner_;
     Db& db_;
     std::vector<Rec> recs_;
@@ -392,17 +448,18 @@ private:
 
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
 {
-    const QString d = datum.isValid() ? datum.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
-    return d + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss")) + QLatin1Char('_')
-           + QStringLiteral("%1").arg(recno, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+    const QString d =
+        datum.isValid() ? datum.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
+    return d + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+           QStringLiteral("%1").arg(recno, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
 }
 
 QString folgeListe(const std::vector<FolgeGlied>& members)
 {
     QString out;
     for (const FolgeGlied& g : members) {
-        for (const QString& v : {g.avnr, g.name, g.persnr, g.jahrG, g.wiederholung, g.vpjahr, QString::number(g.recno),
-                                 QString::number(g.vrecno), g.tindex})
+        for (const QString& v : {g.avnr, g.name, g.persnr, g.jahrG, g.wiederholung, g.vpjahr,
+                                 QString::number(g.recno), QString::number(g.vrecno), g.tindex})
             out += v + kCrLf;
         out += QString(25, QLatin1Char('-')) + kCrLf;
     }
@@ -411,14 +468,18 @@ QString folgeListe(const std::vector<FolgeGlied>& members)
 
 QString folgeBerichtText(const std::vector<FolgeBericht>& reports)
 {
-    QString out = kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern:") + kCrLf
-                  + QStringLiteral("Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | Wiederholer-Folge | "
-                                   "Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | vorherige Datensatznummer")
-                  + kCrLf + kCrLf;
+    QString out =
+        kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern:") + kCrLf +
+        QStringLiteral(
+            "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
+            "Wiederholer-Folge | "
+            "Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | vorherige Datensatznummer") +
+        kCrLf + kCrLf;
     for (const FolgeBericht& b : reports)
-        out += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste + QString(30, QLatin1Char('*')) + kCrLf;
-    out += QStringLiteral("Es wurden ") + QString::number(reports.size())
-           + QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
+        out += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste +
+               QString(30, QLatin1Char('*')) + kCrLf;
+    out += QStringLiteral("Es wurden ") + QString::number(reports.size()) +
+           QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
     return out;
 }
 
@@ -437,10 +498,16 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
     FolgenErgebnis result;
     const bool single = recno > 0;
     if (!single) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der jetzt folgende Vorgang kann bei hoher Anzahl von Prüflingen zeitraubend sein.") + kCrLf
-                            + QStringLiteral("Es findet eine Prüfung, ggf.Korrektur der Satzfolge bei Wiederholern oder Prüflingen mit geänderter AV-Nummer statt.")
-                            + kCrLf + QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine Korrektur notwendig."));
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Der jetzt folgende Vorgang kann bei hoher Anzahl von Prüflingen "
+                           "zeitraubend sein.") +
+                kCrLf +
+                QStringLiteral("Es findet eine Prüfung, ggf.Korrektur der Satzfolge bei "
+                               "Wiederholern oder Prüflingen mit geänderter AV-Nummer statt.") +
+                kCrLf +
+                QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
+                               "Korrektur notwendig."));
     }
     if (!OPENDB(QStringLiteral("PRUEFUNG")))
         return result;
@@ -478,7 +545,8 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
 
         QString prot;
         for (uint32_t j : doubtful) {
-            const QString key = QString::number(std::min(i, j)) + QLatin1Char('/') + QString::number(std::max(i, j));
+            const QString key = QString::number(std::min(i, j)) + QLatin1Char('/') +
+                                QString::number(std::max(i, j));
             if (run.reportedPairs.contains(key))
                 continue;
             run.reportedPairs.insert(key);

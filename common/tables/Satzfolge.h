@@ -19,32 +19,34 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
-struct FolgeGlied {          // one member of a chain, kept up to date while it is repaired
-    QString avnr;            // trimmed
-    QString name;            // trimmed
-    QString persnr;          // trimmed
-    QString jahrG;           // as stored
-    QString wiederholung;    // last character of WH
-    QString vpjahr;          // trimmed
+struct FolgeGlied {       // one member of a chain, kept up to date while it is repaired
+    QString avnr;         // trimmed
+    QString name;         // trimmed
+    QString persnr;       // trimmed
+    QString jahrG;        // as stored
+    QString wiederholung; // last character of WH
+    QString vpjahr;       // trimmed
     uint32_t recno = 0;
     long vrecno = 0;
-    QString tindex;          // as stored
+    QString tindex; // as stored
 };
 
 struct FolgeBericht {
-    uint32_t recno = 0;      // where the chain was found
+    uint32_t recno = 0; // where the chain was found
     QString protokoll;
-    QString liste;           // the chain listing
-    int anzahl = 0;          // members
+    QString liste;  // the chain listing
+    int anzahl = 0; // members
 };
 
 struct FolgenErgebnis {
-    std::vector<FolgeBericht> berichte;   // whole-table mode: one per chain of two or more (or with doubtful links)
-    std::vector<FolgeGlied> folge;        // one-record mode: the members in chain order
-    QString protokoll;                    // one-record mode: the chain's protocol text
-    QString liste;                        // one-record mode: the chain listing
+    std::vector<FolgeBericht>
+        berichte; // whole-table mode: one per chain of two or more (or with doubtful links)
+    std::vector<FolgeGlied> folge; // one-record mode: the members in chain order
+    QString protokoll;             // one-record mode: the chain's protocol text
+    QString liste;                 // one-record mode: the chain listing
 };
 
 // recno 0: whole table (after the notice box); above 0: the chain of that record.
@@ -75,7 +77,8 @@ std::vector<T>& ASORTEXACT(std::vector<T>& a, int start = 1, int count = -1,
 // the whole text; 0 when none.
 int ASCANEXACT(const QStringList& a, const QString& value, int start = 1, int count = -1);
 template <typename T>
-int ASCANEXACT(const std::vector<T>& a, std::function<bool(const T&)> pred, int start = 1, int count = -1)
+int ASCANEXACT(const std::vector<T>& a, std::function<bool(const T&)> pred, int start = 1,
+               int count = -1)
 {
     const int from = std::max(start - 1, 0);
     const int to = count < 0 ? int(a.size()) : std::min(int(a.size()), from + count);

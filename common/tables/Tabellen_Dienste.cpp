@@ -2,11 +2,14 @@
 
 #include "platform/ui/ui.h"
 
-namespace tables {
+namespace tables
+{
 
-namespace {
-class PumpingProgress final : public Fortschritt {
-public:
+namespace
+{
+class PumpingProgress final : public Fortschritt
+{
+  public:
     void updateBar(uint32_t n) override
     {
         if (n % 64 == 0)

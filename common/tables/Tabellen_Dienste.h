@@ -12,14 +12,16 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // A progress window as the long runs drive it.
-class Fortschritt {
-public:
+class Fortschritt
+{
+  public:
     virtual ~Fortschritt() = default;
     virtual void setCaption(const QString&) {}
-    virtual void setCount(uint32_t) {}                 // the total (or, for the chains, the record in work)
+    virtual void setCount(uint32_t) {} // the total (or, for the chains, the record in work)
     virtual void updateText(const QString&, const QString& = {}) {}
     virtual void updateBar(uint32_t) {}
     virtual void end() {}

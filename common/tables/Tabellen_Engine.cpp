@@ -1,15 +1,23 @@
 #include "common/tables/Tabellen_Engine.h"
 
-namespace tables {
+namespace tables
+{
 
-Engine& defaultEngine();   // Tabellen_Engine_XBase.cpp
+Engine& defaultEngine(); // Tabellen_Engine_XBase.cpp
 
-namespace {
+namespace
+{
 Engine* installed = nullptr;
 }
 
-Engine& engine() { return installed ? *installed : defaultEngine(); }
+Engine& engine()
+{
+    return installed ? *installed : defaultEngine();
+}
 
-void installEngine(Engine* e) { installed = e; }
+void installEngine(Engine* e)
+{
+    installed = e;
+}
 
 } // namespace tables

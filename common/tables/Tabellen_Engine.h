@@ -17,10 +17,12 @@
 #include <functional>
 #include <memory>
 
-namespace tables {
+namespace tables
+{
 
-class Db {
-public:
+class Db
+{
+  public:
     virtual ~Db() = default;
 
     virtual bool isOpen() const = 0;
@@ -37,7 +39,7 @@ public:
     virtual uint32_t recno() const = 0;
     virtual bool deleted() = 0;
 
-    virtual QString str(const QString& field) = 0;            // as stored, with trailing blanks
+    virtual QString str(const QString& field) = 0; // as stored, with trailing blanks
     virtual bool putStr(const QString& field, const QString& value) = 0;
     virtual bool log(const QString& field) = 0;
     virtual bool putLog(const QString& field, bool value) = 0;
@@ -47,7 +49,7 @@ public:
     virtual bool putDate(const QString& field, const QDate& value) = 0;
 
     virtual bool lockFile() = 0;
-    virtual bool lockRecord() = 0;          // the current record
+    virtual bool lockRecord() = 0; // the current record
     virtual void unlockAll() = 0;
     // Appends a blank record and stands on it.
     virtual bool appendBlank() = 0;
@@ -64,18 +66,19 @@ public:
                              const std::function<void(uint32_t)>& progress) = 0;
     // Attaches an existing index file; returns its order number (1, 2, ...) or 0 on failure.
     virtual int attachIndex(const QString& path) = 0;
-    virtual bool setOrder(int order) = 0;    // 0 = natural order
+    virtual bool setOrder(int order) = 0; // 0 = natural order
     // Seeks in the controlling order; a shorter text key finds the first key that begins with
     // it. Stands on the found record, or at the end (eof) when none.
     virtual bool seek(const QString& key) = 0;
-    virtual bool skip() = 0;                 // next record in the controlling order
+    virtual bool skip() = 0; // next record in the controlling order
     virtual bool eof() const = 0;
 };
 
 enum class Share { Shared, Exclusive };
 
-class Engine {
-public:
+class Engine
+{
+  public:
     virtual ~Engine() = default;
     // Opens the table file `path` (with ".DBF"). Null and lastError() set on failure.
     virtual std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly = false) = 0;
@@ -87,7 +90,8 @@ public:
     virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.
-    virtual bool sortTo(const QString& srcPath, const QString& dstPath, const QStringList& fields) = 0;
+    virtual bool sortTo(const QString& srcPath, const QString& dstPath,
+                        const QStringList& fields) = 0;
     virtual QString lastError() const = 0;
 };
 

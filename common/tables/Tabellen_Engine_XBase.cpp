@@ -6,17 +6,26 @@
 #define EDK_TABLES_HAVE_XBASE 1
 #endif
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 
 #ifdef EDK_TABLES_HAVE_XBASE
 
-std::string s(const QString& q) { return q.toStdString(); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
-class XDb final : public Db {
-public:
+class XDb final : public Db
+{
+  public:
     explicit XDb(std::unique_ptr<xbase::Table> t) : t_(std::move(t)) {}
     ~XDb() override { close(); }
 
@@ -46,11 +55,20 @@ public:
     bool deleted() override { return t_->deleted(); }
 
     QString str(const QString& field) override { return q(t_->getString(s(field))); }
-    bool putStr(const QString& field, const QString& value) override { return t_->putString(s(field), s(value), err_); }
+    bool putStr(const QString& field, const QString& value) override
+    {
+        return t_->putString(s(field), s(value), err_);
+    }
     bool log(const QString& field) override { return t_->getBool(s(field)); }
-    bool putLog(const QString& field, bool value) override { return t_->putBool(s(field), value, err_); }
+    bool putLog(const QString& field, bool value) override
+    {
+        return t_->putBool(s(field), value, err_);
+    }
     double num(const QString& field) override { return t_->getDouble(s(field)); }
-    bool putNum(const QString& field, double value) override { return t_->putDouble(s(field), value, err_); }
+    bool putNum(const QString& field, double value) override
+    {
+        return t_->putDouble(s(field), value, err_);
+    }
     QDate date(const QString& field) override
     {
         const std::string d = t_->getDate(s(field));
@@ -58,7 +76,9 @@ public:
     }
     bool putDate(const QString& field, const QDate& value) override
     {
-        return t_->putDate(s(field), value.isValid() ? s(value.toString(QStringLiteral("yyyyMMdd"))) : std::string(), err_);
+        return t_->putDate(
+            s(field),
+            value.isValid() ? s(value.toString(QStringLiteral("yyyyMMdd"))) : std::string(), err_);
     }
 
     bool lockFile() override { return t_->lockFile(err_); }
@@ -69,20 +89,23 @@ public:
     bool flush() override { return t_->flush(err_); }
     bool pack() override { return t_->pack(err_); }
 
-    bool createIndex(const QString& path, const QString& keyExpr, const std::function<void(uint32_t)>& progress) override
+    bool createIndex(const QString& path, const QString& keyExpr,
+                     const std::function<void(uint32_t)>& progress) override
     {
         xbase::IndexOptions o;
         o.keyExpr = s(keyExpr);
         uint32_t n = 0;
-        const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive) ? xbase::IndexFormat::NTX
-                                                                                                : xbase::IndexFormat::CDX;
-        const bool ok = t_->createIndex(s(path), f, o,
-                                        [&](uint32_t) {
-                                            if (progress)
-                                                progress(++n);
-                                            return true;
-                                        },
-                                        err_);
+        const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive)
+                                         ? xbase::IndexFormat::NTX
+                                         : xbase::IndexFormat::CDX;
+        const bool ok = t_->createIndex(
+            s(path), f, o,
+            [&](uint32_t) {
+                if (progress)
+                    progress(++n);
+                return true;
+            },
+            err_);
         return ok;
     }
     int attachIndex(const QString& path) override
@@ -96,18 +119,21 @@ public:
     bool skip() override { return t_->skip(1, &err_); }
     bool eof() const override { return t_->eof(); }
 
-private:
+  private:
     std::unique_ptr<xbase::Table> t_;
     mutable xbase::Error err_;
 };
 
-class XEngine final : public Engine {
-public:
+class XEngine final : public Engine
+{
+  public:
     std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly) override
     {
         applyScheme();
         auto t = std::make_unique<xbase::Table>();
-        if (!t->open(s(path), share == Share::Shared ? xbase::ShareMode::Shared : xbase::ShareMode::Exclusive,
+        if (!t->open(s(path),
+                     share == Share::Shared ? xbase::ShareMode::Shared
+                                            : xbase::ShareMode::Exclusive,
                      readOnly, err_))
             return nullptr;
         return std::make_unique<XDb>(std::move(t));
@@ -122,10 +148,11 @@ public:
             memo = memo || f.type == 'M';
         }
         const bool cdx = driver() == Driver::DBFCDX;
-        const xbase::TableFormat fmt = cdx ? xbase::TableFormat::FoxPro2
-                                           : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
-        return xbase::Table::create(s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850,
-                                    err_);
+        const xbase::TableFormat fmt =
+            cdx ? xbase::TableFormat::FoxPro2
+                : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
+        return xbase::Table::create(
+            s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850, err_);
     }
 
     long long appendFrom(Db& dst, const QString& srcPath) override
@@ -161,19 +188,20 @@ public:
 
     QString lastError() const override { return q(err_.message); }
 
-private:
+  private:
     void applyScheme()
     {
         xbase::Table::setDefaultLockScheme(driver() == Driver::DBFCDX ? xbase::LockScheme::FoxPro
-                                                                               : xbase::LockScheme::Clipper);
+                                                                      : xbase::LockScheme::Clipper);
     }
     xbase::Error err_;
 };
 
 #else
 // Until the table engine is part of the build every operation fails with a clear reason.
-class XEngine final : public Engine {
-public:
+class XEngine final : public Engine
+{
+  public:
     std::unique_ptr<Db> open(const QString&, Share, bool) override { return nullptr; }
     bool create(const QString&, const Structure&, bool) override { return false; }
     long long appendFrom(Db&, const QString&) override { return -1; }

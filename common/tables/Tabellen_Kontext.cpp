@@ -6,7 +6,8 @@
 
 #include <QDir>
 
-namespace tables {
+namespace tables
+{
 
 QString withSlash(const QString& path)
 {
@@ -17,21 +18,57 @@ QString withSlash(const QString& path)
     return p;
 }
 
-QString dataPath() { return withSlash(edk::DATENPFAD()); }
-void setDataPath(const QString& path) { edk::settings().UserPath = withSlash(path); }
-QString programPath() { return withSlash(edk::PROGRAMMPFAD); }
-QString installPath() { return withSlash(edk::settings().InstallPath); }
-Driver driver() { return edk::STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX; }
-bool loginOn() { return edk::settings().PWStart; }
-QString beruf() { return edk::settings().Beruf; }
-void setBeruf(const QString& code) { edk::settings().Beruf = code; }
+QString dataPath()
+{
+    return withSlash(edk::DATENPFAD());
+}
+void setDataPath(const QString& path)
+{
+    edk::settings().UserPath = withSlash(path);
+}
+QString programPath()
+{
+    return withSlash(edk::PROGRAMMPFAD);
+}
+QString installPath()
+{
+    return withSlash(edk::settings().InstallPath);
+}
+Driver driver()
+{
+    return edk::STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX;
+}
+bool loginOn()
+{
+    return edk::settings().PWStart;
+}
+QString beruf()
+{
+    return edk::settings().Beruf;
+}
+void setBeruf(const QString& code)
+{
+    edk::settings().Beruf = code;
+}
 
-QString indexExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX"); }
-QString memoExtension() { return driver() == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT"); }
+QString indexExtension()
+{
+    return driver() == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+}
+QString memoExtension()
+{
+    return driver() == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+}
 
-bool isPeriodId(const QString& period) { return edk::istZeitraum(period); }
+bool isPeriodId(const QString& period)
+{
+    return edk::istZeitraum(period);
+}
 
-QString currentPeriod() { return edk::ZEITRAUM().left(6); }
+QString currentPeriod()
+{
+    return edk::ZEITRAUM().left(6);
+}
 
 QString nextPeriod(const QString& period)
 {

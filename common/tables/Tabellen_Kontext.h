@@ -10,28 +10,29 @@
 #include <QDate>
 #include <QString>
 
-namespace tables {
+namespace tables
+{
 
 enum class Driver { DBFCDX, DBFNTX };
 
-QString dataPath();                 // DATENPFAD with a trailing '/'
+QString dataPath(); // DATENPFAD with a trailing '/'
 void setDataPath(const QString& path);
-QString programPath();              // PROGRAMMPFAD
-QString installPath();              // the setting InstallPath
-Driver driver();                    // from the run-wide default driver
-bool loginOn();                     // the setting PWStart
-QString beruf();                    // the setting Beruf
+QString programPath(); // PROGRAMMPFAD
+QString installPath(); // the setting InstallPath
+Driver driver();       // from the run-wide default driver
+bool loginOn();        // the setting PWStart
+QString beruf();       // the setting Beruf
 void setBeruf(const QString& code);
 
 // Appends '/' when missing; converts backslashes to '/'.
 QString withSlash(const QString& path);
 
-QString indexExtension();           // ".CDX" or ".NTX" after the driver
-QString memoExtension();            // ".FPT" or ".DBT" after the driver
+QString indexExtension(); // ".CDX" or ".NTX" after the driver
+QString memoExtension();  // ".FPT" or ".DBT" after the driver
 
 // Four digits followed by "SO" or "WI".
 bool isPeriodId(const QString& period);
-QString currentPeriod();            // the first six characters of ZEITRAUM
+QString currentPeriod(); // the first six characters of ZEITRAUM
 // The period after `period` (SO -> WI of the same year, WI -> SO of the next year).
 QString nextPeriod(const QString& period);
 

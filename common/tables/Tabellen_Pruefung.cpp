@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 
 struct FillRule {
@@ -30,8 +32,8 @@ const std::vector<FillRule>& fillRules()
 }
 } // namespace
 
-bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table, const QString& field,
-                      const QString& value, bool overwrite)
+bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table,
+                      const QString& field, const QString& value, bool overwrite)
 {
     const QString file = withSlash(folder) + table + QStringLiteral(".DBF");
     if (!QFileInfo::exists(file))
@@ -42,13 +44,15 @@ bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& tabl
     if (!db->hasField(field)) {
         db->close();
         ui::information(owner, QStringLiteral("Fehler !"),
-                        QStringLiteral("Das Feld ") + field + QStringLiteral(" ist in der Datenbank ") + table
-                            + QStringLiteral(" nicht vorhanden !") + kCrLf + QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
+                        QStringLiteral("Das Feld ") + field +
+                            QStringLiteral(" ist in der Datenbank ") + table +
+                            QStringLiteral(" nicht vorhanden !") + kCrLf +
+                            QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
         return false;
     }
     if (dienste().waitBoxShow)
-        dienste().waitBoxShow(QStringLiteral("Bitte warten, Fülle Feld ") + field + QStringLiteral(" in ") + table
-                              + QStringLiteral("-Datenbank"));
+        dienste().waitBoxShow(QStringLiteral("Bitte warten, Fülle Feld ") + field +
+                              QStringLiteral(" in ") + table + QStringLiteral("-Datenbank"));
     ui::current().processEvents();
     bool ok = true;
     const uint32_t n = db->recordCount();
@@ -70,7 +74,8 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
 {
     QStringList list = tablesIn;
     if (list.isEmpty()) {
-        list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"), QStringLiteral("PARAM")};
+        list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"),
+                QStringLiteral("PARAM")};
         if (loginOn())
             list << QStringLiteral("ZUGANG");
     }
@@ -81,9 +86,10 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
         const QString file = dp + name + QStringLiteral(".DBF");
         if (!QFileInfo::exists(file)) {
             ui::information(owner, QStringLiteral("Datenbank-Überprüfung"),
-                            QStringLiteral("Die Datenbank ") + name + QStringLiteral(".DBF konnte im Pfad") + kCrLf + dp + kCrLf
-                                + QStringLiteral("nicht gefunden werden.") + kCrLf + kCrLf
-                                + QStringLiteral("Die Datei wird jetzt neu angelegt !"));
+                            QStringLiteral("Die Datenbank ") + name +
+                                QStringLiteral(".DBF konnte im Pfad") + kCrLf + dp + kCrLf +
+                                QStringLiteral("nicht gefunden werden.") + kCrLf + kCrLf +
+                                QStringLiteral("Die Datei wird jetzt neu angelegt !"));
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
             ok = DAT_CREATE(owner, dp + name) && ok;
@@ -91,11 +97,14 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
         }
         if (PRUEFDB_STRUC(owner, dp, name))
             continue;
-        ui::information(owner, QStringLiteral("Datenbank-Strukturprüfung"),
-                        QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp + name
-                            + QStringLiteral(".DBF") + kCrLf
-                            + QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt worden !") + kCrLf
-                            + QStringLiteral("Es wird jetzt eine Reorganisation der genannten Datenbank durchgeführt."));
+        ui::information(
+            owner, QStringLiteral("Datenbank-Strukturprüfung"),
+            QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp +
+                name + QStringLiteral(".DBF") + kCrLf +
+                QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt worden !") +
+                kCrLf +
+                QStringLiteral(
+                    "Es wird jetzt eine Reorganisation der genannten Datenbank durchgeführt."));
         if (REORG(owner, name)) {
             reorganised = true;
             for (const FillRule& r : fillRules()) {
@@ -103,17 +112,21 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
                     continue;
                 if (!FUELLENEUEFELDER(owner, dp, name, r.field, r.value, r.overwrite))
                     ui::information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
-                                    QStringLiteral("Das zugefügte Feld ") + r.field + QStringLiteral(" in ") + name
-                                        + QStringLiteral(" wurde nicht gefüllt !"));
+                                    QStringLiteral("Das zugefügte Feld ") + r.field +
+                                        QStringLiteral(" in ") + name +
+                                        QStringLiteral(" wurde nicht gefüllt !"));
             }
         } else {
             ui::information(owner, QStringLiteral("Datenbank-Reorganisation in Dat_Pruef"),
-                            QStringLiteral("Die Datei ") + dp + name + QStringLiteral(".DBF") + QStringLiteral(" konnte nicht reorganisiert werden !"));
+                            QStringLiteral("Die Datei ") + dp + name + QStringLiteral(".DBF") +
+                                QStringLiteral(" konnte nicht reorganisiert werden !"));
             ok = false;
         }
     }
     if (reindex && reorganised && !REINDEX(owner, false)) {
-        ui::information(owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"), QString());
+        ui::information(
+            owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"),
+            QString());
         return false;
     }
     return ok;
@@ -130,11 +143,8 @@ bool DATENPFADEINRICHTEN(QWidget* owner)
     const QString current = currentPeriod();
     if (!periodPresent(current) && !createPeriodFolder(owner, current))
         return false;
-    if (!INDEX_PRUEF(owner))
-        return false;
-    // INTIND is not among the start-up tests; the chains need it, so a new data path gets it.
-    if (!QFileInfo::exists(dp + QStringLiteral("INTIND") + indexExtension())
-        && !REINDEX(owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"), false))
+    // Every index file, INTIND included (the chains need it); the new tables hold no chains.
+    if (!REINDEX(owner, false, {}, {}, false))
         return false;
     PRUEFZEITSTRUC(owner);
     return true;

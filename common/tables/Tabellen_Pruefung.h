@@ -9,15 +9,16 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on). True when every
 // table exists in its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(QWidget* owner, const QStringList& tables = {}, bool reindex = true);
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
-bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table, const QString& field,
-                      const QString& value, bool overwrite);
+bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table,
+                      const QString& field, const QString& value, bool overwrite);
 
 // Makes the data path complete: the current period's folder (built from nothing when there is
 // none), the main tables, the trade areas, the index files and the folders of the coming

@@ -13,19 +13,25 @@
 
 #include <algorithm>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kAbort = QStringLiteral("Der Vorgang wird abgebrochen.");
 const QString kOriginalKept = QStringLiteral("Die ursprüngliche Datei ist unverändert erhalten.");
 
-bool plainRename(const QString& from, const QString& to) { return QFile::rename(from, to); }
+bool plainRename(const QString& from, const QString& to)
+{
+    return QFile::rename(from, to);
+}
 
 // Restores the data path and closes the wait box on every way out.
-class RunGuard {
-public:
+class RunGuard
+{
+  public:
     explicit RunGuard(bool programFolder) : saved_(dataPath())
     {
         if (programFolder)
@@ -41,13 +47,14 @@ public:
             dienste().waitBoxClose();
     }
 
-private:
+  private:
     QString saved_;
 };
 
 // The temporary files of one run; removed on every way out unless released.
-class TempFiles {
-public:
+class TempFiles
+{
+  public:
     void add(const QString& f) { files_ << f; }
     ~TempFiles()
     {
@@ -55,11 +62,14 @@ public:
             QFile::remove(f);
     }
 
-private:
+  private:
     QStringList files_;
 };
 
-QString memoOf(const QString& dbf) { return dbf.left(dbf.size() - 4) + memoExtension(); }
+QString memoOf(const QString& dbf)
+{
+    return dbf.left(dbf.size() - 4) + memoExtension();
+}
 
 // The memo file beside a table, in whatever letter case it was written.
 QString existingMemo(const QString& dbf)
@@ -97,21 +107,26 @@ std::function<bool(const QString&, const QString&)>& reorgRename()
     return f;
 }
 
-bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, bool programFolder, bool physicalSort)
+bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, bool programFolder,
+           bool physicalSort)
 {
     RunGuard guard(programFolder);
     QString table = tableIn;
     table.remove(QLatin1Char('*'));
     table.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString sortField = sortFieldIn.trimmed() == QLatin1String("keine Sortierung") ? QString() : sortFieldIn.trimmed();
+    const QString sortField = sortFieldIn.trimmed() == QLatin1String("keine Sortierung")
+                                  ? QString()
+                                  : sortFieldIn.trimmed();
 
     const QString folder = dataPath();
     const QString file = folder + table + QStringLiteral(".DBF");
     const QString baseName = QFileInfo(file).completeBaseName();
     Structure def;
-    if (!definitionFor(baseName, def) || table.contains(QLatin1String("..")) || !insideDataPath(file)) {
-        ui::error(owner, QString(), QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + folder + table + kCrLf
-                                        + QStringLiteral("gibt es doch garnicht"));
+    if (!definitionFor(baseName, def) || table.contains(QLatin1String("..")) ||
+        !insideDataPath(file)) {
+        ui::error(owner, QString(),
+                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + folder + table +
+                      kCrLf + QStringLiteral("gibt es doch garnicht"));
         return false;
     }
     auto fail = [&](const QString& text) {
@@ -127,8 +142,8 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
     if (expected < 0)
         return fail(QStringLiteral("DBF-Datei konnte zur Reorganisation nicht umbenannt werden !"));
 
-    const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG")
-                            + QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
+    const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
+                            QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
     TempFiles temps;
     QString source = file;
 
@@ -136,9 +151,12 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
         const QString sorted = tmpBase + QStringLiteral("S.DBF");
         temps.add(sorted);
         temps.add(memoOf(sorted));
-        if (!def.empty() && (std::none_of(def.begin(), def.end(), [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); })
-                             || !engine().sortTo(file, sorted, {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")})))
-            return fail(QStringLiteral("Die Datei ") + file + QStringLiteral(" konnte nicht physikalisch sortiert werden !"));
+        if (!def.empty() &&
+            (std::none_of(def.begin(), def.end(),
+                          [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); }) ||
+             !engine().sortTo(file, sorted, {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")})))
+            return fail(QStringLiteral("Die Datei ") + file +
+                        QStringLiteral(" konnte nicht physikalisch sortiert werden !"));
         source = sorted;
     }
     if (!sortField.isEmpty()) {
@@ -148,13 +166,15 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
         auto progress = makeProgress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCaption(QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCount(uint32_t(expected));
-        progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") + source);
+        progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") +
+                             source);
         if (engine().sortTo(source, sorted, {sortField})) {
             source = sorted;
         } else {
             // Without the order the records are taken over unsorted.
-            ui::error(owner, QString(), QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") + source + kCrLf
-                                            + QStringLiteral("Index ") + sortField);
+            ui::error(owner, QString(),
+                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+                          source + kCrLf + QStringLiteral("Index ") + sortField);
         }
         progress->end();
     }
@@ -164,8 +184,9 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
     temps.add(fresh);
     temps.add(memoOf(fresh));
     if (!engine().create(fresh, def, baseName == QLatin1String("ZUGANG"))) {
-        ui::error(owner, QString(), QStringLiteral("DAT_Create") + kCrLf + folder + table + kCrLf
-                                        + QStringLiteral("konnte nicht erzeugt werden"));
+        ui::error(owner, QString(),
+                  QStringLiteral("DAT_Create") + kCrLf + folder + table + kCrLf +
+                      QStringLiteral("konnte nicht erzeugt werden"));
         ui::information(owner, QStringLiteral("ACHTUNG !"),
                         QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
         return false;
@@ -179,18 +200,22 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
             dst->close();
         }
         if (!ok) {
-            ui::error(owner, QString(), QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
+            ui::error(owner, QString(),
+                      QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
             ui::information(owner, QStringLiteral("ACHTUNG !"),
-                            QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
+                            QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf +
+                                kOriginalKept);
             return false;
         }
     }
     const long long got = visibleCount(fresh);
     if (got != expected) {
         ui::error(owner, QString(),
-                  QStringLiteral("Temp-Datei konnte nicht übernommen werden") + kCrLf + QStringLiteral("Erwartet ")
-                      + QString::number(expected) + QStringLiteral(" Datensätze, übernommen ") + QString::number(got));
-        ui::information(owner, QStringLiteral("ACHTUNG !"), QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
+                  QStringLiteral("Temp-Datei konnte nicht übernommen werden") + kCrLf +
+                      QStringLiteral("Erwartet ") + QString::number(expected) +
+                      QStringLiteral(" Datensätze, übernommen ") + QString::number(got));
+        ui::information(owner, QStringLiteral("ACHTUNG !"),
+                        QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
         return false;
     }
 
@@ -207,7 +232,8 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
         return fail(QStringLiteral("DBF-Datei konnte zur Reorganisation nicht umbenannt werden !"));
     if (!memo.isEmpty() && !rename(memo, memoBackup)) {
         rename(backup, file);
-        return fail(memoExtension() + QStringLiteral("-Datei konnte zur Reorganisation nicht umbenannt werden !"));
+        return fail(memoExtension() +
+                    QStringLiteral("-Datei konnte zur Reorganisation nicht umbenannt werden !"));
     }
     const QString freshMemo = memoOf(fresh);
     const QString newMemo = memoOf(file);
@@ -222,11 +248,13 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
         if (!memo.isEmpty())
             rename(memoBackup, memo);
         rename(backup, file);
-        return fail(QStringLiteral("Die neue Datei konnte nicht an die Stelle von ") + file + QStringLiteral(" treten !"));
+        return fail(QStringLiteral("Die neue Datei konnte nicht an die Stelle von ") + file +
+                    QStringLiteral(" treten !"));
     }
 
     ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Datei-Reorganisation") + kCrLf + file + kCrLf + QStringLiteral("beendet."));
+                    QStringLiteral("Datei-Reorganisation") + kCrLf + file + kCrLf +
+                        QStringLiteral("beendet."));
     return true;
 }
 

@@ -14,12 +14,13 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
 // folder instead of the data path. True when the table was rebuilt with all its records.
-bool REORG(QWidget* owner, const QString& table, const QString& sortField = {}, bool programFolder = false,
-           bool physicalSort = false);
+bool REORG(QWidget* owner, const QString& table, const QString& sortField = {},
+           bool programFolder = false, bool physicalSort = false);
 
 // File renames of the reorganisation go through this function, so that tests can make one fail.
 std::function<bool(const QString& from, const QString& to)>& reorgRename();

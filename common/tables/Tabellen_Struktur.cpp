@@ -6,22 +6,26 @@
 
 #include <QFileInfo>
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString fieldText(const StructField& f)
 {
-    return f.name.toUpper() + QLatin1Char(',') + QChar::fromLatin1(f.type).toUpper() + QLatin1Char(',')
-           + QString::number(f.length) + QLatin1Char(',') + QString::number(f.decimals) + QLatin1Char(',');
+    return f.name.toUpper() + QLatin1Char(',') + QChar::fromLatin1(f.type).toUpper() +
+           QLatin1Char(',') + QString::number(f.length) + QLatin1Char(',') +
+           QString::number(f.decimals) + QLatin1Char(',');
 }
 } // namespace
 
 bool readStructure(const QString& file, Structure& out, bool exclusive)
 {
     out.clear();
-    std::unique_ptr<Db> db = engine().open(file, exclusive ? Share::Exclusive : Share::Shared, true);
+    std::unique_ptr<Db> db =
+        engine().open(file, exclusive ? Share::Exclusive : Share::Shared, true);
     if (!db || !db->isOpen())
         return false;
     out = db->structure();
@@ -40,14 +44,15 @@ bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
         const uint32_t count = db && db->isOpen() ? db->recordCount() : 0;
         if (db)
             db->close();
-        if (count > 0
-            && !ui::askYesNo(owner, QStringLiteral("Anfrage Datei"),
-                             QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") + kCrLf + QStringLiteral("enthält ")
-                                 + QString::number(count) + QStringLiteral(" Datensätze !") + kCrLf + kCrLf
-                                 + QStringLiteral("Soll die Datei") + kCrLf + pathIn + kCrLf
-                                 + QStringLiteral("neu erzeugt werden ?") + kCrLf + kCrLf
-                                 + QStringLiteral("WARNUNG   Alle Daten gehen verloren !"),
-                             ui::Reply::No))
+        if (count > 0 &&
+            !ui::askYesNo(owner, QStringLiteral("Anfrage Datei"),
+                          QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") + kCrLf +
+                              QStringLiteral("enthält ") + QString::number(count) +
+                              QStringLiteral(" Datensätze !") + kCrLf + kCrLf +
+                              QStringLiteral("Soll die Datei") + kCrLf + pathIn + kCrLf +
+                              QStringLiteral("neu erzeugt werden ?") + kCrLf + kCrLf +
+                              QStringLiteral("WARNUNG   Alle Daten gehen verloren !"),
+                          ui::Reply::No))
             return false;
     }
 
@@ -71,13 +76,14 @@ bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
     }
     if (!known) {
         ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + pathIn + kCrLf
-                      + QStringLiteral("gibt es doch garnicht"));
+                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + pathIn + kCrLf +
+                      QStringLiteral("gibt es doch garnicht"));
         return false;
     }
     if (!engine().create(file, structure, ansi)) {
         ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf + QStringLiteral("konnte nicht erzeugt werden"));
+                  QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf +
+                      QStringLiteral("konnte nicht erzeugt werden"));
         return false;
     }
     return true;
@@ -89,7 +95,8 @@ bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, b
     const bool read = readStructure(withSlash(folder) + name + QStringLiteral(".DBF"), actual);
     Structure def;
     if (!definitionFor(name, def)) {
-        ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Struktur ") + name + QStringLiteral(" nicht bekannt!"));
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Struktur ") + name + QStringLiteral(" nicht bekannt!"));
         return false;
     }
     if (!read || actual.empty())

@@ -7,7 +7,8 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // Creates (replacing) the table `path` (full path without ".DBF") from the definition its name
 // selects: data path + one of the five main tables, or a name containing "WICHTUNG" inside the
@@ -17,7 +18,8 @@ bool DAT_CREATE(QWidget* owner, const QString& path, bool ask = false);
 // True when the table folder + name + ".DBF" has exactly the layout of its definition (names
 // in any case, order, types, lengths, decimals; the field count unless compareCount is false).
 // A table that cannot be opened or read counts as different.
-bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, bool compareCount = true);
+bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name,
+                   bool compareCount = true);
 // True when every field name of the DBF file is the beginning of a field name of the
 // definition of PRUEFUNG (candidates) or PRUEFER.
 bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(QWidget* owner, const QString& file, bool candidates = true);

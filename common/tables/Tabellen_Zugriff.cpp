@@ -4,7 +4,8 @@
 
 #include <QFileInfo>
 
-namespace tables {
+namespace tables
+{
 
 std::unique_ptr<Db> SERVER_PRUEFUNG;
 std::unique_ptr<Db> SERVER_PRUEFER;
@@ -13,7 +14,8 @@ std::unique_ptr<Db> SERVER_PARAM;
 std::unique_ptr<Db> SERVER_WICHTUNG;
 std::unique_ptr<Db> SERVER_PHPRTEIL;
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A weighting table is named by its period folder and file: "2024SO\24SO_WICHTUNG". Only that
@@ -25,7 +27,8 @@ bool validWeightingName(const QString& name)
     const QStringList parts = n.split(QLatin1Char('/'));
     if (parts.size() == 1)
         return !parts[0].isEmpty() && !parts[0].contains(QLatin1String(".."));
-    if (parts.size() != 2 || !isPeriodId(parts[0]) || parts[1].isEmpty() || parts[1].contains(QLatin1String("..")))
+    if (parts.size() != 2 || !isPeriodId(parts[0]) || parts[1].isEmpty() ||
+        parts[1].contains(QLatin1String("..")))
         return false;
     return insideDataPath(n);
 }
@@ -40,11 +43,16 @@ QString tableFile(const QString& name)
 
 std::unique_ptr<Db>* slotFor(const QString& name)
 {
-    if (name == QLatin1String("PRUEFUNG")) return &SERVER_PRUEFUNG;
-    if (name == QLatin1String("PRUEFER")) return &SERVER_PRUEFER;
-    if (name == QLatin1String("BERUFE")) return &SERVER_BERUFE;
-    if (name == QLatin1String("PARAM")) return &SERVER_PARAM;
-    if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(name)) return &SERVER_WICHTUNG;
+    if (name == QLatin1String("PRUEFUNG"))
+        return &SERVER_PRUEFUNG;
+    if (name == QLatin1String("PRUEFER"))
+        return &SERVER_PRUEFER;
+    if (name == QLatin1String("BERUFE"))
+        return &SERVER_BERUFE;
+    if (name == QLatin1String("PARAM"))
+        return &SERVER_PARAM;
+    if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(name))
+        return &SERVER_WICHTUNG;
     return nullptr;
 }
 
@@ -128,9 +136,10 @@ bool ADD_REC(QWidget* owner, Db* server)
         }
         counter += ZEITSCHLEIFE(1);
         if (counter == 10) {
-            if (!ui::askYesNo(owner, QStringLiteral("Datei-Satz anhängen"),
-                              QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") + kCrLf + kCrLf
-                                  + QStringLiteral("Möchten Sie es erneut versuchen ?"))) {
+            if (!ui::askYesNo(
+                    owner, QStringLiteral("Datei-Satz anhängen"),
+                    QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") +
+                        kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?"))) {
                 server->unlockAll();
                 return false;
             }
@@ -141,8 +150,8 @@ bool ADD_REC(QWidget* owner, Db* server)
 
 void DATABASECLOSE()
 {
-    for (std::unique_ptr<Db>* slot : {&SERVER_PRUEFUNG, &SERVER_PHPRTEIL, &SERVER_PRUEFER, &SERVER_BERUFE,
-                                      &SERVER_PARAM, &SERVER_WICHTUNG}) {
+    for (std::unique_ptr<Db>* slot : {&SERVER_PRUEFUNG, &SERVER_PHPRTEIL, &SERVER_PRUEFER,
+                                      &SERVER_BERUFE, &SERVER_PARAM, &SERVER_WICHTUNG}) {
         if (*slot && (*slot)->isOpen()) {
             (*slot)->close();
             slot->reset();

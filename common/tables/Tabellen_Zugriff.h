@@ -14,15 +14,17 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // Process-wide table slots; each keeps the object of the most recent successful OPENDB.
 extern std::unique_ptr<Db> SERVER_PRUEFUNG;
 extern std::unique_ptr<Db> SERVER_PRUEFER;
 extern std::unique_ptr<Db> SERVER_BERUFE;
 extern std::unique_ptr<Db> SERVER_PARAM;
-extern std::unique_ptr<Db> SERVER_WICHTUNG;   // the weighting table opened last
-extern std::unique_ptr<Db> SERVER_PHPRTEIL;   // the chamber software's participants (filled by its import)
+extern std::unique_ptr<Db> SERVER_WICHTUNG; // the weighting table opened last
+extern std::unique_ptr<Db>
+    SERVER_PHPRTEIL; // the chamber software's participants (filled by its import)
 
 // Opens the main table `name` ("PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", or a weighting table
 // given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens

@@ -1,6 +1,7 @@
 #include "common/tables/Zeitraumordner.h"
 
 #include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Prozess.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
@@ -14,18 +15,24 @@
 
 namespace fs = std::filesystem;
 
-namespace tables {
+namespace tables
+{
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kMarker = QStringLiteral("Liesmich.Txt");
 
-fs::path toFs(const QString& p) { return fs::path(p.toStdString()); }
+fs::path toFs(const QString& p)
+{
+    return fs::path(p.toStdString());
+}
 
 void copyFailed(QWidget* owner, const QString& name)
 {
     ui::information(owner, QStringLiteral("Fehler bei Kopie"),
-                    QStringLiteral("Die Datei \\") + name + QStringLiteral(" konnte nicht kopiert werden !"));
+                    QStringLiteral("Die Datei \\") + name +
+                        QStringLiteral(" konnte nicht kopiert werden !"));
 }
 
 bool copyFile(const QString& from, const QString& to)
@@ -43,21 +50,12 @@ bool writeMarker(const QString& file, const QString& text)
     return f.write(text.toUtf8()) >= 0;
 }
 
-// Every file, also hidden ones, and every sub-folder, also empty ones, overwriting what exists.
-bool copyTree(const fs::path& from, const fs::path& to)
-{
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec)
-        return false;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    return !ec;
-}
 } // namespace
 
 bool periodPresent(const QString& period)
 {
-    return isPeriodId(period) && QFileInfo::exists(dataPath() + period + QLatin1Char('/') + kMarker);
+    return isPeriodId(period) &&
+           QFileInfo::exists(dataPath() + period + QLatin1Char('/') + kMarker);
 }
 
 bool PFADGEN1(QWidget* owner, const QString& path)
@@ -69,7 +67,9 @@ bool PFADGEN1(QWidget* owner, const QString& path)
     std::error_code ec;
     const bool made = !p.isEmpty() && fs::create_directory(toFs(p), ec) && !ec;
     if (!made) {
-        ui::error(owner, QString(), QStringLiteral("Pfad ") + path + QStringLiteral(" konnte nicht generiert werden !"));
+        ui::error(owner, QString(),
+                  QStringLiteral("Pfad ") + path +
+                      QStringLiteral(" konnte nicht generiert werden !"));
         return false;
     }
     return true;
@@ -82,8 +82,11 @@ bool createPeriodFolder(QWidget* owner, const QString& period)
     const QString dst = dataPath() + period;
     if (!QFileInfo::exists(dst) && !PFADGEN1(owner, dst))
         return false;
-    bool ok = writeMarker(dst + QLatin1Char('/') + kMarker, QStringLiteral("Prüfungszeitraum ") + period + kCrLf);
-    ok = DAT_CREATE(owner, dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG")) && ok;
+    bool ok = writeMarker(dst + QLatin1Char('/') + kMarker,
+                          QStringLiteral("Prüfungszeitraum ") + period + kCrLf);
+    ok =
+        DAT_CREATE(owner, dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG")) &&
+        ok;
     QDir().mkpath(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {
@@ -110,8 +113,9 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
         QString p = target;
         for (int i = 0; i < 40 && source.isEmpty(); ++i) {
             const int year = p.left(4).toInt();
-            p = p.endsWith(QLatin1String("WI")) ? QStringLiteral("%1SO").arg(year, 4, 10, QLatin1Char('0'))
-                                                : QStringLiteral("%1WI").arg(year - 1, 4, 10, QLatin1Char('0'));
+            p = p.endsWith(QLatin1String("WI"))
+                    ? QStringLiteral("%1SO").arg(year, 4, 10, QLatin1Char('0'))
+                    : QStringLiteral("%1WI").arg(year - 1, 4, 10, QLatin1Char('0'));
             if (periodPresent(p))
                 source = p;
         }
@@ -137,7 +141,8 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
             copyFailed(owner, fi.fileName());
     }
     if (PFADGEN1(owner, dst + QStringLiteral("/Dokumente"))) {
-        if (!copyFile(src + QStringLiteral("/Dokumente/Leer.doc"), dst + QStringLiteral("/Dokumente/Leer.doc")))
+        if (!copyFile(src + QStringLiteral("/Dokumente/Leer.doc"),
+                      dst + QStringLiteral("/Dokumente/Leer.doc")))
             copyFailed(owner, QStringLiteral("Dokumente\\Leer.doc"));
     }
     if (PFADGEN1(owner, dst + QStringLiteral("/PDF"))) {
@@ -154,10 +159,13 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
             const QString folder = QStringLiteral("/Tabellen/") + f;
             if (!PFADGEN1(owner, dst + folder))
                 continue;
-            if (!copyFile(src + folder + QLatin1Char('/') + kMarker, dst + folder + QLatin1Char('/') + kMarker))
+            if (!copyFile(src + folder + QLatin1Char('/') + kMarker,
+                          dst + folder + QLatin1Char('/') + kMarker))
                 copyFailed(owner, QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker);
-            for (const QFileInfo& fi : QDir(src + folder).entryInfoList({QStringLiteral("*_LEER.TAB")}, QDir::Files)) {
-                if (!copyFile(fi.filePath(), dst + folder + QLatin1Char('/') + renamed(fi.fileName())))
+            for (const QFileInfo& fi :
+                 QDir(src + folder).entryInfoList({QStringLiteral("*_LEER.TAB")}, QDir::Files)) {
+                if (!copyFile(fi.filePath(),
+                              dst + folder + QLatin1Char('/') + renamed(fi.fileName())))
                     copyFailed(owner, QLatin1Char('\\') + fi.fileName());
             }
         }
@@ -185,13 +193,14 @@ bool PRUEFZEITSTRUC(QWidget* owner)
         (periodPresent(p) ? present : missing) += p + kCrLf;
     if (missing.isEmpty())
         return true;
-    ui::information(owner, QStringLiteral("Fehler"),
-                    QStringLiteral("Die Zeitraumstruktur muss erweitert werden.") + kCrLf
-                        + QStringLiteral("Nachfolgende Verzeichnisse (mit Inhalt) ab ") + current
-                        + QStringLiteral(" werden für eine korrekte Vor-Erfassung von Prüflingen benötigt:") + kCrLf
-                        + QStringLiteral("Bereits vorhanden:") + kCrLf + present + kCrLf
-                        + QStringLiteral("Zu erzeugen:") + kCrLf + missing + kCrLf
-                        + QStringLiteral("Das Programm versucht diese Zeiträume zu erstellen."));
+    ui::information(
+        owner, QStringLiteral("Fehler"),
+        QStringLiteral("Die Zeitraumstruktur muss erweitert werden.") + kCrLf +
+            QStringLiteral("Nachfolgende Verzeichnisse (mit Inhalt) ab ") + current +
+            QStringLiteral(" werden für eine korrekte Vor-Erfassung von Prüflingen benötigt:") +
+            kCrLf + QStringLiteral("Bereits vorhanden:") + kCrLf + present + kCrLf +
+            QStringLiteral("Zu erzeugen:") + kCrLf + missing + kCrLf +
+            QStringLiteral("Das Programm versucht diese Zeiträume zu erstellen."));
     for (const QString& p : following(6)) {
         if (!periodPresent(p))
             PFADGENZEITRAUM(owner, current.left(4) + p.right(2), p);
@@ -204,25 +213,31 @@ bool ZEITORDNERCOPY(QWidget* owner, const QString& userPathIn, const QString& in
     const QString userPath = withSlash(userPathIn);
     const QString installPath = withSlash(installPathIn);
     QStringList userNames;
-    for (const QString& n : QDir(userPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    for (const QString& n :
+         QDir(userPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         userNames << n.trimmed();
     bool result = true;
     QString list;
-    for (const QString& n : QDir(installPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString& n :
+         QDir(installPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString name = n.trimmed();
         // Only period folders are copied; a period is the only data that may name a folder here.
         if (name.size() != 6 || userNames.contains(name) || !isPeriodId(name))
             continue;
         list += name + kCrLf;
-        if (!copyTree(toFs(installPath + n), toFs(userPath + name)))
+        if (!edk::ORDNERKOPIE(owner, installPath + n, userPath + name))
             result = false;
     }
     if (!list.isEmpty()) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") + kCrLf
-                            + userPathIn + kCrLf
-                            + QStringLiteral("in dem nachfolgende Ordner (vermutlich nach einem Setup) fehlten.") + kCrLf
-                            + list + kCrLf + QStringLiteral("Die Ordner wurden aus dem Standardinstallations-Pfad kopiert."));
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral(
+                "Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") +
+                kCrLf + userPathIn + kCrLf +
+                QStringLiteral(
+                    "in dem nachfolgende Ordner (vermutlich nach einem Setup) fehlten.") +
+                kCrLf + list + kCrLf +
+                QStringLiteral("Die Ordner wurden aus dem Standardinstallations-Pfad kopiert."));
     }
     return result;
 }
@@ -236,43 +251,52 @@ QDate dbfHeaderDate(const QString& file)
     return QDate(1900 + h[1], h[2], h[3]);
 }
 
-void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& file, const QString& period,
-                  const QDate& minDate)
+void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& file,
+                  const QString& period, const QDate& minDate)
 {
     const QString caption = QStringLiteral("Hinweis zur Prüfung der Wichtungs-Dateien");
     const QString setupPath = withSlash(setupPathIn);
     const QString source = setupPath + period + QLatin1Char('/');
-    if (!isPeriodId(period) || !QFileInfo(source).isDir() || file.contains(QLatin1Char('/'))
-        || file.contains(QLatin1Char('\\'))) {
+    if (!isPeriodId(period) || !QFileInfo(source).isDir() || file.contains(QLatin1Char('/')) ||
+        file.contains(QLatin1Char('\\'))) {
         ui::information(owner, caption,
-                        QStringLiteral("Es konnte nicht auf den Zeitraum-Pfad >") + period + QStringLiteral("< im Setup-Pfad")
-                            + kCrLf + setupPathIn + kCrLf + QStringLiteral("gewechselt werden! Abbruch."));
+                        QStringLiteral("Es konnte nicht auf den Zeitraum-Pfad >") + period +
+                            QStringLiteral("< im Setup-Pfad") + kCrLf + setupPathIn + kCrLf +
+                            QStringLiteral("gewechselt werden! Abbruch."));
         return;
     }
-    QString notice = QStringLiteral("Es wurde auf den Zeitraum-Pfad >") + period + QStringLiteral("< im Setup-Pfad") + kCrLf
-                     + setupPathIn + kCrLf + QStringLiteral("gewechselt.");
+    QString notice = QStringLiteral("Es wurde auf den Zeitraum-Pfad >") + period +
+                     QStringLiteral("< im Setup-Pfad") + kCrLf + setupPathIn + kCrLf +
+                     QStringLiteral("gewechselt.");
     const QString weighting = source + file;
     bool due = false;
     if (QFileInfo::exists(weighting)) {
         const QDate d = dbfHeaderDate(weighting);
         if (!d.isValid() || d < minDate) {
-            notice += kCrLf + QStringLiteral("Das Wichtungs-Datei-Datum der gewählten Prüfung ist zu alt für den gewählten Prüfzeitraum.")
-                      + kCrLf + QStringLiteral("Der Pfad >") + period + QStringLiteral("< wird nicht kopiert.") + kCrLf
-                      + QStringLiteral("Bitte prüfen Sie per Torvex-Updater, ob auf dem Internet-Server eine aktuelle Datei vorhanden ist.");
+            notice += kCrLf +
+                      QStringLiteral("Das Wichtungs-Datei-Datum der gewählten Prüfung ist zu alt "
+                                     "für den gewählten Prüfzeitraum.") +
+                      kCrLf + QStringLiteral("Der Pfad >") + period +
+                      QStringLiteral("< wird nicht kopiert.") + kCrLf +
+                      QStringLiteral("Bitte prüfen Sie per Torvex-Updater, ob auf dem "
+                                     "Internet-Server eine aktuelle Datei vorhanden ist.");
         } else {
-            notice += kCrLf + QStringLiteral("Das Wichtungs-Datei-Datum ist OK. Der Pfad >") + period + QStringLiteral("< wird kopiert.");
+            notice += kCrLf + QStringLiteral("Das Wichtungs-Datei-Datum ist OK. Der Pfad >") +
+                      period + QStringLiteral("< wird kopiert.");
             due = true;
         }
     } else {
-        notice += kCrLf + QStringLiteral("Die Datei") + kCrLf + weighting + kCrLf + QStringLiteral("konnte nicht gefunden werden!");
+        notice += kCrLf + QStringLiteral("Die Datei") + kCrLf + weighting + kCrLf +
+                  QStringLiteral("konnte nicht gefunden werden!");
     }
     ui::information(owner, caption, notice);
     if (!due)
         return;
-    const bool ok = copyTree(toFs(source), toFs(dataPath() + period));
-    ui::information(owner, caption,
-                    ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
-                       : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));
+    const bool ok = edk::ORDNERKOPIE(owner, source, dataPath() + period);
+    ui::information(
+        owner, caption,
+        ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
+           : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));
 }
 
 } // namespace tables

@@ -12,7 +12,8 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 
 // Tests the next four periods after the current one; when one is missing, creates the missing
 // ones among the next six (after the box "Fehler"). Returns true.
@@ -29,8 +30,8 @@ bool PFADGEN1(QWidget* owner, const QString& path);
 bool ZEITORDNERCOPY(QWidget* owner, const QString& userPath, const QString& installPath);
 // Copies one period folder from the installation data path into the data path when its
 // weighting table is not older than minDate; reports the outcome.
-void ZEITRAUMCOPY(QWidget* owner, const QString& setupPath, const QString& file, const QString& period,
-                  const QDate& minDate);
+void ZEITRAUMCOPY(QWidget* owner, const QString& setupPath, const QString& file,
+                  const QString& period, const QDate& minDate);
 
 // A complete period folder built without a source: marker, empty weighting table, empty
 // document, and the PDF and task-table folders of every trade area with their markers. Used for

@@ -190,12 +190,15 @@ CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint6
     h.keyExpr = keyPos < 512 ? cString(pool + keyPos, 512 - keyPos) : std::string();
     if (h.keyExpr.empty())
         h.keyExpr = cString(pool, 512);
-    if ((h.options & 8) && forLen > 1 && forPos < 512)
-        h.forExpr = cString(pool + forPos, 512 - forPos);
-    else if (h.options & 8) {
-        const size_t k = cString(pool, 512).size();
-        if (k + 1 < 512)
-            h.forExpr = cString(pool + k + 1, 512 - k - 1);
+    // The FOR expression follows the key expression in the pool. Writers differ in what they
+    // put at 504 (its position, or the length of both texts), so the position is only taken
+    // from there when the key does not start the pool.
+    if (h.options & 8) {
+        size_t at = keyPos == 0 ? h.keyExpr.size() + 1 : forPos;
+        if (keyPos != 0 && forLen <= 1)
+            at = 512;
+        if (at < 512)
+            h.forExpr = cString(pool + at, 512 - at);
     }
     return h;
 }

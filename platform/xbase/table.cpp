@@ -395,8 +395,13 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
         return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     out.resize(rl);
-    if (mode_ == ShareMode::Exclusive) {
-        if (window_.empty() || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
+    // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
+    // the one record only.
+    const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
+    lastRead_ = recno;
+    const bool inWindow = !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
+    if (mode_ == ShareMode::Exclusive && (sequential || inWindow)) {
+        if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
             const uint64_t want = std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
             window_.resize(size_t(want));

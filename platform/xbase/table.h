@@ -255,6 +255,7 @@ private:
     // Read-ahead window for record reads of exclusive or read-only tables.
     std::string window_;
     uint64_t windowStart_ = 0;
+    uint32_t lastRead_ = 0;
 };
 
 } // namespace xbase

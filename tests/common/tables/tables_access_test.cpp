@@ -5,6 +5,8 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Prueferset.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
@@ -14,10 +16,12 @@
 
 using namespace tables;
 
-namespace {
+namespace
+{
 
-class Access : public ::testing::Test {
-protected:
+class Access : public ::testing::Test
+{
+  protected:
     testtables::DataPathEnv env;
     testsupport::TempDir& dir = env.dir;
     testtables::FakeEngine eng;
@@ -55,7 +59,8 @@ TEST(TableDefinitions, FieldCountsOrderAndTypes)
     EXPECT_EQ(w[90].name, "G55");
     EXPECT_EQ(w[95].name, "FG2");
     EXPECT_EQ(w[5], (StructField{"DATUM", 'D', 8, 0}));
-    for (const Structure& s : {p, w, DBSTRUC_PRUEFER(), DBSTRUC_BERUFE(), DBSTRUC_PARAM(), DBSTRUC_ZUGANG()})
+    for (const Structure& s :
+         {p, w, DBSTRUC_PRUEFER(), DBSTRUC_BERUFE(), DBSTRUC_PARAM(), DBSTRUC_ZUGANG()})
         for (const StructField& f : s) {
             EXPECT_LE(f.name.size(), 10);
             EXPECT_EQ(f.decimals, 0);
@@ -68,9 +73,13 @@ TEST(TableDefinitions, FieldCountsOrderAndTypes)
 
 TEST(Periods, OnlyFourDigitsAndSeasonAreAccepted)
 {
-    struct Case { const char* text; bool ok; } cases[] = {
-        {"2024SO", true}, {"2024WI", true}, {"2024so", false}, {"24SO", false}, {"2024SO/..", false},
-        {"../2024SO", false}, {"2024XX", false}, {"20245SO", false}, {"", false}, {"Escape", false},
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"2024SO", true},     {"2024WI", true},     {"2024so", false}, {"24SO", false},
+        {"2024SO/..", false}, {"../2024SO", false}, {"2024XX", false}, {"20245SO", false},
+        {"", false},          {"Escape", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPeriodId(c.text), c.ok) << c.text;
@@ -92,7 +101,8 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     EXPECT_TRUE(ui->boxes.empty());
 
     // Unknown names: the box even with lMsg false; a period that is no period is unknown too.
-    for (const char* bad : {"pruefung", "ZUGANG", "../WICHTUNG", "2024XX\\24SO_WICHTUNG", "..\\..\\x\\WICHTUNG"}) {
+    for (const char* bad :
+         {"pruefung", "ZUGANG", "../WICHTUNG", "2024XX\\24SO_WICHTUNG", "..\\..\\x\\WICHTUNG"}) {
         ui->boxes.clear();
         EXPECT_FALSE(OPENDB(bad, true, false)) << bad;
         EXPECT_TRUE(ui->shown("", "Versuch unbekannten Server zu öffnen !!")) << bad;
@@ -107,7 +117,7 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     DATABASECLOSE();
     EXPECT_FALSE(SERVER_PRUEFUNG);
     EXPECT_FALSE(SERVER_WICHTUNG);
-    DATABASECLOSE();   // all empty: nothing happens
+    DATABASECLOSE(); // all empty: nothing happens
 }
 
 TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
@@ -125,9 +135,10 @@ TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
         const char* caption;
     } cases[] = {
         {"F", 0, {}, true, 0, ""},
-        {"r", 5, {}, true, 0, ""},                                  // lower case kind
-        {"R", 11, {ui::Reply::No}, false, 1, "Satz-Verriegelung"},   // 11 refusals: question after 10 waits
-        {"F", 10, {}, true, 0, ""},                                  // granted on the 11th try, no question
+        {"r", 5, {}, true, 0, ""},                                 // lower case kind
+        {"R", 11, {ui::Reply::No}, false, 1, "Satz-Verriegelung"}, // 11 refusals: question after 10
+                                                                   // waits
+        {"F", 10, {}, true, 0, ""}, // granted on the 11th try, no question
         {"File", 25, {ui::Reply::Yes, ui::Reply::Yes}, true, 2, "Datei-Verriegelung"},
         {"X", 0, {}, false, 0, ""},
     };
@@ -159,7 +170,8 @@ TEST_F(Access, AddRecAppendsUnderFileLockAndGivesUpOnNo)
     t->failAppends = 10;
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
-    EXPECT_TRUE(ui->shown("Datei-Satz anhängen", "Ein neuer Satz kann nicht an die Datei angehängt werden "));
+    EXPECT_TRUE(ui->shown("Datei-Satz anhängen",
+                          "Ein neuer Satz kann nicht an die Datei angehängt werden "));
     EXPECT_EQ(t->records.size(), 1u);
 
     t->failAppends = 12;
@@ -171,20 +183,25 @@ TEST_F(Access, AddRecAppendsUnderFileLockAndGivesUpOnNo)
 TEST_F(Access, ExaminerSetsMatchWholeKeysWithExactCase)
 {
     auto t = make("PRUEFER", DBSTRUC_PRUEFER());
-    struct Row { const char* name; const char* group; const char* set; } rows[] = {
+    struct Row {
+        const char* name;
+        const char* group;
+        const char* set;
+    } rows[] = {
         {"Meier", "1", "a|b"}, {"Schulz", "2", "ab"}, {"Braun", "3", "a"}, {"Weiss", "2", ""},
-        {"Kunz", "1", "a||b"}, {"Lang", "2", "A"}, {"Roth", "3", "a"},
+        {"Kunz", "1", "a||b"}, {"Lang", "2", "A"},    {"Roth", "3", "a"},
     };
     for (const Row& r : rows)
-        t->records.push_back({{"PRNAME", r.name}, {"GRUPPE", r.group}, {"SET", r.set}}), t->deleted.push_back(false);
+        t->records.push_back({{"PRNAME", r.name}, {"GRUPPE", r.group}, {"SET", r.set}}),
+            t->deleted.push_back(false);
 
     SetPruefer s = PRUEFERSET("a");
     EXPECT_EQ(s[0][0], "Meier");
     EXPECT_EQ(s[1][0], "Braun");
-    EXPECT_EQ(s[2][0], "Kunz");        // only the first three in record order
+    EXPECT_EQ(s[2][0], "Kunz"); // only the first three in record order
     EXPECT_EQ(s[2][1], "1");
     EXPECT_EQ(s[0][2], "|a|");
-    EXPECT_EQ(PRUEFERSET("|a")[0][0], "Meier");   // a bar typed into the key is dropped
+    EXPECT_EQ(PRUEFERSET("|a")[0][0], "Meier"); // a bar typed into the key is dropped
     EXPECT_EQ(PRUEFERSET("ab")[0][0], "Schulz");
     EXPECT_TRUE(PRUEFERSET("x")[0][0].isEmpty());
     EXPECT_EQ(PRUEFERSET("A")[0][0], "Lang");
@@ -223,8 +240,8 @@ TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
 {
     const QString folder = dir.path() + "/tab/";
     QDir().mkpath(folder);
-    for (const char* n : {"24SO1GP1_A.TAB", "24SO1GP1_LEER.TAB", "24SO1GP2_A.TAB", "24SO2GP1_A.TAB", "x24SO1GP1.TAB",
-                          "24SO1GP1.txt"})
+    for (const char* n : {"24SO1GP1_A.TAB", "24SO1GP1_LEER.TAB", "24SO1GP2_A.TAB", "24SO2GP1_A.TAB",
+                          "x24SO1GP1.TAB", "24SO1GP1.txt"})
         QFile(folder + n).open(QIODevice::WriteOnly);
     setBeruf("1");
     QStringList names;
@@ -233,4 +250,86 @@ TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
     names.sort();
     EXPECT_EQ(names, (QStringList{"24SO1GP1_A.TAB", "x24SO1GP1.TAB"}));
     EXPECT_TRUE(HOLETABELLEN("1", "2024SO", dir.path() + "/missing").isEmpty());
+}
+
+TEST_F(Access, StructureComparisonAndImportFieldNames)
+{
+    auto s = DBSTRUC_PRUEFER();
+    make("PRUEFER", s);
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER"));
+
+    struct Case {
+        const char* what;
+        std::function<void(Structure&)> change;
+        bool compareCount;
+        bool same;
+    } cases[] = {
+        {"names in lower case", [](Structure& x) { x[0].name = "prname"; }, true, true},
+        {"one length changed", [](Structure& x) { x[2].length = 40; }, true, false},
+        {"moved field", [](Structure& x) { std::swap(x[1], x[2]); }, true, false},
+        {"missing trailing field", [](Structure& x) { x.pop_back(); }, true, false},
+        {"missing trailing field without count", [](Structure& x) { x.pop_back(); }, false, true},
+        {"extra field without count",
+         [](Structure& x) {
+             x.push_back({"MEHR", 'C', 1, 0});
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        Structure x = DBSTRUC_PRUEFER();
+        c.change(x);
+        make("PRUEFER", x);
+        EXPECT_EQ(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER", c.compareCount), c.same) << c.what;
+    }
+    ui->boxes.clear();
+    EXPECT_FALSE(PRUEFDB_STRUC(nullptr, env.dp, "FREMD"));
+    EXPECT_TRUE(ui->shown("Fehler", "Struktur FREMD nicht bekannt!"));
+
+    struct Import {
+        Structure fields;
+        bool known;
+    } imports[] = {
+        {{{"NAME", 'C', 40, 0}, {"AVNR", 'C', 30, 0}}, true},
+        {{{"NAME", 'C', 40, 0}, {"VORNAME", 'C', 30, 0}}, false},
+        {{{"GEB", 'D', 8, 0}}, true},
+    };
+    for (const Import& i : imports) {
+        eng.create(env.dp + "IMPORT.DBF", i.fields, false);
+        EXPECT_EQ(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF"), i.known);
+    }
+    eng.create(env.dp + "IMPORT.DBF", {{"PRNAME", 'C', 40, 0}}, false);
+    EXPECT_TRUE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", false));
+    EXPECT_FALSE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", true));
+}
+
+TEST_F(Access, FillingNewFields)
+{
+    auto t = make("PARAM", DBSTRUC_PARAM());
+    t->records = {{{"BEZ", "alt"}}, {{"BEZ", ""}}};
+    t->deleted = {false, false};
+    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "neu", false));
+    EXPECT_EQ(t->records[0]["BEZ"].toString(), "alt");
+    EXPECT_EQ(t->records[1]["BEZ"].toString(), "neu");
+    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "alle", true));
+    EXPECT_EQ(t->records[0]["BEZ"].toString(), "alle");
+    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "FEHLT", "x", true));
+    EXPECT_TRUE(
+        ui->shown("Fehler !", "Das Feld FEHLT ist in der Datenbank PARAM nicht vorhanden !"));
+    ui->boxes.clear();
+    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "NICHTDA", "BEZ", "x", true));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(Access, RecreatingATableWithRecordsAsksFirst)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    t->records.push_back({{"PRNAME", "Weber"}});
+    t->deleted.push_back(false);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(ui->shown("Anfrage Datei", "enthält 1 Datensätze !"));
+    EXPECT_EQ(eng.table(tableFile("PRUEFER"))->records.size(), 1u);
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_TRUE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(eng.table(tableFile("PRUEFER"))->records.empty());
 }

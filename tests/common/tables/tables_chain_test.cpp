@@ -14,15 +14,17 @@
 
 using namespace tables;
 
-namespace {
+namespace
+{
 
 struct R {
     QString avnr, name, plz = "80331", persnr, tindex, jahrG, wh;
     QDate geb = {};
 };
 
-class Chains : public ::testing::Test {
-protected:
+class Chains : public ::testing::Test
+{
+  protected:
     testtables::DataPathEnv env;
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
@@ -37,15 +39,26 @@ protected:
 
     void add(const R& r)
     {
-        t->records.push_back({{"AVNR", r.avnr}, {"NAME", r.name}, {"PLZ", r.plz}, {"PERSNR", r.persnr},
-                              {"TINDEX", r.tindex}, {"JAHR_G", r.jahrG}, {"WH", r.wh}, {"VRECNO", 0.0},
-                              {"ZU1", false}, {"ZU2", false}, {"DATUM", QDate(2024, 5, 2)}, {"GEBDATUM", r.geb}});
+        t->records.push_back({{"AVNR", r.avnr},
+                              {"NAME", r.name},
+                              {"PLZ", r.plz},
+                              {"PERSNR", r.persnr},
+                              {"TINDEX", r.tindex},
+                              {"JAHR_G", r.jahrG},
+                              {"WH", r.wh},
+                              {"VRECNO", 0.0},
+                              {"ZU1", false},
+                              {"ZU2", false},
+                              {"DATUM", QDate(2024, 5, 2)},
+                              {"GEBDATUM", r.geb}});
         t->deleted.push_back(false);
     }
     void filler(int n)
     {
         for (int i = 0; i < n; ++i)
-            add({QString("A%1").arg(t->records.size() + 1), QString("Solo%1, X").arg(t->records.size() + 1), "1000" + QString::number(i % 10)});
+            add({QString("A%1").arg(t->records.size() + 1),
+                 QString("Solo%1, X").arg(t->records.size() + 1),
+                 "1000" + QString::number(i % 10)});
     }
     QString f(int rec, const char* field) { return t->records[size_t(rec - 1)][field].toString(); }
     double n(int rec, const char* field) { return t->records[size_t(rec - 1)][field].toDouble(); }
@@ -58,9 +71,9 @@ protected:
 TEST_F(Chains, RepeaterPairIsLinkedLockedAndSecondRunIsNoOp)
 {
     filler(4);
-    add({"12345", "Muster, Max", "80331", "", "", "2024SO", ""});       // record 5
+    add({"12345", "Muster, Max", "80331", "", "", "2024SO", ""}); // record 5
     filler(3);
-    add({"12345", "Muster, Max", "80331", "", "", "2025SO", "12"});     // record 9
+    add({"12345", "Muster, Max", "80331", "", "", "2025SO", "12"}); // record 9
     FolgenErgebnis r = FOLGENUMMER(nullptr);
 
     ASSERT_EQ(r.berichte.size(), 1u);
@@ -83,12 +96,14 @@ TEST_F(Chains, RepeaterPairIsLinkedLockedAndSecondRunIsNoOp)
         "Folge > 2< Personal-Nummer >F12345_001< aus dem 1.Satz übernommen.\r\n"
         "Folge > 1< Satz >5 hat Folgesatz >9< - T1 und T2 wurde gesperrt.\r\n";
     EXPECT_EQ(r.berichte[0].protokoll, expected);
-    EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& x) { return x.text.endsWith("gesperrt"); }), 1);
+    EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                            [](const ui::ShownBox& x) { return x.text.endsWith("gesperrt"); }),
+              1);
     // Every record that stood alone got its time index, and nothing else.
     EXPECT_EQ(f(1, "TINDEX").mid(16), "000001_00");
     EXPECT_TRUE(f(1, "PERSNR").isEmpty());
     EXPECT_EQ(n(1, "VRECNO"), 0.0);
-    EXPECT_GT(t->lockTries, 0);   // writes went through the record lock
+    EXPECT_GT(t->lockTries, 0); // writes went through the record lock
 
     // Second run: the same chain is reported, nothing is written, no box but the notice.
     const auto before = snapshot();
@@ -104,9 +119,11 @@ TEST_F(Chains, RepeaterPairIsLinkedLockedAndSecondRunIsNoOp)
 
     // The report text of the re-index.
     const QString text = folgeBerichtText(r.berichte);
-    EXPECT_TRUE(text.startsWith("\r\nPrüfung der Satzfolge bei Wiederholern:\r\nFeldfolge: Ausbildungsvertragsnummer | Name"));
+    EXPECT_TRUE(text.startsWith("\r\nPrüfung der Satzfolge bei Wiederholern:\r\nFeldfolge: "
+                                "Ausbildungsvertragsnummer | Name"));
     EXPECT_TRUE(text.endsWith("Es wurden 1 Prüflinge mit verknüpften Datensätzen erkannt.\r\n"));
-    EXPECT_TRUE(text.contains("12345\r\nMuster, Max\r\nF12345_000\r\n2024SO\r\n\r\n\r\n5\r\n0\r\n"));
+    EXPECT_TRUE(
+        text.contains("12345\r\nMuster, Max\r\nF12345_000\r\n2024SO\r\n\r\n\r\n5\r\n0\r\n"));
 }
 
 TEST_F(Chains, ProtocolCases)
@@ -114,28 +131,57 @@ TEST_F(Chains, ProtocolCases)
     struct Case {
         const char* what;
         std::vector<R> recs;
-        std::vector<QString> linesIn;     // expected in the protocol
-        std::vector<QString> linesOut;    // must not be in it
-        std::vector<QString> persnr;      // expected PERSNR per record after the run (empty: not checked)
+        std::vector<QString> linesIn;  // expected in the protocol
+        std::vector<QString> linesOut; // must not be in it
+        std::vector<QString>
+            persnr; // expected PERSNR per record after the run (empty: not checked)
     } cases[] = {
         {"repetition out of order",
-         {{"777", "A, B", "1", "", "", "2024SO", ""}, {"777", "A, B", "1", "", "", "2024WI", "11"}, {"777", "A, B", "1", "", "", "2025SO", "11"}},
-         {"Folge > 3< ** Wiederholung >1< * Fehler in Folge *\r\n"}, {"Folge > 2< ** Wiederholung >1< * Fehler"}, {}},
+         {{"777", "A, B", "1", "", "", "2024SO", ""},
+          {"777", "A, B", "1", "", "", "2024WI", "11"},
+          {"777", "A, B", "1", "", "", "2025SO", "11"}},
+         {"Folge > 3< ** Wiederholung >1< * Fehler in Folge *\r\n"},
+         {"Folge > 2< ** Wiederholung >1< * Fehler"},
+         {}},
         {"stem with underscore renumbered silently",
-         {{"4711", "C, D", "1", "F4711_000", "", "2024SO", ""}, {"4711", "C, D", "1", "F4711_005", "", "2025SO", ""}},
-         {}, {"neu generiert", "übernommen"}, {"F4711_000", "F4711_001"}},
+         {{"4711", "C, D", "1", "F4711_000", "", "2024SO", ""},
+          {"4711", "C, D", "1", "F4711_005", "", "2025SO", ""}},
+         {},
+         {"neu generiert", "übernommen"},
+         {"F4711_000", "F4711_001"}},
         {"stem without underscore regenerated",
-         {{"4711", "C, D", "1", "4711", "", "2024SO", ""}, {"4711", "C, D", "1", "4712", "", "2025SO", ""}},
-         {"Folge > 2< Personal-Nummer >4711_001< aus dem 1.Satz neu generiert.\r\n"}, {}, {"4711", "4711_001"}},
+         {{"4711", "C, D", "1", "4711", "", "2024SO", ""},
+          {"4711", "C, D", "1", "4712", "", "2025SO", ""}},
+         {"Folge > 2< Personal-Nummer >4711_001< aus dem 1.Satz neu generiert.\r\n"},
+         {},
+         {"4711", "4711_001"}},
         {"first name begins with the later one",
-         {{"55", "Meier-Schulz", "1", "", "", "2024SO", ""}, {"55", "Meier", "1", "", "", "2025SO", ""}},
-         {}, {"< ** Name >"}, {}},
+         {{"55", "Meier-Schulz", "1", "", "", "2024SO", ""},
+          {"55", "Meier", "1", "", "", "2025SO", ""}},
+         {},
+         {"< ** Name >"},
+         {}},
         {"later name longer",
-         {{"55", "Meier", "1", "", "", "2024SO", ""}, {"55", "Meier-Schulz", "1", "", "", "2025SO", ""}},
-         {"Folge > 2< ** Name >Meier-Schulz< in Satz >2< ungleich zu Name >Meier in Satz >1< **\r\n"}, {}, {}},
+         {{"55", "Meier", "1", "", "", "2024SO", ""},
+          {"55", "Meier-Schulz", "1", "", "", "2025SO", ""}},
+         {"Folge > 2< ** Name >Meier-Schulz< in Satz >2< ungleich zu Name >Meier in Satz >1< "
+          "**\r\n"},
+         {},
+         {}},
+        {"a different person splits off (joined by name, postcode and birth date)",
+         {{"A1", "X, Y", "1", "", "", "2024SO", "", QDate(2000, 1, 1)},
+          {"A1", "Other, Z", "1", "", "", "2024WI", ""},
+          {"B2", "X, Y", "1", "", "", "2025SO", "", QDate(2000, 1, 1)}},
+         {"< in Satz >3< erstellt.\r\n",
+          "Folge > 2< Satz >2 hat Folgesatz >3< - T1 und T2 wurde gesperrt."},
+         {},
+         {"FA1_000", "FA1_001", "B2"}},
         {"period order",
          {{"66", "E, F", "1", "", "", "2025SO", ""}, {"66", "E, F", "1", "", "", "2024SO", ""}},
-         {"Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >2< >2024SO< vorheriger Satz >1< >2025SO<\r\n"}, {}, {}},
+         {"Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >2< >2024SO< vorheriger Satz >1< "
+          ">2025SO<\r\n"},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         t->records.clear();
@@ -164,7 +210,8 @@ TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
     add({"1001", "Müller, Thomas", "80331", "", "", "2024SO", "", QDate(2003, 1, 1)});
     add({"2002", "Müller, Thomas", "80331", "", "", "2025SO", "", QDate(2004, 6, 6)});
     add({"3003", "Schmidt, Anna", "10115", "", "", "2024SO", "", QDate(2004, 2, 2)});
-    add({"3004", "Schmidt, Anna", "10115", "", "", "2025SO", "", QDate(2004, 2, 2)});   // same person, new contract
+    add({"3004", "Schmidt, Anna", "10115", "", "", "2025SO", "",
+         QDate(2004, 2, 2)}); // same person, new contract
 
     FolgenErgebnis r = FOLGENUMMER(nullptr);
     // The Müller records stay apart and unlocked; the pair is reported once.

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QCryptographicHash>
@@ -30,16 +31,20 @@
 
 using namespace tables;
 
-namespace {
+namespace
+{
 
-QString scripts() { return QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/"); }
+QString scripts()
+{
+    return QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/");
+}
 
 // The table as dbfread reads it.
 QJsonObject readDbf(const QString& file, const char* encoding = "cp850")
 {
     QString out;
-    const int rc = testsupport::runProgram(testsupport::systemPython(),
-                                           {scripts() + "tables_dbf_dump.py", file, encoding}, &out);
+    const int rc = testsupport::runProgram(
+        testsupport::systemPython(), {scripts() + "tables_dbf_dump.py", file, encoding}, &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
@@ -48,8 +53,9 @@ QJsonObject readDbf(const QString& file, const char* encoding = "cp850")
 QStringList readIndex(const QString& file)
 {
     QString out;
-    const int rc = testsupport::runProgram("perl", {scripts() + "tables_index_dump.pl", file, "C",
-                                                    QFileInfo(file).completeBaseName().toUpper()},
+    const int rc = testsupport::runProgram("perl",
+                                           {scripts() + "tables_index_dump.pl", file, "C",
+                                            QFileInfo(file).completeBaseName().toUpper()},
                                            &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
     QStringList lines = out.split('\n', Qt::SkipEmptyParts);
@@ -98,7 +104,8 @@ std::vector<Candidate> sampleCandidates()
     return {
         {"A-300", "Zeller, Ute", "80331", "2023WI", "00012", "2025SO", "00003", "Notiz eins"},
         {"A-100", "Bauer, Jan", "10115", "2023WI", "00002", "2024WI", "00007", ""},
-        {"A-200", "Özdemir, Ali", "50667", "2024SO", "00005", "2024WI", "00001", "Lange Notiz\r\nmit Zeilen"},
+        {"A-200", "Özdemir, Ali", "50667", "2024SO", "00005", "2024WI", "00001",
+         "Lange Notiz\r\nmit Zeilen"},
         {"A-150", "Müller, Eva", "80331", "2023WI", "00001", "2025SO", "00002", "", true},
         {"A-050", "Adam, Karl", "20095", "2024SO", "00009", "2024WI", "00004", ""},
     };
@@ -115,8 +122,9 @@ Structure oldCandidateLayout()
     return s;
 }
 
-class RealTables : public ::testing::Test {
-protected:
+class RealTables : public ::testing::Test
+{
+  protected:
     testtables::DataPathEnv env;
     QString dp = env.dp;
     ui::ScopedUi ui;
@@ -150,8 +158,11 @@ TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
 
     // Every table as the independent reader sees it: the layout of its definition.
     const std::pair<const char*, Structure> defs[] = {
-        {"PRUEFUNG", DBSTRUC_PRUEFUNG()}, {"PRUEFER", DBSTRUC_PRUEFER()}, {"BERUFE", DBSTRUC_BERUFE()},
-        {"PARAM", DBSTRUC_PARAM()}, {"2024SO/24SO_WICHTUNG", DBSTRUC_WICHTUNG()},
+        {"PRUEFUNG", DBSTRUC_PRUEFUNG()},
+        {"PRUEFER", DBSTRUC_PRUEFER()},
+        {"BERUFE", DBSTRUC_BERUFE()},
+        {"PARAM", DBSTRUC_PARAM()},
+        {"2024SO/24SO_WICHTUNG", DBSTRUC_WICHTUNG()},
     };
     for (const auto& [name, def] : defs) {
         const QJsonObject t = readDbf(dp + name + ".DBF");
@@ -199,7 +210,7 @@ TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
 
     ASSERT_TRUE(DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung", "PRUEFUNG.DBF"));
-    EXPECT_FALSE(ui->shown("Anfrage"));          // the re-index runs without its question
+    EXPECT_FALSE(ui->shown("Anfrage")); // the re-index runs without its question
     EXPECT_TRUE(PRUEFDB_STRUC(nullptr, dp, "PRUEFUNG"));
 
     const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
@@ -223,11 +234,16 @@ TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-namespace {
+namespace
+{
 // A table of the real engine whose index builds fail for one order.
-class IndexFailingDb final : public Db {
-public:
-    IndexFailingDb(std::unique_ptr<Db> d, QString failOrder) : d_(std::move(d)), fail_(std::move(failOrder)) {}
+class IndexFailingDb final : public Db
+{
+  public:
+    IndexFailingDb(std::unique_ptr<Db> d, QString failOrder)
+        : d_(std::move(d)), fail_(std::move(failOrder))
+    {
+    }
     bool isOpen() const override { return d_->isOpen(); }
     void close() override { d_->close(); }
     QString path() const override { return d_->path(); }
@@ -253,7 +269,8 @@ public:
     bool deleteRecord() override { return d_->deleteRecord(); }
     bool flush() override { return d_->flush(); }
     bool pack() override { return d_->pack(); }
-    bool createIndex(const QString& p, const QString& k, const std::function<void(uint32_t)>& cb) override
+    bool createIndex(const QString& p, const QString& k,
+                     const std::function<void(uint32_t)>& cb) override
     {
         return QFileInfo(p).completeBaseName() == fail_ ? false : d_->createIndex(p, k, cb);
     }
@@ -264,20 +281,27 @@ public:
     bool eof() const override { return d_->eof(); }
     Db& inner() { return *d_; }
 
-private:
+  private:
     std::unique_ptr<Db> d_;
     QString fail_;
 };
 
 // The real engine with failures switched on.
-class FailingEngine final : public Engine {
-public:
+class FailingEngine final : public Engine
+{
+  public:
     enum Fail { None, Create, Append, DropRecord, Sort };
     Fail fail = None;
-    QString failIndex;   // order whose index build fails
+    QString failIndex; // order whose index build fails
     FailingEngine() { installEngine(this); }
     ~FailingEngine() override { installEngine(nullptr); }
-    Engine& real() { installEngine(nullptr); Engine& e = engine(); installEngine(this); return e; }
+    Engine& real()
+    {
+        installEngine(nullptr);
+        Engine& e = engine();
+        installEngine(this);
+        return e;
+    }
 
     std::unique_ptr<Db> open(const QString& p, Share s, bool ro) override
     {
@@ -354,7 +378,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
         EXPECT_FALSE(DAT_PRUEF(nullptr));
-        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef", "PARAM.DBF konnte nicht reorganisiert werden !"));
+        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef",
+                              "PARAM.DBF konnte nicht reorganisiert werden !"));
         EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
     }
     EXPECT_TRUE(DAT_PRUEF(nullptr));
@@ -366,8 +391,9 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
     auto chainRuns = [&] {
-        return std::count_if(ui->boxes.begin(), ui->boxes.end(),
-                             [](const ui::ShownBox& b) { return b.text.startsWith("Der jetzt folgende Vorgang"); });
+        return std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+            return b.text.startsWith("Der jetzt folgende Vorgang");
+        });
     };
     QFile::remove(dp + "INTIND.CDX");
     ui->boxes.clear();
@@ -379,7 +405,7 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
     QFile::remove(dp + "INNR.CDX");
     QFile::remove(dp + "INAVNR.CDX");
     EXPECT_TRUE(INDEX_PRUEF(nullptr));
-    EXPECT_EQ(chainRuns(), 2);   // two separate runs, each with the chain repair
+    EXPECT_EQ(chainRuns(), 2); // two separate runs, each with the chain repair
     EXPECT_TRUE(QFileInfo::exists(dp + "INNR.CDX"));
     EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
     EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
@@ -400,7 +426,9 @@ TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
     ASSERT_EQ(recs.size(), 4);
     EXPECT_EQ(recs[2].toObject()["NOTIZ"].toString(), "Lange Notiz\r\nmit Zeilen");
     QString out;
-    ASSERT_EQ(testsupport::runProgram("perl", {scripts() + "tables_index_dump.pl", dp + "INAVNR.NTX", "C"}, &out), 0)
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl", {scripts() + "tables_index_dump.pl", dp + "INAVNR.NTX", "C"}, &out),
+              0)
         << out.toStdString();
     QStringList keys;
     for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
@@ -413,8 +441,8 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
     struct Case {
         const char* what;
         FailingEngine::Fail fail;
-        int failRename;        // 1-based number of the rename that fails, 0 none
-        bool holdOpen;         // another open holds the table
+        int failRename; // 1-based number of the rename that fails, 0 none
+        bool holdOpen;  // another open holds the table
         bool physicalSort;
     } cases[] = {
         {"creation fails", FailingEngine::Create, 0, false, false},
@@ -452,7 +480,9 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), dbf) << c.what;
         EXPECT_EQ(digest(dp + "PRUEFUNG.FPT"), fpt) << c.what;
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << leftovers().join(",").toStdString();
-        EXPECT_TRUE(ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten.")) << c.what;
+        EXPECT_TRUE(
+            ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten."))
+            << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "beendet.")) << c.what;
         reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
     }
@@ -471,9 +501,11 @@ TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
     ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "keine Sortierung"));
     EXPECT_EQ(names(), (QStringList{"A-300", "A-100", "A-200", "A-050"}));
     ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "NAME"));
-    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-300", "A-200"}));   // Adam, Bauer, Zeller, Özdemir (OEM order)
+    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-300",
+                                    "A-200"})); // Adam, Bauer, Zeller, Özdemir (OEM order)
     ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", {}, false, true));
-    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-200", "A-300"}));   // 2024WI x3 by AV number, then 2025SO
+    EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-200",
+                                    "A-300"})); // 2024WI x3 by AV number, then 2025SO
 }
 
 TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
@@ -489,7 +521,7 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
         }
         db->close();
     }
-    QFile(dp + "INPERSNR.CDX").open(QIODevice::WriteOnly);   // a stray index file
+    QFile(dp + "INPERSNR.CDX").open(QIODevice::WriteOnly); // a stray index file
     QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
     ui->replies = {ui::Reply::Yes};
 
@@ -502,30 +534,34 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
     // The pack removed the deleted record; each index holds the keys of its expression in order.
     const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     ASSERT_EQ(recs.size(), 4);
-    auto field = [&](int i, const char* f, int width) { return recs[i].toObject()[f].toString().leftJustified(width, ' '); };
-    struct Expect { const char* order; std::function<QString(int)> key; } expects[] = {
+    auto field = [&](int i, const char* f, int width) {
+        return recs[i].toObject()[f].toString().leftJustified(width, ' ');
+    };
+    struct Expect {
+        const char* order;
+        std::function<QString(int)> key;
+    } expects[] = {
         {"INNR", [&](int i) { return field(i, "JAHR", 6) + field(i, "PNR", 5); }},
         {"INNRG2", [&](int i) { return field(i, "JAHR_G", 6) + field(i, "PNR_G", 5); }},
         {"INNAME", [&](int i) { return field(i, "NAME", 40).toUpper(); }},
         {"INAVNR", [&](int i) { return field(i, "AVNR", 30); }},
     };
     for (const Expect& e : expects) {
-        QStringList want;
+        // Expected: the keys in the byte order of the table's code page (OEM 850), ties by record.
+        std::vector<std::pair<std::string, int>> want;
         for (int i = 0; i < recs.size(); ++i)
-            want << e.key(i).trimmed() + "\t" + QString::number(i + 1);
-        std::sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
-            return a.section('\t', 0, 0).toLatin1() < b.section('\t', 0, 0).toLatin1()
-                   || (a.section('\t', 0, 0) == b.section('\t', 0, 0) && a.section('\t', 1).toInt() < b.section('\t', 1).toInt());
-        });
-        QStringList got;
-        for (const QString& l : readIndex(dp + e.order + ".CDX"))
-            got << l.section('\t', 0, 0).trimmed() + "\t" + l.section('\t', 1);
-        if (QString(e.order) == "INNAME") {
-            // Non-ASCII names sort by their OEM bytes; compare the record sets and the ASCII order.
-            EXPECT_EQ(got.size(), want.size());
-            continue;
+            want.emplace_back(sys::fromUtf8(e.key(i).toStdString(), sys::CodePage::Oem850), i + 1);
+        std::sort(want.begin(), want.end());
+        const QStringList lines = readIndex(dp + e.order + ".CDX");
+        ASSERT_EQ(lines.size(), int(want.size())) << e.order;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second)
+                << e.order << " position " << i;
+            const QString key = lines[int(i)].section('\t', 0, 0);
+            if (QString(e.order) != "INNAME") // keys with OEM letters are compared by position only
+                EXPECT_EQ(key.trimmed(), QString::fromStdString(want[i].first).trimmed())
+                    << e.order;
         }
-        EXPECT_EQ(got, want) << e.order;
     }
     const QStringList examiners = readIndex(dp + "INPRNAME.CDX");
     ASSERT_EQ(examiners.size(), 3);
@@ -542,21 +578,22 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUse)
     ui->boxes.clear();
     EXPECT_TRUE(REINDEX(nullptr, false));
     EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler"));
-    EXPECT_EQ(digest(dp + "INNR.CDX"), innr);               // its files were not deleted
+    EXPECT_EQ(digest(dp + "INNR.CDX"), innr); // its files were not deleted
     EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
-    EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX"));    // the other table was rebuilt
+    EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX")); // the other table was rebuilt
 }
 
 TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
-    fill(dp + "PRUEFUNG.DBF", {
-                                  {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},
-                                  {"12345", "Muster, Max", "80331", "2024SO", "2", "2024SO", "2", ""},
-                                  {"22222", "Zwei, B", "2", "2024SO", "3", "2024SO", "3", ""},
-                                  {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
-                                  {"33333", "Muster, Max", "80331", "2024WI", "5", "2025SO", "5", ""},
-                              });
+    fill(dp + "PRUEFUNG.DBF",
+         {
+             {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},
+             {"12345", "Muster, Max", "80331", "2024SO", "2", "2024SO", "2", ""},
+             {"22222", "Zwei, B", "2", "2024SO", "3", "2024SO", "3", ""},
+             {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
+             {"33333", "Muster, Max", "80331", "2024WI", "5", "2025SO", "5", ""},
+         });
     ASSERT_TRUE(REINDEX(nullptr, false, {}, {}, false));
     ui->boxes.clear();
     const FolgenErgebnis r = FOLGENUMMER(nullptr);
@@ -564,7 +601,8 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     // against both records of that chain, each pair once.
     ASSERT_EQ(r.berichte.size(), 2u);
     EXPECT_EQ(r.berichte[0].anzahl, 2);
-    EXPECT_TRUE(r.berichte[0].protokoll.contains("Zweifelhafte Verknüpfung: Satz >2< und Satz >5<"));
+    EXPECT_TRUE(
+        r.berichte[0].protokoll.contains("Zweifelhafte Verknüpfung: Satz >2< und Satz >5<"));
     EXPECT_EQ(r.berichte[1].recno, 5u);
     EXPECT_EQ(r.berichte[1].anzahl, 1);
     EXPECT_EQ(r.berichte[1].protokoll.count("Zweifelhafte Verknüpfung"), 1);
@@ -579,12 +617,80 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     EXPECT_TRUE(a["ZU1"].toBool());
     EXPECT_TRUE(a["ZU2"].toBool());
     EXPECT_FALSE(b["ZU1"].toBool());
-    EXPECT_EQ(c["VRECNO"].toInt(), 0);     // the doubtful record stays apart
+    EXPECT_EQ(c["VRECNO"].toInt(), 0); // the doubtful record stays apart
     EXPECT_EQ(c["PERSNR"].toString(), "");
 
     const QByteArray before = digest(dp + "PRUEFUNG.DBF");
     FOLGENUMMER(nullptr);
     EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
+}
+
+TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
+{
+    edk::settings().PWStart = true;
+    ASSERT_TRUE(DAT_PRUEF(nullptr));
+    QStringList created;
+    for (const auto& b : ui->boxes)
+        if (b.caption == "Datenbank-Überprüfung")
+            created << b.text.section(".DBF", 0, 0).section(' ', -1);
+    EXPECT_EQ(created, (QStringList{"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", "ZUGANG"}));
+    auto codePageByte = [&](const char* name) {
+        QFile f(dp + name);
+        f.open(QIODevice::ReadOnly);
+        return int(uchar(f.read(32).at(29)));
+    };
+    EXPECT_EQ(codePageByte("ZUGANG.DBF"), 0x03);   // Windows ANSI
+    EXPECT_EQ(codePageByte("PRUEFUNG.DBF"), 0x02); // OEM 850
+    EXPECT_EQ(codePageByte("BERUFE.DBF"), 0x02);
+}
+
+TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
+{
+    const QString prog = env.prog();
+    setDataPath(prog);
+    ASSERT_TRUE(DAT_CREATE(nullptr, prog + "PRUEFER"));
+    setDataPath(dp);
+    ASSERT_TRUE(engine().create(prog + "PRUEFER.DBF", {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(REORG(nullptr, "*PRUEFER", {}, true));
+    EXPECT_EQ(dataPath(), dp);
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, prog, "PRUEFER"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFER.DBF"));
+}
+
+TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+    ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
+
+    ASSERT_TRUE(OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    EXPECT_FALSE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_EQ(ui->boxes.size(), 2u);
+    EXPECT_TRUE(
+        ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden "));
+    // Another record and, after the holder let go, the same record are granted at once.
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(3));
+    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    SERVER_PRUEFUNG->unlockAll();
+    other->unlockAll();
+    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ui->boxes.clear();
+    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(ui->boxes.empty());
+    // A file lock is refused while the other open holds a record.
+    SERVER_PRUEFUNG->unlockAll();
+    ASSERT_TRUE(other->goTo(1) && other->lockRecord());
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
+    other->unlockAll();
+    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_EQ(SERVER_PRUEFUNG->recno(), 6u);
+    other->close();
 }
 
 #endif

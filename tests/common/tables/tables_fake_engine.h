@@ -10,19 +10,21 @@
 #include <map>
 #include <memory>
 
-namespace testtables {
+namespace testtables
+{
 
 struct FakeTable {
     tables::Structure structure;
     std::vector<std::map<QString, QVariant>> records;
     std::vector<bool> deleted;
-    int refuseLocks = 0;     // the next n lock tries are refused
-    int failAppends = 0;     // the next n appends fail
+    int refuseLocks = 0; // the next n lock tries are refused
+    int failAppends = 0; // the next n appends fail
     int lockTries = 0;
 };
 
-class FakeDb final : public tables::Db {
-public:
+class FakeDb final : public tables::Db
+{
+  public:
     FakeDb(std::shared_ptr<FakeTable> t, QString path) : t_(std::move(t)), path_(std::move(path)) {}
     bool isOpen() const override { return open_; }
     void close() override { open_ = false; }
@@ -108,7 +110,10 @@ public:
     }
     bool flush() override { return true; }
     bool pack() override { return true; }
-    bool createIndex(const QString&, const QString&, const std::function<void(uint32_t)>&) override { return true; }
+    bool createIndex(const QString&, const QString&, const std::function<void(uint32_t)>&) override
+    {
+        return true;
+    }
     int attachIndex(const QString&) override { return 0; }
     bool setOrder(int) override { return true; }
     bool seek(const QString&) override { return false; }
@@ -116,15 +121,16 @@ public:
     bool eof() const override { return true; }
     int unlocks = 0;
 
-private:
+  private:
     std::shared_ptr<FakeTable> t_;
     QString path_;
     uint32_t rec_ = 0;
     bool open_ = true;
 };
 
-class FakeEngine final : public tables::Engine {
-public:
+class FakeEngine final : public tables::Engine
+{
+  public:
     std::map<QString, std::shared_ptr<FakeTable>> tables;
     bool failCreate = false;
 

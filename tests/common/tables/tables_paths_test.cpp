@@ -17,7 +17,8 @@
 
 using namespace tables;
 
-namespace {
+namespace
+{
 
 void touch(const QString& f, const QByteArray& content = "x")
 {
@@ -27,8 +28,9 @@ void touch(const QString& f, const QByteArray& content = "x")
     file.write(content);
 }
 
-class Paths : public ::testing::Test {
-protected:
+class Paths : public ::testing::Test
+{
+  protected:
     testtables::DataPathEnv env{"Daten_2013"};
     testsupport::TempDir& dir = env.dir;
     QString dp = env.dp;
@@ -48,7 +50,8 @@ protected:
             touch(dp + p + "/PDF/" + f + "/Liesmich.Txt");
             touch(dp + p + "/Tabellen/" + f + "/Liesmich.Txt");
             touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) + "GP1_LEER.TAB");
-            touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) + "GP1_X.TAB");   // not a master: not copied
+            touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) +
+                  "GP1_X.TAB"); // not a master: not copied
         }
     }
 };
@@ -57,9 +60,12 @@ protected:
 
 TEST_F(Paths, DataPathNameMustBeginWithDaten)
 {
-    struct Case { const char* path; bool ok; } cases[] = {
-        {"/srv/Daten_2013/", true}, {"/srv/DATEN", true}, {"C:\\X\\daten\\", true},
-        {"/srv/MYDATEN/", false}, {"/srv/Daten/sub/", false},
+    struct Case {
+        const char* path;
+        bool ok;
+    } cases[] = {
+        {"/srv/Daten_2013/", true}, {"/srv/DATEN", true},       {"C:\\X\\daten\\", true},
+        {"/srv/MYDATEN/", false},   {"/srv/Daten/sub/", false},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -72,7 +78,8 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
 {
     // Empty folder: "ist nicht vorhanden".
     EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
-    EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "ist nicht vorhanden!\r\n\r\nAbbruch des Programms"));
+    EXPECT_TRUE(
+        ui->shown("Benutzer-Datenpfad", "ist nicht vorhanden!\r\n\r\nAbbruch des Programms"));
 
     // Entries but no period folder.
     touch(dp + "PRUEFUNG.DBF");
@@ -92,7 +99,8 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
     EXPECT_FALSE(QFileInfo::exists(dp + "TEST.DAT"));
 
     EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFER.DBF"));
-    EXPECT_TRUE(ui->shown("Benutzer-Laufwerk", "Die Datei PRUEFER.DBF konnte nicht im Verzeichnis"));
+    EXPECT_TRUE(
+        ui->shown("Benutzer-Laufwerk", "Die Datei PRUEFER.DBF konnte nicht im Verzeichnis"));
 
     // Read-only folder: the write test fails (not as root, which may write anyway).
     QFile::setPermissions(dp, QFile::ReadOwner | QFile::ExeOwner);
@@ -102,7 +110,8 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
     if (!canWrite) {
         ui->boxes.clear();
         EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
-        EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "kann keine TestDatei erzeugt werden.\r\nDOS-Fehler "));
+        EXPECT_TRUE(
+            ui->shown("Benutzer-Datenpfad", "kann keine TestDatei erzeugt werden.\r\nDOS-Fehler "));
     }
     QFile::setPermissions(dp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -123,7 +132,8 @@ TEST_F(Paths, MissingPeriodsAreCreatedFromTheirSeason)
     EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler");
-    EXPECT_TRUE(ui->boxes[0].text.contains("Bereits vorhanden:\r\n2024WI\r\n2025SO\r\n\r\nZu erzeugen:\r\n2025WI\r\n2026SO\r\n"));
+    EXPECT_TRUE(ui->boxes[0].text.contains(
+        "Bereits vorhanden:\r\n2024WI\r\n2025SO\r\n\r\nZu erzeugen:\r\n2025WI\r\n2026SO\r\n"));
     for (const char* p : {"2025WI", "2026SO", "2026WI", "2027SO"})
         EXPECT_TRUE(periodPresent(p)) << p;
     EXPECT_FALSE(QFileInfo::exists(dp + "2027WI"));
@@ -155,7 +165,7 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndItsCreationFails)
 {
     makePeriod("2024SO");
     makePeriod("2024WI");
-    QDir().mkpath(dp + "2025SO");   // no marker
+    QDir().mkpath(dp + "2025SO"); // no marker
     EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
     EXPECT_TRUE(ui->shown("Fehler", "Zu erzeugen:\r\n2025SO\r\n"));
     EXPECT_TRUE(ui->shown("", "konnte nicht generiert werden !"));
@@ -182,7 +192,7 @@ TEST_F(Paths, InstallationPeriodsCopiedOnlyWhenMissingAndOnlyPeriods)
     touch(inst + "2024SO/Liesmich.Txt", "neu");
     touch(inst + "2024SO/Tabellen/1_EnGeb/.hidden", "h");
     touch(inst + "2024WI/Liesmich.Txt", "inst");
-    touch(inst + "Escape/x.dbf");        // six characters, but no period
+    touch(inst + "Escape/x.dbf"); // six characters, but no period
     touch(inst + "Formular/a.dot");
     touch(dp + "2024WI/Liesmich.Txt", "user");
     EXPECT_TRUE(ZEITORDNERCOPY(nullptr, dp, inst));
@@ -215,8 +225,10 @@ TEST_F(Paths, WeightingCopyHonoursHeaderDate)
     touch(inst + "2024SO/24SO_WICHTUNG.DBF", header(2024, 1, 1));
     ui->boxes.clear();
     ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO", QDate(2024, 1, 1));
-    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Das Wichtungs-Datei-Datum ist OK."));
-    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Der Zeitraum-Ordner wurde zum Server kopiert."));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien",
+                          "Das Wichtungs-Datei-Datum ist OK."));
+    EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien",
+                          "Der Zeitraum-Ordner wurde zum Server kopiert."));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
 
     // A period that is no period never becomes a path.
@@ -227,7 +239,10 @@ TEST_F(Paths, WeightingCopyHonoursHeaderDate)
 
 TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
 {
-    struct Case { QString path; bool ok; } cases[] = {
+    struct Case {
+        QString path;
+        bool ok;
+    } cases[] = {
         {dp + "PRUEFUNG", true},
         {dp + "pruefung", false},
         {dir.path() + "/other/PRUEFUNG", false},

@@ -12,11 +12,14 @@
 #include <QDir>
 #include <memory>
 
-namespace testtables {
+namespace testtables
+{
 
-class DataPathEnv {
-public:
-    explicit DataPathEnv(const QString& folderName = QStringLiteral("DATEN"), const QDate& today = QDate(2024, 5, 2))
+class DataPathEnv
+{
+  public:
+    explicit DataPathEnv(const QString& folderName = QStringLiteral("DATEN"),
+                         const QDate& today = QDate(2024, 5, 2))
         : jetzt_(std::make_unique<edk::ScopedJetzt>(QDateTime(today, QTime(10, 0))))
     {
         dp = dir.path() + QLatin1Char('/') + folderName + QLatin1Char('/');
@@ -46,7 +49,7 @@ public:
     testsupport::TempDir dir;
     QString dp;
 
-private:
+  private:
     std::unique_ptr<edk::ScopedJetzt> jetzt_;
     QString savedUser_, savedProg_, savedDriver_, savedBeruf_;
     bool savedLogin_ = false;
