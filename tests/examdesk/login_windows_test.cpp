@@ -442,3 +442,38 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
     EXPECT_EQ(readWithDbfread()[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(),
               128);
 }
+
+TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
+{
+    makeUsers({{"chef", "c1", "JNNN"}});
+    ZUGANG_WND w(shell.get());
+    w.SETUP();
+    w.PSHNEU();
+    auto checked = [&w] {
+        QString s;
+        for (int n = 1; n <= 4; ++n)
+            s += w.box(n)->isChecked() ? QLatin1Char('J') : QLatin1Char('N');
+        return s;
+    };
+    EXPECT_EQ(checked(), QStringLiteral("NJNN"));
+    w.PSHRECHTE();
+    EXPECT_EQ(checked(), QStringLiteral("NJJJ"));
+    EXPECT_EQ(w.form().PSHRECHTE->text(), QStringLiteral("&keine Rechte"));
+    w.PSHRECHTE();
+    EXPECT_EQ(checked(), QStringLiteral("JNNN"));
+    EXPECT_EQ(w.form().PSHRECHTE->text(), QStringLiteral("&alle Rechte"));
+    // Box 1 clicked (even when it becomes unchecked) clears the single rights; a single right
+    // clicked clears box 1.
+    w.box(3)->setChecked(true);
+    w.BUTTONCLICK(3);
+    EXPECT_EQ(checked(), QStringLiteral("NNJN"));
+    w.box(1)->setChecked(false);
+    w.BUTTONCLICK(1);
+    EXPECT_EQ(checked(), QStringLiteral("NNNN"));
+    // Saved without any right, the user gets capture and lists.
+    w.form().SLE1->setText(QStringLiteral("ohne"));
+    w.form().SLE2->setText(QStringLiteral("o1"));
+    w.form().SLE3->setText(QStringLiteral("o1"));
+    w.PSHSAVE();
+    EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
+}
