@@ -11,6 +11,9 @@
 //   it is refused with the box "Zugriffsrechte";
 // - the user administration is refused to anybody without the administrator right, however it
 //   is reached, except to create the first administrator of a table that has none.
+//
+// The user table is ZUGANG.DBF in the data path of the run (setting UserPath); its records are
+// kept by Login_Benutzer.h. Every dialog runs through ui::current().exec().
 #pragma once
 
 class QWidget;
@@ -35,7 +38,8 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell);
 bool loginForCommand(STANDARDSHELLWINDOW& shell, int command);
 
 // Menu command 28804 "&Zugang Nutzer": opens the user administration for a user with the
-// administrator right; refuses everybody else.
+// administrator right, and for anybody while the user table has no usable first administrator
+// (so that one can be created); refuses everybody else with the box "Zugriffsrechte".
 void ZUGANG(STANDARDSHELLWINDOW& shell);
 
 // Opens the user administration without a rights check when the user table has no usable first
