@@ -63,7 +63,7 @@ Structure DBSTRUC_PARAM()
 
 Structure DBSTRUC_ZUGANG()
 {
-    return {c("BENUTZER", 15), c("PW", 10), c("RECHTE", 10)};
+    return {c("BENUTZER", 15), c("PW", 128), c("RECHTE", 10)};
 }
 
 Structure DBSTRUC_WICHTUNG()

@@ -3,6 +3,7 @@
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
+#include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 namespace edk::shell {
@@ -28,8 +29,8 @@ const std::vector<CommandBinding>& commandBindings()
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
-        {28771, "DATAWINDOW", nullptr, "login: PASSW_WND; tools: STDDATAWINDOW"},
-        {28772, "RECHERCHE", nullptr, "login: PASSW_WND; tools: FILT_WND"},
+        {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
+        {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
@@ -48,11 +49,16 @@ const std::vector<CommandBinding>& commandBindings()
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
-        {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
+        {28797, "KONFIG",
+         [](S& s) {
+             if (loginForCommand(s, 28797))
+                 groups::KONFIG(&s, s.environment().rights());
+         },
+         nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", nullptr, "dialogs/update: INTERNETUPDATE"},
-        {28804, "ZUGANG", nullptr, "user administration: ZUGANG_WND"},
+        {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
         {28807, "HILFEMENUE", [](S& s) { s.HILFEMENUE(); }, nullptr},
         {28808, "HILFEINDEX", [](S& s) { s.HILFEINDEX(); }, nullptr},

@@ -1,0 +1,405 @@
+#include "examdesk/shell/Login_Benutzer.h"
+
+#include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/system/cipher.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sodium.h>
+
+namespace edk::shell::zugang
+{
+
+namespace
+{
+
+const QString kBenutzer = QStringLiteral("BENUTZER");
+const QString kPw = QStringLiteral("PW");
+const QString kRechte = QStringLiteral("RECHTE");
+const QString kCaption = QStringLiteral("Zugangs-Verwaltung");
+// Width of the password field in the older layout, which held the enciphered password.
+constexpr int kOldPasswordWidth = 10;
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+// The password as the bytes that are hashed: trailing blanks removed, UTF-8.
+QByteArray passwordBytes(const QString& password)
+{
+    return rtrim(password).toUtf8();
+}
+
+void wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+std::unique_ptr<tables::Db> openTable(tables::Share share, bool readOnly)
+{
+    std::unique_ptr<tables::Db> db = tables::engine().open(tableFile(), share, readOnly);
+    if (!db || !db->isOpen())
+        return nullptr;
+    return db;
+}
+
+// The stored hash of a record the table stands on.
+QString storedHash(tables::Db& db)
+{
+    return db.str(kPw).trimmed();
+}
+
+void refuseChanged(QWidget* owner)
+{
+    ui::information(owner, kCaption,
+                    QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
+                                   "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
+}
+
+// True when the table stands on a visible record that still holds `loadedName`.
+bool holdsName(tables::Db& db, uint32_t record, const QString& loadedName)
+{
+    if (record == 0 || record > db.recordCount() || !db.goTo(record) || db.deleted())
+        return false;
+    return rtrim(decipherField(db.str(kBenutzer))) == loadedName;
+}
+
+} // namespace
+
+QString tableFile()
+{
+    return tables::dataPath() + QStringLiteral("ZUGANG.DBF");
+}
+
+bool tableExists()
+{
+    return QFileInfo::exists(tableFile());
+}
+
+QString encipherField(const QString& plain)
+{
+    return cipher::cipherText(plain, SCHLUESSELTEXT().left(3));
+}
+
+QString decipherField(const QString& stored)
+{
+    return cipher::cipherText(stored, SCHLUESSELTEXT().left(3));
+}
+
+QString storedName(const QString& typed)
+{
+    return typed.toUpper().leftJustified(kNameWidth, QLatin1Char(' '), true);
+}
+
+QString hashPassword(const QString& password)
+{
+    if (!sodiumReady())
+        return {};
+    QByteArray bytes = passwordBytes(password);
+    if (bytes.isEmpty())
+        return {};
+    char out[crypto_pwhash_STRBYTES];
+    const int rc =
+        crypto_pwhash_str(out, bytes.constData(), size_t(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    wipe(bytes);
+    if (rc != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString& hash, const QString& password)
+{
+    if (!sodiumReady() || !isPasswordHash(hash))
+        return false;
+    QByteArray bytes = passwordBytes(password);
+    if (bytes.isEmpty())
+        return false;
+    const QByteArray h = hash.trimmed().toLatin1();
+    const bool ok =
+        crypto_pwhash_str_verify(h.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+    wipe(bytes);
+    return ok;
+}
+
+bool isPasswordHash(const QString& stored)
+{
+    const QString s = stored.trimmed();
+    return s.startsWith(QLatin1String("$argon2id$")) && s.size() < int(crypto_pwhash_STRBYTES);
+}
+
+std::vector<User> readUsers(bool* ok)
+{
+    std::vector<User> users;
+    if (ok)
+        *ok = false;
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+    if (!db)
+        return users;
+    const uint32_t n = db->recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (!db->goTo(i) || db->deleted())
+            continue;
+        User u;
+        u.record = i;
+        u.name = rtrim(decipherField(db->str(kBenutzer)));
+        u.rights =
+            decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+        u.hasPassword = isPasswordHash(storedHash(*db));
+        users.push_back(u);
+    }
+    db->close();
+    if (ok)
+        *ok = true;
+    return users;
+}
+
+User readUser(uint32_t record)
+{
+    for (const User& u : readUsers())
+        if (u.record == record)
+            return u;
+    return {};
+}
+
+bool hasUsableAdministrator()
+{
+    const User first = readUser(1);
+    return first.record == 1 && first.hasPassword;
+}
+
+bool ensureCurrent(QWidget* owner)
+{
+    if (!tableExists())
+        return true;
+    tables::Structure present;
+    if (!tables::readStructure(tableFile(), present, false))
+        return false;
+    if (present != tables::DBSTRUC_ZUGANG()) {
+        // The table check reorganises the table into the current layout; the values move over
+        // field by field.
+        if (!tables::DAT_PRUEF(owner, {QStringLiteral("ZUGANG")}, false))
+            return false;
+    }
+    // Old password values (the password enciphered into the first ten characters) become
+    // hashes of the password they hold; the plain text lives only in memory for the hash call.
+    // A read-only look first, so that a table without old values is never opened for writing.
+    bool anyOld = false;
+    {
+        std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+        if (!db)
+            return false;
+        const uint32_t n = db->recordCount();
+        for (uint32_t i = 1; i <= n && !anyOld; ++i) {
+            if (!db->goTo(i) || db->deleted())
+                continue;
+            const QString stored = db->str(kPw);
+            anyOld = !stored.trimmed().isEmpty() && !isPasswordHash(stored);
+        }
+        db->close();
+    }
+    if (!anyOld)
+        return true;
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
+    if (!db)
+        return false;
+    bool ok = true;
+    bool converted = false;
+    const uint32_t n = db->recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (!db->goTo(i) || db->deleted())
+            continue;
+        const QString stored = db->str(kPw);
+        if (stored.trimmed().isEmpty() || isPasswordHash(stored))
+            continue;
+        if (!tables::LOCK(owner, db.get(), QStringLiteral("R"))) {
+            ok = false;
+            continue;
+        }
+        const QString again = db->str(kPw);
+        if (!again.trimmed().isEmpty() && !isPasswordHash(again)) {
+            QString plain = decipherField(again.left(kOldPasswordWidth));
+            const QString hash = hashPassword(plain);
+            plain.fill(QLatin1Char(' '));
+            // An old empty password gives no hash: that user has no password until one is set.
+            ok = db->putStr(kPw, hash) && ok;
+            converted = true;
+        }
+        db->unlockAll();
+    }
+    ok = db->flush() && ok;
+    db->close();
+    if (converted) {
+        // The copy the reorganisation kept of the old table still holds the old values.
+        QFile::remove(tableFile() + QStringLiteral(".BAK"));
+    }
+    return ok;
+}
+
+LoginResult checkLogin(const QString& name, const QString& password, QString& rights)
+{
+    if (!tableExists())
+        return LoginResult::NoTable;
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+    if (!db)
+        return LoginResult::Refused;
+    const QString wanted = rtrim(name).toUpper();
+    const uint32_t n = db->recordCount();
+    bool any = false;
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (!db->goTo(i) || db->deleted())
+            continue;
+        any = true;
+        if (rtrim(decipherField(db->str(kBenutzer))) != wanted)
+            continue;
+        // Only the first record with the name counts.
+        const QString hash = storedHash(*db);
+        const QString userRights =
+            decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+        db->close();
+        if (!verifyPassword(hash, password))
+            return LoginResult::Refused;
+        rights = userRights + QString::number(i);
+        return LoginResult::Ok;
+    }
+    db->close();
+    return any ? LoginResult::Refused : LoginResult::NoUsers;
+}
+
+QString rightsFor(const bool boxes[4], uint32_t record)
+{
+    if (record == 1)
+        return QStringLiteral("JNNN");
+    QString r;
+    for (int i = 0; i < 4; ++i)
+        r += boxes[i] ? QLatin1Char('J') : QLatin1Char('N');
+    if (!r.contains(QLatin1Char('J')))
+        r = QStringLiteral("NJNN");
+    return r;
+}
+
+bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const QString& name,
+              const QString& password, const bool boxes[4], uint32_t* written)
+{
+    if (name.trimmed().isEmpty()) {
+        ui::information(owner, kCaption,
+                        QStringLiteral("Bitte geben Sie einen Benutzernamen ein !"));
+        return false;
+    }
+    if (!tableExists()) {
+        ui::error(owner, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
+        return false;
+    }
+    const bool newPassword = !rtrim(password).isEmpty();
+    if (!newPassword && (record == 0 || !readUser(record).hasPassword)) {
+        ui::information(owner, kCaption,
+                        QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
+        return false;
+    }
+    // The slow hash is made before the table is opened, so no lock waits for it.
+    const QString hash = newPassword ? hashPassword(password) : QString();
+    if (newPassword && hash.isEmpty()) {
+        ui::error(owner, kCaption,
+                  QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
+        return false;
+    }
+
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
+    if (!db) {
+        ui::error(owner, QStringLiteral("Datei-Öffnungs-Fehler"), tableFile());
+        return false;
+    }
+    uint32_t target = record;
+    if (record == 0) {
+        if (!tables::ADD_REC(owner, db.get())) {
+            db->close();
+            return false;
+        }
+        target = db->recno();
+    } else if (!holdsName(*db, record, loadedName)) {
+        db->close();
+        refuseChanged(owner);
+        return false;
+    }
+    if (!tables::LOCK(owner, db.get(), QStringLiteral("R"))) {
+        db->close();
+        return false;
+    }
+    // Re-read under the lock: the record may have changed between the check and the lock.
+    if (record != 0 && !holdsName(*db, record, loadedName)) {
+        db->unlockAll();
+        db->close();
+        refuseChanged(owner);
+        return false;
+    }
+    const QString rights =
+        rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+    bool ok = db->putStr(kBenutzer, encipherField(storedName(name)));
+    if (newPassword)
+        ok = db->putStr(kPw, hash) && ok;
+    ok = db->putStr(kRechte, encipherField(rights)) && ok;
+    ok = db->flush() && ok;
+    db->unlockAll();
+    db->close();
+    if (!ok) {
+        ui::error(owner, kCaption,
+                  QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
+        return false;
+    }
+    if (written)
+        *written = target;
+    return true;
+}
+
+bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName)
+{
+    if (record <= 1) {
+        ui::information(owner, kCaption,
+                        QStringLiteral("Der erste Administrator kann nicht gelöscht werden !"));
+        return false;
+    }
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Exclusive, false);
+    if (!db) {
+        ui::information(
+            owner, kCaption,
+            QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+                           "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
+        return false;
+    }
+    if (!holdsName(*db, record, loadedName)) {
+        db->close();
+        refuseChanged(owner);
+        return false;
+    }
+    if (!db->deleteRecord() || !db->flush()) {
+        db->close();
+        ui::error(owner, kCaption, QStringLiteral("Der Benutzer konnte nicht gelöscht werden !"));
+        return false;
+    }
+    // Marked as deleted the user is gone for every reader; the pack only reclaims the space.
+    if (!db->pack())
+        ui::error(owner, QString(), QStringLiteral("Datei konnte nicht gepackt werden !"));
+    db->close();
+    return true;
+}
+
+} // namespace edk::shell::zugang

@@ -1,0 +1,94 @@
+// The user table ZUGANG of the data path: reading, checking and writing its records.
+//
+// One record per user: BENUTZER (the name in upper case, padded to 15 characters), PW (the
+// password as an Argon2id hash string of libsodium, never the password itself) and RECHTE (the
+// four "J"/"N" rights, padded to 10 characters). BENUTZER and RECHTE are enciphered with the
+// program's string cipher keyed with the first three characters of the key string; PW holds the
+// hash as it is. Records marked as deleted are skipped by every reader.
+//
+// Promises kept here:
+// - a password is only ever hashed or verified; nothing here returns, shows or logs one;
+// - an empty password is never stored;
+// - record 1, the first administrator, always holds the rights "JNNN" and cannot be deleted;
+// - a save or deletion acts only on the record it was given, and only while that record still
+//   holds the name the caller loaded (another workstation may have changed the table);
+// - a table of the older layout (PW of 10 characters holding the enciphered password) is
+//   reorganised by the table check and its old password values replaced by hashes of them.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace edk::shell::zugang
+{
+
+inline constexpr int kNameWidth = 15;
+inline constexpr int kRightsWidth = 10;
+// Longest password the windows take.
+inline constexpr int kPasswordMaxLength = 64;
+
+// Data path + "ZUGANG.DBF".
+QString tableFile();
+bool tableExists();
+
+// The cipher applied to BENUTZER and RECHTE (key: first three characters of the key string).
+QString encipherField(const QString& plain);
+QString decipherField(const QString& stored);
+
+// The name as stored before enciphering: upper case, padded or cut to 15 characters.
+QString storedName(const QString& typed);
+
+// Argon2id hash string of `password` (trailing blanks removed first); empty on failure or for an
+// empty password.
+QString hashPassword(const QString& password);
+// True when `hash` is an Argon2id hash string of `password` (trailing blanks removed first).
+bool verifyPassword(const QString& hash, const QString& password);
+// True when the text is a hash string this program writes.
+bool isPasswordHash(const QString& stored);
+
+struct User {
+    uint32_t record = 0; // record number in the table
+    QString name;        // deciphered, trailing blanks removed
+    QString rights;      // deciphered, all ten characters
+    bool hasPassword = false;
+};
+
+// The visible users in record order; `ok` false when the table could not be read.
+std::vector<User> readUsers(bool* ok = nullptr);
+// The user of one record; record 0 when the record is missing or deleted.
+User readUser(uint32_t record);
+
+// True when record 1 holds the first administrator with a password: only then can anybody log
+// in as an administrator.
+bool hasUsableAdministrator();
+
+// Brings an existing table up to date: reorganises a table of the older layout (the table
+// check's boxes tell the user) and turns any old password value into a hash. True when the
+// table (if any) is current afterwards.
+bool ensureCurrent(QWidget* owner);
+
+enum class LoginResult { Ok, NoTable, NoUsers, Refused };
+// Looks up the first visible record whose name equals `name` (upper case, trailing blanks
+// removed) and verifies the password against its hash. On Ok, `rights` receives the ten
+// characters of the rights followed by the record number.
+LoginResult checkLogin(const QString& name, const QString& password, QString& rights);
+
+// Rights text of the four check boxes, after the rules: record 1 always "JNNN", no right at all
+// gives "NJNN".
+QString rightsFor(const bool boxes[4], uint32_t record);
+
+// Writes a user. `record` 0 appends a new record; otherwise the record must still hold
+// `loadedName` (deciphered, trailing blanks removed). An empty `password` keeps the stored hash
+// of an existing record and is refused for a new one or one without a password. Boxes and
+// messages go to `owner`. True when written; `written` receives the record number.
+bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const QString& name,
+              const QString& password, const bool boxes[4], uint32_t* written = nullptr);
+
+// Deletes one user (never record 1) after the record has been checked to still hold
+// `loadedName`; packs the table. True when deleted.
+bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName);
+
+} // namespace edk::shell::zugang

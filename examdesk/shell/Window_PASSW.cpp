@@ -1,0 +1,143 @@
+#include "examdesk/shell/Window_PASSW.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Login_Benutzer.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_PASSW_WND.h"
+
+#include <QKeyEvent>
+
+namespace edk::shell
+{
+
+namespace
+{
+const QString kUserHive = QStringLiteral("HKCU");
+const QString kSettingUser = QStringLiteral("Benutzer");
+const QString kCaption = QStringLiteral("Zugang");
+} // namespace
+
+PASSW_WND::PASSW_WND(QWidget* owner, Use use, std::function<void(QWidget*)> openAdministration)
+    : QDialog(owner), ui_(std::make_unique<Ui::PASSW_WND>()), use_(use),
+      openAdministration_(std::move(openAdministration))
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("PASSW_WND"));
+    setProperty("helpContext", QStringLiteral("Passwort"));
+    setModal(true);
+    setFixedSize(size());
+    ui_->PSHCANCEL->setIcon(icons::RAUS());
+    ui_->SLE1->setMaxLength(30);
+    ui_->SLE2->setMaxLength(zugang::kPasswordMaxLength);
+    ui_->SLE2->setEchoMode(QLineEdit::Password);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PASSW_WND::PSHCANCEL);
+}
+
+PASSW_WND::~PASSW_WND() = default;
+
+bool PASSW_WND::SETUP()
+{
+    setWindowTitle(QStringLiteral("Zugangsdaten Torvex ") + QString::fromUtf8(kProgramTitle) +
+                   QStringLiteral(" Version ") + QString::fromUtf8(kVersionDate));
+    _NVERSUCHE = 0;
+    loggedIn_ = false;
+    const QString last =
+        GETREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
+    ui_->SLE1->setText(last);
+    ui_->SLE2->clear();
+    if (last.isEmpty())
+        ui_->SLE1->setFocus();
+    else
+        ui_->SLE2->setFocus();
+    return true;
+}
+
+bool PASSW_WND::PWPRUEF()
+{
+    ui::current().tone(400, 200);
+    if (!zugang::tableExists()) {
+        ui::error(this, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
+        return false;
+    }
+    // An older table is brought up to date first; whatever that leaves, the check below decides.
+    zugang::ensureCurrent(this);
+    QString rights;
+    const zugang::LoginResult r = zugang::checkLogin(ui_->SLE1->text(), ui_->SLE2->text(), rights);
+    if (r == zugang::LoginResult::Ok) {
+        RECHTESTRING = rights;
+        loggedIn_ = true;
+        return true;
+    }
+    if (r == zugang::LoginResult::NoUsers) {
+        ui::error(this, QString(), QStringLiteral("keine Sätze in der Zugangsdatenbank !"));
+        // Nobody can log in yet: the first administrator is created, then the login goes on.
+        if (openAdministration_)
+            openAdministration_(parentWidget() ? parentWidget() : this);
+        ui_->SLE2->clear();
+        ui_->SLE1->setFocus();
+        return false;
+    }
+    ui_->SLE2->clear();
+    ++_NVERSUCHE;
+    if (_NVERSUCHE == 3) {
+        ui::information(this, kCaption,
+                        QStringLiteral("Jetzt bin ich's aber leid !\r\n"
+                                       "3 mal wurde ein falscher Benutzer\r\n"
+                                       "oder ein falsches Paßwort eingegeben,\r\n"
+                                       "beenden Sie die Anwendung !"));
+        ui_->SLE1->setEnabled(false);
+        ui_->SLE2->setEnabled(false);
+    } else {
+        ui::information(this, kCaption,
+                        QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
+        ui_->SLE1->setFocus();
+    }
+    return false;
+}
+
+void PASSW_WND::PSHOK()
+{
+    if (!loggedIn_)
+        return;
+    BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
+    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, BENUTZERNAME, false);
+    ui_->SLE2->clear();
+    done(0);
+}
+
+void PASSW_WND::PSHCANCEL()
+{
+    if (!ui_->SLE1->text().isEmpty() && !ui_->SLE2->text().isEmpty() &&
+        !ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
+                                     "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
+        ui_->SLE2->setFocus();
+        return;
+    }
+    // Only the start-up login ends the program; a command's login just ends the command, and
+    // the program's own end later still asks its closing questions.
+    if (use_ == Use::Start)
+        ENDE_OHNE_ABFRAGE = true;
+    ui_->SLE2->clear();
+    done(2);
+}
+
+void PASSW_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void PASSW_WND::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (PWPRUEF())
+            PSHOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace edk::shell

@@ -1,0 +1,65 @@
+// PASSW_WND, the login ("Zugangsdaten Torvex"): asks for a user name and a password and checks
+// them against the user table (Login_Benutzer.h). Enter runs the check; there is no OK button.
+//
+// On success the rights of the run (RECHTESTRING) become the user's ten rights characters
+// followed by the record number, the current user (BENUTZERNAME) the upper-cased name, which is
+// also remembered in the setting `Benutzer`; the dialog ends with the result 0. Nothing else
+// sets the current user: the name typed into the field counts only after the password check.
+// After three failed checks both fields are disabled and only "A&bbrechen" leaves.
+// "A&bbrechen", Esc and the close box end the dialog with the result 2 (after a question when a
+// name and a password were typed).
+//
+// A user table without users cannot be logged into: the dialog says so, opens the user
+// administration to create the first administrator, and stays open for the login.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class PASSW_WND;
+}
+
+namespace edk::shell
+{
+
+class PASSW_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    enum class Use { Start, Command };
+    // `openAdministration` opens the user administration for an empty table (the main window's
+    // user-administration command in the program; tests hand in their own).
+    PASSW_WND(QWidget* owner, Use use, std::function<void(QWidget*)> openAdministration = {});
+    ~PASSW_WND() override;
+
+    // Caption, counter and the last user's name (setting `Benutzer`). Always true.
+    bool SETUP();
+    // The check; true when name and password are right (the rights are then set).
+    bool PWPRUEF();
+    // After a successful check: stores the current user and ends with the result 0.
+    void PSHOK();
+    void PSHCANCEL();
+
+    Ui::PASSW_WND& form() const { return *ui_; }
+    int failedChecks() const { return _NVERSUCHE; }
+    // True once a user passed the check in this dialog (the result 0 alone does not tell it:
+    // it is also what a dialog ended any other way would give).
+    bool loggedIn() const { return loggedIn_; }
+
+    void reject() override; // Esc and the close box
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::PASSW_WND> ui_;
+    Use use_;
+    std::function<void(QWidget*)> openAdministration_;
+    int _NVERSUCHE = 0;
+    bool loggedIn_ = false;
+};
+
+} // namespace edk::shell

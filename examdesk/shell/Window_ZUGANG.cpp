@@ -1,0 +1,373 @@
+#include "examdesk/shell/Window_ZUGANG.h"
+
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Login_Benutzer.h"
+#include "platform/ui/ui.h"
+#include "ui_ZUGANG_WND.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+namespace edk::shell
+{
+
+namespace
+{
+const QString kAlleRechte = QStringLiteral("&alle Rechte");
+const QString kKeineRechte = QStringLiteral("&keine Rechte");
+const QString kLeitr = QStringLiteral("LEITR");
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+} // namespace
+
+ZUGANG_WND::ZUGANG_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ZUGANG_WND>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("ZUGANG_WND"));
+    setProperty("helpContext", QStringLiteral("Zugang"));
+    setModal(true);
+    setFixedSize(size());
+    setWindowTitle(QStringLiteral("Zugangs-Verwaltung"));
+    ui_->PSHCANCEL->setIcon(icons::RAUS());
+    ui_->PSHSAVE->setIcon(icons::SAFE());
+    ui_->PSHDEL->setIcon(icons::DELETE());
+    ui_->PSHNEU->setIcon(icons::NEU());
+    ui_->SLE1->setMaxLength(zugang::kNameWidth);
+    ui_->SLE2->setMaxLength(zugang::kPasswordMaxLength);
+    ui_->SLE3->setMaxLength(zugang::kPasswordMaxLength);
+    for (QPushButton* b : {ui_->PSHCANCEL, ui_->PSHSAVE, ui_->PSHDEL, ui_->PSHNEU, ui_->PSHRECHTE})
+        b->setAutoDefault(false);
+
+    connect(ui_->LST1, &QListWidget::currentItemChanged, this, [this] {
+        if (!filling_)
+            LISTBOXSELECT();
+    });
+    connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] { LISTBOXCLICK(); });
+    connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { EDITCHANGE(1); });
+    connect(ui_->SLE2, &QLineEdit::textChanged, this, [this] { EDITCHANGE(2); });
+    connect(ui_->SLE3, &QLineEdit::textChanged, this, [this] { EDITCHANGE(3); });
+    for (int n = 1; n <= 4; ++n)
+        connect(box(n), &QCheckBox::clicked, this, [this, n] { BUTTONCLICK(n); });
+    connect(ui_->PSHNEU, &QPushButton::clicked, this, [this] { PSHNEU(); });
+    connect(ui_->PSHRECHTE, &QPushButton::clicked, this, &ZUGANG_WND::PSHRECHTE);
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, &ZUGANG_WND::PSHSAVE);
+    connect(ui_->PSHDEL, &QPushButton::clicked, this, &ZUGANG_WND::PSHDEL);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &ZUGANG_WND::PSHCANCEL);
+}
+
+ZUGANG_WND::~ZUGANG_WND() = default;
+
+QCheckBox* ZUGANG_WND::box(int n) const
+{
+    switch (n) {
+    case 1:
+        return ui_->CHK1;
+    case 2:
+        return ui_->CHK2;
+    case 3:
+        return ui_->CHK3;
+    case 4:
+        return ui_->CHK4;
+    }
+    return nullptr;
+}
+
+void ZUGANG_WND::setBoxes(bool enabled, bool uncheck)
+{
+    for (int n = 1; n <= 4; ++n) {
+        box(n)->setEnabled(enabled);
+        if (uncheck)
+            box(n)->setChecked(false);
+    }
+}
+
+bool ZUGANG_WND::SETUP()
+{
+    if (!zugang::tableExists()) {
+        ui::current().tone(600, 200);
+        tables::DAT_CREATE(this, tables::dataPath() + QStringLiteral("ZUGANG"));
+        ui::current().wait(500);
+    } else {
+        zugang::ensureCurrent(this);
+    }
+
+    std::vector<zugang::User> users = zugang::readUsers();
+    std::stable_sort(users.begin(), users.end(),
+                     [](const zugang::User& a, const zugang::User& b) { return a.name < b.name; });
+    filling_ = true;
+    ui_->LST1->clear();
+    for (const zugang::User& u : users) {
+        auto* item = new QListWidgetItem(u.name, ui_->LST1);
+        item->setData(Qt::UserRole, u.record);
+    }
+    ui_->LST1->setCurrentRow(-1);
+    filling_ = false;
+
+    _LNEU = false;
+    loaded_ = 0;
+    loadedHasPassword_ = false;
+    _CNAME1.clear();
+    _CRECHTE1.clear();
+    ui_->SLE1->clear();
+    ui_->SLE2->clear();
+    ui_->SLE3->clear();
+    ui_->SLE1->setEnabled(false);
+    ui_->SLE2->setEnabled(false);
+    ui_->SLE3->setEnabled(false);
+    ui_->LST1->setEnabled(true);
+    ui_->PSHNEU->setEnabled(true);
+    ui_->PSHSAVE->setEnabled(false);
+    ui_->PSHDEL->setEnabled(false);
+    setBoxes(false, true);
+    ui_->PSHRECHTE->setEnabled(false);
+    ui_->PSHCANCEL->setFocus();
+
+    if (users.empty()) {
+        PSHNEU(true);
+    } else if (!zugang::hasUsableAdministrator() && selectRecord(1, false)) {
+        // The first administrator has no password yet: open on it so that it gets one.
+        loadRecord(1, true);
+    }
+    return true;
+}
+
+bool ZUGANG_WND::selectRecord(uint32_t record, bool load)
+{
+    for (int i = 0; i < ui_->LST1->count(); ++i) {
+        if (ui_->LST1->item(i)->data(Qt::UserRole).toUInt() != record)
+            continue;
+        if (ui_->LST1->currentRow() != i)
+            ui_->LST1->setCurrentRow(i);
+        else
+            LISTBOXSELECT();
+        if (load)
+            LISTBOXCLICK();
+        return true;
+    }
+    return false;
+}
+
+void ZUGANG_WND::LISTBOXSELECT()
+{
+    QListWidgetItem* item = ui_->LST1->currentItem();
+    if (!item)
+        return;
+    ui_->TXT4->setText(QString::number(item->data(Qt::UserRole).toUInt()));
+    ui_->SLE1->clear();
+    ui_->SLE2->clear();
+    ui_->SLE3->clear();
+    setBoxes(false, true);
+    ui_->PSHRECHTE->setEnabled(false);
+    // A selection drops the loaded user: nothing that acts on a record may act on one that was
+    // only selected.
+    loaded_ = 0;
+    loadedHasPassword_ = false;
+    _CNAME1.clear();
+    _CRECHTE1.clear();
+    ui_->PSHDEL->setEnabled(false);
+    ui_->PSHSAVE->setEnabled(false);
+}
+
+void ZUGANG_WND::LISTBOXCLICK()
+{
+    QListWidgetItem* item = ui_->LST1->currentItem();
+    if (!item)
+        return;
+    loadRecord(item->data(Qt::UserRole).toUInt(), false);
+}
+
+void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
+{
+    QListWidgetItem* item = ui_->LST1->currentItem();
+    if (!bypassProtection && item && item->text() == kLeitr && BENUTZERNAME != kLeitr) {
+        ui_->SLE1->setEnabled(false);
+        return;
+    }
+    const zugang::User u = zugang::readUser(record);
+    if (u.record == 0) {
+        ui::information(
+            this, QStringLiteral("Zugangs-Verwaltung"),
+            QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
+                           "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
+        SETUP();
+        return;
+    }
+    _LNEU = false;
+    loaded_ = record;
+    loadedHasPassword_ = u.hasPassword;
+    _CNAME1 = u.name;
+    _CRECHTE1 = u.rights.trimmed();
+    ui_->PSHNEU->setEnabled(true);
+    ui_->SLE1->setEnabled(true);
+    ui_->SLE2->setEnabled(true);
+    ui_->TXT4->setText(QString::number(record));
+    ui_->SLE1->setText(_CNAME1);
+    // Stored passwords are never shown; the fields take a new one.
+    ui_->SLE2->clear();
+    ui_->SLE3->clear();
+    for (int n = 1; n <= 4; ++n)
+        box(n)->setChecked(_CRECHTE1.size() >= n && _CRECHTE1.at(n - 1) == QLatin1Char('J'));
+    const bool others = record > 1;
+    for (int n = 1; n <= 4; ++n)
+        box(n)->setEnabled(others);
+    ui_->PSHRECHTE->setEnabled(others);
+    ui_->PSHDEL->setEnabled(others);
+    ui_->PSHSAVE->setEnabled(false);
+    if (u.hasPassword)
+        ui_->SLE1->setFocus();
+    else
+        ui_->SLE2->setFocus();
+}
+
+void ZUGANG_WND::EDITCHANGE(int edit)
+{
+    if (edit == 1) {
+        if (ui_->SLE1->text().isEmpty()) {
+            ui_->SLE2->setEnabled(false);
+            ui_->SLE3->setEnabled(false);
+        } else {
+            ui_->SLE2->setEnabled(true);
+        }
+    } else if (edit == 2) {
+        ui_->SLE3->setEnabled(!ui_->SLE2->text().isEmpty() && !ui_->SLE1->text().isEmpty());
+    }
+    updateSave();
+}
+
+void ZUGANG_WND::updateSave()
+{
+    const bool target = _LNEU || loaded_ > 0;
+    const QString p2 = rtrim(ui_->SLE2->text());
+    const QString p3 = rtrim(ui_->SLE3->text());
+    // Equal password fields set a new password; both empty keep the stored one, which only a
+    // loaded user with a password has.
+    const bool passwordOk = p2 == p3 && (!p2.isEmpty() || (!_LNEU && loadedHasPassword_));
+    ui_->PSHSAVE->setEnabled(target && passwordOk && !ui_->SLE1->text().trimmed().isEmpty());
+}
+
+void ZUGANG_WND::BUTTONCLICK(int n)
+{
+    if (n == 1) {
+        for (int k = 2; k <= 4; ++k) {
+            box(k)->setEnabled(true);
+            box(k)->setChecked(false);
+        }
+    } else if (n >= 2 && n <= 4) {
+        box(1)->setChecked(false);
+    }
+    updateSave();
+}
+
+void ZUGANG_WND::PSHRECHTE()
+{
+    if (ui_->PSHRECHTE->text() == kAlleRechte) {
+        box(1)->setChecked(false);
+        for (int k = 2; k <= 4; ++k)
+            box(k)->setChecked(true);
+        ui_->PSHRECHTE->setText(kKeineRechte);
+    } else {
+        setBoxes(true, true);
+        box(1)->setChecked(true);
+        ui_->PSHRECHTE->setText(kAlleRechte);
+    }
+    updateSave();
+}
+
+void ZUGANG_WND::PSHNEU(bool firstUser)
+{
+    ui_->TXT4->clear();
+    _LNEU = true;
+    loaded_ = 0;
+    loadedHasPassword_ = false;
+    _CNAME1.clear();
+    _CRECHTE1.clear();
+    ui_->SLE1->clear();
+    ui_->SLE2->clear();
+    ui_->SLE3->clear();
+    ui_->SLE1->setEnabled(true);
+    ui_->SLE2->setEnabled(false);
+    ui_->SLE3->setEnabled(false);
+    setBoxes(true, true);
+    ui_->PSHRECHTE->setEnabled(true);
+    ui_->PSHNEU->setEnabled(false);
+    ui_->PSHDEL->setEnabled(false);
+    ui_->PSHSAVE->setEnabled(false);
+    if (firstUser) {
+        ui_->SLE1->setText(kLeitr);
+        box(1)->setChecked(true);
+        ui_->SLE2->setFocus();
+    } else {
+        box(2)->setChecked(true);
+        ui_->SLE1->setFocus();
+    }
+    updateSave();
+}
+
+void ZUGANG_WND::PSHSAVE()
+{
+    if (!_LNEU && loaded_ == 0)
+        return;
+    if (rtrim(ui_->SLE2->text()) != rtrim(ui_->SLE3->text())) {
+        ui::information(this, QStringLiteral("Zugangs-Verwaltung"),
+                        QStringLiteral("Passwort und Pw Check stimmen nicht überein !"));
+        return;
+    }
+    bool boxes[4];
+    for (int n = 1; n <= 4; ++n)
+        boxes[n - 1] = box(n)->isChecked();
+    const uint32_t target = _LNEU ? 0 : loaded_;
+    if (zugang::saveUser(this, target, _CNAME1, ui_->SLE1->text(), ui_->SLE2->text(), boxes)) {
+        SETUP();
+        return;
+    }
+    // The loaded record no longer holds the user: start again from the table.
+    if (target != 0 && zugang::readUser(target).name != _CNAME1)
+        SETUP();
+}
+
+void ZUGANG_WND::PSHDEL()
+{
+    if (_LNEU || loaded_ == 0)
+        return;
+    if (loaded_ == 1) {
+        zugang::deleteUser(this, loaded_, _CNAME1); // refuses the first administrator
+        return;
+    }
+    if (!ui::askYesNo(this, QStringLiteral("Benutzer löschen"),
+                      QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
+        return;
+    zugang::deleteUser(this, loaded_, _CNAME1);
+    ui_->PSHSAVE->setEnabled(false);
+    ui_->PSHDEL->setEnabled(false);
+    SETUP();
+}
+
+void ZUGANG_WND::PSHCANCEL()
+{
+    done(2);
+}
+
+void ZUGANG_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void ZUGANG_WND::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace edk::shell

@@ -1,0 +1,87 @@
+// ZUGANG_WND, the user administration ("Zugangs-Verwaltung"): the list of the users of the login
+// with their names, rights and passwords, kept in the user table ZUGANG (Login_Benutzer.h).
+//
+// A user is loaded for editing by a double click on the list; one click only selects an entry
+// and drops what was loaded, so "&Speichern" and "&Löschen" always act on the loaded record (or
+// on the new user after "&Neu") and never on a record that was only selected. Stored passwords
+// are never shown: the two password fields start empty; typing the same text into both sets a
+// new password, leaving both empty keeps the stored one. An empty password is never saved. The
+// first user of an empty table is the administrator "LEITR"; record 1 always keeps the
+// administrator right and cannot be deleted. When record 1 has no password (a table taken over
+// from the older layout with an empty one), the window opens on it, so that it gets one.
+//
+// The window is modal; "Ab&brechen", Esc and the close box end it with the result 2.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidgetItem;
+
+namespace Ui
+{
+class ZUGANG_WND;
+}
+
+namespace edk::shell
+{
+
+class ZUGANG_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit ZUGANG_WND(QWidget* owner);
+    ~ZUGANG_WND() override;
+
+    // Creates the table when missing (after a tone), brings an older table up to date, fills
+    // the list and resets the form; offers the first user when the table is empty. Always true.
+    bool SETUP();
+
+    // One click (or the arrow keys) on an entry of the list.
+    void LISTBOXSELECT();
+    // Double click on an entry: loads it for editing.
+    void LISTBOXCLICK();
+    // The enable rules of the edits and of "&Speichern" after a change of `edit` (1 to 3).
+    void EDITCHANGE(int edit);
+    // Check box `box` (1 to 4) was clicked.
+    void BUTTONCLICK(int box);
+    void PSHNEU(bool firstUser = false);
+    void PSHRECHTE();
+    void PSHSAVE();
+    void PSHDEL();
+    void PSHCANCEL();
+
+    // What the form shows, for callers and tests.
+    Ui::ZUGANG_WND& form() const { return *ui_; }
+    QCheckBox* box(int n) const;
+    // Record number of the user loaded for editing (0: none, or a new user).
+    uint32_t loadedRecord() const { return loaded_; }
+    bool enteringNewUser() const { return _LNEU; }
+    // Selects the list entry of record `record` (as one click would) and, with `load`, loads it
+    // (as a double click would). False when the list has no such entry.
+    bool selectRecord(uint32_t record, bool load);
+
+    void reject() override; // Esc and the close box
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void loadRecord(uint32_t record, bool bypassProtection);
+    void updateSave();
+    void setBoxes(bool enabled, bool uncheck);
+
+    std::unique_ptr<Ui::ZUGANG_WND> ui_;
+    QString _CNAME1;   // name of the loaded user
+    QString _CRECHTE1; // rights of the loaded user
+    bool _LNEU = false;
+    uint32_t loaded_ = 0;
+    bool loadedHasPassword_ = false;
+    bool filling_ = false;
+};
+
+} // namespace edk::shell

@@ -1,0 +1,132 @@
+// Shared set-up of the login tests: settings files, data path and program folder in a temporary
+// folder, the process-wide values saved and restored, a scripted UI, and a main window over the
+// process-wide environment (so that the rights a login sets are the rights the menu reads).
+#pragma once
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/shell/Empty_Menu.h"
+#include "examdesk/shell/Login_Benutzer.h"
+#include "examdesk/shell/Shell_Environment_Process.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace logintest
+{
+
+struct NoOpener : edk::shell::ShellOpener {
+    bool openUrl(const QUrl&) override { return true; }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+};
+
+class LoginTest : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir root;
+    ui::ScopedUi ui;
+    edk::shell::ProcessShellEnvironment env;
+    NoOpener opener;
+    std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
+    QString dataPath;
+
+    void SetUp() override
+    {
+        saved_ = {edk::settings().UserPath, edk::PROGRAMMPFAD, edk::STANDARDTREIBER,
+                  edk::RECHTESTRING, edk::BENUTZERNAME};
+        savedLogin_ = edk::settings().PWStart;
+        savedEnd_ = edk::ENDE_OHNE_ABFRAGE;
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
+        dataPath = root.file(QStringLiteral("DATEN/"));
+        QDir().mkpath(dataPath);
+        QDir().mkpath(root.file(QStringLiteral("prog")));
+        tables::setDataPath(dataPath);
+        edk::PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
+        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::RECHTESTRING = QStringLiteral("J ");
+        edk::BENUTZERNAME.clear();
+        edk::ENDE_OHNE_ABFRAGE = false;
+        edk::settings().PWStart = true;
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(env, &opener);
+        shell->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        edk::settings().UserPath = saved_[0];
+        edk::PROGRAMMPFAD = saved_[1];
+        edk::STANDARDTREIBER = saved_[2];
+        edk::RECHTESTRING = saved_[3];
+        edk::BENUTZERNAME = saved_[4];
+        edk::settings().PWStart = savedLogin_;
+        edk::ENDE_OHNE_ABFRAGE = savedEnd_;
+        registry::setLocations(QString(), QString());
+    }
+
+    QString tableFile() const { return dataPath + QStringLiteral("ZUGANG.DBF"); }
+
+    // Creates the user table and stores the users in order; rights as four "J"/"N" letters.
+    struct NewUser {
+        const char* name;
+        const char* password;
+        const char* rights;
+    };
+    void makeUsers(std::initializer_list<NewUser> users)
+    {
+        ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+        for (const NewUser& u : users) {
+            bool boxes[4];
+            for (int i = 0; i < 4; ++i)
+                boxes[i] = u.rights[i] == 'J';
+            ASSERT_TRUE(edk::shell::zugang::saveUser(nullptr, 0, {}, QString::fromUtf8(u.name),
+                                                     QString::fromUtf8(u.password), boxes))
+                << u.name;
+        }
+    }
+
+    // The user table as Debian's dbfread reads it: {"fields": {name: length}, "records":
+    // [{field: the stored text, blanks kept}]} (deleted records left out).
+    QJsonObject readWithDbfread() const
+    {
+        const QString script = QStringLiteral(
+            "import sys, json\n"
+            "from dbfread import DBF\n"
+            "t = DBF(sys.argv[1], raw=True)\n"
+            "out = {'fields': {f.name: f.length for f in t.fields}, 'records': []}\n"
+            "for r in t:\n"
+            "    out['records'].append({k: v.decode('cp1252') for k, v in r.items()})\n"
+            "print(json.dumps(out))\n");
+        QString output;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(), {QStringLiteral("-c"), script, tableFile()}, &output);
+        EXPECT_EQ(rc, 0) << output.toStdString();
+        return QJsonDocument::fromJson(output.toUtf8()).object();
+    }
+
+  private:
+    std::array<QString, 5> saved_;
+    bool savedLogin_ = false;
+    bool savedEnd_ = false;
+};
+
+} // namespace logintest

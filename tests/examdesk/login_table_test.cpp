@@ -1,0 +1,232 @@
+// The user table: the string cipher of names and rights, password hashes read back by an
+// independent DBF reader, the login check's matching rules, the rules every save and deletion
+// keeps, and the upgrade of a table of the older layout.
+#include "login_fixture.h"
+
+#include "common/tables/Tabellen_Struktur.h"
+#include "platform/system/cipher.h"
+
+#include <QFileInfo>
+#include <sodium.h>
+
+using namespace edk::shell;
+using logintest::LoginTest;
+
+namespace
+{
+bool ansiPrintable(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF);
+}
+} // namespace
+
+TEST(LoginCipher, SameCallTurnsTheTextBackAndKeepsLengthAndCodePage)
+{
+    const QString keys[] = {QStringLiteral("abc"), QStringLiteral("XyZ"), QStringLiteral("Kq7")};
+    const QString texts[] = {QStringLiteral("LEITR          "),
+                             QStringLiteral("JNNN      "),
+                             QStringLiteral("MÜLLER ÄÖÜß    "),
+                             QStringLiteral("               "),
+                             QStringLiteral("~ ÿ!"),
+                             QString()};
+    for (const QString& key : keys) {
+        for (const QString& t : texts) {
+            SCOPED_TRACE((key + QLatin1Char('|') + t).toStdString());
+            const QString enc = edk::cipher::cipherText(t, key);
+            EXPECT_EQ(enc.size(), t.size());
+            EXPECT_EQ(edk::cipher::cipherText(enc, key), t);
+            for (QChar c : enc)
+                EXPECT_TRUE(ansiPrintable(c)) << int(c.unicode());
+            if (t.trimmed().size() > 3)
+                EXPECT_NE(enc, t);
+        }
+    }
+    // Another key gives another text, and a run of equal characters does not stay a run.
+    const QString pad = QStringLiteral("          ");
+    EXPECT_NE(edk::cipher::cipherText(pad, QStringLiteral("abc")),
+              edk::cipher::cipherText(pad, QStringLiteral("abd")));
+    const QString run = edk::cipher::cipherText(pad, QStringLiteral("abc"));
+    EXPECT_GT(QSet<QChar>(run.begin(), run.end()).size(), 3);
+}
+
+TEST_F(LoginTest, StoredRecordsHoldArgonHashesAndEncipheredNamesAsAnotherReaderSeesThem)
+{
+    makeUsers({{"leitr", "Geheim1", "NNNN"}, {"Meier", "äpfel ", "NJNN"}, {"kurz", "#1!", "NNNN"}});
+    const QJsonObject t = readWithDbfread();
+    EXPECT_EQ(t[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(), 128);
+    const QJsonArray recs = t[QStringLiteral("records")].toArray();
+    ASSERT_EQ(recs.size(), 3);
+    struct Expect {
+        const char* name;
+        const char* password;
+        const char* rights;
+    };
+    const Expect expect[] = {
+        {"LEITR", "Geheim1", "JNNN"}, {"MEIER", "äpfel", "NJNN"}, {"KURZ", "#1!", "NJNN"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expect[i].name);
+        const QJsonObject r = recs[i].toObject();
+        const QString name = r[QStringLiteral("BENUTZER")].toString();
+        const QString rights = r[QStringLiteral("RECHTE")].toString();
+        const QByteArray pw = r[QStringLiteral("PW")].toString().trimmed().toLatin1();
+        // Names and rights are not readable as stored, and turn back with the cipher.
+        EXPECT_FALSE(name.contains(QLatin1String(expect[i].name)));
+        EXPECT_EQ(zugang::decipherField(name), QString::fromUtf8(expect[i].name).leftJustified(15));
+        EXPECT_EQ(zugang::decipherField(rights),
+                  QString::fromLatin1(expect[i].rights).leftJustified(10));
+        // The password field is an Argon2id string that libsodium accepts for the password
+        // (trailing blanks of the typed password do not count) and for nothing else.
+        EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
+        const QByteArray right = QString::fromUtf8(expect[i].password).toUtf8();
+        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), right.constData(), size_t(right.size())),
+                  0);
+        const QByteArray wrong = right + "!";
+        EXPECT_NE(crypto_pwhash_str_verify(pw.constData(), wrong.constData(), size_t(wrong.size())),
+                  0);
+        EXPECT_FALSE(
+            r[QStringLiteral("PW")].toString().contains(QString::fromUtf8(expect[i].password)));
+    }
+}
+
+TEST_F(LoginTest, LoginCheckMatchesNamesAndPasswordsByTheRules)
+{
+    makeUsers({{"admin", "Secret", "JNNN"},
+               {"meier", "eins", "NJNN"},
+               {"MEIER", "zwei", "NNJN"},
+               {"schulz", " lead", "NNNJ"},
+               {"abcdefghijklmno", "lang", "NJNN"}});
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* rights; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"admin", "Secret", "JNNN      1"},
+        {"ADMIN  ", "Secret  ", "JNNN      1"}, // trailing blanks do not count
+        {" admin", "Secret", nullptr},          // leading blanks do
+        {"admin", "secret", nullptr},           // the password keeps its case
+        {"admin", "", nullptr},
+        {"meier", "eins", "NJNN      2"},
+        {"meier", "zwei", nullptr}, // only the first record of a name counts
+        {"schulz", " lead", "NNNJ      4"},
+        {"schulz", "lead", nullptr},
+        {"abcdefghijklmno", "lang", "NJNN      5"},
+        {"abcdefghijklmnop", "lang", nullptr}, // longer than the stored name
+        {"nobody", "Secret", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.password);
+        QString rights = QStringLiteral("unchanged");
+        const zugang::LoginResult r =
+            zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.password), rights);
+        if (c.rights) {
+            EXPECT_EQ(r, zugang::LoginResult::Ok);
+            EXPECT_EQ(rights, QString::fromLatin1(c.rights));
+        } else {
+            EXPECT_EQ(r, zugang::LoginResult::Refused);
+            EXPECT_EQ(rights, QStringLiteral("unchanged"));
+        }
+    }
+}
+
+TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoadedRecord)
+{
+    makeUsers({{"chef", "a1", "NJNN"}, {"two", "b2", "NNNN"}, {"three", "c3", "NNJN"}});
+    // Record 1 is an administrator whatever was asked; no right at all gives capture and lists.
+    EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
+    EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
+    const bool none[4] = {false, false, false, false};
+    EXPECT_TRUE(zugang::saveUser(nullptr, 1, QStringLiteral("CHEF"), QStringLiteral("chef"),
+                                 QString(), none));
+    EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
+    // An empty password keeps the stored hash of an existing user ...
+    QString rights;
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("chef"), QStringLiteral("a1"), rights),
+              zugang::LoginResult::Ok);
+    // ... and is refused for a new user.
+    const size_t before = zugang::readUsers().size();
+    EXPECT_FALSE(
+        zugang::saveUser(nullptr, 0, {}, QStringLiteral("neu"), QStringLiteral("   "), none));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("leeres Passwort")));
+    EXPECT_EQ(zugang::readUsers().size(), before);
+
+    // The first administrator cannot be deleted.
+    EXPECT_FALSE(zugang::deleteUser(nullptr, 1, QStringLiteral("CHEF")));
+    EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
+    // A record that no longer holds the loaded name is neither saved nor deleted.
+    EXPECT_FALSE(zugang::deleteUser(nullptr, 2, QStringLiteral("THREE")));
+    EXPECT_FALSE(zugang::saveUser(nullptr, 2, QStringLiteral("THREE"), QStringLiteral("x"),
+                                  QStringLiteral("p"), none));
+    EXPECT_EQ(zugang::readUser(2).name, QStringLiteral("TWO"));
+    // Deleting the second of three: the third moves up to record 2.
+    EXPECT_TRUE(zugang::deleteUser(nullptr, 2, QStringLiteral("TWO")));
+    const auto users = zugang::readUsers();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1].name, QStringLiteral("THREE"));
+    EXPECT_EQ(users[1].record, 2u);
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("three"), QStringLiteral("c3"), rights),
+              zugang::LoginResult::Ok);
+    EXPECT_EQ(rights, QStringLiteral("NNJN      2"));
+}
+
+TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
+{
+    // The older layout: the password enciphered like the other fields in 10 characters.
+    tables::Structure old = tables::DBSTRUC_ZUGANG();
+    for (auto& f : old)
+        if (f.name == QLatin1String("PW"))
+            f.length = 10;
+    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    {
+        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        const char* rows[][3] = {
+            {"LEITR", "Alt-Pw1", "JNNN"}, {"OHNE", "", "NJNN"}, {"MEIER", "m 2", "NNJN"}};
+        for (const auto& row : rows) {
+            ASSERT_TRUE(db->appendBlank());
+            db->putStr(QStringLiteral("BENUTZER"),
+                       zugang::encipherField(QString::fromLatin1(row[0]).leftJustified(15)));
+            db->putStr(QStringLiteral("PW"),
+                       zugang::encipherField(QString::fromLatin1(row[1]).leftJustified(10)));
+            db->putStr(QStringLiteral("RECHTE"),
+                       zugang::encipherField(QString::fromLatin1(row[2]).leftJustified(10)));
+        }
+        db->flush();
+        db->close();
+    }
+    EXPECT_FALSE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
+
+    ASSERT_TRUE(zugang::ensureCurrent(nullptr));
+    EXPECT_TRUE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
+    // The reorganisation's copy of the old table held the old values; it is gone.
+    EXPECT_FALSE(QFileInfo::exists(tableFile() + QStringLiteral(".BAK")));
+
+    QString rights;
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights),
+              zugang::LoginResult::Ok);
+    EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("meier"), QStringLiteral("m 2"), rights),
+              zugang::LoginResult::Ok);
+    // An old empty password is no password: that user cannot log in until one is set.
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QString(), rights),
+              zugang::LoginResult::Refused);
+    EXPECT_FALSE(zugang::readUser(2).hasPassword);
+
+    const QJsonObject t = readWithDbfread();
+    EXPECT_EQ(t[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(), 128);
+    const QJsonArray recs = t[QStringLiteral("records")].toArray();
+    ASSERT_EQ(recs.size(), 3);
+    const QByteArray pw = recs[0].toObject()[QStringLiteral("PW")].toString().trimmed().toLatin1();
+    EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), "Alt-Pw1", 7), 0) << pw.constData();
+    EXPECT_TRUE(recs[1].toObject()[QStringLiteral("PW")].toString().trimmed().isEmpty());
+    // A second check changes nothing.
+    ASSERT_TRUE(zugang::ensureCurrent(nullptr));
+    EXPECT_EQ(readWithDbfread()[QStringLiteral("records")]
+                  .toArray()[0]
+                  .toObject()[QStringLiteral("PW")]
+                  .toString()
+                  .trimmed()
+                  .toLatin1(),
+              pw);
+}
