@@ -49,12 +49,9 @@ const std::vector<CommandBinding>& commandBindings()
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
-        {28797, "KONFIG",
-         [](S& s) {
-             if (loginForCommand(s, 28797))
-                 groups::KONFIG(&s, s.environment().rights());
-         },
-         nullptr},
+        // The login before the configuration runs through groups::konfigLogin(), which the
+        // start-up points at loginForCommand().
+        {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", nullptr, "dialogs/update: INTERNETUPDATE"},
