@@ -37,8 +37,15 @@ struct Values {
     QString persnr, tindex;   // as stored (padded)
     long vrecno = 0;
     bool zu1 = false, zu2 = false;
-    bool operator==(const Values&) const = default;
 };
+
+// Equal as the file stores them: text fields are padded with blanks.
+bool sameText(const QString& a, const QString& b) { return rtrim(a) == rtrim(b); }
+bool sameValues(const Values& a, const Values& b)
+{
+    return sameText(a.persnr, b.persnr) && sameText(a.tindex, b.tindex) && a.vrecno == b.vrecno && a.zu1 == b.zu1
+           && a.zu2 == b.zu2;
+}
 
 struct Rec {
     uint32_t recno = 0;
@@ -100,13 +107,25 @@ public:
     bool commit(uint32_t i)
     {
         Rec& r = rec(i);
-        if (r.cur == r.stored)
+        if (sameValues(r.cur, r.stored))
             return true;
         if (!db_.goTo(i) || !LOCK(owner_, &db_, QStringLiteral("R")))
             return false;
+        // The lock re-read the record: when another workstation changed these fields since
+        // they were read, nothing is overwritten.
+        Values now;
+        now.persnr = db_.str(QStringLiteral("PERSNR"));
+        now.tindex = db_.str(QStringLiteral("TINDEX"));
+        now.vrecno = long(db_.num(QStringLiteral("VRECNO")));
+        now.zu1 = db_.log(QStringLiteral("ZU1"));
+        now.zu2 = db_.log(QStringLiteral("ZU2"));
+        if (!sameValues(now, r.stored)) {
+            db_.unlockAll();
+            return false;
+        }
         bool ok = true;
-        if (r.cur.persnr != r.stored.persnr) ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
-        if (r.cur.tindex != r.stored.tindex) ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+        if (!sameText(r.cur.persnr, r.stored.persnr)) ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
+        if (!sameText(r.cur.tindex, r.stored.tindex)) ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
         if (r.cur.vrecno != r.stored.vrecno) ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
         if (r.cur.zu1 != r.stored.zu1) ok = db_.putLog(QStringLiteral("ZU1"), r.cur.zu1) && ok;
         if (r.cur.zu2 != r.stored.zu2) ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;

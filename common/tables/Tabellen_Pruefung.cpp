@@ -130,11 +130,8 @@ bool DATENPFADEINRICHTEN(QWidget* owner)
     const QString current = currentPeriod();
     if (!periodPresent(current) && !createPeriodFolder(owner, current))
         return false;
-    if (!INDEX_PRUEF(owner))
-        return false;
-    // INTIND is not among the start-up tests; the chains need it, so a new data path gets it.
-    if (!QFileInfo::exists(dp + QStringLiteral("INTIND") + indexExtension())
-        && !REINDEX(owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"), false))
+    // Every index file, INTIND included (the chains need it); the new tables hold no chains.
+    if (!REINDEX(owner, false, {}, {}, false))
         return false;
     PRUEFZEITSTRUC(owner);
     return true;

@@ -1,6 +1,7 @@
 #include "common/tables/Zeitraumordner.h"
 
 #include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Prozess.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
@@ -43,16 +44,6 @@ bool writeMarker(const QString& file, const QString& text)
     return f.write(text.toUtf8()) >= 0;
 }
 
-// Every file, also hidden ones, and every sub-folder, also empty ones, overwriting what exists.
-bool copyTree(const fs::path& from, const fs::path& to)
-{
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec)
-        return false;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    return !ec;
-}
 } // namespace
 
 bool periodPresent(const QString& period)
@@ -214,7 +205,7 @@ bool ZEITORDNERCOPY(QWidget* owner, const QString& userPathIn, const QString& in
         if (name.size() != 6 || userNames.contains(name) || !isPeriodId(name))
             continue;
         list += name + kCrLf;
-        if (!copyTree(toFs(installPath + n), toFs(userPath + name)))
+        if (!edk::ORDNERKOPIE(owner, installPath + n, userPath + name))
             result = false;
     }
     if (!list.isEmpty()) {
@@ -269,7 +260,7 @@ void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& fil
     ui::information(owner, caption, notice);
     if (!due)
         return;
-    const bool ok = copyTree(toFs(source), toFs(dataPath() + period));
+    const bool ok = edk::ORDNERKOPIE(owner, source, dataPath() + period);
     ui::information(owner, caption,
                     ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
                        : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));

@@ -59,6 +59,13 @@ size_t dupOf(const std::string& prev, const std::string& k, size_t limit)
     return n;
 }
 
+size_t storedLen(const std::string* prev, const std::string& k, int keyLen, char trail)
+{
+    const size_t t = trailOf(k, trail);
+    const size_t d = prev ? dupOf(*prev, k, size_t(keyLen) - t) : 0;
+    return size_t(keyLen) - d - t;
+}
+
 size_t leafBytes(const std::vector<Entry>& e, int keyLen, char trail)
 {
     uint32_t maxRec = 0;
@@ -190,12 +197,15 @@ CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint6
     h.keyExpr = keyPos < 512 ? cString(pool + keyPos, 512 - keyPos) : std::string();
     if (h.keyExpr.empty())
         h.keyExpr = cString(pool, 512);
-    if ((h.options & 8) && forLen > 1 && forPos < 512)
-        h.forExpr = cString(pool + forPos, 512 - forPos);
-    else if (h.options & 8) {
-        const size_t k = cString(pool, 512).size();
-        if (k + 1 < 512)
-            h.forExpr = cString(pool + k + 1, 512 - k - 1);
+    // The FOR expression follows the key expression in the pool. Writers differ in what they
+    // put at 504 (its position, or the length of both texts), so the position is only taken
+    // from there when the key does not start the pool.
+    if (h.options & 8) {
+        size_t at = keyPos == 0 ? h.keyExpr.size() + 1 : forPos;
+        if (keyPos != 0 && forLen <= 1)
+            at = 512;
+        if (at < 512)
+            h.forExpr = cString(pool + at, 512 - at);
     }
     return h;
 }
@@ -348,7 +358,21 @@ bool CdxTree::fits(const Page& p) const
 {
     if (!p.leaf)
         return p.e.size() * size_t(h_.keyLen + 8) <= 500;
-    return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') <= kPage;
+    if (!p.sizeValid)
+        return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') <= kPage;
+    return 24 + p.e.size() * size_t(layoutFor(p.maxRec, h_.keyLen).nbytes) + p.stored <= kPage;
+}
+
+void CdxTree::measure(Page& p) const
+{
+    const char trail = binary_ ? '\0' : ' ';
+    p.stored = 0;
+    p.maxRec = 0;
+    for (size_t i = 0; i < p.e.size(); ++i) {
+        p.stored += storedLen(i ? &p.e[i - 1].key : nullptr, p.e[i].key, h_.keyLen, trail);
+        p.maxRec = std::max(p.maxRec, p.e[i].recno);
+    }
+    p.sizeValid = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -682,6 +706,7 @@ void CdxTree::split(size_t level)
     Page& l = page(path_[level].off);
     r.e.assign(l.e.begin() + long(k), l.e.end());
     l.e.resize(k);
+    l.sizeValid = r.sizeValid = false;
     while (l.leaf && !fits(r) && k + 1 < n) {  // uneven compression: move the cut right
         l.e.push_back(r.e.front());
         r.e.erase(r.e.begin());
@@ -752,7 +777,18 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
     }
     {
         Page& leaf = page(path_.back().off);
-        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
+        if (!leaf.sizeValid)
+            measure(leaf);
+        const size_t i = size_t(path_.back().idx);
+        const char trail = binary_ ? '\0' : ' ';
+        const std::string* before = i > 0 ? &leaf.e[i - 1].key : nullptr;
+        size_t stored = leaf.stored + storedLen(before, key, h_.keyLen, trail);
+        if (i < leaf.e.size())
+            stored = stored + storedLen(&key, leaf.e[i].key, h_.keyLen, trail) -
+                     storedLen(before, leaf.e[i].key, h_.keyLen, trail);
+        leaf.stored = stored;
+        leaf.maxRec = std::max(leaf.maxRec, recno);
+        leaf.e.insert(leaf.e.begin() + long(i), Entry {key, recno, 0});
         touch(leaf);
     }
     for (size_t level = path_.size() - 1;; --level) {
@@ -799,11 +835,56 @@ bool CdxTree::remove(const std::string& key, uint32_t recno)
     return false;
 }
 
+bool CdxTree::underfull(const Page& p) const
+{
+    if (!p.leaf)
+        return p.e.size() * size_t(h_.keyLen + 8) < 250;
+    return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') < kPage / 2;
+}
+
+// Merges the children at `i` and `i + 1` of the page at path level `level - 1` into the left one
+// when their entries fit into one page; false when they do not.
+bool CdxTree::mergeChildren(size_t level, size_t i)
+{
+    Page& parent = page(path_[level - 1].off);
+    Page& a = page(parent.e[i].child);
+    Page& b = page(parent.e[i + 1].child);
+    if (a.leaf != b.leaf || a.off == b.off)
+        return false;
+    Page both;
+    both.leaf = a.leaf;
+    both.e = a.e;
+    both.e.insert(both.e.end(), b.e.begin(), b.e.end());
+    if (!fits(both))
+        return false;
+    a.e = std::move(both.e);
+    a.sizeValid = false;
+    a.right = b.right;
+    touch(a);
+    if (b.right != kCdxNone && b.right != 0) {
+        try {
+            Page& rr = page(b.right);
+            rr.left = a.off;
+            touch(rr);
+        } catch (const CorruptPage&) {
+            a.right = kCdxNone;
+        }
+    }
+    Page& p2 = page(path_[level - 1].off);
+    p2.e[i].key = a.e.back().key;
+    p2.e[i].recno = a.e.back().recno;
+    p2.e.erase(p2.e.begin() + long(i) + 1);
+    touch(p2);
+    dropPage(b.off);
+    return true;
+}
+
 void CdxTree::deleteAtCursor()
 {
     {
         Page& leaf = page(path_.back().off);
         leaf.e.erase(leaf.e.begin() + path_.back().idx);
+        leaf.sizeValid = false;
         touch(leaf);
     }
     for (size_t level = path_.size() - 1; level > 0; --level) {
@@ -833,13 +914,23 @@ void CdxTree::deleteAtCursor()
             dropPage(off);
             continue;
         }
+        bool goOn = false;
         Entry& pe = parent.e[ci];
-        if (pe.key == node.e.back().key && pe.recno == node.e.back().recno)
-            break;
-        pe.key = node.e.back().key;
-        pe.recno = node.e.back().recno;
-        touch(parent);
-        if (ci + 1 != parent.e.size())
+        if (pe.key != node.e.back().key || pe.recno != node.e.back().recno) {
+            pe.key = node.e.back().key;
+            pe.recno = node.e.back().recno;
+            touch(parent);
+            goOn = ci + 1 == parent.e.size();
+        }
+        // A page less than half full is merged with a neighbour under the same parent when
+        // both fit into one page; the parent then loses an entry and is looked at next.
+        if (underfull(node)) {
+            if (ci > 0 && mergeChildren(level, ci - 1))
+                goOn = true;
+            else if (ci + 1 < page(path_[level - 1].off).e.size() && mergeChildren(level, ci))
+                goOn = true;
+        }
+        if (!goOn)
             break;
     }
     // An inner root with one child hands the root over to it; an empty one becomes an empty leaf.
@@ -849,6 +940,7 @@ void CdxTree::deleteAtCursor()
             break;
         if (root.e.empty()) {
             root.leaf = true;
+            root.sizeValid = false;
             touch(root);
             break;
         }

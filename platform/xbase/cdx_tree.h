@@ -105,6 +105,7 @@ private:
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;
+    void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
     int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
@@ -113,6 +114,8 @@ private:
     bool advanceBackward();
     void deleteAtCursor();
     void split(size_t level);
+    bool underfull(const Page& p) const;
+    bool mergeChildren(size_t level, size_t i);
 
     friend struct CdxBuilder;
 };

@@ -64,6 +64,11 @@ struct Page {
     uint32_t rightChild = 0;            // NTX: the child right of the last key
     uint32_t left = 0xFFFFFFFF;         // CDX: sibling links
     uint32_t right = 0xFFFFFFFF;
+    // CDX leaves: bytes the compressed keys take and the greatest record number, kept up to date
+    // by inserts so that the fit test need not pack the page again; sizeValid false = unknown.
+    bool sizeValid = false;
+    size_t stored = 0;
+    uint32_t maxRec = 0;
 };
 
 // One order, independent of the layout: the front end talks to this.

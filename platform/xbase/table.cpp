@@ -101,6 +101,34 @@ void wrLe64(char* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
 }
 
+// The memo block a record points to: 10 digits (blanks = none) or, in Visual FoxPro, a 4-byte
+// number. False for anything else (a damaged pointer).
+bool memoPointer(const char* p, int length, uint32_t& block) {
+    block = 0;
+    if (length == 4) {
+        block = uint32_t(rdLe32(p));
+        return true;
+    }
+    uint64_t v = 0;
+    bool digits = false;
+    for (int i = 0; i < length; ++i) {
+        const char c = p[i];
+        if (c == ' ' || c == '\0') {
+            if (digits && i + 1 < length && p[i + 1] != ' ' && p[i + 1] != '\0')
+                return false; // blank between digits
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return false;
+        digits = true;
+        v = v * 10 + uint64_t(c - '0');
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    block = uint32_t(v);
+    return true;
+}
+
 // Finds `base` + one of the extensions, trying the letter case of the table's own extension first.
 std::string findCompanion(const std::string& dbfPath, const char* ext) {
     const std::filesystem::path p(dbfPath);
@@ -372,6 +400,29 @@ bool Table::close(Error* err) {
     return ok;
 }
 
+bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        err.set(e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+        return false;
+    }
+    std::string head(65536 + kDbfFixedHeader, '\0');
+    ssize_t got = 0;
+    for (;;) {
+        const ssize_t r = ::pread(fd, head.data() + got, head.size() - size_t(got), got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    head.resize(size_t(std::max<ssize_t>(got, 0)));
+    return parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), out, path, err);
+}
+
 bool Table::copyStructure(const std::string& path, Error& err) const {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
@@ -395,8 +446,13 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
         return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     out.resize(rl);
-    if (mode_ == ShareMode::Exclusive) {
-        if (window_.empty() || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
+    // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
+    // the one record only.
+    const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
+    lastRead_ = recno;
+    const bool inWindow = !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
+    if (mode_ == ShareMode::Exclusive && (sequential || inWindow)) {
+        if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
             const uint64_t want = std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
             window_.resize(size_t(want));
@@ -522,6 +578,8 @@ bool Table::flushRecord(Error& err) {
         return true;
     if (dirty_ && !writeRecord(recno_, rec_, err))
         return false;
+    if (dirty_ && mode_ == ShareMode::Exclusive)
+        headerDirty_ = true; // the date of the last update
     const bool insertOnly = pendingInsert_;
     dirty_ = false;
     pendingInsert_ = false;
@@ -570,13 +628,9 @@ Value Table::valueOf(const std::string& rec, int i) const {
         [[fallthrough]];
     case 'M': case 'G': case 'P': {
         uint32_t block = 0;
-        if (f.length == 4)
-            block = uint32_t(rdLe32(p));
-        else
-            block = uint32_t(parseDbfNumber(std::string_view(p, size_t(f.length))));
         std::string text;
         Error e;
-        if (memo_.isOpen())
+        if (memo_.isOpen() && memoPointer(p, f.length, block))
             memo_.read(block, text, e);
         Value v = Value::character(std::move(text));
         return v;
@@ -673,7 +727,10 @@ bool Table::getMemo(int i, std::string& utf8, Error& err) const {
     if (!isMemoField(f))
         return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " ist kein Memofeld.");
     const char* p = rec_.data() + offsets_[size_t(i)];
-    const uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+    uint32_t block = 0;
+    if (!memoPointer(p, f.length, block))
+        return fail(&err, ErrorCode::CorruptMemo,
+                    "Der Memoverweis im Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist beschädigt.");
     if (block == 0)
         return true;
     if (!memo_.isOpen())
@@ -740,7 +797,9 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
         if (!memo_.isOpen())
             return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
         char* p = rec_.data() + offsets_[size_t(i)];
-        uint32_t block = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+        uint32_t block = 0;
+        if (!memoPointer(p, f.length, block))
+            block = 0; // a damaged pointer is not followed: the text goes to new blocks
         if (!memo_.write(block, sys::fromUtf8(utf8, cp_), err))
             return false;
         if (f.length == 4) {
@@ -1142,7 +1201,7 @@ bool Table::openIndexLocked(const std::string& path, Error& err) {
     }
     int lockFd = -1;
     for (auto& s : indexes_)
-        if (s->ownsFd && std::filesystem::equivalent(s->index->path(), path)) {
+        if (std::error_code ec; s->ownsFd && std::filesystem::equivalent(s->index->path(), path, ec)) {
             lockFd = s->lockFd;
             break;
         }
@@ -1167,6 +1226,10 @@ bool Table::openIndex(const std::string& path, Error& err) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
         return false;
+    std::error_code ec;
+    for (const auto& s : indexes_)
+        if (std::filesystem::equivalent(s->index->path(), path, ec))
+            return true; // attached already; a second copy would change the file twice
     return openIndexLocked(path, err);
 }
 
@@ -1669,10 +1732,13 @@ bool Table::pack(Error& err) {
             for (int i : memoFields) {
                 const FieldInfo& f = fields_[size_t(i)];
                 const char* p = rec.data() + offsets_[size_t(i)];
-                const uint32_t b = f.length == 4 ? uint32_t(rdLe32(p)) : uint32_t(parseDbfNumber(std::string_view(p, 10)));
+                uint32_t b = 0;
                 std::string text;
                 uint32_t nb = 0;
-                if (!memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
+                const bool badPointer = !memoPointer(p, f.length, b);
+                if (badPointer)
+                    err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
+                if (badPointer || !memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
                     err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
                     fresh.close();
                     std::remove(tmpMemo.c_str());

@@ -81,6 +81,10 @@ public:
     // Last update date from the header as "YYYYMMDD".
     std::string lastUpdate() const;
 
+    // Reads the header of a DBF file without opening it as a table and without any lock, so that
+    // a file others hold open can be probed: version byte, code-page mark, field list.
+    static bool readHeader(const std::string& path, DbfHeader& out, Error& err);
+
     // An empty table of the same structure, format and code page.
     bool copyStructure(const std::string& path, Error& err) const;
 
@@ -255,6 +259,7 @@ private:
     // Read-ahead window for record reads of exclusive or read-only tables.
     std::string window_;
     uint64_t windowStart_ = 0;
+    uint32_t lastRead_ = 0;
 };
 
 } // namespace xbase

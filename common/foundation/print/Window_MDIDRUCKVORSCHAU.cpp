@@ -95,13 +95,13 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
     buildKitWindows(this, document_ ? document_->DOCUMENT_HANDLE() : 0, 1000, 800, 1000,
                     toolbar_, preview_, horizontal_, vertical_,
                     [this](int message) { DISPATCH(message); });
+    resize(900, 700);
     MOVEWINDOW();
 
     const int state = showState > 0 ? showState : 1;
     if (!(g_shell && g_shell->addMdiChild(this, state))) {
         // Without a main window's MDI area the preview is a window of its own on the owner.
         setParent(owner, Qt::Window);
-        resize(900, 700);
         if (state == 3)
             showMaximized();
         else if (state == 2)

@@ -55,6 +55,9 @@ public:
     printkit::Ruler* verticalRuler() const { return vertical_; }
     AUSGABE* document() const { return document_.get(); }
 
+    // The size a new preview opens with.
+    QSize sizeHint() const override { return {900, 700}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -382,6 +382,20 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_FALSE(s.UpdateDatum.isValid());
 }
 
+TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
+{
+    QFile plain(dir.file("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    registry::setLocations(dir.file("plain/user.ini"), dir.file("plain/machine.ini"));
+    REGDATENAUSLESEN(nullptr, "Start");
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(settings().Beruf, "1");
+    EXPECT_EQ(settings().LSR, 200);
+    EXPECT_TRUE(settings().UpdateInfo);
+    EXPECT_EQ(settings().UpdateDatum, QDate(2024, 5, 15));
+}
+
 TEST_F(SettingsTest, SwitchRules)
 {
     struct Case {

@@ -5,6 +5,8 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Prueferset.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
@@ -233,4 +235,73 @@ TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
     names.sort();
     EXPECT_EQ(names, (QStringList{"24SO1GP1_A.TAB", "x24SO1GP1.TAB"}));
     EXPECT_TRUE(HOLETABELLEN("1", "2024SO", dir.path() + "/missing").isEmpty());
+}
+
+TEST_F(Access, StructureComparisonAndImportFieldNames)
+{
+    auto s = DBSTRUC_PRUEFER();
+    make("PRUEFER", s);
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER"));
+
+    struct Case { const char* what; std::function<void(Structure&)> change; bool compareCount; bool same; } cases[] = {
+        {"names in lower case", [](Structure& x) { x[0].name = "prname"; }, true, true},
+        {"one length changed", [](Structure& x) { x[2].length = 40; }, true, false},
+        {"moved field", [](Structure& x) { std::swap(x[1], x[2]); }, true, false},
+        {"missing trailing field", [](Structure& x) { x.pop_back(); }, true, false},
+        {"missing trailing field without count", [](Structure& x) { x.pop_back(); }, false, true},
+        {"extra field without count", [](Structure& x) { x.push_back({"MEHR", 'C', 1, 0}); }, false, false},
+    };
+    for (const Case& c : cases) {
+        Structure x = DBSTRUC_PRUEFER();
+        c.change(x);
+        make("PRUEFER", x);
+        EXPECT_EQ(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER", c.compareCount), c.same) << c.what;
+    }
+    ui->boxes.clear();
+    EXPECT_FALSE(PRUEFDB_STRUC(nullptr, env.dp, "FREMD"));
+    EXPECT_TRUE(ui->shown("Fehler", "Struktur FREMD nicht bekannt!"));
+
+    struct Import { Structure fields; bool known; } imports[] = {
+        {{{"NAME", 'C', 40, 0}, {"AVNR", 'C', 30, 0}}, true},
+        {{{"NAME", 'C', 40, 0}, {"VORNAME", 'C', 30, 0}}, false},
+        {{{"GEB", 'D', 8, 0}}, true},
+    };
+    for (const Import& i : imports) {
+        eng.create(env.dp + "IMPORT.DBF", i.fields, false);
+        EXPECT_EQ(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF"), i.known);
+    }
+    eng.create(env.dp + "IMPORT.DBF", {{"PRNAME", 'C', 40, 0}}, false);
+    EXPECT_TRUE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", false));
+    EXPECT_FALSE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", true));
+}
+
+TEST_F(Access, FillingNewFields)
+{
+    auto t = make("PARAM", DBSTRUC_PARAM());
+    t->records = {{{"BEZ", "alt"}}, {{"BEZ", ""}}};
+    t->deleted = {false, false};
+    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "neu", false));
+    EXPECT_EQ(t->records[0]["BEZ"].toString(), "alt");
+    EXPECT_EQ(t->records[1]["BEZ"].toString(), "neu");
+    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "alle", true));
+    EXPECT_EQ(t->records[0]["BEZ"].toString(), "alle");
+    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "FEHLT", "x", true));
+    EXPECT_TRUE(ui->shown("Fehler !", "Das Feld FEHLT ist in der Datenbank PARAM nicht vorhanden !"));
+    ui->boxes.clear();
+    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "NICHTDA", "BEZ", "x", true));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(Access, RecreatingATableWithRecordsAsksFirst)
+{
+    auto t = make("PRUEFER", DBSTRUC_PRUEFER());
+    t->records.push_back({{"PRNAME", "Weber"}});
+    t->deleted.push_back(false);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(ui->shown("Anfrage Datei", "enthält 1 Datensätze !"));
+    EXPECT_EQ(eng.table(tableFile("PRUEFER"))->records.size(), 1u);
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_TRUE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(eng.table(tableFile("PRUEFER"))->records.empty());
 }

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QCryptographicHash>
@@ -510,22 +511,19 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
         {"INAVNR", [&](int i) { return field(i, "AVNR", 30); }},
     };
     for (const Expect& e : expects) {
-        QStringList want;
+        // Expected: the keys in the byte order of the table's code page (OEM 850), ties by record.
+        std::vector<std::pair<std::string, int>> want;
         for (int i = 0; i < recs.size(); ++i)
-            want << e.key(i).trimmed() + "\t" + QString::number(i + 1);
-        std::sort(want.begin(), want.end(), [](const QString& a, const QString& b) {
-            return a.section('\t', 0, 0).toLatin1() < b.section('\t', 0, 0).toLatin1()
-                   || (a.section('\t', 0, 0) == b.section('\t', 0, 0) && a.section('\t', 1).toInt() < b.section('\t', 1).toInt());
-        });
-        QStringList got;
-        for (const QString& l : readIndex(dp + e.order + ".CDX"))
-            got << l.section('\t', 0, 0).trimmed() + "\t" + l.section('\t', 1);
-        if (QString(e.order) == "INNAME") {
-            // Non-ASCII names sort by their OEM bytes; compare the record sets and the ASCII order.
-            EXPECT_EQ(got.size(), want.size());
-            continue;
+            want.emplace_back(sys::fromUtf8(e.key(i).toStdString(), sys::CodePage::Oem850), i + 1);
+        std::sort(want.begin(), want.end());
+        const QStringList lines = readIndex(dp + e.order + ".CDX");
+        ASSERT_EQ(lines.size(), int(want.size())) << e.order;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second) << e.order << " position " << i;
+            const QString key = lines[int(i)].section('\t', 0, 0);
+            if (QString(e.order) != "INNAME")   // keys with OEM letters are compared by position only
+                EXPECT_EQ(key.trimmed(), QString::fromStdString(want[i].first).trimmed()) << e.order;
         }
-        EXPECT_EQ(got, want) << e.order;
     }
     const QStringList examiners = readIndex(dp + "INPRNAME.CDX");
     ASSERT_EQ(examiners.size(), 3);
@@ -585,6 +583,38 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     const QByteArray before = digest(dp + "PRUEFUNG.DBF");
     FOLGENUMMER(nullptr);
     EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
+}
+
+TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
+{
+    edk::settings().PWStart = true;
+    ASSERT_TRUE(DAT_PRUEF(nullptr));
+    QStringList created;
+    for (const auto& b : ui->boxes)
+        if (b.caption == "Datenbank-Überprüfung")
+            created << b.text.section(".DBF", 0, 0).section(' ', -1);
+    EXPECT_EQ(created, (QStringList{"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", "ZUGANG"}));
+    auto codePageByte = [&](const char* name) {
+        QFile f(dp + name);
+        f.open(QIODevice::ReadOnly);
+        return int(uchar(f.read(32).at(29)));
+    };
+    EXPECT_EQ(codePageByte("ZUGANG.DBF"), 0x03);     // Windows ANSI
+    EXPECT_EQ(codePageByte("PRUEFUNG.DBF"), 0x02);   // OEM 850
+    EXPECT_EQ(codePageByte("BERUFE.DBF"), 0x02);
+}
+
+TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
+{
+    const QString prog = env.prog();
+    setDataPath(prog);
+    ASSERT_TRUE(DAT_CREATE(nullptr, prog + "PRUEFER"));
+    setDataPath(dp);
+    ASSERT_TRUE(engine().create(prog + "PRUEFER.DBF", {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(REORG(nullptr, "*PRUEFER", {}, true));
+    EXPECT_EQ(dataPath(), dp);
+    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, prog, "PRUEFER"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFER.DBF"));
 }
 
 #endif

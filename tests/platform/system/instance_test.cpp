@@ -25,20 +25,30 @@ QStringList captions()
     return out;
 }
 
-// Starts `n` helpers that claim at the same moment; returns their exit codes.
-std::vector<int> raceHelpers(int n, int holdMs)
+// Starts `n` helpers that claim at the same moment. A helper that passes holds its registration
+// until every other one has ended, however late the system let it start; returns the exit codes.
+std::vector<int> raceHelpers(int n)
 {
-    const qint64 go = QDateTime::currentMSecsSinceEpoch() + 400;
+    const qint64 go = QDateTime::currentMSecsSinceEpoch() + 300;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int i = 0; i < n; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(EDK_INSTANCE_HELPER),
-                 {QString::number(go), QString::number(holdMs)});
+        p->start(QStringLiteral(EDK_INSTANCE_HELPER), {QString::number(go), QStringLiteral("-1")});
         procs.push_back(std::move(p));
     }
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 20000;
+    auto running = [&] {
+        return std::count_if(procs.begin(), procs.end(), [](const auto& p) {
+            return p->state() != QProcess::NotRunning;
+        });
+    };
+    while (running() > 1 && QDateTime::currentMSecsSinceEpoch() < deadline)
+        for (auto& p : procs)
+            p->waitForFinished(20);
     std::vector<int> codes;
     for (auto& p : procs) {
-        if (!p->waitForFinished(20000)) {
+        p->closeWriteChannel();
+        if (p->state() != QProcess::NotRunning && !p->waitForFinished(5000)) {
             p->kill();
             p->waitForFinished();
             codes.push_back(-1);
@@ -116,12 +126,13 @@ TEST(MainWindowList, ClaimMatchesCaptionsExactly)
 TEST(MainWindowList, OfProgramsStartedTogetherExactlyOneRuns)
 {
     for (int round = 0; round < 4; ++round) {
-        const std::vector<int> codes = raceHelpers(3, 600);
+        const std::vector<int> codes = raceHelpers(3);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 1) << "round " << round;
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 2) << "round " << round;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 3), 2)
+            << "round " << round << ": " << ::testing::PrintToString(codes);
     }
     // Once the running one has ended, the next start passes.
-    const std::vector<int> codes = raceHelpers(1, 0);
+    const std::vector<int> codes = raceHelpers(1);
     EXPECT_EQ(codes, std::vector<int>{0});
 }
 

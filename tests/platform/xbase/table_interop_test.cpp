@@ -182,3 +182,104 @@ INSTANTIATE_TEST_SUITE_P(Formats, TableInterop, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
+
+namespace {
+
+// Visual FoxPro's binary field types: integer, currency, date-time and double, written by the
+// python dbf module and read here, and written here and read by dbfread.
+TEST(TableInteropTypes, VisualFoxProBinaryFields) {
+    testsupport::TempDir dir;
+    const QString peer = dir.file("VFPTYPES.DBF");
+    int code = 0;
+    QString errors;
+    runCapture(testsupport::systemPython(),
+               {"-c",
+                "import dbf, datetime, decimal, sys\n"
+                "t = dbf.Table(sys.argv[1], 'N1 I; C1 Y; T1 T; B1 B; M1 M', dbf_type='vfp', codepage='cp1252')\n"
+                "t.open(dbf.READ_WRITE)\n"
+                "t.append((42, decimal.Decimal('12.3456'), datetime.datetime(2024,5,6,7,8,9), 3.25, 'Grüße'))\n"
+                "t.append((-7, decimal.Decimal('-1.5'), None, -0.5, ''))\n"
+                "t.close()\n",
+                peer},
+               code, &errors);
+    ASSERT_EQ(code, 0) << errors.toStdString();
+    Table t;
+    Error err;
+    ASSERT_TRUE(t.open(peer.toStdString(), ShareMode::Shared, true, err)) << err.message;
+    ASSERT_EQ(t.recordCount(), 2u);
+    ASSERT_TRUE(t.go(1, &err));
+    EXPECT_DOUBLE_EQ(t.getDouble("N1"), 42);
+    EXPECT_DOUBLE_EQ(t.getDouble("C1"), 12.3456);
+    EXPECT_EQ(t.getString("T1"), "20240506070809");
+    EXPECT_EQ(t.getDate(t.fieldIndex("T1")), "20240506");
+    EXPECT_DOUBLE_EQ(t.getDouble("B1"), 3.25);
+    EXPECT_EQ(t.getString("M1"), "Grüße");
+    ASSERT_TRUE(t.go(2, &err));
+    EXPECT_DOUBLE_EQ(t.getDouble("N1"), -7);
+    EXPECT_DOUBLE_EQ(t.getDouble("C1"), -1.5);
+    EXPECT_EQ(t.getString("T1"), "");
+    t.close();
+
+    const std::string own = dir.file("OWN.DBF").toStdString();
+    ASSERT_TRUE(Table::create(own, {{"N1", 'I', 4, 0}, {"C1", 'Y', 8, 4}, {"T1", 'T', 8, 0}, {"B1", 'B', 8, 2},
+                               {"M1", 'M', 4, 0}}, // dbfread looks for a memo file whenever a B field is there
+                              TableFormat::VisualFoxPro, CodePage::Ansi1252, err))
+        << err.message;
+    ASSERT_TRUE(t.open(own, ShareMode::Exclusive, false, err));
+    ASSERT_TRUE(t.appendBlank(err));
+    ASSERT_TRUE(t.putDouble("N1", -123456, err));
+    ASSERT_TRUE(t.putDouble("C1", 99.125, err));
+    ASSERT_TRUE(t.putDate("T1", "20240229", err));
+    ASSERT_TRUE(t.putDouble("B1", 0.1, err));
+    Error e;
+    EXPECT_FALSE(t.putDouble("N1", 3e9, e));
+    EXPECT_EQ(e.code, ErrorCode::ValueTooLong);
+    ASSERT_TRUE(t.close(&err));
+    const QByteArray out = runCapture(testsupport::systemPython(),
+                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(own), "cp1252"}, code, &errors);
+    ASSERT_EQ(code, 0) << errors.toStdString();
+    const QJsonObject vals =
+        QJsonDocument::fromJson(out).object().value("records").toArray().at(0).toObject().value("values").toObject();
+    EXPECT_DOUBLE_EQ(vals.value("N1").toDouble(), -123456);
+    EXPECT_DOUBLE_EQ(vals.value("C1").toDouble(), 99.125);
+    EXPECT_EQ(vals.value("T1").toString().toStdString(), "20240229000000");
+    EXPECT_DOUBLE_EQ(vals.value("B1").toDouble(), 0.1);
+}
+
+// A dBase IV table with its memo file (block headers FF FF 08 00), written by Perl's XBase and
+// marked 0x8B as dBase IV writes it: read here, refused for writing.
+TEST(TableInteropTypes, DBaseFourMemosAreRead) {
+    testsupport::TempDir dir;
+    const QString base = dir.file("D4");
+    int code = 0;
+    QString errors;
+    runCapture("perl",
+               {"-MXBase", "-e",
+                "my $t = XBase->create(name => $ARGV[0], version => 4, field_names => ['NAME','NOTIZ','ZAHL'],"
+                " field_types => ['C','M','N'], field_lengths => [20,10,8], field_decimals => [0,0,2]) or die XBase->errstr;"
+                " $t->set_record(0, \"M\\xfcller\", \"Memo eins \\xe4\\xf6\\xfc\", 12.5) or die $t->errstr;"
+                " $t->set_record(1, 'Zwei', 'x' x 1500, -3) or die $t->errstr; $t->close;",
+                base},
+               code, &errors);
+    ASSERT_EQ(code, 0) << errors.toStdString();
+    const std::string path = (base + ".dbf").toStdString();
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("\x8B", 1);
+    }
+    Table t;
+    Error err;
+    EXPECT_FALSE(t.open(path, ShareMode::Exclusive, false, err));
+    EXPECT_EQ(err.code, ErrorCode::Unsupported);
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+    ASSERT_EQ(t.recordCount(), 2u);
+    ASSERT_TRUE(t.go(1, &err));
+    EXPECT_EQ(t.getTrimmed("NAME"), "Müller");
+    EXPECT_EQ(t.getString("NOTIZ"), "Memo eins äöü");
+    EXPECT_DOUBLE_EQ(t.getDouble("ZAHL"), 12.5);
+    ASSERT_TRUE(t.go(2, &err));
+    EXPECT_EQ(t.getString("NOTIZ"), std::string(1500, 'x'));
+}
+
+} // namespace

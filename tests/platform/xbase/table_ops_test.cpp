@@ -431,3 +431,43 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText) {
+    // The probe reads a table that another open holds exclusively.
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+    DbfHeader h;
+    ASSERT_TRUE(Table::readHeader(path, h, err)) << err.message;
+    EXPECT_EQ(h.version, 0xF5);
+    EXPECT_EQ(h.fields.size(), sampleFields().size());
+    EXPECT_EQ(h.fields[0].info.name, "NAME");
+    EXPECT_FALSE(Table::readHeader(dir.file("NONE.DBF").toStdString(), h, err));
+    EXPECT_EQ(err.code, ErrorCode::FileNotFound);
+    t.close();
+
+    // A memo pointer that is not a number is a damaged pointer, not block 0 or a huge block.
+    for (const char* junk : {"  12ab    ", "-5        ", "1e30      ", "99999999999"}) {
+        {
+            QFile f(QString::fromStdString(path));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(32 * 8 + 1 + 1 + 30 + 20 + 10 + 5 + 8 + 1);
+            f.write(junk, 10);
+        }
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+        ASSERT_TRUE(t.go(1, &err));
+        std::string memo;
+        Error e;
+        EXPECT_FALSE(t.getMemo(t.fieldIndex("NOTIZ"), memo, e)) << junk;
+        EXPECT_EQ(e.code, ErrorCode::CorruptMemo) << junk;
+        EXPECT_EQ(t.getString("NOTIZ"), "") << junk;
+        // Writing a new text does not follow the damaged pointer.
+        ASSERT_TRUE(t.putString("NOTIZ", "repariert", err)) << err.message;
+        ASSERT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, err));
+        EXPECT_EQ(memo, "repariert");
+        t.close();
+    }
+}
+
+} // namespace

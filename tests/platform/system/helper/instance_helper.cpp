@@ -1,6 +1,6 @@
 // Helper of the single-instance tests: waits for a common start time, claims the registration of
 // the examdesk main window and holds it for a while.
-// Usage: instance_helper <start, ms since the epoch> <hold ms>
+// Usage: instance_helper <start, ms since the epoch> <hold ms, or -1: until stdin closes>
 // Exit code: 0 ran, 3 refused (another instance found), 4 registry unusable, 2 bad arguments.
 #include "platform/system/instance.h"
 
@@ -28,6 +28,11 @@ int main(int argc, char** argv)
     }
     std::puts("RUN");
     std::fflush(stdout);
-    QThread::msleep(static_cast<unsigned long>(hold));
+    if (hold < 0) {
+        while (std::fgetc(stdin) != EOF) {
+        }
+    } else {
+        QThread::msleep(static_cast<unsigned long>(hold));
+    }
     return 0;
 }

@@ -1,0 +1,165 @@
+// Table engine timings on a candidate-like table: about 60 fields, 2.5 KB a record, one memo,
+// five index files. Prints each figure and its target.
+//
+//   bench_xbase [records] [folder]
+#include "platform/xbase/table.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace xbase;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+std::vector<FieldInfo> candidateFields() {
+    std::vector<FieldInfo> f = {
+        {"PERSNR", 'C', 50, 0}, {"AVNR", 'C', 30, 0},   {"ANREDE", 'C', 40, 0}, {"NAME", 'C', 40, 0},
+        {"STRASSE", 'C', 40, 0}, {"PLZ", 'C', 5, 0},    {"ORT", 'C', 40, 0},    {"GEBDATUM", 'D', 8, 0},
+        {"LZ1DATUM", 'D', 8, 0}, {"LZ2DATUM", 'D', 8, 0}, {"JAHR", 'C', 6, 0},   {"PNR", 'C', 5, 0},
+        {"JAHR_G", 'C', 6, 0},   {"PNR_G", 'C', 5, 0},  {"TINDEX", 'C', 25, 0}, {"BEMERKUNG", 'M', 10, 0},
+    };
+    for (int i = 0; i < 30; ++i)
+        f.push_back({"TEXT" + std::to_string(i), 'C', 70, 0});
+    for (int i = 0; i < 14; ++i)
+        f.push_back({"PUNKTE" + std::to_string(i), 'N', 8, 2});
+    return f;
+}
+
+void check(bool ok, const Error& err, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", what, err.message.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const std::string dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/bench_xbase";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/PRUEFUNG.DBF";
+    Error err;
+    check(Table::create(path, candidateFields(), TableFormat::FoxPro2, CodePage::Oem850, err), err, "create");
+
+    Table t;
+    check(t.open(path, ShareMode::Exclusive, false, err), err, "open");
+    const char* keys[][2] = {{"INNR", "JAHR+PNR"}, {"INNRG2", "JAHR_G+PNR_G"}, {"INNAME", "UPPER(NAME)"},
+                             {"INAVNR", "AVNR"}, {"INTIND", "TINDEX"}};
+    for (auto& k : keys) {
+        IndexOptions o;
+        o.keyExpr = k[1];
+        check(t.createIndex(dir + "/" + k[0] + ".CDX", IndexFormat::CDX, o, {}, err), err, "createIndex");
+    }
+    t.setOrder(0);
+    unsigned recordLength = 1;
+    for (const auto& f : t.fields())
+        recordLength += unsigned(f.length);
+    std::printf("record length %u bytes, %d fields, %d records, 5 CDX indexes\n", recordLength, t.fieldCount(), n);
+
+    // 1. Appends with five indexes attached.
+    std::mt19937 rng(42);
+    const char* names[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
+                           "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf"};
+    std::vector<std::string> nameKeys;
+    auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        const std::string name = std::string(names[rng() % 16]) + ", Vorname " + std::to_string(rng() % 100000);
+        bool ok = t.appendBlank(err) && t.putString(3, name, err) &&
+                  t.putString(0, "P" + std::to_string(i) + "_" + std::to_string(i % 97), err) &&
+                  t.putString(1, "AV" + std::to_string(1000000 + i), err) && t.putString(5, std::to_string(10000 + rng() % 90000), err) &&
+                  t.putString(6, "Köln", err) && t.putDate(7, "19990101", err) && t.putString(10, "2024SO", err) &&
+                  t.putString(11, std::to_string(10000 + i % 90000), err) && t.putString(12, "2025WI", err) &&
+                  t.putString(13, std::to_string(20000 + i % 80000), err) &&
+                  t.putString(14, "T" + std::to_string(900000000 + i), err) && t.putDouble(46, double(rng() % 10000) / 100.0, err);
+        if (ok && i % 4 == 0)
+            ok = t.putString(15, "Bemerkung zum Prüfling " + std::to_string(i) + std::string(80, '.'), err);
+        check(ok, err, "append");
+        if (i % 10 == 0)
+            nameKeys.push_back(name);
+    }
+    check(t.flush(err), err, "flush");
+    auto t1 = Clock::now();
+    const double appendRate = n / seconds(t0, t1);
+    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s)      target >= 20000/s\n", appendRate, seconds(t0, t1));
+
+    // 2. Rebuild of all five indexes.
+    t0 = Clock::now();
+    check(t.reindex(err), err, "reindex");
+    t1 = Clock::now();
+    std::printf("rebuild 5 indexes:       %8.3f s, %.3f s per index of %d keys  target < 0.5 s per index\n",
+                seconds(t0, t1), seconds(t0, t1) / 5, n);
+
+    // 3. Seeks by upper-case name.
+    check(t.setOrder("INNAME", &err), err, "order");
+    std::vector<std::string> probes;
+    for (int i = 0; i < n; ++i) {
+        std::string k = nameKeys[rng() % nameKeys.size()];
+        for (char& c : k)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        // Umlauts are upper-cased through the code page by the index; ASCII probe keys keep the
+        // comparison simple, names with umlauts are sought by their unchanged beginning.
+        probes.push_back(k.find('\xC3') == std::string::npos ? k : k.substr(0, 1));
+    }
+    int hits = 0;
+    t0 = Clock::now();
+    for (const auto& k : probes)
+        hits += t.seek(k, false, nullptr) ? 1 : 0;
+    t1 = Clock::now();
+    std::printf("seek:                    %8.2f us per seek (%d of %zu found)  target < 20 us\n",
+                seconds(t0, t1) * 1e6 / double(probes.size()), hits, probes.size());
+
+    // 4. Full scan with a filter, against reading the file raw.
+    check(t.setOrder(0, &err), err, "order 0");
+    check(t.close(&err), err, "close");
+    const auto rawStart = Clock::now();
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::vector<char> buf(1 << 20);
+        size_t total = 0;
+        ssize_t r;
+        while ((r = ::read(fd, buf.data(), buf.size())) > 0)
+            total += size_t(r);
+        ::close(fd);
+        if (total == 0)
+            std::printf("empty file?\n");
+    }
+    const double raw = seconds(rawStart, Clock::now());
+    check(t.open(path, ShareMode::Exclusive, false, err), err, "reopen");
+    check(t.setFilter("PUNKTE0 > 50 .AND. ORT = 'Köln'", err), err, "filter");
+    int matched = 0;
+    t0 = Clock::now();
+    for (t.goTop(); !t.eof(); t.skip())
+        ++matched;
+    t1 = Clock::now();
+    const double scan = seconds(t0, t1);
+    std::printf("filtered scan:           %8.3f s (%d of %d match); raw read() %.3f s; ratio %.2f  target <= 3\n", scan,
+                matched, n, raw, scan / raw);
+    check(t.setFilter("", err), err, "filter off");
+
+    // 5. Pack after deleting every tenth record (indexes attached and rebuilt).
+    for (const auto& k : keys)
+        check(t.openIndex(dir + "/" + k[0] + ".CDX", err), err, "openIndex");
+    for (uint32_t r = 1; r <= t.recordCount(); r += 10) {
+        t.go(r);
+        check(t.deleteRecord(err), err, "delete");
+    }
+    t0 = Clock::now();
+    check(t.pack(err), err, "pack");
+    t1 = Clock::now();
+    std::printf("pack (memo + 5 indexes): %8.3f s, %u records left\n", seconds(t0, t1), t.recordCount());
+    t.close();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,188 @@
+#include "common/foundation/dialogs/Systempruefung.h"
+
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "platform/system/instance.h"
+#include "platform/system/sysinfo.h"
+#include "platform/ui/ui.h"
+
+#include <QSysInfo>
+#include <QWidget>
+#include <memory>
+
+namespace edk {
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const char* const SHELL_MARK = "STANDARDSHELLWINDOW";
+
+std::unique_ptr<sys::MainWindowRegistration>& ownRegistration()
+{
+    static std::unique_ptr<sys::MainWindowRegistration> r;
+    return r;
+}
+
+// The caller's caption text up to two characters before its last "*".
+QString programName(const QString& captionText)
+{
+    const qsizetype star = captionText.lastIndexOf(QLatin1Char('*'));
+    return star < 0 ? QString() : captionText.left(std::max<qsizetype>(0, star - 1));
+}
+
+} // namespace
+
+int RESSOURCENINFO(QWidget* oOwner)
+{
+    const auto& source = dialogs::context().freeResourcesPercent;
+    const int percent = source ? source() : 100;
+    if (RESSOURCEN_HINWEIS && percent < 40) {
+        const bool keep = ui::askYesNo(
+            oOwner, QStringLiteral("Hinweis"),
+            QStringLiteral("Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als "
+                           "40%, aktuell ") +
+                QString::number(percent) + QStringLiteral("%") + CRLF +
+                QStringLiteral("Die Überprüfung auf bereits geöffnete Programme oder Dateien kann "
+                               "möglicherweise nicht korrekt ausgeführt werden.") +
+                CRLF + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") + CRLF +
+                CRLF +
+                QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
+                               "angezeigt werden ?"));
+        if (!keep)
+            RESSOURCEN_HINWEIS = false;
+    }
+    return percent;
+}
+
+bool PRUEFTASK(QWidget* oOwner, const QString& captionText)
+{
+    RESSOURCENINFO(oOwner);
+    QStringList texts{captionText};
+    if (captionText != CERTDESK_SUCHTEXT)
+        texts << CERTDESK_SUCHTEXT;
+
+    // This program's own registration (a repeated check) is not another instance.
+    std::vector<qint64> own;
+    if (ownRegistration())
+        own.push_back(ownRegistration()->handle());
+    sys::MainWindowRegistration::Claim claim;
+    if (ownRegistration())
+        claim.windows = sys::topLevelWindows(); // already registered: only look
+    else
+        claim = sys::MainWindowRegistration::claim(texts, captionText, own);
+    if (claim.registered)
+        ownRegistration() = std::move(claim.registered);
+    if (claim.windows.empty())
+        return false;
+
+    bool found = false;
+    for (const QString& text : texts) {
+        for (const sys::TopWindow& w : claim.windows) {
+            const QString caption = w.caption.trimmed().left(1023);
+            if (w.handle == 0 || std::find(own.begin(), own.end(), w.handle) != own.end() ||
+                !sys::captionMatches(caption, {text}))
+                continue;
+            sys::tone(1000, 111);
+            ui::information(oOwner, QStringLiteral("Hinweis"),
+                            QStringLiteral("Das Programm: ") + CRLF + caption + CRLF +
+                                QStringLiteral("aus der Torvex-Programm-Familie ist bereits in "
+                                               "einer Instanz geöffnet!") +
+                                CRLF + QStringLiteral("Das aktuell gestartete Programm >") +
+                                programName(captionText) +
+                                QStringLiteral("< kann nicht ausgeführt werden.") + CRLF + CRLF +
+                                QStringLiteral("Bitte schließen Sie erst die andere Anwendung."));
+            found = true;
+        }
+    }
+    return found;
+}
+
+std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS()
+{
+    std::vector<FensterEintrag> out;
+    for (const sys::TopWindow& w : sys::topLevelWindows())
+        out.push_back({w.handle, w.caption.trimmed().left(1023)});
+    return out;
+}
+
+bool ADDWINDOWTOARRAY(qint64 handle, std::vector<qint64>& list)
+{
+    if (handle == 0)
+        return false;
+    list.push_back(handle);
+    return true;
+}
+
+std::vector<qint64> GETALLTOPLEVELWINDOWS()
+{
+    std::vector<qint64> out;
+    for (const sys::TopWindow& w : sys::topLevelWindows())
+        if (!ADDWINDOWTOARRAY(w.handle, out))
+            break;
+    return out;
+}
+
+QString GETWINDOWCAPTION(qint64 handle)
+{
+    for (const sys::TopWindow& w : sys::topLevelWindows())
+        if (w.handle == handle)
+            return w.caption.left(1023).trimmed();
+    return {};
+}
+
+void SETHAUPTFENSTERTITEL(const QString& caption)
+{
+    if (ownRegistration())
+        ownRegistration()->setCaption(caption);
+}
+
+void HAUPTFENSTERABMELDEN()
+{
+    ownRegistration().reset();
+}
+
+void MARKIEREHAUPTFENSTER(QWidget* window)
+{
+    if (window)
+        window->setProperty(SHELL_MARK, true);
+}
+
+QWidget* GETSHELL(QWidget* window)
+{
+    for (QWidget* w = window; w; w = w->parentWidget())
+        if (w->property(SHELL_MARK).toBool())
+            return w;
+    return nullptr;
+}
+
+QString OSVERSION(bool lShow)
+{
+    QString description = QSysInfo::prettyProductName();
+    if (!QSysInfo::kernelVersion().isEmpty())
+        description += QStringLiteral(" (Kernel ") + QSysInfo::kernelVersion() + QLatin1Char(')');
+    return OSVERSION(lShow, description);
+}
+
+QString OSVERSION(bool lShow, const QString& descriptionIn)
+{
+    QString result = descriptionIn.trimmed();
+    if (result.contains(QLatin1String("unknown"), Qt::CaseInsensitive)) {
+        QString name;
+        if (result.contains(QLatin1String("6.0")))
+            name = QStringLiteral("VISTA oder Server 2008");
+        else if (result.contains(QLatin1String("6.1")))
+            name = QStringLiteral("Windows 7");
+        else if (result.contains(QLatin1String("6.2")))
+            name = QStringLiteral("Windows 8 oder Server 2012");
+        else
+            name = QStringLiteral("unbekannter Name des Betriebssystems");
+        const qsizetype paren = result.indexOf(QLatin1Char('('));
+        if (paren >= 0)
+            result = name + QLatin1Char(' ') + result.mid(std::max<qsizetype>(0, paren - 1));
+    }
+    if (lShow)
+        ui::information(nullptr, QString(), result);
+    return result;
+}
+
+} // namespace edk

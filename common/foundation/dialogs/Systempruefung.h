@@ -1,0 +1,57 @@
+// Start checks of both programs: the single-instance check (no second program of the family on
+// this user's desktop), the low-resources warning, finding the main window from any window, and
+// the name of the operating system.
+//
+// The list of "top-level windows" is the registry of main windows of platform/system/instance:
+// a program that passes PRUEFTASK is registered there with the caption text it was checked with
+// until it ends, and the check and the registration happen in one step, so that of two programs
+// started at the same moment only one passes. The main window may refine its registered caption
+// with SETHAUPTFENSTERTITEL once its start-up has finished.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace edk {
+
+// The main window's caption part of the print program.
+inline const QString CERTDESK_SUCHTEXT = QStringLiteral("Vizozazu-Varav IV21 * Version");
+
+struct FensterEintrag {
+    qint64 handle = 0;
+    QString caption;
+};
+
+// True (after a tone and a box per matching window) when a main window whose caption contains
+// `captionText` or the print program's caption is open. False: this program is now registered
+// under `captionText`.
+bool PRUEFTASK(QWidget* oOwner, const QString& captionText);
+// The free system resources in percent; below 40 % asks whether to keep warning in this run.
+int RESSOURCENINFO(QWidget* oOwner);
+
+std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS();
+std::vector<qint64> GETALLTOPLEVELWINDOWS();
+// Enumeration step: false for the null handle (ends the enumeration), else appends it.
+bool ADDWINDOWTOARRAY(qint64 handle, std::vector<qint64>& list);
+// The caption of a registered window, trimmed, at most 1023 characters; "" when unknown.
+QString GETWINDOWCAPTION(qint64 handle);
+
+// Changes the caption under which this program is registered (after PRUEFTASK passed).
+void SETHAUPTFENSTERTITEL(const QString& caption);
+// Ends this program's registration (the program is closing).
+void HAUPTFENSTERABMELDEN();
+
+// Marks `window` as the main window that GETSHELL finds.
+void MARKIEREHAUPTFENSTER(QWidget* window);
+// The main window above `window` (itself when it is the main window), following the parents;
+// nullptr when the chain does not reach one.
+QWidget* GETSHELL(QWidget* window);
+
+// The name of the operating system; with `lShow` it is shown in a box as well.
+QString OSVERSION(bool lShow = false);
+// The same for a given description of the system.
+QString OSVERSION(bool lShow, const QString& description);
+
+} // namespace edk

@@ -1,0 +1,232 @@
+// Index files laid out by another writer (tests/platform/xbase/scripts/foreign_index.py, made
+// from the published format descriptions): a compound CDX with three tags and a Clipper NTX with
+// shuffled item slots and equal keys out of record order. They are read here, changed here, and
+// the changed files read again by Perl's XBase::Index.
+#include "platform/xbase/index.h"
+#include "platform/system/codepage.h"
+#include "support/temp_env.h"
+#include "test_records.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace xbase;
+using testsupport::TempDir;
+using xbase_test::MemTable;
+using xbase_test::padded;
+
+namespace {
+
+const CodePage cp = CodePage::Ansi1252;
+
+MemTable records(uint32_t n)
+{
+    MemTable t;
+    t.fields = {{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 10, 2}, {"DATUM", 'D', 8, 0}};
+    std::mt19937 rng(17);
+    const char* stems[] = {"Müller", "meier", "Özkan", "Abel", "Zöllner", "Bauer", "Ärmel", "Kuhn"};
+    for (uint32_t i = 0; i < n; ++i) {
+        std::string name = stems[rng() % 8];
+        if (rng() % 4)
+            name += " " + std::to_string(rng() % 60);
+        const double betrag = double(int(rng() % 20001) - 10000) / 100.0;
+        const int32_t jd = rng() % 10 == 0 ? 0 : julianFromYmd(1960 + int(rng() % 60), 1 + int(rng() % 12), 1 + int(rng() % 28));
+        t.rows.push_back({padded(sys::fromUtf8(name, cp), 20), Value::numeric(betrag, 10, 2), Value::dateValue(jd)});
+    }
+    return t;
+}
+
+void writeCsv(const MemTable& t, const std::string& path)
+{
+    std::ofstream out(path);
+    for (const auto& row : t.rows) {
+        std::string name = sys::toUtf8(row[0].str, cp);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        out << name << ';' << row[1].num << ';' << row[2].date << '\n';
+    }
+}
+
+std::vector<uint32_t> walk(Index& idx)
+{
+    std::vector<uint32_t> out;
+    Error err;
+    for (uint32_t r = idx.first(err); r; r = idx.next(err))
+        out.push_back(r);
+    EXPECT_FALSE(err) << err.message;
+    return out;
+}
+
+// Expected order: by the given key, equal keys by record number (falling when asked).
+template <class Key> std::vector<uint32_t> order(const MemTable& t, Key key, bool (*take)(const MemTable&, uint32_t), bool recDesc = false)
+{
+    std::vector<uint32_t> recs;
+    for (uint32_t r = 1; r <= t.rows.size(); ++r)
+        if (take(t, r))
+            recs.push_back(r);
+    std::stable_sort(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = key(t, a), kb = key(t, b);
+        if (ka != kb)
+            return ka < kb;
+        return recDesc ? a > b : a < b;
+    });
+    return recs;
+}
+
+std::string upperName(const MemTable& t, uint32_t r) { return sys::upperCp(t.rows[r - 1][0].str, cp).substr(0, 12); }
+double amount(const MemTable& t, uint32_t r) { return t.rows[r - 1][1].num; }
+int32_t day(const MemTable& t, uint32_t r) { return t.rows[r - 1][2].date; }
+bool all(const MemTable&, uint32_t) { return true; }
+bool positive(const MemTable& t, uint32_t r) { return t.rows[r - 1][1].num > 0; }
+
+std::vector<uint32_t> perlRecnos(const std::string& file, const char* type, const char* tag = nullptr)
+{
+    QStringList args {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/index_dump.pl", QString::fromStdString(file), type};
+    if (tag)
+        args << tag;
+    QString out;
+    EXPECT_EQ(testsupport::runProgram("perl", args, &out), 0) << out.toStdString();
+    std::vector<uint32_t> recs;
+    std::istringstream in(out.toStdString());
+    std::string l;
+    while (std::getline(in, l))
+        if (!l.empty() && l[0] != '#')
+            recs.push_back(uint32_t(std::stoul(l.substr(l.rfind('\t') + 1))));
+    return recs;
+}
+
+class ForeignIndex : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        t = records(900);
+        // The other writer sees the first 700 records; the rest are added here later.
+        MemTable first = t;
+        first.rows.resize(700);
+        writeCsv(first, dir.str() + "/recs.csv");
+        cdx = dir.str() + "/FREMD.CDX";
+        ntx = dir.str() + "/FREMD.NTX";
+        QString out;
+        ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
+                                          {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/foreign_index.py",
+                                           QString::fromStdString(dir.str() + "/recs.csv"), QString::fromStdString(cdx),
+                                           QString::fromStdString(ntx)},
+                                          &out),
+                  0)
+            << out.toStdString();
+        visible = t;
+        visible.rows.resize(700);
+    }
+
+    TempDir dir;
+    MemTable t, visible;
+    std::string cdx, ntx;
+};
+
+TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
+{
+    Error err;
+    EXPECT_EQ(Index::tagNames(cdx, err), (std::vector<std::string> {"BETRAG", "DATUM", "NAME"}));
+    auto tags = Index::openTags(cdx, t.fields, cp, err);
+    ASSERT_EQ(tags.size(), 3u) << err.message;
+    Index& byAmount = *tags[0];
+    Index& byDay = *tags[1];
+    Index& byName = *tags[2];
+    EXPECT_EQ(byName.keyExpression(), "UPPER(NAME)");
+    EXPECT_EQ(byName.forExpression(), "BETRAG > 0");
+    EXPECT_EQ(byName.keyLength(), 12);
+    EXPECT_EQ(byAmount.keyType(), Type::Numeric);
+    EXPECT_EQ(byDay.keyType(), Type::Date);
+    EXPECT_EQ(walk(byName), order(visible, upperName, positive));
+    EXPECT_EQ(walk(byAmount), order(visible, amount, all));
+    EXPECT_EQ(walk(byDay), order(visible, day, all));
+    auto single = Index::open(cdx, t.fields, cp, err, "datum");
+    ASSERT_TRUE(single) << err.message;
+    EXPECT_EQ(single->tagName(), "DATUM");
+    EXPECT_EQ(walk(*single), order(visible, day, all));
+    single.reset();
+    EXPECT_FALSE(Index::open(cdx, t.fields, cp, err, "FEHLT"));
+
+    // Seeks on the foreign keys.
+    const auto nameOrder = order(visible, upperName, positive);
+    const std::string prefix = upperName(t, nameOrder[5]).substr(0, 4);
+    const auto firstWithPrefix = *std::find_if(nameOrder.begin(), nameOrder.end(),
+                                               [&](uint32_t r) { return upperName(t, r).rfind(prefix, 0) == 0; });
+    EXPECT_EQ(byName.seek(Value::character(prefix), false, err), firstWithPrefix);
+    EXPECT_EQ(byAmount.seek(Value::numeric(amount(t, 10)), false, err) != 0, true);
+    EXPECT_EQ(amount(t, byAmount.current()), amount(t, 10));
+
+    // Changes to all three tags of the file: 200 more records, every fifth old one removed.
+    for (uint32_t r = 701; r <= 900; ++r)
+        for (auto& ix : tags)
+            if (ix->accepts(t.record(r)))
+                ASSERT_TRUE(ix->insert(ix->keyOf(t.record(r)), r, err)) << err.message;
+    std::vector<bool> gone(901, false);
+    for (uint32_t r = 5; r <= 700; r += 5) {
+        for (auto& ix : tags)
+            if (ix->accepts(t.record(r)))
+                ASSERT_TRUE(ix->remove(ix->keyOf(t.record(r)), r, err)) << r << " " << err.message;
+        gone[r] = true;
+    }
+    for (auto& ix : tags)
+        ASSERT_TRUE(ix->flush(err)) << err.message;
+    tags.clear();
+
+    static std::vector<bool>* goneRef;
+    goneRef = &gone;
+    auto present = [](const MemTable&, uint32_t r) { return !(*goneRef)[r]; };
+    auto presentPositive = [](const MemTable& m, uint32_t r) { return !(*goneRef)[r] && positive(m, r); };
+    const auto wantName = order(t, upperName, +presentPositive);
+    const auto wantAmount = order(t, amount, +present);
+    auto again = Index::openTags(cdx, t.fields, cp, err);
+    ASSERT_EQ(again.size(), 3u) << err.message;
+    EXPECT_EQ(walk(*again[2]), wantName);
+    EXPECT_EQ(walk(*again[0]), wantAmount);
+    EXPECT_EQ(walk(*again[1]), order(t, day, +present));
+    for (auto& ix : again)
+        EXPECT_TRUE(ix->check(err)) << err.message;
+    again.clear();
+    EXPECT_EQ(perlRecnos(cdx, "C", "NAME"), wantName);
+    EXPECT_EQ(perlRecnos(cdx, "N", "BETRAG"), wantAmount);
+}
+
+TEST_F(ForeignIndex, ClipperFileWithShuffledSlotsIsReadAndChanged)
+{
+    Error err;
+    auto idx = Index::open(ntx, t.fields, cp, err);
+    ASSERT_TRUE(idx) << err.message;
+    EXPECT_EQ(idx->format(), IndexFormat::NTX);
+    EXPECT_EQ(idx->keyExpression(), "UPPER(NAME)");
+    auto fullUpper = [](const MemTable& m, uint32_t r) { return sys::upperCp(m.rows[r - 1][0].str, cp); };
+    EXPECT_EQ(walk(*idx), order(visible, fullUpper, all, true));
+    EXPECT_TRUE(idx->check(err)) << err.message;
+
+    // Equal keys out of record order: exact positioning and removal still find the pair.
+    const auto byName = order(visible, fullUpper, all, true);
+    uint32_t dupA = 0, dupB = 0;
+    for (size_t i = 1; i < byName.size() && !dupA; ++i)
+        if (fullUpper(t, byName[i]) == fullUpper(t, byName[i - 1])) {
+            dupA = byName[i - 1];
+            dupB = byName[i];
+        }
+    ASSERT_NE(dupA, 0u);
+    EXPECT_TRUE(idx->seekExact(idx->keyOf(t.record(dupB)), dupB, err));
+    EXPECT_EQ(idx->current(), dupB);
+    ASSERT_TRUE(idx->remove(idx->keyOf(t.record(dupB)), dupB, err));
+    for (uint32_t r = 701; r <= 900; ++r)
+        ASSERT_TRUE(idx->insert(idx->keyOf(t.record(r)), r, err));
+    ASSERT_TRUE(idx->flush(err));
+    EXPECT_EQ(idx->keyCount(err), 899u);
+    EXPECT_TRUE(idx->check(err)) << err.message;
+    const auto ours = walk(*idx);
+    idx.reset();
+    EXPECT_EQ(perlRecnos(ntx, "C"), ours);
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), dupB), 0);
+}
+
+} // namespace
