@@ -4,11 +4,14 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
+#include "platform/system/instance.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <filesystem>
 
 using startuptest::StartupTest;
 using startuptest::touch;
@@ -180,7 +183,7 @@ TEST_F(StartupTest, ReindexMarkerRebuildsTheIndexFilesAndIsErased)
     EXPECT_NE(f.readAll(), QByteArray(600, 'g'));
 }
 
-TEST_F(StartupTest, NtxDriverWhenTheCandidateMemoIsADbtFile)
+TEST_F(StartupTest, IndexFormatFollowsTheMemoFileAndErasesTheOtherFormat)
 {
     // The decision and the erasure, on a folder with index files of both formats.
     const QString data = dir(QStringLiteral("DATEN"));
@@ -236,4 +239,74 @@ TEST_F(StartupTest, StartHintsWindowRunsWhenSwitchedOn)
     ASSERT_EQ(start(), 0) << boxes().toStdString();
     ASSERT_EQ(ui->dialogs.size(), 1u);
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Wichtige Hinweise für die Programmbedienung"));
+}
+
+TEST_F(StartupTest, ASecondProgramOfTheFamilyEndsTheStart)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    struct Case {
+        const char* caption;
+        bool refused;
+    };
+    for (const Case& c : {Case{"Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * aktueller Daten-Pfad = x", true},
+                          Case{"Vizozazu-Varav IV21 * Version 23/11/20", true},
+                          Case{"zivavevedezariz oz21 udev 1+2 * version", false}}) {
+        const auto other = sys::MainWindowRegistration::add(QString::fromLatin1(c.caption));
+        ASSERT_TRUE(other);
+        ui->boxes.clear();
+        EXPECT_EQ(start(), c.refused ? 10 : 0) << c.caption;
+        EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
+                            QStringLiteral("aus der Torvex-Programm-Familie ist bereits in einer "
+                                           "Instanz geöffnet!")),
+                  c.refused)
+            << c.caption;
+    }
+}
+
+TEST_F(StartupTest, UserDataPathGetsTheMissingPeriodFoldersOfTheInstallation)
+{
+    const QString install = dir(QStringLiteral("DATEN"));
+    installed(install);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+
+    // A user data path apart from the installation's, lacking one period folder.
+    const QString user = dir(QStringLiteral("DATEN_Platz2"));
+    std::filesystem::copy(install.toStdString(), user.toStdString(),
+                          std::filesystem::copy_options::recursive);
+    const QString next = edk::ZEITRAUM().left(6);
+    QDir(user + next).removeRecursively();
+    set("UserPath", user);
+
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(user + next + QStringLiteral("/Liesmich.Txt")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
+                                         "Daten-Verzeichnis vor.")));
+    EXPECT_TRUE(shownCaption.endsWith(QStringLiteral(" * aktueller Daten-Pfad = ") + user));
+}
+
+TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
+{
+    // A data path kept by the NTX driver: DBT memo files and NTX index files.
+    const QString data = dir(QStringLiteral("DATEN"));
+    QDir().mkpath(data);
+    installed(data);
+    edk::REGDATENAUSLESEN(nullptr);
+    edk::STANDARDTREIBER = QStringLiteral("DBFNTX");
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr)) << boxes().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBT")));
+    ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("INNAME.NTX")));
+    set("UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
+    touch(data + QStringLiteral("INNAME.CDX"));
+    QFile::remove(data + QStringLiteral("INNR.NTX"));
+
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_EQ(edk::STANDARDTREIBER, QStringLiteral("DBFNTX"));
+    EXPECT_TRUE(QDir(data).entryList({QStringLiteral("*.CDX"), QStringLiteral("*.cdx")}).isEmpty());
+    // The index check of the start built the missing file in the data path's own format.
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
 }
