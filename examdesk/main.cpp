@@ -15,7 +15,8 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 void endWithoutQuestions(QWidget& window)
 {

@@ -28,7 +28,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 double median(std::vector<double> v)
 {
@@ -51,7 +52,8 @@ bool fillCandidates(int count)
     for (int i = 1; i <= count; ++i) {
         if (!db.appendBlank())
             return false;
-        db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+        db.putStr(QStringLiteral("NAME"),
+                  QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
         db.putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97));
         db.putStr(QStringLiteral("JAHR"), period);
         db.putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));

@@ -36,9 +36,11 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
-namespace edk::startup {
+namespace edk::startup
+{
 
-namespace {
+namespace
+{
 
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -56,8 +58,9 @@ QString samePathForm(const QString& path)
 
 // Ends the message loop once the watched main window has closed (a close that QUERYCLOSE
 // refused leaves the window open and the loop running).
-class CloseWatcher : public QObject {
-public:
+class CloseWatcher : public QObject
+{
+  public:
     CloseWatcher(QWidget* window, QEventLoop* loop) : window_(window), loop_(loop)
     {
         window->installEventFilter(this);
@@ -75,7 +78,7 @@ public:
             loop_->quit();
     }
 
-private:
+  private:
     QPointer<QWidget> window_;
     QEventLoop* loop_;
 };
@@ -113,10 +116,18 @@ bool loadNationalModule()
     return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
 }
 
+namespace
+{
+QBrush inputBrush()
+{
+    return QBrush(QColor(255, 255, 225));
+}
+} // namespace
+
 void createBrushes()
 {
     const QPalette palette = QApplication::palette();
-    PINSEL_EINGABE = QBrush(QColor(255, 255, 225));
+    PINSEL_EINGABE = inputBrush();
     PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
     PINSEL_FARBE2 = QBrush(QColor(210, 230, 255));
     PINSEL_WEISS = QBrush(QColor(255, 255, 255));
@@ -189,16 +200,16 @@ void APP::START()
         ui::information(
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
             QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
-                           "Registry.")
-                + CRLF
-                + QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
-                                 "Programm auszuführen.")
-                + CRLF
-                + QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
-                                 "Programmpfad, z.B. ..\\Apps.")
-                + CRLF
-                + QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
-                                 "des Programmes."));
+                           "Registry.") +
+                CRLF +
+                QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
+                               "Programm auszuführen.") +
+                CRLF +
+                QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
+                               "Programmpfad, z.B. ..\\Apps.") +
+                CRLF +
+                QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
+                               "des Programmes."));
         end(6);
         return;
     }
@@ -208,7 +219,8 @@ void APP::START()
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
     if (QApplication::instance()) {
-        const QString style = settings().Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
+        const QString style =
+            settings().Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
         if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
             QApplication::setStyle(style);
     }
@@ -223,17 +235,20 @@ void APP::START()
     // 9. Login.
     if (settings().PWStart) {
         if (loginStep) {
+            // The login's input fields use the brush of editable fields.
+            PINSEL_EINGABE = inputBrush();
             if (!loginStep(*shell_)) {
+                PINSEL_EINGABE = QBrush();
                 end(9);
                 return;
             }
         } else {
             ui::information(shell_.get(), QStringLiteral("Anmeldung"),
                             QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
-                                           "dieses Programm enthält aber kein Anmeldefenster.")
-                                + CRLF
-                                + QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
-                                                 "Abbruch des Programms."));
+                                           "dieses Programm enthält aber kein Anmeldefenster.") +
+                                CRLF +
+                                QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
+                                               "Abbruch des Programms."));
             end(9);
             return;
         }
@@ -260,8 +275,8 @@ void APP::START()
     TEMPPFAD = TEMPPATHREG(shell_.get());
 
     // 13. The update check when it is due.
-    if (settings().UpdateInfo
-        && updateCheckDue(settings().UpdateDatum, UPDATE_INTERVALL(), QDate::currentDate())) {
+    if (settings().UpdateInfo &&
+        updateCheckDue(settings().UpdateDatum, UPDATE_INTERVALL(), QDate::currentDate())) {
         if (INTERNETUPDATE(shell_.get())) {
             end(13);
             return;
@@ -317,15 +332,14 @@ void APP::START()
     ENDE_OHNE_ABFRAGE = false;
 
     // 22. Caption, size and place of the main window, then shown.
-    const QString caption = PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM
-                            + QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
+    const QString caption = PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM +
+                            QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
     shell_->setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
-    const RegWerte geometry = GETREGISTRY(shell_.get(), QString(),
-                                          {regAnfrage(QStringLiteral("OriginX"), 25),
-                                           regAnfrage(QStringLiteral("OriginY"), 25),
-                                           regAnfrage(QStringLiteral("Breite"), 25),
-                                           regAnfrage(QStringLiteral("Hoehe"), 25)});
+    const RegWerte geometry = GETREGISTRY(
+        shell_.get(), QString(),
+        {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25),
+         regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)});
     const auto number = [&](int i) {
         return static_cast<int>(leadingNumber(geometry[static_cast<size_t>(i)].text.trimmed()));
     };

@@ -12,16 +12,19 @@
 #include <functional>
 #include <memory>
 
-namespace edk::shell {
+namespace edk::shell
+{
 class STANDARDSHELLWINDOW;
 class ShellOpener;
 class ProcessShellEnvironment;
 } // namespace edk::shell
 
-namespace edk::startup {
+namespace edk::startup
+{
 
-class APP {
-public:
+class APP
+{
+  public:
     APP();
     ~APP();
     APP(const APP&) = delete;
@@ -53,7 +56,7 @@ public:
     // The main window while START runs (null before step 8 and after the end).
     shell::STANDARDSHELLWINDOW* mainWindow() const { return shell_.get(); }
 
-private:
+  private:
     void end(int step);
     void runMessageLoop();
 

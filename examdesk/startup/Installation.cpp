@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace edk::startup {
+namespace edk::startup
+{
 
-namespace {
+namespace
+{
 
 const QString kUser = QStringLiteral("HKCU");
 const QString kMachine = QStringLiteral("HKLM");
@@ -38,8 +40,9 @@ QString samePathForm(const QString& path)
 // While the installation's data path is laid down, the notices of the table checks (a table
 // "is created now", the built-in trade areas "are imported", the period folders "are made") are
 // what an installer does silently; errors and questions still reach the user.
-class QuietInstallerUi : public ui::Ui {
-public:
+class QuietInstallerUi : public ui::Ui
+{
+  public:
     explicit QuietInstallerUi(ui::Ui& outer) : outer_(outer) {}
     ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
                   ui::Buttons buttons, ui::Reply defaultReply) override
@@ -70,7 +73,7 @@ public:
     int exec(QDialog& dialog) override { return outer_.exec(dialog); }
     void wait(int ms) override { outer_.wait(ms); }
 
-private:
+  private:
     ui::Ui& outer_;
 };
 
@@ -99,8 +102,8 @@ bool ERSTINSTALLATION()
                     {QStringLiteral("Setup"), VERSIONSDATUM}};
     // Without the address of an update server the check at every start could only fail; the
     // user switches it on in the update parameters once a server is set.
-    if (quietValue(kUser, QStringLiteral("URLKarno")).isEmpty()
-        && quietValue(kUser, QStringLiteral("UpdateInfo")).isEmpty())
+    if (quietValue(kUser, QStringLiteral("URLKarno")).isEmpty() &&
+        quietValue(kUser, QStringLiteral("UpdateInfo")).isEmpty())
         values.push_back({QStringLiteral("UpdateInfo"), QStringLiteral("FALSE")});
     return SAVEREGISTRY(nullptr, kUser, QString(), values, false);
 }
@@ -112,9 +115,9 @@ bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
     if (data.isEmpty() || install.isEmpty() || samePathForm(data) != samePathForm(install))
         return false;
     const QDir dir(data);
-    if (dir.exists()
-        && !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-                .isEmpty())
+    if (dir.exists() &&
+        !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty())
         return false;
 
     ui::Ui& outer = ui::current();

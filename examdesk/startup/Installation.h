@@ -19,7 +19,8 @@
 
 class QWidget;
 
-namespace edk::startup {
+namespace edk::startup
+{
 
 // The data path a first start creates: <user data folder>/KARNO/DATEN/ (with trailing '/');
 // "" when the platform names no user data folder.

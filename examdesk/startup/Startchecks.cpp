@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace edk::startup {
+namespace edk::startup
+{
 
-namespace {
+namespace
+{
 
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -40,26 +42,26 @@ bool versionMatches(const QString& versionDate, const QString& setup)
 
 bool GUELTIGEVERSION(QWidget* oOwner)
 {
-    const QString setup = GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(),
-                                            QStringLiteral("Setup"), true);
+    const QString setup =
+        GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"), true);
     QString message;
     if (setup.isEmpty())
         message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
-                                 "Registry enthalten.")
-                  + CRLF + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !")
-                  + CRLF;
+                                 "Registry enthalten.") +
+                  CRLF + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
+                  CRLF;
     if (!versionMatches(VERSIONSDATUM, setup))
-        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + CRLF
-                   + QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup
-                   + QStringLiteral(" in der Registry.") + CRLF;
+        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + CRLF +
+                   QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
+                   QStringLiteral(" in der Registry.") + CRLF;
     if (message.isEmpty())
         return true;
     ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
-                    message + CRLF
-                        + QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
-                                         "Setup von unserer Internetseite,")
-                        + QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
-                                         "erneut."));
+                    message + CRLF +
+                        QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
+                                       "Setup von unserer Internetseite,") +
+                        QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
+                                       "erneut."));
     return false;
 }
 
@@ -107,15 +109,15 @@ bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& user
                                                 : QStringLiteral("  .  .    ");
     ui::current().tone(1000, 2 * 1000 / 18);
     ui::warning(oOwner, QStringLiteral("Warnung und Hinweis"),
-                QStringLiteral("Die im aktuell gewählten Pfad") + CRLF + dataPath + CRLF
-                    + QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ")
-                    + changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ')
-                    + changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.")
-                    + CRLF
-                    + QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
-                                     "Änderungsdatum vom ")
-                    + storedDate + QLatin1Char(' ') + userDate.right(8) + CRLF + CRLF
-                    + QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
+                QStringLiteral("Die im aktuell gewählten Pfad") + CRLF + dataPath + CRLF +
+                    QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
+                    changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+                    changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") +
+                    CRLF +
+                    QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
+                                   "Änderungsdatum vom ") +
+                    storedDate + QLatin1Char(' ') + userDate.right(8) + CRLF + CRLF +
+                    QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
     return true;
 }
 
@@ -140,10 +142,10 @@ bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
         return true;
     ui::information(oOwner, QStringLiteral("Fehler"),
                     QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
-                                   "fehlerhaft !")
-                        + CRLF
-                        + QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
-                                         "einen Fachbereich, Speichern Sie."));
+                                   "fehlerhaft !") +
+                        CRLF +
+                        QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
+                                       "einen Fachbereich, Speichern Sie."));
     return false;
 }
 

@@ -13,7 +13,8 @@
 
 class QWidget;
 
-namespace edk::startup {
+namespace edk::startup
+{
 
 // GUELTIGEVERSION: true when the setting `Setup` (user's key) names the program's version date
 // (both cut to eight characters, "/" removed, read as numbers); otherwise the box

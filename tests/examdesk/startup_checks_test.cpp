@@ -16,32 +16,35 @@ TEST_F(StartupTest, VersionCheckAgainstTheSetupEntry)
         bool missingSentence;
     };
     const Case cases[] = {
-        {"23/11/20", true, false},          // equal
-        {"23/11/20 Build 7", true, false},  // longer: only the first eight characters count
-        {"2023/11/20", false, false},       // four-digit year: other digits
-        {"23/11/21", false, false},
-        {nullptr, false, true},             // empty
+        {"23/11/20", true, false},         // equal
+        {"23/11/20 Build 7", true, false}, // longer: only the first eight characters count
+        {"2023/11/20", false, false},      // four-digit year: other digits
+        {"23/11/21", false, false},        {nullptr, false, true}, // empty
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
         if (c.setup)
             set("Setup", QString::fromLatin1(c.setup));
         else
-            edk::DELREG_SCHLUESSEL(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"));
+            edk::DELREG_SCHLUESSEL(nullptr, QStringLiteral("HKCU"), QString(),
+                                   QStringLiteral("Setup"));
         EXPECT_EQ(edk::startup::GUELTIGEVERSION(nullptr), c.valid) << (c.setup ? c.setup : "-");
         EXPECT_EQ(ui->shown(QStringLiteral("Programm-Versionskonflikt !")), !c.valid);
         if (c.valid)
             continue;
         const QString text = ui->boxes.back().text;
-        EXPECT_EQ(text.contains(QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist "
-                                               "nicht in der Registry enthalten.\r\nVermutlich "
-                                               "verwenden Sie eine alte Programmversion !\r\n")),
-                  c.missingSentence);
-        EXPECT_TRUE(text.contains(QStringLiteral("Diese Torvex-Programm-Version 23/11/20\r\nentspricht "
-                                                 "nicht dem Setup-Eintrag ")));
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\nSichern Sie Ihre Daten, laden Sie das letzte "
-                                                 "gültige Setup von unserer Internetseite, installieren "
-                                                 "Sie dieses und starten Sie das Programm erneut.")));
+        EXPECT_EQ(
+            text.contains(QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist "
+                                         "nicht in der Registry enthalten.\r\nVermutlich "
+                                         "verwenden Sie eine alte Programmversion !\r\n")),
+            c.missingSentence);
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Diese Torvex-Programm-Version 23/11/20\r\nentspricht "
+                                         "nicht dem Setup-Eintrag ")));
+        EXPECT_TRUE(
+            text.endsWith(QStringLiteral("\r\n\r\nSichern Sie Ihre Daten, laden Sie das letzte "
+                                         "gültige Setup von unserer Internetseite, installieren "
+                                         "Sie dieses und starten Sie das Programm erneut.")));
     }
 }
 
@@ -63,6 +66,7 @@ TEST(StartupChecks, UpdateCheckIsDueAfterItsInterval)
         {today.addDays(1), "0", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(edk::startup::updateCheckDue(c.last, QString::fromLatin1(c.interval), today), c.due)
+        EXPECT_EQ(edk::startup::updateCheckDue(c.last, QString::fromLatin1(c.interval), today),
+                  c.due)
             << c.last.toString().toStdString() << " " << c.interval;
 }

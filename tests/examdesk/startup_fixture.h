@@ -22,10 +22,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace startuptest {
+namespace startuptest
+{
 
-class StartupTest : public ::testing::Test {
-protected:
+class StartupTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
     QString programDir;
@@ -36,7 +38,10 @@ protected:
     QString shownCaption;
     bool shownVisible = false;
 
-    QString dir(const QString& name) const { return root.path() + QLatin1Char('/') + name + QLatin1Char('/'); }
+    QString dir(const QString& name) const
+    {
+        return root.path() + QLatin1Char('/') + name + QLatin1Char('/');
+    }
 
     void SetUp() override
     {

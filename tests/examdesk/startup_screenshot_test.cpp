@@ -14,8 +14,8 @@
 
 TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
 {
-    const QString program =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../examdesk/examdesk"));
+    const QString program = QDir(QCoreApplication::applicationDirPath())
+                                .filePath(QStringLiteral("../examdesk/examdesk"));
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "examdesk not built";
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
@@ -24,8 +24,8 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
 
     testsupport::TempDir home;
     const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
-        ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-        : home.path();
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : home.path();
     QDir().mkpath(folder);
     const QString picture = QDir(folder).filePath(QStringLiteral("startup_main_window.png"));
     const QString hints = QDir(folder).filePath(QStringLiteral("startup_main_window_hints.png"));
@@ -63,5 +63,6 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
     // The start hints appeared first, on a fresh machine.
     EXPECT_FALSE(QImage(hints).isNull());
     // The first start laid down the data path under the user's data folder.
-    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/.local/share/KARNO/DATEN/PRUEFUNG.DBF")));
+    EXPECT_TRUE(
+        QFileInfo::exists(home.path() + QStringLiteral("/.local/share/KARNO/DATEN/PRUEFUNG.DBF")));
 }

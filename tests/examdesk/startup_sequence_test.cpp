@@ -16,7 +16,8 @@
 using startuptest::StartupTest;
 using startuptest::touch;
 
-namespace {
+namespace
+{
 
 QString currentPeriodFolder(const QString& data)
 {
@@ -35,8 +36,8 @@ TEST_F(StartupTest, EmptyDataPathReachesTheShownMainWindow)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(shownVisible);
     EXPECT_EQ(shownCaption, QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * "
-                                           "aktueller Daten-Pfad = ")
-                                + data);
+                                           "aktueller Daten-Pfad = ") +
+                                data);
     // The installation's data path was filled: tables, index files, period folders.
     for (const char* file : {"PRUEFUNG.DBF", "PRUEFER.DBF", "BERUFE.DBF", "PARAM.DBF", "INNR.CDX",
                              "INNAME.CDX", "INPRNAME.CDX"})
@@ -129,18 +130,20 @@ TEST_F(StartupTest, WorkstationCheckWarnsOnlyWhenTheStoredStampDiffers)
         bool warned;
     };
     const QDateTime changed = QFileInfo(data + QStringLiteral("PRUEFUNG.DBF")).lastModified();
-    const QString otherSecond =
-        changed.addSecs(changed.time().second() == 59 ? -1 : 1).toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    const QString otherSecond = changed.addSecs(changed.time().second() == 59 ? -1 : 1)
+                                    .toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
     for (const Case& c : {Case{stamp, false}, Case{otherSecond, true}}) {
         set("UserDate", c.userDate);
         ui->boxes.clear();
         ui->tones.clear();
         ASSERT_EQ(start(), 0) << boxes().toStdString();
-        EXPECT_EQ(ui->shown(QStringLiteral("Warnung und Hinweis")), c.warned) << c.userDate.toStdString();
+        EXPECT_EQ(ui->shown(QStringLiteral("Warnung und Hinweis")), c.warned)
+            << c.userDate.toStdString();
         if (c.warned) {
             EXPECT_TRUE(ui->shown(QStringLiteral("Warnung und Hinweis"),
-                                  QStringLiteral("ein letztes Änderungsdatum vom ")
-                                      + changed.toString(QStringLiteral("dd.MM.yyyy ")) + otherSecond.right(8)));
+                                  QStringLiteral("ein letztes Änderungsdatum vom ") +
+                                      changed.toString(QStringLiteral("dd.MM.yyyy ")) +
+                                      otherSecond.right(8)));
             EXPECT_FALSE(ui->tones.empty());
         }
     }
@@ -154,14 +157,17 @@ TEST_F(StartupTest, TradeAreaOutsideOneToEightShowsTheErrorBoxAndTheStartGoesOn)
         const char* beruf;
         bool box;
     };
-    for (const Case& c : {Case{"0", true}, Case{"9", true}, Case{"Elektro", true}, Case{"8", false}}) {
+    for (const Case& c :
+         {Case{"0", true}, Case{"9", true}, Case{"Elektro", true}, Case{"8", false}}) {
         set("Beruf", QString::fromLatin1(c.beruf));
         ui->boxes.clear();
         EXPECT_EQ(start(), 0) << c.beruf << boxes().toStdString();
         EXPECT_TRUE(shown) << c.beruf;
-        EXPECT_EQ(ui->shown(QStringLiteral("Fehler"),
-                            QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist fehlerhaft !")),
-                  c.box)
+        EXPECT_EQ(
+            ui->shown(
+                QStringLiteral("Fehler"),
+                QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist fehlerhaft !")),
+            c.box)
             << c.beruf;
     }
 }
@@ -249,9 +255,10 @@ TEST_F(StartupTest, ASecondProgramOfTheFamilyEndsTheStart)
         const char* caption;
         bool refused;
     };
-    for (const Case& c : {Case{"Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * aktueller Daten-Pfad = x", true},
-                          Case{"Vizozazu-Varav IV21 * Version 23/11/20", true},
-                          Case{"zivavevedezariz oz21 udev 1+2 * version", false}}) {
+    for (const Case& c :
+         {Case{"Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * aktueller Daten-Pfad = x", true},
+          Case{"Vizozazu-Varav IV21 * Version 23/11/20", true},
+          Case{"zivavevedezariz oz21 udev 1+2 * version", false}}) {
         const auto other = sys::MainWindowRegistration::add(QString::fromLatin1(c.caption));
         ASSERT_TRUE(other);
         ui->boxes.clear();
