@@ -317,3 +317,20 @@ TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
     // The index check of the start built the missing file in the data path's own format.
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
 }
+
+TEST_F(StartupTest, AnAdministratorInstallationIsTakenOverNotReplaced)
+{
+    const QString data = dir(QStringLiteral("DATEN_Admin"));
+    QDir().mkpath(data);
+    for (const auto& [name, value] :
+         {std::pair{"InstallPath", data}, std::pair{"Setup", QStringLiteral("23/11/20")},
+          std::pair{"UpdateInfo", QStringLiteral("FALSE")},
+          std::pair{"StartInfo", QStringLiteral("FALSE")}})
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
+                                            QString::fromLatin1(name), value));
+
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis nach der Installation")));
+    EXPECT_EQ(get("InstallPath"), data);
+    EXPECT_FALSE(QFileInfo::exists(edk::startup::defaultDataPath()));
+}
