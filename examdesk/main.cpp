@@ -1,54 +1,69 @@
-// examdesk: the grading program of the journeyman examination.
+// examdesk: the grading program of the journeyman examination. The application object runs the
+// whole program: start-up, message loop of the main window, and the release at the end.
 //
-// For now the program reads its settings, creates the main window with the rights of the run,
-// places it where the last run left it and runs it; the start checks join this sequence as the
-// parts of the program that own them arrive.
-#include "common/foundation/Funktionen_API.h"
-#include "common/foundation/Funktionen_REG.h"
+// Two environment variables serve reviews and measurements and change nothing else:
+// EDK_SCREENSHOT=<file.png> saves pictures of the start hints (<file>_hints.png) and of the shown
+// main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
+// it the same way as soon as the main window is shown.
 #include "common/foundation/Globals.h"
-#include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Shell_Environment_Process.h"
-#include "examdesk/shell/Shell_Services.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/App.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+namespace
+{
+
+void endWithoutQuestions(QWidget& window)
+{
+    edk::ENDE_OHNE_ABFRAGE = true;
+    window.close();
+}
+
+void installReviewHooks(edk::startup::APP& app)
+{
+    const QString shot = qEnvironmentVariable("EDK_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        // A modal window before the main window (the start hints) is pictured and closed.
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [shot] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                QString name = shot;
+                name.replace(QStringLiteral(".png"), QStringLiteral("_hints.png"));
+                modal->grab().save(name);
+                modal->reject();
+            }
+        });
+        poll->start(700);
+        app.onShown = [shot](edk::shell::STANDARDSHELLWINDOW& shell) {
+            QTimer::singleShot(1500, &shell, [&shell, shot] {
+                QPixmap picture;
+                if (QScreen* screen = shell.screen())
+                    picture = screen->grabWindow(shell.winId());
+                if (picture.isNull())
+                    picture = shell.grab();
+                picture.save(shot);
+                endWithoutQuestions(shell);
+            });
+        };
+    } else if (qEnvironmentVariableIsSet("EDK_CLOSE_WHEN_SHOWN")) {
+        app.onShown = [](edk::shell::STANDARDSHELLWINDOW& shell) { endWithoutQuestions(shell); };
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
-
-    edk::setStartValues();
-    edk::REGDATENAUSLESEN(nullptr);
-    edk::TEMPPFAD = edk::TEMPPATHREG(nullptr);
-
-    edk::shell::ProcessShellEnvironment environment;
-    edk::shell::STANDARDSHELLWINDOW shell(environment);
-    edk::shell::connectCommonDialogs(shell);
-    edk::shell::RECHTE(shell);
-    edk::ENDE_OHNE_ABFRAGE = false;
-    shell.setWindowTitle(edk::PROGRAMMTITEL + QStringLiteral(" * Version ") + edk::VERSIONSDATUM
-                         + QStringLiteral(" * aktueller Daten-Pfad = ") + edk::DATENPFAD());
-
-    const auto stored = [](const char* name) {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                      QString::fromLatin1(name), false)
-            .toInt();
-    };
-    const int x = stored("OriginX");
-    const int y = stored("OriginY");
-    const int width = stored("Breite");
-    const int height = stored("Hoehe");
-    if (width > 0 && height > 0)
-        shell.resize(width, height);
-    const QPoint origin = edk::FENSTERPOS(x, y, shell.width(), shell.height());
-    if (origin.x() != 0 && origin.y() != 0)
-        shell.move(origin);
-
-    shell.show();
-    shell.raise();
-    const int result = app.exec();
-    edk::shell::disconnectCommonDialogs();
-    return result;
+    edk::startup::APP app;
+    installReviewHooks(app);
+    app.START();
+    return 0;
 }

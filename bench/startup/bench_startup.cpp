@@ -1,0 +1,179 @@
+// Start-up time of examdesk from launch to the shown main window, on a data path with 20,000
+// candidates. Target: under one second.
+//
+// The data path is laid down by a first start of the program, then filled with candidates
+// through the table layer and indexed. Two figures are measured, each the median of several
+// runs: the whole program as a process (launch to the shown main window, which the program
+// closes at once when EDK_CLOSE_WHEN_SHOWN is set), including the fixed pause of 500 ms before
+// the settings are read and the end of the process; and the start-up sequence inside one process
+// under the scripted UI, whose pause returns at once.
+//
+// Usage: bench_startup [candidates=20000] [runs=5]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/App.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void set(const char* name, const QString& value)
+{
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QString::fromLatin1(name),
+                            value);
+}
+
+bool fillCandidates(int count)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return false;
+    auto& db = *tables::SERVER_PRUEFUNG;
+    const QString period = QStringLiteral("2024SO");
+    for (int i = 1; i <= count; ++i) {
+        if (!db.appendBlank())
+            return false;
+        db.putStr(QStringLiteral("NAME"),
+                  QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+        db.putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97));
+        db.putStr(QStringLiteral("JAHR"), period);
+        db.putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        db.putStr(QStringLiteral("AVNR"), QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
+        db.putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8));
+        db.putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')));
+    }
+    db.flush();
+    db.close();
+    tables::DATABASECLOSE();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    // Everything lives in a private home: settings, data path, the window registry.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-startup-XXXXXX"));
+    const QByteArray h = home.path().toLocal8Bit();
+    qputenv("HOME", h);
+    qputenv("XDG_CONFIG_HOME", h + "/.config");
+    qputenv("XDG_DATA_HOME", h + "/.local/share");
+    qputenv("XDG_CACHE_HOME", h + "/.cache");
+    qputenv("XDG_CONFIG_DIRS", h + "/etc-xdg");
+    qputenv("XDG_RUNTIME_DIR", h + "/run");
+    QDir().mkpath(home.path() + QStringLiteral("/run"));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("KARNO"));
+    QApplication::setApplicationName(QStringLiteral("examdesk"));
+    ui::ScopedUi scripted;
+
+    const QString data = home.path() + QStringLiteral("/DATEN/");
+    QDir().mkpath(data);
+    set("InstallPath", data);
+    set("Setup", edk::VERSIONSDATUM);
+    set("UpdateInfo", QStringLiteral("FALSE"));
+    set("StartInfo", QStringLiteral("FALSE"));
+
+    const auto closeAtOnce = [](edk::shell::STANDARDSHELLWINDOW& shell) {
+        edk::ENDE_OHNE_ABFRAGE = true;
+        shell.close();
+    };
+
+    // The data path: laid down by a first start, then filled and indexed.
+    {
+        edk::startup::APP first;
+        first.pauseMs = 0;
+        first.onShown = closeAtOnce;
+        first.START();
+        if (first.endedAtStep() != 0) {
+            std::fprintf(stderr, "first start ended at step %d\n", first.endedAtStep());
+            return 1;
+        }
+    }
+    QElapsedTimer fill;
+    fill.start();
+    if (!fillCandidates(candidates) || !tables::REINDEX(nullptr, false)) {
+        std::fprintf(stderr, "could not fill the candidate table\n");
+        return 1;
+    }
+    tables::DATABASECLOSE();
+    set("UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
+    std::printf("data path: %d candidates written and indexed in %lld ms (PRUEFUNG.DBF %lld KB)\n",
+                candidates, static_cast<long long>(fill.elapsed()),
+                QFileInfo(data + QStringLiteral("PRUEFUNG.DBF")).size() / 1024);
+
+    // In-process: the start-up sequence up to the shown main window.
+    std::vector<double> inProcess;
+    for (int r = 0; r < runs; ++r) {
+        scripted->boxes.clear();
+        QElapsedTimer t;
+        double shownAt = -1;
+        edk::startup::APP run;
+        run.onShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
+            shownAt = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            closeAtOnce(shell);
+        };
+        t.start();
+        run.START();
+        if (shownAt < 0 || !scripted->boxes.empty()) {
+            std::fprintf(stderr, "start ended at step %d; boxes:\n%s\n", run.endedAtStep(),
+                         scripted->log().join(QStringLiteral("\n")).toLocal8Bit().constData());
+            return 1;
+        }
+        inProcess.push_back(shownAt);
+    }
+
+    // The whole program: launch of the process to its shown main window.
+    std::vector<double> process;
+    for (int r = 0; r < runs; ++r) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("EDK_CLOSE_WHEN_SHOWN"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral(EDK_EXAMDESK), {});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "examdesk did not end normally\n");
+            return 1;
+        }
+        process.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+
+    const double inProc = median(inProcess);
+    const double proc = median(process);
+    std::printf("start-up sequence to the shown main window (in process, without the pause of "
+                "500 ms, median of %d): %.1f ms\n",
+                runs, inProc);
+    std::printf("launch of examdesk to the shown main window and its end (median of %d): %.1f ms\n",
+                runs, proc);
+    std::printf("target < 1000 ms: %s\n", proc < 1000 ? "met" : "MISSED");
+    return 0;
+}

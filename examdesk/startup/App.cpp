@@ -1,0 +1,395 @@
+#include "examdesk/startup/App.h"
+
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/START_WND.h"
+#include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Zeitraumordner.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Shell_Environment_Process.h"
+#include "examdesk/shell/Shell_Services.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/Installation.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/table.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace edk::startup
+{
+
+namespace
+{
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString samePathForm(const QString& path)
+{
+    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+// Ends the message loop once the watched main window has closed (a close that QUERYCLOSE
+// refused leaves the window open and the loop running).
+class CloseWatcher : public QObject
+{
+  public:
+    CloseWatcher(QWidget* window, QEventLoop* loop) : window_(window), loop_(loop)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Close)
+            QMetaObject::invokeMethod(
+                this, [this] { check(); }, Qt::QueuedConnection);
+        return false;
+    }
+    void check()
+    {
+        if (!window_ || !window_->isVisible())
+            loop_->quit();
+    }
+
+  private:
+    QPointer<QWidget> window_;
+    QEventLoop* loop_;
+};
+
+} // namespace
+
+void setRunWideFormats()
+{
+    // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
+    // (90..99 = 1990s) lives in the date functions of the foundation.
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(german);
+    xbase::Table::setHideDeletedDefault(false);
+    STANDARDTREIBER = QStringLiteral("DBFCDX");
+}
+
+bool loadNationalModule()
+{
+    // The toolkit's own texts (buttons of the standard dialogs) in German, when installed.
+    static QTranslator* translator = nullptr;
+    if (!translator && QCoreApplication::instance()) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+        } else {
+            delete t;
+        }
+    }
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    const QLocale now;
+    return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
+}
+
+namespace
+{
+QBrush inputBrush()
+{
+    return QBrush(QColor(255, 255, 225));
+}
+} // namespace
+
+void createBrushes()
+{
+    const QPalette palette = QApplication::palette();
+    PINSEL_EINGABE = inputBrush();
+    PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
+    PINSEL_FARBE2 = QBrush(QColor(210, 230, 255));
+    PINSEL_WEISS = QBrush(QColor(255, 255, 255));
+    PINSEL_FARBE4 = QBrush(QColor(225, 225, 225));
+    PINSEL_FARBE3 = QBrush(QColor(215, 245, 215));
+    PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
+}
+
+void releaseBrushes()
+{
+    for (QBrush* brush : {&PINSEL_EINGABE, &PINSEL_NURLESEN, &PINSEL_FARBE2, &PINSEL_WEISS,
+                          &PINSEL_FARBE4, &PINSEL_FARBE3, &PINSEL_ORANGE})
+        *brush = QBrush();
+}
+
+APP::APP() = default;
+
+APP::~APP()
+{
+    if (shell_)
+        end(endedAt_ ? endedAt_ : 29);
+}
+
+void APP::end(int step)
+{
+    if (!endedAt_)
+        endedAt_ = step;
+    if (shell_) {
+        ENDE_OHNE_ABFRAGE = true;
+        shell_->close();
+        shell::disconnectCommonDialogs();
+        shell_.reset();
+    }
+    HAUPTFENSTERABMELDEN();
+}
+
+void APP::runMessageLoop()
+{
+    QEventLoop loop;
+    CloseWatcher watcher(shell_.get(), &loop);
+    if (!shell_->isVisible())
+        return;
+    loop.exec();
+}
+
+void APP::START()
+{
+    endedAt_ = 0;
+
+    // 1. Fixed values: title, version date, product word, cipher key (Globals).
+    // 3. Program folder, the flags, the default rights and the empty user name.
+    setStartValues();
+    // 2. Run-wide formats.
+    setRunWideFormats();
+    if (!programFolder.isEmpty())
+        PROGRAMMPFAD = withSlash(programFolder);
+
+    // 4. A short pause.
+    if (pauseMs > 0)
+        ui::current().wait(pauseMs);
+
+    // The installer's job on a machine that has never seen the program.
+    ERSTINSTALLATION();
+
+    // 5. All settings of the start.
+    REGDATENAUSLESEN(nullptr, QStringLiteral("Start"));
+
+    // 6. Without a data path nothing can run.
+    if (DATENPFAD().trimmed().isEmpty()) {
+        ui::information(
+            nullptr, QStringLiteral("Benutzer-Datenpfad"),
+            QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
+                           "Registry.") +
+                CRLF +
+                QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
+                               "Programm auszuführen.") +
+                CRLF +
+                QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
+                               "Programmpfad, z.B. ..\\Apps.") +
+                CRLF +
+                QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
+                               "des Programmes."));
+        end(6);
+        return;
+    }
+    settings().UserPath = withSlash(DATENPFAD().trimmed());
+    // A fresh installation's data path that holds nothing yet gets its tables and folders.
+    DATENPFADEINRICHTEN_ERSTSTART(nullptr);
+
+    // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
+    if (QApplication::instance()) {
+        const QString style =
+            settings().Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
+        if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QApplication::setStyle(style);
+    }
+
+    // 8. The main window, hidden. From here on records marked as deleted are hidden.
+    environment_ = std::make_unique<shell::ProcessShellEnvironment>();
+    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
+    xbase::Table::setHideDeletedDefault(true);
+    shell::connectCommonDialogs(*shell_);
+    MARKIEREHAUPTFENSTER(shell_.get());
+
+    // 9. Login.
+    if (settings().PWStart) {
+        if (loginStep) {
+            // The login's input fields use the brush of editable fields.
+            PINSEL_EINGABE = inputBrush();
+            if (!loginStep(*shell_)) {
+                PINSEL_EINGABE = QBrush();
+                end(9);
+                return;
+            }
+        } else {
+            ui::information(shell_.get(), QStringLiteral("Anmeldung"),
+                            QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
+                                           "dieses Programm enthält aber kein Anmeldefenster.") +
+                                CRLF +
+                                QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
+                                               "Abbruch des Programms."));
+            end(9);
+            return;
+        }
+    }
+
+    // 10. No second program of the family on this desktop.
+    if (PRUEFTASK(shell_.get(), PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+        end(10);
+        return;
+    }
+
+    // 11. The national module.
+    if (!loadNationalModule()) {
+        ui::error(shell_.get(), QStringLiteral("Fehler"),
+                  QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
+        end(11);
+        return;
+    }
+
+    // 12. Start paths and the temporary folder.
+    const QString dataPath = DATENPFAD();
+    STARTDATENPFAD = dataPath;
+    STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
+    TEMPPFAD = TEMPPATHREG(shell_.get());
+
+    // 13. The update check when it is due.
+    if (settings().UpdateInfo &&
+        updateCheckDue(settings().UpdateDatum, UPDATE_INTERVALL(), QDate::currentDate())) {
+        if (INTERNETUPDATE(shell_.get())) {
+            end(13);
+            return;
+        }
+    }
+
+    // 14. Period folders missing in a user data path apart from the installation's.
+    const QString installPath = settings().InstallPath.trimmed();
+    if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
+        if (!tables::ZEITORDNERCOPY(shell_.get(), dataPath, withSlash(installPath))) {
+            end(14);
+            return;
+        }
+    }
+
+    // 15. The data path itself; a broken one is explained with the offer of a restore.
+    if (!tables::PRUEFDATENPFAD(shell_.get(), dataPath, QStringLiteral("PRUEFUNG.DBF"))) {
+        shell_->KPLSICHIMPORTNOT();
+        end(15);
+        return;
+    }
+
+    // 16. Another workstation may have changed the candidate table since this one last ended.
+    PRUEFUSERDATE(shell_.get(), dataPath, settings().UserDate);
+
+    // 17. The time of this session.
+    SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
+                       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                       false);
+
+    // 18. Index format of the data path.
+    STANDARDTREIBER = INDEXFORMAT(dataPath);
+
+    // 19. Tables, index files, trade areas, period folders and the installed version.
+    if (!tables::DAT_PRUEF(shell_.get())) {
+        end(19);
+        return;
+    }
+    if (!tables::INDEX_PRUEF(shell_.get())) {
+        end(19);
+        return;
+    }
+    tables::HOLEBERUFE(shell_.get());
+    if (!tables::PRUEFZEITSTRUC(shell_.get()) || !GUELTIGEVERSION(shell_.get())) {
+        end(19);
+        return;
+    }
+
+    // 20. The user's rights on the menu.
+    shell::RECHTE(*shell_);
+
+    // 21. From here on closing asks the closing questions.
+    ENDE_OHNE_ABFRAGE = false;
+
+    // 22. Caption, size and place of the main window, then shown.
+    const QString caption = PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM +
+                            QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
+    shell_->setWindowTitle(caption);
+    SETHAUPTFENSTERTITEL(caption);
+    const RegWerte geometry = GETREGISTRY(
+        shell_.get(), QString(),
+        {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25),
+         regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)});
+    const auto number = [&](int i) {
+        return static_cast<int>(leadingNumber(geometry[static_cast<size_t>(i)].text.trimmed()));
+    };
+    const int width = number(2);
+    const int height = number(3);
+    if (width > 0 && height > 0)
+        shell_->resize(width, height);
+    const QPoint origin = FENSTERPOS(number(0), number(1), shell_->width(), shell_->height());
+    if (origin.x() != 0 && origin.y() != 0)
+        shell_->move(origin);
+    shell_->raise();
+    if (origin.x() > 0)
+        shell_->showNormal();
+    else
+        shell_->showMaximized();
+
+    // 23. The brushes of the fields.
+    createBrushes();
+
+    // 24. Preview window classes of the print kit.
+    VORSCHAU_ANMELDEN();
+
+    // 25. The trade area of the installation (the start goes on either way).
+    PRUEFBERUF(shell_.get(), settings().Beruf);
+
+    // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
+    if (const QString marker = reindexMarker(PROGRAMMPFAD); !marker.isEmpty()) {
+        tables::REINDEX(shell_.get(), false);
+        QFile::remove(marker);
+    }
+
+    // 27. Start hints.
+    if (settings().StartInfo) {
+        START_WND hints(shell_.get());
+        if (hints.SETUP())
+            ui::current().exec(hints);
+    }
+
+    // 28. The message loop, until the main window has closed.
+    if (onShown)
+        onShown(*shell_);
+    runMessageLoop();
+
+    // 29. Release.
+    VORSCHAU_ABMELDEN();
+    releaseBrushes();
+    tables::DATABASECLOSE();
+    shell::disconnectCommonDialogs();
+    shell_.reset();
+    HAUPTFENSTERABMELDEN();
+}
+
+} // namespace edk::startup

@@ -1,0 +1,78 @@
+// The application object of examdesk. START runs the whole life of the program in a fixed order
+// of 29 steps: fixed values and run-wide formats, the settings, the hidden main window, the
+// login, the start checks (each of which may end the program), the shown main window with its
+// message loop, and the release of what the start-up created.
+//
+// Ending the program before the message loop means: the main window (when it exists) is closed
+// while ENDE_OHNE_ABFRAGE is still true, so without its closing questions, and START returns at
+// once; nothing later runs. endedAtStep() tells which step ended it.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace edk::shell
+{
+class STANDARDSHELLWINDOW;
+class ShellOpener;
+class ProcessShellEnvironment;
+} // namespace edk::shell
+
+namespace edk::startup
+{
+
+class APP
+{
+  public:
+    APP();
+    ~APP();
+    APP(const APP&) = delete;
+    APP& operator=(const APP&) = delete;
+
+    // The whole program; returns when the main window has closed or a step ended the start.
+    void START();
+
+    // ---- hooks -----------------------------------------------------------------------------
+    // Login at start (setting PWStart on): runs the login window, or the user administration
+    // when the data path holds no user table, with the hidden main window as owner. Returns
+    // true when the start goes on; false (login given up) ends the program. Unset: no login
+    // window is built into this program, and with PWStart on the start ends after a box, since
+    // rights are never granted without a login.
+    std::function<bool(shell::STANDARDSHELLWINDOW&)> loginStep;
+    // Called once the main window is shown, after the start hints and just before the message
+    // loop (benchmarks and tests measure or close the window here).
+    std::function<void(shell::STANDARDSHELLWINDOW&)> onShown;
+    // The program folder (PROGRAMMPFAD); empty: the folder of the executable.
+    QString programFolder;
+    // The desktop opener handed to the main window; null: the desktop's own.
+    shell::ShellOpener* opener = nullptr;
+    // The pause before the settings are read, in milliseconds.
+    int pauseMs = 500;
+
+    // ---- outcome ---------------------------------------------------------------------------
+    // 0 when the message loop ran, else the step that ended the program.
+    int endedAtStep() const { return endedAt_; }
+    // The main window while START runs (null before step 8 and after the end).
+    shell::STANDARDSHELLWINDOW* mainWindow() const { return shell_.get(); }
+
+  private:
+    void end(int step);
+    void runMessageLoop();
+
+    std::unique_ptr<shell::ProcessShellEnvironment> environment_;
+    std::unique_ptr<shell::STANDARDSHELLWINDOW> shell_;
+    int endedAt_ = 0;
+};
+
+// The run-wide formats: German number and date formats (decimal comma, thousands point,
+// dd.mm.yyyy), deleted records visible, the CDX driver.
+void setRunWideFormats();
+// The national module: the German texts of the toolkit's own dialogs and the German locale.
+// False when the German formats could not be set.
+bool loadNationalModule();
+// Brushes of the fields: created in the start-up's order, released in the same order.
+void createBrushes();
+void releaseBrushes();
+
+} // namespace edk::startup

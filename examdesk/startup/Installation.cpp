@@ -1,0 +1,140 @@
+#include "examdesk/startup/Installation.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace edk::startup
+{
+
+namespace
+{
+
+const QString kUser = QStringLiteral("HKCU");
+const QString kMachine = QStringLiteral("HKLM");
+
+QString quietValue(const QString& hive, const QString& name)
+{
+    return GETREG_EINZELWERT(nullptr, hive, QString(), name, false).trimmed();
+}
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+// Paths compared as paths: cleaned, absolute, with one trailing separator.
+QString samePathForm(const QString& path)
+{
+    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+// While the installation's data path is laid down, the notices of the table checks (a table
+// "is created now", the built-in trade areas "are imported", the period folders "are made") are
+// what an installer does silently; errors and questions still reach the user.
+class QuietInstallerUi : public ui::Ui
+{
+  public:
+    explicit QuietInstallerUi(ui::Ui& outer) : outer_(outer) {}
+    ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                  ui::Buttons buttons, ui::Reply defaultReply) override
+    {
+        if (kind == ui::Kind::Information && buttons == ui::Buttons::Ok)
+            return ui::Reply::Ok;
+        return outer_.box(owner, kind, caption, text, buttons, defaultReply);
+    }
+    void tone(int hz, int ms) override { outer_.tone(hz, ms); }
+    void processEvents() override { outer_.processEvents(); }
+    QString openFileName(QWidget* o, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.openFileName(o, c, d, f);
+    }
+    QStringList openFileNames(QWidget* o, const QString& c, const QString& d,
+                              const QString& f) override
+    {
+        return outer_.openFileNames(o, c, d, f);
+    }
+    QString saveFileName(QWidget* o, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.saveFileName(o, c, d, f);
+    }
+    QString folder(QWidget* o, const QString& c, const QString& d) override
+    {
+        return outer_.folder(o, c, d);
+    }
+    int exec(QDialog& dialog) override { return outer_.exec(dialog); }
+    void wait(int ms) override { outer_.wait(ms); }
+
+  private:
+    ui::Ui& outer_;
+};
+
+} // namespace
+
+QString defaultDataPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return {};
+    return withSlash(QDir::cleanPath(base + QStringLiteral("/KARNO/DATEN")));
+}
+
+bool ERSTINSTALLATION()
+{
+    for (const QString& hive : {kUser, kMachine})
+        for (const char* name : {"InstallPath", "UserPath"})
+            if (!quietValue(hive, QString::fromLatin1(name)).isEmpty())
+                return false;
+
+    const QString path = defaultDataPath();
+    if (path.isEmpty() || !QDir().mkpath(path))
+        return false; // nothing written: the start-up ends with the data-path box
+
+    RegWerte values{{QStringLiteral("InstallPath"), path},
+                    {QStringLiteral("Setup"), VERSIONSDATUM}};
+    // Without the address of an update server the check at every start could only fail; the
+    // user switches it on in the update parameters once a server is set.
+    if (quietValue(kUser, QStringLiteral("URLKarno")).isEmpty() &&
+        quietValue(kUser, QStringLiteral("UpdateInfo")).isEmpty())
+        values.push_back({QStringLiteral("UpdateInfo"), QStringLiteral("FALSE")});
+    return SAVEREGISTRY(nullptr, kUser, QString(), values, false);
+}
+
+bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
+{
+    const QString data = DATENPFAD().trimmed();
+    const QString install = settings().InstallPath.trimmed();
+    if (data.isEmpty() || install.isEmpty() || samePathForm(data) != samePathForm(install))
+        return false;
+    const QDir dir(data);
+    if (dir.exists() &&
+        !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty())
+        return false;
+
+    ui::Ui& outer = ui::current();
+    QuietInstallerUi quiet(outer);
+    ui::install(&quiet);
+    const bool made = tables::DATENPFADEINRICHTEN(owner);
+    ui::install(&outer);
+    if (!made)
+        return false;
+    // The candidate table is this workstation's own: its stamp is the one to compare with.
+    const QString table = fileNoCase(DATENPFAD(), QStringLiteral("PRUEFUNG.DBF"));
+    if (!table.isEmpty()) {
+        settings().UserDate = fileStamp(table);
+        SAVEREG_EINZELWERT(nullptr, kUser, QString(), QStringLiteral("UserDate"),
+                           settings().UserDate, false);
+    }
+    return true;
+}
+
+} // namespace edk::startup

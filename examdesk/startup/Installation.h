@@ -1,0 +1,36 @@
+// The first start on a machine without an installation. On Windows an installer writes the
+// installation's data path into the machine's settings and lays down a complete data folder;
+// here the program's first start does that job, kept apart from the start-up checks so that
+// those stay what they are everywhere else:
+//
+// - ERSTINSTALLATION, before the settings are read: when neither the user's nor the machine's
+//   settings name a data path, the folder "DATEN" is created under the user's data folder and
+//   written as `InstallPath`, together with the installer's version entry `Setup`;
+// - DATENPFADEINRICHTEN_ERSTSTART, after the settings are read: when the data path in use is the
+//   installation's own data path and holds nothing yet, it is filled with the tables, index
+//   files and period folders that a fresh installation brings.
+//
+// A data path that holds anything at all, or a user data path apart from the installation's, is
+// never filled here: a broken or unreachable data folder must still fail the data-path check
+// instead of being replaced by an empty one.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace edk::startup
+{
+
+// The data path a first start creates: <user data folder>/KARNO/DATEN/ (with trailing '/');
+// "" when the platform names no user data folder.
+QString defaultDataPath();
+
+// True when it created the default data path and wrote the settings of a fresh installation.
+bool ERSTINSTALLATION();
+
+// True when it filled the empty installation data path; false when there was nothing to do or
+// the filling failed (the data-path check then tells the user).
+bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner);
+
+} // namespace edk::startup

@@ -1,0 +1,157 @@
+#include "examdesk/startup/Startchecks.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "platform/ui/ui.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace edk::startup
+{
+
+namespace
+{
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The first eight characters without "/", read as a number the way xBase's VAL reads it.
+double versionNumber(const QString& text)
+{
+    QString digits = text.left(8);
+    digits.remove(QLatin1Char('/'));
+    return leadingNumber(digits);
+}
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+} // namespace
+
+bool versionMatches(const QString& versionDate, const QString& setup)
+{
+    return versionNumber(versionDate) == versionNumber(setup);
+}
+
+bool GUELTIGEVERSION(QWidget* oOwner)
+{
+    const QString setup =
+        GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"), true);
+    QString message;
+    if (setup.isEmpty())
+        message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
+                                 "Registry enthalten.") +
+                  CRLF + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
+                  CRLF;
+    if (!versionMatches(VERSIONSDATUM, setup))
+        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + CRLF +
+                   QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
+                   QStringLiteral(" in der Registry.") + CRLF;
+    if (message.isEmpty())
+        return true;
+    ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
+                    message + CRLF +
+                        QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
+                                       "Setup von unserer Internetseite,") +
+                        QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
+                                       "erneut."));
+    return false;
+}
+
+bool updateCheckDue(const QDate& lastCheck, const QString& intervalDays, const QDate& today)
+{
+    if (!lastCheck.isValid())
+        return true;
+    const auto days = static_cast<qint64>(leadingNumber(intervalDays.trimmed()));
+    return lastCheck.addDays(days) <= today;
+}
+
+QString fileNoCase(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+QString fileStamp(const QString& file)
+{
+    return QFileInfo(file).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+}
+
+bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate)
+{
+    if (userDate.isEmpty())
+        return false;
+    const QString table = fileNoCase(dataPath, QStringLiteral("Pruefung.DBF"));
+    if (table.isEmpty())
+        return false;
+    const QDateTime changed = QFileInfo(table).lastModified();
+    if (userDate == fileStamp(table))
+        return false;
+
+    // The stored stamp shown as dd.mm.yyyy and its time part (the last eight characters).
+    const QDate stored = QDate::fromString(userDate.left(8), QStringLiteral("yyyyMMdd"));
+    const QString storedDate = stored.isValid() ? stored.toString(QStringLiteral("dd.MM.yyyy"))
+                                                : QStringLiteral("  .  .    ");
+    ui::current().tone(1000, 2 * 1000 / 18);
+    ui::warning(oOwner, QStringLiteral("Warnung und Hinweis"),
+                QStringLiteral("Die im aktuell gewählten Pfad") + CRLF + dataPath + CRLF +
+                    QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
+                    changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+                    changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") +
+                    CRLF +
+                    QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
+                                   "Änderungsdatum vom ") +
+                    storedDate + QLatin1Char(' ') + userDate.right(8) + CRLF + CRLF +
+                    QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
+    return true;
+}
+
+QString INDEXFORMAT(const QString& dataPath)
+{
+    const bool ntx = !fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBT")).isEmpty();
+    const QString driver = ntx ? QStringLiteral("DBFNTX") : QStringLiteral("DBFCDX");
+    const QString other = ntx ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+    if (!dataPath.isEmpty()) {
+        const QDir dir(dataPath);
+        for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (entry.endsWith(other, Qt::CaseInsensitive))
+                QFile::remove(dir.filePath(entry));
+    }
+    return driver;
+}
+
+bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
+{
+    const double code = leadingNumber(beruf.trimmed());
+    if (code >= 1 && code <= 8)
+        return true;
+    ui::information(oOwner, QStringLiteral("Fehler"),
+                    QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
+                                   "fehlerhaft !") +
+                        CRLF +
+                        QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
+                                       "einen Fachbereich, Speichern Sie."));
+    return false;
+}
+
+QString reindexMarker(const QString& programFolder)
+{
+    return fileNoCase(withSlash(programFolder), QStringLiteral("Reindex.dat"));
+}
+
+} // namespace edk::startup

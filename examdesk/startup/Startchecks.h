@@ -1,0 +1,52 @@
+// The checks the start-up of examdesk runs between reading the settings and showing the main
+// window, each as a function of its own so that it can be tested alone: the version check
+// against the installer's entry `Setup`, the due date of the update check, the workstation check
+// of the candidate table's stamp, the choice of the index format with the erasure of the other
+// format's index files, the trade-area check and the index rebuild requested by a marker file.
+//
+// Every function that shows something takes the owner of its boxes; none of them ends the
+// program itself: the start-up (App.cpp) decides that from their results.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+namespace edk::startup
+{
+
+// GUELTIGEVERSION: true when the setting `Setup` (user's key) names the program's version date
+// (both cut to eight characters, "/" removed, read as numbers); otherwise the box
+// "Programm-Versionskonflikt !" and false. A missing `Setup` first shows the read box of the
+// settings store.
+bool GUELTIGEVERSION(QWidget* oOwner);
+// The comparison alone: true when `setup` matches `versionDate`.
+bool versionMatches(const QString& versionDate, const QString& setup);
+
+// True when the update check at start is due: `lastCheck` plus `intervalDays` is not after
+// `today` (a null `lastCheck` is always due).
+bool updateCheckDue(const QDate& lastCheck, const QString& intervalDays, const QDate& today);
+
+// The stamp of a file as the settings keep it in `UserDate`: yyyymmdd, a blank, hh:mm:ss.
+QString fileStamp(const QString& file);
+// Workstation check: when `userDate` is not empty and the candidate table "Pruefung.DBF" (any
+// case) lies in `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis".
+// True when the warning was shown.
+bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate);
+
+// Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
+// index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.
+// Returns the driver name.
+QString INDEXFORMAT(const QString& dataPath);
+
+// True when the trade-area setting is a number from 1 to 8; otherwise the box "Fehler".
+bool PRUEFBERUF(QWidget* oOwner, const QString& beruf);
+
+// The marker file "Reindex.dat" (any case) in `programFolder`, or "" when there is none.
+QString reindexMarker(const QString& programFolder);
+
+// A file named `name` in `folder` compared without case; "" when there is none.
+QString fileNoCase(const QString& folder, const QString& name);
+
+} // namespace edk::startup

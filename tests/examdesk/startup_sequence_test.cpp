@@ -1,0 +1,336 @@
+// The start-up of examdesk run whole, offscreen: on an empty data path, on a fresh machine, and
+// with the conditions that end it or only warn.
+#include "startup_fixture.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "examdesk/startup/Installation.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/system/instance.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <filesystem>
+
+using startuptest::StartupTest;
+using startuptest::touch;
+
+namespace
+{
+
+QString currentPeriodFolder(const QString& data)
+{
+    return data + edk::ZEITRAUM().left(6) + QStringLiteral("/Liesmich.Txt");
+}
+
+} // namespace
+
+TEST_F(StartupTest, EmptyDataPathReachesTheShownMainWindow)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    QDir().mkpath(data);
+    installed(data);
+
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(shownVisible);
+    EXPECT_EQ(shownCaption, QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * "
+                                           "aktueller Daten-Pfad = ") +
+                                data);
+    // The installation's data path was filled: tables, index files, period folders.
+    for (const char* file : {"PRUEFUNG.DBF", "PRUEFER.DBF", "BERUFE.DBF", "PARAM.DBF", "INNR.CDX",
+                             "INNAME.CDX", "INPRNAME.CDX"})
+        EXPECT_TRUE(QFileInfo::exists(data + QString::fromLatin1(file))) << file;
+    EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
+    // The session and the data path are stored; closing stored the stamp of the candidate table.
+    EXPECT_EQ(get("UserPath"), data);
+    EXPECT_FALSE(get("LastSession").isEmpty());
+    EXPECT_EQ(get("UserDate"), edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Ende"), QStringLiteral("wirklich beenden")));
+    EXPECT_FALSE(edk::ENDE_OHNE_ABFRAGE);
+    // Laying down the installation is silent, and the new candidate table is this
+    // workstation's own: no notices of created tables, no workstation warning.
+    EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Überprüfung")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Warnung und Hinweis")));
+
+    // A second start on the same data path goes through without a warning.
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Warnung und Hinweis")));
+}
+
+TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
+{
+    set("StartInfo", QStringLiteral("FALSE")); // only the hints window kept apart
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(shown);
+
+    const QString data = root.file(QStringLiteral("userdata")) + QStringLiteral("/KARNO/DATEN/");
+    EXPECT_EQ(edk::startup::defaultDataPath(), data);
+    EXPECT_EQ(get("InstallPath"), data);
+    EXPECT_EQ(get("UserPath"), data);
+    EXPECT_EQ(get("Setup"), edk::VERSIONSDATUM);
+    EXPECT_EQ(get("UpdateInfo"), QStringLiteral("FALSE"));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Programm-Versionskonflikt !")));
+}
+
+TEST_F(StartupTest, FirstStartThatCannotCreateTheDataPathEndsWithTheDataPathBox)
+{
+    // The user data folder is a file: no folder can be made below it.
+    touch(root.file(QStringLiteral("userdata")));
+    EXPECT_EQ(start(), 6);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(ui->boxes.size(), 1u) << boxes().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Benutzer-Datenpfad"));
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(
+        QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
+                       "Registry.\r\n")));
+    EXPECT_TRUE(get("InstallPath").isEmpty());
+}
+
+TEST_F(StartupTest, AFilledButBrokenDataPathIsNeverReplacedAndEndsAtTheDataPathCheck)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    touch(data + QStringLiteral("notes.txt"));
+    installed(data);
+    ui->replies = {ui::Reply::Yes}; // "Anfrage": the user will repair it himself
+    EXPECT_EQ(start(), 15);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Benutzer-Datenpfad"), QStringLiteral("Jahres-Ordner ")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Serverpfad")));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
+}
+
+TEST_F(StartupTest, WrongSetupEntryEndsTheStartAfterTheTableChecks)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    set("Setup", QStringLiteral("2023/11/20"));
+    EXPECT_EQ(start(), 19);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Versionskonflikt !"),
+                          QStringLiteral("entspricht nicht dem Setup-Eintrag 2023/11/20 in der "
+                                         "Registry.")));
+}
+
+TEST_F(StartupTest, WorkstationCheckWarnsOnlyWhenTheStoredStampDiffers)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    const QString stamp = edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF"));
+    ASSERT_EQ(get("UserDate"), stamp);
+
+    struct Case {
+        QString userDate;
+        bool warned;
+    };
+    const QDateTime changed = QFileInfo(data + QStringLiteral("PRUEFUNG.DBF")).lastModified();
+    const QString otherSecond = changed.addSecs(changed.time().second() == 59 ? -1 : 1)
+                                    .toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    for (const Case& c : {Case{stamp, false}, Case{otherSecond, true}}) {
+        set("UserDate", c.userDate);
+        ui->boxes.clear();
+        ui->tones.clear();
+        ASSERT_EQ(start(), 0) << boxes().toStdString();
+        EXPECT_EQ(ui->shown(QStringLiteral("Warnung und Hinweis")), c.warned)
+            << c.userDate.toStdString();
+        if (c.warned) {
+            EXPECT_TRUE(ui->shown(QStringLiteral("Warnung und Hinweis"),
+                                  QStringLiteral("ein letztes Änderungsdatum vom ") +
+                                      changed.toString(QStringLiteral("dd.MM.yyyy ")) +
+                                      otherSecond.right(8)));
+            EXPECT_FALSE(ui->tones.empty());
+        }
+    }
+}
+
+TEST_F(StartupTest, TradeAreaOutsideOneToEightShowsTheErrorBoxAndTheStartGoesOn)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    struct Case {
+        const char* beruf;
+        bool box;
+    };
+    for (const Case& c :
+         {Case{"0", true}, Case{"9", true}, Case{"Elektro", true}, Case{"8", false}}) {
+        set("Beruf", QString::fromLatin1(c.beruf));
+        ui->boxes.clear();
+        EXPECT_EQ(start(), 0) << c.beruf << boxes().toStdString();
+        EXPECT_TRUE(shown) << c.beruf;
+        EXPECT_EQ(
+            ui->shown(
+                QStringLiteral("Fehler"),
+                QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist fehlerhaft !")),
+            c.box)
+            << c.beruf;
+    }
+}
+
+TEST_F(StartupTest, ReindexMarkerRebuildsTheIndexFilesAndIsErased)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+
+    // A damaged index file that the start-up's own index check (missing files only) leaves alone.
+    const QString index = data + QStringLiteral("INNAME.CDX");
+    touch(index, QByteArray(600, 'g'));
+    touch(programDir + QStringLiteral("Reindex.dat"));
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(programDir + QStringLiteral("Reindex.dat")));
+    QFile f(index);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.readAll(), QByteArray(600, 'g'));
+}
+
+TEST_F(StartupTest, IndexFormatFollowsTheMemoFileAndErasesTheOtherFormat)
+{
+    // The decision and the erasure, on a folder with index files of both formats.
+    const QString data = dir(QStringLiteral("DATEN"));
+    for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "PRUEFUNG.DBF"})
+        touch(data + QString::fromLatin1(f));
+    EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
+
+    touch(data + QStringLiteral("INNR.NTX"));
+    touch(data + QStringLiteral("PRUEFUNG.DBT"));
+    EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFNTX"));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("inname.cdx")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+}
+
+TEST_F(StartupTest, LoginAtStart)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    set("PWStart", QStringLiteral("TRUE"));
+
+    // No login window built in: a box, and no rights are granted.
+    EXPECT_EQ(start(), 9);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anmeldung")));
+
+    // Login given up, and login passed.
+    int calls = 0;
+    EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW& shell) {
+                  ++calls;
+                  EXPECT_FALSE(shell.isVisible());
+                  return false;
+              }),
+              9);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
+                  ++calls;
+                  edk::RECHTESTRING = QStringLiteral("NJNN");
+                  return true;
+              }),
+              0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(StartupTest, StartHintsWindowRunsWhenSwitchedOn)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    set("StartInfo", QStringLiteral("TRUE"));
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(ui->dialogs[0], QStringLiteral("Wichtige Hinweise für die Programmbedienung"));
+}
+
+TEST_F(StartupTest, ASecondProgramOfTheFamilyEndsTheStart)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    struct Case {
+        const char* caption;
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * aktueller Daten-Pfad = x", true},
+          Case{"Vizozazu-Varav IV21 * Version 23/11/20", true},
+          Case{"zivavevedezariz oz21 udev 1+2 * version", false}}) {
+        const auto other = sys::MainWindowRegistration::add(QString::fromLatin1(c.caption));
+        ASSERT_TRUE(other);
+        ui->boxes.clear();
+        EXPECT_EQ(start(), c.refused ? 10 : 0) << c.caption;
+        EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
+                            QStringLiteral("aus der Torvex-Programm-Familie ist bereits in einer "
+                                           "Instanz geöffnet!")),
+                  c.refused)
+            << c.caption;
+    }
+}
+
+TEST_F(StartupTest, UserDataPathGetsTheMissingPeriodFoldersOfTheInstallation)
+{
+    const QString install = dir(QStringLiteral("DATEN"));
+    installed(install);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+
+    // A user data path apart from the installation's, lacking one period folder.
+    const QString user = dir(QStringLiteral("DATEN_Platz2"));
+    std::filesystem::copy(install.toStdString(), user.toStdString(),
+                          std::filesystem::copy_options::recursive);
+    const QString next = edk::ZEITRAUM().left(6);
+    QDir(user + next).removeRecursively();
+    set("UserPath", user);
+
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(user + next + QStringLiteral("/Liesmich.Txt")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
+                                         "Daten-Verzeichnis vor.")));
+    EXPECT_TRUE(shownCaption.endsWith(QStringLiteral(" * aktueller Daten-Pfad = ") + user));
+}
+
+TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
+{
+    // A data path kept by the NTX driver: DBT memo files and NTX index files.
+    const QString data = dir(QStringLiteral("DATEN"));
+    QDir().mkpath(data);
+    installed(data);
+    edk::REGDATENAUSLESEN(nullptr);
+    edk::STANDARDTREIBER = QStringLiteral("DBFNTX");
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr)) << boxes().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBT")));
+    ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("INNAME.NTX")));
+    set("UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
+    touch(data + QStringLiteral("INNAME.CDX"));
+    QFile::remove(data + QStringLiteral("INNR.NTX"));
+
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_EQ(edk::STANDARDTREIBER, QStringLiteral("DBFNTX"));
+    EXPECT_TRUE(QDir(data).entryList({QStringLiteral("*.CDX"), QStringLiteral("*.cdx")}).isEmpty());
+    // The index check of the start built the missing file in the data path's own format.
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+}
+
+TEST_F(StartupTest, AnAdministratorInstallationIsTakenOverNotReplaced)
+{
+    const QString data = dir(QStringLiteral("DATEN_Admin"));
+    QDir().mkpath(data);
+    for (const auto& [name, value] :
+         {std::pair{"InstallPath", data}, std::pair{"Setup", QStringLiteral("23/11/20")},
+          std::pair{"UpdateInfo", QStringLiteral("FALSE")},
+          std::pair{"StartInfo", QStringLiteral("FALSE")}})
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
+                                            QString::fromLatin1(name), value));
+
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis nach der Installation")));
+    EXPECT_EQ(get("InstallPath"), data);
+    EXPECT_FALSE(QFileInfo::exists(edk::startup::defaultDataPath()));
+}
