@@ -4,6 +4,7 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
+#include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 namespace edk::shell {
@@ -23,8 +24,8 @@ const std::vector<CommandBinding>& commandBindings()
         {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
         {28760, "PUNKTEIMPORT", nullptr, "imports: PUNKTEIMP_WND"},
         {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
-        {28763, "REINDEX", nullptr, "tables: REINDEX"},
-        {28764, "DBFNEU", nullptr, "tables: DAT_CREATE, REINDEX"},
+        {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
+        {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
         {28765, "REORG", nullptr, "admin: REORG_WND"},
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
@@ -54,7 +55,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
-        {28802, "MANUELLUPDATE", nullptr, "dialogs/update: INTERNETUPDATE"},
+        {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
         {28807, "HILFEMENUE", [](S& s) { s.HILFEMENUE(); }, nullptr},

@@ -2,6 +2,11 @@
 // temp path, erasing the candidates' task tables once all candidates are gone, and the ways into
 // the restore of a complete backup. Every step that destroys data asks first and checks the
 // user's rights itself.
+#include "examdesk/shell/Shell_Maintenance.h"
+
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
@@ -151,6 +156,53 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
                                      "(!hoffentlich vorhandene!) Datensicherung einspielen? ")))
         KPLSICHIMPORT(true);
     close();
+}
+
+
+void INDEXNEU(STANDARDSHELLWINDOW& shell)
+{
+    if (!requireRight(&shell, shell.environment().rights(), 28763))
+        return;
+    tables::REINDEX(&shell);
+}
+
+void DBFNEU(STANDARDSHELLWINDOW& shell)
+{
+    if (!requireRight(&shell, shell.environment().rights(), 28764))
+        return;
+    if (!ui::askYesNo(&shell, QStringLiteral("Warnung"),
+                      QStringLiteral("Dieser Vorgang löscht alle Daten in der jeweils einzeln "
+                                     "aufgerufenen Datenbank !!\r\n\r\n"
+                                     "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?")))
+        return;
+    const QString data = shell.environment().dataPath();
+    bool created = false;
+    bool candidatesGone = false;
+    for (const QString name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {
+        if (!ui::askYesNo(&shell, QStringLiteral("Anfrage"),
+                          QStringLiteral("Möchten Sie die Datei ") + name +
+                              QStringLiteral(" neu erzeugen ?")))
+            continue;
+        if (!tables::DAT_CREATE(&shell, QDir(data).filePath(name)))
+            continue;
+        created = true;
+        if (name == QLatin1String("PRUEFUNG"))
+            candidatesGone = true;
+    }
+    if (created)
+        tables::REINDEX(&shell, false);
+    if (candidatesGone)
+        shell.TABELLENLOESCH();
+}
+
+void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
+{
+    if (!requireRight(&shell, shell.environment().rights(), 28802))
+        return;
+    INTERNETUPDATE(&shell, true);
+    // The check sets the process-wide end flag when it has started an installer.
+    if (shell.environment().endWithoutQuestions())
+        shell.close();
 }
 
 } // namespace edk::shell

@@ -2,6 +2,10 @@
 // program writes, the task-table clean-up keeps the empty masters, and the restore ways ask first.
 #include "shell_fixture.h"
 
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "platform/xbase/table.h"
+
 #include <set>
 
 using namespace edk::shell;
@@ -147,4 +151,65 @@ TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
         captions << b.caption;
     EXPECT_EQ(captions, (QStringList{"Serverpfad", "Anfrage", "Anfrage"}));
     EXPECT_FALSE(setting(QStringLiteral("LastSession")).isEmpty());
+}
+
+// New empty tables: the answers decide which tables are replaced; a replaced candidate table
+// leads to the index rebuild and the task-table question, a replaced examiner table alone only
+// to the rebuild. Records of a table the user kept stay.
+TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
+{
+    const QString data = env->data;
+    tables::setDataPath(data);
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr));
+    auto addRecord = [&](const char* table) {
+        xbase::Table t;
+        xbase::Error err;
+        ASSERT_TRUE(t.open((data + QString::fromLatin1(table) + ".DBF").toStdString(),
+                           xbase::ShareMode::Exclusive, false, err))
+            << err.message;
+        ASSERT_TRUE(t.appendBlank(err)) << err.message;
+        t.close();
+    };
+    auto count = [&](const char* table) {
+        xbase::Table t;
+        xbase::Error err;
+        EXPECT_TRUE(t.open((data + QString::fromLatin1(table) + ".DBF").toStdString(),
+                           xbase::ShareMode::Shared, true, err))
+            << err.message;
+        return t.recordCount();
+    };
+    struct Case {
+        const char* name;
+        std::vector<ui::Reply> replies;
+        uint32_t candidates, examiners;
+        bool taskQuestion;
+    };
+    const Case cases[] = {
+        {"declined", {ui::Reply::No}, 1, 1, false},
+        {"examiners only", {ui::Reply::Yes, ui::Reply::No, ui::Reply::Yes}, 1, 0, false},
+        {"candidates only", {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No, ui::Reply::No}, 0, 1,
+         true},
+    };
+    makeShell();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (count("PRUEFUNG") == 0)
+            addRecord("PRUEFUNG");
+        if (count("PRUEFER") == 0)
+            addRecord("PRUEFER");
+        ui->boxes.clear();
+        ui->replies.assign(c.replies.begin(), c.replies.end());
+        shell->runCommand(28764);
+        EXPECT_EQ(count("PRUEFUNG"), c.candidates);
+        EXPECT_EQ(count("PRUEFER"), c.examiners);
+        EXPECT_EQ(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Alle Prüflinge wurden")),
+                  c.taskQuestion);
+        EXPECT_TRUE(QFile::exists(data + QStringLiteral("INNR.CDX")));
+    }
+    // Without the administrator right the command refuses before asking anything.
+    env->currentRights = QStringLiteral("NJJJ");
+    ui->boxes.clear();
+    shell->runCommand(28764);
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
 }
