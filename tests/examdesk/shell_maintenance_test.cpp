@@ -213,3 +213,14 @@ TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
 }
+
+// The manual update check reports its outcome; without a started installer the program goes on.
+TEST_F(ShellTest, ManualUpdateCheckReportsAndKeepsTheProgramRunning)
+{
+    makeShell();
+    shell->show();
+    shell->runCommand(28802);
+    EXPECT_FALSE(ui->boxes.empty());
+    EXPECT_FALSE(env->endFlag);
+    EXPECT_TRUE(shell->isVisible());
+}
