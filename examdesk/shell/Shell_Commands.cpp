@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
 
@@ -47,7 +48,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
-        {28797, "KONFIG", nullptr, "login: PASSW_WND; groups: KONFIG_WND"},
+        {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", nullptr, "dialogs/update: INTERNETUPDATE"},

@@ -1,0 +1,187 @@
+#include "common/grading/Tabellenadapter.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "common/tables/Zeitraumordner.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+
+namespace edk
+{
+
+namespace
+{
+
+const tables::StructField* fieldInfo(const tables::Structure& s, const QString& name)
+{
+    for (const tables::StructField& f : s)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+} // namespace
+
+QString fitField(const QString& value, char type, int length)
+{
+    if (type == 'C' && length > 0 && value.size() > length)
+        return value.left(length);
+    return value;
+}
+
+DbTabelle::DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner)
+    : db_(std::move(db)), owner_(owner), structure_(db_->structure())
+{
+}
+
+DbTabelle::~DbTabelle()
+{
+    if (db_ && db_->isOpen())
+        db_->close();
+}
+
+QString DbTabelle::text(const QString& field) const
+{
+    if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
+        return QString();
+    const tables::StructField* f = fieldInfo(structure_, field);
+    if (f && f->type == 'D') {
+        const QDate d = db_->date(field);
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    }
+    if (f && f->type == 'L')
+        return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
+    return db_->str(field);
+}
+
+bool DbTabelle::hasField(const QString& field) const
+{
+    return db_->hasField(field);
+}
+
+int DbTabelle::count() const
+{
+    return static_cast<int>(db_->recordCount());
+}
+
+bool DbTabelle::goTo(int recno)
+{
+    if (recno < 1 || recno > count())
+        return false;
+    if (!db_->goTo(static_cast<uint32_t>(recno)))
+        return false;
+    return !db_->deleted();
+}
+
+int DbTabelle::recno() const
+{
+    return static_cast<int>(db_->recno());
+}
+
+bool DbTabelle::write(const QString& field, const QString& value)
+{
+    const tables::StructField* f = fieldInfo(structure_, field);
+    const uint32_t rec = db_->recno();
+    if (!f || rec < 1 || rec > db_->recordCount())
+        return false;
+    // The record lock re-reads the record, so the write starts from what is stored now.
+    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
+        return false;
+    bool ok = false;
+    switch (f->type) {
+    case 'L':
+        ok = db_->putLog(field, value.trimmed().toUpper() == QLatin1String("T"));
+        break;
+    case 'D':
+        ok = db_->putDate(field, readDate(value));
+        break;
+    case 'N':
+    case 'F':
+        ok = db_->putNum(field,
+                         value.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+        break;
+    default:
+        ok = db_->putStr(field, fitField(value, f->type, f->length));
+        break;
+    }
+    ok = ok && db_->flush();
+    const QString why = db_->lastError();
+    db_->unlockAll();
+    if (!ok)
+        ui::error(owner_, QStringLiteral("Satz-Speicherung"),
+                  QStringLiteral("Das Feld ") + field +
+                      QStringLiteral(" konnte nicht gespeichert werden !") +
+                      QStringLiteral("\r\n") + why);
+    return ok;
+}
+
+Tabellenadapter::Tabellenadapter(QWidget* owner) : owner_(owner) {}
+
+std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
+{
+    // The same names, checks and messages as OPENDB, but the table object belongs to this
+    // operation alone: a window that holds the process-wide object of the same table (for
+    // example the candidates table, positioned on its record) keeps it open and positioned.
+    const QString crLf = QStringLiteral("\r\n");
+    if (!tables::slotFor(name)) {
+        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
+        return nullptr;
+    }
+    const QString file = tables::tableFile(name);
+    if (!QFileInfo::exists(file)) {
+        ui::error(nullptr, QString(), file + crLf + QStringLiteral("ist nicht vorhanden !"));
+        return nullptr;
+    }
+    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Shared);
+    if (!db || !db->isOpen()) {
+        ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + crLf + file);
+        return nullptr;
+    }
+    return std::make_unique<DbTabelle>(std::move(db), owner_);
+}
+
+bool Tabellenadapter::exists(const QString& relativeFile) const
+{
+    if (!tables::insideDataPath(relativeFile))
+        return false;
+    return QFileInfo::exists(tables::dataPath() + relativeFile);
+}
+
+std::optional<QDate> Tabellenadapter::headerDate(const QString& relativeFile) const
+{
+    if (!tables::insideDataPath(relativeFile))
+        return std::nullopt;
+    const QDate d = tables::dbfHeaderDate(tables::dataPath() + relativeFile);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+void Tabellenadapter::zeitraumCopy(QWidget* owner, const QString& installPath,
+                                   const QString& fileName, const QString& period,
+                                   const QDate& referenceDate)
+{
+    tables::ZEITRAUMCOPY(owner, installPath, fileName, period, referenceDate);
+}
+
+GradingSettings gradingSettings()
+{
+    GradingSettings g;
+    const Settings& s = settings();
+    g.displayNull = s.DisplayNull;
+    g.wichtungT1 = s.WichtungT1;
+    g.wichtungT2 = s.WichtungT2;
+    g.beruf = s.Beruf;
+    g.berufNamen = tables::BERUFSLISTE;
+    g.warnGrDat = WARNGRDAT_AKTIV;
+    g.datenpfad = tables::dataPath();
+    g.installPath = tables::installPath();
+    return g;
+}
+
+} // namespace edk

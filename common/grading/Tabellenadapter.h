@@ -1,0 +1,74 @@
+// The record and table interfaces of the grading (Tabellenzugang.h) over the real tables of the
+// data path: a table is opened by its OPENDB name (same checks and messages) into a table object
+// of its own for the one operation, closed when it goes; the process-wide table objects of the
+// table functions are left alone. Writes take the record lock (LOCK "R" with its retries and
+// question), which re-reads the record, then change the field, write the record and unlock.
+//
+// Records are addressed by their record numbers; a record marked as deleted cannot be reached
+// (goTo gives false), so the loops "for r = 1 to count(): if (!goTo(r)) continue" skip it.
+#pragma once
+
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Tabellenzugang.h"
+#include "common/tables/Funktionen_Datei.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace tables
+{
+class Db;
+}
+
+namespace edk
+{
+
+// One open table. Owns the table object; closes it on destruction.
+class DbTabelle : public Tabelle
+{
+  public:
+    explicit DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
+    ~DbTabelle() override;
+
+    QString text(const QString& field) const override;
+    bool hasField(const QString& field) const override;
+    int count() const override;
+    bool goTo(int recno) override;
+    int recno() const override;
+    bool write(const QString& field, const QString& value) override;
+
+    tables::Db& db() { return *db_; }
+
+  private:
+    std::unique_ptr<tables::Db> db_;
+    QPointer<QWidget> owner_;
+    std::vector<tables::StructField> structure_;
+};
+
+// The data path of the run as grading sees it.
+class Tabellenadapter : public Tabellenzugang
+{
+  public:
+    // `owner` owns the lock questions and messages of the tables opened here.
+    explicit Tabellenadapter(QWidget* owner = nullptr);
+
+    std::unique_ptr<Tabelle> open(const QString& name) override;
+    bool exists(const QString& relativeFile) const override;
+    std::optional<QDate> headerDate(const QString& relativeFile) const override;
+    void zeitraumCopy(QWidget* owner, const QString& installPath, const QString& fileName,
+                      const QString& period, const QDate& referenceDate) override;
+
+  private:
+    QPointer<QWidget> owner_;
+};
+
+// The settings grading reads, taken from the process-wide values of the run (settings, the
+// trade-area list, the age-check switch, the data and installation paths).
+GradingSettings gradingSettings();
+
+// Cuts a text to the width of a character field so that it can be stored; other types
+// unchanged.
+QString fitField(const QString& value, char type, int length);
+
+} // namespace edk

@@ -1,0 +1,45 @@
+#include "examdesk/groups/STRING_LES.h"
+
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/system/codepage.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace edk
+{
+
+QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 /*size*/, bool oem)
+{
+    QByteArray line;
+    bool failed = false;
+    char c = 0;
+    while (line.size() < maxLength) {
+        if (!file.getChar(&c)) {
+            failed = !file.atEnd() && file.error() != QFileDevice::NoError;
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            char next = 0;
+            if (file.peek(&next, 1) == 1 && next == '\n')
+                file.getChar(&next);
+            break;
+        }
+        line.append(c);
+    }
+    if (failed) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(EIO), QString(),
+                     QStringLiteral("Lese-Fehler in Binär-Datei !"));
+        return QString();
+    }
+    if (line.isEmpty() || line == QByteArray(1, char(26)))
+        return QString();
+    if (oem)
+        return QString::fromStdString(sys::toUtf8(line.toStdString(), sys::CodePage::Oem850));
+    return fromAnsi(line);
+}
+
+} // namespace edk

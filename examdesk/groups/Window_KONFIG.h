@@ -1,0 +1,142 @@
+// KONFIG_WND: the group configuration window. It edits the group definition (the weighting) of
+// one examination period, one part and one trade area: per group its title and weight, per
+// sub-area the UG text (sub-area number or task range), designation and weight, the talk-phase
+// weights of part 1 and the Fachgespräch weight of part 2. The definition lives in the period's
+// weighting table ("<period>/<short period>_WICHTUNG.DBF"), one record per part and trade area.
+//
+// The window also creates a missing period folder and table (DIR_DAT), fills the default groups
+// (PSHSTANDARD, from the table PARAM), takes over an old single group file (PSHKOPIE), rebuilds a
+// weighting table of an outdated layout (REORG), writes the empty task-table master of a
+// sub-area (TABELLESCHREIBENLEER, a double-click on a UG field holding a range) and lists all
+// definitions of a period as a CSV file (PSHKONFIGLISTE).
+//
+// Fields are found by name: "SLE" + number, as laid out in the form "Konfig_wnd":
+//   grid  group g (1..5), row k (1..5), column c (1 UG, 2 designation, 3 weight):
+//         SLE(15(g-1) + 3(k-1) + c)
+//   title / weight of group g: SLE(76+2g) / SLE(77+2g); talk phases SLE76, SLE77;
+//   Fachgespräch SLE90; part weight SLE100 (always disabled).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui
+{
+class Konfig_wnd;
+}
+
+namespace edk::groups
+{
+
+// The task range of a UG text: only the part after the last "." counts, and of it only the
+// characters "1234567890-". count = to - from + 1 (0 without a "-"; may be 0 or negative).
+struct UgBereich {
+    QString text;
+    int count = 0;
+    int from = 0;
+    int to = 0;
+};
+UgBereich UGSTRINGKONVERT(const QString& text);
+
+// The weights of n tasks as texts: 100 / n, whole quotients without decimals, others with two
+// decimals and a decimal comma; the last task takes the remainder so that they add up to
+// exactly 100 (n = 3: 33,33 33,33 33,34).
+QStringList aufgabenWichtungen(int n);
+
+// Sum of decimal texts computed exactly (no binary rounding); `sumText` receives it in the
+// run-wide format (decimal comma, only the decimals it needs).
+bool summeGleich100(const QStringList& texts, QString* sumText = nullptr);
+
+// Services of other windows the configuration window opens. Each may be replaced (by the
+// start-up or a test); the defaults are stated per member.
+struct KonfigDienste {
+    // The DBF structure window for a table file (PSHINFO). Default: a box with the structure.
+    std::function<void(QWidget* owner, const QString& file)> strukturFenster;
+    // The trade-area window for a code (PSHBERUF). Default: none (the button tells so).
+    std::function<void(QWidget* owner, const QString& code)> berufFenster;
+    // Hands a file to the desktop (CALLEXPLORER of the main window). Default: the main window
+    // found through the owners, nothing without one.
+    std::function<void(QWidget* owner, const QString& file)> oeffnen;
+    // Prints a picture of the window (PSHDRUCK). Default: the default printer.
+    std::function<void(QWidget* window)> bildDrucken;
+};
+KonfigDienste& konfigDienste();
+
+class KONFIG_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit KONFIG_WND(QWidget* owner);
+    ~KONFIG_WND() override;
+
+    // Loads the definition of `period` (six characters; empty: the current period) for the
+    // chosen part and _CBERUF. False when no definition could be loaded (the user was told).
+    bool SETUP(const QString& period = QString());
+
+    // Buttons.
+    void PSHCANCEL();
+    void PSHSAVE();
+    void PSHHOLE();
+    void PSHCLEAR();
+    void PSHDRUCK();
+    void PSHSTANDARD();
+    void PSHINFO();
+    void PSHKONFIGLISTE();
+    void PSHBERUF();
+    void PSHKOPIE();
+
+    // Makes sure the period's weighting table exists (asking first); true when it exists.
+    bool DIR_DAT(const QString& fileName, const QString& period);
+    // Rebuilds the weighting table `fileName` in the current layout, keeping its records.
+    void REORG(const QString& fileName);
+    // Writes the empty task-table master for the UG field `field`.
+    void TABELLESCHREIBENLEER(QLineEdit* field);
+
+    // The trade area the window edits (property BERUF).
+    void setBERUF(const QString& code) { cBeruf_ = code; }
+    QString BERUF() const { return cBeruf_; }
+
+    // Field SLE<n>; nullptr when there is none.
+    QLineEdit* sle(int n) const;
+    // The period, part digit and weighting-table file of the controls.
+    QString periodOfControls() const;
+    QString partDigit() const;
+    static QString weightingFile(const QString& period);
+
+    bool changed() const { return lChange_; }
+    bool loading() const { return lLoad_; }
+    bool newTable() const { return lNeuRec_; }
+
+  protected:
+    void reject() override; // Esc and the close box run PSHCANCEL
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void EDITCHANGE();
+    void LISTBOXSELECT(int index);
+    void BUTTONCLICK();
+    bool changesNotice();
+    void switchForPart(bool part2);
+    void setFieldOn(QLineEdit* e, bool on);
+    void clearAllFields();
+    void setText(int n, const QString& text);
+    QString text(int n) const;
+
+    std::unique_ptr<Ui::Konfig_wnd> ui_;
+    QString cBeruf_;
+    bool lLoad_ = false;
+    bool lChange_ = false;
+    bool lNeuRec_ = false;
+};
+
+// The main menu's command: the right check with the rights of the run, the login, then the
+// window (SETUP with `period`, shown modally only when SETUP returns true).
+void KONFIG(QWidget* shell, const QString& rights, const QString& period = QString());
+// The login asked for before the command; true lets the command go on. Not installed: no login.
+std::function<bool(QWidget* owner)>& konfigLogin();
+
+} // namespace edk::groups

@@ -1,0 +1,168 @@
+// The grading's record interfaces over the real tables: HOLEGRUPPE reads a weighting table
+// through the adapter, writes reach the file (read back with dbfread), deleted records cannot be
+// reached, and a record held locked by another open is not overwritten.
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+class AdapterTest : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir root;
+    ui::ScopedUi ui;
+    QString dp, file;
+
+    void SetUp() override
+    {
+        saved_ = edk::settings().UserPath;
+        savedDriver_ = edk::STANDARDTREIBER;
+        dp = root.path() + QStringLiteral("/DATEN/");
+        QDir().mkpath(dp + QStringLiteral("2024SO"));
+        tables::setDataPath(dp);
+        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        struct R {
+            const char *vo, *teil, *kz, *gt1;
+            bool del;
+        } rows[] = {{"VO2021", "1", "1", "Gelöscht", true},
+                    {"VO2021", "1", "1", "Planung", false},
+                    {"VO2021", "2", "1", "Kundenauftrag", false}};
+        for (const R& r : rows) {
+            ASSERT_TRUE(db->appendBlank());
+            db->putStr("VO", r.vo);
+            db->putStr("TEIL", r.teil);
+            db->putStr("KZ", r.kz);
+            db->putStr("GT1", QString::fromUtf8(r.gt1));
+            db->putStr("G11", "100");
+            db->putDate("DATUM", QDate(2024, 3, 1));
+            if (r.del)
+                db->deleteRecord();
+        }
+        db->close();
+    }
+    void TearDown() override
+    {
+        edk::settings().UserPath = saved_;
+        edk::STANDARDTREIBER = savedDriver_;
+    }
+
+    QString dbfreadField(int index, const char* field)
+    {
+        QString out;
+        const QString script = QStringLiteral(
+            "import sys, dbfread\n"
+            "t = list(dbfread.DBF(sys.argv[1], encoding='cp850', ignore_missing_memofile=True))\n"
+            "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n");
+        EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(),
+                                          {QStringLiteral("-c"), script, file,
+                                           QString::number(index), QLatin1String(field)},
+                                          &out),
+                  0)
+            << out.toStdString();
+        return out;
+    }
+
+  private:
+    QString saved_, savedDriver_;
+};
+
+} // namespace
+
+TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
+{
+    edk::Tabellenadapter db;
+    edk::GradingSettings gs;
+    gs.datenpfad = dp;
+    bool abbruch = false;
+    edk::GruppenAbfrage q;
+    q.gruppe = QStringLiteral("1");
+    q.alle = true;
+    q.zeitraum = QStringLiteral("2024SO");
+    q.beruf = QStringLiteral("1");
+    const edk::Textzeilen def = edk::HOLEGRUPPE(db, gs, abbruch, q);
+    ASSERT_FALSE(def.empty()) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(edk::zelltext(def, 28, 2), "Planung");
+    EXPECT_EQ(edk::zelltext(def, 1, 3), "100");
+    EXPECT_EQ(edk::zelltext(def, 33, 1), "01.03.2024");
+    EXPECT_FALSE(abbruch);
+    EXPECT_TRUE(db.exists(QStringLiteral("2024SO/24SO_WICHTUNG.DBF")));
+    EXPECT_FALSE(db.exists(QStringLiteral("../outside.DBF")));
+    ASSERT_TRUE(db.headerDate(QStringLiteral("2024SO/24SO_WICHTUNG.DBF")).has_value());
+}
+
+TEST_F(AdapterTest, WritesGoToTheFileCutToTheFieldWidth)
+{
+    edk::Tabellenadapter db;
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->count(), 3);
+    EXPECT_FALSE(t->goTo(1)) << "a deleted record cannot be reached";
+    ASSERT_TRUE(t->goTo(2));
+    EXPECT_EQ(t->recno(), 2);
+    EXPECT_EQ(t->text(QStringLiteral("GT1")), QStringLiteral("Planung").leftJustified(25));
+    EXPECT_EQ(t->text(QStringLiteral("DATUM")), "01.03.2024");
+    EXPECT_TRUE(
+        t->write(QStringLiteral("GT1"), QStringLiteral("Prüfung mit einem sehr langen Titel")));
+    EXPECT_TRUE(t->write(QStringLiteral("DATUM"), QStringLiteral("02.05.2024")));
+    EXPECT_FALSE(t->write(QStringLiteral("NOFIELD"), QStringLiteral("x")));
+    t.reset();
+    EXPECT_EQ(dbfreadField(0, "GT1"), QStringLiteral("Prüfung mit einem sehr la"));
+    EXPECT_EQ(dbfreadField(0, "DATUM"), "2024-05-02");
+}
+
+TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
+{
+    std::unique_ptr<tables::Db> other = tables::engine().open(file, tables::Share::Shared);
+    ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
+    edk::Tabellenadapter db;
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    ASSERT_TRUE(t && t->goTo(2));
+    ui->replies.push_back(ui::Reply::No); // give up after the first ten tries
+    EXPECT_FALSE(t->write(QStringLiteral("GT1"), QStringLiteral("Fremd")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Satz-Verriegelung")));
+    other->unlockAll();
+    other->close();
+    t.reset();
+    EXPECT_EQ(dbfreadField(0, "GT1"), "Planung");
+}
+
+TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
+{
+    ASSERT_TRUE(tables::OPENDB(QStringLiteral("2024SO\\24SO_WICHTUNG")));
+    ASSERT_TRUE(tables::SERVER_WICHTUNG->goTo(3));
+    {
+        edk::Tabellenadapter db;
+        std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+        ASSERT_TRUE(t && t->goTo(2));
+    }
+    ASSERT_TRUE(tables::SERVER_WICHTUNG && tables::SERVER_WICHTUNG->isOpen());
+    EXPECT_EQ(tables::SERVER_WICHTUNG->recno(), 3u);
+    tables::DATABASECLOSE();
+
+    // Names that are no table of the data path are refused with the table functions' message.
+    edk::Tabellenadapter db;
+    EXPECT_FALSE(db.open(QStringLiteral("../2024SO/24SO_WICHTUNG")));
+    EXPECT_FALSE(db.open(QStringLiteral("2099SO/99SO_WICHTUNG")));
+    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden !")));
+}
