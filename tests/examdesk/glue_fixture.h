@@ -28,7 +28,7 @@ protected:
     }
 };
 
-// Records, while it lives, the class name and title of every window of class T that is shown.
+// Records, while it lives, the title of every window of class T that is shown.
 template <class T>
 class ShownWindows : public QObject {
 public:
