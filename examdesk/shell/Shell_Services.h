@@ -1,15 +1,29 @@
-// Connects the main window with the common dialogs: the about box opens from the menu, and the
-// dialogs reach the main window's services (window-position guard, mail client, explorer)
-// through their process-wide context.
+// Connects a freshly created main window with the services the common modules reach through
+// process-wide hooks, so that they use the main window instead of their stand-ins:
+// - print previews: the window is the PrintShell (MDI area, SENDTOCHILDREN);
+// - common dialogs: the about box opens from the menu (command 32031 greyed while it is open),
+//   the window-position guard is FENSTERPOSNEW, the mail client CALLMAILCLIENT and the explorer
+//   CALLEXPLORER (web links asked about first), and the window is marked as the main window;
+// - table functions: the progress window DLGFEEDBACK (no cancel button), the information text
+//   window INFOMLE_WND for reports, the wait box WARTE_WND, the main menu lock (HAUPTMENUE), the
+//   status-bar text and the busy pointer of the window;
+// - the requirement check after a re-index: grading's PRUEFANFORDERUNGEN over the real tables of
+//   the data path with the run's settings and the process-wide cancel flag.
 #pragma once
 
 namespace edk::shell {
 
 class STANDARDSHELLWINDOW;
 
-// Installs the about box and the dialogs' services of `shell`; the shell must outlive the use.
+// The one call of the start-up after the main window exists (before it is shown): installs all
+// of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
+void installShellServices(STANDARDSHELLWINDOW& shell);
+// Gives the hooks back to the modules' own defaults (when the main window goes).
+void removeShellServices();
+
+// The dialog part alone: the about box and the dialogs' services of `shell`.
 void connectCommonDialogs(STANDARDSHELLWINDOW& shell);
-// Restores the dialogs' own defaults (when the main window goes).
+// Restores the dialogs' own defaults.
 void disconnectCommonDialogs();
 
 } // namespace edk::shell

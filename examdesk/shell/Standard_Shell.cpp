@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -97,9 +98,14 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpe
                    + QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands();
+    installPrintShell(this);
 }
 
-STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW() = default;
+STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
+{
+    if (printShell() == this)
+        installPrintShell(nullptr);
+}
 
 void STANDARDSHELLWINDOW::updateClock()
 {
@@ -220,7 +226,7 @@ QList<QWidget*> STANDARDSHELLWINDOW::childWindows() const
     return list;
 }
 
-STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
+void STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
 {
     // Work on a copy: a window may leave the list (or close) while it receives the method.
     const std::vector<QPointer<QWidget>> snapshot = childWindows_;
@@ -237,7 +243,21 @@ STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
             continue;
         m.invoke(window.data(), Qt::DirectConnection);
     }
-    return *this;
+}
+
+bool STANDARDSHELLWINDOW::addMdiChild(QWidget* child, int showState)
+{
+    if (!child)
+        return false;
+    QMdiSubWindow* sub = client_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (showState == 3)
+        sub->showMaximized();
+    else if (showState == 2)
+        sub->showMinimized();
+    else
+        sub->show();
+    return true;
 }
 
 // ---- shell services -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "common/foundation/dialogs/Funktionen_Menue.h"
+#include "common/foundation/print/PrintShell.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Shell_Opener.h"
 
@@ -39,7 +40,8 @@ inline constexpr const char* kVersionDate = "23/11/20";
 // The six lines of the background text.
 QString backgroundTitleText();
 
-class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands {
+// The window is the print previews' PrintShell from its construction to its destruction.
+class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public edk::PrintShell {
     Q_OBJECT
 public:
     // Creates the window hidden. Neither pointer is owned; both must outlive the window. A null
@@ -79,7 +81,9 @@ public:
     STANDARDSHELLWINDOW& REGISTERCHILD(QWidget* window);
     STANDARDSHELLWINDOW& UNREGISTERCHILD(QWidget* window);
     bool GETCHILD(const QString& name) const;
-    STANDARDSHELLWINDOW& SENDTOCHILDREN(const QString& method);
+    void SENDTOCHILDREN(const QString& method) override;
+    // Takes a preview into the MDI area, shown normal (1), minimised (2) or maximised (3).
+    bool addMdiChild(QWidget* child, int showState) override;
     // The registered windows that are still alive, in order of registration.
     QList<QWidget*> childWindows() const;
 

@@ -1,8 +1,35 @@
 #include "common/foundation/print/PrintSettings.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/Funktionen_REG.h"
 
 namespace edk
 {
+
+int DRUCK_SCHRIFTHOEHE = 0;
+int DRUCK_SEITENHOEHE = 0;
+int DRUCK_SEITENBREITE = 0;
+
+PrintSettings printSettings()
+{
+    const Settings& s = settings();
+    PrintSettings p;
+    if (!s.SName.trimmed().isEmpty())
+        p.SName = s.SName.trimmed();
+    p.OSR = s.OSR;
+    p.USR = s.USR;
+    p.LSR = s.LSR;
+    p.RSR = s.RSR;
+    p.SG1 = s.SG1;
+    p.SG2 = s.SG2;
+    p.SG3 = s.SG3;
+    return p;
+}
+
+void setPageValues(const PrintSettings& settings, int lineHeight)
+{
+    DRUCK_SEITENBREITE = settings.usableWidth();
+    DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
+}
 
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)
 {

@@ -1,5 +1,5 @@
 // The settings the printed lists lay out with: font, margins and font heights, in tenths of a
-// millimetre. Filled from the settings store by the caller; the defaults are the settings'
+// millimetre. printSettings() fills them from the run's settings; the defaults are the settings'
 // defaults.
 #pragma once
 
@@ -25,6 +25,20 @@ struct PrintSettings {
     int usableWidth() const { return 2100 - LSR - RSR; }
     int usableHeight() const { return 2970 - OSR - USR; }
 };
+
+// The list settings of the run, as start-up read them into edk::settings().
+PrintSettings printSettings();
+
+// Process-wide print values of the list being laid out, in tenths of a millimetre: the current
+// font height, and the printable height and width of the page between the margins. The print
+// routine that lays out a page sets them (setPageValues); the grade key reads them.
+extern int DRUCK_SCHRIFTHOEHE;
+extern int DRUCK_SEITENHOEHE;
+extern int DRUCK_SEITENBREITE;
+
+// Sets the printable width (2100 less the side margins) and height (2970 less the top and bottom
+// margins and one line of `lineHeight`) of an A4 portrait page of the settings.
+void setPageValues(const PrintSettings& settings, int lineHeight);
 
 // Starts a page of a list: a new page, A4 portrait and the margins of the settings. Returns the
 // first result above 0 of the three calls, else 0.

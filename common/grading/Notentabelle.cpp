@@ -1,0 +1,67 @@
+#include "common/grading/Notentabelle.h"
+
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/DOC_TABELLE.h"
+
+#include <array>
+
+namespace edk {
+
+namespace {
+
+struct KeyColumn {
+    const char* heading; // the blanks place the words in the wrapped, centred cell
+    const char* range;
+};
+
+const std::array<KeyColumn, 6> kColumns{{
+    {"ungenügend (6)       von-bis", "0 - 29,99"},
+    {"mangelhaft (5)       von-bis", "30 - 49,99"},
+    {"ausreichend (4)      von-bis", "50 - 66,99"},
+    {"befriedigend (3)     von-bis", "67 - 80,99"},
+    {"           gut (2)            von-bis", "81 - 91,99"},
+    {"        sehr gut (1)          von-bis", "92 - 100"},
+}};
+
+constexpr std::uint32_t kPitchAndFamily = 48;
+constexpr std::uint32_t kCellFormat = 17; // centred, word wrap
+
+// One row of six equal columns at x = 0, y with a frame around the row and lines between the
+// columns; `text` picks the cell text of a column.
+template <class Text>
+void keyRow(AUSGABE& doc, std::int32_t y, std::int32_t rowHeight, Text text)
+{
+    DOC_TABELLE table(doc, 0, y, 6, 1);
+    table.TAB_ZEILENHOEHE(rowHeight);
+    table.TAB_SPALTENBREITE(DRUCK_SEITENBREITE / 6);
+    table.TAB_RAHMEN(1, 1, 6, 1, 0, 0, 2, 3);
+    for (int c = 0; c < 6; ++c)
+        table.TAB_SETZE_ZELLEEX(c + 1, 1, 0, 0, kCellFormat, text(kColumns[c]));
+}
+
+} // namespace
+
+std::int32_t NOTENTABELLE(QWidget* /*owner*/, AUSGABE& doc, std::int32_t /*y*/,
+                          const PrintSettings& settings)
+{
+    std::int32_t y = DRUCK_SEITENHOEHE - 100;
+
+    const std::int32_t h = settings.SG3;
+    doc.WAEHLE_SCHRIFT(settings.SName, h, kPitchAndFamily, 0);
+    DRUCK_SCHRIFTHOEHE = h;
+    const std::int32_t line = h + h / 7;
+
+    doc.TXT_GERICHTET(y, 1, QStringLiteral("Punkte-Notenschlüssel"));
+    y += line;
+
+    keyRow(doc, y, 2 * line + 20,
+           [](const KeyColumn& c) { return QString::fromUtf8(c.heading); });
+    y += 2 * line + 20;
+    keyRow(doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
+
+    doc.WAEHLE_SCHRIFT(settings.SName, settings.SG2, kPitchAndFamily, 0);
+    DRUCK_SCHRIFTHOEHE = settings.SG2;
+    return y;
+}
+
+} // namespace edk

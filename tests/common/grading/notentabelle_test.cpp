@@ -1,0 +1,129 @@
+// The points-to-grade key: its place above the page's printable foot, the two rows of six
+// columns read back from PDF, the font heights it leaves behind and the settings it reads.
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
+#include "common/grading/Notentabelle.h"
+#include "platform/printkit/kit.h"
+#include "platform/printkit/pdf_probe.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+using namespace edk;
+
+namespace {
+
+constexpr double kTolerance = 15; // tenths of a millimetre
+
+struct KeyPage {
+    std::shared_ptr<AUSGABE> doc = std::make_shared<AUSGABE>(QStringLiteral("Notenschluessel"));
+    explicit KeyPage(const PrintSettings& s)
+    {
+        doc->DOC_SEITEN_MODUS();
+        beginListPage(*doc, s);
+        doc->WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 0);
+        DRUCK_SCHRIFTHOEHE = s.SG2;
+        setPageValues(s, s.SG2 + s.SG2 / 7);
+    }
+    pdfprobe::Layout read(const testsupport::TempDir& dir) const
+    {
+        const QString file = dir.file(QStringLiteral("key.pdf"));
+        EXPECT_EQ(printkit::printToFile(doc->DOCUMENT_HANDLE(), file, QString(), 1, nullptr), 0);
+        return pdfprobe::read(file);
+    }
+};
+
+} // namespace
+
+TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
+{
+    struct Case {
+        const char* name;
+        PrintSettings settings;
+    };
+    PrintSettings wide;
+    wide.SName = QStringLiteral("TIMES NEW ROMAN");
+    wide.LSR = 300;
+    wide.RSR = 150;
+    wide.OSR = 200;
+    wide.USR = 250;
+    wide.SG2 = 40;
+    wide.SG3 = 35;
+    const Case cases[] = {{"defaults", PrintSettings{}}, {"other margins and heights", wide}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintSettings& s = c.settings;
+        ui::ScopedUi ui;
+        testsupport::TempDir dir;
+        KeyPage page(s);
+        const int line = s.SG3 + s.SG3 / 7;
+        const int top = DRUCK_SEITENHOEHE - 100;
+
+        // The given y is not used: two calls on different y give the same place.
+        const int y = NOTENTABELLE(nullptr, *page.doc, 5000, s);
+        EXPECT_EQ(y, top + line + 2 * line + 20);
+        EXPECT_EQ(DRUCK_SCHRIFTHOEHE, s.SG2);
+        EXPECT_TRUE(ui->boxes.empty());
+
+        const auto layout = page.read(dir);
+        ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+        const pdfprobe::Box* title = layout.line(1, QStringLiteral("Punkte-Notenschlüssel"));
+        ASSERT_NE(title, nullptr) << layout.pageText(1).toStdString();
+        EXPECT_NEAR(title->xMin, s.LSR, kTolerance);
+        EXPECT_NEAR(title->yMin, s.OSR + top, kTolerance);
+        // The title is written at height SG3 (the key's font), not SG2.
+        EXPECT_LT(title->yMax - title->yMin, s.SG3 * 1.4);
+
+        // Each grade heading over its range, in its sixth of the printable width.
+        const double column = DRUCK_SEITENBREITE / 6;
+        const char* headings[] = {"ungenügend", "mangelhaft", "ausreichend",
+                                  "befriedigend", "gut", "sehr"};
+        const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(headings[i]);
+            const double left = s.LSR + i * column;
+            const pdfprobe::Box* h = layout.word(1, QString::fromUtf8(headings[i]));
+            const pdfprobe::Box* r = layout.word(1, QString::fromUtf8(ranges[i]));
+            ASSERT_NE(h, nullptr);
+            ASSERT_NE(r, nullptr);
+            EXPECT_GT(h->xMin, left);
+            EXPECT_LT(h->xMax, left + column);
+            EXPECT_GT(r->xMin, left);
+            EXPECT_LT(r->xMax, left + column);
+            EXPECT_NEAR(h->yMin, s.OSR + top + line, kTolerance);
+            EXPECT_NEAR(r->yMin, s.OSR + y, kTolerance);
+        }
+        // The headings wrap onto a second line, which ends each with "bis".
+        int secondLines = 0;
+        for (const auto& w : layout.words)
+            if (w.text.endsWith(QLatin1String("bis"))
+                && std::abs(w.yMin - (s.OSR + top + 2 * line)) < kTolerance)
+                ++secondLines;
+        EXPECT_EQ(secondLines, 6);
+        EXPECT_TRUE(layout.line(1, QStringLiteral("0 - 29,99")));
+        EXPECT_TRUE(layout.line(1, QStringLiteral("92 - 100")));
+    }
+}
+
+TEST(Notentabelle, ListSettingsComeFromTheRun)
+{
+    Settings saved = settings();
+    settings().SName = QStringLiteral("TIMES NEW ROMAN");
+    settings().OSR = 120;
+    settings().USR = 130;
+    settings().LSR = 250;
+    settings().RSR = 90;
+    settings().SG1 = 60;
+    settings().SG2 = 33;
+    settings().SG3 = 25;
+    const PrintSettings p = printSettings();
+    EXPECT_EQ(p.SName, QStringLiteral("TIMES NEW ROMAN"));
+    EXPECT_EQ((std::array{p.OSR, p.USR, p.LSR, p.RSR, p.SG1, p.SG2, p.SG3}),
+              (std::array{120, 130, 250, 90, 60, 33, 25}));
+    EXPECT_EQ(p.usableWidth(), 2100 - 250 - 90);
+    // An empty font setting keeps the list font.
+    settings().SName.clear();
+    EXPECT_EQ(printSettings().SName, QStringLiteral("ARIAL"));
+    settings() = saved;
+}
