@@ -158,7 +158,7 @@ void APP::end(int step)
     if (shell_) {
         ENDE_OHNE_ABFRAGE = true;
         shell_->close();
-        shell::disconnectCommonDialogs();
+        shell::removeShellServices();
         shell_.reset();
     }
     HAUPTFENSTERABMELDEN();
@@ -229,8 +229,7 @@ void APP::START()
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
-    shell::connectCommonDialogs(*shell_);
-    MARKIEREHAUPTFENSTER(shell_.get());
+    shell::installShellServices(*shell_);
 
     // 9. Login.
     if (settings().PWStart) {
@@ -387,7 +386,7 @@ void APP::START()
     VORSCHAU_ABMELDEN();
     releaseBrushes();
     tables::DATABASECLOSE();
-    shell::disconnectCommonDialogs();
+    shell::removeShellServices();
     shell_.reset();
     HAUPTFENSTERABMELDEN();
 }

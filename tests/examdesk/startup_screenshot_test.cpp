@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -43,8 +44,12 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
-                     QStringLiteral("-screen 0 1280x900x24"), program});
+    // A server number of its own and an authority file in the private home, so that test runs
+    // side by side on one machine do not race for display :99 or one .Xauthority file.
+    const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
+    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
+                     QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
+                     QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"), program});
     ASSERT_TRUE(run.waitForStarted(10000));
     ASSERT_TRUE(run.waitForFinished(90000)) << run.readAll().toStdString();
     EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
