@@ -62,12 +62,6 @@ std::unique_ptr<tables::Db> openTable(tables::Share share, bool readOnly)
     return db;
 }
 
-// The stored hash of a record the table stands on.
-QString storedHash(tables::Db& db)
-{
-    return db.str(kPw).trimmed();
-}
-
 void refuseChanged(QWidget* owner)
 {
     ui::information(owner, kCaption,
@@ -164,7 +158,7 @@ std::vector<User> readUsers(bool* ok)
         u.name = rtrim(decipherField(db->str(kBenutzer)));
         u.rights =
             decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
-        u.hasPassword = isPasswordHash(storedHash(*db));
+        u.hasPassword = storedPasswordUsable(db->str(kPw));
         users.push_back(u);
     }
     db->close();
@@ -194,77 +188,40 @@ bool ensureCurrent(QWidget* owner)
     tables::Structure present;
     if (!tables::readStructure(tableFile(), present, false))
         return false;
-    if (present != tables::DBSTRUC_ZUGANG()) {
-        // The table check reorganises the table into the current layout; the values move over
-        // field by field.
-        if (!tables::DAT_PRUEF(owner, {QStringLiteral("ZUGANG")}, false))
-            return false;
-    }
-    // Old password values (the password enciphered into the first ten characters) become
-    // hashes of the password they hold; the plain text lives only in memory for the hash call.
-    // A read-only look first, so that a table without old values is never opened for writing.
-    bool anyOld = false;
-    {
-        std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
-        if (!db)
-            return false;
-        const uint32_t n = db->recordCount();
-        for (uint32_t i = 1; i <= n && !anyOld; ++i) {
-            if (!db->goTo(i) || db->deleted())
-                continue;
-            const QString stored = db->str(kPw);
-            anyOld = !stored.trimmed().isEmpty() && !isPasswordHash(stored);
-        }
-        db->close();
-    }
-    if (!anyOld)
+    if (present == tables::DBSTRUC_ZUGANG())
         return true;
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
-    if (!db)
+    // The table check reorganises the table into the current layout; the values move over field
+    // by field, so an old password value stays as it was stored until its user next logs in.
+    if (!tables::DAT_PRUEF(owner, {QStringLiteral("ZUGANG")}, false))
         return false;
-    bool ok = true;
-    bool converted = false;
-    const uint32_t n = db->recordCount();
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (!db->goTo(i) || db->deleted())
-            continue;
-        const QString stored = db->str(kPw);
-        if (stored.trimmed().isEmpty() || isPasswordHash(stored))
-            continue;
-        if (!tables::LOCK(owner, db.get(), QStringLiteral("R"))) {
-            ok = false;
-            continue;
-        }
-        const QString again = db->str(kPw);
-        if (!again.trimmed().isEmpty() && !isPasswordHash(again)) {
-            QString plain = decipherField(again.left(kOldPasswordWidth));
-            const QString hash = hashPassword(plain);
-            plain.fill(QLatin1Char(' '));
-            // An old empty password gives no hash: that user has no password until one is set.
-            ok = db->putStr(kPw, hash) && ok;
-            converted = true;
-        }
-        db->unlockAll();
-    }
-    ok = db->flush() && ok;
-    db->close();
-    if (converted) {
-        // The copy the reorganisation kept of the old table still holds the old values.
-        QFile::remove(tableFile() + QStringLiteral(".BAK"));
-    }
-    return ok;
+    if (!tables::readStructure(tableFile(), present, false) || present != tables::DBSTRUC_ZUGANG())
+        return false;
+    // The reorganisation's copy of the old table would keep the old password values after the
+    // logins have replaced them with hashes; the widened table holds every value it held.
+    QFile::remove(tableFile() + QStringLiteral(".BAK"));
+    return true;
 }
 
-LoginResult checkLogin(const QString& name, const QString& password, QString& rights)
+namespace
 {
-    if (!tableExists())
-        return LoginResult::NoTable;
+
+// What the search of the login found for a name.
+struct Found {
+    uint32_t record = 0;
+    QString stored; // the PW field as stored, blanks kept
+    QString rights;
+};
+
+enum class Search { Found, NotFound, NoUsers, Unreadable };
+
+// The first visible record holding `wanted`.
+Search findUser(const QString& wanted, Found& found)
+{
     std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
     if (!db)
-        return LoginResult::Refused;
-    const QString wanted = rtrim(name).toUpper();
-    const uint32_t n = db->recordCount();
+        return Search::Unreadable;
     bool any = false;
+    const uint32_t n = db->recordCount();
     for (uint32_t i = 1; i <= n; ++i) {
         if (!db->goTo(i) || db->deleted())
             continue;
@@ -272,17 +229,118 @@ LoginResult checkLogin(const QString& name, const QString& password, QString& ri
         if (rtrim(decipherField(db->str(kBenutzer))) != wanted)
             continue;
         // Only the first record with the name counts.
-        const QString hash = storedHash(*db);
-        const QString userRights =
+        found.record = i;
+        found.stored = db->str(kPw);
+        found.rights =
             decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
         db->close();
-        if (!verifyPassword(hash, password))
-            return LoginResult::Refused;
-        rights = userRights + QString::number(i);
-        return LoginResult::Ok;
+        return Search::Found;
     }
     db->close();
-    return any ? LoginResult::Refused : LoginResult::NoUsers;
+    return any ? Search::NotFound : Search::NoUsers;
+}
+
+enum class Replace { Done, Skipped, Changed };
+
+// Replaces the old value `legacy` of `record` by `hash` under the record lock. Changed when the
+// record no longer holds `legacy` (nothing written); Skipped when the table or the lock could not
+// be had at once (the next login tries again).
+Replace replaceLegacy(uint32_t record, const QString& legacy, const QString& hash)
+{
+    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
+    if (!db)
+        return Replace::Skipped;
+    if (record > db->recordCount() || !db->goTo(record) || !db->lockRecord()) {
+        db->close();
+        return Replace::Skipped;
+    }
+    // Re-read under the lock: another workstation may have changed or deleted the record.
+    if (!db->goTo(record) || db->deleted() || db->str(kPw) != legacy) {
+        db->unlockAll();
+        db->close();
+        return Replace::Changed;
+    }
+    const bool ok = db->putStr(kPw, hash) && db->flush();
+    db->unlockAll();
+    db->close();
+    return ok ? Replace::Done : Replace::Skipped;
+}
+
+LoginResult checkLoginOnce(const QString& name, const QString& password, QString& rights,
+                           bool mayRetry)
+{
+    Found found;
+    const Search search = findUser(rtrim(name).toUpper(), found);
+    if (search == Search::NoUsers)
+        return LoginResult::NoUsers;
+    if (search != Search::Found)
+        return LoginResult::Refused;
+    const QString ok = found.rights + QString::number(found.record);
+    if (isPasswordHash(found.stored)) {
+        if (!verifyPassword(found.stored, password))
+            return LoginResult::Refused;
+        rights = ok;
+        return LoginResult::Ok;
+    }
+    if (!verifyLegacyPassword(found.stored, password))
+        return LoginResult::Refused;
+    // The old value is replaced by a hash at the first successful login. The slow hash is made
+    // before the table is opened for writing, so no lock waits for it.
+    const QString hash = hashPassword(password);
+    if (!hash.isEmpty() && replaceLegacy(found.record, found.stored, hash) == Replace::Changed) {
+        // The record changed since it was read (a new password was set, or another workstation
+        // logged the same user in first): check again against what it holds now.
+        return mayRetry ? checkLoginOnce(name, password, rights, false) : LoginResult::Refused;
+    }
+    rights = ok;
+    return LoginResult::Ok;
+}
+
+} // namespace
+
+bool isLegacyPassword(const QString& stored)
+{
+    return !stored.trimmed().isEmpty() && !stored.trimmed().startsWith(QLatin1String("$argon2id$"));
+}
+
+bool verifyLegacyPassword(const QString& stored, const QString& password)
+{
+    if (!sodiumReady() || !isLegacyPassword(stored))
+        return false;
+    const QString typed = rtrim(password);
+    // An empty password never logs in (so neither does an old empty password, ten blanks
+    // enciphered: the cipher maps different texts to different texts); the old field held at
+    // most ten characters.
+    if (typed.isEmpty() || typed.size() > kOldPasswordWidth)
+        return false;
+    // The old program stored the password padded with blanks to ten characters and enciphered;
+    // the typed password is enciphered the same way and the two texts compared whole, in a time
+    // that does not depend on where they differ.
+    QString candidate = encipherField(typed.leftJustified(kOldPasswordWidth, QLatin1Char(' ')));
+    // The widened field holds the old value in its first ten characters, blanks after them.
+    const QString old = stored.left(kOldPasswordWidth);
+    const bool same = old.size() == candidate.size() &&
+                      stored.mid(kOldPasswordWidth).trimmed().isEmpty() &&
+                      sodium_memcmp(old.constData(), candidate.constData(),
+                                    size_t(candidate.size()) * sizeof(QChar)) == 0;
+    candidate.fill(QLatin1Char(' '));
+    return same;
+}
+
+bool storedPasswordUsable(const QString& stored)
+{
+    if (isPasswordHash(stored))
+        return true;
+    return isLegacyPassword(stored) &&
+           stored.left(kOldPasswordWidth) !=
+               encipherField(QString(kOldPasswordWidth, QLatin1Char(' ')));
+}
+
+LoginResult checkLogin(const QString& name, const QString& password, QString& rights)
+{
+    if (!tableExists())
+        return LoginResult::NoTable;
+    return checkLoginOnce(name, password, rights, true);
 }
 
 QString rightsFor(const bool boxes[4], uint32_t record)

@@ -12,8 +12,10 @@
 // - record 1, the first administrator, always holds the rights "JNNN" and cannot be deleted;
 // - a save or deletion acts only on the record it was given, and only while that record still
 //   holds the name the caller loaded (another workstation may have changed the table);
-// - a table of the older layout (PW of 10 characters holding the enciphered password) is
-//   reorganised by the table check and its old password values replaced by hashes of them.
+// - a table of the older layout (PW of 10 characters holding the password padded to 10
+//   characters and enciphered) is widened by the table check with its values kept; such an old
+//   value is never deciphered: the typed password is enciphered the same way and compared, and
+//   the first successful login replaces the old value by the hash of the typed password.
 #pragma once
 
 #include <QString>
@@ -48,6 +50,14 @@ QString hashPassword(const QString& password);
 bool verifyPassword(const QString& hash, const QString& password);
 // True when the text is a hash string this program writes.
 bool isPasswordHash(const QString& stored);
+// True when the text is an old password value: not blank and not a hash string.
+bool isLegacyPassword(const QString& stored);
+// True when `stored` is an old password value and `password` (trailing blanks removed, at most
+// ten characters, not empty), padded to ten characters and enciphered, equals it.
+bool verifyLegacyPassword(const QString& stored, const QString& password);
+// True when `stored` lets somebody log in: a hash string, or an old value of a password that was
+// not empty.
+bool storedPasswordUsable(const QString& stored);
 
 struct User {
     uint32_t record = 0; // record number in the table
@@ -66,14 +76,15 @@ User readUser(uint32_t record);
 bool hasUsableAdministrator();
 
 // Brings an existing table up to date: reorganises a table of the older layout (the table
-// check's boxes tell the user) and turns any old password value into a hash. True when the
-// table (if any) is current afterwards.
+// check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy
+// of the old table. True when the table (if any) is current afterwards.
 bool ensureCurrent(QWidget* owner);
 
 enum class LoginResult { Ok, NoTable, NoUsers, Refused };
 // Looks up the first visible record whose name equals `name` (upper case, trailing blanks
-// removed) and verifies the password against its hash. On Ok, `rights` receives the ten
-// characters of the rights followed by the record number.
+// removed) and verifies the password against its hash, or against its old value (which is then
+// replaced by a hash under the record lock). On Ok, `rights` receives the ten characters of the
+// rights followed by the record number.
 LoginResult checkLogin(const QString& name, const QString& password, QString& rights);
 
 // Rights text of the four check boxes, after the rules: record 1 always "JNNN", no right at all

@@ -170,27 +170,49 @@ TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoade
     EXPECT_EQ(rights, QStringLiteral("NNJN      2"));
 }
 
-TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
+namespace
 {
-    // The older layout: the password enciphered like the other fields in 10 characters.
+// The PW text of every record as dbfread reads it, blanks kept.
+QStringList storedPasswords(const QJsonObject& table)
+{
+    QStringList out;
+    for (const QJsonValue& r : table[QStringLiteral("records")].toArray())
+        out << r.toObject()[QStringLiteral("PW")].toString();
+    return out;
+}
+} // namespace
+
+TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplacesThemWithHashes)
+{
+    // The older layout: the password padded to 10 characters and enciphered like the other
+    // fields.
     tables::Structure old = tables::DBSTRUC_ZUGANG();
     for (auto& f : old)
         if (f.name == QLatin1String("PW"))
             f.length = 10;
     ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    struct OldRow {
+        const char* name;
+        const char* password;
+        const char* rights;
+    };
+    const OldRow rows[] = {{"LEITR", "Alt-Pw1", "JNNN"},
+                           {"OHNE", "", "NJNN"},
+                           {"MEIER", "m 2", "NNJN"},
+                           {"VOLL", "zehnZeich!", "NNNJ"},
+                           {"GRUEN", "Grün§ß", "NJNN"}};
+    QStringList oldValues;
     {
         auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
-        const char* rows[][3] = {
-            {"LEITR", "Alt-Pw1", "JNNN"}, {"OHNE", "", "NJNN"}, {"MEIER", "m 2", "NNJN"}};
         for (const auto& row : rows) {
+            oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
             ASSERT_TRUE(db->appendBlank());
             db->putStr(QStringLiteral("BENUTZER"),
-                       zugang::encipherField(QString::fromLatin1(row[0]).leftJustified(15)));
-            db->putStr(QStringLiteral("PW"),
-                       zugang::encipherField(QString::fromLatin1(row[1]).leftJustified(10)));
+                       zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15)));
+            db->putStr(QStringLiteral("PW"), oldValues.last());
             db->putStr(QStringLiteral("RECHTE"),
-                       zugang::encipherField(QString::fromLatin1(row[2]).leftJustified(10)));
+                       zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10)));
         }
         db->flush();
         db->close();
@@ -199,34 +221,90 @@ TEST_F(LoginTest, TableOfTheOlderLayoutIsUpgradedAndItsPasswordsBecomeHashes)
 
     ASSERT_TRUE(zugang::ensureCurrent(nullptr));
     EXPECT_TRUE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
-    // The reorganisation's copy of the old table held the old values; it is gone.
+    // The reorganisation's copy would keep the old values after the logins replaced them.
     EXPECT_FALSE(QFileInfo::exists(tableFile() + QStringLiteral(".BAK")));
 
-    QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights),
-              zugang::LoginResult::Ok);
-    EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("meier"), QStringLiteral("m 2"), rights),
-              zugang::LoginResult::Ok);
-    // An old empty password is no password: that user cannot log in until one is set.
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QString(), rights),
-              zugang::LoginResult::Refused);
-    EXPECT_FALSE(zugang::readUser(2).hasPassword);
-
-    const QJsonObject t = readWithDbfread();
-    EXPECT_EQ(t[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(), 128);
-    const QJsonArray recs = t[QStringLiteral("records")].toArray();
-    ASSERT_EQ(recs.size(), 3);
-    const QByteArray pw = recs[0].toObject()[QStringLiteral("PW")].toString().trimmed().toLatin1();
-    EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), "Alt-Pw1", 7), 0) << pw.constData();
-    EXPECT_TRUE(recs[1].toObject()[QStringLiteral("PW")].toString().trimmed().isEmpty());
-    // A second check changes nothing.
+    // The widened field holds each old value as it was, blanks after it.
+    const QJsonObject widened = readWithDbfread();
+    EXPECT_EQ(widened[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(), 128);
+    QStringList expected;
+    for (const QString& v : oldValues)
+        expected << v.leftJustified(128);
+    ASSERT_EQ(storedPasswords(widened), expected);
+    const bool usable[] = {true, false, true, true, true};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(zugang::readUser(uint32_t(i + 1)).hasPassword, usable[i]) << rows[i].name;
     ASSERT_TRUE(zugang::ensureCurrent(nullptr));
-    EXPECT_EQ(readWithDbfread()[QStringLiteral("records")]
-                  .toArray()[0]
-                  .toObject()[QStringLiteral("PW")]
-                  .toString()
-                  .trimmed()
-                  .toLatin1(),
-              pw);
+    EXPECT_EQ(storedPasswords(readWithDbfread()), expected);
+
+    // Wrong passwords neither log in nor touch the table.
+    const char* refused[][2] = {{"leitr", "alt-pw1"},    {"leitr", "Alt-Pw"},  {"leitr", "Alt-Pw1x"},
+                                {"leitr", ""},           {"ohne", ""},         {"ohne", "   "},
+                                {"ohne", "x"},           {"meier", "m"},       {"meier", "m  2"},
+                                {"voll", "zehnZeich!X"}, {"voll", "zehnZeich"}, {"gruen", "Grun§ß"},
+                                {"leitr", "m 2"}};
+    QString rights;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c[0]) + "|" + c[1]);
+        rights = QStringLiteral("unchanged");
+        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), rights),
+                  zugang::LoginResult::Refused);
+        EXPECT_EQ(rights, QStringLiteral("unchanged"));
+    }
+    ASSERT_EQ(storedPasswords(readWithDbfread()), expected);
+
+    // While another workstation holds the record, the login goes through and the old value
+    // waits for the next one.
+    {
+        auto other = tables::engine().open(tableFile(), tables::Share::Shared, false);
+        ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
+        ui->boxes.clear();
+        EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights),
+                  zugang::LoginResult::Ok);
+        EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
+        EXPECT_TRUE(ui->boxes.empty());
+        other->unlockAll();
+        other->close();
+    }
+    ASSERT_EQ(storedPasswords(readWithDbfread()), expected);
+
+    // A right password logs in and its record then holds a hash of it; the others stay.
+    struct Right {
+        const char* name;
+        const char* typed;
+        const char* hashed; // the password as the hash holds it: trailing blanks removed
+        int record;
+        const char* rights;
+    };
+    const Right right[] = {{"leitr", "Alt-Pw1", "Alt-Pw1", 1, "JNNN      1"},
+                           {"Meier", "m 2  ", "m 2", 3, "NNJN      3"},
+                           {"VOLL", "zehnZeich!", "zehnZeich!", 4, "NNNJ      4"},
+                           {"gruen", "Grün§ß", "Grün§ß", 5, "NJNN      5"}};
+    for (const Right& c : right) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.typed), rights),
+                  zugang::LoginResult::Ok);
+        EXPECT_EQ(rights, QString::fromLatin1(c.rights));
+        const QStringList now = storedPasswords(readWithDbfread());
+        ASSERT_EQ(now.size(), 5);
+        const QByteArray pw = now[c.record - 1].trimmed().toLatin1();
+        EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
+        const QByteArray hashed = QByteArray(c.hashed);
+        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), hashed.constData(),
+                                           size_t(hashed.size())),
+                  0)
+            << pw.constData();
+        expected[c.record - 1] = now[c.record - 1];
+        EXPECT_EQ(now, expected);
+        // From now on the hash decides; the old password text still works, others do not.
+        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.hashed), rights),
+                  zugang::LoginResult::Ok);
+        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QStringLiteral("falsch"), rights),
+                  zugang::LoginResult::Refused);
+        EXPECT_EQ(storedPasswords(readWithDbfread()), expected);
+    }
+    // The user with the old empty password still cannot log in and keeps the old value.
+    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QStringLiteral(" "), rights),
+              zugang::LoginResult::Refused);
+    EXPECT_EQ(storedPasswords(readWithDbfread())[1], oldValues[1].leftJustified(128));
 }
