@@ -31,12 +31,14 @@ QStringList filesNoCase(const QDir& dir, const QString& prefix, const QString& s
 bool isProtocolFileName(const QString& fileName)
 {
     // "Prot_" + kind + "_" + yyyymmdd + "_" + hhmmss + ".TXT" (the recalculation writes the
-    // time as hh_mm_ss), and the fixed protocol of the points import.
+    // time as hh_mm_ss; the CSV import adds "_T1" or "_T2" for the part), and the fixed names of
+    // the points import's protocol and of the table query's text result.
     static const QRegularExpression rule(
-        QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})\\.txt$"),
+        QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})(_T[12])?\\.txt$"),
         QRegularExpression::CaseInsensitiveOption);
     return rule.match(fileName).hasMatch()
-        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0;
+        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0
+        || fileName.compare(QLatin1String("ProtRechercheListe_Torvex.txt"), Qt::CaseInsensitive) == 0;
 }
 
 void DELTEMPS(QWidget* owner, const QString& tempPath)

@@ -31,6 +31,11 @@ TEST(ShellMaintenance, ProtocolNamesFollowTheProgramsNamingRule)
         {"prot_plaus_20240315_101530.txt", true},
         {"Prot_Neuberechnung_20240315_10_15_30.txt", true},
         {"Prot_Ausl_IMP.txt", true},
+        {"Prot_CSV_IMP_20240315_101530_T1.txt", true},
+        {"Prot_CSV_IMP_20240315_101530_T2.TXT", true},
+        {"ProtRechercheListe_Torvex.TXT", true},
+        {"Prot_CSV_IMP_20240315_101530_T3.txt", false},
+        {"Prot_CSV_IMP_20240315_101530_T1.txt.bak", false},
         {"Prot_CSV_IMP_2024031_101530.TXT", false},
         {"Prot_20240315_101530.TXT", false},
         {"Protokoll.TXT", false},
@@ -53,7 +58,8 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     };
     const QString protCaption = QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen");
     const QString csvCaption = QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen");
-    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530.TXT", "Prot_Plaus_20240101_080000.txt",
+    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530_T2.txt", "Prot_Plaus_20240101_080000.txt",
+                               "ProtRechercheListe_Torvex.TXT",
                                "Protokoll_eigene_Notiz.TXT", "Serv_20240315_101530.DBF",
                                "Ergebnis_2024SO_Teil2_20240715_093012_Torvex.CSV",
                                "Ergebnis_eigene.CSV", "ProtRechercheListe_Torvex.CSV", "brief.docx"};
