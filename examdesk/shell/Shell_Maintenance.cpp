@@ -46,7 +46,9 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
     const QDir dir(tempPath);
     bool found = false;
 
-    if (!filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
+    // Without a temp path (no writable temporary folder at start) there is nothing to look at;
+    // an empty path would otherwise name the process's current folder.
+    if (!tempPath.isEmpty() && !filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
         found = true;
         if (ui::askYesNo(owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
                          QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
@@ -56,7 +58,8 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
                     QFile::remove(dir.filePath(name));
         }
     }
-    if (!filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
+    if (!tempPath.isEmpty()
+        && !filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
         found = true;
         if (ui::askYesNo(owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
                          QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath

@@ -96,6 +96,20 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     DELTEMPS(nullptr, env->temp);
     EXPECT_EQ(ui->boxes.back().text,
               QStringLiteral("keine temporären Dateien im Ordner\r\n") + env->temp + QStringLiteral("\r\nvorhanden."));
+
+    // Without a temp path nothing is looked at, least of all the current folder.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(env->data));
+    writeFile(env->data + QStringLiteral("Prot_Plaus_20240101_080000.txt"));
+    writeFile(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV"));
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+    DELTEMPS(nullptr, QString());
+    QDir::setCurrent(cwd);
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));
+    EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Prot_Plaus_20240101_080000.txt")));
+    EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV")));
 }
 
 TEST_F(ShellTest, TaskTableCleanUpKeepsEmptyMastersAndCountsErasedTables)
