@@ -31,12 +31,14 @@ QStringList filesNoCase(const QDir& dir, const QString& prefix, const QString& s
 bool isProtocolFileName(const QString& fileName)
 {
     // "Prot_" + kind + "_" + yyyymmdd + "_" + hhmmss + ".TXT" (the recalculation writes the
-    // time as hh_mm_ss), and the fixed protocol of the points import.
+    // time as hh_mm_ss; the CSV import adds "_T1" or "_T2" for the part), and the fixed names of
+    // the points import's protocol and of the table query's text result.
     static const QRegularExpression rule(
-        QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})\\.txt$"),
+        QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})(_T[12])?\\.txt$"),
         QRegularExpression::CaseInsensitiveOption);
     return rule.match(fileName).hasMatch()
-        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0;
+        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0
+        || fileName.compare(QLatin1String("ProtRechercheListe_Torvex.txt"), Qt::CaseInsensitive) == 0;
 }
 
 void DELTEMPS(QWidget* owner, const QString& tempPath)
@@ -44,7 +46,9 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
     const QDir dir(tempPath);
     bool found = false;
 
-    if (!filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
+    // Without a temp path (no writable temporary folder at start) there is nothing to look at;
+    // an empty path would otherwise name the process's current folder.
+    if (!tempPath.isEmpty() && !filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
         found = true;
         if (ui::askYesNo(owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
                          QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
@@ -54,7 +58,8 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
                     QFile::remove(dir.filePath(name));
         }
     }
-    if (!filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
+    if (!tempPath.isEmpty()
+        && !filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
         found = true;
         if (ui::askYesNo(owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
                          QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath

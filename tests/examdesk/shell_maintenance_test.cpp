@@ -31,6 +31,11 @@ TEST(ShellMaintenance, ProtocolNamesFollowTheProgramsNamingRule)
         {"prot_plaus_20240315_101530.txt", true},
         {"Prot_Neuberechnung_20240315_10_15_30.txt", true},
         {"Prot_Ausl_IMP.txt", true},
+        {"Prot_CSV_IMP_20240315_101530_T1.txt", true},
+        {"Prot_CSV_IMP_20240315_101530_T2.TXT", true},
+        {"ProtRechercheListe_Torvex.TXT", true},
+        {"Prot_CSV_IMP_20240315_101530_T3.txt", false},
+        {"Prot_CSV_IMP_20240315_101530_T1.txt.bak", false},
         {"Prot_CSV_IMP_2024031_101530.TXT", false},
         {"Prot_20240315_101530.TXT", false},
         {"Protokoll.TXT", false},
@@ -53,7 +58,8 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     };
     const QString protCaption = QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen");
     const QString csvCaption = QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen");
-    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530.TXT", "Prot_Plaus_20240101_080000.txt",
+    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530_T2.txt", "Prot_Plaus_20240101_080000.txt",
+                               "ProtRechercheListe_Torvex.TXT",
                                "Protokoll_eigene_Notiz.TXT", "Serv_20240315_101530.DBF",
                                "Ergebnis_2024SO_Teil2_20240715_093012_Torvex.CSV",
                                "Ergebnis_eigene.CSV", "ProtRechercheListe_Torvex.CSV", "brief.docx"};
@@ -90,6 +96,20 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     DELTEMPS(nullptr, env->temp);
     EXPECT_EQ(ui->boxes.back().text,
               QStringLiteral("keine temporären Dateien im Ordner\r\n") + env->temp + QStringLiteral("\r\nvorhanden."));
+
+    // Without a temp path nothing is looked at, least of all the current folder.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(env->data));
+    writeFile(env->data + QStringLiteral("Prot_Plaus_20240101_080000.txt"));
+    writeFile(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV"));
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+    DELTEMPS(nullptr, QString());
+    QDir::setCurrent(cwd);
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));
+    EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Prot_Plaus_20240101_080000.txt")));
+    EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV")));
 }
 
 TEST_F(ShellTest, TaskTableCleanUpKeepsEmptyMastersAndCountsErasedTables)
