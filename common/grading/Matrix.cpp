@@ -35,10 +35,13 @@ public:
         const Cell& x = at(r, c);
         return x.isText ? x.text : QString();
     }
-    // Grade and name of the percentage in column 12.
+    // Grade and name of the percentage in column 12. The grade is taken on the 300 scale, as
+    // the capture windows grade the same points (and as the stored grades were taken): rounded
+    // as a percentage, 149.99 of 300 (49.99667 %) would reach 50 and pass here while the
+    // capture window fails it. For percentages with two decimals both scales agree.
     void grade(int r)
     {
-        const QString g = NOTE(v(r, 12), 1);
+        const QString g = NOTE(3 * v(r, 12));
         text(r, 13, g);
         text(r, 14, NOTETEXT(g));
     }

@@ -155,6 +155,41 @@ TEST(PruefAnforderungen, SingleRecordQuestionRebuildsOneSubAreaRecordKeepingExtr
     }
 }
 
+TEST(PruefAnforderungen, CorrectionKeepsRecordsThatHoldNothingToRebuildFrom)
+{
+    QString exempt = QStringLiteral("F") + QString(70, ' ');
+    putAt(exempt, 72, "  0,0000");
+    putAt(exempt, 90, "x");
+    putAt(exempt, 92, "10");
+    QString captured = packGroup({40, 50, 60}, false);
+    putAt(captured, 67, "10,0");
+    putAt(captured, 72, " 15,0000");
+    struct Case {
+        const char* name;
+        QString g4;
+        const char* sums; // weighted sums of tab page 4, positions 85 to 105 of GGW_G
+    };
+    const Case cases[] = {
+        {"exempt from WiSo: the mark stays", exempt, "  60,00  66,00  72,00"},
+        {"no weighted sums stored: the points stay", captured, "                     "},
+    };
+    for (const Case& c : cases) {
+        ui::ScopedUi s;
+        Env e;
+        Record r = candidate("123452113");
+        r["G4_G"] = c.g4;
+        QString ggw = QString(105, ' ');
+        putAt(ggw, 85, c.sums);
+        r["GGW_G"] = ggw;
+        e.pruefung->records.push_back(r);
+        s->replies.push_back(ui::Reply::Yes);
+        e.run(1);
+        const Record& after = e.pruefung->records[0];
+        EXPECT_EQ(after["ANFORD"], "123452111") << c.name;
+        EXPECT_EQ(after["G4_G"], c.g4) << c.name;
+    }
+}
+
 TEST(PruefAnforderungen, TwoDifferencesGiveTwoQuestions)
 {
     ui::ScopedUi s;

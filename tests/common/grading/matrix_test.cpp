@@ -1,5 +1,7 @@
 // The result matrix of part 1 and part 2, its totals and its pass marks.
 #include "common/grading/Matrix.h"
+#include "common/grading/Noten.h"
+#include "common/grading/Seite.h"
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
@@ -186,9 +188,9 @@ TEST(Matrix, Part2PassMarksFollowTheOneDecision)
          "XXXX"},
         {"part 2 below half of its maximum", 50, 50, 50, 45, "90,00", nullptr, false, false,
          "XXXX"},
-        {"Kundenauftrag 49.995 % is graded 4", 0, 70, 70, 70, "60,00", "53,9946", true, true,
-         "XXXX"},
-        {"Kundenauftrag 49.99 %", 0, 70, 70, 70, "60,00", "53,9892", false, false, "XXX "},
+        {"Kundenauftrag 150 of 300", 0, 70, 70, 70, "60,00", "54,0000", true, true, "XXXX"},
+        {"Kundenauftrag 149.985 of 300 is graded 5 as on the capture page", 0, 70, 70, 70,
+         "60,00", "53,9946", false, false, "XXX "},
     };
     for (const Case& c : cases) {
         Part2 p;
@@ -231,6 +233,63 @@ TEST(Matrix, Part2PassMarksFollowTheOneDecision)
         w(10) = toDouble(m(12, 3));
         w(11) = 210;
         EXPECT_EQ(ERGEBNIS(nullptr, w, o).bestanden, c.exam) << c.name;
+    }
+}
+
+// The capture pages grade an area by its points on the 300 scale; the matrix must give the same
+// grade for the same points, also when they lie 0.01 below a limit (149.99 of 300 is 49.99667 %,
+// which rounded as a percentage would already reach 50).
+TEST(Matrix, GradesAgreeWithTheCapturePagesJustBelowALimit)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> ka;    // Kundenauftrag: sub-areas (weights 33, 47), then Fachgespräch
+        std::vector<int> area2; // Systementwurf: sub-areas (weights 33, 67)
+        int row;                // matrix row graded
+        const char* grade;
+        bool part2;
+    };
+    const Case cases[] = {
+        {"Kundenauftrag 149.99", {0, 0, 0, 66, 66, 65, -1, -1, -1, -1, -1, -1, -1, -1, -1, 96, 96, 95},
+         {70, 70, 70, 70, 70, 70}, 10, "5", false},
+        {"Systementwurf 149.99", same(6, 70),
+         {6, 6, 6, 72, 72, 71}, 4, "5", true},
+        {"Systementwurf 150", same(6, 70), {6, 6, 6, 72, 72, 72}, 4, "4", true},
+    };
+    const Gruppenlieferant groups = [](int g) -> Textzeilen {
+        switch (g) {
+        case 1:
+            return groupParams({"33", "47"}, "", "", "36", "20", "1", "Kundenauftrag");
+        case 2:
+            return groupParams({"33", "67"}, "", "", "12", "", "2", "Systementwurf");
+        case 3:
+            return groupParams({"100"}, "", "", "12", "", "3", "Funktions- und Systemanalyse");
+        default:
+            return groupParams({"100"}, "", "", "10", "", "4", "WiSo");
+        }
+    };
+    for (const Case& c : cases) {
+        Record r;
+        std::vector<int> ka = c.ka;
+        if (ka.size() == 6) {
+            ka.resize(15, -1);
+            ka.insert(ka.end(), {70, 70, 70});
+        }
+        r["G1_G"] = packGroup(ka);
+        r["G2_G"] = areaRecord(c.area2);
+        r["G3_G"] = areaRecord(same(3, 70));
+        r["G4_G"] = areaRecord(same(3, 70));
+        r["PP100"] = "60,00";
+        const Ergebnismatrix m = AUSGABEMATRIX(RecordSatz(r), true, groups, GradingSettings{});
+
+        // the capture page's figure on the 300 scale for the same points
+        const int g = c.row == 10 ? 1 : 2;
+        const Seitenergebnis e =
+            RECHNEARRAY(LIESDATEN(g == 1 ? r["G1_G"] : r["G2_G"]), groups(g), true);
+        const double onPage = g == 1 ? e(48) : e(25);
+        EXPECT_EQ(NOTE(onPage), QString::fromLatin1(c.grade)) << c.name << " page " << onPage;
+        EXPECT_EQ(m(c.row, 13), QString::fromLatin1(c.grade)) << c.name;
+        EXPECT_EQ(m.entscheidung.teil2Bestanden, c.part2) << c.name;
     }
 }
 
