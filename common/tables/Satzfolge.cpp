@@ -351,14 +351,15 @@ class ChainRun
                 const int fb = F.persnr.lastIndexOf(QLatin1Char('_'));
                 const int B = fb >= 0 ? fb + 1 : int(F.persnr.size());
                 if (first.persnr.left(A) != F.persnr.left(B)) {
+                    // A first number without "_" never matches its followers' stems, so every
+                    // run reports their numbers again; the write itself only happens when the
+                    // value changes.
                     const QString nr = first.persnr.left(A) +
                                        (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
-                    if (nr != F.persnr) {
-                        F.persnr = nr;
-                        fr.cur.persnr = nr;
-                        prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
-                                QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
-                    }
+                    F.persnr = nr;
+                    fr.cur.persnr = nr;
+                    prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
+                            QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
                 }
                 if (fa >= 0 && A == B && F.persnr.right(3).toInt() != K) {
                     const QString nr = first.persnr.left(A) + num3(K);
