@@ -556,7 +556,8 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
         if (members.size() >= 2)
             run.repair(members, prot);
         const QString listing = folgeListe(members);
-        if (members.size() >= 2 || !prot.isEmpty())
+        // The one-record mode returns the chain itself; its list of reports stays empty.
+        if (!single && (members.size() >= 2 || !prot.isEmpty()))
             result.berichte.push_back({i, prot, listing, int(members.size())});
         if (single) {
             result.folge = members;

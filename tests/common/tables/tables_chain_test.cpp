@@ -295,7 +295,9 @@ TEST_F(Chains, OneRecordModeReturnsTheChain)
     EXPECT_EQ(r.folge[0].recno, 1u);
     EXPECT_EQ(r.folge[1].recno, 3u);
     EXPECT_EQ(r.folge[1].vrecno, 1);
-    EXPECT_TRUE(r.berichte.empty() || r.berichte.size() == 1u);
+    EXPECT_TRUE(r.berichte.empty());
+    EXPECT_TRUE(r.protokoll.contains("< - T1 und T2 wurde gesperrt."));
+    EXPECT_TRUE(r.liste.startsWith("9\r\nG, H\r\n"));
 
     r = FOLGENUMMER(nullptr, false, 2);
     ASSERT_EQ(r.folge.size(), 1u);
