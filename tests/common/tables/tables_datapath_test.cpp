@@ -412,6 +412,30 @@ TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
               "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME");
 }
 
+TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    struct Case {
+        const char* what;
+        bool oldLayout;
+        bool result;
+    } cases[] = {
+        {"current layout: nothing to do, the start goes on", false, true},
+        {"old layout: the reorganisation cannot get the table", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.oldLayout)
+            ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        std::unique_ptr<Db> holder = engine().open(dp + "PARAM.DBF", Share::Shared, false);
+        ASSERT_TRUE(holder) << c.what;
+        ui->boxes.clear();
+        EXPECT_EQ(DAT_PRUEF(nullptr), c.result) << c.what;
+        EXPECT_EQ(ui->shown("Datenbank-Strukturprüfung"), c.oldLayout) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(dp + "PARAM.DBF")) << c.what;
+        holder->close();
+    }
+}
+
 TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
