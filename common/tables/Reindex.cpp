@@ -63,10 +63,12 @@ int buildTable(QWidget* owner, Db& db, const QString& table, const QString& inde
     for (const IndexOrder& o : indexOrders()) {
         if (o.table != table || (!index.isEmpty() && index != o.order))
             continue;
+        // The texts name the index by data path and order, the file gets the driver's extension.
+        const QString shown = dataPath() + o.order;
         const QString path = indexPath(o.order);
         const uint32_t count = db.recordCount();
         const QString text =
-            QStringLiteral("Erstelle Index ") + path + QStringLiteral(" in ") + tableFileName;
+            QStringLiteral("Erstelle Index ") + shown + QStringLiteral(" in ") + tableFileName;
         progress->setCount(count);
         progress->updateText(text, QString::number(count));
         if (dienste().statusText)
@@ -77,7 +79,7 @@ int buildTable(QWidget* owner, Db& db, const QString& table, const QString& inde
         if (!ok) {
             ui::error(nullptr, QString(),
                       QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-                          tableFileName + kCrLf + QStringLiteral("Index ") + path);
+                          tableFileName + kCrLf + QStringLiteral("Index ") + shown);
             ++errors;
         }
     }

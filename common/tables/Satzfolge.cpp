@@ -351,14 +351,15 @@ class ChainRun
                 const int fb = F.persnr.lastIndexOf(QLatin1Char('_'));
                 const int B = fb >= 0 ? fb + 1 : int(F.persnr.size());
                 if (first.persnr.left(A) != F.persnr.left(B)) {
+                    // A first number without "_" never matches its followers' stems, so every
+                    // run reports their numbers again; the write itself only happens when the
+                    // value changes.
                     const QString nr = first.persnr.left(A) +
                                        (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
-                    if (nr != F.persnr) {
-                        F.persnr = nr;
-                        fr.cur.persnr = nr;
-                        prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
-                                QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
-                    }
+                    F.persnr = nr;
+                    fr.cur.persnr = nr;
+                    prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
+                            QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
                 }
                 if (fa >= 0 && A == B && F.persnr.right(3).toInt() != K) {
                     const QString nr = first.persnr.left(A) + num3(K);
@@ -555,7 +556,8 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
         if (members.size() >= 2)
             run.repair(members, prot);
         const QString listing = folgeListe(members);
-        if (members.size() >= 2 || !prot.isEmpty())
+        // The one-record mode returns the chain itself; its list of reports stays empty.
+        if (!single && (members.size() >= 2 || !prot.isEmpty()))
             result.berichte.push_back({i, prot, listing, int(members.size())});
         if (single) {
             result.folge = members;

@@ -92,7 +92,11 @@ bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
 bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, bool compareCount)
 {
     Structure actual;
-    const bool read = readStructure(withSlash(folder) + name + QStringLiteral(".DBF"), actual);
+    const QString file = withSlash(folder) + name + QStringLiteral(".DBF");
+    // Another workstation that works on the data path holds its tables open: the layout is
+    // then read through a shared, read-only open, so that a current table is not taken for an
+    // old one (which would start a reorganisation that cannot succeed).
+    const bool read = readStructure(file, actual) || readStructure(file, actual, false);
     Structure def;
     if (!definitionFor(name, def)) {
         ui::information(owner, QStringLiteral("Fehler"),

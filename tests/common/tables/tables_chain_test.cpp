@@ -205,6 +205,43 @@ TEST_F(Chains, ProtocolCases)
     }
 }
 
+TEST_F(Chains, SecondRunReportsTheChecksThatChangeNothing)
+{
+    // The protocol of a second run over a repaired table: only the lines of the checks that
+    // change nothing, plus the regenerated numbers of a chain whose first number has no "_"
+    // (its followers' stems never equal it), without any write.
+    struct Case {
+        const char* what;
+        std::vector<R> recs;
+        QString secondProtocol;
+    } cases[] = {
+        {"first number without underscore",
+         {{"4711", "C, D", "1", "4711", "", "2024SO", ""},
+          {"4711", "C, D", "1", "4712", "", "2025SO", ""},
+          {"4711", "C, D", "1", "4711_009", "", "2025WI", ""}},
+         "Folge > 2< Personal-Nummer >4711_001< aus dem 1.Satz neu generiert.\r\n"
+         "Folge > 3< Personal-Nummer >4711_002< aus dem 1.Satz neu generiert.\r\n"},
+        {"first number with underscore",
+         {{"4711", "C, D", "1", "F4711_000", "", "2024SO", ""},
+          {"4711", "C, D", "1", "F4711_007", "", "2025SO", "21"}},
+         "Folge > 2< ** Wiederholung >1<\r\n"},
+    };
+    for (const Case& c : cases) {
+        t->records.clear();
+        t->deleted.clear();
+        for (const R& r : c.recs)
+            add(r);
+        FOLGENUMMER(nullptr);
+        const auto before = snapshot();
+        t->lockTries = 0;
+        const FolgenErgebnis second = FOLGENUMMER(nullptr);
+        EXPECT_EQ(snapshot(), before) << c.what;
+        EXPECT_EQ(t->lockTries, 0) << c.what;
+        ASSERT_EQ(second.berichte.size(), 1u) << c.what;
+        EXPECT_EQ(second.berichte[0].protokoll, c.secondProtocol) << c.what;
+    }
+}
+
 TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
 {
     add({"1001", "Müller, Thomas", "80331", "", "", "2024SO", "", QDate(2003, 1, 1)});
@@ -258,7 +295,9 @@ TEST_F(Chains, OneRecordModeReturnsTheChain)
     EXPECT_EQ(r.folge[0].recno, 1u);
     EXPECT_EQ(r.folge[1].recno, 3u);
     EXPECT_EQ(r.folge[1].vrecno, 1);
-    EXPECT_TRUE(r.berichte.empty() || r.berichte.size() == 1u);
+    EXPECT_TRUE(r.berichte.empty());
+    EXPECT_TRUE(r.protokoll.contains("< - T1 und T2 wurde gesperrt."));
+    EXPECT_TRUE(r.liste.startsWith("9\r\nG, H\r\n"));
 
     r = FOLGENUMMER(nullptr, false, 2);
     ASSERT_EQ(r.folge.size(), 1u);

@@ -11,6 +11,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -385,6 +386,54 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     EXPECT_TRUE(DAT_PRUEF(nullptr));
     EXPECT_TRUE(INDEX_PRUEF(nullptr));
     EXPECT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
+}
+
+TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    QStringList status;
+    dienste().statusText = [&](const QString& t) { status << t; };
+    FailingEngine failing;
+    failing.failIndex = "INNAME";
+    ui->boxes.clear();
+    EXPECT_FALSE(REINDEX(nullptr, false, "PRUEFUNG"));
+    dienste().statusText = nullptr;
+
+    const QString table = dp + "PRUEFUNG.DBF";
+    ASSERT_GE(status.size(), 5);
+    EXPECT_EQ(status[0], "Erstelle Index " + dp + "INNR in " + table);
+    EXPECT_EQ(status[4], "Erstelle Index " + dp + "INTIND in " + table);
+    EXPECT_EQ(status.last(), "Ende der Indizierung");
+    const auto box = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+        return b.text.startsWith("Fehler bei Indizierung");
+    });
+    ASSERT_NE(box, ui->boxes.end());
+    EXPECT_EQ(box->text,
+              "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME");
+}
+
+TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    struct Case {
+        const char* what;
+        bool oldLayout;
+        bool result;
+    } cases[] = {
+        {"current layout: nothing to do, the start goes on", false, true},
+        {"old layout: the reorganisation cannot get the table", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.oldLayout)
+            ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        std::unique_ptr<Db> holder = engine().open(dp + "PARAM.DBF", Share::Shared, false);
+        ASSERT_TRUE(holder) << c.what;
+        ui->boxes.clear();
+        EXPECT_EQ(DAT_PRUEF(nullptr), c.result) << c.what;
+        EXPECT_EQ(ui->shown("Datenbank-Strukturprüfung"), c.oldLayout) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(dp + "PARAM.DBF")) << c.what;
+        holder->close();
+    }
 }
 
 TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
