@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace edk;
 
@@ -189,6 +190,41 @@ TEST_F(DialogsTest, ProgressWindowTextsFollowThePosition)
     EXPECT_EQ(w.barPosition(), 100);
     w.ENDDIALOG();
     EXPECT_EQ(w.result(), DLGFEEDBACK::CLOSED);
+}
+
+TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
+{
+    // The bar's range is 1..100: a position below it reads 1, one above it 100, and the texts
+    // follow what the bar reports.
+    struct Step {
+        quint32 current;
+        int bar;
+        const char* percent;
+        const char* message;
+    };
+    struct Case {
+        const char* name;
+        quint32 total;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"first record of a long run",
+         1000,
+         {{1, 1, "1 %", "Satz 1"}, {5, 1, "1 %", "Satz 1"}, {10, 1, "1 %", "Satz 1"},
+          {20, 2, "2 %", "Satz 20"}}},
+        {"position 0", 200, {{0, 1, "1 %", "Satz 0"}}},
+        {"past the total", 200, {{150, 75, "75 %", "Satz 150"}, {300, 100, "100 %", "Satz 300"}}},
+    };
+    for (const Case& c : cases) {
+        DLGFEEDBACK w(nullptr);
+        w.COUNT(c.total);
+        for (const Step& s : c.steps) {
+            EXPECT_TRUE(w.UPDATE(s.current, QStringLiteral("Satz %1").arg(s.current)));
+            EXPECT_EQ(w.barPosition(), s.bar) << c.name << " " << s.current;
+            EXPECT_EQ(w.percentText(), s.percent) << c.name << " " << s.current;
+            EXPECT_EQ(w.messageText(), s.message) << c.name << " " << s.current;
+        }
+    }
 }
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
