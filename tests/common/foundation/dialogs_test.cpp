@@ -349,6 +349,21 @@ TEST_F(DialogsTest, ListSelectionClosedWithoutAPick)
     });
     EXPECT_EQ(got, "12");
 
+    // A double click beside the rows clears the row selected before and asks the same.
+    QWidget owner4;
+    const QString beside = runSelection(owner4, kRows, [this](AUSWAHL_WND& w) {
+        auto* lv = w.findChild<QTableWidget*>("ODCLISTVIEW1");
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, cellCentre(w, 0));
+        EXPECT_FALSE(lv->selectedRanges().isEmpty());
+        const QPoint below(cellCentre(w, 0).x(), lv->viewport()->height() - 3);
+        ASSERT_FALSE(lv->indexAt(below).isValid());
+        QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, below);
+        EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+    });
+    EXPECT_EQ(beside, "12");
+
     // No rows: nothing is handed over.
     QWidget owner3;
     EXPECT_EQ(runSelection(owner3, {}, [](AUSWAHL_WND& w) { w.PSHCANCEL(); }), "");
