@@ -492,6 +492,20 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         EXPECT_EQ(settings().StartInfo, c.runWide);
     }
 
+    // ANSI characters that Latin-1 lacks (quotes, dash, euro sign) and a UTF-8 file.
+    const std::pair<QByteArray, QString> texts[] = {
+        {"\x84Hinweis\x93 \x96 5 \x80", QString::fromUtf8("„Hinweis“ – 5 €")},
+        {QString::fromUtf8("„Hinweis“ – Fähigkeit").toUtf8(), QString::fromUtf8("„Hinweis“ – Fähigkeit")},
+    };
+    for (const auto& [bytes, shown] : texts) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        START_WND t(nullptr);
+        t.SETUP();
+        EXPECT_EQ(t.hints(), shown);
+    }
+
     // An empty file shows an empty text.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.close();
