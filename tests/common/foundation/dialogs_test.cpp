@@ -210,7 +210,9 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
     const Case cases[] = {
         {"first record of a long run",
          1000,
-         {{1, 1, "1 %", "Satz 1"}, {5, 1, "1 %", "Satz 1"}, {10, 1, "1 %", "Satz 1"},
+         {{1, 1, "1 %", "Satz 1"},
+          {5, 1, "1 %", "Satz 1"},
+          {10, 1, "1 %", "Satz 1"},
           {20, 2, "2 %", "Satz 20"}}},
         {"position 0", 200, {{0, 1, "1 %", "Satz 0"}}},
         {"past the total", 200, {{150, 75, "75 %", "Satz 150"}, {300, 100, "100 %", "Satz 300"}}},
@@ -495,7 +497,8 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
     // ANSI characters that Latin-1 lacks (quotes, dash, euro sign) and a UTF-8 file.
     const std::pair<QByteArray, QString> texts[] = {
         {"\x84Hinweis\x93 \x96 5 \x80", QString::fromUtf8("„Hinweis“ – 5 €")},
-        {QString::fromUtf8("„Hinweis“ – Fähigkeit").toUtf8(), QString::fromUtf8("„Hinweis“ – Fähigkeit")},
+        {QString::fromUtf8("„Hinweis“ – Fähigkeit").toUtf8(),
+         QString::fromUtf8("„Hinweis“ – Fähigkeit")},
     };
     for (const auto& [bytes, shown] : texts) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
