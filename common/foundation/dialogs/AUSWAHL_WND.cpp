@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTableWidget>
 
 namespace edk
@@ -110,6 +111,15 @@ void AUSWAHL_WND::PSHCANCEL()
 
 bool AUSWAHL_WND::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui_->ODCLISTVIEW1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        // A click beside the rows clears the selection, as in a list view, so that a double
+        // click there asks why instead of handing over the row selected before.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!ui_->ODCLISTVIEW1->indexAt(at).isValid())
+            ui_->ODCLISTVIEW1->clearSelection();
+    }
     if (watched == ui_->ODCLISTVIEW1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Let the list select the row under the mouse first.
         ui_->ODCLISTVIEW1->viewport()->removeEventFilter(this);

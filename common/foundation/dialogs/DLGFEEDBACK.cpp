@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QStyle>
 #include <QTime>
+#include <algorithm>
 
 namespace edk
 {
@@ -63,9 +64,11 @@ QString DLGFEEDBACK::elapsed() const
 
 void DLGFEEDBACK::setBar(quint32 nCurrent)
 {
-    // Whole percent, cut; the bar keeps its range 1..100 and ignores positions outside it.
+    // Whole percent, cut. The bar keeps its range 1..100: a position below or above it is
+    // pulled to the nearest end, as a progress control does, so the first steps of a long run
+    // already show their message and the bar reads 100 once the run passes its total.
     const quint64 pos = static_cast<quint64>(nCurrent) * 100u / nCount_;
-    ui_->ODCBARFEEDBACK->setValue(pos > 1000000u ? 1000000 : static_cast<int>(pos));
+    ui_->ODCBARFEEDBACK->setValue(static_cast<int>(std::clamp<quint64>(pos, 1u, 100u)));
 }
 
 bool DLGFEEDBACK::UPDATE(quint32 nCurrent, const std::optional<QString>& cText)

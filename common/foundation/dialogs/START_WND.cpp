@@ -1,5 +1,6 @@
 #include "common/foundation/dialogs/START_WND.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_farben.h"
@@ -15,14 +16,14 @@ namespace edk
 namespace
 {
 
-// The hints file is a plain text file; older copies are ANSI, newer ones UTF-8.
+// The hints file is a plain text file; older copies are ANSI (Windows-1252), newer ones UTF-8.
 QString decodeText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString s = utf8.decode(bytes);
     if (!utf8.hasError())
         return s;
-    return QString::fromLatin1(bytes);
+    return fromAnsi(bytes); // Windows-1252
 }
 
 } // namespace

@@ -80,7 +80,7 @@ bool PRUEFTASK(QWidget* oOwner, const QString& captionText)
     bool found = false;
     for (const QString& text : texts) {
         for (const sys::TopWindow& w : claim.windows) {
-            const QString caption = w.caption.trimmed().left(1023);
+            const QString caption = w.caption.left(1023).trimmed();
             if (w.handle == 0 || std::find(own.begin(), own.end(), w.handle) != own.end() ||
                 !sys::captionMatches(caption, {text}))
                 continue;
@@ -103,7 +103,8 @@ std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS()
 {
     std::vector<FensterEintrag> out;
     for (const sys::TopWindow& w : sys::topLevelWindows())
-        out.push_back({w.handle, w.caption.trimmed().left(1023)});
+        // At most 1023 characters are read, then trimmed.
+        out.push_back({w.handle, w.caption.left(1023).trimmed()});
     return out;
 }
 

@@ -1,5 +1,8 @@
 #include "common/foundation/update/IniKlasse.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/system/codepage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,18 +28,28 @@ constexpr std::array<char16_t, 128> CP850 = {
     0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
-// OEM text (its bytes carried as characters 0..255) to the characters it stands for.
+// The ANSI byte of a character read from the file (characters outside the code page: 0).
+unsigned char ansiByte(QChar c)
+{
+    return c.unicode() < 0x80 ? static_cast<unsigned char>(c.unicode())
+                              : sys::fromUnicode(c.unicode(), sys::CodePage::Ansi1252);
+}
+
+// A value whose bytes are OEM text, read through the ANSI code page, to the characters the
+// OEM bytes stand for.
 QString oemToAnsi(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        out += (u >= 0x80 && u <= 0xFF) ? QChar(CP850[u - 0x80]) : c;
+        const unsigned char b = ansiByte(c);
+        out += b >= 0x80 ? QChar(CP850[b - 0x80]) : c;
     }
     return out;
 }
 
+// Characters to the OEM bytes that stand for them, carried as the characters the file's ANSI
+// code page gives those bytes.
 QString ansiToOem(const QString& s)
 {
     QString out;
@@ -49,7 +62,8 @@ QString ansiToOem(const QString& s)
         QChar mapped = QLatin1Char('?');
         for (int i = 0; i < 128; ++i)
             if (CP850[i] == c.unicode()) {
-                mapped = QChar(static_cast<char16_t>(0x80 + i));
+                mapped = QChar(static_cast<char16_t>(
+                    sys::toUnicode(static_cast<unsigned char>(0x80 + i), sys::CodePage::Ansi1252)));
                 break;
             }
         out += mapped;
@@ -73,13 +87,13 @@ QString proper(const QString& s)
     return out;
 }
 
-// The file as lines; ANSI text.
+// The file as lines; ANSI text (Windows-1252).
 QStringList readLines(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromLatin1(f.readAll());
+    QString text = fromAnsi(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -94,7 +108,7 @@ void writeLines(const QString& path, const QStringList& lines)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return; // the profile functions report nothing either
     for (const QString& l : lines)
-        f.write(l.toLatin1() + "\r\n");
+        f.write(toAnsi(l) + "\r\n");
 }
 
 // "[name]" -> name, else a null string.
@@ -173,7 +187,7 @@ QStringList PSZ2ARRAY(const char* list)
         return out;
     while (*list) {
         const QByteArray s(list);
-        out << QString::fromLatin1(s);
+        out << fromAnsi(s);
         list += s.size() + 1;
     }
     return out;

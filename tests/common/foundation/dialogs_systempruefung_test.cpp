@@ -138,8 +138,20 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
 
 TEST_F(SystemCheckTest, LongCaptionsAreCut)
 {
+    // The first 1023 characters are read and then trimmed, in the single caption and the list.
+    const std::pair<QString, QString> cases[] = {
+        {QString(1500, 'x') + "   ", QString(1023, 'x')},
+        {"   " + QString(1500, 'x'), QString(1020, 'x')},
+        {QString(1021, 'x') + "   y", QString(1021, 'x')},
+    };
+    for (const auto& [caption, expected] : cases) {
+        auto r = sys::MainWindowRegistration::add(caption);
+        EXPECT_EQ(GETWINDOWCAPTION(r->handle()), expected);
+        const auto list = GETALLTOPWINDOWSCAPTIONS();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].caption, expected);
+    }
     auto w = sys::MainWindowRegistration::add(QString(1500, 'x') + "   ");
-    EXPECT_EQ(GETWINDOWCAPTION(w->handle()), QString(1023, 'x'));
     EXPECT_EQ(GETALLTOPLEVELWINDOWS(), std::vector<qint64>{w->handle()});
     std::vector<qint64> list;
     EXPECT_FALSE(ADDWINDOWTOARRAY(0, list));

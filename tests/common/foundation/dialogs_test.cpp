@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace edk;
 
@@ -191,6 +192,43 @@ TEST_F(DialogsTest, ProgressWindowTextsFollowThePosition)
     EXPECT_EQ(w.result(), DLGFEEDBACK::CLOSED);
 }
 
+TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
+{
+    // The bar's range is 1..100: a position below it reads 1, one above it 100, and the texts
+    // follow what the bar reports.
+    struct Step {
+        quint32 current;
+        int bar;
+        const char* percent;
+        const char* message;
+    };
+    struct Case {
+        const char* name;
+        quint32 total;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"first record of a long run",
+         1000,
+         {{1, 1, "1 %", "Satz 1"},
+          {5, 1, "1 %", "Satz 1"},
+          {10, 1, "1 %", "Satz 1"},
+          {20, 2, "2 %", "Satz 20"}}},
+        {"position 0", 200, {{0, 1, "1 %", "Satz 0"}}},
+        {"past the total", 200, {{150, 75, "75 %", "Satz 150"}, {300, 100, "100 %", "Satz 300"}}},
+    };
+    for (const Case& c : cases) {
+        DLGFEEDBACK w(nullptr);
+        w.COUNT(c.total);
+        for (const Step& s : c.steps) {
+            EXPECT_TRUE(w.UPDATE(s.current, QStringLiteral("Satz %1").arg(s.current)));
+            EXPECT_EQ(w.barPosition(), s.bar) << c.name << " " << s.current;
+            EXPECT_EQ(w.percentText(), s.percent) << c.name << " " << s.current;
+            EXPECT_EQ(w.messageText(), s.message) << c.name << " " << s.current;
+        }
+    }
+}
+
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
     const bool& flag = ABBRUCH_ANGEFORDERT;
@@ -312,6 +350,21 @@ TEST_F(DialogsTest, ListSelectionClosedWithoutAPick)
         w.close();
     });
     EXPECT_EQ(got, "12");
+
+    // A double click beside the rows clears the row selected before and asks the same.
+    QWidget owner4;
+    const QString beside = runSelection(owner4, kRows, [this](AUSWAHL_WND& w) {
+        auto* lv = w.findChild<QTableWidget*>("ODCLISTVIEW1");
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, cellCentre(w, 0));
+        EXPECT_FALSE(lv->selectedRanges().isEmpty());
+        const QPoint below(cellCentre(w, 0).x(), lv->viewport()->height() - 3);
+        ASSERT_FALSE(lv->indexAt(below).isValid());
+        QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, below);
+        EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+    });
+    EXPECT_EQ(beside, "12");
 
     // No rows: nothing is handed over.
     QWidget owner3;
@@ -439,6 +492,21 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         ui::current().exec(w);
         EXPECT_EQ(stored("StartInfo"), c.stored);
         EXPECT_EQ(settings().StartInfo, c.runWide);
+    }
+
+    // ANSI characters that Latin-1 lacks (quotes, dash, euro sign) and a UTF-8 file.
+    const std::pair<QByteArray, QString> texts[] = {
+        {"\x84Hinweis\x93 \x96 5 \x80", QString::fromUtf8("„Hinweis“ – 5 €")},
+        {QString::fromUtf8("„Hinweis“ – Fähigkeit").toUtf8(),
+         QString::fromUtf8("„Hinweis“ – Fähigkeit")},
+    };
+    for (const auto& [bytes, shown] : texts) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        START_WND t(nullptr);
+        t.SETUP();
+        EXPECT_EQ(t.hints(), shown);
     }
 
     // An empty file shows an empty text.

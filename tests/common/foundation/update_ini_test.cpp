@@ -115,3 +115,42 @@ TEST(IniFile, WritesWhatConfigparserReads)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("[VERSION]\r\nSETUP=20240401\r\n"));
 }
+
+TEST(IniFile, KeepsTheAnsiCodePage)
+{
+    // Windows-1252 bytes that Latin-1 reads differently (0x80..0x9F) and OEM values.
+    testsupport::TempDir d;
+    writeFile(d.file("a.ini"), "[Texte]\r\nPreis=5 \x80\r\nZitat=\x84Hallo\x93 \x96 ok\r\n"
+                               "Oem=K\x84se \x81\x94\r\n");
+    INIFILE ini(d.file("a.ini"));
+    const std::pair<const char*, QString> reads[] = {
+        {"Preis", QString::fromUtf8("5 €")},
+        {"Zitat", QString::fromUtf8("„Hallo“ – ok")},
+    };
+    for (const auto& [key, expected] : reads)
+        EXPECT_EQ(ini.GETSTRING("Texte", key), expected) << key;
+    EXPECT_EQ(ini.GETSTRINGOEM("Texte", "Oem"), QString::fromUtf8("Käse üö"));
+
+    const QString path = d.file("neu.ini");
+    INIFILE out(path);
+    out.WRITESTRING("Texte", "Preis", QString::fromUtf8("5 € – „x“"))
+        .WRITESTRINGOEM("Texte", "Oem", QString::fromUtf8("Käse Öß"));
+    EXPECT_EQ(out.GETSTRING("Texte", "Preis"), QString::fromUtf8("5 € – „x“"));
+    EXPECT_EQ(out.GETSTRINGOEM("Texte", "Oem"), QString::fromUtf8("Käse Öß"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("[Texte]\r\nPreis=5 \x80 \x96 \x84x\x93\r\nOem=K\x84se \x99\xe1\r\n"));
+    f.close();
+
+    // Python's INI reader in the same code page reads what was written.
+    QString text;
+    const QString script = QStringLiteral("import configparser,sys\n"
+                                          "c=configparser.ConfigParser()\n"
+                                          "c.read(sys.argv[1], encoding='cp1252')\n"
+                                          "sys.stdout.buffer.write(\n"
+                                          "  c['Texte']['Preis'].encode('utf-8'))\n");
+    ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, path}, &text), 0)
+        << text.toStdString();
+    EXPECT_EQ(text, QString::fromUtf8("5 € – „x“"));
+}
