@@ -2,9 +2,8 @@
 
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
+#include "common/foundation/Funktionen_Datum.h"
 #include "platform/ui/ui.h"
-
-#include <QRegularExpression>
 
 namespace edk {
 
@@ -74,9 +73,8 @@ std::vector<int> gewichteteZeilen(const Textzeilen& parameter)
 
 bool gueltigerZeitraum(const QString& period)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{4}(SO|WI)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(period).hasMatch();
+    // The season may be written in any case here; the digits are checked as they stand.
+    return istZeitraum(period.left(4) + period.mid(4).toUpper());
 }
 
 QString wichtungsTabelle(const QString& period)

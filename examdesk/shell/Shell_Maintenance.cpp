@@ -2,6 +2,7 @@
 // temp path, erasing the candidates' task tables once all candidates are gone, and the ways into
 // the restore of a complete backup. Every step that destroys data asks first and checks the
 // user's rights itself.
+#include "common/foundation/Funktionen_Datum.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
@@ -84,11 +85,11 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
                                      "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
         return;
     // Periods: names whose first six characters are four digits starting "20" and SO or WI.
-    static const QRegularExpression periodRule(QStringLiteral("^20\\d\\d(SO|WI)"));
     const QDir data(env_.dataPath());
     QStringList periods;
     for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
-        if (periodRule.match(name).hasMatch() && !periods.contains(name.left(6)))
+        if (name.startsWith(QLatin1String("20")) && istZeitraum(name.left(6)) &&
+            !periods.contains(name.left(6)))
             periods << name.left(6);
 
     int count = 0;
