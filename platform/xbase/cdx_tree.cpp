@@ -1,6 +1,7 @@
 // FoxPro compound compact index layout (.CDX): headers, the compressed leaf codec, B+tree
 // insert/delete with splits and page release, and the cursor.
 #include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,13 +13,6 @@ namespace {
 
 constexpr uint32_t kPage = 512;
 constexpr int kMaxDepth = 48;
-
-uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t get32be(const unsigned char* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
-void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
-void put32be(unsigned char* p, uint32_t v) { p[3] = uint8_t(v); p[2] = uint8_t(v >> 8); p[1] = uint8_t(v >> 16); p[0] = uint8_t(v >> 24); }
 
 int bitsFor(uint64_t v)
 {

@@ -1,5 +1,6 @@
 // Clipper index layout (.NTX): header, page codec, B-tree insert/delete and the cursor.
 #include "platform/xbase/ntx_tree.h"
+#include "platform/xbase/bytes.h"
 
 #include "platform/xbase/expr.h"
 
@@ -13,11 +14,6 @@ namespace {
 
 constexpr uint32_t kPage = 1024;
 constexpr int kMaxDepth = 48;
-
-uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
 
 std::string cString(const unsigned char* p, size_t max)
 {
