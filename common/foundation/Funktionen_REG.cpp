@@ -19,7 +19,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 std::optional<registry::Hive> hiveOf(const QString& root)
 {

@@ -1,5 +1,6 @@
 #include "common/grading/Gruppe.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -9,7 +10,7 @@ namespace edk {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString trimmedField(const Satz& rec, const QString& name)
 {

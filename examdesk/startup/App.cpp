@@ -42,7 +42,7 @@ namespace edk::startup
 namespace
 {
 
-const QString CRLF = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString withSlash(const QString& path)
 {
@@ -201,13 +201,13 @@ void APP::START()
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
             QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
                            "Registry.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
                                "Programm auszuführen.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
                                "Programmpfad, z.B. ..\\Apps.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
                                "des Programmes."));
         end(6);
@@ -246,7 +246,7 @@ void APP::START()
             ui::information(shell_.get(), QStringLiteral("Anmeldung"),
                             QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
                                            "dieses Programm enthält aber kein Anmeldefenster.") +
-                                CRLF +
+                                kCrLf +
                                 QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
                                                "Abbruch des Programms."));
             end(9);
