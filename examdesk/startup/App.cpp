@@ -44,18 +44,6 @@ namespace
 
 using edk::kCrLf;
 
-QString withSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-QString samePathForm(const QString& path)
-{
-    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
 // Ends the message loop once the watched main window has closed (a close that QUERYCLOSE
 // refused leaves the window open and the loop running).
 class CloseWatcher : public QObject

@@ -26,13 +26,6 @@ double versionNumber(const QString& text)
     return leadingNumber(digits);
 }
 
-QString withSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
 } // namespace
 
 bool versionMatches(const QString& versionDate, const QString& setup)
@@ -152,6 +145,18 @@ bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
 QString reindexMarker(const QString& programFolder)
 {
     return fileNoCase(withSlash(programFolder), QStringLiteral("Reindex.dat"));
+}
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString samePathForm(const QString& path)
+{
+    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace edk::startup
