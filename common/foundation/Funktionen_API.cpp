@@ -24,7 +24,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 // Two eighteenths of a second, the length of the warning tones.
 constexpr int kToneMs = 111;
 

@@ -11,7 +11,6 @@ namespace edk
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
 
 bool isList(const QVariant& v)
 {

@@ -18,6 +18,9 @@ class QWidget;
 namespace edk
 {
 
+// The line break of every message text and text file the programs write.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 // The numeric value of the leading number of a text, as xBase's VAL reads it: leading blanks,
 // an optional sign, digits and an optional decimal point with digits; anything else ends the
 // number. A text without a number gives 0.

@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -16,7 +17,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QByteArray recode(const QByteArray& in, sys::CodePage from, sys::CodePage to)
 {

@@ -19,7 +19,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 std::optional<registry::Hive> hiveOf(const QString& root)
 {
@@ -28,6 +28,15 @@ std::optional<registry::Hive> hiveOf(const QString& root)
     if (root == QLatin1String("HKLM"))
         return registry::Hive::LocalMachine;
     return std::nullopt;
+}
+
+// The hive a root name stands for; an unknown name is told to the user under `title`.
+std::optional<registry::Hive> hiveOrTell(QWidget* owner, const QString& root, const QString& title)
+{
+    const auto hive = hiveOf(root);
+    if (!hive)
+        ui::information(owner, title, QStringLiteral("Ungültiger Key"));
+    return hive;
 }
 
 QString hiveName(registry::Hive h)
@@ -128,12 +137,9 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
 QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
                           const QString& name, bool msg)
 {
-    const auto hive = hiveOf(root);
-    if (!hive) {
-        ui::information(owner, QStringLiteral("Registry Einzelwert auslesen"),
-                        QStringLiteral("Ungültiger Key"));
+    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    if (!hive)
         return {};
-    }
     const QString key = keyOrDefault(subKey);
     QString message;
     QString result;
@@ -155,12 +161,9 @@ QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& su
 bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
                         const QString& name, const QString& value, bool msg)
 {
-    const auto hive = hiveOf(root);
-    if (!hive) {
-        ui::information(owner, QStringLiteral("Registry-Einzelwert speichern"),
-                        QStringLiteral("Ungültiger Key"));
+    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    if (!hive)
         return false;
-    }
     const QString key = keyOrDefault(subKey);
     QString message;
     if (!registry::createKey(*hive, key)) {
@@ -178,12 +181,9 @@ bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subK
 bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
                   const RegWerte& values, bool msg)
 {
-    const auto hive = hiveOf(root);
-    if (!hive) {
-        ui::information(owner, QStringLiteral("Registry speichern"),
-                        QStringLiteral("Ungültiger Key"));
+    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry speichern"));
+    if (!hive)
         return false;
-    }
     const QString key = keyOrDefault(subKey);
     if (!registry::createKey(*hive, key)) {
         if (msg)
@@ -209,12 +209,9 @@ bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
 bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
                        const QString& name, bool msg)
 {
-    const auto hive = hiveOf(root);
-    if (!hive) {
-        ui::information(owner, QStringLiteral("Registry-Einzelwert speichern"),
-                        QStringLiteral("Ungültiger Key"));
+    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    if (!hive)
         return false;
-    }
     const QString key = keyOrDefault(subKey);
     QString message;
     const registry::Status st = registry::deleteValue(*hive, key, name);
@@ -242,12 +239,9 @@ bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKe
 
 bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, bool msg)
 {
-    const auto hive = hiveOf(root);
-    if (!hive) {
-        ui::information(owner, QStringLiteral("Registry Einzelwert auslesen"),
-                        QStringLiteral("Ungültiger Key"));
+    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    if (!hive)
         return false;
-    }
     const QString key = keyOrDefault(subKey);
     if (registry::keyExists(*hive, key))
         return true;

@@ -1,5 +1,6 @@
 #include "common/grading/Anforderungen.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
@@ -11,7 +12,7 @@ namespace edk {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 bool validRepeatDigit(QChar c)
 {

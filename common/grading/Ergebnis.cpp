@@ -1,5 +1,6 @@
 #include "common/grading/Ergebnis.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
@@ -11,7 +12,7 @@ namespace edk {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 } // namespace
 

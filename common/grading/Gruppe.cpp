@@ -1,16 +1,16 @@
 #include "common/grading/Gruppe.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
+#include "common/foundation/Funktionen_Datum.h"
 #include "platform/ui/ui.h"
-
-#include <QRegularExpression>
 
 namespace edk {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString trimmedField(const Satz& rec, const QString& name)
 {
@@ -74,9 +74,8 @@ std::vector<int> gewichteteZeilen(const Textzeilen& parameter)
 
 bool gueltigerZeitraum(const QString& period)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{4}(SO|WI)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(period).hasMatch();
+    // The season may be written in any case here; the digits are checked as they stand.
+    return istZeitraum(period.left(4) + period.mid(4).toUpper());
 }
 
 QString wichtungsTabelle(const QString& period)

@@ -1,5 +1,6 @@
 #include "common/tables/Datenpfad.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
 
@@ -15,7 +16,7 @@ namespace tables
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 }
 
 bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)

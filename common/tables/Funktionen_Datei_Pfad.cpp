@@ -1,5 +1,6 @@
 #include "common/tables/Funktionen_Datei_Pfad.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 bool isSep(QChar c)
 {

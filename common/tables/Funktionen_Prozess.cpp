@@ -1,5 +1,6 @@
 #include "common/tables/Funktionen_Prozess.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Funktionen_Datei_Pfad.h"
 #include "platform/system/process.h"
 #include "platform/ui/ui.h"
@@ -18,7 +19,7 @@ namespace edk
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 // An argument as it would be typed: in double quotes when it holds a blank.
 QString shown(const QString& a)

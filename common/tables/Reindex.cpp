@@ -1,5 +1,6 @@
 #include "common/tables/Reindex.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -15,7 +16,7 @@ namespace tables
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString indexPath(const QString& order)
 {

@@ -1,5 +1,6 @@
 #include "common/tables/Satzfolge.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -17,7 +18,7 @@ namespace tables
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString rtrim(const QString& s)
 {

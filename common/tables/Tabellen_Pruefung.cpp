@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Pruefung.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Dienste.h"
@@ -18,7 +19,7 @@ namespace tables
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 struct FillRule {
     QString table, field, value;

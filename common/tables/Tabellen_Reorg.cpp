@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Reorg.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -19,7 +20,7 @@ namespace tables
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 const QString kAbort = QStringLiteral("Der Vorgang wird abgebrochen.");
 const QString kOriginalKept = QStringLiteral("Die ursprüngliche Datei ist unverändert erhalten.");
 

@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Struktur.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
@@ -11,7 +12,7 @@ namespace tables
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 QString fieldText(const StructField& f)
 {

@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -16,7 +17,7 @@ std::unique_ptr<Db> SERVER_PHPRTEIL;
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 // A weighting table is named by its period folder and file: "2024SO\24SO_WICHTUNG". Only that
 // form is accepted, so that no name can lead outside the data path.

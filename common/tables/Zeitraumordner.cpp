@@ -1,5 +1,6 @@
 #include "common/tables/Zeitraumordner.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Prozess.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -20,7 +21,7 @@ namespace tables
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
+using edk::kCrLf;
 const QString kMarker = QStringLiteral("Liesmich.Txt");
 
 fs::path toFs(const QString& p)

@@ -4,6 +4,7 @@
 // user's rights itself.
 #include "examdesk/shell/Shell_Maintenance.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -94,11 +95,11 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
                                      "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
         return;
     // Periods: names whose first six characters are four digits starting "20" and SO or WI.
-    static const QRegularExpression periodRule(QStringLiteral("^20\\d\\d(SO|WI)"));
     const QDir data(env_.dataPath());
     QStringList periods;
     for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
-        if (periodRule.match(name).hasMatch() && !periods.contains(name.left(6)))
+        if (name.startsWith(QLatin1String("20")) && istZeitraum(name.left(6)) &&
+            !periods.contains(name.left(6)))
             periods << name.left(6);
 
     int count = 0;

@@ -42,19 +42,7 @@ namespace edk::startup
 namespace
 {
 
-const QString CRLF = QStringLiteral("\r\n");
-
-QString withSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-QString samePathForm(const QString& path)
-{
-    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
+using edk::kCrLf;
 
 // Ends the message loop once the watched main window has closed (a close that QUERYCLOSE
 // refused leaves the window open and the loop running).
@@ -201,13 +189,13 @@ void APP::START()
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
             QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
                            "Registry.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
                                "Programm auszuführen.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
                                "Programmpfad, z.B. ..\\Apps.") +
-                CRLF +
+                kCrLf +
                 QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
                                "des Programmes."));
         end(6);
@@ -245,7 +233,7 @@ void APP::START()
             ui::information(shell_.get(), QStringLiteral("Anmeldung"),
                             QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
                                            "dieses Programm enthält aber kein Anmeldefenster.") +
-                                CRLF +
+                                kCrLf +
                                 QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
                                                "Abbruch des Programms."));
             end(9);

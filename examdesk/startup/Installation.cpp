@@ -24,19 +24,6 @@ QString quietValue(const QString& hive, const QString& name)
     return GETREG_EINZELWERT(nullptr, hive, QString(), name, false).trimmed();
 }
 
-QString withSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-// Paths compared as paths: cleaned, absolute, with one trailing separator.
-QString samePathForm(const QString& path)
-{
-    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
 // While the installation's data path is laid down, the notices of the table checks (a table
 // "is created now", the built-in trade areas "are imported", the period folders "are made") are
 // what an installer does silently; errors and questions still reach the user.

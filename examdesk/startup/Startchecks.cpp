@@ -16,7 +16,7 @@ namespace edk::startup
 namespace
 {
 
-const QString CRLF = QStringLiteral("\r\n");
+using edk::kCrLf;
 
 // The first eight characters without "/", read as a number the way xBase's VAL reads it.
 double versionNumber(const QString& text)
@@ -24,13 +24,6 @@ double versionNumber(const QString& text)
     QString digits = text.left(8);
     digits.remove(QLatin1Char('/'));
     return leadingNumber(digits);
-}
-
-QString withSlash(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
 }
 
 } // namespace
@@ -48,16 +41,16 @@ bool GUELTIGEVERSION(QWidget* oOwner)
     if (setup.isEmpty())
         message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
                                  "Registry enthalten.") +
-                  CRLF + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
-                  CRLF;
+                  kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
+                  kCrLf;
     if (!versionMatches(VERSIONSDATUM, setup))
-        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + CRLF +
+        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + kCrLf +
                    QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
-                   QStringLiteral(" in der Registry.") + CRLF;
+                   QStringLiteral(" in der Registry.") + kCrLf;
     if (message.isEmpty())
         return true;
     ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
-                    message + CRLF +
+                    message + kCrLf +
                         QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
                                        "Setup von unserer Internetseite,") +
                         QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
@@ -109,14 +102,14 @@ bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& user
                                                 : QStringLiteral("  .  .    ");
     ui::current().tone(1000, 2 * 1000 / 18);
     ui::warning(oOwner, QStringLiteral("Warnung und Hinweis"),
-                QStringLiteral("Die im aktuell gewählten Pfad") + CRLF + dataPath + CRLF +
+                QStringLiteral("Die im aktuell gewählten Pfad") + kCrLf + dataPath + kCrLf +
                     QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
                     changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
                     changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") +
-                    CRLF +
+                    kCrLf +
                     QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
                                    "Änderungsdatum vom ") +
-                    storedDate + QLatin1Char(' ') + userDate.right(8) + CRLF + CRLF +
+                    storedDate + QLatin1Char(' ') + userDate.right(8) + kCrLf + kCrLf +
                     QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
     return true;
 }
@@ -143,7 +136,7 @@ bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
     ui::information(oOwner, QStringLiteral("Fehler"),
                     QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
                                    "fehlerhaft !") +
-                        CRLF +
+                        kCrLf +
                         QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
                                        "einen Fachbereich, Speichern Sie."));
     return false;
@@ -152,6 +145,18 @@ bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
 QString reindexMarker(const QString& programFolder)
 {
     return fileNoCase(withSlash(programFolder), QStringLiteral("Reindex.dat"));
+}
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString samePathForm(const QString& path)
+{
+    return withSlash(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace edk::startup

@@ -49,4 +49,9 @@ QString reindexMarker(const QString& programFolder);
 // A file named `name` in `folder` compared without case; "" when there is none.
 QString fileNoCase(const QString& folder, const QString& name);
 
+// `path` with one trailing '/' (an empty path stays empty).
+QString withSlash(const QString& path);
+// Paths compared as paths: cleaned, absolute, with one trailing separator.
+QString samePathForm(const QString& path);
+
 } // namespace edk::startup

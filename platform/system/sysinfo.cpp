@@ -18,24 +18,29 @@ QString networkUserName()
     return env.isEmpty() ? qEnvironmentVariable("LOGNAME") : env;
 }
 
+std::optional<qint64> procFieldKb(const QString& file, const QByteArray& label)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.startsWith(label))
+            continue;
+        const QList<QByteArray> parts = line.mid(label.size()).simplified().split(' ');
+        bool ok = false;
+        const qint64 kb = parts.value(0).toLongLong(&ok);
+        return ok ? std::optional<qint64>(kb) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 namespace
 {
 // A field of /proc/meminfo in bytes, or -1.
 qint64 meminfo(const char* field)
 {
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray want = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (!line.startsWith(want))
-            continue;
-        const QList<QByteArray> parts = line.mid(want.size()).simplified().split(' ');
-        bool ok = false;
-        const qint64 kb = parts.value(0).toLongLong(&ok);
-        return ok ? kb * 1024 : -1;
-    }
-    return -1;
+    const auto kb = procFieldKb(QStringLiteral("/proc/meminfo"), QByteArray(field) + ':');
+    return kb ? *kb * 1024 : -1;
 }
 } // namespace
 

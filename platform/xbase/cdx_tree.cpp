@@ -1,6 +1,7 @@
 // FoxPro compound compact index layout (.CDX): headers, the compressed leaf codec, B+tree
 // insert/delete with splits and page release, and the cursor.
 #include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,14 +12,6 @@ namespace xbase::detail {
 namespace {
 
 constexpr uint32_t kPage = 512;
-constexpr int kMaxDepth = 48;
-
-uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t get32be(const unsigned char* p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
-void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
-void put32be(unsigned char* p, uint32_t v) { p[3] = uint8_t(v); p[2] = uint8_t(v >> 8); p[1] = uint8_t(v >> 16); p[0] = uint8_t(v >> 24); }
 
 int bitsFor(uint64_t v)
 {
@@ -563,24 +556,6 @@ void CdxTree::dropPage(uint32_t off)
     f_->release(off);
 }
 
-int CdxTree::cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
-{
-    const int c = compareKeys(e.key, key, h_.descending);
-    if (c != 0)
-        return c;
-    return e.recno < recno ? -1 : e.recno > recno ? 1 : 0;
-}
-
-void CdxTree::push(uint32_t off, int idx)
-{
-    if (path_.size() >= size_t(kMaxDepth))
-        throw CorruptPage("Baum ist zu tief (Schleife?)");
-    for (const Pos& p : path_)
-        if (p.off == off)
-            throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
-    path_.push_back(Pos {off, idx});
-}
-
 // Moves down to the next leaf entry at or after the cursor; inner pages on top of the path are
 // entered at their first (forward) or last (backward) child.
 bool CdxTree::advanceForward()
@@ -945,7 +920,7 @@ void CdxTree::deleteAtCursor()
             break;
     }
     // An inner root with one child hands the root over to it; an empty one becomes an empty leaf.
-    for (int guard = 0; guard < kMaxDepth; ++guard) {
+    for (int guard = 0; guard < kMaxTreeDepth; ++guard) {
         Page& root = page(h_.root);
         if (root.leaf)
             break;
@@ -976,7 +951,7 @@ void CdxTree::verify()
     int leafDepth = -1;
     const uint64_t budget = pageBudget();
     std::function<void(uint32_t, int)> visit = [&](uint32_t off, int depth) {
-        if (depth > kMaxDepth || seen.size() > budget || !seen.emplace(off, true).second)
+        if (depth > kMaxTreeDepth || seen.size() > budget || !seen.emplace(off, true).second)
             throw CorruptPage("Seite " + std::to_string(off) + " wird mehrfach verwendet");
         if (levels.size() <= size_t(depth))
             levels.resize(size_t(depth) + 1);
@@ -1010,19 +985,12 @@ void CdxTree::verify()
 
 void CdxTree::flush()
 {
-    bool any = headerDirty_;
-    std::sort(dirtyList_.begin(), dirtyList_.end());
     unsigned char b[kPage];
-    for (const uint32_t off : dirtyList_) {
-        auto it = cache_.find(off);
-        if (it == cache_.end() || !it->second->dirty)
-            continue;  // released meanwhile, or listed twice
-        encodePage(*it->second, b);
+    const bool written = writeDirtyPages(cache_, dirtyList_, [&](uint32_t off, const Page& p) {
+        encodePage(p, b);
         f_->file.write(off, b, kPage);
-        it->second->dirty = false;
-        any = true;
-    }
-    dirtyList_.clear();
+    });
+    const bool any = headerDirty_ || written;
     if (any) {
         h_.version += 1;
         writeHeader();
@@ -1032,12 +1000,7 @@ void CdxTree::flush()
 
 void CdxTree::dropCache()
 {
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second->dirty)
-            it = cache_.erase(it);
-        else
-            ++it;
-    }
+    dropCleanPages(cache_);
     path_.clear();
     if (!headerDirty_ && cache_.empty() && !f_->freeDirty) {
         f_->reload();

@@ -81,15 +81,12 @@ public:
     uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
 
 private:
-    struct Pos {
-        uint32_t off;
-        int idx;
-    };
+    using Pos = PathPos;
     std::shared_ptr<CdxFile> f_;
     CdxTagHeader h_;
     bool binary_;
     bool headerDirty_ = false;
-    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    PageMap cache_;
     std::vector<Pos> path_;
     Entry cur_;
     std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
@@ -109,8 +106,11 @@ private:
     void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
-    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
-    void push(uint32_t off, int idx);
+    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
+    {
+        return comparePair(e, key, recno, h_.descending);
+    }
+    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
     bool advanceForward();
     bool advanceBackward();
     void deleteAtCursor();

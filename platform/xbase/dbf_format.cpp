@@ -1,5 +1,7 @@
 #include "dbf_format.h"
 
+#include "platform/xbase/bytes.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -11,10 +13,10 @@ namespace xbase {
 
 namespace {
 
-uint32_t rd16(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t rd32(const unsigned char* p) { return rd16(p) | (rd16(p + 2) << 16); }
-void wr16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void wr32(unsigned char* p, uint32_t v) { wr16(p, v & 0xFFFF); wr16(p + 2, v >> 16); }
+using detail::get16;
+using detail::get32;
+using detail::put16;
+using detail::put32;
 
 bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
 
@@ -82,9 +84,9 @@ bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std
     h.year = 1900 + d[1];
     h.month = d[2];
     h.day = d[3];
-    h.recordCount = rd32(d + 4);
-    h.headerLength = rd16(d + 8);
-    h.recordLength = rd16(d + 10);
+    h.recordCount = get32(d + 4);
+    h.headerLength = get16(d + 8);
+    h.recordLength = get16(d + 10);
     h.tableFlags = d[28];
     h.codePageMark = d[29];
     const bool vfp = isVfpVersion(h.version);
@@ -177,9 +179,9 @@ void encodeHeaderCounters(const DbfHeader& h, unsigned char out[12]) {
     out[1] = uint8_t(std::max(0, h.year - 1900) & 0xFF);
     out[2] = uint8_t(h.month);
     out[3] = uint8_t(h.day);
-    wr32(out + 4, h.recordCount);
-    wr16(out + 8, h.headerLength);
-    wr16(out + 10, h.recordLength);
+    put32(out + 4, h.recordCount);
+    put16(out + 8, h.headerLength);
+    put16(out + 10, h.recordLength);
 }
 
 std::string buildDbfHeader(const DbfHeader& h) {
@@ -194,7 +196,7 @@ std::string buildDbfHeader(const DbfHeader& h) {
         std::memcpy(fd, f.info.name.data(), std::min<size_t>(f.info.name.size(), 10));
         fd[11] = uint8_t(f.info.type);
         if (h.isVisualFoxPro())
-            wr32(fd + 12, uint32_t(f.offset));
+            put32(fd + 12, uint32_t(f.offset));
         if (f.info.type == 'C' && f.info.length > 255) {
             fd[16] = uint8_t(f.info.length & 0xFF);
             fd[17] = uint8_t(f.info.length >> 8);

@@ -8,6 +8,7 @@
 #include "platform/xbase/expr.h"
 
 #include "platform/system/codepage.h"
+#include "platform/xbase/dbf_format.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,10 +33,7 @@ int32_t julianFromYmd(int y, int m, int d)
     const int maxd = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
     if (d > maxd)
         return 0;
-    const int a = (14 - m) / 12;
-    const int yy = y + 4800 - a;
-    const int mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    return julianDay(y, m, d);
 }
 
 void ymdFromJulian(int32_t jd, int& y, int& m, int& d)
@@ -44,15 +42,7 @@ void ymdFromJulian(int32_t jd, int& y, int& m, int& d)
         y = m = d = 0;
         return;
     }
-    const int64_t a = int64_t(jd) + 32044;
-    const int64_t b = (4 * a + 3) / 146097;
-    const int64_t c = a - 146097 * b / 4;
-    const int64_t dd = (4 * c + 3) / 1461;
-    const int64_t e = c - 1461 * dd / 4;
-    const int64_t mm = (5 * e + 2) / 153;
-    d = int(e - (153 * mm + 2) / 5 + 1);
-    m = int(mm + 3 - 12 * (mm / 10));
-    y = int(100 * b + dd - 4800 + mm / 10);
+    civilDate(jd, y, m, d);
 }
 
 std::string dtos(int32_t jd)
@@ -68,19 +58,7 @@ std::string dtos(int32_t jd)
 
 int32_t julianFromDtos(std::string_view s)
 {
-    if (s.size() < 8)
-        return 0;
-    int v[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
-    size_t p = 0;
-    for (int k = 0; k < 3; ++k) {
-        for (int i = 0; i < widths[k]; ++i, ++p) {
-            if (!std::isdigit(static_cast<unsigned char>(s[p])))
-                return 0;
-            v[k] = v[k] * 10 + (s[p] - '0');
-        }
-    }
-    return julianFromYmd(v[0], v[1], v[2]);
+    return julianFromDbfDate(s);
 }
 
 // Rounds half away from zero on `dec` decimals, with a small correction so that values that are

@@ -1,6 +1,7 @@
 // Page file access shared by the CDX and NTX trees.
 #include "platform/xbase/index_tree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -87,6 +88,51 @@ int compareKeys(std::string_view a, std::string_view b, bool descending)
     int c = std::memcmp(a.data(), b.data(), n);
     c = c < 0 ? -1 : c > 0 ? 1 : 0;
     return descending ? -c : c;
+}
+
+int comparePair(const Entry& e, std::string_view key, uint32_t recno, bool descending)
+{
+    const int c = compareKeys(e.key, key, descending);
+    if (c != 0)
+        return c;
+    return e.recno < recno ? -1 : e.recno > recno ? 1 : 0;
+}
+
+void pushPathLevel(std::vector<PathPos>& path, uint32_t off, int idx)
+{
+    if (path.size() >= size_t(kMaxTreeDepth))
+        throw CorruptPage("Baum ist zu tief (Schleife?)");
+    for (const PathPos& p : path)
+        if (p.off == off)
+            throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
+    path.push_back(PathPos {off, idx});
+}
+
+bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
+                     const std::function<void(uint32_t off, const Page& page)>& write)
+{
+    bool any = false;
+    std::sort(dirty.begin(), dirty.end());
+    for (const uint32_t off : dirty) {
+        auto it = cache.find(off);
+        if (it == cache.end() || !it->second->dirty)
+            continue;  // released meanwhile, or listed twice
+        write(off, *it->second);
+        it->second->dirty = false;
+        any = true;
+    }
+    dirty.clear();
+    return any;
+}
+
+void dropCleanPages(PageMap& cache)
+{
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (!it->second->dirty)
+            it = cache.erase(it);
+        else
+            ++it;
+    }
 }
 
 } // namespace xbase::detail

@@ -11,6 +11,7 @@
 #include "platform/xbase/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -106,5 +107,32 @@ public:
 
 // Compares two keys over the first n bytes (n = the shorter length); descending trees invert.
 int compareKeys(std::string_view a, std::string_view b, bool descending);
+
+// Orders an entry against the pair (key, recno): by key first, then by record number.
+int comparePair(const Entry& e, std::string_view key, uint32_t recno, bool descending);
+
+// Deepest tree a cursor follows; a deeper path only comes from a damaged file.
+constexpr int kMaxTreeDepth = 48;
+
+// One level of a cursor path: the page and the entry index on it.
+struct PathPos {
+    uint32_t off;
+    int idx;
+};
+
+// Appends a level to a cursor path; throws CorruptPage when the path grows deeper than
+// kMaxTreeDepth or meets a page that is already on it.
+void pushPathLevel(std::vector<PathPos>& path, uint32_t off, int idx);
+
+// Decoded pages by file offset.
+using PageMap = std::unordered_map<uint32_t, std::unique_ptr<Page>>;
+
+// Hands every page listed in `dirty` that still carries changes to `write`, in file order, marks
+// it clean and empties the list; true when any page was written.
+bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
+                     const std::function<void(uint32_t off, const Page& page)>& write);
+
+// Forgets the cached pages that carry no unwritten changes.
+void dropCleanPages(PageMap& cache);
 
 } // namespace xbase::detail

@@ -1,5 +1,6 @@
 #include "memo_file.h"
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/file_lock.h"
 
 #include <algorithm>
@@ -12,46 +13,15 @@
 namespace xbase {
 
 namespace {
+using detail::get32;
+using detail::get32be;
+using detail::put32;
+using detail::put32be;
+using detail::preadAll;
+using detail::pwriteAll;
+
 constexpr uint32_t kHeaderSize = 512;
 constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
-
-uint32_t be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-void putBe32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void putLe32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-}
-
-bool preadAll(int fd, void* buf, size_t n, off_t pos) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, pos);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r; n -= size_t(r); pos += r;
-    }
-    return true;
-}
-bool pwriteAll(int fd, const void* buf, size_t n, off_t pos) {
-    auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::pwrite(fd, p, n, pos);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r; n -= size_t(r); pos += r;
-    }
-    return true;
-}
 
 uint32_t blocksFor(uint64_t bytes, uint32_t bs) { return uint32_t((bytes + bs - 1) / bs); }
 } // namespace
@@ -75,11 +45,11 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
     if (kind == MemoKind::Fpt) {
         if (blockSize < 1 || blockSize > 65535)
             blockSize = 64;
-        putBe32(h, blocksFor(kHeaderSize, blockSize));
+        put32be(h, blocksFor(kHeaderSize, blockSize));
         h[6] = uint8_t(blockSize >> 8);
         h[7] = uint8_t(blockSize);
     } else if (kind == MemoKind::Dbt3) {
-        putLe32(h, 1);
+        put32(h, 1);
         h[16] = 0x03; // dBase III memo version mark
     } else {
         err.set(ErrorCode::Unsupported, "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
@@ -122,17 +92,17 @@ bool MemoFile::readHeader(Error& err) {
         return fail(err, ErrorCode::CorruptMemo, "Kopf unvollständig.");
     switch (kind_) {
     case MemoKind::Fpt:
-        nextFree_ = be32(h);
+        nextFree_ = get32be(h);
         blockSize_ = (uint32_t(h[6]) << 8) | h[7];
         if (blockSize_ == 0)
             return fail(err, ErrorCode::CorruptMemo, "Blockgröße 0.");
         break;
     case MemoKind::Dbt3:
-        nextFree_ = le32(h);
+        nextFree_ = get32(h);
         blockSize_ = 512;
         break;
     case MemoKind::Dbt4:
-        nextFree_ = le32(h);
+        nextFree_ = get32(h);
         blockSize_ = uint32_t(h[20]) | (uint32_t(h[21]) << 8);
         if (blockSize_ == 0)
             blockSize_ = 512;
@@ -164,7 +134,7 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
             why = "Blockkopf unvollständig";
             return false;
         }
-        const uint32_t len = be32(p + 4);
+        const uint32_t len = get32be(p + 4);
         if (len > avail - 8 || len > kMaxMemo) {
             why = "Länge reicht über das Dateiende";
             return false;
@@ -173,7 +143,7 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
         return true;
     }
     if (kind == MemoKind::Dbt4 && avail >= 8 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 && p[3] == 0x00) {
-        const uint32_t len = le32(p + 4);
+        const uint32_t len = get32(p + 4);
         if (len < 8 || len - 8 > avail - 8 || len > kMaxMemo) {
             why = "Länge reicht über das Dateiende";
             return false;
@@ -207,9 +177,9 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
             return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " ist unvollständig.");
         uint64_t len;
         if (kind_ == MemoKind::Fpt) {
-            len = be32(h + 4);
+            len = get32be(h + 4);
         } else if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
-            len = le32(h + 4);
+            len = get32(h + 4);
             if (len < 8)
                 return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " hat eine ungültige Länge.");
             len -= 8;
@@ -272,8 +242,8 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
     if (kind_ == MemoKind::Fpt) {
         data.resize(8);
         auto* h = reinterpret_cast<unsigned char*>(data.data());
-        putBe32(h, 1);
-        putBe32(h + 4, uint32_t(text.size()));
+        put32be(h, 1);
+        put32be(h + 4, uint32_t(text.size()));
         data.append(text);
     } else {
         data.assign(text);
@@ -313,9 +283,9 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
         if (newNext != nextFree_) {
             unsigned char h[4];
             if (kind_ == MemoKind::Fpt)
-                putBe32(h, newNext);
+                put32be(h, newNext);
             else
-                putLe32(h, newNext);
+                put32(h, newNext);
             if (!pwriteAll(fd_, h, 4, 0))
                 return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
             nextFree_ = newNext;

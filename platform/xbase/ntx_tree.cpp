@@ -1,5 +1,6 @@
 // Clipper index layout (.NTX): header, page codec, B-tree insert/delete and the cursor.
 #include "platform/xbase/ntx_tree.h"
+#include "platform/xbase/bytes.h"
 
 #include "platform/xbase/expr.h"
 
@@ -12,12 +13,6 @@ namespace xbase::detail {
 namespace {
 
 constexpr uint32_t kPage = 1024;
-constexpr int kMaxDepth = 48;
-
-uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(unsigned char* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
 
 std::string cString(const unsigned char* p, size_t max)
 {
@@ -278,24 +273,6 @@ void NtxTree::freePage(Page& p)
     h_.freePage = p.off;
     headerDirty_ = true;
     // Keep it in the cache until flush; it is not reachable from the root any more.
-}
-
-int NtxTree::cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
-{
-    const int c = compareKeys(e.key, key, h_.descending);
-    if (c != 0)
-        return c;
-    return e.recno < recno ? -1 : e.recno > recno ? 1 : 0;
-}
-
-void NtxTree::push(uint32_t off, int idx)
-{
-    if (path_.size() >= size_t(kMaxDepth))
-        throw CorruptPage("Baum ist zu tief (Schleife?)");
-    for (const Pos& p : path_)
-        if (p.off == off)
-            throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
-    path_.push_back(Pos {off, idx});
 }
 
 void NtxTree::descendLeftmost(uint32_t off)
@@ -619,7 +596,7 @@ void NtxTree::verify()
     int leafDepth = -1;
     const uint64_t budget = pageBudget();
     std::function<void(uint32_t, int)> visit = [&](uint32_t off, int depth) {
-        if (depth > kMaxDepth || seen.size() > budget || !seen.emplace(off, true).second)
+        if (depth > kMaxTreeDepth || seen.size() > budget || !seen.emplace(off, true).second)
             throw CorruptPage("Seite " + std::to_string(off) + " wird mehrfach verwendet");
         const Page p = page(off);
         if (p.e.empty() && off != h_.root)
@@ -638,19 +615,12 @@ void NtxTree::verify()
 
 void NtxTree::flush()
 {
-    bool any = headerDirty_;
-    std::sort(dirtyList_.begin(), dirtyList_.end());
     unsigned char b[kPage];
-    for (const uint32_t off : dirtyList_) {
-        auto it = cache_.find(off);
-        if (it == cache_.end() || !it->second->dirty)
-            continue;  // released meanwhile, or listed twice
-        encodePage(*it->second, b);
+    const bool written = writeDirtyPages(cache_, dirtyList_, [&](uint32_t off, const Page& p) {
+        encodePage(p, b);
         file_.write(off, b, kPage);
-        it->second->dirty = false;
-        any = true;
-    }
-    dirtyList_.clear();
+    });
+    const bool any = headerDirty_ || written;
     if (any) {
         h_.version = uint16_t(h_.version + 1);
         writeHeader();
@@ -660,12 +630,7 @@ void NtxTree::flush()
 void NtxTree::dropCache()
 {
     // Changes not yet written stay; everything else is read anew, with the header.
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (!it->second->dirty)
-            it = cache_.erase(it);
-        else
-            ++it;
-    }
+    dropCleanPages(cache_);
     path_.clear();
     if (!headerDirty_ && cache_.empty()) {
         unsigned char b[kPage];

@@ -61,15 +61,12 @@ public:
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
 
 private:
-    struct Pos {
-        uint32_t off;
-        int idx;
-    };
+    using Pos = PathPos;
     RawFile file_;
     NtxHeader h_;
     bool headerDirty_ = false;
     uint64_t fileEnd_ = 0;
-    std::unordered_map<uint32_t, std::unique_ptr<Page>> cache_;
+    PageMap cache_;
     std::vector<Pos> path_;
     Entry cur_;
     std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
@@ -95,8 +92,11 @@ private:
         else
             p.rightChild = c;
     }
-    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const;
-    void push(uint32_t off, int idx);
+    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
+    {
+        return comparePair(e, key, recno, h_.descending);
+    }
+    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
     void descendLeftmost(uint32_t off);
     void descendRightmost(uint32_t off);
     bool normalizeForward();

@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include "platform/system/codepage.h"
+#include "platform/xbase/bytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,31 +25,8 @@ std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
 
 constexpr size_t kWindowSize = 256 * 1024;
 
-bool preadAll(int fd, void* buf, size_t n, off_t pos) {
-    auto* p = static_cast<char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, pos);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r; n -= size_t(r); pos += r;
-    }
-    return true;
-}
-
-bool pwriteAll(int fd, const void* buf, size_t n, off_t pos) {
-    auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::pwrite(fd, p, n, pos);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r; n -= size_t(r); pos += r;
-    }
-    return true;
-}
+using detail::preadAll;
+using detail::pwriteAll;
 
 std::string upper(std::string_view s) {
     std::string r(s);
@@ -524,7 +502,7 @@ bool Table::refreshCount() {
     unsigned char b[4];
     if (!preadAll(fd_, b, 4, 4))
         return false;
-    const uint32_t c = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    const uint32_t c = detail::get32(b);
     struct stat st {};
     if (fstat(fd_, &st) != 0)
         return false;

@@ -5,6 +5,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/dialogs/dialog_farben.h"
+#include "platform/system/sysinfo.h"
 #include "ui_HELPABOUT.h"
 
 #include <QFile>
@@ -24,19 +25,10 @@ namespace
 
 const QChar CR = QLatin1Char('\r');
 
-// Values of /proc files in kilobytes by their label.
+// Values of /proc files in kilobytes by their label; 0 when missing.
 qint64 procValueKb(const QString& file, const QByteArray& label)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(label)) {
-            const QList<QByteArray> parts = line.mid(label.size()).simplified().split(' ');
-            return parts.isEmpty() ? 0 : parts[0].toLongLong();
-        }
-    }
-    return 0;
+    return sys::procFieldKb(file, label).value_or(0);
 }
 
 // Megabytes with three decimals in seven places; figures too large for that lose their decimals.

@@ -1,5 +1,6 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
@@ -16,7 +17,7 @@ namespace edk
 namespace
 {
 
-const QString CRLF = QStringLiteral("\r\n");
+using edk::kCrLf;
 const char* const SHELL_MARK = "STANDARDSHELLWINDOW";
 
 std::unique_ptr<sys::MainWindowRegistration>& ownRegistration()
@@ -43,11 +44,11 @@ int RESSOURCENINFO(QWidget* oOwner)
             oOwner, QStringLiteral("Hinweis"),
             QStringLiteral("Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als "
                            "40%, aktuell ") +
-                QString::number(percent) + QStringLiteral("%") + CRLF +
+                QString::number(percent) + QStringLiteral("%") + kCrLf +
                 QStringLiteral("Die Überprüfung auf bereits geöffnete Programme oder Dateien kann "
                                "möglicherweise nicht korrekt ausgeführt werden.") +
-                CRLF + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") +
-                CRLF + CRLF +
+                kCrLf + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") +
+                kCrLf + kCrLf +
                 QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
                                "angezeigt werden ?"));
         if (!keep)
@@ -86,12 +87,12 @@ bool PRUEFTASK(QWidget* oOwner, const QString& captionText)
                 continue;
             sys::tone(1000, 111);
             ui::information(oOwner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Das Programm: ") + CRLF + caption + CRLF +
+                            QStringLiteral("Das Programm: ") + kCrLf + caption + kCrLf +
                                 QStringLiteral("aus der Torvex-Programm-Familie ist bereits in "
                                                "einer Instanz geöffnet!") +
-                                CRLF + QStringLiteral("Das aktuell gestartete Programm >") +
+                                kCrLf + QStringLiteral("Das aktuell gestartete Programm >") +
                                 programName(captionText) +
-                                QStringLiteral("< kann nicht ausgeführt werden.") + CRLF + CRLF +
+                                QStringLiteral("< kann nicht ausgeführt werden.") + kCrLf + kCrLf +
                                 QStringLiteral("Bitte schließen Sie erst die andere Anwendung."));
             found = true;
         }

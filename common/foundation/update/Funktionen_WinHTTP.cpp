@@ -20,7 +20,7 @@ namespace edk
 namespace
 {
 
-const QString CRLF = QStringLiteral("\r\n");
+using edk::kCrLf;
 const QString PRUEF_HINWEIS = QStringLiteral(
     "Dieser Prüf-Vorgang kann im Dialog 'Internet-Update-Parameter' ausgeschaltet, oder auf "
     "einen anderen Zeitrahmen gesetzt werden.");
@@ -76,7 +76,7 @@ QString wrap50(const QString& s)
     QStringList parts;
     for (qsizetype i = 0; i < s.size(); i += 50)
         parts << s.mid(i, 50);
-    return parts.join(CRLF);
+    return parts.join(kCrLf);
 }
 
 } // namespace
@@ -128,9 +128,9 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
         return false;
     if (!lines.first().contains(QLatin1String("200 OK"))) {
         ui::information(owner, QStringLiteral("ResponseTest-Meldung"),
-                        FILENAME(fileName) + CRLF +
+                        FILENAME(fileName) + kCrLf +
                             QStringLiteral("Die Datei konnte nicht gefunden, bzw. geladen werden") +
-                            CRLF + QLatin1Char('>') + wrap50(lines.first().toUpper()) +
+                            kCrLf + QLatin1Char('>') + wrap50(lines.first().toUpper()) +
                             QLatin1Char('<'));
         return false;
     }
@@ -146,9 +146,9 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
             ui::information(owner, QStringLiteral("ResponseTest- Fehler "),
                             QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
                                 QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
-                                QStringLiteral("!") + CRLF +
-                                QStringLiteral("Ferhlerhafter Download!") + CRLF + CRLF +
-                                ARRAY2STRINGX(owner, all, CRLF));
+                                QStringLiteral("!") + kCrLf +
+                                QStringLiteral("Ferhlerhafter Download!") + kCrLf + kCrLf +
+                                ARRAY2STRINGX(owner, all, kCrLf));
             return false;
         }
         return true;
@@ -193,8 +193,8 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
         WRITE_STREAM(owner, body, folder + fileName, true, true);
     } else {
         ui::information(owner, QStringLiteral("ResponseHeader"),
-                        QStringLiteral("Die herunter zu ladene Datei") + CRLF + fileName + CRLF +
-                            QStringLiteral("wurde nicht gespeichert.") + CRLF +
+                        QStringLiteral("Die herunter zu ladene Datei") + kCrLf + fileName + kCrLf +
+                            QStringLiteral("wurde nicht gespeichert.") + kCrLf +
                             QStringLiteral("Es besteht eine differente Länge zum ResponseHeader "
                                            "oder ein falscher Eintrag der Downloadparameter."));
         result = false;
@@ -223,22 +223,22 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     if (url.isEmpty() || !url.contains(QLatin1String("WWW."), Qt::CaseInsensitive))
         faults += QStringLiteral(
                       "es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.") +
-                  CRLF;
+                  kCrLf;
     if (versionFile.isEmpty() ||
         !versionFile.contains(QLatin1String("VERSION"), Qt::CaseInsensitive) ||
         !endsWithAny(versionFile, {".TXT"}) || !plainFileName(versionFile))
         faults +=
             QStringLiteral("es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.") +
-            CRLF;
+            kCrLf;
     if (setupExe.isEmpty() || !endsWithAny(setupExe, {".EXE", ".MSI"}) || !plainFileName(setupExe))
         faults +=
             QStringLiteral("es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.") +
-            CRLF;
+            kCrLf;
     if (updateExe.isEmpty() || !endsWithAny(updateExe, {".EXE", ".MSI"}) ||
         !plainFileName(updateExe))
         faults +=
             QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") +
-            CRLF;
+            kCrLf;
     if (!faults.isEmpty()) {
         ui::information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
         return false;
@@ -272,7 +272,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     const auto finish = [&]() {
         if (!result && report)
             ui::information(owner, QStringLiteral("Internet-Update"),
-                            message + CRLF + PRUEF_HINWEIS);
+                            message + kCrLf + PRUEF_HINWEIS);
         return result;
     };
     if (folder.isEmpty())
@@ -309,18 +309,18 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         offerSetup = true;
         offeredDate = s;
         message = QStringLiteral("Es liegt ein neues Programm-Setup vom ") + asDate(s) +
-                  QStringLiteral(" vor.") + CRLF +
+                  QStringLiteral(" vor.") + kCrLf +
                   QStringLiteral("Es werden die Programme und die Verzeichnisse upgedatet "
                                  "(bestehende Daten werden nicht überschrieben).");
     } else if (newer(u, s) && newer(u, p)) {
         message = QStringLiteral("Es liegt ein neues Programm-Update vom ") + asDate(u) +
-                  QStringLiteral(" vor.") + CRLF;
+                  QStringLiteral(" vor.") + kCrLf;
         if (newer(m, p)) {
-            message += CRLF + QStringLiteral("Das Update setzt die Setup-Version vom ") +
-                       asDate(m) + QStringLiteral(" voraus.") + CRLF +
+            message += kCrLf + QStringLiteral("Das Update setzt die Setup-Version vom ") +
+                       asDate(m) + QStringLiteral(" voraus.") + kCrLf +
                        QStringLiteral("Daher wird jetzt zunächst ein Setup gestartet und ggf. in "
                                       "Folge noch das Update ausgeführt.") +
-                       CRLF;
+                       kCrLf;
             offerSetup = true;
             offeredDate = s;
         } else {
@@ -331,16 +331,16 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     } else {
         ui::information(owner, QStringLiteral("Internet-Update"),
                         QStringLiteral("Die Programm-Version ") + VERSIONSDATUM +
-                            QStringLiteral(" ist aktuell.") + CRLF + PRUEF_HINWEIS);
+                            QStringLiteral(" ist aktuell.") + kCrLf + PRUEF_HINWEIS);
         return false;
     }
 
     const QString step = offerUpdate ? QStringLiteral("Update") : QStringLiteral("Setup");
     if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
-                      message + CRLF + CRLF + QStringLiteral("Möchten Sie den ") + step +
+                      message + kCrLf + kCrLf + QStringLiteral("Möchten Sie den ") + step +
                           QStringLiteral("-Vorgang jetzt starten ?"))) {
         message = QStringLiteral("Das Programm-") + step + QStringLiteral(" vom ") +
-                  asDate(offeredDate) + QStringLiteral(" wurde nicht ausgeführt.") + CRLF;
+                  asDate(offeredDate) + QStringLiteral(" wurde nicht ausgeführt.") + kCrLf;
         report = true;
         return finish();
     }
@@ -367,12 +367,12 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                              installer +
                              QStringLiteral(" stimmt nicht mit der Prüfsumme der Versions-Datei "
                                             "überein.")) +
-                      CRLF + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
+                      kCrLf + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
         return finish();
     }
 
     ui::information(owner, QStringLiteral("Internet-Update"),
-                    QStringLiteral("Das Programm wird jetzt beendet.") + CRLF +
+                    QStringLiteral("Das Programm wird jetzt beendet.") + kCrLf +
                         QStringLiteral("Starten Sie es nach dem ") + step +
                         QStringLiteral(" erneut."));
     const auto& start = dialogs::context().callExplorer;

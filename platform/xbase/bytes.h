@@ -1,0 +1,76 @@
+// Internal helpers shared by the table, memo and index files: fixed-width integers in either byte
+// order, and positioned reads and writes that carry on after short transfers and interrupts.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace xbase::detail {
+
+inline uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t get32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint32_t get32be(const unsigned char* p)
+{
+    return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+}
+inline void put16(unsigned char* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32(unsigned char* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline void put32be(unsigned char* p, uint32_t v)
+{
+    p[3] = uint8_t(v);
+    p[2] = uint8_t(v >> 8);
+    p[1] = uint8_t(v >> 16);
+    p[0] = uint8_t(v >> 24);
+}
+
+// Reads exactly n bytes at pos; false on an error or when the file ends first.
+inline bool preadAll(int fd, void* buf, size_t n, off_t pos)
+{
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+        pos += r;
+    }
+    return true;
+}
+
+// Writes exactly n bytes at pos; false on an error.
+inline bool pwriteAll(int fd, const void* buf, size_t n, off_t pos)
+{
+    auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, p, n, pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= size_t(r);
+        pos += r;
+    }
+    return true;
+}
+
+} // namespace xbase::detail
