@@ -15,20 +15,30 @@ QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 /*size*/, 
     QByteArray line;
     bool failed = false;
     char c = 0;
+    auto skipLineEnd = [&file](char first) {
+        char next = 0;
+        if (first == '\r' && file.peek(&next, 1) == 1 && next == '\n')
+            file.getChar(&next);
+    };
     while (line.size() < maxLength) {
         if (!file.getChar(&c)) {
             failed = !file.atEnd() && file.error() != QFileDevice::NoError;
             break;
         }
-        if (c == '\n')
-            break;
-        if (c == '\r') {
-            char next = 0;
-            if (file.peek(&next, 1) == 1 && next == '\n')
-                file.getChar(&next);
+        if (c == '\n' || c == '\r') {
+            skipLineEnd(c);
             break;
         }
         line.append(c);
+    }
+    // A line of exactly the maximum length: its line end belongs to it, so that the next call
+    // does not take it for an empty line (which callers read as the end of the data).
+    if (!failed && line.size() >= maxLength) {
+        char next = 0;
+        if (file.peek(&next, 1) == 1 && (next == '\n' || next == '\r')) {
+            file.getChar(&next);
+            skipLineEnd(next);
+        }
     }
     if (failed) {
         DOS_ERRORBOX(owner, dosFehlerAusErrno(EIO), QString(),

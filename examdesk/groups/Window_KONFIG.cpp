@@ -909,6 +909,7 @@ void KONFIG_WND::REORG(const QString& fileName)
     };
 
     long long expected = 0;
+    bool hadFachgespraech = true;
     {
         std::unique_ptr<tables::Db> old =
             tables::engine().open(fileName, tables::Share::Exclusive, true);
@@ -919,6 +920,7 @@ void KONFIG_WND::REORG(const QString& fileName)
                           kCrLf + QStringLiteral("Der Vorgang wird abgebrochen."));
             return;
         }
+        hadFachgespraech = old->hasField(QStringLiteral("FG2"));
         for (uint32_t r = 1; r <= old->recordCount(); ++r)
             if (old->goTo(r) && !old->deleted())
                 ++expected;
@@ -933,9 +935,14 @@ void KONFIG_WND::REORG(const QString& fileName)
     }
     {
         std::unique_ptr<tables::Db> dst = tables::engine().open(fresh, tables::Share::Exclusive);
-        const bool ok = dst && dst->isOpen() &&
-                        tables::engine().appendFrom(*dst, fileName) == expected && dst->pack() &&
-                        dst->recordCount() == uint32_t(expected);
+        bool ok = dst && dst->isOpen() &&
+                  tables::engine().appendFrom(*dst, fileName) == expected && dst->pack() &&
+                  dst->recordCount() == uint32_t(expected);
+        // Readers of a table without the Fachgespräch field take its weight as 20; the new,
+        // empty field would make it 0. The records keep the weight they had.
+        for (uint32_t r = 1; ok && !hadFachgespraech && r <= dst->recordCount(); ++r)
+            ok = dst->goTo(r) && dst->putStr(QStringLiteral("FG2"), QStringLiteral("20"));
+        ok = ok && dst->flush();
         if (dst)
             dst->close();
         if (!ok) {

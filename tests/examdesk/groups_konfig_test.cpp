@@ -467,10 +467,16 @@ TEST_F(GroupsTest, OutdatedTableIsRebuiltWithItsRecords)
     EXPECT_EQ(lastFields.size(), 96);
     EXPECT_EQ(lastFields.last().toString(), "FG2");
     EXPECT_EQ(findRecord(read, "1", "1").value("GT1").toString().trimmed(), "Planung");
+    // The old layout meant a Fachgespräch weight of 20 to every reader; the rebuild keeps it.
+    for (const QJsonValue& v : read)
+        EXPECT_EQ(v.toObject().value("FG2").toString().trimmed(), "20");
     // Only the table is left in the period folder.
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
               QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
     EXPECT_EQ(field(w, 78), "Planung");
+    check(w, "CHK2")->setChecked(true);
+    w.PSHHOLE();
+    EXPECT_EQ(field(w, 90), "20");
 }
 
 TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)

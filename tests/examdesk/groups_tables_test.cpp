@@ -301,6 +301,8 @@ TEST(GroupsLineReader, Lines)
         {"eof_mark_after_text", "a\x1a", 100, false, {"a\x1a"}},
         {"empty_line_inside", "a\r\n\r\nb\r\n", 100, false, {"a", "", "b"}},
         {"longer_than_max", "abcdef\r\n", 4, false, {"abcd", "ef"}},
+        {"exactly_max", "abcd\r\nef\r\n", 4, false, {"abcd", "ef"}},
+        {"exactly_max_lone_lf", "abcd\nef", 4, false, {"abcd", "ef"}},
         {"lone_lf_and_cr", "a\nb\rc", 100, false, {"a", "b", "c"}},
         {"oem_umlauts", "\x84\x94\x81", 100, true, {QStringLiteral("äöü")}},
         {"ansi_umlauts", "\xe4\xf6\xfc", 100, false, {QStringLiteral("äöü")}},
