@@ -1,5 +1,6 @@
 #include "examdesk/groups/Window_KONFIG.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -48,7 +49,6 @@ namespace edk::groups
 namespace
 {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kVo = QStringLiteral("VO2021");
 // Backgrounds of the window's own: editable fields and the value texts.
 const QColor kFeldFarbe(255, 255, 232);
