@@ -430,28 +430,29 @@ std::int32_t pageMode(DocKey key)
     return Ok;
 }
 
-std::int32_t headerMode(DocKey key)
+namespace {
+// Header and footer are each defined once, before the first page.
+std::int32_t defineSection(DocKey key, bool Document::*defined, Mode mode)
 {
     Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
-    if (!doc->pages.empty() || doc->headerDefined)
+    if (!doc->pages.empty() || doc->*defined)
         return WrongState;
-    doc->headerDefined = true;
-    doc->mode = Mode::Header;
+    doc->*defined = true;
+    doc->mode = mode;
     return Ok;
+}
+} // namespace
+
+std::int32_t headerMode(DocKey key)
+{
+    return defineSection(key, &Document::headerDefined, Mode::Header);
 }
 
 std::int32_t footerMode(DocKey key)
 {
-    Document* doc = find(key);
-    if (!doc)
-        return InvalidHandle;
-    if (!doc->pages.empty() || doc->footerDefined)
-        return WrongState;
-    doc->footerDefined = true;
-    doc->mode = Mode::Footer;
-    return Ok;
+    return defineSection(key, &Document::footerDefined, Mode::Footer);
 }
 
 std::int32_t countPages(DocKey key)
