@@ -16,12 +16,12 @@ std::shared_ptr<TableData> weighting(const QString& thirdPart1Weights = "34,33,3
 {
     auto t = std::make_shared<TableData>();
     t->fields = wichtungFields();
-    std::vector<GroupSpec> p1 = {{"Planung", "20", {"100"}},
+    std::vector<GroupDef> p1 = {{"Planung", "20", {"100"}},
                                  {"Montage", "20", {"50", "50"}},
                                  {"Sicherheit", "20", thirdPart1Weights.split(',')},
                                  {"Fehlersuche", "20", {"25", "25", "25", "25"}},
                                  {"Übergabe", "20", {"20", "20", "20", "20", "20"}}};
-    std::vector<GroupSpec> p2 = {{"Kundenauftrag", "36", {"40", "40"}},
+    std::vector<GroupDef> p2 = {{"Kundenauftrag", "36", {"40", "40"}},
                                  {"Systementwurf", "12", {"100"}},
                                  {"Fu/Sys", "12", {"100"}},
                                  {"WiSo", "10", {"100"}}};

@@ -136,14 +136,14 @@ inline QStringList wichtungFields(bool withFg2 = true)
 }
 
 // A weighting record: part, trade area, and per group {title, weight, sub-area weights}.
-struct GroupSpec {
+struct GroupDef {
     QString title;
     QString weight;
     QStringList subWeights; // up to five texts; "" is a blank weight
 };
 
 inline Record wichtungRecord(const QString& teil, const QString& kz,
-                             const std::vector<GroupSpec>& groups, const QString& fg2 = "20",
+                             const std::vector<GroupDef>& groups, const QString& fg2 = "20",
                              const QString& sg1 = "", const QString& sg2 = "",
                              const QString& datum = "01.02.2024", const QString& vo = "VO2021")
 {

@@ -83,6 +83,8 @@ TEST(HoleGruppe, OneGroupParametersWithBlankWeights)
     };
     EXPECT_EQ(p, want);
     EXPECT_EQ(gewichteteZeilen(p), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(zelltext(f.hole(" 2"), 9, 2), " 2"); // the group argument as passed
+    EXPECT_EQ(zelltext(f.hole(" 2"), 8, 2), "Montage");
     EXPECT_TRUE(s->boxes.empty());
 }
 
