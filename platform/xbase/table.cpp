@@ -1454,43 +1454,15 @@ bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
 }
 
 bool Table::goTop(Error* err) {
-    Error e;
-    if (fd_ < 0)
-        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flushRecord(e)) {
-        if (err) *err = e;
-        return false;
-    }
-    refreshCount();
-    bof_ = false;
-    if (order_ > 0) {
-        if (!lockIndexes(false, e)) {
-            if (err) *err = e;
-            return false;
-        }
-        Index& ix = *indexes_[size_t(order_ - 1)]->index;
-        const uint32_t r = ix.first(e);
-        const bool ok = !e && positionFromIndex(r, 1, err);
-        unlockIndexes();
-        if (e && err) *err = e;
-        if (!ok) {
-            loadEof();
-            bof_ = true;
-        }
-        return !e;
-    }
-    for (uint32_t r = 1; r <= count_; ++r) {
-        if (!load(r, err))
-            return false;
-        if (visible())
-            return true;
-    }
-    loadEof();
-    bof_ = true;
-    return true;
+    return goEnd(1, err);
 }
 
 bool Table::goBottom(Error* err) {
+    return goEnd(-1, err);
+}
+
+// First (dir > 0) or last (dir < 0) visible record, in index order when an order is set.
+bool Table::goEnd(int dir, Error* err) {
     Error e;
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
@@ -1506,8 +1478,8 @@ bool Table::goBottom(Error* err) {
             return false;
         }
         Index& ix = *indexes_[size_t(order_ - 1)]->index;
-        const uint32_t r = ix.last(e);
-        const bool ok = !e && positionFromIndex(r, -1, err);
+        const uint32_t r = dir > 0 ? ix.first(e) : ix.last(e);
+        const bool ok = !e && positionFromIndex(r, dir, err);
         unlockIndexes();
         if (e && err) *err = e;
         if (!ok) {
@@ -1516,7 +1488,8 @@ bool Table::goBottom(Error* err) {
         }
         return !e;
     }
-    for (uint32_t r = count_; r >= 1; --r) {
+    for (uint32_t i = 0; i < count_; ++i) {
+        const uint32_t r = dir > 0 ? i + 1 : count_ - i;
         if (!load(r, err))
             return false;
         if (visible())

@@ -231,6 +231,7 @@ private:
     bool canRebuildIndexes(Error& err) const;
     bool skipVisible(int dir, Error* err);
     bool positionFromIndex(uint32_t r, int dir, Error* err);
+    bool goEnd(int dir, Error* err);
     bool checkField(int field, Error& err) const;
     bool putRaw(int field, std::string_view bytes, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
