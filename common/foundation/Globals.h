@@ -72,4 +72,7 @@ extern QBrush PINSEL_ORANGE;
 // RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true, RECHTESTRING "J ", BENUTZERNAME empty.
 void setStartValues();
 
+// Task tables: the text of the points field left last; the "+" key of a points field types it.
+inline QString LETZTER_WERT;
+
 } // namespace edk

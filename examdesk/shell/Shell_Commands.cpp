@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -44,7 +45,8 @@ const std::vector<CommandBinding>& commandBindings()
         {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
-        {28788, "DRUCKTABELLE", nullptr, "groups: SLEGRP_WND"},
+        {28788, "DRUCKTABELLE",
+         [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); }, nullptr},
         {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
         {28791, "PLISTE", nullptr, "printing: PLISTE_WND"},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},

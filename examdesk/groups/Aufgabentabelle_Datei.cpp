@@ -1,0 +1,246 @@
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/groups/STRING_LES.h"
+#include "examdesk/groups/Window_KONFIG.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+const QString kMarker = QStringLiteral("Liesmich.txt");
+const QString kKopfSpalten = QStringLiteral("Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe");
+constexpr int kMaxZeilenlaenge = 1000;
+
+bool hatMarker(const QString& ordner)
+{
+    const QDir dir(ordner);
+    if (!dir.exists())
+        return false;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(kMarker, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString feld(const QStringList& linie, int i)
+{
+    return i < linie.size() ? linie.at(i) : QString();
+}
+
+// Weights of 100 / n as exact texts adding up to 100.
+QStringList gewichte(int n)
+{
+    // three decimals once the weight module takes them
+    return aufgabenWichtungen(n);
+}
+
+} // namespace
+
+bool imWichtungsband(double summe)
+{
+    const double s = roundCommercial(summe, 3);
+    return s >= kWichtungMin && s <= kWichtungMax;
+}
+
+QString tabellenOrdner(const QString& kurzZeitraum)
+{
+    const QString period = QStringLiteral("20") + kurzZeitraum;
+    if (kurzZeitraum.size() != 4 || !gueltigerZeitraum(period))
+        return {};
+    const QString basis = tables::dataPath() + period.toUpper() + QStringLiteral("/Tabellen/");
+    const QString kurz = tables::cleanFolderPart(tables::TAB_BERUF());
+    const QString code = tables::cleanFolderPart(tables::beruf());
+    const QString erster = basis + code + QLatin1Char('_') + kurz + QLatin1Char('/');
+    if (hatMarker(erster))
+        return erster;
+    if (!kurz.isEmpty()) {
+        const QString zweiter = basis + kurz + QLatin1Char('/');
+        if (hatMarker(zweiter))
+            return zweiter;
+    }
+    return basis;
+}
+
+QString TABPATHCONTROL(const QString& kurzZeitraum)
+{
+    const QString ordner = tabellenOrdner(kurzZeitraum);
+    settings().TabPath = ordner;
+    return ordner;
+}
+
+QString kurzZeitraumAusTitel(const QString& titel)
+{
+    const QString t = titel.trimmed();
+    return t.right(2) + t.left(2).toUpper();
+}
+
+QString tabellenDateiname(const QString& kurzZeitraum, const QString& teilName,
+                          const QString& gruppenTitel, const QString& unterbereich,
+                          const QString& endung)
+{
+    const QString vorne = DATEINAMENTEXT(nullptr, kurzZeitraum + tables::beruf() + teilName +
+                                                       QLatin1Char('_') + gruppenTitel +
+                                                       QLatin1Char('_') + unterbereich +
+                                                       QLatin1Char('_'));
+    return vorne + endung + QStringLiteral(".TAB");
+}
+
+QString aelteresNamensformat(const QString& pfad)
+{
+    const int i = pfad.lastIndexOf(QChar(127));
+    return i < 0 ? pfad : pfad.left(i) + QStringLiteral(".TAB");
+}
+
+std::optional<GeleseneTabelle> TABELLELESEN(QWidget* owner, const QString& pfad)
+{
+    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    if (!f)
+        return std::nullopt;
+    GeleseneTabelle t;
+    const qint64 size = f->size();
+    for (;;) {
+        const QString linie = STRING_LES(owner, *f, kMaxZeilenlaenge, size, false);
+        if (linie.isEmpty())
+            break;
+        if (linie.at(0) == QLatin1Char('T'))
+            t.texte << linie.mid(2);
+        else if (linie.at(0) == QLatin1Char('W'))
+            t.zeilen.push_back(STRING2ARRAY(linie));
+    }
+    return t;
+}
+
+QString aufgabenNummer(int i, int anzahl)
+{
+    return anzahl <= 9 ? QString::number(i) : QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+Zeilen zeilenAusDatei(const std::vector<QStringList>& linien, bool alle)
+{
+    Zeilen out;
+    const int n = static_cast<int>(linien.size());
+    for (int i = 0; i < n; ++i) {
+        const QStringList& l = linien[i];
+        Zeile z;
+        z[NR] = aufgabenNummer(i + 1, n);
+        if (alle) {
+            for (int c : {P1, P2, P3, SUMME, P1PROZ, P2PROZ, P3PROZ})
+                z[c] = feld(l, c + 1);
+        }
+        z[PROZ] = feld(l, PROZ + 1);
+        z[AUFG] = feld(l, AUFG + 1);
+        out.push_back(z);
+    }
+    return out;
+}
+
+Zeilen neueTabelle(int anzahl)
+{
+    Zeilen out;
+    const QStringList w = gewichte(anzahl);
+    for (int i = 0; i < anzahl && i < w.size(); ++i) {
+        Zeile z;
+        z[NR] = aufgabenNummer(i + 1, anzahl);
+        z[PROZ] = formatFixed(toDouble(w.at(i)), 3);
+        out.push_back(z);
+    }
+    return out;
+}
+
+Summen RECHNE(Zeilen& zeilen)
+{
+    Summen s;
+    double t[3] = {0, 0, 0};
+    double w = 0;
+    for (Zeile& z : zeilen) {
+        const double g = toDouble(z[PROZ]);
+        double summe = 0;
+        for (int k = 0; k < 3; ++k) {
+            const QString text = formatFixed(toDouble(z[P1 + k]) * g / 100.0, 3);
+            z[P1PROZ + k] = text;
+            const double v = toDouble(text);
+            t[k] += v;
+            summe += v;
+        }
+        w += g;
+        z[SUMME] = formatFixed(summe, 3);
+        if (z[P1].trimmed().isEmpty())
+            s.lok = false;
+    }
+    s.t1 = formatFixed(t[0], 3);
+    s.t2 = formatFixed(t[1], 3);
+    s.t3 = formatFixed(t[2], 3);
+    s.w = formatFixed(w, 3);
+    s.wert = roundCommercial(w, 3);
+    s.band = imWichtungsband(w);
+    return s;
+}
+
+QStringList uebergabeWerte(const Summen& s)
+{
+    QStringList out;
+    for (const QString& t : {s.t1, s.t2, s.t3})
+        out << (t.trimmed().isEmpty() ? QString() : formatFixed(toDouble(t), 0));
+    return out;
+}
+
+QString tabellenText(const QStringList& kopf, const Zeilen& zeilen, bool alle)
+{
+    QString out;
+    for (const QString& k : kopf)
+        out += QStringLiteral("T;") + k + kCrLf;
+    out += QStringLiteral("T;") + kKopfSpalten + kCrLf;
+    for (const Zeile& z : zeilen) {
+        out += QLatin1Char('W');
+        for (int c = 0; c < SPALTEN; ++c) {
+            out += QLatin1Char(';');
+            if (alle || c == PROZ || c == AUFG)
+                out += z[c];
+        }
+        out += kCrLf;
+    }
+    return out;
+}
+
+bool tabelleSchreiben(const QString& pfad, const QString& text)
+{
+    QSaveFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = toAnsi(text);
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QString pfadAnzeige(const QString& pfad)
+{
+    return pfad.size() > 100 ? QStringLiteral("...") + pfad.right(100) : pfad;
+}
+
+QString ordnerHinweis(const QString& ordner)
+{
+    const QString gross = ordner.toUpper();
+    const int i = std::max(gross.lastIndexOf(QLatin1String("DATEN/")),
+                           gross.lastIndexOf(QLatin1String("DATEN\\")));
+    return i < 0 ? QString() : QStringLiteral("..") + ordner.mid(i + 5);
+}
+
+} // namespace edk::groups

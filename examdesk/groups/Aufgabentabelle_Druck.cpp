@@ -1,0 +1,227 @@
+#include "examdesk/groups/Aufgabentabelle_Druck.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Notentabelle.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+
+#include <QFileInfo>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+constexpr std::int32_t kPitch = 48;
+constexpr std::int32_t kRechts = -200000;
+constexpr std::int32_t kTabelleY = 600;
+constexpr std::int32_t kZeile = 50;
+
+int zeilenhoehe(int h)
+{
+    return h + h / 7;
+}
+
+QString berufsName()
+{
+    const int i = static_cast<int>(toDouble(tables::beruf()));
+    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
+}
+
+QString text(const QStringList& l, int i)
+{
+    return i < l.size() ? l.at(i) : QString();
+}
+
+// The lowest y a table row may reach: above the grade key.
+std::int32_t grenze()
+{
+    return DRUCK_SEITENHOEHE - 100 - 10;
+}
+
+void kopfZeichnen(AUSGABE& doc, const DruckKopf& kopf, bool alle, const QString& logo,
+                  const PrintSettings& ps)
+{
+    doc.SEITE_NEUE_SEITE();
+    doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
+    doc.SEITE_SETZE_RAENDER(ps.LSR, ps.OSR, ps.RSR, ps.USR);
+    doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
+    if (!logo.isEmpty() && QFileInfo(logo).isFile())
+        doc.DI_BITMAP_BLT(DRUCK_SEITENBREITE - 100, 70, DRUCK_SEITENBREITE, 192, logo);
+    doc.TXT_GERICHTET(0, 1, kopf.links);
+    doc.TXT_GERICHTET(0, 2, kopf.rechts);
+    doc.TXT_GERICHTET(75, 1, kopf.zeile75);
+    doc.TXT_GERICHTET(175, 1, kopf.zeile175);
+
+    doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
+    const std::int32_t l = zeilenhoehe(ps.SG2);
+    const QStringList p = alle ? kopf.person : QStringList();
+    const QString datum =
+        alle ? jetzt().date().toString(QStringLiteral("dd.MM.yyyy")) : QString(30, QLatin1Char(' '));
+    doc.TXT_GERICHTET(350, 1, QStringLiteral("Name: ") + text(p, 0));
+    doc.TXT_BEREICH(800, 350, 1000, 350 + l, 1, QStringLiteral("Prüf-Nr.: ") + text(p, 1));
+    doc.TXT_GERICHTET(350, 2, QStringLiteral("Datum: ") + datum);
+    std::int32_t y = 350 + l + 10;
+    doc.GDI_LINE(0, y, kRechts, y);
+    y = 370 + 2 * l;
+    doc.TXT_BEREICH(0, y, 550, y + l, 1, QStringLiteral("Prüfer 1: ") + text(p, 2));
+    doc.TXT_BEREICH(600, y, 1150, y + l, 1, QStringLiteral("Prüfer 2: ") + text(p, 3));
+    doc.TXT_BEREICH(1200, y, 1750, y + l, 1, QStringLiteral("Prüfer 3: ") + text(p, 4));
+    doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 0);
+    y = 380 + 3 * l;
+    doc.GDI_LINE(0, y, kRechts, y);
+}
+
+void kopfzellen(DOC_TABELLE& t, int spalten)
+{
+    t.WAEHLE_FARBE(11);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+    for (int j = 1; j <= spalten; ++j)
+        t.TAB_RAHMEN(j, 1, j, 1, 5, 5, 2, 17);
+    t.WAEHLE_FARBE(6);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+}
+
+// A cell shows its text only when its value is above 0 (zero points stay empty).
+QString zellText(const QString& s)
+{
+    return toDouble(s) > 0 ? s.trimmed() : QString();
+}
+
+} // namespace
+
+DruckKopf kopfSeitenModus(const QStringList& pruefung, const QString& fenster,
+                          const QString& bezeichnung, const QString& fensterTitel)
+{
+    DruckKopf k;
+    k.links = berufsName();
+    k.rechts = text(pruefung, 5);
+    k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus ") + fenster;
+    k.zeile175 = bezeichnung + QStringLiteral(" Zeile ") + fensterTitel.mid(25);
+    k.person = pruefung.mid(0, 5);
+    return k;
+}
+
+DruckKopf kopfMenueModus(const QStringList& texte)
+{
+    DruckKopf k;
+    if (texte.size() >= 4) {
+        QStringList teile = STRING2ARRAY(texte.at(1));
+        while (teile.size() < 3)
+            teile << QString();
+        if (teile[1].contains(QLatin1String("Informationstechnik"))) {
+            if (teile[0] == QLatin1String("GP1")) {
+                teile[0] = QStringLiteral("ZP");
+                teile[1] = QStringLiteral("Informationstechnik");
+            } else if (teile[0] == QLatin1String("GP2")) {
+                teile[0] = QStringLiteral("GP");
+            }
+        }
+        k.links = teile[1];
+        k.rechts = teile[2];
+        k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus ") + teile[0];
+        k.zeile175 = texte.at(2);
+    } else {
+        k.links = berufsName();
+        k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus _____________________");
+        k.zeile175 = QStringLiteral("____________________________________________________");
+    }
+    k.person = QStringList(5, QString());
+    return k;
+}
+
+TabellenFabrik standardTabellen()
+{
+    return [](AUSGABE& doc, std::int32_t x, std::int32_t y, std::int32_t c, std::int32_t r) {
+        return std::make_unique<DOC_TABELLE>(doc, x, y, c, r);
+    };
+}
+
+int zeilenProSeite(const PrintSettings& ps)
+{
+    Q_UNUSED(ps);
+    return std::max(1, static_cast<int>((grenze() - kTabelleY) / kZeile) - 1);
+}
+
+int tabelleDrucken(QWidget* owner, AUSGABE& doc, const DruckKopf& kopf, const Zeilen& zeilen,
+                   bool alle, const QString& logo, const PrintSettings& ps,
+                   const TabellenFabrik& fabrik)
+{
+    const int proSeite = zeilenProSeite(ps);
+    // The last page also holds the two sum rows and the note below them.
+    const int letzteSeite = std::max(1, alle ? proSeite - 3 : proSeite);
+    const int gesamt = static_cast<int>(zeilen.size());
+    int start = 0;
+    int seiten = 0;
+    static const char* const kopfTexte[] = {"Nr.", "P1", "P2", "P3", "%",
+                                            "Summe", "P1%", "P2%", "P3%"};
+    do {
+        const int rest = gesamt - start;
+        int anzahl = std::min(rest, proSeite);
+        if (anzahl == rest && rest > letzteSeite)
+            anzahl = rest - letzteSeite;
+        const bool letzte = start + anzahl >= gesamt;
+        kopfZeichnen(doc, kopf, alle, logo, ps);
+        ++seiten;
+
+        doc.WAEHLE_SCHRIFT(ps.SName, 35, kPitch, 1);
+        const int n = anzahl + 1;
+        std::unique_ptr<DOC_TABELLE> haupt = fabrik(doc, 0, kTabelleY, 9, n);
+        std::unique_ptr<DOC_TABELLE> texte = fabrik(doc, 1530, kTabelleY, 1, n);
+        haupt->TAB_ZEILENHOEHE(kZeile);
+        haupt->TAB_SPALTENBREITE(170);
+        haupt->TAB_RAHMEN(1, 1, 9, n, 0, 0, 2, 3);
+        texte->TAB_ZEILENHOEHE(kZeile);
+        texte->TAB_SPALTENBREITE(300);
+        texte->TAB_RAHMEN(1, 1, 1, n, 0, 0, 2, 3);
+        kopfzellen(*haupt, 9);
+        kopfzellen(*texte, 1);
+        for (int j = 1; j <= 9; ++j)
+            haupt->TAB_SETZE_ZELLE(j, 1, 0, QString::fromUtf8(kopfTexte[j - 1]), 3);
+        texte->TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Anforderung"), 3);
+        for (int k = 2; k <= n; ++k) {
+            const Zeile& z = zeilen[start + k - 2];
+            for (int l = 1; l <= 9; ++l) {
+                if (!alle && l != 1 && l != 5)
+                    continue;
+                const QString t = l == 1 ? z[NR] : zellText(z[l - 1]);
+                haupt->TAB_SETZE_ZELLE(l, k, 5, t, l <= 5 ? 3 : 2);
+            }
+            texte->TAB_SETZE_ZELLE(1, k, 5, z[AUFG], 1);
+        }
+        if (letzte) {
+            std::unique_ptr<DOC_TABELLE> summe = fabrik(doc, 680, kTabelleY + kZeile * n, 5, 2);
+            summe->TAB_ZEILENHOEHE(kZeile);
+            summe->TAB_SPALTENBREITE(170);
+            summe->TAB_RAHMEN(1, 1, 5, 2, 0, 0, 2, 3);
+            summe->TAB_SETZE_ZELLE(1, 1, 0, QStringLiteral("Summe"), 3);
+            summe->TAB_SETZE_ZELLE(1, 2, 0, QStringLiteral("gerundet"), 3);
+            if (alle) {
+                for (int c = SUMME; c <= P3PROZ; ++c) {
+                    double s = 0;
+                    for (const Zeile& z : zeilen)
+                        s += toDouble(z[c]);
+                    summe->TAB_SETZE_ZELLE(c - 3, 1, 5, formatFixed(s, 3).trimmed(), 2);
+                    summe->TAB_SETZE_ZELLE(c - 3, 2, 5, formatFixed(s, 0).trimmed(), 3);
+                }
+                doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
+                doc.TXT_GERICHTET(kTabelleY + kZeile * (n + 3), 1,
+                                  QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% werden in "
+                                                 "die Anforderung übernommen"));
+            }
+            NOTENTABELLE(owner, doc, kTabelleY + kZeile * (n + 4), ps);
+        }
+        start += anzahl;
+    } while (start < gesamt);
+    return seiten;
+}
+
+} // namespace edk::groups

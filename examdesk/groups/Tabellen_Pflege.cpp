@@ -1,0 +1,140 @@
+#include "examdesk/groups/Tabellen_Pflege.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Gruppe.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+const QString kTab = QStringLiteral(".TAB");
+
+void loeschFehler(QWidget* owner, const QString& datei, const QString& name)
+{
+    ui::information(owner, QStringLiteral("Problem"),
+                    QStringLiteral("Die Tabelle") + kCrLf + datei + kCrLf +
+                        QStringLiteral("vom Prüfling") + kCrLf + name.trimmed() + kCrLf +
+                        QStringLiteral("konnte nicht gelöscht werden !"));
+}
+
+void umbenennen(QWidget* owner, const QString& teil, const QString& zeitraum,
+                const TabellenStand& alt, const TabellenStand& neu)
+{
+    const QString altKey = TABELLENSCHLUESSEL(alt.name, alt.avnr);
+    const QString neuKey = TABELLENSCHLUESSEL(neu.name, neu.avnr);
+    if (altKey == neuKey)
+        return;
+    for (const QFileInfo& fi : TABELLENDESPRUEFLINGS(teil, zeitraum, alt.name, alt.avnr)) {
+        const QString name = fi.fileName();
+        const QString neuName =
+            name.left(name.size() - altKey.size() - kTab.size()) + neuKey + kTab;
+        const QString von = fi.absoluteFilePath();
+        const QString nach = fi.absolutePath() + QLatin1Char('/') + neuName;
+        if (QFileInfo::exists(nach) || !QFile::rename(von, nach))
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Datei") + kCrLf + von + kCrLf +
+                                QStringLiteral("konnte nicht in") + kCrLf + nach + kCrLf +
+                                QStringLiteral("umbenannt werden !"));
+    }
+}
+
+void verschieben(QWidget* owner, const QString& teil, const QString& altZeitraum,
+                 const QString& neuZeitraum, const TabellenStand& alt)
+{
+    if (teil == QLatin1String("1"))
+        ui::current().tone(300, 100);
+    const QFileInfoList gefunden = TABELLENDESPRUEFLINGS(teil, altZeitraum, alt.name, alt.avnr);
+    if (gefunden.isEmpty())
+        return;
+    const ui::Reply r = ui::current().box(
+        owner, ui::Kind::Question, QStringLiteral("Hinweis und Anfrage"),
+        QStringLiteral("Es sind ") + QString::number(gefunden.size()) + QStringLiteral(" Teil") +
+            teil + QStringLiteral("-Tabellen des Prüflings : ") + alt.name +
+            QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
+            QStringLiteral("JA = Verschieben der Tabellen") + kCrLf +
+            QStringLiteral("NEIN = Löschen der Tabellen") + kCrLf +
+            QStringLiteral("ABBRUCH = Tabellen ignorieren"),
+        ui::Buttons::YesNoCancel, ui::Reply::Yes);
+    if (r != ui::Reply::Yes && r != ui::Reply::No)
+        return;
+    QFileInfoList zuLoeschen;
+    if (r == ui::Reply::Yes) {
+        const QString ziel = tabellenOrdner(neuZeitraum.right(4));
+        for (const QFileInfo& fi : gefunden) {
+            const QString nach = ziel + neuZeitraum.right(4) + fi.fileName().mid(4);
+            if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
+                QFile::copy(fi.absoluteFilePath(), nach)) {
+                zuLoeschen << fi;
+                continue;
+            }
+            // The source stays where it is when its copy is not there.
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Tabelle") + kCrLf + fi.absoluteFilePath() +
+                                kCrLf + QStringLiteral("konnte nicht nach") + kCrLf + nach +
+                                kCrLf + QStringLiteral("kopiert werden !"));
+        }
+    } else {
+        zuLoeschen = gefunden;
+    }
+    for (const QFileInfo& fi : zuLoeschen)
+        if (!QFile::remove(fi.absoluteFilePath()))
+            loeschFehler(owner, fi.absoluteFilePath(), alt.name);
+}
+
+} // namespace
+
+QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr)
+{
+    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127) +
+           DATEINAMENTEXT(nullptr, avnr.trimmed());
+}
+
+QFileInfoList TABELLENDESPRUEFLINGS(const QString& teil, const QString& zeitraum,
+                                    const QString& name, const QString& avnr)
+{
+    QFileInfoList out;
+    if (!gueltigerZeitraum(zeitraum))
+        return out;
+    const QString ordner = tabellenOrdner(zeitraum.right(4));
+    if (ordner.isEmpty())
+        return out;
+    const QString ende = QLatin1Char('_') + TABELLENSCHLUESSEL(name, avnr) + kTab;
+    for (const QFileInfo& fi : tables::HOLETABELLEN(teil, zeitraum, ordner))
+        if (fi.fileName().endsWith(ende))
+            out << fi;
+    return out;
+}
+
+void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const TabellenStand& neu)
+{
+    const QString teile[2] = {QStringLiteral("1"), QStringLiteral("2")};
+    for (const QString& teil : teile) {
+        const QString& altZ = teil == teile[0] ? alt.jahr : alt.jahrG;
+        const QString& neuZ = teil == teile[0] ? neu.jahr : neu.jahrG;
+        if (altZ.trimmed() != neuZ.trimmed() && gueltigerZeitraum(altZ) &&
+            gueltigerZeitraum(neuZ))
+            verschieben(owner, teil, altZ, neuZ, alt);
+        umbenennen(owner, teil, neuZ, alt, neu);
+    }
+}
+
+void TABELLENNACHLOESCHEN(QWidget* owner, const TabellenStand& satz)
+{
+    const std::pair<QString, QString> teile[2] = {{QStringLiteral("1"), satz.jahr},
+                                                  {QStringLiteral("2"), satz.jahrG}};
+    for (const auto& [teil, zeitraum] : teile)
+        for (const QFileInfo& fi : TABELLENDESPRUEFLINGS(teil, zeitraum, satz.name, satz.avnr))
+            if (!QFile::remove(fi.absoluteFilePath()))
+                loeschFehler(owner, fi.absoluteFilePath(), satz.name);
+}
+
+} // namespace edk::groups

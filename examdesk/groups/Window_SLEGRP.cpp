@@ -1,0 +1,1016 @@
+#include "examdesk/groups/Window_SLEGRP.h"
+
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/groups/Aufgabentabelle_Druck.h"
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/SLEMASKE.h"
+#include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_SLEGRP_WND.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRegularExpressionValidator>
+
+#include <algorithm>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+struct Spaltendef {
+    const char* titel;
+    const char* name;
+    int breite;
+    int ausrichtung; // 1 right, 0 left
+};
+const Spaltendef kSpalten[SPALTEN] = {
+    {"Nr.", "NR", 3, 1},      {"P1", "P1", 4, 1},         {"P2", "P2", 4, 1},
+    {"P3", "P3", 4, 1},       {"%", "PROZ", 5, 1},        {"Summe", "SUMME", 6, 1},
+    {"P1%", "P1PROZ", 6, 1},  {"P2%", "P2PROZ", 6, 1},    {"P3%", "P3PROZ", 6, 1},
+    {"Aufgabe", "AUFG", 10, 0}};
+
+const QString kTabFilter = QStringLiteral("*.TAB (*.TAB);;Alle Dateien (*.*)");
+
+void farbe(QLineEdit* e, const QBrush& b)
+{
+    QPalette p = e->palette();
+    p.setBrush(QPalette::Base, b);
+    e->setPalette(p);
+}
+
+QString berufsName()
+{
+    const int i = static_cast<int>(toDouble(tables::beruf()));
+    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
+}
+
+void explorerDesHauptfensters(QWidget* owner, const QString& folder)
+{
+    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
+        s->CALLEXPLORER(owner, folder);
+}
+
+} // namespace
+
+SlegrpDienste& slegrpDienste()
+{
+    static SlegrpDienste d{explorerDesHauptfensters};
+    return d;
+}
+
+SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND), owner_(owner)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("SLEGRP_WND"));
+    setModal(true);
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->PSHOK->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    auto digits = [this](int n) {
+        return new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n)), this);
+    };
+    for (int i = 1; i <= 3; ++i) {
+        sle(i)->setValidator(digits(3));
+        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this);
+    }
+    ui_->SLE5->setValidator(digits(2));
+    ui_->SLE4->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,3}([,.]\\d{0,3})?")), this));
+    // A task text never holds the field separator of the file.
+    ui_->SLE6->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;]{0,25}")), this));
+    for (QLineEdit* e : {ui_->SLE4, ui_->SLE5, ui_->SLE6})
+        farbe(e, PINSEL_EINGABE);
+    for (QLineEdit* e : {ui_->TXT1, ui_->TXT2, ui_->TXT3, ui_->TXT4, ui_->TXT5, ui_->TXT50})
+        farbe(e, PINSEL_FARBE3);
+    for (int i = 1; i <= 6; ++i)
+        sle(i)->installEventFilter(this);
+
+    QTableWidget* l = ui_->LISTVIEW1;
+    l->verticalHeader()->hide();
+    l->setAcceptDrops(true);
+    l->viewport()->setAcceptDrops(true);
+    l->viewport()->installEventFilter(this);
+    ui_->TXT5->installEventFilter(this);
+    connect(l, &QTableWidget::cellClicked, this, [this](int row, int) {
+        LISTVIEWMOUSEBUTTONDOWN(row);
+    });
+
+    connect(ui_->PSHOK, &QToolButton::clicked, this, [this] { PSHOK(); });
+    connect(ui_->PSHCANCEL, &QToolButton::clicked, this, [this] { PSHCANCEL(); });
+    connect(ui_->PSHLADE, &QPushButton::clicked, this, [this] { PSHLADE(); });
+    connect(ui_->PSHLADELEER, &QPushButton::clicked, this, [this] { PSHLADELEER(); });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this] { PSHDRUCK(); });
+    connect(ui_->PSHDRUCKSERIE, &QPushButton::clicked, this, [this] { PSHDRUCKSERIE(); });
+    connect(ui_->PSHEXPLORER, &QPushButton::clicked, this, [this] { PSHEXPLORER(); });
+    connect(ui_->PSHERFMODUS, &QPushButton::clicked, this, [this] { PSHERFMODUS(); });
+    connect(ui_->PSHTEXT, &QPushButton::clicked, this, [this] { PSHTEXT(); });
+    connect(ui_->PSHAUTO, &QPushButton::clicked, this, [this] { PSHAUTO(); });
+    connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [this] { PSHRECHNE(); });
+    connect(ui_->PSHRESET, &QPushButton::clicked, this, [this] { PSHRESET(); });
+    for (int i = 1; i <= 6; ++i)
+        connect(chk(i), &QCheckBox::clicked, this, [this, i] { BUTTONCLICK(chk(i)); });
+
+    for (int i = 1; i <= 4; ++i)
+        feldOffen(sle(i), false);
+    ui_->SLE6->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHRECHNE, ui_->PSHOK, ui_->PSHSAVE,
+                                                     ui_->PSHDRUCK, ui_->PSHTEXT, ui_->PSHRESET,
+                                                     ui_->PSHAUTO, ui_->PSHDRUCKSERIE})
+        w->setEnabled(false);
+}
+
+SLEGRP_WND::~SLEGRP_WND() = default;
+
+QLineEdit* SLEGRP_WND::sle(int n) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("SLE%1").arg(n));
+}
+
+QCheckBox* SLEGRP_WND::chk(int n) const
+{
+    return findChild<QCheckBox*>(QStringLiteral("CHK%1").arg(n));
+}
+
+QLineEdit* SLEGRP_WND::txt(int n) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("TXT%1").arg(n));
+}
+
+QTableWidget* SLEGRP_WND::liste() const
+{
+    return ui_->LISTVIEW1;
+}
+
+QPushButton* SLEGRP_WND::button(const char* name) const
+{
+    return findChild<QPushButton*>(QLatin1String(name));
+}
+
+QToolButton* SLEGRP_WND::okButton() const
+{
+    return ui_->PSHOK;
+}
+
+AufgabentabelleErfassung* SLEGRP_WND::erfassung() const
+{
+    return seite_ ? seite_->ERFASSUNGSFENSTER() : nullptr;
+}
+
+int SLEGRP_WND::zeilenNummer() const
+{
+    static const QStringList kFelder = {QStringLiteral("1"), QStringLiteral("4"),
+                                        QStringLiteral("7"), QStringLiteral("10"),
+                                        QStringLiteral("13")};
+    return static_cast<int>(kFelder.indexOf(cSleName_.mid(3))) + 1;
+}
+
+QString SLEGRP_WND::bezeichnung() const
+{
+    return seite_ ? zelltext(seite_->GRUPPE(), zeilenNummer(), 2) : QString();
+}
+
+QString SLEGRP_WND::zeitraumTitel() const
+{
+    AufgabentabelleErfassung* e = erfassung();
+    return e ? e->ZEITRAUM() : QString();
+}
+
+bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
+{
+    ABBRUCH_ANGEFORDERT = false;
+    cSleName_ = fieldName;
+    nItem_ = 0;
+    seite_ = dynamic_cast<AufgabentabelleSeite*>(page);
+
+    const int zeile = zeilenNummer();
+    setWindowTitle(QStringLiteral("Stapelerfassung zu ") +
+                   (zeile > 0 ? QStringLiteral("Zeile %1").arg(zeile)
+                              : QStringLiteral("unbekannter Anforderung")) +
+                   QStringLiteral(" aus ") +
+                   (seite_ ? seite_->seitenTitel() : QStringLiteral("unbekanntem Prüfungsteil")));
+    TABPATHCONTROL(ZEITRAUM().mid(2, 4));
+
+    for (int i = 1; i <= 3; ++i)
+        txt(i)->clear();
+    lChange_ = false;
+    for (int i = 1; i <= 3; ++i)
+        chk(i)->setChecked(true);
+    chk(4)->setChecked(false);
+    chk(5)->setChecked(true);
+    cSle_ = QStringLiteral("123");
+    lOk_ = false;
+    ui_->TXT50->setText(settings().ErfassModus);
+    chk(6)->setChecked(CHK6_MERKER);
+
+    if (!seite_) {
+        chk(5)->setChecked(false);
+        chk(5)->setEnabled(false);
+        ui_->PSHSAVE->setEnabled(false);
+        ui_->PSHRECHNE->setEnabled(false);
+        ui_->PSHLADE->setEnabled(false);
+        for (int i = 1; i <= 3; ++i) {
+            chk(i)->setChecked(false);
+            chk(i)->setEnabled(false);
+        }
+        ui_->SLE5->setEnabled(false);
+        ui_->PSHDRUCKSERIE->setEnabled(true);
+        chk(6)->setEnabled(true);
+        ui_->PSHERFMODUS->setEnabled(false);
+    } else {
+        chk(6)->setEnabled(false);
+        if (zeile > 0) {
+            if (TESTNAME())
+                PSHLADE();
+            else
+                PSHLADELEER();
+        }
+        lChange_ = false;
+    }
+    return true;
+}
+
+// ---- hand-over and closing --------------------------------------------------------------------
+
+void SLEGRP_WND::PSHOK(bool stay)
+{
+    if (auto* page = dynamic_cast<AufgabentabelleSeite*>(owner_.data()))
+        page->SLEUPDATE(cSleName_, uebergabeWerte(summen_));
+    if (stay)
+        return;
+    if (lChange_ && WARNSAVE())
+        return;
+    accept();
+}
+
+void SLEGRP_WND::PSHCANCEL()
+{
+    if (lChange_ && WARNSAVE())
+        return;
+    CHK6_MERKER = true;
+    QDialog::reject();
+}
+
+void SLEGRP_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void SLEGRP_WND::schliessen()
+{
+    QDialog::reject();
+}
+
+// ---- table files --------------------------------------------------------------------------------
+
+QString SLEGRP_WND::TABELLENNAME(const QString& kind)
+{
+    AufgabentabelleErfassung* e = erfassung();
+    if (!e || zeilenNummer() == 0)
+        return {};
+    const QString kurz = kurzZeitraumAusTitel(e->ZEITRAUM());
+    const QString ordner = TABPATHCONTROL(kurz);
+    if (ordner.isEmpty())
+        return {};
+    const Textzeilen gruppe = seite_->GRUPPE();
+    const QString titel = seite_->seitenTitel();
+    const QString ug = zelltext(gruppe, zeilenNummer(), 1);
+    if (kind == QLatin1String("LEER")) {
+        const QString nachUg =
+            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug, QStringLiteral("LEER"));
+        // Masters of the configuration window carry the designation in place of the UG entry.
+        const QString nachBezeichnung =
+            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, bezeichnung(),
+                                       QStringLiteral("LEER"));
+        return QFileInfo::exists(nachUg) || !QFileInfo::exists(nachBezeichnung) ? nachUg
+                                                                                : nachBezeichnung;
+    }
+    const QStringList p = e->PRUEFUNG();
+    return ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug,
+                                      TABELLENSCHLUESSEL(p.value(0), p.value(6)));
+}
+
+bool SLEGRP_WND::TESTNAME()
+{
+    const QString name = TABELLENNAME(QStringLiteral("NAME"));
+    return !name.isEmpty() &&
+           (QFileInfo::exists(name) || QFileInfo::exists(aelteresNamensformat(name)));
+}
+
+std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
+{
+    std::optional<GeleseneTabelle> t = groups::TABELLELESEN(this, cDatei_);
+    if (t) {
+        atexte_ = t->texte;
+        ui_->SLE5->setText(QString::number(t->zeilen.size()));
+    }
+    return t;
+}
+
+void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
+{
+    CREATELISTVIEW();
+    const bool geladen = lines && !lines->empty();
+    alist_ = geladen ? zeilenAusDatei(*lines, chk(5)->isChecked())
+                     : neueTabelle(static_cast<int>(toDouble(ui_->SLE5->text())));
+    nItem_ = alist_.empty() ? 0 : 1;
+    if (nItem_)
+        DATEN2SLE();
+    RECHNE();
+    if (seite_) {
+        ui_->PSHSAVE->setEnabled(true);
+        lChange_ = true;
+    }
+}
+
+bool SLEGRP_WND::TABELLESCHREIBEN()
+{
+    if (!shell::requireRight(this, shell::Right::Capture))
+        return false;
+    ui::current().processEvents();
+    AufgabentabelleErfassung* e = erfassung();
+    const bool alle = chk(5)->isChecked();
+    QStringList kopf;
+    kopf << jetzt().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName() + QLatin1Char(';') +
+                zeitraumTitel();
+    kopf << (seite_ ? seite_->seitenTitel() : QString()) + QStringLiteral(" Zeile ") +
+                QString::number(zeilenNummer()) + QStringLiteral(": ") + bezeichnung();
+    if (alle && e)
+        kopf << QStringList(e->PRUEFUNG().mid(0, 5)).join(QLatin1Char(';'));
+    const bool ok = tabelleSchreiben(cDatei_, tabellenText(kopf, alist_, alle));
+    if (ok)
+        ui::information(this, QStringLiteral("Tabelle schreiben"),
+                        QStringLiteral("die Tabelle wurde geschrieben !"));
+    else
+        ui::information(this, QStringLiteral("Tabelle erzeugen"),
+                        QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
+    // Only the candidate's table with all data ends the unsaved state.
+    if (ok && alle)
+        lChange_ = false;
+    return ok && alle;
+}
+
+// ---- file commands -------------------------------------------------------------------------------
+
+void SLEGRP_WND::ordnerMerken(const QString& file)
+{
+    const QString ordner = PFADNAME(file);
+    if (ordner == settings().TabPath)
+        return;
+    settings().TabPath = ordner;
+    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"), ordner,
+                       false);
+}
+
+bool SLEGRP_WND::PSHSAVE()
+{
+    if (!seite_)
+        return false;
+    const bool band = imWichtungsband(toDouble(ui_->TXT4->text()));
+    QString ziel;
+    if (lOk_ && band) {
+        ziel = TABELLENNAME(QStringLiteral("NAME"));
+    } else {
+        if (!band)
+            ui::information(
+                this, QStringLiteral("Wichtiger Hinweis"),
+                QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
+                               "liegen.\r\nAndernfalls kann die Tabelle nur als temporäre "
+                               "LEER-Tabelle gespeichert werden."));
+        ziel = TABELLENNAME(QStringLiteral("LEER"));
+        chk(5)->setChecked(false);
+        if (QFileInfo::exists(ziel) &&
+            !ui::askYesNo(this, QStringLiteral("Wichtiger Hinweis !"),
+                          QStringLiteral("Die Tabelle kann erst unter dem Namen des Prüflings "
+                                         "gespeichert werden, wenn alle Eingabe-Zeilen gefüllt "
+                                         "sind !\r\nDie leere Master-Tabelle ist bereits "
+                                         "vorhanden !\r\n\r\nSoll die leere Datei erneut "
+                                         "gespeichert werden ?")))
+            return false;
+    }
+    ui::current().processEvents();
+    const Zeilen kopie = alist_;
+    const QString datei = ui::current().saveFileName(
+        this, QStringLiteral("Tabelle speichern in Pfad: ") + ordnerHinweis(settings().TabPath),
+        ziel, kTabFilter);
+    alist_ = kopie;
+    FILLLISTVIEW();
+    if (datei.isEmpty())
+        return false;
+    cDatei_ = datei;
+    ordnerMerken(datei);
+    const bool gespeichert = TABELLESCHREIBEN();
+    ui_->PSHRECHNE->setEnabled(false);
+    return gespeichert;
+}
+
+void SLEGRP_WND::PSHLADE()
+{
+    QString name = TABELLENNAME(QStringLiteral("NAME"));
+    if (!QFileInfo::exists(name) && name.contains(QChar(127)))
+        name = aelteresNamensformat(name);
+    cDatei_ = name;
+    if (!QFileInfo::exists(name)) {
+        if (!ui::askYesNo(this, QStringLiteral("Hinweis !"),
+                          QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
+                                         "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
+                                         "einem anderen Pfad geladen werden ?")))
+            return;
+        const QString datei = ui::current().openFileName(
+            this,
+            QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+            settings().TabPath, QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
+        if (datei.isEmpty()) {
+            ui_->SLE5->setFocus();
+            return;
+        }
+        cDatei_ = datei;
+        ui_->SLE5->setEnabled(false);
+        ordnerMerken(datei);
+    }
+    ui_->TXT5->setText(pfadAnzeige(cDatei_));
+    chk(5)->setChecked(true);
+    ui::current().processEvents();
+    if (cDatei_.isEmpty())
+        return;
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty())
+        TABELLECREATE(&t->zeilen);
+}
+
+void SLEGRP_WND::PSHLADELEER()
+{
+    chk(5)->setChecked(false);
+    const QString name = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
+    cDatei_ = name;
+    if (name.isEmpty() || !QFileInfo::exists(name)) {
+        if (seite_) {
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("Die Tabelle") + kCrLf + name + kCrLf +
+                                QStringLiteral("gibt es nocht nicht !") + kCrLf +
+                                QStringLiteral("Die leere Tabelle muss erst einmal generiert "
+                                               "werden."));
+            ui_->SLE5->setFocus();
+            return;
+        }
+        const QString datei = ui::current().openFileName(
+            this,
+            QStringLiteral("Leere Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+            settings().TabPath,
+            QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Dateien (*.*)"));
+        if (datei.isEmpty())
+            return;
+        cDatei_ = datei;
+        ui_->SLE5->setEnabled(false);
+        ordnerMerken(datei);
+    }
+    ui_->TXT5->setText(pfadAnzeige(cDatei_));
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty())
+        TABELLECREATE(&t->zeilen);
+    lChange_ = false;
+}
+
+bool SLEGRP_WND::WARNSAVE()
+{
+    if (!seite_)
+        return false;
+    const ui::Reply r = ui::current().box(
+        this, ui::Kind::Question, QStringLiteral("Wichtige Warnung !"),
+        QStringLiteral("Sie haben die Tabelle") + kCrLf + cDatei_ + kCrLf +
+            QStringLiteral("seit letztem Aufruf nicht erneut gespeichert!") + kCrLf + kCrLf +
+            QStringLiteral("Soll dieser Vorgang jetzt durchgeführt werden ?") + kCrLf + kCrLf +
+            QStringLiteral("Hinweis: Bei Abbrechen bleibt das Fenster offen."),
+        ui::Buttons::YesNoCancel, ui::Reply::Yes);
+    if (r == ui::Reply::Yes)
+        return !PSHSAVE(); // a save that kept no points keeps the window open
+    if (r == ui::Reply::No) {
+        lChange_ = false;
+        return false;
+    }
+    return true;
+}
+
+void SLEGRP_WND::PSHEXPLORER()
+{
+    const QString ordner = settings().TabPath.isEmpty() ? DATENPFAD() : settings().TabPath;
+    if (slegrpDienste().oeffnen)
+        slegrpDienste().oeffnen(this, ordner);
+}
+
+void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
+{
+    if ((target != ui_->LISTVIEW1 && target != ui_->LISTVIEW1->viewport() &&
+         target != ui_->TXT5) ||
+        files.isEmpty() || !QFileInfo(files.first()).isFile())
+        return;
+    cDatei_ = files.first();
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty()) {
+        TABELLECREATE(&t->zeilen);
+        ui_->TXT5->setText(cDatei_);
+        ui_->SLE5->setEnabled(false);
+        return;
+    }
+    ui::information(this, QStringLiteral("Fehler"), QStringLiteral("Keine gültige Tabelle !"));
+    PSHRESET();
+}
+
+void SLEGRP_WND::PSHAUTO()
+{
+    QString basis = ui_->SLE6->text().remove(QLatin1Char(';'));
+    if (basis.isEmpty())
+        basis = QStringLiteral("Aufgabe ");
+    for (size_t i = 0; i < alist_.size(); ++i)
+        alist_[i][AUFG] = basis + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+    FILLLISTVIEW();
+    waehleZeile(nItem_);
+    lChange_ = true;
+}
+
+void SLEGRP_WND::PSHTEXT()
+{
+    if (nItem_ >= 1 && nItem_ <= static_cast<int>(alist_.size()))
+        alist_[nItem_ - 1][AUFG] = ui_->SLE6->text().remove(QLatin1Char(';'));
+    FILLLISTVIEW();
+    waehleZeile(nItem_);
+    NAECHSTERITEM();
+    ui_->SLE6->setFocus();
+    lChange_ = true;
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+void SLEGRP_WND::PSHDRUCK(const QStringList* files)
+{
+    if (files && files->isEmpty())
+        return;
+    const int anzahl = files ? static_cast<int>(files->size()) : 1;
+    // The values go to the page only when they could be handed over by OK.
+    if (seite_ && summen_.uebergabe())
+        PSHOK(true);
+    if (lChange_ && WARNSAVE())
+        return;
+    PrintSettings ps = printSettings();
+    ps.SName = QStringLiteral("ARIAL");
+    setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+
+    QPointer<SLEGRP_WND> self(this);
+    QStringList ohneAufgaben;
+    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Stapel"));
+    QWidget* hauptfenster = shell::GETSHELL(this);
+    if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
+        doc->DOC_DRUCKEN_TRUE()) {
+        doc->DOC_SEITEN_MODUS();
+        for (int i = 0; i < anzahl && self && !ABBRUCH_ANGEFORDERT; ++i) {
+            if (files) {
+                cDatei_ = files->at(i);
+                ui_->TXT5->setText(pfadAnzeige(cDatei_));
+                if (!cDatei_.contains(QLatin1String(".TAB"), Qt::CaseInsensitive))
+                    continue;
+                chk(5)->setChecked(!cDatei_.toUpper().contains(QLatin1String("LEER.TAB")));
+                ui::current().processEvents();
+                const std::optional<GeleseneTabelle> t = TABELLELESEN();
+                if (!t || t->zeilen.empty()) {
+                    ohneAufgaben << cDatei_;
+                    continue;
+                }
+                TABELLECREATE(&t->zeilen);
+            }
+            AufgabentabelleErfassung* e = erfassung();
+            const DruckKopf kopf =
+                e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
+                  : kopfMenueModus(atexte_);
+            tabelleDrucken(this, *doc, kopf, alist_, chk(5)->isChecked(),
+                           PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
+        }
+    }
+    doc->DOC_VERARBEITEN();
+    if (!self)
+        return;
+    if (!ohneAufgaben.isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
+                                       "gedruckt:") +
+                            kCrLf + ohneAufgaben.join(kCrLf));
+    if (CHK6_MERKER)
+        schliessen();
+}
+
+void SLEGRP_WND::PSHDRUCKSERIE()
+{
+    const QStringList files = ui::current().openFileNames(
+        this, QStringLiteral("Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+        settings().TabPath,
+        QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Tabellen (*.TAB);;"
+                       "Alle Dateien (*.*)"));
+    if (files.isEmpty())
+        return;
+    QPointer<SLEGRP_WND> self(this);
+    ui_->PSHDRUCKSERIE->setEnabled(false);
+    ordnerMerken(files.first());
+    PSHDRUCK(&files);
+    if (self)
+        ui_->PSHDRUCKSERIE->setEnabled(true);
+}
+
+// ---- entry mode ----------------------------------------------------------------------------------
+
+void SLEGRP_WND::PSHERFMODUS()
+{
+    erfassungsmodusWaehlen(this);
+    ui_->TXT50->setText(settings().ErfassModus);
+    SETERFMODUS();
+    if (AufgabentabelleErfassung* e = erfassung())
+        e->UPDATEERFMODUS();
+    sle(1)->setFocus();
+}
+
+void SLEGRP_WND::SETERFMODUS()
+{
+    const QString mode = settings().ErfassModus;
+    if (mode == QLatin1String("1")) {
+        chk(2)->setEnabled(false);
+        chk(3)->setEnabled(false);
+        feldOffen(sle(2), false);
+        feldOffen(sle(3), false);
+        cSle_ = QStringLiteral("1");
+    } else if (mode == QLatin1String("2")) {
+        chk(2)->setEnabled(false);
+        chk(3)->setEnabled(true);
+        feldOffen(sle(2), false);
+        cSle_ = QStringLiteral("1");
+        if (chk(3)->isChecked()) {
+            feldOffen(sle(3), true);
+            cSle_ += QLatin1Char('3');
+        }
+    } else if (mode == QLatin1String("3")) {
+        cSle_.clear();
+        for (int n = 1; n <= 3; ++n) {
+            chk(n)->setEnabled(true);
+            if (chk(n)->isChecked()) {
+                feldOffen(sle(n), true);
+                cSle_ += QString::number(n);
+            }
+        }
+    }
+}
+
+// ---- task entry -----------------------------------------------------------------------------------
+
+void SLEGRP_WND::feldOffen(QLineEdit* e, bool open)
+{
+    farbe(e, open ? PINSEL_EINGABE : palette().button());
+    e->setEnabled(open);
+}
+
+void SLEGRP_WND::CREATELISTVIEW()
+{
+    if (spaltenAngelegt_)
+        return;
+    spaltenAngelegt_ = true;
+    QTableWidget* l = ui_->LISTVIEW1;
+    l->setColumnCount(SPALTEN);
+    const int zeichen = l->fontMetrics().averageCharWidth();
+    for (int c = 0; c < SPALTEN; ++c) {
+        auto* kopf = new QTableWidgetItem(QString::fromUtf8(kSpalten[c].titel));
+        kopf->setData(Qt::UserRole, QLatin1String(kSpalten[c].name));
+        l->setHorizontalHeaderItem(c, kopf);
+        l->setColumnWidth(c, (kSpalten[c].breite + 2) * zeichen);
+    }
+    l->horizontalHeader()->setStretchLastSection(true);
+}
+
+void SLEGRP_WND::FILLLISTVIEW()
+{
+    if (alist_.empty())
+        return;
+    QTableWidget* l = ui_->LISTVIEW1;
+    l->setRowCount(0);
+    l->setRowCount(static_cast<int>(alist_.size()));
+    for (int r = 0; r < static_cast<int>(alist_.size()); ++r)
+        for (int c = 0; c < SPALTEN; ++c) {
+            auto* item = new QTableWidgetItem(alist_[r][c]);
+            item->setTextAlignment(kSpalten[c].ausrichtung == 1 ? Qt::AlignRight | Qt::AlignVCenter
+                                                              : Qt::AlignLeft | Qt::AlignVCenter);
+            l->setItem(r, c, item);
+        }
+}
+
+void SLEGRP_WND::waehleZeile(int n)
+{
+    if (n >= 1 && n <= ui_->LISTVIEW1->rowCount())
+        ui_->LISTVIEW1->selectRow(n - 1);
+}
+
+void SLEGRP_WND::SETSLE(bool open)
+{
+    if (!open) {
+        for (int i = 1; i <= 4; ++i) {
+            feldOffen(sle(i), false);
+            sle(i)->clear();
+        }
+        cSle_.clear();
+        return;
+    }
+    cSle_.clear();
+    const int bis = chk(4)->isChecked() ? 4 : 3;
+    for (int i = 1; i <= bis; ++i)
+        if (chk(i)->isChecked()) {
+            feldOffen(sle(i), true);
+            cSle_ += QString::number(i);
+        }
+    if (!cSle_.isEmpty())
+        sle(cSle_.left(1).toInt())->setFocus();
+}
+
+void SLEGRP_WND::GOFOCUS()
+{
+    if (cSle_.isEmpty())
+        return;
+    QLineEdit* e = sle(cSle_.left(1).toInt());
+    e->setFocus();
+    e->selectAll();
+    if (cSle_.size() == 1)
+        cString_ = e->text();
+}
+
+void SLEGRP_WND::DATEN2SLE()
+{
+    if (nItem_ < 1 || nItem_ > static_cast<int>(alist_.size()))
+        return;
+    const Zeile& z = alist_[nItem_ - 1];
+    SETSLE(true);
+    if (chk(4)->isChecked())
+        sle(4)->setText(z[PROZ]);
+    else if (seite_)
+        SETERFMODUS();
+    for (int i = 1; i <= 3; ++i)
+        sle(i)->setText(z[i]);
+    ui_->SLE6->setText(z[AUFG]);
+    ui_->SLE6->setEnabled(true);
+    GOFOCUS();
+}
+
+void SLEGRP_WND::SLE2DATEN()
+{
+    if (nItem_ < 1 || nItem_ > static_cast<int>(alist_.size()))
+        return;
+    for (int i = 1; i <= 4; ++i)
+        if (chk(i)->isChecked())
+            alist_[nItem_ - 1][i] = sle(i)->text();
+    lChange_ = true;
+}
+
+void SLEGRP_WND::RECHNE()
+{
+    summen_ = groups::RECHNE(alist_);
+    lOk_ = summen_.lok;
+    txt(1)->setText(summen_.t1);
+    txt(2)->setText(summen_.t2);
+    txt(3)->setText(summen_.t3);
+    txt(4)->setText(summen_.w);
+    farbe(txt(4), summen_.band ? PINSEL_WEISS : PINSEL_ORANGE);
+    ui_->PSHOK->setEnabled(summen_.uebergabe());
+    ui_->PSHDRUCK->setEnabled(true);
+    FILLLISTVIEW();
+    const bool zeilen = !alist_.empty();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHTEXT, ui_->PSHRESET, ui_->PSHAUTO,
+                                                     ui_->PSHRECHNE})
+        w->setEnabled(zeilen);
+    waehleZeile(nItem_);
+}
+
+void SLEGRP_WND::NAECHSTERITEM()
+{
+    if (nItem_ < ui_->LISTVIEW1->rowCount()) {
+        ++nItem_;
+        waehleZeile(nItem_);
+        DATEN2SLE();
+        return;
+    }
+    ui::current().tone(400, 111);
+    ui_->PSHSAVE->setFocus();
+}
+
+void SLEGRP_WND::PSHRECHNE()
+{
+    SLE2DATEN();
+    RECHNE();
+    NAECHSTERITEM();
+}
+
+void SLEGRP_WND::PSHRESET()
+{
+    alist_.clear();
+    nItem_ = 0;
+    ui_->LISTVIEW1->setRowCount(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHRESET, ui_->PSHTEXT, ui_->PSHAUTO,
+                                                     ui_->PSHDRUCK, ui_->PSHRECHNE, ui_->PSHSAVE,
+                                                     ui_->PSHOK})
+        w->setEnabled(false);
+    // No results stand without a table.
+    summen_ = Summen{};
+    lOk_ = false;
+    for (int i = 1; i <= 5; ++i)
+        txt(i)->clear();
+    SETSLE(false);
+    ui_->SLE6->clear();
+    ui_->SLE6->setEnabled(false);
+    ui_->SLE5->setEnabled(true);
+    ui_->SLE5->clear();
+    ui_->SLE5->setFocus();
+}
+
+void SLEGRP_WND::LISTVIEWMOUSEBUTTONDOWN(int row)
+{
+    if (row < 0)
+        return;
+    nItem_ = row + 1;
+    DATEN2SLE();
+}
+
+void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
+{
+    const QString name = field->objectName();
+    const int n = name.mid(3).toInt();
+    if (n >= 1 && n <= 3) {
+        LETZTER_WERT = field->text();
+        if (MAXCONTROL(field->text())) {
+            field->clear();
+            field->setFocus();
+            return;
+        }
+        if (n == 1) {
+            const QString mode = settings().ErfassModus;
+            if (mode == QLatin1String("2")) {
+                sle(2)->setText(field->text());
+            } else if (mode == QLatin1String("1")) {
+                sle(2)->setText(field->text());
+                sle(3)->setText(field->text());
+                ui::current().processEvents();
+            }
+        }
+    } else if (n == 4) {
+        LETZTER_WERT = field->text();
+        if (toDouble(field->text()) > 99) {
+            field->clear();
+            field->setFocus();
+            return;
+        }
+    } else if (n == 5) {
+        const int anzahl = static_cast<int>(toDouble(field->text()));
+        if (anzahl <= 0 || !ui_->TXT5->text().isEmpty())
+            return;
+        // The rows stay unless the count changed; rows with points are replaced only on a Yes.
+        if (anzahl == static_cast<int>(alist_.size()))
+            return;
+        const bool punkte = std::any_of(alist_.begin(), alist_.end(), [](const Zeile& z) {
+            return !z[P1].isEmpty() || !z[P2].isEmpty() || !z[P3].isEmpty();
+        });
+        if (punkte && !ui::askYesNo(this, QStringLiteral("Hinweis"),
+                                    QStringLiteral("Die Tabelle enthält bereits erfasste "
+                                                   "Punkte.") +
+                                        kCrLf +
+                                        QStringLiteral("Soll eine neue Tabelle mit ") +
+                                        QString::number(anzahl) +
+                                        QStringLiteral(" Aufgaben erzeugt werden ?"),
+                                    ui::Reply::No)) {
+            field->setText(QString::number(alist_.size()));
+            return;
+        }
+        TABELLECREATE(nullptr);
+        return;
+    }
+    if (!cSle_.isEmpty() && name.endsWith(cSle_.right(1)) && n >= 1 && n <= 4 &&
+        field->text() != cString_) {
+        PSHRECHNE();
+        chk(5)->setChecked(true);
+        ui::current().processEvents();
+    }
+}
+
+void SLEGRP_WND::BUTTONCLICK(QCheckBox* box)
+{
+    if (box == chk(6)) {
+        CHK6_MERKER = box->isChecked();
+        return;
+    }
+    if (box == chk(5))
+        return;
+    if (box == chk(4) && !box->isChecked()) {
+        sle(4)->clear();
+        feldOffen(sle(4), false);
+        for (int i = 1; i <= 3; ++i) {
+            chk(i)->setChecked(true);
+            chk(i)->setEnabled(true);
+        }
+        if (seite_)
+            SETERFMODUS();
+        SETSLE(true);
+        return;
+    }
+    if (box == chk(4))
+        for (int i = 1; i <= 3; ++i) {
+            chk(i)->setChecked(false);
+            chk(i)->setEnabled(false);
+        }
+    SETSLE(false);
+    if (nItem_ == 0)
+        return;
+    SETSLE(true);
+    ui::current().processEvents();
+    // Row 1 becomes current and is shown, so that leaving its fields stores its own values.
+    nItem_ = 1;
+    waehleZeile(1);
+    DATEN2SLE();
+}
+
+bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (edit && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            focusNextChild();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (edit && edit != ui_->TXT5 && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && isVisible())
+            EDITFOCUSCHANGE(edit);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (watched == ui_->LISTVIEW1->viewport() && ui_->LISTVIEW1->rowCount() > 0 &&
+            !ui_->LISTVIEW1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+            return true;
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(event);
+        if (d->mimeData()->hasUrls()) {
+            d->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(event);
+        QStringList files;
+        for (const QUrl& u : d->mimeData()->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+        DROP(qobject_cast<QWidget*>(watched), files);
+        d->acceptProposedAction();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DRUCKTABELLE(QWidget* shell, const QString& rights)
+{
+    if (!shell::requireRight(shell, rights, 28788))
+        return;
+    SLEGRP_WND window(shell);
+    if (window.SETUP(nullptr, QStringLiteral("Test")))
+        ui::current().exec(window);
+}
+
+} // namespace edk::groups
