@@ -966,9 +966,19 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // The handler runs once the focus has arrived at its new field, as it moves the focus
+        // itself.
         if (edit && edit != ui_->TXT5 && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason && isVisible())
-            EDITFOCUSCHANGE(edit);
+            reason != Qt::PopupFocusReason && isVisible()) {
+            QPointer<QLineEdit> field(edit);
+            QMetaObject::invokeMethod(
+                this,
+                [this, field] {
+                    if (field && isVisible())
+                        EDITFOCUSCHANGE(field);
+                },
+                Qt::QueuedConnection);
+        }
         break;
     }
     case QEvent::MouseButtonPress:
