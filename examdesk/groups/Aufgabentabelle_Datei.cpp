@@ -13,6 +13,7 @@
 #include "examdesk/groups/Window_KONFIG.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -26,14 +27,21 @@ const QString kMarker = QStringLiteral("Liesmich.txt");
 const QString kKopfSpalten = QStringLiteral("Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe");
 constexpr int kMaxZeilenlaenge = 1000;
 
+// The marker in any case. The usual spellings are probed directly, so that a folder of many
+// tables is read through only when the marker is spelled otherwise or missing.
 bool hatMarker(const QString& ordner)
 {
-    const QDir dir(ordner);
-    if (!dir.exists())
-        return false;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        if (name.compare(kMarker, Qt::CaseInsensitive) == 0)
+    for (const char* name : {"Liesmich.txt", "Liesmich.Txt", "LIESMICH.TXT", "liesmich.txt"})
+        if (QFileInfo(ordner + QLatin1String(name)).isFile())
             return true;
+    if (!QFileInfo(ordner).isDir())
+        return false;
+    QDirIterator it(ordner, {kMarker}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().compare(kMarker, Qt::CaseInsensitive) == 0)
+            return true;
+    }
     return false;
 }
 

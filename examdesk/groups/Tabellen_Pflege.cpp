@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+
+#include <map>
 
 namespace edk::groups
 {
@@ -129,12 +132,45 @@ void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const Tabel
 
 void TABELLENNACHLOESCHEN(QWidget* owner, const TabellenStand& satz)
 {
-    const std::pair<QString, QString> teile[2] = {{QStringLiteral("1"), satz.jahr},
-                                                  {QStringLiteral("2"), satz.jahrG}};
-    for (const auto& [teil, zeitraum] : teile)
-        for (const QFileInfo& fi : TABELLENDESPRUEFLINGS(teil, zeitraum, satz.name, satz.avnr))
-            if (!QFile::remove(fi.absoluteFilePath()))
-                loeschFehler(owner, fi.absoluteFilePath(), satz.name);
+    TABELLENNACHLOESCHEN(owner, std::vector<TabellenStand>{satz});
+}
+
+void TABELLENNACHLOESCHEN(QWidget* owner, const std::vector<TabellenStand>& saetze)
+{
+    // One listing per part and period; each file is matched by the key behind one of its "_".
+    std::map<std::pair<QString, QString>, QHash<QString, int>> gruppen;
+    for (int i = 0; i < static_cast<int>(saetze.size()); ++i) {
+        const TabellenStand& s = saetze[i];
+        const QString key = TABELLENSCHLUESSEL(s.name, s.avnr);
+        for (const auto& [teil, zeitraum] :
+             {std::pair{QStringLiteral("1"), s.jahr}, std::pair{QStringLiteral("2"), s.jahrG}})
+            if (gueltigerZeitraum(zeitraum))
+                gruppen[{teil, zeitraum}].insert(key, i);
+    }
+    for (const auto& [teilZeitraum, keys] : gruppen) {
+        const auto& [teil, zeitraum] = teilZeitraum;
+        const QString ordner = tabellenOrdner(zeitraum.right(4));
+        if (ordner.isEmpty())
+            continue;
+        for (const QFileInfo& fi : tables::HOLETABELLEN(teil, zeitraum, ordner)) {
+            const QString name = fi.fileName();
+            if (!name.endsWith(kTab))
+                continue;
+            const QString ohne = name.left(name.size() - kTab.size());
+            for (int pos = ohne.lastIndexOf(QLatin1Char('_')); pos >= 0;
+                 pos = ohne.lastIndexOf(QLatin1Char('_'), pos - 1)) {
+                const auto it = keys.constFind(ohne.mid(pos + 1));
+                if (it == keys.constEnd()) {
+                    if (pos == 0)
+                        break;
+                    continue;
+                }
+                if (!QFile::remove(fi.absoluteFilePath()))
+                    loeschFehler(owner, fi.absoluteFilePath(), saetze[it.value()].name);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace edk::groups

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <vector>
 
 class QWidget;
 
@@ -44,5 +45,7 @@ void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const Tabel
 
 // After a deletion of a record: erases its tables of both parts.
 void TABELLENNACHLOESCHEN(QWidget* owner, const TabellenStand& satz);
+// The same for the records of a list deletion, reading each folder once.
+void TABELLENNACHLOESCHEN(QWidget* owner, const std::vector<TabellenStand>& saetze);
 
 } // namespace edk::groups

@@ -697,13 +697,17 @@ void SLEGRP_WND::CREATELISTVIEW()
     spaltenAngelegt_ = true;
     QTableWidget* l = ui_->LISTVIEW1;
     l->setColumnCount(SPALTEN);
-    const int zeichen = l->fontMetrics().averageCharWidth();
+    const QFontMetrics fm = l->fontMetrics();
+    const int zeichen = fm.horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < SPALTEN; ++c) {
-        auto* kopf = new QTableWidgetItem(QString::fromUtf8(kSpalten[c].titel));
+        const QString titel = QString::fromUtf8(kSpalten[c].titel);
+        auto* kopf = new QTableWidgetItem(titel);
         kopf->setData(Qt::UserRole, QLatin1String(kSpalten[c].name));
         l->setHorizontalHeaderItem(c, kopf);
-        l->setColumnWidth(c, (kSpalten[c].breite + 2) * zeichen);
+        l->setColumnWidth(c, std::max((kSpalten[c].breite + 2) * zeichen,
+                                      fm.horizontalAdvance(titel) + 2 * zeichen));
     }
+    l->verticalHeader()->setDefaultSectionSize(fm.height() + 6);
     l->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -66,14 +66,18 @@ TEST_F(UpkeepTest, LookupFindsExactlyTheCandidatesTables)
 
 TEST_F(UpkeepTest, DeletionErasesBothParts)
 {
-    TABELLENNACHLOESCHEN(nullptr, a());
-    EXPECT_EQ(dateien(t24), [&] {
-        QStringList l = fremde;
-        l.sort();
-        return l;
-    }());
-    EXPECT_TRUE(dateien(t23).isEmpty());
-    EXPECT_TRUE(ui->boxes.empty());
+    QStringList bleiben = fremde;
+    bleiben.sort();
+    for (const bool liste : {false, true}) {
+        SetUp();
+        if (liste) // the list deletion, with a candidate that has no tables
+            TABELLENNACHLOESCHEN(nullptr, std::vector<TabellenStand>{{"Zz", "1", "2024SO", ""}, a()});
+        else
+            TABELLENNACHLOESCHEN(nullptr, a());
+        EXPECT_EQ(dateien(t24), bleiben) << liste;
+        EXPECT_TRUE(dateien(t23).isEmpty()) << liste;
+        EXPECT_TRUE(ui->boxes.empty()) << liste;
+    }
 }
 
 TEST_F(UpkeepTest, NameChangeRenamesInBothParts)

@@ -1,0 +1,157 @@
+// Three timings of the task tables, each against its target:
+//   1. a series of 100 tables of 40 tasks read, computed and printed to PDF (< 3 s);
+//   2. the tables of 500 candidates erased from a folder of 10,000 tables (< 2 s);
+//   3. one entry step of the batch capture window (store, compute, refill the list) on a table
+//      of 99 rows (< 20 ms, the mean of 200 steps).
+//
+//   bench_tasktables [output.pdf]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
+#include "examdesk/groups/Aufgabentabelle_Druck.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Window_SLEGRP.h"
+#include "platform/printkit/kit.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace edk::groups;
+
+namespace
+{
+
+void report(const char* what, qint64 ms, qint64 target, const char* unit = "ms")
+{
+    std::printf("%-58s %8lld %s (target < %lld %s: %s)\n", what, static_cast<long long>(ms), unit,
+                static_cast<long long>(target), unit, ms < target ? "met" : "MISSED");
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+qint64 series(const QString& dir, const QString& pdf)
+{
+    QStringList files;
+    for (int t = 0; t < 100; ++t) {
+        Zeilen z = neueTabelle(40);
+        for (int i = 0; i < 40; ++i) {
+            z[i][P1] = QString::number((t + i) % 101);
+            z[i][P2] = QString::number((t * 3 + i) % 101);
+            z[i][P3] = QString::number((t * 7 + i) % 101);
+            z[i][AUFG] = QStringLiteral("Prüfaufgabe %1").arg(i + 1);
+        }
+        RECHNE(z);
+        const QString f = dir + QStringLiteral("/24SO1GP1_Planung_14_Kandidat%1.TAB").arg(t);
+        tabelleSchreiben(f, tabellenText({QStringLiteral("01.05.2024 10:00:00"),
+                                          QStringLiteral("GP1;Energie;SOMMER 2024"),
+                                          QStringLiteral("Planung Zeile 1: Schaltplan"),
+                                          QStringLiteral("Name;1;A;B;C")},
+                                         z, true));
+        files << f;
+    }
+    edk::PrintSettings ps;
+    edk::setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+    QElapsedTimer timer;
+    timer.start();
+    edk::AUSGABE doc(QStringLiteral("Stapel"));
+    doc.DOC_SEITEN_MODUS();
+    for (const QString& f : files) {
+        const auto t = TABELLELESEN(nullptr, f);
+        Zeilen z = zeilenAusDatei(t->zeilen, true);
+        RECHNE(z);
+        tabelleDrucken(nullptr, doc, kopfMenueModus(t->texte), z, true, QString(), ps);
+    }
+    const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);
+    const qint64 ms = timer.elapsed();
+    std::printf("series: %d pages, result %d, %lld bytes\n", doc.DOC_ANZAHL_SEITEN(), rc,
+                static_cast<long long>(QFileInfo(pdf).size()));
+    return ms;
+}
+
+qint64 erase(const QString& dataPath)
+{
+    const QString folder = dataPath + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
+    QDir().mkpath(folder);
+    write(folder + QStringLiteral("Liesmich.Txt"), "1_EnGeb\r\n");
+    std::vector<TabellenStand> candidates;
+    for (int c = 0; c < 500; ++c) {
+        const TabellenStand s{QStringLiteral("Kandidat %1").arg(c), QString::number(100000 + c),
+                              QStringLiteral("2024SO"), QStringLiteral("2024SO")};
+        candidates.push_back(s);
+        const QString key = TABELLENSCHLUESSEL(s.name, s.avnr);
+        for (int t = 0; t < 20; ++t)
+            write(folder + QStringLiteral("24SO1GP%1_Gruppe%2_%3_").arg(1 + t % 2).arg(t / 4).arg(t) +
+                      key + QStringLiteral(".TAB"),
+                  "T;x\r\n");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    TABELLENNACHLOESCHEN(nullptr, candidates); // the list deletion's call
+    const qint64 ms = timer.elapsed();
+    std::printf("erase: %lld tables left\n",
+                static_cast<long long>(QDir(folder).entryList({QStringLiteral("*.TAB")}).size()));
+    return ms;
+}
+
+double entryStep()
+{
+    SLEGRP_WND w(nullptr);
+    w.SETUP(nullptr, QStringLiteral("Test"));
+    w.sle(5)->setText(QStringLiteral("99"));
+    for (int i = 1; i <= 3; ++i)
+        w.chk(i)->setChecked(true);
+    qint64 ns = 0;
+    int steps = 0;
+    for (int round = 0; round < 3; ++round) {
+        w.TABELLECREATE(nullptr); // row 1 current, 98 steps to the last row
+        QElapsedTimer timer;
+        timer.start();
+        for (int s = 0; s < 98; ++s, ++steps) {
+            w.sle(1)->setText(QString::number(s % 101));
+            w.sle(2)->setText(QString::number((s * 3) % 101));
+            w.sle(3)->setText(QString::number((s * 7) % 101));
+            w.PSHRECHNE();
+        }
+        ns += timer.nsecsElapsed();
+    }
+    return double(ns) / 1e6 / steps;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi quiet;
+    QTemporaryDir tmp;
+    const QString dataPath = tmp.path() + QStringLiteral("/DATEN/");
+    QDir().mkpath(dataPath);
+    tables::setDataPath(dataPath);
+    edk::settings().Beruf = QStringLiteral("1");
+    const QString pdf = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.filePath("serie.pdf");
+
+    report("series of 100 tables of 40 tasks to PDF", series(tmp.path(), pdf), 3000);
+    report("erasing the tables of 500 candidates among 10,000", erase(dataPath), 2000);
+    const double step = entryStep();
+    std::printf("%-58s %8.2f ms (target < 20 ms: %s)\n", "one entry step on 99 rows", step,
+                step < 20 ? "met" : "MISSED");
+    return 0;
+}
