@@ -130,7 +130,7 @@ class TaskTest : public groupstest::GroupsTest
     static QString python(const QString& script, const QStringList& args)
     {
         QString out;
-        const int rc = testsupport::runProgram(QStringLiteral("python3"),
+        const int rc = testsupport::runProgram(testsupport::systemPython(),
                                                QStringList{QStringLiteral("-c"), script} + args,
                                                &out);
         EXPECT_EQ(rc, 0) << out.toStdString();

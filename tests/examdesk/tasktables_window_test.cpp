@@ -3,6 +3,8 @@
 // modes 3, 2 and 1, the hand-over, the unsaved-changes question, saving, drops, the count
 // field, the examiner boxes, the entry-mode dialog and the points field.
 #include "examdesk/groups/SLEMASKE.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "tasktables_fixture.h"
 
@@ -28,14 +30,14 @@ void pump()
         QCoreApplication::processEvents();
 }
 
-// Types `text` into the field and leaves it with Tab.
-void tippe(QLineEdit* e, const QString& text)
+// Types `text` into the field and leaves it with Tab (or Enter, which moves on the same way).
+void tippe(QLineEdit* e, const QString& text, Qt::Key key = Qt::Key_Tab)
 {
     e->setFocus();
     pump();
     e->selectAll();
     QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Tab);
+    QTest::keyClick(e, key);
     pump();
 }
 
@@ -103,6 +105,35 @@ TEST_F(WindowTest, CaptionsAndModes)
     EXPECT_EQ(edk::settings().TabPath, tabellen) << "the current period's folder";
 }
 
+TEST_F(WindowTest, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
+{
+    edk::shell::LocalShellEnvironment env(root.file("shell.ini"));
+    env.programDir = root.path() + "/";
+    env.data = dp;
+    env.install = dp;
+    env.temp = root.path() + "/";
+    env.endFlag = true;
+    edk::shell::STANDARDSHELLWINDOW shell(env);
+    shell.setAttribute(Qt::WA_DontShowOnScreen);
+    QStringList opened;
+    const auto saved = slegrpDienste().oeffnen;
+    slegrpDienste().oeffnen = [&](QWidget*, const QString& folder) { opened << folder; };
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto& t = dynamic_cast<SLEGRP_WND&>(d);
+        EXPECT_EQ(t.parent(), &shell);
+        t.button("PSHEXPLORER")->click();
+        return int(QDialog::Rejected);
+    });
+    for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
+        ui->dialogs.clear();
+        env.currentRights = rights;
+        shell.runCommand(28788);
+        EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
+    }
+    slegrpDienste().oeffnen = saved;
+    EXPECT_EQ(opened, QStringList{tabellen});
+}
+
 TEST_F(WindowTest, MasterOfTheConfigurationWindowLoads)
 {
     makeTable(table("2024SO"), standardRecords());
@@ -146,7 +177,7 @@ TEST_F(WindowTest, WalkInEntryModes)
         EXPECT_EQ(w->sle(2)->isEnabled(), QString(c.mode) == "3") << c.mode;
         for (const auto& [f, t] : c.typed) {
             EXPECT_EQ(w->nItem(), 1) << c.mode;
-            tippe(w->sle(f), t);
+            tippe(w->sle(f), t, QString(c.mode) == "2" ? Qt::Key_Return : Qt::Key_Tab);
         }
         EXPECT_EQ(w->nItem(), 2) << c.mode << ": the last open field moves on";
         const Zeile& z = w->zeilen()[0];
