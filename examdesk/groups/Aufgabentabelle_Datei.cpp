@@ -91,6 +91,12 @@ QString TABPATHCONTROL(const QString& kurzZeitraum)
     return ordner;
 }
 
+QString berufsName()
+{
+    const int i = static_cast<int>(toDouble(tables::beruf()));
+    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
+}
+
 QString kurzZeitraumAusTitel(const QString& titel)
 {
     const QString t = titel.trimmed();

@@ -42,6 +42,9 @@ QString tabellenOrdner(const QString& kurzZeitraum);
 // tabellenOrdner, stored as the run's settings().TabPath (the settings store is not written).
 QString TABPATHCONTROL(const QString& kurzZeitraum);
 
+// The name of the installation's trade area (setting Beruf), empty for an unknown code.
+QString berufsName();
+
 // "SOMMER 2024" -> "24SO", "WINTER 2024" -> "24WI".
 QString kurzZeitraumAusTitel(const QString& zeitraumTitel);
 

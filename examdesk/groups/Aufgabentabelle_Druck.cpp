@@ -28,12 +28,6 @@ int zeilenhoehe(int h)
     return h + h / 7;
 }
 
-QString berufsName()
-{
-    const int i = static_cast<int>(toDouble(tables::beruf()));
-    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
-}
-
 QString text(const QStringList& l, int i)
 {
     return i < l.size() ? l.at(i) : QString();

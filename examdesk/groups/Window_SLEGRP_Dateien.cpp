@@ -1,0 +1,393 @@
+// SLEGRP_WND, second part: the table files (names, reading, building, writing), the file
+// commands of the window (save, load, the unsaved-changes question, the folder, drops, task
+// texts) and printing. The window itself, the hand-over and the task entry are in
+// Window_SLEGRP.cpp.
+#include "examdesk/groups/Window_SLEGRP.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/groups/Aufgabentabelle_Druck.h"
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_SLEGRP_WND.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+const QString kTabFilter = QStringLiteral("*.TAB (*.TAB);;Alle Dateien (*.*)");
+
+} // namespace
+
+// ---- table files --------------------------------------------------------------------------------
+
+QString SLEGRP_WND::TABELLENNAME(const QString& kind)
+{
+    AufgabentabelleErfassung* e = erfassung();
+    if (!e || zeilenNummer() == 0)
+        return {};
+    const QString kurz = kurzZeitraumAusTitel(e->ZEITRAUM());
+    const QString ordner = TABPATHCONTROL(kurz);
+    if (ordner.isEmpty())
+        return {};
+    const Textzeilen gruppe = seite_->GRUPPE();
+    const QString titel = seite_->seitenTitel();
+    const QString ug = zelltext(gruppe, zeilenNummer(), 1);
+    if (kind == QLatin1String("LEER")) {
+        const QString nachUg =
+            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug, QStringLiteral("LEER"));
+        // Masters of the configuration window carry the designation in place of the UG entry.
+        const QString nachBezeichnung =
+            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, bezeichnung(),
+                                       QStringLiteral("LEER"));
+        return QFileInfo::exists(nachUg) || !QFileInfo::exists(nachBezeichnung) ? nachUg
+                                                                                : nachBezeichnung;
+    }
+    const QStringList p = e->PRUEFUNG();
+    return ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug,
+                                      TABELLENSCHLUESSEL(p.value(0), p.value(6)));
+}
+
+bool SLEGRP_WND::TESTNAME()
+{
+    const QString name = TABELLENNAME(QStringLiteral("NAME"));
+    return !name.isEmpty() &&
+           (QFileInfo::exists(name) || QFileInfo::exists(aelteresNamensformat(name)));
+}
+
+std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
+{
+    std::optional<GeleseneTabelle> t = groups::TABELLELESEN(this, cDatei_);
+    if (t) {
+        atexte_ = t->texte;
+        ui_->SLE5->setText(QString::number(t->zeilen.size()));
+    }
+    return t;
+}
+
+void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
+{
+    CREATELISTVIEW();
+    const bool geladen = lines && !lines->empty();
+    alist_ = geladen ? zeilenAusDatei(*lines, chk(5)->isChecked())
+                     : neueTabelle(static_cast<int>(toDouble(ui_->SLE5->text())));
+    nItem_ = alist_.empty() ? 0 : 1;
+    if (nItem_)
+        DATEN2SLE();
+    RECHNE();
+    if (seite_) {
+        ui_->PSHSAVE->setEnabled(true);
+        lChange_ = true;
+    }
+}
+
+bool SLEGRP_WND::TABELLESCHREIBEN()
+{
+    if (!shell::requireRight(this, shell::Right::Capture))
+        return false;
+    ui::current().processEvents();
+    AufgabentabelleErfassung* e = erfassung();
+    const bool alle = chk(5)->isChecked();
+    QStringList kopf;
+    kopf << jetzt().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName() + QLatin1Char(';') +
+                zeitraumTitel();
+    kopf << (seite_ ? seite_->seitenTitel() : QString()) + QStringLiteral(" Zeile ") +
+                QString::number(zeilenNummer()) + QStringLiteral(": ") + bezeichnung();
+    if (alle && e)
+        kopf << QStringList(e->PRUEFUNG().mid(0, 5)).join(QLatin1Char(';'));
+    const bool ok = tabelleSchreiben(cDatei_, tabellenText(kopf, alist_, alle));
+    if (ok)
+        ui::information(this, QStringLiteral("Tabelle schreiben"),
+                        QStringLiteral("die Tabelle wurde geschrieben !"));
+    else
+        ui::information(this, QStringLiteral("Tabelle erzeugen"),
+                        QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
+    // Only the candidate's table with all data ends the unsaved state.
+    if (ok && alle)
+        lChange_ = false;
+    return ok && alle;
+}
+
+// ---- file commands -------------------------------------------------------------------------------
+
+void SLEGRP_WND::ordnerMerken(const QString& file)
+{
+    const QString ordner = PFADNAME(file);
+    if (ordner == settings().TabPath)
+        return;
+    settings().TabPath = ordner;
+    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"), ordner,
+                       false);
+}
+
+bool SLEGRP_WND::PSHSAVE()
+{
+    if (!seite_)
+        return false;
+    const bool band = imWichtungsband(toDouble(ui_->TXT4->text()));
+    QString ziel;
+    if (lOk_ && band) {
+        ziel = TABELLENNAME(QStringLiteral("NAME"));
+    } else {
+        if (!band)
+            ui::information(
+                this, QStringLiteral("Wichtiger Hinweis"),
+                QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
+                               "liegen.\r\nAndernfalls kann die Tabelle nur als temporäre "
+                               "LEER-Tabelle gespeichert werden."));
+        ziel = TABELLENNAME(QStringLiteral("LEER"));
+        chk(5)->setChecked(false);
+        if (QFileInfo::exists(ziel) &&
+            !ui::askYesNo(this, QStringLiteral("Wichtiger Hinweis !"),
+                          QStringLiteral("Die Tabelle kann erst unter dem Namen des Prüflings "
+                                         "gespeichert werden, wenn alle Eingabe-Zeilen gefüllt "
+                                         "sind !\r\nDie leere Master-Tabelle ist bereits "
+                                         "vorhanden !\r\n\r\nSoll die leere Datei erneut "
+                                         "gespeichert werden ?")))
+            return false;
+    }
+    ui::current().processEvents();
+    const Zeilen kopie = alist_;
+    const QString datei = ui::current().saveFileName(
+        this, QStringLiteral("Tabelle speichern in Pfad: ") + ordnerHinweis(settings().TabPath),
+        ziel, kTabFilter);
+    alist_ = kopie;
+    FILLLISTVIEW();
+    if (datei.isEmpty())
+        return false;
+    cDatei_ = datei;
+    ordnerMerken(datei);
+    const bool gespeichert = TABELLESCHREIBEN();
+    ui_->PSHRECHNE->setEnabled(false);
+    return gespeichert;
+}
+
+void SLEGRP_WND::PSHLADE()
+{
+    QString name = TABELLENNAME(QStringLiteral("NAME"));
+    if (!QFileInfo::exists(name) && name.contains(QChar(127)))
+        name = aelteresNamensformat(name);
+    cDatei_ = name;
+    if (!QFileInfo::exists(name)) {
+        if (!ui::askYesNo(this, QStringLiteral("Hinweis !"),
+                          QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
+                                         "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
+                                         "einem anderen Pfad geladen werden ?")))
+            return;
+        const QString datei = ui::current().openFileName(
+            this,
+            QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+            settings().TabPath, QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
+        if (datei.isEmpty()) {
+            ui_->SLE5->setFocus();
+            return;
+        }
+        cDatei_ = datei;
+        ui_->SLE5->setEnabled(false);
+        ordnerMerken(datei);
+    }
+    ui_->TXT5->setText(pfadAnzeige(cDatei_));
+    chk(5)->setChecked(true);
+    ui::current().processEvents();
+    if (cDatei_.isEmpty())
+        return;
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty())
+        TABELLECREATE(&t->zeilen);
+}
+
+void SLEGRP_WND::PSHLADELEER()
+{
+    chk(5)->setChecked(false);
+    const QString name = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
+    cDatei_ = name;
+    if (name.isEmpty() || !QFileInfo::exists(name)) {
+        if (seite_) {
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("Die Tabelle") + kCrLf + name + kCrLf +
+                                QStringLiteral("gibt es nocht nicht !") + kCrLf +
+                                QStringLiteral("Die leere Tabelle muss erst einmal generiert "
+                                               "werden."));
+            ui_->SLE5->setFocus();
+            return;
+        }
+        const QString datei = ui::current().openFileName(
+            this,
+            QStringLiteral("Leere Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+            settings().TabPath,
+            QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Dateien (*.*)"));
+        if (datei.isEmpty())
+            return;
+        cDatei_ = datei;
+        ui_->SLE5->setEnabled(false);
+        ordnerMerken(datei);
+    }
+    ui_->TXT5->setText(pfadAnzeige(cDatei_));
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty())
+        TABELLECREATE(&t->zeilen);
+    lChange_ = false;
+}
+
+bool SLEGRP_WND::WARNSAVE()
+{
+    if (!seite_)
+        return false;
+    const ui::Reply r = ui::current().box(
+        this, ui::Kind::Question, QStringLiteral("Wichtige Warnung !"),
+        QStringLiteral("Sie haben die Tabelle") + kCrLf + cDatei_ + kCrLf +
+            QStringLiteral("seit letztem Aufruf nicht erneut gespeichert!") + kCrLf + kCrLf +
+            QStringLiteral("Soll dieser Vorgang jetzt durchgeführt werden ?") + kCrLf + kCrLf +
+            QStringLiteral("Hinweis: Bei Abbrechen bleibt das Fenster offen."),
+        ui::Buttons::YesNoCancel, ui::Reply::Yes);
+    if (r == ui::Reply::Yes)
+        return !PSHSAVE(); // a save that kept no points keeps the window open
+    if (r == ui::Reply::No) {
+        lChange_ = false;
+        return false;
+    }
+    return true;
+}
+
+void SLEGRP_WND::PSHEXPLORER()
+{
+    const QString ordner = settings().TabPath.isEmpty() ? DATENPFAD() : settings().TabPath;
+    if (slegrpDienste().oeffnen)
+        slegrpDienste().oeffnen(this, ordner);
+}
+
+void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
+{
+    if ((target != ui_->LISTVIEW1 && target != ui_->LISTVIEW1->viewport() &&
+         target != ui_->TXT5) ||
+        files.isEmpty() || !QFileInfo(files.first()).isFile())
+        return;
+    cDatei_ = files.first();
+    const std::optional<GeleseneTabelle> t = TABELLELESEN();
+    if (t && !t->zeilen.empty()) {
+        TABELLECREATE(&t->zeilen);
+        ui_->TXT5->setText(cDatei_);
+        ui_->SLE5->setEnabled(false);
+        return;
+    }
+    ui::information(this, QStringLiteral("Fehler"), QStringLiteral("Keine gültige Tabelle !"));
+    PSHRESET();
+}
+
+void SLEGRP_WND::PSHAUTO()
+{
+    QString basis = ui_->SLE6->text().remove(QLatin1Char(';'));
+    if (basis.isEmpty())
+        basis = QStringLiteral("Aufgabe ");
+    for (size_t i = 0; i < alist_.size(); ++i)
+        alist_[i][AUFG] = basis + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+    FILLLISTVIEW();
+    waehleZeile(nItem_);
+    lChange_ = true;
+}
+
+void SLEGRP_WND::PSHTEXT()
+{
+    if (nItem_ >= 1 && nItem_ <= static_cast<int>(alist_.size()))
+        alist_[nItem_ - 1][AUFG] = ui_->SLE6->text().remove(QLatin1Char(';'));
+    FILLLISTVIEW();
+    waehleZeile(nItem_);
+    NAECHSTERITEM();
+    ui_->SLE6->setFocus();
+    lChange_ = true;
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+void SLEGRP_WND::PSHDRUCK(const QStringList* files)
+{
+    if (files && files->isEmpty())
+        return;
+    const int anzahl = files ? static_cast<int>(files->size()) : 1;
+    // The values go to the page only when they could be handed over by OK.
+    if (seite_ && summen_.uebergabe())
+        PSHOK(true);
+    if (lChange_ && WARNSAVE())
+        return;
+    PrintSettings ps = printSettings();
+    ps.SName = QStringLiteral("ARIAL");
+    setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+
+    QPointer<SLEGRP_WND> self(this);
+    QStringList ohneAufgaben;
+    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Stapel"));
+    QWidget* hauptfenster = shell::GETSHELL(this);
+    if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
+        doc->DOC_DRUCKEN_TRUE()) {
+        doc->DOC_SEITEN_MODUS();
+        for (int i = 0; i < anzahl && self && !ABBRUCH_ANGEFORDERT; ++i) {
+            if (files) {
+                cDatei_ = files->at(i);
+                ui_->TXT5->setText(pfadAnzeige(cDatei_));
+                if (!cDatei_.contains(QLatin1String(".TAB"), Qt::CaseInsensitive))
+                    continue;
+                chk(5)->setChecked(!cDatei_.toUpper().contains(QLatin1String("LEER.TAB")));
+                ui::current().processEvents();
+                const std::optional<GeleseneTabelle> t = TABELLELESEN();
+                if (!t || t->zeilen.empty()) {
+                    ohneAufgaben << cDatei_;
+                    continue;
+                }
+                TABELLECREATE(&t->zeilen);
+            }
+            AufgabentabelleErfassung* e = erfassung();
+            const DruckKopf kopf =
+                e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
+                  : kopfMenueModus(atexte_);
+            tabelleDrucken(this, *doc, kopf, alist_, chk(5)->isChecked(),
+                           PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
+        }
+    }
+    doc->DOC_VERARBEITEN();
+    if (!self)
+        return;
+    if (!ohneAufgaben.isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
+                                       "gedruckt:") +
+                            kCrLf + ohneAufgaben.join(kCrLf));
+    if (CHK6_MERKER)
+        schliessen();
+}
+
+void SLEGRP_WND::PSHDRUCKSERIE()
+{
+    const QStringList files = ui::current().openFileNames(
+        this, QStringLiteral("Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
+        settings().TabPath,
+        QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Tabellen (*.TAB);;"
+                       "Alle Dateien (*.*)"));
+    if (files.isEmpty())
+        return;
+    QPointer<SLEGRP_WND> self(this);
+    ui_->PSHDRUCKSERIE->setEnabled(false);
+    ordnerMerken(files.first());
+    PSHDRUCK(&files);
+    if (self)
+        ui_->PSHDRUCKSERIE->setEnabled(true);
+}
+
+} // namespace edk::groups
