@@ -178,21 +178,30 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_LE(600 + 50 * (rows + 1), edk::DRUCK_SEITENHOEHE - 100);
 }
 
+namespace
+{
+
+// Prints a new table of `n` tasks from the window on the stand-in page into `pdf`.
+void drucke(StubErfassung& erf, ui::ScriptedUi& ui, int n, const QString& pdf)
+{
+    SLEGRP_WND w(erf.seite);
+    ASSERT_TRUE(w.SETUP(erf.seite, "SLE1"));
+    w.sle(5)->setText(QString::number(n));
+    w.TABELLECREATE(nullptr);
+    w.chk(5)->setChecked(true);
+    ui.replies = {ui::Reply::No}; // unsaved changes: do not save
+    ui.dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+    w.PSHDRUCK();
+}
+
+} // namespace
+
 TEST_F(PrintTest, WindowPrintsToPdf)
 {
     StubErfassung erf;
     const QString pdf = root.file("tabelle.pdf");
-    {
-        SLEGRP_WND w(erf.seite);
-        ASSERT_TRUE(w.SETUP(erf.seite, "SLE1"));
-        w.sle(5)->setText("3");
-        w.TABELLECREATE(nullptr);
-        w.chk(5)->setChecked(true);
-        ui->replies = {ui::Reply::No}; // unsaved changes: do not save
-        ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
-        w.PSHDRUCK();
-        EXPECT_TRUE(erf.seite->updates.empty()) << "no hand-over without points";
-    }
+    drucke(erf, ui.get(), 3, pdf);
+    EXPECT_TRUE(erf.seite->updates.empty()) << "no hand-over without points";
     const pdfprobe::Layout l = pdfprobe::read(pdf);
     ASSERT_TRUE(l.ok) << l.error.toStdString();
     ASSERT_EQ(l.pageCount(), 1);
@@ -205,6 +214,30 @@ TEST_F(PrintTest, WindowPrintsToPdf)
     ASSERT_TRUE(nr && pruefer);
     EXPECT_NEAR(nr->yMin, 100 + 600, 40) << "the tables start at 600 below the top margin";
     EXPECT_LT(pruefer->yMax, nr->yMin);
+}
+
+TEST_F(PrintTest, NinetyNineTasksContinueOnFurtherPdfPages)
+{
+    StubErfassung erf;
+    const QString pdf = root.file("lang.pdf");
+    drucke(erf, ui.get(), 99, pdf);
+    const pdfprobe::Layout l = pdfprobe::read(pdf);
+    ASSERT_TRUE(l.ok) << l.error.toStdString();
+    const int n = l.pageCount();
+    ASSERT_GT(n, 1);
+    for (int p = 1; p <= n; ++p) {
+        EXPECT_TRUE(l.word(p, "Nr.")) << p << ": column headings on every page";
+        EXPECT_TRUE(l.line(p, "Bewertung der Einzelaufgaben aus GP1")) << p;
+        EXPECT_EQ(bool(l.line(p, "kfm.gerundeten")), p == n) << p;
+        EXPECT_EQ(bool(l.line(p, "Punkte-Notenschlüssel")), p == n) << p;
+    }
+    EXPECT_TRUE(l.word(1, "01"));
+    EXPECT_TRUE(l.word(n, "99"));
+    // Every row above the grade key of its page.
+    const pdfprobe::Box* key = l.line(n, "Punkte-Notenschlüssel");
+    for (const pdfprobe::Box& b : l.words)
+        if (b.page == n && b.text == "99")
+            EXPECT_LT(b.yMax, key->yMin);
 }
 
 TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
