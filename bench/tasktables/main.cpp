@@ -96,7 +96,8 @@ qint64 erase(const QString& dataPath)
         candidates.push_back(s);
         const QString key = TABELLENSCHLUESSEL(s.name, s.avnr);
         for (int t = 0; t < 20; ++t)
-            write(folder + QStringLiteral("24SO1GP%1_Gruppe%2_%3_").arg(1 + t % 2).arg(t / 4).arg(t) +
+            write(folder +
+                      QStringLiteral("24SO1GP%1_Gruppe%2_%3_").arg(1 + t % 2).arg(t / 4).arg(t) +
                       key + QStringLiteral(".TAB"),
                   "T;x\r\n");
     }

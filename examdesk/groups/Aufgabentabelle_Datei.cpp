@@ -107,10 +107,9 @@ QString tabellenDateiname(const QString& kurzZeitraum, const QString& teilName,
                           const QString& gruppenTitel, const QString& unterbereich,
                           const QString& endung)
 {
-    const QString vorne = DATEINAMENTEXT(nullptr, kurzZeitraum + tables::beruf() + teilName +
-                                                       QLatin1Char('_') + gruppenTitel +
-                                                       QLatin1Char('_') + unterbereich +
-                                                       QLatin1Char('_'));
+    const QString vorne = DATEINAMENTEXT(
+        nullptr, kurzZeitraum + tables::beruf() + teilName + QLatin1Char('_') + gruppenTitel +
+                     QLatin1Char('_') + unterbereich + QLatin1Char('_'));
     return vorne + endung + QStringLiteral(".TAB");
 }
 

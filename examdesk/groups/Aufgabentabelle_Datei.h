@@ -60,7 +60,7 @@ QString aelteresNamensformat(const QString& pfad);
 // --- reading -----------------------------------------------------------------------------------
 
 struct GeleseneTabelle {
-    QStringList texte;             // the "T" lines without their first two characters
+    QStringList texte;               // the "T" lines without their first two characters
     std::vector<QStringList> zeilen; // the "W" lines split at ";" (first element "W")
 };
 // Reads a task table through BIN_OPEN and STRING_LES. nullopt when the file cannot be opened

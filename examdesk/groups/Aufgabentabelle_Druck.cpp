@@ -1,10 +1,10 @@
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
-#include "common/foundation/Funktionen_Datum.h"
-#include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Notentabelle.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -56,8 +56,8 @@ void kopfZeichnen(AUSGABE& doc, const DruckKopf& kopf, bool alle, const QString&
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
     const std::int32_t l = zeilenhoehe(ps.SG2);
     const QStringList p = alle ? kopf.person : QStringList();
-    const QString datum =
-        alle ? jetzt().date().toString(QStringLiteral("dd.MM.yyyy")) : QString(30, QLatin1Char(' '));
+    const QString datum = alle ? jetzt().date().toString(QStringLiteral("dd.MM.yyyy"))
+                               : QString(30, QLatin1Char(' '));
     doc.TXT_GERICHTET(350, 1, QStringLiteral("Name: ") + text(p, 0));
     doc.TXT_BEREICH(800, 350, 1000, 350 + l, 1, QStringLiteral("Prüf-Nr.: ") + text(p, 1));
     doc.TXT_GERICHTET(350, 2, QStringLiteral("Datum: ") + datum);
@@ -155,7 +155,7 @@ int tabelleDrucken(QWidget* owner, AUSGABE& doc, const DruckKopf& kopf, const Ze
     const int gesamt = static_cast<int>(zeilen.size());
     int start = 0;
     int seiten = 0;
-    static const char* const kopfTexte[] = {"Nr.", "P1", "P2", "P3", "%",
+    static const char* const kopfTexte[] = {"Nr.",   "P1",  "P2",  "P3", "%",
                                             "Summe", "P1%", "P2%", "P3%"};
     do {
         const int rest = gesamt - start;

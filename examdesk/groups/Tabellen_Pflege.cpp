@@ -81,9 +81,9 @@ void verschieben(QWidget* owner, const QString& teil, const QString& altZeitraum
             }
             // The source stays where it is when its copy is not there.
             ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Tabelle") + kCrLf + fi.absoluteFilePath() +
-                                kCrLf + QStringLiteral("konnte nicht nach") + kCrLf + nach +
-                                kCrLf + QStringLiteral("kopiert werden !"));
+                            QStringLiteral("Die Tabelle") + kCrLf + fi.absoluteFilePath() + kCrLf +
+                                QStringLiteral("konnte nicht nach") + kCrLf + nach + kCrLf +
+                                QStringLiteral("kopiert werden !"));
         }
     } else {
         zuLoeschen = gefunden;
@@ -123,8 +123,7 @@ void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const Tabel
     for (const QString& teil : teile) {
         const QString& altZ = teil == teile[0] ? alt.jahr : alt.jahrG;
         const QString& neuZ = teil == teile[0] ? neu.jahr : neu.jahrG;
-        if (altZ.trimmed() != neuZ.trimmed() && gueltigerZeitraum(altZ) &&
-            gueltigerZeitraum(neuZ))
+        if (altZ.trimmed() != neuZ.trimmed() && gueltigerZeitraum(altZ) && gueltigerZeitraum(neuZ))
             verschieben(owner, teil, altZ, neuZ, alt);
         umbenennen(owner, teil, neuZ, alt, neu);
     }

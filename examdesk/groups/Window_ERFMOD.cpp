@@ -38,8 +38,8 @@ bool ERFMOD_WND::SETUP()
 void ERFMOD_WND::waehle(const QString& mode)
 {
     settings().ErfassModus = mode;
-    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("ErfassModus"),
-                       mode, false);
+    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("ErfassModus"), mode,
+                       false);
     accept();
 }
 

@@ -40,11 +40,11 @@ struct Spaltendef {
     int breite;
     int ausrichtung; // 1 right, 0 left
 };
-const Spaltendef kSpalten[SPALTEN] = {
-    {"Nr.", "NR", 3, 1},      {"P1", "P1", 4, 1},         {"P2", "P2", 4, 1},
-    {"P3", "P3", 4, 1},       {"%", "PROZ", 5, 1},        {"Summe", "SUMME", 6, 1},
-    {"P1%", "P1PROZ", 6, 1},  {"P2%", "P2PROZ", 6, 1},    {"P3%", "P3PROZ", 6, 1},
-    {"Aufgabe", "AUFG", 10, 0}};
+const Spaltendef kSpalten[SPALTEN] = {{"Nr.", "NR", 3, 1},     {"P1", "P1", 4, 1},
+                                      {"P2", "P2", 4, 1},      {"P3", "P3", 4, 1},
+                                      {"%", "PROZ", 5, 1},     {"Summe", "SUMME", 6, 1},
+                                      {"P1%", "P1PROZ", 6, 1}, {"P2%", "P2PROZ", 6, 1},
+                                      {"P3%", "P3PROZ", 6, 1}, {"Aufgabe", "AUFG", 10, 0}};
 
 void farbe(QLineEdit* e, const QBrush& b)
 {
@@ -103,9 +103,8 @@ SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND)
     l->viewport()->setAcceptDrops(true);
     l->viewport()->installEventFilter(this);
     ui_->TXT5->installEventFilter(this);
-    connect(l, &QTableWidget::cellClicked, this, [this](int row, int) {
-        LISTVIEWMOUSEBUTTONDOWN(row);
-    });
+    connect(l, &QTableWidget::cellClicked, this,
+            [this](int row, int) { LISTVIEWMOUSEBUTTONDOWN(row); });
 
     connect(ui_->PSHOK, &QToolButton::clicked, this, [this] { PSHOK(); });
     connect(ui_->PSHCANCEL, &QToolButton::clicked, this, [this] { PSHCANCEL(); });
@@ -127,8 +126,8 @@ SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND)
         feldOffen(sle(i), false);
     ui_->SLE6->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHRECHNE, ui_->PSHOK, ui_->PSHSAVE,
-                                                     ui_->PSHDRUCK, ui_->PSHTEXT, ui_->PSHRESET,
-                                                     ui_->PSHAUTO, ui_->PSHDRUCKSERIE})
+                                                      ui_->PSHDRUCK, ui_->PSHTEXT, ui_->PSHRESET,
+                                                      ui_->PSHAUTO, ui_->PSHDRUCKSERIE})
         w->setEnabled(false);
 }
 
@@ -273,7 +272,8 @@ void SLEGRP_WND::schliessen()
     QDialog::reject();
 }
 
-// ---- entry mode ----------------------------------------------------------------------------------
+// ---- entry mode
+// ----------------------------------------------------------------------------------
 
 void SLEGRP_WND::PSHERFMODUS()
 {
@@ -315,7 +315,8 @@ void SLEGRP_WND::SETERFMODUS()
     }
 }
 
-// ---- task entry -----------------------------------------------------------------------------------
+// ---- task entry
+// -----------------------------------------------------------------------------------
 
 void SLEGRP_WND::feldOffen(QLineEdit* e, bool open)
 {
@@ -355,7 +356,7 @@ void SLEGRP_WND::FILLLISTVIEW()
         for (int c = 0; c < SPALTEN; ++c) {
             auto* item = new QTableWidgetItem(alist_[r][c]);
             item->setTextAlignment(kSpalten[c].ausrichtung == 1 ? Qt::AlignRight | Qt::AlignVCenter
-                                                              : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                : Qt::AlignLeft | Qt::AlignVCenter);
             l->setItem(r, c, item);
         }
 }
@@ -438,8 +439,8 @@ void SLEGRP_WND::RECHNE()
     ui_->PSHDRUCK->setEnabled(true);
     FILLLISTVIEW();
     const bool zeilen = !alist_.empty();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHTEXT, ui_->PSHRESET, ui_->PSHAUTO,
-                                                     ui_->PSHRECHNE})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHTEXT, ui_->PSHRESET, ui_->PSHAUTO, ui_->PSHRECHNE})
         w->setEnabled(zeilen);
     waehleZeile(nItem_);
 }
@@ -468,9 +469,9 @@ void SLEGRP_WND::PSHRESET()
     alist_.clear();
     nItem_ = 0;
     ui_->LISTVIEW1->setRowCount(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHRESET, ui_->PSHTEXT, ui_->PSHAUTO,
-                                                     ui_->PSHDRUCK, ui_->PSHRECHNE, ui_->PSHSAVE,
-                                                     ui_->PSHOK})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHRESET, ui_->PSHTEXT, ui_->PSHAUTO, ui_->PSHDRUCK,
+                                         ui_->PSHRECHNE, ui_->PSHSAVE, ui_->PSHOK})
         w->setEnabled(false);
     // No results stand without a table.
     summen_ = Summen{};
@@ -534,8 +535,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
         if (punkte && !ui::askYesNo(this, QStringLiteral("Hinweis"),
                                     QStringLiteral("Die Tabelle enthält bereits erfasste "
                                                    "Punkte.") +
-                                        kCrLf +
-                                        QStringLiteral("Soll eine neue Tabelle mit ") +
+                                        kCrLf + QStringLiteral("Soll eine neue Tabelle mit ") +
                                         QString::number(anzahl) +
                                         QStringLiteral(" Aufgaben erzeugt werden ?"),
                                     ui::Reply::No)) {

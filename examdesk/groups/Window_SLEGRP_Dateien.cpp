@@ -55,8 +55,8 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
             ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug, QStringLiteral("LEER"));
         // Masters of the configuration window carry the designation in place of the UG entry.
         const QString nachBezeichnung =
-            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, bezeichnung(),
-                                       QStringLiteral("LEER"));
+            ordner +
+            tabellenDateiname(kurz, e->FENSTER(), titel, bezeichnung(), QStringLiteral("LEER"));
         return QFileInfo::exists(nachUg) || !QFileInfo::exists(nachBezeichnung) ? nachUg
                                                                                 : nachBezeichnung;
     }
@@ -126,7 +126,8 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
     return ok && alle;
 }
 
-// ---- file commands -------------------------------------------------------------------------------
+// ---- file commands
+// -------------------------------------------------------------------------------
 
 void SLEGRP_WND::ordnerMerken(const QString& file)
 {
@@ -195,7 +196,8 @@ void SLEGRP_WND::PSHLADE()
         const QString datei = ui::current().openFileName(
             this,
             QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
-            settings().TabPath, QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
+            settings().TabPath,
+            QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty()) {
             ui_->SLE5->setFocus();
             return;
@@ -276,8 +278,7 @@ void SLEGRP_WND::PSHEXPLORER()
 
 void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
 {
-    if ((target != ui_->LISTVIEW1 && target != ui_->LISTVIEW1->viewport() &&
-         target != ui_->TXT5) ||
+    if ((target != ui_->LISTVIEW1 && target != ui_->LISTVIEW1->viewport() && target != ui_->TXT5) ||
         files.isEmpty() || !QFileInfo(files.first()).isFile())
         return;
     cDatei_ = files.first();
@@ -315,7 +316,8 @@ void SLEGRP_WND::PSHTEXT()
     lChange_ = true;
 }
 
-// ---- printing ------------------------------------------------------------------------------------
+// ---- printing
+// ------------------------------------------------------------------------------------
 
 void SLEGRP_WND::PSHDRUCK(const QStringList* files)
 {

@@ -66,13 +66,17 @@ TEST_F(TaskTest, ReaderEdges)
         std::vector<QStringList> lines;
     } cases[] = {
         {"empty line after line 2 ends the reading",
-         "T;a\r\nT;b\r\n\r\nW;1;;;;50;;;;;x\r\n", {"a", "b"}, {}},
+         "T;a\r\nT;b\r\n\r\nW;1;;;;50;;;;;x\r\n",
+         {"a", "b"},
+         {}},
         {"lower-case w is ignored, T without ; loses two characters",
          "T;a\r\nTxyz\r\nw;1;;;;50;;;;;x\r\nW;1;;;;50;;;;;y\r\n",
          {"a", "yz"},
          {{"W", "1", "", "", "", "50", "", "", "", "", "y"}}},
         {"short line", "W;1;2\r\n", {}, {{"W", "1", "2"}}},
-        {"end-of-file character", "W;;;;;50\r\n\x1a\r\nW;;;;;50\r\n", {},
+        {"end-of-file character",
+         "W;;;;;50\r\n\x1a\r\nW;;;;;50\r\n",
+         {},
          {{"W", "", "", "", "", "50"}}},
     };
     for (const Case& c : cases) {
@@ -90,8 +94,8 @@ TEST_F(TaskTest, ReaderEdges)
     EXPECT_EQ(z[0][PROZ], "");
     EXPECT_EQ(z[0][AUFG], "");
     // Without all data only weights and texts come over.
-    const Zeilen w = zeilenAusDatei({{"W", "1", "80", "70", "60", "25", "1", "2", "3", "4", "T"}},
-                                    false);
+    const Zeilen w =
+        zeilenAusDatei({{"W", "1", "80", "70", "60", "25", "1", "2", "3", "4", "T"}}, false);
     EXPECT_EQ(w[0][P1], "");
     EXPECT_EQ(w[0][SUMME], "");
     EXPECT_EQ(w[0][PROZ], "25");
@@ -189,8 +193,8 @@ print('ok' if not bad else bad)
 )";
     EXPECT_EQ(python(script, files), "ok");
     QString out;
-    EXPECT_EQ(testsupport::runProgram("iconv", {"-f", "CP1252", "-t", "UTF-8", files.first()}, &out),
-              0);
+    EXPECT_EQ(
+        testsupport::runProgram("iconv", {"-f", "CP1252", "-t", "UTF-8", files.first()}, &out), 0);
     EXPECT_TRUE(out.contains("Prüfung ß"));
 }
 
@@ -200,10 +204,10 @@ TEST_F(TaskTest, WrittenTextKeepsOnlyWeightsAndTextsWithoutAllData)
     z[0][P1] = "80";
     z[0][AUFG] = "Eins";
     RECHNE(z);
-    EXPECT_EQ(tabellenText({"a"}, z, false),
-              "T;a\r\nT;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n"
-              "W;;;;;50,000;;;;;Eins\r\nW;;;;;50,000;;;;;\r\n");
-    EXPECT_TRUE(tabellenText({}, z, true).contains("W;1;80;;;50,000;40,000;40,000;0,000;0,000;Eins"));
+    EXPECT_EQ(tabellenText({"a"}, z, false), "T;a\r\nT;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n"
+                                             "W;;;;;50,000;;;;;Eins\r\nW;;;;;50,000;;;;;\r\n");
+    EXPECT_TRUE(
+        tabellenText({}, z, true).contains("W;1;80;;;50,000;40,000;40,000;0,000;0,000;Eins"));
 }
 
 TEST_F(TaskTest, WriterReplacesWholeFilesOnly)

@@ -49,9 +49,12 @@ class StubErfassung : public QWidget, public edk::groups::AufgabentabelleErfassu
   public:
     QTabWidget* tab = new QTabWidget(this);
     StubSeite* seite = new StubSeite;
-    QStringList pruefung = {QStringLiteral("Müller-Lüdenscheidt, Jörg"), QStringLiteral("0815"),
-                            QStringLiteral("Prüfer Eins"),  QStringLiteral("Prüfer Zwei"),
-                            QStringLiteral("Prüfer Drei"),  QStringLiteral("SOMMER 2024"),
+    QStringList pruefung = {QStringLiteral("Müller-Lüdenscheidt, Jörg"),
+                            QStringLiteral("0815"),
+                            QStringLiteral("Prüfer Eins"),
+                            QStringLiteral("Prüfer Zwei"),
+                            QStringLiteral("Prüfer Drei"),
+                            QStringLiteral("SOMMER 2024"),
                             QStringLiteral("12.345")};
     bool checkFails = false;
     int checks = 0;
@@ -130,9 +133,8 @@ class TaskTest : public groupstest::GroupsTest
     static QString python(const QString& script, const QStringList& args)
     {
         QString out;
-        const int rc = testsupport::runProgram(testsupport::systemPython(),
-                                               QStringList{QStringLiteral("-c"), script} + args,
-                                               &out);
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(), QStringList{QStringLiteral("-c"), script} + args, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return out.trimmed();
     }

@@ -9,8 +9,8 @@
 #include "platform/printkit/pdf_probe.h"
 #include "tasktables_fixture.h"
 
-#include <QImage>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 
 using namespace edk::groups;
@@ -33,7 +33,8 @@ class RecordingDoc : public edk::AUSGABE
         calls << "page";
         return 0;
     }
-    std::int32_t GDI_LINE(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override
+    std::int32_t GDI_LINE(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                          std::int32_t y2) override
     {
         calls << QString("line %1 %2 %3 %4").arg(x1).arg(y1).arg(x2).arg(y2);
         return 0;
@@ -76,8 +77,8 @@ class RecordingTable : public edk::DOC_TABELLE
 
 TabellenFabrik recorder(QStringList& log)
 {
-    return [&log](edk::AUSGABE& d, std::int32_t x, std::int32_t y, std::int32_t c, std::int32_t r)
-               -> std::unique_ptr<edk::DOC_TABELLE> {
+    return [&log](edk::AUSGABE& d, std::int32_t x, std::int32_t y, std::int32_t c,
+                  std::int32_t r) -> std::unique_ptr<edk::DOC_TABELLE> {
         return std::make_unique<RecordingTable>(d, x, y, c, r, log);
     };
 }
@@ -110,9 +111,9 @@ class PrintTest : public TaskTest
 
 TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
 {
-    const DruckKopf kopf = kopfSeitenModus({"Anna", "0815", "E1", "E2", "E3", "SOMMER 2024", "7"},
-                                           "GP1", "Schaltplan",
-                                           "Stapelerfassung zu Zeile 1 aus Planung");
+    const DruckKopf kopf =
+        kopfSeitenModus({"Anna", "0815", "E1", "E2", "E3", "SOMMER 2024", "7"}, "GP1", "Schaltplan",
+                        "Stapelerfassung zu Zeile 1 aus Planung");
     EXPECT_EQ(kopf.zeile175, "Schaltplan Zeile 1 aus Planung");
     struct Case {
         const char* name;
@@ -123,9 +124,8 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
     for (const Case& c : cases) {
         RecordingDoc doc;
         QStringList& log = doc.calls;
-        EXPECT_EQ(tabelleDrucken(nullptr, doc, kopf, beispiel(2), c.alle, c.logo, ps,
-                                 recorder(log)),
-                  1);
+        EXPECT_EQ(
+            tabelleDrucken(nullptr, doc, kopf, beispiel(2), c.alle, c.logo, ps, recorder(log)), 1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
         EXPECT_TRUE(log.contains("line 0 400 -200000 400")) << c.name;
@@ -162,8 +162,9 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     const QString all = doc.calls.join('\n');
     // Every task once, the headings and the title block on every page, the sums once at the end.
     for (int i = 1; i <= 99; ++i)
-        EXPECT_EQ(doc.calls.filter(QRegularExpression(QString("^cell 1 \\d+ 3 %1$")
-                                                          .arg(i, 2, 10, QLatin1Char('0'))))
+        EXPECT_EQ(doc.calls
+                      .filter(QRegularExpression(
+                          QString("^cell 1 \\d+ 3 %1$").arg(i, 2, 10, QLatin1Char('0'))))
                       .size(),
                   1)
             << i;

@@ -71,7 +71,8 @@ TEST_F(UpkeepTest, DeletionErasesBothParts)
     for (const bool liste : {false, true}) {
         SetUp();
         if (liste) // the list deletion, with a candidate that has no tables
-            TABELLENNACHLOESCHEN(nullptr, std::vector<TabellenStand>{{"Zz", "1", "2024SO", ""}, a()});
+            TABELLENNACHLOESCHEN(nullptr,
+                                 std::vector<TabellenStand>{{"Zz", "1", "2024SO", ""}, a()});
         else
             TABELLENNACHLOESCHEN(nullptr, a());
         EXPECT_EQ(dateien(t24), bleiben) << liste;

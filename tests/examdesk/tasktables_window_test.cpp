@@ -3,9 +3,9 @@
 // modes 3, 2 and 1, the hand-over, the unsaved-changes question, saving, drops, the count
 // field, the examiner boxes, the entry-mode dialog and the points field.
 #include "examdesk/groups/SLEMASKE.h"
+#include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/groups/Window_ERFMOD.h"
 #include "tasktables_fixture.h"
 
 #include <QCheckBox>
@@ -231,8 +231,8 @@ TEST_F(WindowTest, UnsavedQuestionAndSaving)
         tippe(w->sle(3), "90");
     }
     const QString ziel = w->TABELLENNAME("NAME");
-    EXPECT_EQ(ziel, tabellen + "24SO1GP1_Planung_14_MllerLdenscheidtJrg" + QString(kKey) +
-                        "12345.TAB");
+    EXPECT_EQ(ziel,
+              tabellen + "24SO1GP1_Planung_14_MllerLdenscheidtJrg" + QString(kKey) + "12345.TAB");
 
     struct Case {
         const char* name;
