@@ -1,5 +1,5 @@
 // What the task-table window (SLEGRP_WND), the points field (SLEMASKE) and the entry-mode dialog
-// (ERFMOD_WND) call back on the capture windows of part 1 and part 2 and on their tab pages.
+// (ERFMOD_WND) call back on the capture windows of Teil 1 and Teil 2 and on their tab pages.
 //
 // A capture window implements AufgabentabelleErfassung, each of its group pages
 // AufgabentabelleSeite. The task-table windows find them on their owner with dynamic_cast: an
@@ -17,7 +17,7 @@ class QTabWidget;
 namespace edk::groups
 {
 
-// The capture window of part 1 or part 2.
+// The capture window of Teil 1 or Teil 2.
 class AufgabentabelleErfassung
 {
   public:

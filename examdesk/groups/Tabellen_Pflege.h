@@ -28,8 +28,8 @@ QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr);
 QFileInfoList TABELLENDESPRUEFLINGS(const QString& teil, const QString& zeitraum,
                                     const QString& name, const QString& avnr);
 
-// What a save knows of one candidate record: name, AVNR and the periods of part 1 (JAHR) and
-// part 2 (JAHR_G).
+// What a save knows of one candidate record: name, AVNR and the periods of Teil 1 (JAHR) and
+// Teil 2 (JAHR_G).
 struct TabellenStand {
     QString name;
     QString avnr;
@@ -37,9 +37,9 @@ struct TabellenStand {
     QString jahrG;
 };
 
-// After a save of an existing record: for part 1, then part 2, a changed period first moves the
+// After a save of an existing record: for Teil 1, then Teil 2, a changed period first moves the
 // tables found under the old key in the old period's folder (after the question Yes = move,
-// No = erase, Cancel = leave them; part 1 sounds a short tone first); then a changed name or
+// No = erase, Cancel = leave them; Teil 1 sounds a short tone first); then a changed name or
 // AVNR renames the tables under the old key in the folder of the new period.
 void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const TabellenStand& neu);
 

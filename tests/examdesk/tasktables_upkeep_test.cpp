@@ -123,7 +123,7 @@ TEST_F(UpkeepTest, PeriodChangeAsksAndMovesErasesOrLeaves)
                   "Es sind 1 Teil2-Tabellen des Prüflings : Ab vorhanden !\r\n\r\n"
                   "JA = Verschieben der Tabellen\r\nNEIN = Löschen der Tabellen\r\n"
                   "ABBRUCH = Tabellen ignorieren");
-        EXPECT_TRUE(ui->tones.empty()) << "part 2 sounds no tone";
+        EXPECT_TRUE(ui->tones.empty()) << "Teil 2 sounds no tone";
         EXPECT_EQ(QFileInfo::exists(t23 + "23WI1GP2_Kundenauftrag_1_" + kA + ".TAB"), c.inOld)
             << c.name;
         EXPECT_EQ(QFileInfo::exists(t24wi + "24WI1GP2_Kundenauftrag_1_" + kA + ".TAB"), c.inNew)
@@ -141,7 +141,7 @@ TEST_F(UpkeepTest, NameAndPeriodTogetherEndUnderTheNewKeyInTheNewFolder)
     EXPECT_EQ(ui->tones, (std::vector<std::pair<int, int>>{{300, 100}}));
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Sicherheit_3_" + kNeu + ".TAB"));
     EXPECT_FALSE(QFileInfo::exists(t23 + "23WI1GP1_Sicherheit_3_" + kA + ".TAB"));
-    // Part 2 kept its period: renamed where it lies.
+    // Teil 2 kept its period: renamed where it lies.
     EXPECT_TRUE(QFileInfo::exists(t23 + "23WI1GP2_Kundenauftrag_1_" + kNeu + ".TAB"));
 }
 
