@@ -1,0 +1,193 @@
+#include "examdesk/imports/Window_PUNKTEIMP.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_PunkteImp_wnd.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace edk::imports
+{
+
+PUNKTEIMP_WND::PUNKTEIMP_WND(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::PunkteImp_wnd>())
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    QFont fett(QStringLiteral("Microsoft Sans Serif"), 8, QFont::Bold);
+    ui_->TXT9->setFont(fett);
+    ui_->TXT9->setStyleSheet(QStringLiteral("color: red;"));
+    const QString white = QStringLiteral("background-color: white;");
+    for (QWidget* w : {static_cast<QWidget*>(ui_->MLE1), static_cast<QWidget*>(ui_->TXT101),
+                       static_cast<QWidget*>(ui_->TXT102), static_cast<QWidget*>(ui_->TXT103),
+                       static_cast<QWidget*>(ui_->TXT104), static_cast<QWidget*>(ui_->TXT105)})
+        w->setStyleSheet(white);
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    lv->header()->setSectionsMovable(false);
+    lv->header()->setSectionsClickable(true);
+    lv->viewport()->installEventFilter(this);
+    connect(ui_->PSHDATEI, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHDATEI);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHCANCEL);
+    connect(ui_->RB1, &QRadioButton::clicked, this, [this] {
+        m_.rb1();
+        anzeigen();
+    });
+    connect(ui_->RB2, &QRadioButton::clicked, this, [this] {
+        m_.rb2();
+        anzeigen();
+    });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &PUNKTEIMP_WND::scrollen);
+    connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (m_.spaltenKlick(logical + 1))
+            anzeigen();
+    });
+}
+
+PUNKTEIMP_WND::~PUNKTEIMP_WND() = default;
+
+void PUNKTEIMP_WND::PSHDATEI()
+{
+    const QString datei = ui::current().openFileName(
+        this, QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"),
+        settings().SichPath, QStringLiteral("*.DBF"));
+    m_.dateiWahl(this, datei);
+    anzeigen();
+}
+
+void PUNKTEIMP_WND::PSHOK()
+{
+    // The run takes the listed file and its part, never the text of the path field.
+    if (m_.datei().isEmpty())
+        return;
+    PunkteLaufEingabe in{m_.datei(), m_.teil(), m_.markierteSaetze()};
+    PUNKTEIMPORT_LAUF(this, in, [this](int n) { ui_->TXT105->setText(QString::number(n)); });
+}
+
+void PUNKTEIMP_WND::PSHCANCEL()
+{
+    done(0);
+}
+
+void PUNKTEIMP_WND::reject()
+{
+    PSHCANCEL();
+}
+
+bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
+{
+    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease
+        && !m_.zeilen().empty()) {
+        if (!m_.klick(auswahl()))
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        anzeigen();
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void PUNKTEIMP_WND::anzeigen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (m_.listeNeu) {
+        lv->clear();
+        if (m_.spalten) {
+            const auto& sp = punkteSpalten();
+            QStringList titel;
+            for (const PunkteSpalte& s : sp)
+                titel << QString::fromUtf8(s.titel);
+            titel << QString(); // RECNO
+            lv->setColumnCount(int(titel.size()));
+            lv->setHeaderLabels(titel);
+            const int w = lv->fontMetrics().averageCharWidth();
+            for (int c = 0; c < int(sp.size()); ++c)
+                lv->setColumnWidth(c, sp[size_t(c)].breite * w + 8);
+            lv->setColumnHidden(int(sp.size()), true);
+            QList<QTreeWidgetItem*> items;
+            for (const PunkteZeile& z : m_.zeilen()) {
+                QStringList t(z.e.begin(), z.e.end());
+                t << QString::number(z.recno);
+                auto* it = new QTreeWidgetItem(t);
+                for (int c = 0; c < int(sp.size()); ++c)
+                    it->setTextAlignment(c, Qt::Alignment(sp[size_t(c)].ausrichtung));
+                items << it;
+            }
+            if (m_.keinEintrag)
+                items << new QTreeWidgetItem(QStringList{QStringLiteral("kein Eintrag")});
+            lv->addTopLevelItems(items);
+        } else {
+            lv->setColumnCount(0);
+        }
+        m_.listeNeu = false;
+    }
+    {
+        const QSignalBlocker block(lv->selectionModel());
+        QItemSelection sel;
+        for (size_t i = 0; i < m_.markiert.size() && int(i) < lv->topLevelItemCount(); ++i)
+            if (m_.markiert[i])
+                sel.select(lv->model()->index(int(i), 0),
+                           lv->model()->index(int(i), lv->columnCount() - 1));
+        lv->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    }
+    if (m_.scrollen) {
+        scrollen();
+        m_.scrollen = false;
+    }
+    lv->setEnabled(m_.listeAktiv);
+    ui_->RB1->setEnabled(m_.rb1Aktiv);
+    ui_->RB2->setEnabled(m_.rb2Aktiv);
+    ui_->RB1->setAutoExclusive(false);
+    ui_->RB2->setAutoExclusive(false);
+    ui_->RB1->setChecked(m_.rb1An);
+    ui_->RB2->setChecked(m_.rb2An);
+    ui_->RB1->setAutoExclusive(true);
+    ui_->RB2->setAutoExclusive(true);
+    ui_->PSHOK->setEnabled(m_.okAktiv);
+    ui_->MLE1->setPlainText(m_.mle1);
+    ui_->TXT101->setText(m_.txt101);
+    ui_->TXT102->setText(m_.txt102);
+    ui_->TXT103->setText(m_.txt103);
+    ui_->TXT104->setText(m_.txt104);
+    ui_->TXT105->setText(m_.txt105);
+    if (m_.listeAktiv)
+        lv->setFocus();
+}
+
+void PUNKTEIMP_WND::scrollen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    const int n = lv->topLevelItemCount();
+    if (n == 0)
+        return;
+    lv->scrollToItem(lv->topLevelItem(ui_->CHK2->isChecked() ? n - 1 : 0),
+                     QAbstractItemView::EnsureVisible);
+}
+
+std::vector<bool> PUNKTEIMP_WND::auswahl() const
+{
+    const QTreeWidget* lv = ui_->LISTVIEW1;
+    std::vector<bool> sel(m_.zeilen().size(), false);
+    for (const QModelIndex& i : lv->selectionModel()->selectedRows())
+        if (size_t(i.row()) < sel.size())
+            sel[size_t(i.row())] = true;
+    return sel;
+}
+
+void PUNKTEIMPORT(QWidget* shell)
+{
+    if (!shell::requireRight(shell, 28760))
+        return;
+    PUNKTEIMP_WND w(shell);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::imports
