@@ -134,7 +134,8 @@ bool IMPORT_WND::eventFilter(QObject* obj, QEvent* e)
 {
     QTreeWidget* lv = ui_->LISTVIEW1;
     if (obj == lv->viewport() && e->type() == QEvent::MouseButtonRelease) {
-        LISTVIEWMOUSEBUTTONDOWN();
+        // The list settles its selection after this filter; read it once it has.
+        QTimer::singleShot(0, this, &IMPORT_WND::LISTVIEWMOUSEBUTTONDOWN);
     } else if (obj == lv && e->type() == QEvent::KeyPress) {
         Taste t = Taste::Andere;
         switch (static_cast<QKeyEvent*>(e)->key()) {

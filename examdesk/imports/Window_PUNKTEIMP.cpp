@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace edk::imports
@@ -86,10 +87,13 @@ bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
 {
     if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease
         && !m_.zeilen().empty()) {
-        if (!m_.klick(auswahl()))
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
-        anzeigen();
+        // The list settles its selection after this filter; read it once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_.klick(auswahl()))
+                ui::information(this, QStringLiteral("Hinweis"),
+                                QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+            anzeigen();
+        });
     }
     return QDialog::eventFilter(obj, e);
 }
