@@ -119,14 +119,13 @@ struct Lauf {
         const QString summe = eins ? QStringLiteral("PP") : QStringLiteral("PP_G");
         const QStringList& felder = eins ? kFelderT1 : kFelderT2;
         if (!(eins ? t1 : t2))
-            return QStringLiteral("(Teil") + tn + QStringLiteral(" nicht übernommen, die Datei ist "
-                                                                   "für den anderen Teil) ");
+            return QStringLiteral("(T") + tn + QStringLiteral(" nicht übernommen, Datei für Teil")
+                + (eins ? QStringLiteral("2)") : QStringLiteral("1)"));
         if (leadingNumber(wert(*quelle, qs, summe)) <= 0)
             return QStringLiteral("(T") + tn + QStringLiteral("-Summe ist 0)");
         tables::Db& db = ziel->db();
         if (!tables::LOCK(owner, &db, QStringLiteral("R")))
-            return QStringLiteral("(T") + tn
-                + QStringLiteral(": Satz gesperrt, Punkte nicht übernommen) ");
+            return QStringLiteral("(T") + tn + QStringLiteral(" Satz gesperrt, nicht übernommen)");
         // The lock has re-read the record: compare with what is stored now.
         const QStringList vergleich = eins ? QStringList{"PP100", "PP", "GGW"}
                                            : QStringList{"PP_G", "GGW_G"};
@@ -141,18 +140,23 @@ struct Lauf {
             if (!zf || !feldInfo(qs, f)
                 || (zf->type == 'C' && wert(*quelle, qs, f).size() > zf->length)) {
                 db.unlockAll();
-                return QStringLiteral("(T") + tn + QStringLiteral(": Feld ") + f
-                    + QStringLiteral(" passt nicht, Punkte nicht übernommen) ");
+                return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f
+                    + QStringLiteral(" zu breit, nicht übernommen)");
             }
         }
+        QStringList alt;
+        for (const QString& f : felder)
+            alt << wert(db, zs, f);
         bool ok = true;
         for (const QString& f : felder)
             ok = ok && schreibe(db, *feldInfo(zs, f), wert(*quelle, qs, f));
-        ok = ok && db.flush();
+        if (!ok) // put back what was there, so that no half-copied part stays
+            for (int i = 0; i < felder.size(); ++i)
+                schreibe(db, *feldInfo(zs, felder[i]), alt[i]);
+        ok = db.flush() && ok;
         db.unlockAll();
         if (!ok)
-            return QStringLiteral("(T") + tn
-                + QStringLiteral(": Schreibfehler, Punkte nicht vollständig übernommen) ");
+            return QStringLiteral("(T") + tn + QStringLiteral(" Schreibfehler, nicht übernommen)");
         geschrieben = true;
         (eins ? r.eintraegeT1 : r.eintraegeT2)++;
         QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [")

@@ -123,12 +123,15 @@ class ImportsTest : public ::testing::Test
     // An outsourced copy written by python3-dbf with the candidate table's fields: `type` "fp"
     // (FoxPro, FPT memo) or "db3" (dBase III, DBT memo). `extra` adds fields of its own.
     void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
-               const QString& extra = {})
+               const QString& extra = {}, const std::map<QString, int>& breiten = {})
     {
         QStringList spec;
         for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
             switch (f.type) {
-            case 'C': spec << QStringLiteral("%1 C(%2)").arg(f.name).arg(f.length); break;
+            case 'C':
+                spec << QStringLiteral("%1 C(%2)").arg(f.name).arg(
+                    breiten.count(f.name) ? breiten.at(f.name) : f.length);
+                break;
             case 'N': spec << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals); break;
             default: spec << f.name + QLatin1Char(' ') + QLatin1Char(f.type); break;
             }
