@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_Import_wnd.h"
@@ -34,11 +35,7 @@ IMPORT_WND::IMPORT_WND(QWidget* owner)
     ui_->LISTVIEW1->header()->setSectionsMovable(false);
     ui_->LISTVIEW1->viewport()->installEventFilter(this);
     ui_->LISTVIEW1->installEventFilter(this);
-    const QString white = QStringLiteral("background-color: white;");
-    for (QWidget* w : {static_cast<QWidget*>(ui_->TXT101), static_cast<QWidget*>(ui_->TXT102),
-                       static_cast<QWidget*>(ui_->TXT103), static_cast<QWidget*>(ui_->TXT104),
-                       static_cast<QWidget*>(ui_->TXT105), static_cast<QWidget*>(ui_->MLE1)})
-        w->setStyleSheet(white);
+    weissHinterlegen({ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->MLE1});
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &IMPORT_WND::timerTick);
     connect(ui_->PSHOK, &QPushButton::clicked, this, &IMPORT_WND::PSHOK);
@@ -178,18 +175,7 @@ void IMPORT_WND::anzeigen()
     QTreeWidget* lv = ui_->LISTVIEW1;
     if (m_.listeNeu)
         FILLLISTVIEW();
-    {
-        const QSignalBlocker block(lv->selectionModel());
-        QItemSelection sel;
-        for (size_t i = 0; i < m_.markiert.size(); ++i)
-            if (m_.markiert[i]) {
-                const QModelIndex a = lv->model()->index(int(i), 0);
-                const QModelIndex b = lv->model()->index(int(i), lv->columnCount() - 1);
-                sel.select(a, b);
-            }
-        lv->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    }
-    lv->viewport()->update();
+    waehleZeilen(lv, m_.markiert);
     if (m_.sichtbar > 0 && m_.sichtbar <= lv->topLevelItemCount()) {
         lv->scrollToItem(lv->topLevelItem(m_.sichtbar - 1), QAbstractItemView::EnsureVisible);
         m_.sichtbar = 0;
@@ -198,21 +184,14 @@ void IMPORT_WND::anzeigen()
     ui_->PSHSELEKT->setEnabled(m_.selektAktiv);
     ui_->PSHSELEKT->setText(m_.selektText);
     ui_->MLE1->setPlainText(m_.mle1);
-    ui_->TXT101->setText(m_.txt101);
-    ui_->TXT102->setText(m_.txt102);
-    ui_->TXT103->setText(m_.txt103);
-    ui_->TXT104->setText(m_.txt104);
-    ui_->TXT105->setText(m_.txt105);
+    setzeTexte({ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105},
+               {m_.txt101, m_.txt102, m_.txt103, m_.txt104, m_.txt105});
     lv->setFocus();
 }
 
 std::vector<bool> IMPORT_WND::auswahl() const
 {
-    const QTreeWidget* lv = ui_->LISTVIEW1;
-    std::vector<bool> sel(size_t(lv->topLevelItemCount()), false);
-    for (const QModelIndex& i : lv->selectionModel()->selectedRows())
-        sel[size_t(i.row())] = true;
-    return sel;
+    return gewaehlteZeilen(ui_->LISTVIEW1, size_t(ui_->LISTVIEW1->topLevelItemCount()));
 }
 
 int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)

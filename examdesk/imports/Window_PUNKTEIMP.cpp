@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
@@ -26,11 +27,7 @@ PUNKTEIMP_WND::PUNKTEIMP_WND(QWidget* owner)
     QFont fett(QStringLiteral("Microsoft Sans Serif"), 8, QFont::Bold);
     ui_->TXT9->setFont(fett);
     ui_->TXT9->setStyleSheet(QStringLiteral("color: red;"));
-    const QString white = QStringLiteral("background-color: white;");
-    for (QWidget* w : {static_cast<QWidget*>(ui_->MLE1), static_cast<QWidget*>(ui_->TXT101),
-                       static_cast<QWidget*>(ui_->TXT102), static_cast<QWidget*>(ui_->TXT103),
-                       static_cast<QWidget*>(ui_->TXT104), static_cast<QWidget*>(ui_->TXT105)})
-        w->setStyleSheet(white);
+    weissHinterlegen({ui_->MLE1, ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105});
     QTreeWidget* lv = ui_->LISTVIEW1;
     lv->header()->setSectionsMovable(false);
     lv->header()->setSectionsClickable(true);
@@ -132,15 +129,7 @@ void PUNKTEIMP_WND::anzeigen()
         }
         m_.listeNeu = false;
     }
-    {
-        const QSignalBlocker block(lv->selectionModel());
-        QItemSelection sel;
-        for (size_t i = 0; i < m_.markiert.size() && int(i) < lv->topLevelItemCount(); ++i)
-            if (m_.markiert[i])
-                sel.select(lv->model()->index(int(i), 0),
-                           lv->model()->index(int(i), lv->columnCount() - 1));
-        lv->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    }
+    waehleZeilen(lv, m_.markiert);
     if (m_.scrollen) {
         scrollen();
         m_.scrollen = false;
@@ -156,11 +145,8 @@ void PUNKTEIMP_WND::anzeigen()
     ui_->RB2->setAutoExclusive(true);
     ui_->PSHOK->setEnabled(m_.okAktiv);
     ui_->MLE1->setPlainText(m_.mle1);
-    ui_->TXT101->setText(m_.txt101);
-    ui_->TXT102->setText(m_.txt102);
-    ui_->TXT103->setText(m_.txt103);
-    ui_->TXT104->setText(m_.txt104);
-    ui_->TXT105->setText(m_.txt105);
+    setzeTexte({ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105},
+               {m_.txt101, m_.txt102, m_.txt103, m_.txt104, m_.txt105});
     if (m_.listeAktiv)
         lv->setFocus();
 }
@@ -177,12 +163,7 @@ void PUNKTEIMP_WND::scrollen()
 
 std::vector<bool> PUNKTEIMP_WND::auswahl() const
 {
-    const QTreeWidget* lv = ui_->LISTVIEW1;
-    std::vector<bool> sel(m_.zeilen().size(), false);
-    for (const QModelIndex& i : lv->selectionModel()->selectedRows())
-        if (size_t(i.row()) < sel.size())
-            sel[size_t(i.row())] = true;
-    return sel;
+    return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen().size());
 }
 
 void PUNKTEIMPORT(QWidget* shell)
