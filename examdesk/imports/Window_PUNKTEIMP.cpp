@@ -56,7 +56,7 @@ void PUNKTEIMP_WND::PSHDATEI()
 {
     const QString datei = ui::current().openFileName(
         this, QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"),
-        settings().SichPath, QStringLiteral("*.DBF"));
+        settings().SichPath, QStringLiteral("*.DBF *.dbf"));
     m_.dateiWahl(this, datei);
     anzeigen();
 }
@@ -67,7 +67,19 @@ void PUNKTEIMP_WND::PSHOK()
     if (m_.datei().isEmpty())
         return;
     PunkteLaufEingabe in{m_.datei(), m_.teil(), m_.markierteSaetze()};
-    PUNKTEIMPORT_LAUF(this, in, [this](int n) { ui_->TXT105->setText(QString::number(n)); });
+    // The window stays put while the run works (a lock wait lets window events through).
+    laeuft_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(ui_->PSHOK), static_cast<QWidget*>(ui_->PSHCANCEL),
+                       static_cast<QWidget*>(ui_->PSHDATEI)})
+        w->setEnabled(false);
+    PUNKTEIMPORT_LAUF(this, in, [this](int n) {
+        m_.txt105 = QString::number(n);
+        ui_->TXT105->setText(m_.txt105);
+    });
+    laeuft_ = false;
+    ui_->PSHCANCEL->setEnabled(true);
+    ui_->PSHDATEI->setEnabled(true);
+    anzeigen();
 }
 
 void PUNKTEIMP_WND::PSHCANCEL()
@@ -77,6 +89,8 @@ void PUNKTEIMP_WND::PSHCANCEL()
 
 void PUNKTEIMP_WND::reject()
 {
+    if (laeuft_)
+        return;
     PSHCANCEL();
 }
 

@@ -42,6 +42,7 @@ class PUNKTEIMP_WND : public QDialog
 
     std::unique_ptr<Ui::PunkteImp_wnd> ui_;
     PunkteImport m_;
+    bool laeuft_ = false; // a run is working: the window cannot be closed
 };
 
 // The menu command 28760: checks the right, opens the window with `shell` as owner.

@@ -6,6 +6,9 @@
 #include "imports_fixture.h"
 
 #include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+
+#include <QProcess>
 #include "common/foundation/Funktionen_Low_Datei.h"
 
 using namespace edk::imports;
@@ -27,6 +30,19 @@ class ImportsPunkte : public importstest::ImportsTest
         ImportsTest::SetUp();
         quelle = aus + QStringLiteral("AUS_2024SO_T1.DBF");
         pyDbf(quelle, QStringLiteral("fp"), quellSaetze());
+        neueZielTabelle();
+        tabellen = aus + QStringLiteral("2024SO_AUS_2024SO_T1/Tabellen/1_EnGeb/");
+        ziel = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
+        for (const QString& n : {"24SO1GP1_1_MusterMax" + D + "123.TAB",
+                                 "24SO1GP1_1_MusterMax" + D + "1234.TAB",
+                                 "24SO1GP1_1_WiederWilli" + D + "555.TAB",
+                                 QStringLiteral("24SO1GP1_1_LEER.TAB"),
+                                 "24SO1GP2_1_MusterMax" + D + "123.TAB"})
+            importstest::writeAll(tabellen + n, ("T;" + n + "\r\nW;1;2;3\r\n").toUtf8());
+    }
+
+    void neueZielTabelle()
+    {
         makePruefung({
             {{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00001"},
              {"JAHR_G", "2025WI"}, {"PNR_G", "00001"}, {"ZU1", "T"}},
@@ -40,14 +56,6 @@ class ImportsPunkte : public importstest::ImportsTest
              {"WH", "11"}, {"VERSION", "VO2021"}},
             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
         });
-        tabellen = aus + QStringLiteral("2024SO_AUS_2024SO_T1/Tabellen/1_EnGeb/");
-        ziel = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
-        for (const QString& n : {"24SO1GP1_1_MusterMax" + D + "123.TAB",
-                                 "24SO1GP1_1_MusterMax" + D + "1234.TAB",
-                                 "24SO1GP1_1_WiederWilli" + D + "555.TAB",
-                                 QStringLiteral("24SO1GP1_1_LEER.TAB"),
-                                 "24SO1GP2_1_MusterMax" + D + "123.TAB"})
-            importstest::writeAll(tabellen + n, ("T;" + n + "\r\nW;1;2;3\r\n").toUtf8());
     }
 
     static std::vector<Satz> quellSaetze()
@@ -264,22 +272,75 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
     EXPECT_TRUE(QDir(ziel).entryList({"*.kopie"}, QDir::Files).isEmpty());
 }
 
-TEST_F(ImportsPunkte, LockedRecordIsReportedAndNotCounted)
+TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
 {
-    std::unique_ptr<tables::Db> andere =
-        tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Shared);
-    ASSERT_TRUE(andere && andere->goTo(2) && andere->lockRecord());
+    // A second process holds the record lock of record 2 at the offset the FoxPro drivers use.
+    const QString script = QStringLiteral(
+        "import sys, fcntl, struct\n"
+        "f = open(sys.argv[1], 'rb+')\n"
+        "h = f.read(12)\n"
+        "hl, rl = struct.unpack('<HH', h[8:12])\n"
+        "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x40000000 + hl + (int(sys.argv[2]) - 1) * rl, 0)\n"
+        "print('locked', flush=True)\n"
+        "sys.stdin.read()\n");
+    QProcess halter;
+    halter.start(testsupport::systemPython(),
+                 {QStringLiteral("-c"), script, dp + QStringLiteral("PRUEFUNG.DBF"), "2"});
+    ASSERT_TRUE(halter.waitForReadyRead(10000));
+    ASSERT_TRUE(halter.readAll().startsWith("locked"));
     ui->replies.push_back(ui::Reply::No);
     const PunkteLaufErgebnis r = lauf({1});
-    EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
+    halter.closeWriteChannel();
+    halter.waitForFinished(10000);
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden"));
     EXPECT_EQ(r.geaendert, 0);
     EXPECT_EQ(r.eintraegeT1, 0);
     EXPECT_TRUE(r.protokoll.contains(
         "AVNummer 123 ** Muster, Max gefunden, keine Punkte an die Zieldatei übergeben."
         "(T1 Satz gesperrt, nicht übernommen)(T2 nicht übernommen, Datei für Teil1)\r\n"));
-    andere->unlockAll();
-    andere->close();
     EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("PP").toString(), "");
+}
+
+TEST_F(ImportsPunkte, PartFlagsChooseTheTargetAndTheFieldsTakenOver)
+{
+    const Satz teil2{{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                     {"PNR", "00001"}, {"JAHR_G", "2025WI"}, {"PNR_G", "00001"},
+                     {"PP", "99"}, {"PP_G", "75"}, {"GGW_G", "200"}, {"G1_G", "G1G"},
+                     {"P1_G", "Pruefer B"}, {"OK", "T"}};
+    struct Case {
+        QString datei;       // the part markers decide the flags
+        int ziel;            // record that receives the points (0-based)
+        QString pp, ppG, ok; // what it holds afterwards
+        QString note;
+    };
+    const Case cases[] = {
+        // Part 2 only: ZU1 does not count, so the first record is the target; part 1 is left.
+        {"DB3_T2.DBF", 0, "", "75", "T",
+         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
+        // Both parts: the record closed for part 1 is passed over.
+        {"BEIDE_T1_T2.DBF", 1, "99", "75", "T",
+         "gefunden, T1-Eintrag [99] T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
+    };
+    for (const Case& c : cases) {
+        neueZielTabelle();
+        const QString datei = aus + c.datei;
+        pyDbf(datei, QStringLiteral("db3"), {teil2});
+        ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+        const PunkteLaufEingabe in{datei, teilText(edk::DELEXPRESSION(c.datei)), {1}};
+        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(nullptr, in);
+        EXPECT_TRUE(r.protokoll.contains("AVNummer 123 ** Muster, Max " + c.note))
+            << r.protokoll.toStdString();
+        const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject o = recs[i].toObject();
+            const bool ziel = i == c.ziel;
+            EXPECT_EQ(o.value("PP").toString(), ziel ? c.pp : "") << i;
+            EXPECT_EQ(o.value("PP_G").toString(), ziel ? c.ppG : i == 1 ? "80" : "") << i;
+            EXPECT_EQ(o.value("G1_G").toString(), ziel ? "G1G" : "") << i;
+            if (ziel)
+                EXPECT_EQ(o.value("OK").toString(), c.ok);
+        }
+    }
 }
 
 TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
