@@ -20,8 +20,8 @@ using namespace edk::imports;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -33,11 +33,15 @@ int main(int argc, char** argv)
     std::mt19937 rng(7);
     CsvZeilen vorlage;
     for (int i = 0; i < n; ++i) {
-        CsvZeile z{QString::number(100000 + rng() % 900000), QStringLiteral("Name %1").arg(rng()),
-                   QStringLiteral("Weg %1").arg(i), QStringLiteral("12345"),
-                   QStringLiteral("Ort"), QDate(2000, 1, 1).addDays(int(rng() % 3000))};
+        CsvZeile z{QString::number(100000 + rng() % 900000),
+                   QStringLiteral("Name %1").arg(rng()),
+                   QStringLiteral("Weg %1").arg(i),
+                   QStringLiteral("12345"),
+                   QStringLiteral("Ort"),
+                   QDate(2000, 1, 1).addDays(int(rng() % 3000))};
         for (int c = z.size(); c < 20; ++c)
-            z << (c % 2 ? QVariant(double(rng() % 1000)) : QVariant(QStringLiteral("Wert %1").arg(rng() % 100)));
+            z << (c % 2 ? QVariant(double(rng() % 1000))
+                        : QVariant(QStringLiteral("Wert %1").arg(rng() % 100)));
         vorlage.push_back(z);
     }
 
@@ -59,7 +63,9 @@ int main(int argc, char** argv)
     std::sort(oeffnen.begin(), oeffnen.end());
     std::sort(sortieren.begin(), sortieren.end());
     std::printf("csv preview, %d rows x 20 columns, median of %d runs\n", n, runs);
-    std::printf("  opening with pre-check: %8.1f ms (target < 1000 ms)\n", oeffnen[oeffnen.size() / 2]);
-    std::printf("  column sort:            %8.1f ms (target < 500 ms)\n", sortieren[sortieren.size() / 2]);
+    std::printf("  opening with pre-check: %8.1f ms (target < 1000 ms)\n",
+                oeffnen[oeffnen.size() / 2]);
+    std::printf("  column sort:            %8.1f ms (target < 500 ms)\n",
+                sortieren[sortieren.size() / 2]);
     return 0;
 }

@@ -38,7 +38,8 @@ bool fill(const QString& file, int n, bool quelle)
         db->putStr(QStringLiteral("AVNR"), QString::number(100000 + i * 7));
         db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(i));
         db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
-        db->putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("PNR"),
+                   QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')));
         if (quelle) {
             db->putStr(QStringLiteral("PP"), QStringLiteral("55"));
             db->putStr(QStringLiteral("PP100"), QStringLiteral("55"));
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     if (!fill(dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten, false))
         return 1;
     {
-        auto db = tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         if (!db || !db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}))
             return 1;
         db->close();
@@ -89,7 +91,8 @@ int main(int argc, char** argv)
             db->putStr(QStringLiteral("AVNR"), QString::number(100000 + k * 7));
             db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(k));
             db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
-            db->putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0')));
+            db->putStr(QStringLiteral("PNR"),
+                       QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0')));
             db->putStr(QStringLiteral("PP"), QStringLiteral("55"));
             db->putStr(QStringLiteral("PP100"), QStringLiteral("55"));
             db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')));

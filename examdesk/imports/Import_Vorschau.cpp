@@ -19,8 +19,8 @@ bool istText(const QVariant& v)
 
 QString kopf(int zeile, const QString& feld)
 {
-    return QStringLiteral("Zeile >") + QString::number(zeile) + QStringLiteral("< Spalte >") + feld
-        + QStringLiteral("< ");
+    return QStringLiteral("Zeile >") + QString::number(zeile) + QStringLiteral("< Spalte >") +
+           feld + QStringLiteral("< ");
 }
 
 // The short-field rule of AVNR and PLZ: empty, or shorter than `mindestens`.
@@ -65,25 +65,25 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen)
             if (istText(v)) {
                 const QString t = v.toString();
                 if (t.contains(QLatin1Char(';')))
-                    zeilenText << kopf(r, feld) + QStringLiteral("Semikolon enthalten >")
-                            + t.trimmed() + QLatin1Char('<');
+                    zeilenText << kopf(r, feld) + QStringLiteral("Semikolon enthalten >") +
+                                      t.trimmed() + QLatin1Char('<');
                 if (t.contains(QLatin1Char('+')))
-                    zeilenText << kopf(r, feld) + QStringLiteral("Plus enthalten >") + t.trimmed()
-                            + QLatin1Char('<');
+                    zeilenText << kopf(r, feld) + QStringLiteral("Plus enthalten >") + t.trimmed() +
+                                      QLatin1Char('<');
                 QString kurz;
                 if (feld == QLatin1String("AVNR"))
                     kurz = kurzBefund(t, 4, QStringLiteral("min. 4 Zeichen zwingend"));
                 else if (feld == QLatin1String("PLZ"))
                     kurz = kurzBefund(t, 5, QStringLiteral("5 Zeichen zwingend"));
-                else if ((feld == QLatin1String("NAME") || feld == QLatin1String("STRASSE")
-                          || feld == QLatin1String("ORT"))
-                         && t.isEmpty())
+                else if ((feld == QLatin1String("NAME") || feld == QLatin1String("STRASSE") ||
+                          feld == QLatin1String("ORT")) &&
+                         t.isEmpty())
                     kurz = QStringLiteral("Fehlender Inhalt");
                 if (!kurz.isEmpty())
                     zeilenText << kopf(r, feld) + kurz;
             } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
-                zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >")
-                        + DTOC(QDate()).trimmed() + QLatin1Char('<');
+                zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
+                                  DTOC(QDate()).trimmed() + QLatin1Char('<');
             }
             for (const QString& z : zeilenText)
                 b.text += z + kCrLf;
@@ -178,8 +178,8 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
     txt101 = QString::number(anzahl());
     txt103 = teil;
     mle1 = QStringLiteral("Prüfen Sie die Daten optisch auf Richtigkeit. Ein Prüflauf auf grobe "
-                          "Fehler wird automatisch ausgelöst.")
-        + kCrLf;
+                          "Fehler wird automatisch ausgelöst.") +
+           kCrLf;
 }
 
 bool ImportVorschau::pruefen()
@@ -191,9 +191,9 @@ bool ImportVorschau::pruefen()
         return true;
     }
     sichtbar = b.ersteZeile;
-    mle1 += kCrLf + b.text
-        + QStringLiteral("Beheben Sie die angezeigten Fehler in der CSV-Datei per Text-Editor "
-                         "(nicht mit Excel) !");
+    mle1 += kCrLf + b.text +
+            QStringLiteral("Beheben Sie die angezeigten Fehler in der CSV-Datei per Text-Editor "
+                           "(nicht mit Excel) !");
     selektAktiv = false;
     markiert.assign(zeilen_->size(), false);
     markiert[size_t(b.ersteZeile - 1)] = true;
@@ -246,8 +246,8 @@ void ImportVorschau::spaltenKlick(int spalte)
     alleMarkieren(false);
     selektText = kAlle;
     mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
-                          "Prüflauf auf grobe Fehler wird automatisch ausgelöst.")
-        + kCrLf;
+                          "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
+           kCrLf;
     if (pruefen())
         umschalten();
 }

@@ -87,7 +87,7 @@ class ImportVorschau
     QString selektText = kAlleInitial;
     QString mle1;
     QString txt101, txt102, txt103, txt104, txt105;
-    int sichtbar = 0; // row to scroll into view (0: none)
+    int sichtbar = 0;      // row to scroll into view (0: none)
     bool listeNeu = false; // the list must be refilled from the rows
 
   private:

@@ -23,8 +23,8 @@ QString teilText(const QString& basisname)
     const bool t2 = basisname.contains(QLatin1String("_T2"));
     if (!t1 && !t2)
         return {};
-    return QStringLiteral("Punkte-Import aus ") + (t1 ? QStringLiteral("Teil1") : QString())
-        + (t2 ? QStringLiteral("Teil2") : QString()) + QStringLiteral(" erkannt");
+    return QStringLiteral("Punkte-Import aus ") + (t1 ? QStringLiteral("Teil1") : QString()) +
+           (t2 ? QStringLiteral("Teil2") : QString()) + QStringLiteral(" erkannt");
 }
 
 QString memoEndung(int v)
@@ -75,10 +75,10 @@ QString berufName(const QString& beruf)
 const std::vector<PunkteSpalte>& punkteSpalten()
 {
     static const std::vector<PunkteSpalte> s = {
-        {"NAME", "Name", 16, Qt::AlignLeft},        {"AVNR", "AVNr.", 10, Qt::AlignLeft},
-        {"JAHR1", "JahrT1", 6, Qt::AlignLeft},      {"PRNR1", "PrüfNr.T1", 7, Qt::AlignRight},
-        {"JAHR2", "JahrT2", 6, Qt::AlignLeft},      {"PRNR2", "PrüfNr.T2", 7, Qt::AlignRight},
-        {"WH", "WH", 4, Qt::AlignHCenter},          {"TEIL", "Teil", 4, Qt::AlignHCenter},
+        {"NAME", "Name", 16, Qt::AlignLeft},   {"AVNR", "AVNr.", 10, Qt::AlignLeft},
+        {"JAHR1", "JahrT1", 6, Qt::AlignLeft}, {"PRNR1", "PrüfNr.T1", 7, Qt::AlignRight},
+        {"JAHR2", "JahrT2", 6, Qt::AlignLeft}, {"PRNR2", "PrüfNr.T2", 7, Qt::AlignRight},
+        {"WH", "WH", 4, Qt::AlignHCenter},     {"TEIL", "Teil", 4, Qt::AlignHCenter},
         {"BERUF", "Beruf", 20, Qt::AlignLeft},
     };
     return s;
@@ -102,9 +102,9 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
         if (memoDatei(file, &erwartet).isEmpty()) {
             fehlgeschlagen();
             ui::information(owner, QStringLiteral("gravierender Fehler"),
-                            QStringLiteral("Die für den Import der Datei ") + kCrLf + file + kCrLf
-                                + QStringLiteral("notwendige MEMO-Datei") + kCrLf + erwartet
-                                + kCrLf + QStringLiteral("ist im selben Ordner nicht vorhanden."));
+                            QStringLiteral("Die für den Import der Datei ") + kCrLf + file + kCrLf +
+                                QStringLiteral("notwendige MEMO-Datei") + kCrLf + erwartet + kCrLf +
+                                QStringLiteral("ist im selben Ordner nicht vorhanden."));
             return;
         }
     } else if (!QFileInfo(file).isFile()) {
@@ -118,8 +118,8 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
     if (teil.isEmpty()) {
         fehlgeschlagen();
         ui::information(owner, QStringLiteral("Problem"),
-                        QStringLiteral("Keine Datei zum Punkte-Import erkannt.") + kCrLf
-                            + QStringLiteral("Dateiname muss _T1 oder _T2 enthalten."));
+                        QStringLiteral("Keine Datei zum Punkte-Import erkannt.") + kCrLf +
+                            QStringLiteral("Dateiname muss _T1 oder _T2 enthalten."));
         return;
     }
     fehlgeschlagen(); // from here on the previous file's list is gone
@@ -137,9 +137,9 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
     if (!tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, file, true)) {
         fehlgeschlagen();
         ui::information(owner, QStringLiteral("Hinweis"),
-                        file + kCrLf + kCrLf
-                            + QStringLiteral("Die Struktur der einzulesenden Datei entspricht "
-                                             "nicht der Struktur der Stammdatei > PRUEFUNG"));
+                        file + kCrLf + kCrLf +
+                            QStringLiteral("Die Struktur der einzulesenden Datei entspricht "
+                                           "nicht der Struktur der Stammdatei > PRUEFUNG"));
         return;
     }
     spalten = true;
@@ -201,8 +201,9 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
             continue;
         PunkteZeile z;
         const QString wh = feld("WH");
-        z.e = {feld("NAME").trimmed(), feld("AVNR").trimmed(), feld("JAHR"), feld("PNR"),
-               feld("JAHR_G"), feld("PNR_G"), wh.right(1), wh.left(1), berufName(feld("BERUF"))};
+        z.e = {feld("NAME").trimmed(),  feld("AVNR").trimmed(), feld("JAHR"), feld("PNR"),
+               feld("JAHR_G"),          feld("PNR_G"),          wh.right(1),  wh.left(1),
+               berufName(feld("BERUF"))};
         z.recno = r;
         alist_.push_back(std::move(z));
     }
@@ -277,10 +278,9 @@ bool PunkteImport::spaltenKlick(int spalte)
     default:
         return false;
     }
-    std::stable_sort(alist_.begin(), alist_.end(),
-                     [&](const PunkteZeile& a, const PunkteZeile& b) {
-                         return schluessel(a) < schluessel(b);
-                     });
+    std::stable_sort(alist_.begin(), alist_.end(), [&](const PunkteZeile& a, const PunkteZeile& b) {
+        return schluessel(a) < schluessel(b);
+    });
     markiert.assign(alist_.size(), false);
     listeNeu = true;
     scrollen = true;

@@ -43,7 +43,7 @@ struct PunkteZeile {
 struct PunkteSpalte {
     const char* name;
     const char* titel;
-    int breite; // average characters
+    int breite;      // average characters
     int ausrichtung; // Qt::Alignment
 };
 const std::vector<PunkteSpalte>& punkteSpalten();

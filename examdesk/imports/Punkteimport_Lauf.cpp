@@ -26,8 +26,9 @@ namespace edk::imports
 namespace
 {
 
-const QStringList kFelderT1 = {"P1", "P2", "P3", "G1", "G2", "G3", "G4", "G5", "PP100", "PP", "GGW"};
-const QStringList kFelderT2 = {"P1_G", "P2_G", "P3_G", "G1_G", "G2_G", "G3_G",
+const QStringList kFelderT1 = {"P1", "P2", "P3",    "G1", "G2", "G3",
+                               "G4", "G5", "PP100", "PP", "GGW"};
+const QStringList kFelderT2 = {"P1_G", "P2_G", "P3_G", "G1_G",  "G2_G", "G3_G",
                                "G4_G", "G5_G", "PP_G", "GGW_G", "OK"};
 
 QString rtrim(const QString& s)
@@ -80,7 +81,8 @@ bool schreibe(tables::Db& db, const tables::StructField& f, const QString& v)
         return db.putDate(f.name, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
     case 'N':
     case 'F':
-        return db.putNum(f.name, v.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+        return db.putNum(f.name,
+                         v.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
     default:
         return db.putStr(f.name, v);
     }
@@ -119,29 +121,29 @@ struct Lauf {
         const QString summe = eins ? QStringLiteral("PP") : QStringLiteral("PP_G");
         const QStringList& felder = eins ? kFelderT1 : kFelderT2;
         if (!(eins ? t1 : t2))
-            return QStringLiteral("(T") + tn + QStringLiteral(" nicht übernommen, Datei für Teil")
-                + (eins ? QStringLiteral("2)") : QStringLiteral("1)"));
+            return QStringLiteral("(T") + tn + QStringLiteral(" nicht übernommen, Datei für Teil") +
+                   (eins ? QStringLiteral("2)") : QStringLiteral("1)"));
         if (leadingNumber(wert(*quelle, qs, summe)) <= 0)
             return QStringLiteral("(T") + tn + QStringLiteral("-Summe ist 0)");
         tables::Db& db = ziel->db();
         if (!tables::LOCK(owner, &db, QStringLiteral("R")))
             return QStringLiteral("(T") + tn + QStringLiteral(" Satz gesperrt, nicht übernommen)");
         // The lock has re-read the record: compare with what is stored now.
-        const QStringList vergleich = eins ? QStringList{"PP100", "PP", "GGW"}
-                                           : QStringList{"PP_G", "GGW_G"};
+        const QStringList vergleich =
+            eins ? QStringList{"PP100", "PP", "GGW"} : QStringList{"PP_G", "GGW_G"};
         if (gleich(vergleich)) {
             db.unlockAll();
-            return QStringLiteral("(T") + tn + QStringLiteral("-Summe [")
-                + wert(db, zs, summe).trimmed() + QStringLiteral("] keine Änderung)");
+            return QStringLiteral("(T") + tn + QStringLiteral("-Summe [") +
+                   wert(db, zs, summe).trimmed() + QStringLiteral("] keine Änderung)");
         }
         // Every value must fit its target field before anything is written.
         for (const QString& f : felder) {
             const tables::StructField* zf = feldInfo(zs, f);
-            if (!zf || !feldInfo(qs, f)
-                || (zf->type == 'C' && wert(*quelle, qs, f).size() > zf->length)) {
+            if (!zf || !feldInfo(qs, f) ||
+                (zf->type == 'C' && wert(*quelle, qs, f).size() > zf->length)) {
                 db.unlockAll();
-                return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f
-                    + QStringLiteral(" zu breit, nicht übernommen)");
+                return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f +
+                       QStringLiteral(" zu breit, nicht übernommen)");
             }
         }
         QStringList alt;
@@ -159,8 +161,8 @@ struct Lauf {
             return QStringLiteral("(T") + tn + QStringLiteral(" Schreibfehler, nicht übernommen)");
         geschrieben = true;
         (eins ? r.eintraegeT1 : r.eintraegeT2)++;
-        QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [")
-            + wert(db, zs, summe).trimmed() + QStringLiteral("] ");
+        QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [") +
+                       wert(db, zs, summe).trimmed() + QStringLiteral("] ");
         if (ERGEBNISOKIMPORT(owner, ziel.get(), int(db.recno()), 0))
             note += QStringLiteral("(Bestanden-Berechnung ") + tn + QStringLiteral(") ");
         return note;
@@ -175,14 +177,15 @@ struct Lauf {
         const QString tn = QString::number(n);
         const QString kurz = tables::TAB_BERUF();
         if (!istZeitraum(periode) || kurz.isEmpty()) {
-            zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Zeitraum >") + periode
-                  + QStringLiteral("< ungültig, keine Tabelle übernommen."));
+            zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Zeitraum >") + periode +
+                  QStringLiteral("< ungültig, keine Tabelle übernommen."));
             return;
         }
-        const QString unterpfad = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_')
-            + tables::cleanFolderPart(kurz) + QLatin1Char('/');
+        const QString unterpfad = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
+                                  tables::cleanFolderPart(kurz) + QLatin1Char('/');
         const QString ordner = PFADNAME(in.datei);
-        const QString von = ordner + periode + QLatin1Char('_') + basis + QLatin1Char('/') + unterpfad;
+        const QString von =
+            ordner + periode + QLatin1Char('_') + basis + QLatin1Char('/') + unterpfad;
         const QString nach = tables::dataPath() + periode + QLatin1Char('/') + unterpfad;
         if (!imPfad(ordner, von) || !tables::insideDataPath(nach))
             return;
@@ -195,31 +198,33 @@ struct Lauf {
             if (!PFADPRUEF(owner, nach))
                 continue;
             if (!gefragt && QFileInfo::exists(nach + name)) {
-                const QString text = QStringLiteral("Die Prüflingstabelle") + kCrLf + name + kCrLf
-                    + QStringLiteral("ist bereits auf dem Zielpfad vorhanden!") + kCrLf
-                    + QStringLiteral("Sie haben die Wahl, alle vorhandenen Tabellen zu "
-                                     "überschreiben (JA),")
-                    + kCrLf
-                    + QStringLiteral("oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.")
-                    + kCrLf + kCrLf
-                    + QStringLiteral("Soll jede vorhandene Tabelle überschrieben werden ?");
+                const QString text =
+                    QStringLiteral("Die Prüflingstabelle") + kCrLf + name + kCrLf +
+                    QStringLiteral("ist bereits auf dem Zielpfad vorhanden!") + kCrLf +
+                    QStringLiteral("Sie haben die Wahl, alle vorhandenen Tabellen zu "
+                                   "überschreiben (JA),") +
+                    kCrLf +
+                    QStringLiteral("oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Soll jede vorhandene Tabelle überschrieben werden ?");
                 if (!ui::askYesNo(owner, QStringLiteral("Achtung"), text))
                     kopieren = false;
                 gefragt = true;
             }
             if (!kopieren) {
-                zeile(QStringLiteral("Tabelle ") + name
-                      + QStringLiteral(" bereits im Zielverzeichnis vorhanden. Keine Kopie erfolgt."));
+                zeile(
+                    QStringLiteral("Tabelle ") + name +
+                    QStringLiteral(" bereits im Zielverzeichnis vorhanden. Keine Kopie erfolgt."));
                 continue;
             }
             if (kopiere(fi.absoluteFilePath(), nach + name)) {
                 (n == 1 ? r.tabellenT1 : r.tabellenT2)++;
-                zeile(QStringLiteral("Tabelle ") + name
-                      + QStringLiteral(" an Zielverzeichnis übergeben."));
+                zeile(QStringLiteral("Tabelle ") + name +
+                      QStringLiteral(" an Zielverzeichnis übergeben."));
             } else {
-                zeile(QStringLiteral("Tabelle ") + name
-                      + QStringLiteral(" konnte nicht in das Zielverzeichnis kopiert werden. Keine "
-                                       "Kopie erfolgt."));
+                zeile(QStringLiteral("Tabelle ") + name +
+                      QStringLiteral(" konnte nicht in das Zielverzeichnis kopiert werden. Keine "
+                                     "Kopie erfolgt."));
             }
         }
     }
@@ -250,8 +255,8 @@ struct Lauf {
         const QString avnr = quelle->str(QStringLiteral("AVNR"));
         db.seek(avnr.trimmed());
         if (db.eof()) {
-            zeile(QStringLiteral("AVNummer ") + kennung()
-                  + QStringLiteral(" nicht im Datenbestand der Zieldatei gefunden !"));
+            zeile(QStringLiteral("AVNummer ") + kennung() +
+                  QStringLiteral(" nicht im Datenbestand der Zieldatei gefunden !"));
             return;
         }
         int gezaehlt = 0;
@@ -273,10 +278,10 @@ struct Lauf {
         }
         if (!treffer) {
             if (gezaehlt > 0) {
-                zeile(QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ")
-                      + kennung()
-                      + QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen "
-                                       "Daten."));
+                zeile(QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
+                      kennung() +
+                      QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen "
+                                     "Daten."));
                 zeile(QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung "
                                      "eines der folgenden Felder geändert. * Zeitraum T1/T2, "
                                      "Prüfnummer T1/T2, WiederholerKZ *"));
@@ -308,8 +313,8 @@ struct Lauf {
 
 QString tabellenSchluessel(const QString& name, const QString& avnr)
 {
-    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127)
-        + DATEINAMENTEXT(nullptr, avnr.trimmed());
+    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127) +
+           DATEINAMENTEXT(nullptr, avnr.trimmed());
 }
 
 PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in,
@@ -321,8 +326,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
     l.basis = DELEXPRESSION(FILENAME(in.datei));
     const QDateTime jetztZeit = jetzt();
     l.zeile(QStringLiteral("Protokoll zum Import von Punkten aus einer Auslagerungsdatei"));
-    l.zeile(DTOC(jetztZeit.date()) + QStringLiteral(" Zeit:")
-            + jetztZeit.time().toString(QStringLiteral("hh:mm:ss")));
+    l.zeile(DTOC(jetztZeit.date()) + QStringLiteral(" Zeit:") +
+            jetztZeit.time().toString(QStringLiteral("hh:mm:ss")));
     l.zeile(QStringLiteral("Dateiname: ") + in.datei);
     l.zeile(QString());
 
@@ -332,9 +337,9 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
         memo = memo || QFileInfo::exists(stamm + QLatin1String(e));
     if (!memo) {
         ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Zur Import-Datei ") + FILENAME(in.datei)
-                            + QStringLiteral(" fehlt die gleichnamige MEMO-Datei mit der "
-                                             "Erweiterung (.DBT oder .FTP), Abbruch !"));
+                        QStringLiteral("Zur Import-Datei ") + FILENAME(in.datei) +
+                            QStringLiteral(" fehlt die gleichnamige MEMO-Datei mit der "
+                                           "Erweiterung (.DBT oder .FTP), Abbruch !"));
         return l.r;
     }
     l.quelle = tables::engine().open(in.datei, tables::Share::Exclusive, true);
@@ -349,14 +354,16 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
     if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         l.ziel = std::make_unique<DbTabelle>(std::move(tables::SERVER_PRUEFUNG), owner);
         l.zs = l.ziel->db().structure();
-        const QString index = tables::dataPath() + QStringLiteral("INAVNR") + tables::indexExtension();
+        const QString index =
+            tables::dataPath() + QStringLiteral("INAVNR") + tables::indexExtension();
         const int order = l.ziel->db().attachIndex(index);
         zielOffen = order > 0 && l.ziel->db().setOrder(order);
         if (!zielOffen)
             ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + index);
     }
     if (zielOffen) {
-        if (l.r.quellSaetze == 0 || feldPosition(l.qs, QStringLiteral("AVNR")) != feldPosition(l.zs, QStringLiteral("AVNR"))) {
+        if (l.r.quellSaetze == 0 || feldPosition(l.qs, QStringLiteral("AVNR")) !=
+                                        feldPosition(l.zs, QStringLiteral("AVNR"))) {
             l.ziel.reset();
             l.quelle->close();
             ui::information(owner, QStringLiteral("Fehler"),
@@ -380,17 +387,17 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
 
     const PunkteLaufErgebnis& r = l.r;
     l.zeile(QString());
-    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.gefunden) + QStringLiteral(" von ")
-            + QString::number(r.quellSaetze) + QStringLiteral(" eingelesenen Datensätzen gefunden."));
-    l.zeile(QStringLiteral("Davon wurden ") + QString::number(r.geaendert)
-            + QStringLiteral(" Ziel-Datensätze bearbeitet."));
-    l.zeile(QStringLiteral("Darin sind >") + QString::number(r.eintraegeT1)
-            + QStringLiteral("< Teil1 Ergebnisse und >") + QString::number(r.eintraegeT2)
-            + QStringLiteral("< Teil2 Ergebnisse eingetragen worden."));
-    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT1)
-            + QStringLiteral(" zugehörige Teil1-Tabellen übernommen."));
-    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT2)
-            + QStringLiteral(" zugehörige Teil2-Tabellen Übernommen."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.gefunden) + QStringLiteral(" von ") +
+            QString::number(r.quellSaetze) + QStringLiteral(" eingelesenen Datensätzen gefunden."));
+    l.zeile(QStringLiteral("Davon wurden ") + QString::number(r.geaendert) +
+            QStringLiteral(" Ziel-Datensätze bearbeitet."));
+    l.zeile(QStringLiteral("Darin sind >") + QString::number(r.eintraegeT1) +
+            QStringLiteral("< Teil1 Ergebnisse und >") + QString::number(r.eintraegeT2) +
+            QStringLiteral("< Teil2 Ergebnisse eingetragen worden."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT1) +
+            QStringLiteral(" zugehörige Teil1-Tabellen übernommen."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT2) +
+            QStringLiteral(" zugehörige Teil2-Tabellen Übernommen."));
     l.zeile(QString());
     l.zeile(QStringLiteral("Hinweis: Erfassungs-Punkte werden nur übernommen, wenn die "
                            "Punktesumme im Torvex-Programm des Erfassungs-Rechners berechnet "
@@ -406,8 +413,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
     if (l.r.geschrieben) {
         INFOMLE_WND info(owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
-                                  "Hinweis erscheinenden Protokolls !")
-                       + kCrLf + l.r.protokoll,
+                                  "Hinweis erscheinenden Protokolls !") +
+                       kCrLf + l.r.protokoll,
                    QString());
         ui::current().exec(info);
     } else {

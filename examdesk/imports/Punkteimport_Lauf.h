@@ -28,9 +28,9 @@ struct PunkteLaufEingabe {
 };
 
 struct PunkteLaufErgebnis {
-    bool gelaufen = false;      // the run reached its end (the protocol was attempted)
-    bool geschrieben = false;   // the protocol file was written
-    QString protokoll;          // the protocol text
+    bool gelaufen = false;    // the run reached its end (the protocol was attempted)
+    bool geschrieben = false; // the protocol file was written
+    QString protokoll;        // the protocol text
     int gefunden = 0, geaendert = 0, eintraegeT1 = 0, eintraegeT2 = 0;
     int tabellenT1 = 0, tabellenT2 = 0;
     uint32_t quellSaetze = 0;

@@ -50,9 +50,9 @@ IMPORT_WND::~IMPORT_WND() = default;
 bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
 {
     ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !")
-                        + kCrLf
-                        + QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
+                    QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !") +
+                        kCrLf +
+                        QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
     ABBRUCH_ANGEFORDERT = false;
     m_.setup(spalten, zeilen, teil);
     // One column per field, head text and identifier the field name, ten characters wide.
@@ -136,13 +136,26 @@ bool IMPORT_WND::eventFilter(QObject* obj, QEvent* e)
     } else if (obj == lv && e->type() == QEvent::KeyPress) {
         Taste t = Taste::Andere;
         switch (static_cast<QKeyEvent*>(e)->key()) {
-        case Qt::Key_Down: t = Taste::Runter; break;
-        case Qt::Key_Up: t = Taste::Hoch; break;
-        case Qt::Key_PageDown: t = Taste::BildRunter; break;
-        case Qt::Key_PageUp: t = Taste::BildHoch; break;
-        case Qt::Key_End: t = Taste::Ende; break;
-        case Qt::Key_Home: t = Taste::Anfang; break;
-        default: break;
+        case Qt::Key_Down:
+            t = Taste::Runter;
+            break;
+        case Qt::Key_Up:
+            t = Taste::Hoch;
+            break;
+        case Qt::Key_PageDown:
+            t = Taste::BildRunter;
+            break;
+        case Qt::Key_PageUp:
+            t = Taste::BildHoch;
+            break;
+        case Qt::Key_End:
+            t = Taste::Ende;
+            break;
+        case Qt::Key_Home:
+            t = Taste::Anfang;
+            break;
+        default:
+            break;
         }
         const QModelIndex oben = lv->indexAt(QPoint(1, 1));
         const int zeilenHoehe = std::max(1, lv->sizeHintForRow(0));

@@ -79,7 +79,6 @@ class IMPORT_WND : public QDialog
 // Opens the preview modally with `owner` as owner (which should offer CSVDATEN) and returns its
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them.
-int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil);
+int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
 
 } // namespace edk::imports

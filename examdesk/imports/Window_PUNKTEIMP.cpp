@@ -1,8 +1,8 @@
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 
 #include "common/foundation/Funktionen_REG.h"
-#include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/imports/Listenansicht.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
@@ -96,8 +96,8 @@ void PUNKTEIMP_WND::reject()
 
 bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
 {
-    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease
-        && !m_.zeilen().empty()) {
+    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        !m_.zeilen().empty()) {
         // The list settles its selection after this filter; read it once it has.
         QTimer::singleShot(0, this, [this] {
             if (!m_.klick(auswahl()))

@@ -129,11 +129,16 @@ class ImportsTest : public ::testing::Test
         for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
             switch (f.type) {
             case 'C':
-                spec << QStringLiteral("%1 C(%2)").arg(f.name).arg(
-                    breiten.count(f.name) ? breiten.at(f.name) : f.length);
+                spec << QStringLiteral("%1 C(%2)")
+                            .arg(f.name)
+                            .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
                 break;
-            case 'N': spec << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals); break;
-            default: spec << f.name + QLatin1Char(' ') + QLatin1Char(f.type); break;
+            case 'N':
+                spec << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
+                break;
+            default:
+                spec << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
+                break;
             }
         }
         if (!extra.isEmpty())
@@ -151,7 +156,8 @@ class ImportsTest : public ::testing::Test
             "t.open(dbf.READ_WRITE)\n"
             "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
             "for r in json.loads(sys.argv[4]):\n"
-            "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() if k != '*'}\n"
+            "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() "
+            "if k != '*'}\n"
             "    t.append(d)\n"
             "    if '*' in r: dbf.delete(t[-1])\n"
             "t.close()\n");
@@ -168,14 +174,14 @@ class ImportsTest : public ::testing::Test
     // The records of a DBF file as dbfread reads them, values stripped.
     QJsonArray dbfread(const QString& file)
     {
-        const QString script = QStringLiteral(
-            "import sys, json, dbfread\n"
-            "t = dbfread.DBF(sys.argv[1], encoding='cp850', load=True)\n"
-            "out = []\n"
-            "for r in t.records:\n"
-            "    out.append({k: (('T' if v else 'F') if isinstance(v, bool) else "
-            "(str(v).strip() if v is not None else '')) for k, v in r.items()})\n"
-            "print(json.dumps(out))\n");
+        const QString script =
+            QStringLiteral("import sys, json, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], encoding='cp850', load=True)\n"
+                           "out = []\n"
+                           "for r in t.records:\n"
+                           "    out.append({k: (('T' if v else 'F') if isinstance(v, bool) else "
+                           "(str(v).strip() if v is not None else '')) for k, v in r.items()})\n"
+                           "print(json.dumps(out))\n");
         QString output;
         const int rc = testsupport::runProgram(testsupport::systemPython(),
                                                {QStringLiteral("-c"), script, file}, &output);

@@ -8,8 +8,8 @@
 #include "common/foundation/Globals.h"
 #include "common/tables/Funktionen_Datei_Pfad.h"
 
-#include <QProcess>
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include <QProcess>
 
 using namespace edk::imports;
 using importstest::Satz;
@@ -33,27 +33,45 @@ class ImportsPunkte : public importstest::ImportsTest
         neueZielTabelle();
         tabellen = aus + QStringLiteral("2024SO_AUS_2024SO_T1/Tabellen/1_EnGeb/");
         ziel = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
-        for (const QString& n : {"24SO1GP1_1_MusterMax" + D + "123.TAB",
-                                 "24SO1GP1_1_MusterMax" + D + "1234.TAB",
-                                 "24SO1GP1_1_WiederWilli" + D + "555.TAB",
-                                 QStringLiteral("24SO1GP1_1_LEER.TAB"),
-                                 "24SO1GP2_1_MusterMax" + D + "123.TAB"})
+        for (const QString& n :
+             {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
+              "24SO1GP1_1_WiederWilli" + D + "555.TAB", QStringLiteral("24SO1GP1_1_LEER.TAB"),
+              "24SO1GP2_1_MusterMax" + D + "123.TAB"})
             importstest::writeAll(tabellen + n, ("T;" + n + "\r\nW;1;2;3\r\n").toUtf8());
     }
 
     void neueZielTabelle()
     {
         makePruefung({
-            {{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00001"},
-             {"JAHR_G", "2025WI"}, {"PNR_G", "00001"}, {"ZU1", "T"}},
-            {{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00001"},
-             {"JAHR_G", "2025WI"}, {"PNR_G", "00001"}, {"PP_G", "80"}, {"P1_G", "neu"},
+            {{"AVNR", "123"},
+             {"NAME", "Muster, Max"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00001"},
+             {"JAHR_G", "2025WI"},
+             {"PNR_G", "00001"},
+             {"ZU1", "T"}},
+            {{"AVNR", "123"},
+             {"NAME", "Muster, Max"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00001"},
+             {"JAHR_G", "2025WI"},
+             {"PNR_G", "00001"},
+             {"PP_G", "80"},
+             {"P1_G", "neu"},
              {"OK", "F"}},
-            {{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00001"},
-             {"JAHR_G", "2025WI"}, {"PNR_G", "00001"}},
+            {{"AVNR", "123"},
+             {"NAME", "Muster, Max"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00001"},
+             {"JAHR_G", "2025WI"},
+             {"PNR_G", "00001"}},
             {{"AVNR", "1234"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00002"}},
-            {{"AVNR", "555"}, {"NAME", "Wieder, Willi"}, {"JAHR", "2024SO"}, {"PNR", "00005"},
-             {"WH", "11"}, {"VERSION", "VO2021"}},
+            {{"AVNR", "555"},
+             {"NAME", "Wieder, Willi"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00005"},
+             {"WH", "11"},
+             {"VERSION", "VO2021"}},
             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
         });
     }
@@ -61,17 +79,41 @@ class ImportsPunkte : public importstest::ImportsTest
     static std::vector<Satz> quellSaetze()
     {
         return {
-            {{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"BERUF", "1"}, {"JAHR", "2024SO"},
-             {"PNR", "00001"}, {"JAHR_G", "2025WI"}, {"PNR_G", "00001"}, {"P1", "Pruefer A"},
-             {"G1", "G1TEXT"}, {"GGW", "100"}, {"PP100", "45"}, {"PP", "45"}, {"PP_G", "70"},
-             {"P1_G", "alt"}, {"OK", "T"}},
-            {{"AVNR", "12"}, {"NAME", "Kurz, Karl"}, {"JAHR", "2024SO"}, {"PNR", "00009"},
+            {{"AVNR", "123"},
+             {"NAME", "Muster, Max"},
+             {"BERUF", "1"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00001"},
+             {"JAHR_G", "2025WI"},
+             {"PNR_G", "00001"},
+             {"P1", "Pruefer A"},
+             {"G1", "G1TEXT"},
+             {"GGW", "100"},
+             {"PP100", "45"},
+             {"PP", "45"},
+             {"PP_G", "70"},
+             {"P1_G", "alt"},
+             {"OK", "T"}},
+            {{"AVNR", "12"},
+             {"NAME", "Kurz, Karl"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00009"},
              {"PP", "30"}},
             {{"AVNR", "999"}, {"NAME", "Niemand, Nina"}, {"PP", "10"}},
-            {{"AVNR", "1234"}, {"NAME", "Muster, Max"}, {"BERUF", "8"}, {"JAHR", "2024SO"},
-             {"PNR", "00002"}, {"PP", "0"}},
-            {{"AVNR", "555"}, {"NAME", "Wieder, Willi"}, {"BERUF", "9"}, {"JAHR", "2024SO"},
-             {"PNR", "00005"}, {"WH", "11"}, {"PP", "50"}, {"PP100", "50"}},
+            {{"AVNR", "1234"},
+             {"NAME", "Muster, Max"},
+             {"BERUF", "8"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00002"},
+             {"PP", "0"}},
+            {{"AVNR", "555"},
+             {"NAME", "Wieder, Willi"},
+             {"BERUF", "9"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00005"},
+             {"WH", "11"},
+             {"PP", "50"},
+             {"PP100", "50"}},
             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
             {{"AVNR", "888"}, {"NAME", "Weg, Walter"}, {"*", ""}},
         };
@@ -91,7 +133,8 @@ class ImportsPunkte : public importstest::ImportsTest
     PunkteLaufErgebnis lauf(std::vector<uint32_t> saetze = {1, 2, 3, 4, 5, 6})
     {
         ui->dialogHandlers.push_back([](QDialog&) { return 0; }); // the protocol window
-        return PUNKTEIMPORT_LAUF(nullptr, {quelle, teilText(QStringLiteral("AUS_2024SO_T1")), saetze});
+        return PUNKTEIMPORT_LAUF(nullptr,
+                                 {quelle, teilText(QStringLiteral("AUS_2024SO_T1")), saetze});
     }
 };
 
@@ -115,8 +158,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
     const QString gehalten = aus + QStringLiteral("HALT_T1.DBF");
     QFile::copy(quelle, gehalten);
     QFile::copy(aus + QStringLiteral("AUS_2024SO_T1.FPT"), aus + QStringLiteral("HALT_T1.FPT"));
-    std::unique_ptr<tables::Db> halter =
-        tables::engine().open(gehalten, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> halter = tables::engine().open(gehalten, tables::Share::Exclusive);
     ASSERT_TRUE(halter && halter->isOpen());
 
     struct Case {
@@ -136,8 +178,8 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
         ASSERT_TRUE(m.okAktiv);
         ui->boxes.clear();
         m.dateiWahl(nullptr, c.datei);
-        EXPECT_TRUE(ui->shown(c.caption, c.textTeil)) << c.datei.toStdString() << " "
-                                                       << ui->log().join("#").toStdString();
+        EXPECT_TRUE(ui->shown(c.caption, c.textTeil))
+            << c.datei.toStdString() << " " << ui->log().join("#").toStdString();
         EXPECT_EQ(m.mle1, c.datei);
         EXPECT_TRUE(m.datei().isEmpty());
         EXPECT_TRUE(m.zeilen().empty());
@@ -229,9 +271,9 @@ TEST_F(ImportsPunkte, RunTakesOverPartOnePointsAndTheCandidatesTables)
     EXPECT_EQ(f(2, "PP"), ""); // the second matching record gets nothing
     EXPECT_EQ(f(4, "PP"), "50");
 
-    for (const QString& n : {"24SO1GP1_1_MusterMax" + D + "123.TAB",
-                             "24SO1GP1_1_MusterMax" + D + "1234.TAB",
-                             "24SO1GP1_1_WiederWilli" + D + "555.TAB"})
+    for (const QString& n :
+         {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
+          "24SO1GP1_1_WiederWilli" + D + "555.TAB"})
         EXPECT_EQ(importstest::readAll(ziel + n), importstest::readAll(tabellen + n));
     EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP1_1_LEER.TAB"));
     EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP2_1_MusterMax" + D + "123.TAB"));
@@ -257,10 +299,11 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Achtung");
     EXPECT_EQ(ui->boxes[0].text,
-              "Die Prüflingstabelle\r\n" + n123 + "\r\nist bereits auf dem Zielpfad vorhanden!\r\n"
-              "Sie haben die Wahl, alle vorhandenen Tabellen zu überschreiben (JA),\r\n"
-              "oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.\r\n\r\n"
-              "Soll jede vorhandene Tabelle überschrieben werden ?");
+              "Die Prüflingstabelle\r\n" + n123 +
+                  "\r\nist bereits auf dem Zielpfad vorhanden!\r\n"
+                  "Sie haben die Wahl, alle vorhandenen Tabellen zu überschreiben (JA),\r\n"
+                  "oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.\r\n\r\n"
+                  "Soll jede vorhandene Tabelle überschrieben werden ?");
     EXPECT_EQ(importstest::readAll(ziel + n123), "T;neuer\r\n");
 
     ui->boxes.clear();
@@ -275,14 +318,14 @@ TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
 TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
 {
     // A second process holds the record lock of record 2 at the offset the FoxPro drivers use.
-    const QString script = QStringLiteral(
-        "import sys, fcntl, struct\n"
-        "f = open(sys.argv[1], 'rb+')\n"
-        "h = f.read(12)\n"
-        "hl, rl = struct.unpack('<HH', h[8:12])\n"
-        "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x40000000 + hl + (int(sys.argv[2]) - 1) * rl, 0)\n"
-        "print('locked', flush=True)\n"
-        "sys.stdin.read()\n");
+    const QString script = QStringLiteral("import sys, fcntl, struct\n"
+                                          "f = open(sys.argv[1], 'rb+')\n"
+                                          "h = f.read(12)\n"
+                                          "hl, rl = struct.unpack('<HH', h[8:12])\n"
+                                          "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, "
+                                          "0x40000000 + hl + (int(sys.argv[2]) - 1) * rl, 0)\n"
+                                          "print('locked', flush=True)\n"
+                                          "sys.stdin.read()\n");
     QProcess halter;
     halter.start(testsupport::systemPython(),
                  {QStringLiteral("-c"), script, dp + QStringLiteral("PRUEFUNG.DBF"), "2"});
@@ -292,21 +335,23 @@ TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
     const PunkteLaufErgebnis r = lauf({1});
     halter.closeWriteChannel();
     halter.waitForFinished(10000);
-    EXPECT_TRUE(ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden"));
+    EXPECT_TRUE(
+        ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden"));
     EXPECT_EQ(r.geaendert, 0);
     EXPECT_EQ(r.eintraegeT1, 0);
     EXPECT_TRUE(r.protokoll.contains(
         "AVNummer 123 ** Muster, Max gefunden, keine Punkte an die Zieldatei übergeben."
         "(T1 Satz gesperrt, nicht übernommen)(T2 nicht übernommen, Datei für Teil1)\r\n"));
-    EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("PP").toString(), "");
+    EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("PP").toString(),
+              "");
 }
 
 TEST_F(ImportsPunkte, PartFlagsChooseTheTargetAndTheFieldsTakenOver)
 {
-    const Satz teil2{{"AVNR", "123"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
-                     {"PNR", "00001"}, {"JAHR_G", "2025WI"}, {"PNR_G", "00001"},
-                     {"PP", "99"}, {"PP_G", "75"}, {"GGW_G", "200"}, {"G1_G", "G1G"},
-                     {"P1_G", "Pruefer B"}, {"OK", "T"}};
+    const Satz teil2{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                     {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
+                     {"PP", "99"},     {"PP_G", "75"},          {"GGW_G", "200"},
+                     {"G1_G", "G1G"},  {"P1_G", "Pruefer B"},   {"OK", "T"}};
     struct Case {
         QString datei;       // the part markers decide the flags
         int ziel;            // record that receives the points (0-based)
@@ -316,7 +361,8 @@ TEST_F(ImportsPunkte, PartFlagsChooseTheTargetAndTheFieldsTakenOver)
     const Case cases[] = {
         // Part 2 only: ZU1 does not count, so the first record is the target; part 1 is left.
         {"DB3_T2.DBF", 0, "", "75", "T",
-         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
+         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei "
+         "übergeben."},
         // Both parts: the record closed for part 1 is passed over.
         {"BEIDE_T1_T2.DBF", 1, "99", "75", "T",
          "gefunden, T1-Eintrag [99] T2-Eintrag [75] Punkte an die Zieldatei übergeben."},

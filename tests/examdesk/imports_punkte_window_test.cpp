@@ -35,14 +35,17 @@ class ImportsPunkteWindow : public importstest::ImportsTest
         quelle = aus + QStringLiteral("PKT_T1.DBF");
         std::vector<Satz> recs;
         for (int i = 1; i <= 30; ++i)
-            recs.push_back({{"AVNR", QString::number(1000 + i)},
-                            {"NAME", QStringLiteral("Name %1").arg(31 - i, 2, 10, QLatin1Char('0'))},
-                            {"BERUF", "1"}, {"JAHR", "2024SO"},
-                            {"PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
-                            {"PP", "40"}});
+            recs.push_back(
+                {{"AVNR", QString::number(1000 + i)},
+                 {"NAME", QStringLiteral("Name %1").arg(31 - i, 2, 10, QLatin1Char('0'))},
+                 {"BERUF", "1"},
+                 {"JAHR", "2024SO"},
+                 {"PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
+                 {"PP", "40"}});
         pyDbf(quelle, QStringLiteral("fp"), recs);
-        makePruefung({{{"AVNR", "1001"}, {"NAME", "Name 30"}, {"JAHR", "2024SO"}, {"PNR", "00001"}},
-                      {{"AVNR", "1002"}, {"NAME", "Name 29"}, {"JAHR", "2024SO"}, {"PNR", "00002"}}});
+        makePruefung(
+            {{{"AVNR", "1001"}, {"NAME", "Name 30"}, {"JAHR", "2024SO"}, {"PNR", "00001"}},
+             {{"AVNR", "1002"}, {"NAME", "Name 29"}, {"JAHR", "2024SO"}, {"PNR", "00002"}}});
     }
 
     void save(QWidget& w, const QString& name)
@@ -52,8 +55,8 @@ class ImportsPunkteWindow : public importstest::ImportsTest
         const QImage image = w.grab().toImage();
         ASSERT_FALSE(image.isNull());
         const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
-            ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-            : root.path();
+                                   ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                                   : root.path();
         EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
     }
 };
@@ -93,7 +96,7 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
                           f.LISTVIEW1->visualItemRect(f.LISTVIEW1->topLevelItem(row)).center());
         QCoreApplication::processEvents();
     };
-    click(28, Qt::NoModifier); // Name 29 = AVNR 1002, record 2
+    click(28, Qt::NoModifier);      // Name 29 = AVNR 1002, record 2
     click(29, Qt::ControlModifier); // Name 30 = AVNR 1001, record 1
     EXPECT_EQ(f.TXT102->text(), "2");
     EXPECT_TRUE(f.RB2->isChecked());
@@ -138,8 +141,8 @@ TEST_F(ImportsPunkteWindow, PreviewScreenshot)
     IMPORT_WND w(nullptr);
     w.SETUP({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"}, rows, "1");
     w.timerTick();
-    EXPECT_TRUE(w.form().MLE1->toPlainText().contains(
-        "Zeile >12< Spalte >AVNR< min. 4 Zeichen zwingend"));
+    EXPECT_TRUE(
+        w.form().MLE1->toPlainText().contains("Zeile >12< Spalte >AVNR< min. 4 Zeichen zwingend"));
     save(w, QStringLiteral("csv_vorschau.png"));
 }
 

@@ -10,7 +10,8 @@ using namespace edk::imports;
 namespace
 {
 
-const QStringList kSpalten = {"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM", "PUNKTE", "AKTIV"};
+const QStringList kSpalten = {"AVNR", "NAME",     "STRASSE", "PLZ",
+                              "ORT",  "GEBDATUM", "PUNKTE",  "AKTIV"};
 
 // A clean row; `aendern` puts one value at a column.
 CsvZeile zeile(const QString& avnr = "1234", const QString& name = "Muster, Max",
@@ -40,8 +41,9 @@ TEST(ImportsPrecheck, FindingLinesByteForByte)
         {1, " A;B ", "Zeile >1< Spalte >NAME< Semikolon enthalten >A;B<\r\n"},
         {2, "A+B", "Zeile >1< Spalte >STRASSE< Plus enthalten >A+B<\r\n"},
         // Both characters: two lines, the ";" line first.
-        {4, "a+b;c", "Zeile >1< Spalte >ORT< Semikolon enthalten >a+b;c<\r\n"
-                     "Zeile >1< Spalte >ORT< Plus enthalten >a+b;c<\r\n"},
+        {4, "a+b;c",
+         "Zeile >1< Spalte >ORT< Semikolon enthalten >a+b;c<\r\n"
+         "Zeile >1< Spalte >ORT< Plus enthalten >a+b;c<\r\n"},
         // Numbers and logicals meet no test.
         {6, 0.0, ""},
         {7, false, ""},
@@ -73,15 +75,21 @@ TEST(ImportsPrecheck, PageKeysStayInsideTheList)
         int p, n, k, t, erwartet;
     };
     const Case cases[] = {
-        {Taste::Runter, 5, 5, 10, 1, 5},       {Taste::Runter, 4, 5, 10, 1, 5},
-        {Taste::Hoch, 1, 5, 10, 1, 1},         {Taste::Hoch, 3, 5, 10, 1, 2},
+        {Taste::Runter, 5, 5, 10, 1, 5},
+        {Taste::Runter, 4, 5, 10, 1, 5},
+        {Taste::Hoch, 1, 5, 10, 1, 1},
+        {Taste::Hoch, 3, 5, 10, 1, 2},
         // Page Down: middle of the page -> last visible row; last visible -> a page further.
-        {Taste::BildRunter, 3, 100, 10, 1, 10}, {Taste::BildRunter, 10, 100, 10, 1, 19},
-        {Taste::BildRunter, 95, 100, 10, 91, 100}, {Taste::BildRunter, 100, 100, 10, 91, 100},
+        {Taste::BildRunter, 3, 100, 10, 1, 10},
+        {Taste::BildRunter, 10, 100, 10, 1, 19},
+        {Taste::BildRunter, 95, 100, 10, 91, 100},
+        {Taste::BildRunter, 100, 100, 10, 91, 100},
         // Page Up: middle -> first visible row; first visible -> a page back, never before 1.
-        {Taste::BildHoch, 15, 100, 10, 11, 11}, {Taste::BildHoch, 11, 100, 10, 11, 2},
+        {Taste::BildHoch, 15, 100, 10, 11, 11},
+        {Taste::BildHoch, 11, 100, 10, 11, 2},
         {Taste::BildHoch, 3, 100, 10, 3, 1},
-        {Taste::Ende, 1, 100000, 10, 1, 100000}, {Taste::Anfang, 70000, 100000, 10, 69995, 1},
+        {Taste::Ende, 1, 100000, 10, 1, 100000},
+        {Taste::Anfang, 70000, 100000, 10, 69995, 1},
         // Beyond 16-bit positions.
         {Taste::Runter, 40000, 50000, 10, 39995, 40001},
         {Taste::Andere, 7, 100, 10, 1, 7},
@@ -164,7 +172,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
     m.taste(Taste::Runter, {false, true, false}, 10, 1);
     EXPECT_EQ(m.txt104, "3");
     EXPECT_EQ(m.txt105, "Carl");
-    EXPECT_EQ(m.txt102, "0"); // keys leave the counter alone
+    EXPECT_EQ(m.txt102, "0");                             // keys leave the counter alone
     m.taste(Taste::Runter, {false, false, false}, 10, 1); // nothing selected: no change
     EXPECT_EQ(m.txt104, "3");
     EXPECT_EQ(m.ausgewaehlt({true, false, true}).size(), 2u);

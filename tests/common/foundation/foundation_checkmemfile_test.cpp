@@ -41,8 +41,8 @@ TEST_F(CheckMemFile, AnswersFromTheVersionByte)
         {QByteArray("\x03", 1) + QByteArray(31, '\0'), false}, // dBase III without memo
         {QByteArray("\x30", 1) + QByteArray(31, '\0'), false}, // Visual FoxPro
         {QByteArray("\x04", 1) + QByteArray(31, '\0'), false}, // dBase 7
-        {QByteArray("\xF5", 1), true},                          // header shorter than 32 bytes
-        {QByteArray(), false},                                  // empty file
+        {QByteArray("\xF5", 1), true},                         // header shorter than 32 bytes
+        {QByteArray(), false},                                 // empty file
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CHECKMEMFILE(nullptr, write(c.header)), c.memo) << c.header.toHex().constData();
