@@ -1,5 +1,5 @@
 // The points import run: 2,000 marked rows of an outsourced copy against a candidate table of
-// 20,000 records with its INAVNR index, each row finding its record and taking over part 1.
+// 20,000 records with its INAVNR index, each row finding its record and taking over Teil 1.
 // Target: under 2 s. The table question, the protocol window and the desktop are answered by
 // the scripted UI; the protocol file is written.
 //

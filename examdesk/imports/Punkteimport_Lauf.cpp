@@ -112,8 +112,8 @@ struct Lauf {
         return true;
     }
 
-    // Step 3 of a record: the points of one part under the record lock. Returns the note;
-    // `geschrieben` tells whether the record was changed.
+    // The points of one part of the target record, under the record lock. Returns the note for
+    // the protocol; `geschrieben` is set when the record was changed.
     QString teil(int n, bool& geschrieben)
     {
         const bool eins = n == 1;
@@ -176,7 +176,12 @@ struct Lauf {
             return;
         const QString tn = QString::number(n);
         const QString kurz = tables::TAB_BERUF();
-        if (!istZeitraum(periode) || kurz.isEmpty()) {
+        if (kurz.isEmpty()) {
+            zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Fachbereich >") +
+                  tables::beruf() + QStringLiteral("< unbekannt, keine Tabelle übernommen."));
+            return;
+        }
+        if (!istZeitraum(periode)) {
             zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Zeitraum >") + periode +
                   QStringLiteral("< ungültig, keine Tabelle übernommen."));
             return;
@@ -246,7 +251,7 @@ struct Lauf {
         return true;
     }
 
-    // Steps 1 to 5 of one marked row.
+    // One marked row: find the target record, take over its points, copy its task tables.
     void satz(uint32_t recno)
     {
         if (!quelle->goTo(recno) || quelle->deleted())

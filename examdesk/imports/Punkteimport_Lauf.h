@@ -4,8 +4,8 @@
 //
 // For each marked source record the candidate's record is found through the INAVNR order (seek
 // "begins with", then a walk over exactly equal AVNR) and must agree in WH and in the period and
-// number of every flagged part. Only the flagged parts are taken over: an "_T1" copy never
-// touches part 2 and the reverse. Each write holds the record lock (LOCK "R"), re-reads and
+// number of every flagged Teil. Only the flagged Teile are taken over: an "_T1" copy never
+// touches Teil 2 and the reverse. Each write holds the record lock (LOCK "R"), re-reads and
 // compares the record first; a lock given up or a refused write is noted and not counted.
 // Task tables are copied from the copy's folder into the period folders of the data path under
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.

@@ -125,24 +125,24 @@ class ImportsTest : public ::testing::Test
     void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
                const QString& extra = {}, const std::map<QString, int>& breiten = {})
     {
-        QStringList spec;
+        QStringList felder;
         for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
             switch (f.type) {
             case 'C':
-                spec << QStringLiteral("%1 C(%2)")
+                felder << QStringLiteral("%1 C(%2)")
                             .arg(f.name)
                             .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
                 break;
             case 'N':
-                spec << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
+                felder << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
                 break;
             default:
-                spec << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
+                felder << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
                 break;
             }
         }
         if (!extra.isEmpty())
-            spec << extra;
+            felder << extra;
         QJsonArray recs;
         for (const Satz& r : records) {
             QJsonObject o;
@@ -165,7 +165,7 @@ class ImportsTest : public ::testing::Test
         QString out;
         const int rc = testsupport::runProgram(
             testsupport::systemPython(),
-            {QStringLiteral("-c"), script, file, type, spec.join(QStringLiteral("; ")),
+            {QStringLiteral("-c"), script, file, type, felder.join(QStringLiteral("; ")),
              QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact))},
             &out);
         ASSERT_EQ(rc, 0) << out.toStdString();

@@ -248,7 +248,7 @@ TEST_F(ImportsPunkte, RowsSortKeysAndMarks)
     EXPECT_EQ(teilText("A_T1_T2"), "Punkte-Import aus Teil1Teil2 erkannt");
 }
 
-TEST_F(ImportsPunkte, RunTakesOverPartOnePointsAndTheCandidatesTables)
+TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
 {
     const PunkteLaufErgebnis r = lauf();
     EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_neu.txt"));
@@ -259,13 +259,13 @@ TEST_F(ImportsPunkte, RunTakesOverPartOnePointsAndTheCandidatesTables)
     const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
     ASSERT_EQ(recs.size(), 6);
     auto f = [&](int i, const char* k) { return recs[i].toObject().value(k).toString(); };
-    EXPECT_EQ(f(0, "PP"), ""); // closed for part 1
+    EXPECT_EQ(f(0, "PP"), ""); // closed for Teil 1
     EXPECT_EQ(f(1, "PP"), "45");
     EXPECT_EQ(f(1, "PP100"), "45");
     EXPECT_EQ(f(1, "P1"), "Pruefer A");
     EXPECT_EQ(f(1, "G1"), "G1TEXT");
     EXPECT_EQ(f(1, "GGW"), "100");
-    EXPECT_EQ(f(1, "PP_G"), "80"); // part 2 of a part-1 copy is left alone
+    EXPECT_EQ(f(1, "PP_G"), "80"); // Teil 2 of a Teil-1 copy is left alone
     EXPECT_EQ(f(1, "P1_G"), "neu");
     EXPECT_EQ(f(1, "OK"), "F");
     EXPECT_EQ(f(2, "PP"), ""); // the second matching record gets nothing
@@ -346,7 +346,7 @@ TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
               "");
 }
 
-TEST_F(ImportsPunkte, PartFlagsChooseTheTargetAndTheFieldsTakenOver)
+TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
 {
     const Satz teil2{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
                      {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
@@ -359,11 +359,11 @@ TEST_F(ImportsPunkte, PartFlagsChooseTheTargetAndTheFieldsTakenOver)
         QString note;
     };
     const Case cases[] = {
-        // Part 2 only: ZU1 does not count, so the first record is the target; part 1 is left.
+        // Teil 2 only: ZU1 does not count, so the first record is the target; Teil 1 is left.
         {"DB3_T2.DBF", 0, "", "75", "T",
          "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei "
          "übergeben."},
-        // Both parts: the record closed for part 1 is passed over.
+        // Teil 1 and 2: the record closed for Teil 1 is passed over.
         {"BEIDE_T1_T2.DBF", 1, "99", "75", "T",
          "gefunden, T1-Eintrag [99] T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
     };
