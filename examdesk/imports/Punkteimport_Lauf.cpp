@@ -414,7 +414,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
     l.r.gelaufen = true;
 
     const QString datei = TEMPPFAD + QLatin1String(kPunkteProtokoll);
-    l.r.geschrieben = WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
+    // Without a temp path there is no place for the protocol (never the working folder).
+    l.r.geschrieben = !TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
     if (l.r.geschrieben) {
         INFOMLE_WND info(owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
@@ -426,7 +427,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
         ui::information(owner, QStringLiteral("Punkte Import"),
                         QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }
-    if (QFileInfo::exists(datei) && dialogs::context().callExplorer)
+    if (!TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
         dialogs::context().callExplorer(owner, datei);
     return l.r;
 }

@@ -405,6 +405,16 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
     EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
     EXPECT_TRUE(r.geschrieben);
     EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_ohne_Ziel.txt"));
+
+    // The protocol cannot be written (a folder holds its name): the box says so.
+    QFile::remove(temp + kPunkteProtokoll);
+    QDir().mkpath(temp + kPunkteProtokoll);
+    ui->boxes.clear();
+    geoeffnet.clear();
+    const PunkteLaufErgebnis ohne = lauf({1});
+    EXPECT_FALSE(ohne.geschrieben);
+    EXPECT_TRUE(ui->shown("Punkte Import", "Die Tabelle konnte nicht erzeugt werden !"));
+    EXPECT_TRUE(geoeffnet.isEmpty());
 }
 
 TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
