@@ -199,6 +199,16 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
     EXPECT_EQ(m.datei(), quelle);
     EXPECT_TRUE(m.okAktiv);
 
+    // A copy whose records are all deleted lists the single row "kein Eintrag".
+    const QString leer = aus + QStringLiteral("LEER_T1.DBF");
+    pyDbf(leer, QStringLiteral("fp"), {{{"AVNR", "4711"}, {"*", ""}}});
+    m.dateiWahl(nullptr, leer);
+    EXPECT_TRUE(m.keinEintrag);
+    EXPECT_EQ(m.txt101, "1");
+    EXPECT_EQ(m.txt102, "0");
+    EXPECT_FALSE(m.okAktiv || m.listeAktiv || m.rb1Aktiv || m.rb2Aktiv);
+    EXPECT_TRUE(m.datei().isEmpty());
+
     // The dBase III copy with a DBT memo is taken.
     m.dateiWahl(nullptr, db3);
     EXPECT_EQ(m.datei(), db3);

@@ -114,7 +114,11 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
     EXPECT_TRUE(importstest::readAll(temp + "Prot_Ausl_IMP.txt")
                     .contains("AVNummer 1002 ** Name 29 gefunden, T1-Eintrag [40] "));
 
+    f.LISTVIEW1->scrollToTop();
     f.CHK2->click();
+    const QTreeWidgetItem* letzte = f.LISTVIEW1->topLevelItem(29);
+    EXPECT_LE(f.LISTVIEW1->visualItemRect(letzte).bottom(), f.LISTVIEW1->viewport()->height());
+    EXPECT_GE(f.LISTVIEW1->visualItemRect(letzte).top(), 0);
     save(w, QStringLiteral("punkte_import.png"));
 }
 
