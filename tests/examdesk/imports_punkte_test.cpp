@@ -40,40 +40,27 @@ class ImportsPunkte : public importstest::ImportsTest
             importstest::writeAll(tabellen + n, ("T;" + n + "\r\nW;1;2;3\r\n").toUtf8());
     }
 
+    // Three records of AVNR 123 (the first closed for Teil 1, the third a double of the second),
+    // one of 1234, a repeat record of 555, and 777 with the period "../x".
     void neueZielTabelle()
     {
-        makePruefung({
-            {{"AVNR", "123"},
-             {"NAME", "Muster, Max"},
-             {"JAHR", "2024SO"},
-             {"PNR", "00001"},
-             {"JAHR_G", "2025WI"},
-             {"PNR_G", "00001"},
-             {"ZU1", "T"}},
-            {{"AVNR", "123"},
-             {"NAME", "Muster, Max"},
-             {"JAHR", "2024SO"},
-             {"PNR", "00001"},
-             {"JAHR_G", "2025WI"},
-             {"PNR_G", "00001"},
-             {"PP_G", "80"},
-             {"P1_G", "neu"},
-             {"OK", "F"}},
-            {{"AVNR", "123"},
-             {"NAME", "Muster, Max"},
-             {"JAHR", "2024SO"},
-             {"PNR", "00001"},
-             {"JAHR_G", "2025WI"},
-             {"PNR_G", "00001"}},
-            {{"AVNR", "1234"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00002"}},
-            {{"AVNR", "555"},
-             {"NAME", "Wieder, Willi"},
-             {"JAHR", "2024SO"},
-             {"PNR", "00005"},
-             {"WH", "11"},
-             {"VERSION", "VO2021"}},
-            {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
-        });
+        const Satz muster{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                          {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"}};
+        Satz geschlossen = muster, offen = muster;
+        geschlossen["ZU1"] = "T";
+        offen.insert({{"PP_G", "80"}, {"P1_G", "neu"}, {"OK", "F"}});
+        makePruefung(
+            {geschlossen,
+             offen,
+             muster,
+             {{"AVNR", "1234"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00002"}},
+             {{"AVNR", "555"},
+              {"NAME", "Wieder, Willi"},
+              {"JAHR", "2024SO"},
+              {"PNR", "00005"},
+              {"WH", "11"},
+              {"VERSION", "VO2021"}},
+             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}}});
     }
 
     static std::vector<Satz> quellSaetze()
