@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -275,6 +276,36 @@ QString BACKSLASH2PFAD(const QString& pathIn)
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('/');
     return path;
+}
+
+bool CHECKMEMFILE(QWidget* owner, const QString& file)
+{
+    int err = 0;
+    const int fd = openFile(file, O_RDONLY, &err);
+    if (fd < 0) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+                     QStringLiteral("Datei-Öffnungs-Fehler !"));
+        return false;
+    }
+    unsigned char header[32];
+    std::fill(std::begin(header), std::end(header), ' ');
+    const ssize_t n = ::read(fd, header, sizeof header);
+    err = errno;
+    ::close(fd);
+    if (n < 0) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+                     QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
+        return false;
+    }
+    switch (header[0]) {
+    case 0x83:
+    case 0x8B:
+    case 0xCB:
+    case 0xF5:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace edk

@@ -57,6 +57,12 @@ QString FILENAME(const QString& path);
 // '\'); an empty or all-blank path gives "".
 QString BACKSLASH2PFAD(const QString& path);
 
+// True when the first byte of the DBF header marks a table that keeps its memo fields in a
+// memo file beside it (0x83, 0x8B, 0xCB, 0xF5). False for every other byte, for an empty file,
+// and when the file cannot be opened ("Datei-Öffnungs-Fehler !") or read ("Lese-Fehler der
+// Datenbankstruktur !"), both told through DOS_ERRORBOX.
+bool CHECKMEMFILE(QWidget* owner, const QString& file);
+
 // ANSI (Windows-1252) <-> text. Characters that code page lacks become '?'.
 QByteArray toAnsi(const QString& text);
 QString fromAnsi(const QByteArray& bytes);

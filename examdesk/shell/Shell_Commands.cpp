@@ -3,6 +3,7 @@
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -23,7 +24,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
         {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
-        {28760, "PUNKTEIMPORT", nullptr, "imports: PUNKTEIMP_WND"},
+        {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
         {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},

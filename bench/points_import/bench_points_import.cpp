@@ -1,0 +1,114 @@
+// The points import run: 2,000 marked rows of an outsourced copy against a candidate table of
+// 20,000 records with its INAVNR index, each row finding its record and taking over Teil 1.
+// Target: under 2 s. The table question, the protocol window and the desktop are answered by
+// the scripted UI; the protocol file is written.
+//
+// Usage: bench_points_import [candidates=20000] [rows=2000]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace edk::imports;
+
+namespace
+{
+
+bool fill(const QString& file, int n, bool quelle)
+{
+    if (!tables::engine().create(file, tables::DBSTRUC_PRUEFUNG(), false))
+        return false;
+    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    if (!db)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        db->appendBlank();
+        db->putStr(QStringLiteral("AVNR"), QString::number(100000 + i * 7));
+        db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(i));
+        db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("PNR"),
+                   QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')));
+        if (quelle) {
+            db->putStr(QStringLiteral("PP"), QStringLiteral("55"));
+            db->putStr(QStringLiteral("PP100"), QStringLiteral("55"));
+            db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')));
+        }
+    }
+    db->close();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int kandidaten = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int zeilen = argc > 2 ? std::atoi(argv[2]) : 2000;
+    QTemporaryDir root;
+    const QString dp = root.path() + QStringLiteral("/DATEN/");
+    QDir().mkpath(dp);
+    QDir().mkpath(root.path() + QStringLiteral("/temp"));
+    tables::setDataPath(dp);
+    edk::settings().Beruf = QStringLiteral("1");
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    ui::ScopedUi scripted;
+    edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
+
+    if (!fill(dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten, false))
+        return 1;
+    {
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        if (!db || !db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}))
+            return 1;
+        db->close();
+    }
+    // The copy holds every tenth candidate.
+    const QString quelle = root.path() + QStringLiteral("/AUS_T1.DBF");
+    if (!tables::engine().create(quelle, tables::DBSTRUC_PRUEFUNG(), false))
+        return 1;
+    {
+        auto db = tables::engine().open(quelle, tables::Share::Exclusive);
+        for (int i = 0; i < zeilen; ++i) {
+            const int k = (i * 10) % kandidaten;
+            db->appendBlank();
+            db->putStr(QStringLiteral("AVNR"), QString::number(100000 + k * 7));
+            db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(k));
+            db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+            db->putStr(QStringLiteral("PNR"),
+                       QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0')));
+            db->putStr(QStringLiteral("PP"), QStringLiteral("55"));
+            db->putStr(QStringLiteral("PP100"), QStringLiteral("55"));
+            db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')));
+        }
+        db->close();
+    }
+    PunkteLaufEingabe in{quelle, QStringLiteral("Punkte-Import aus Teil1 erkannt"), {}};
+    for (int i = 1; i <= zeilen; ++i)
+        in.saetze.push_back(uint32_t(i));
+    scripted->dialogHandlers.push_back([](QDialog&) { return 0; });
+    QElapsedTimer t;
+    t.start();
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(nullptr, in);
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("points import, %d marked rows against %d candidates\n", zeilen, kandidaten);
+    std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d\n", ms, r.gefunden,
+                r.geaendert);
+    return r.geaendert == zeilen ? 0 : 2;
+}

@@ -1,0 +1,293 @@
+#include "examdesk/imports/Import_Vorschau.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+
+#include <QDate>
+#include <algorithm>
+
+namespace edk::imports
+{
+
+namespace
+{
+
+bool istText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+QString kopf(int zeile, const QString& feld)
+{
+    return QStringLiteral("Zeile >") + QString::number(zeile) + QStringLiteral("< Spalte >") +
+           feld + QStringLiteral("< ");
+}
+
+// The short-field rule of AVNR and PLZ: empty, or shorter than `mindestens`.
+QString kurzBefund(const QString& v, int mindestens, const QString& zuKurz)
+{
+    if (v.size() >= mindestens)
+        return {};
+    return v.isEmpty() ? QStringLiteral("Fehlender Inhalt") : zuKurz;
+}
+
+// 0 for logicals, 1 numbers, 2 dates, 3 texts, 4 anything else: the order of different kinds.
+int artRang(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return 0;
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return 1;
+    case QMetaType::QDate:
+        return 2;
+    case QMetaType::QString:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+} // namespace
+
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen)
+{
+    Befund b;
+    for (size_t i = 0; i < zeilen.size(); ++i) {
+        const int r = int(i) + 1;
+        const CsvZeile& zeile = zeilen[i];
+        for (int c = 0; c < zeile.size(); ++c) {
+            const QVariant& v = zeile[c];
+            const QString feld = c < spalten.size() ? spalten[c] : QString();
+            QStringList zeilenText;
+            if (istText(v)) {
+                const QString t = v.toString();
+                if (t.contains(QLatin1Char(';')))
+                    zeilenText << kopf(r, feld) + QStringLiteral("Semikolon enthalten >") +
+                                      t.trimmed() + QLatin1Char('<');
+                if (t.contains(QLatin1Char('+')))
+                    zeilenText << kopf(r, feld) + QStringLiteral("Plus enthalten >") + t.trimmed() +
+                                      QLatin1Char('<');
+                QString kurz;
+                if (feld == QLatin1String("AVNR"))
+                    kurz = kurzBefund(t, 4, QStringLiteral("min. 4 Zeichen zwingend"));
+                else if (feld == QLatin1String("PLZ"))
+                    kurz = kurzBefund(t, 5, QStringLiteral("5 Zeichen zwingend"));
+                else if ((feld == QLatin1String("NAME") || feld == QLatin1String("STRASSE") ||
+                          feld == QLatin1String("ORT")) &&
+                         t.isEmpty())
+                    kurz = QStringLiteral("Fehlender Inhalt");
+                if (!kurz.isEmpty())
+                    zeilenText << kopf(r, feld) + kurz;
+            } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
+                zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
+                                  DTOC(QDate()).trimmed() + QLatin1Char('<');
+            }
+            for (const QString& z : zeilenText)
+                b.text += z + kCrLf;
+            if (!zeilenText.isEmpty() && b.ersteZeile == 0)
+                b.ersteZeile = r;
+        }
+    }
+    return b;
+}
+
+bool csvWertKleiner(const QVariant& a, const QVariant& b)
+{
+    const int ra = artRang(a), rb = artRang(b);
+    if (ra != rb)
+        return ra < rb;
+    switch (ra) {
+    case 0:
+        return !a.toBool() && b.toBool();
+    case 1:
+        return a.toDouble() < b.toDouble();
+    case 2: {
+        const QDate da = a.toDate(), db = b.toDate();
+        if (da.isNull() || db.isNull())
+            return da.isNull() && !db.isNull();
+        return da < db;
+    }
+    case 3:
+        return a.toString() < b.toString();
+    default:
+        return false;
+    }
+}
+
+void sortiereZeilen(CsvZeilen& zeilen, int spalte)
+{
+    const int i = spalte - 1;
+    std::stable_sort(zeilen.begin(), zeilen.end(), [i](const CsvZeile& x, const CsvZeile& y) {
+        const QVariant vx = i < x.size() ? x[i] : QVariant();
+        const QVariant vy = i < y.size() ? y[i] : QVariant();
+        return csvWertKleiner(vx, vy);
+    });
+}
+
+int neuePosition(Taste taste, int p, int n, int k, int t)
+{
+    k = std::max(k, 1);
+    switch (taste) {
+    case Taste::Runter:
+        return p < n ? p + 1 : p;
+    case Taste::Hoch:
+        return p > 1 ? p - 1 : p;
+    case Taste::BildRunter: {
+        const int letzte = t + k - 1;
+        return std::min(p == letzte ? p + k - 1 : letzte, n);
+    }
+    case Taste::BildHoch:
+        return std::max(p == t ? p - (k - 1) : t, 1);
+    case Taste::Ende:
+        return n;
+    case Taste::Anfang:
+        return 1;
+    case Taste::Andere:
+        break;
+    }
+    return p;
+}
+
+QString zellenText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return DTOC(v.toDate());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    default:
+        return v.toString();
+    }
+}
+
+void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
+{
+    spalten_ = spalten;
+    zeilen_ = &zeilen;
+    lok = true;
+    okAktiv = false;
+    selektAktiv = true;
+    selektText = kAlleInitial;
+    markiert.assign(zeilen.size(), false);
+    listeNeu = true;
+    txt101 = QString::number(anzahl());
+    txt103 = teil;
+    mle1 = QStringLiteral("Prüfen Sie die Daten optisch auf Richtigkeit. Ein Prüflauf auf grobe "
+                          "Fehler wird automatisch ausgelöst.") +
+           kCrLf;
+}
+
+bool ImportVorschau::pruefen()
+{
+    const Befund b = PRUEFDATEN(spalten_, *zeilen_);
+    if (b.ersteZeile == 0) {
+        mle1 += QStringLiteral("Prüflauf >keine Fehler erkannt.");
+        umschalten();
+        return true;
+    }
+    sichtbar = b.ersteZeile;
+    mle1 += kCrLf + b.text +
+            QStringLiteral("Beheben Sie die angezeigten Fehler in der CSV-Datei per Text-Editor "
+                           "(nicht mit Excel) !");
+    selektAktiv = false;
+    markiert.assign(zeilen_->size(), false);
+    markiert[size_t(b.ersteZeile - 1)] = true;
+    lok = false;
+    okAktiv = false;
+    return false;
+}
+
+void ImportVorschau::umschalten()
+{
+    if (selektText == kReset) {
+        alleMarkieren(false);
+        selektText = kAlle;
+        okAktiv = false;
+    } else {
+        alleMarkieren(true);
+        selektText = kReset;
+        if (lok)
+            okAktiv = true;
+    }
+    txt102 = QString::number(zaehle());
+    txt104.clear();
+    txt105.clear();
+}
+
+bool ImportVorschau::klick(const std::vector<bool>& neu)
+{
+    if (anzahl() == 0)
+        return true;
+    markiert = neu;
+    markiert.resize(zeilen_->size(), false);
+    txt102 = QString::number(zaehle());
+    const auto erste = std::find(markiert.begin(), markiert.end(), true);
+    const bool etwas = erste != markiert.end();
+    if (etwas) {
+        const int p = int(erste - markiert.begin()) + 1;
+        txt104 = QString::number(p);
+        txt105 = nameInZeile(p);
+    }
+    okAktiv = etwas && lok;
+    return etwas;
+}
+
+void ImportVorschau::spaltenKlick(int spalte)
+{
+    if (anzahl() <= 1 || spalte < 1 || spalte > spalten_.size())
+        return;
+    sortiereZeilen(*zeilen_, spalte);
+    listeNeu = true;
+    alleMarkieren(false);
+    selektText = kAlle;
+    mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
+                          "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
+           kCrLf;
+    if (pruefen())
+        umschalten();
+}
+
+void ImportVorschau::taste(Taste t, const std::vector<bool>& sel, int k, int oben)
+{
+    const auto erste = std::find(sel.begin(), sel.end(), true);
+    if (anzahl() <= 1 || erste == sel.end())
+        return;
+    const int p = neuePosition(t, int(erste - sel.begin()) + 1, anzahl(), k, oben);
+    txt104 = QString::number(p);
+    txt105 = nameInZeile(p);
+}
+
+CsvZeilen ImportVorschau::ausgewaehlt(const std::vector<bool>& sel) const
+{
+    CsvZeilen out;
+    for (size_t i = 0; i < zeilen_->size() && i < sel.size(); ++i)
+        if (sel[i])
+            out.push_back((*zeilen_)[i]);
+    return out;
+}
+
+QString ImportVorschau::nameInZeile(int p) const
+{
+    const int c = spalten_.indexOf(QStringLiteral("NAME"));
+    if (c < 0 || p < 1 || p > anzahl())
+        return {};
+    const CsvZeile& z = (*zeilen_)[size_t(p - 1)];
+    return c < z.size() ? zellenText(z[c]) : QString();
+}
+
+void ImportVorschau::alleMarkieren(bool an)
+{
+    markiert.assign(zeilen_->size(), an);
+}
+
+int ImportVorschau::zaehle() const
+{
+    return int(std::count(markiert.begin(), markiert.end(), true));
+}
+
+} // namespace edk::imports

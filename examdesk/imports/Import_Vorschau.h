@@ -1,0 +1,102 @@
+// The CSV import preview without widgets: the pre-check of the converted rows, the selection
+// toggle, the column sort, the click and key rules, and what "Aus&führen" hands back.
+//
+// A row is one converted CSV line: one value per column, in column order. Values are typed:
+// QString (character and memo fields, trimmed), QDate (date fields; the null QDate is the
+// empty date that an empty or unreadable cell gives), double (numbers) and bool (logicals).
+// The model works on the caller's row list itself: a sort reorders it in place, and that order
+// stays even when the preview is cancelled. Positions count from 1, as the window shows them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace edk::imports
+{
+
+using CsvZeile = QVariantList;
+using CsvZeilen = std::vector<CsvZeile>;
+
+// What the pre-check found: the finding lines (each ending in CR LF) and the first faulty row
+// (0 when none).
+struct Befund {
+    QString text;
+    int ersteZeile = 0;
+};
+
+// The pre-check over all rows in list order, and within a row over its values in column order.
+// `spalten` holds the field name of every column.
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen);
+
+// Strict order of two cell values for the column sort: texts over their whole length, the
+// empty date before every date, numbers and logicals by value; values of different kinds by
+// kind. Rows with equal values keep their order (the sort is stable).
+bool csvWertKleiner(const QVariant& a, const QVariant& b);
+// Sorts the rows ascending by their value at column `spalte` (1-based), in place.
+void sortiereZeilen(CsvZeilen& zeilen, int spalte);
+
+// The keys the list reacts to.
+enum class Taste { Runter, Hoch, BildRunter, BildHoch, Ende, Anfang, Andere };
+
+// The row the list cursor reaches: `p` current row, `n` rows, `k` rows per page, `t` first
+// visible row (all 1-based).
+int neuePosition(Taste taste, int p, int n, int k, int t);
+
+// The text a cell shows in the list: dates as dd.mm.yyyy (the empty date as its blank mask),
+// numbers with a decimal comma, logicals as "T"/"F".
+QString zellenText(const QVariant& v);
+
+// The state of the preview window.
+class ImportVorschau
+{
+  public:
+    static inline const QString kAlleInitial = QStringLiteral("ALLE Prüflinge selektierem");
+    static inline const QString kAlle = QStringLiteral("ALLE Prüflinge selektieren");
+    static inline const QString kReset = QStringLiteral("RESET Auswahl");
+
+    // SETUP without the opening box: takes the columns and the caller's rows (kept by
+    // reference) and the part text.
+    void setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
+
+    // The pre-check applied to the window; true when it found nothing.
+    bool pruefen();
+    // The selection toggle.
+    void umschalten();
+    // A mouse click left `markiert` selected (one flag per row). False when the click left
+    // no row selected (the window then asks why the user clicked into an empty field).
+    bool klick(const std::vector<bool>& markiert);
+    // A click on the head of column `spalte` (1-based); nothing with one row or none.
+    void spaltenKlick(int spalte);
+    // A key pressed in the list, before the list moves (`k` rows per page, `t` first visible
+    // row); `markiert` is the selection at that moment.
+    void taste(Taste taste, const std::vector<bool>& markiert, int k, int t);
+    // The selected rows in list order.
+    CsvZeilen ausgewaehlt(const std::vector<bool>& markiert) const;
+
+    const QStringList& spalten() const { return spalten_; }
+    const CsvZeilen& zeilen() const { return *zeilen_; }
+    int anzahl() const { return zeilen_ ? int(zeilen_->size()) : 0; }
+
+    // Window state, read by the view after every step.
+    std::vector<bool> markiert; // the list's selection as the model last set it
+    bool lok = true;            // no pre-check found a fault
+    bool okAktiv = false;       // "Aus&führen"
+    bool selektAktiv = true;    // the toggle button
+    QString selektText = kAlleInitial;
+    QString mle1;
+    QString txt101, txt102, txt103, txt104, txt105;
+    int sichtbar = 0;      // row to scroll into view (0: none)
+    bool listeNeu = false; // the list must be refilled from the rows
+
+  private:
+    QString nameInZeile(int p) const;
+    void alleMarkieren(bool an);
+    int zaehle() const;
+
+    QStringList spalten_;
+    CsvZeilen* zeilen_ = nullptr;
+};
+
+} // namespace edk::imports

@@ -1,0 +1,435 @@
+#include "examdesk/imports/Punkteimport_Lauf.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <memory>
+
+namespace edk::imports
+{
+
+namespace
+{
+
+const QStringList kFelderT1 = {"P1", "P2", "P3",    "G1", "G2", "G3",
+                               "G4", "G5", "PP100", "PP", "GGW"};
+const QStringList kFelderT2 = {"P1_G", "P2_G", "P3_G", "G1_G",  "G2_G", "G3_G",
+                               "G4_G", "G5_G", "PP_G", "GGW_G", "OK"};
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+const tables::StructField* feldInfo(const tables::Structure& s, const QString& name)
+{
+    for (const tables::StructField& f : s)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+int feldPosition(const tables::Structure& s, const QString& name)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i) + 1;
+    return 0;
+}
+
+// A stored value as text for comparing and copying: character fields without trailing blanks,
+// logicals "T"/"F", dates yyyymmdd, numbers as stored text.
+QString wert(tables::Db& db, const tables::Structure& s, const QString& feld)
+{
+    const tables::StructField* f = feldInfo(s, feld);
+    if (!f)
+        return {};
+    switch (f->type) {
+    case 'L':
+        return db.log(feld) ? QStringLiteral("T") : QStringLiteral("F");
+    case 'D':
+        return db.date(feld).toString(QStringLiteral("yyyyMMdd"));
+    default:
+        return rtrim(db.str(feld));
+    }
+}
+
+bool schreibe(tables::Db& db, const tables::StructField& f, const QString& v)
+{
+    switch (f.type) {
+    case 'L':
+        return db.putLog(f.name, v == QLatin1String("T"));
+    case 'D':
+        return db.putDate(f.name, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+    case 'N':
+    case 'F':
+        return db.putNum(f.name,
+                         v.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+    default:
+        return db.putStr(f.name, v);
+    }
+}
+
+struct Lauf {
+    QWidget* owner;
+    const PunkteLaufEingabe& in;
+    PunkteLaufErgebnis r;
+    bool t1 = false, t2 = false;
+    bool gefragt = false, kopieren = true;
+    std::unique_ptr<tables::Db> quelle;
+    tables::Structure qs, zs;
+    std::unique_ptr<DbTabelle> ziel;
+    QString basis;
+
+    void zeile(const QString& s) { r.protokoll += s + kCrLf; }
+    QString q(const char* feld) { return wert(*quelle, qs, QString::fromLatin1(feld)); }
+    QString z(const char* feld) { return wert(ziel->db(), zs, QString::fromLatin1(feld)); }
+    QString kennung() { return q("AVNR").trimmed() + QStringLiteral(" ** ") + q("NAME").trimmed(); }
+
+    bool gleich(const QStringList& felder)
+    {
+        for (const QString& f : felder)
+            if (wert(*quelle, qs, f) != wert(ziel->db(), zs, f))
+                return false;
+        return true;
+    }
+
+    // The points of one part of the target record, under the record lock. Returns the note for
+    // the protocol; `geschrieben` is set when the record was changed.
+    QString teil(int n, bool& geschrieben)
+    {
+        const bool eins = n == 1;
+        const QString tn = QString::number(n);
+        const QString summe = eins ? QStringLiteral("PP") : QStringLiteral("PP_G");
+        const QStringList& felder = eins ? kFelderT1 : kFelderT2;
+        if (!(eins ? t1 : t2))
+            return QStringLiteral("(T") + tn + QStringLiteral(" nicht übernommen, Datei für Teil") +
+                   (eins ? QStringLiteral("2)") : QStringLiteral("1)"));
+        if (leadingNumber(wert(*quelle, qs, summe)) <= 0)
+            return QStringLiteral("(T") + tn + QStringLiteral("-Summe ist 0)");
+        tables::Db& db = ziel->db();
+        if (!tables::LOCK(owner, &db, QStringLiteral("R")))
+            return QStringLiteral("(T") + tn + QStringLiteral(" Satz gesperrt, nicht übernommen)");
+        // The lock has re-read the record: compare with what is stored now.
+        const QStringList vergleich =
+            eins ? QStringList{"PP100", "PP", "GGW"} : QStringList{"PP_G", "GGW_G"};
+        if (gleich(vergleich)) {
+            db.unlockAll();
+            return QStringLiteral("(T") + tn + QStringLiteral("-Summe [") +
+                   wert(db, zs, summe).trimmed() + QStringLiteral("] keine Änderung)");
+        }
+        // Every value must fit its target field before anything is written.
+        for (const QString& f : felder) {
+            const tables::StructField* zf = feldInfo(zs, f);
+            if (!zf || !feldInfo(qs, f) ||
+                (zf->type == 'C' && wert(*quelle, qs, f).size() > zf->length)) {
+                db.unlockAll();
+                return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f +
+                       QStringLiteral(" zu breit, nicht übernommen)");
+            }
+        }
+        QStringList alt;
+        for (const QString& f : felder)
+            alt << wert(db, zs, f);
+        bool ok = true;
+        for (const QString& f : felder)
+            ok = ok && schreibe(db, *feldInfo(zs, f), wert(*quelle, qs, f));
+        if (!ok) // put back what was there, so that no half-copied part stays
+            for (int i = 0; i < felder.size(); ++i)
+                schreibe(db, *feldInfo(zs, felder[i]), alt[i]);
+        ok = db.flush() && ok;
+        db.unlockAll();
+        if (!ok)
+            return QStringLiteral("(T") + tn + QStringLiteral(" Schreibfehler, nicht übernommen)");
+        geschrieben = true;
+        (eins ? r.eintraegeT1 : r.eintraegeT2)++;
+        QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [") +
+                       wert(db, zs, summe).trimmed() + QStringLiteral("] ");
+        if (ERGEBNISOKIMPORT(owner, ziel.get(), int(db.recno()), 0))
+            note += QStringLiteral("(Bestanden-Berechnung ") + tn + QStringLiteral(") ");
+        return note;
+    }
+
+    // The task tables of one part of the target record.
+    void tabellen(int n, const QString& schluessel)
+    {
+        const QString periode = rtrim(q(n == 1 ? "JAHR" : "JAHR_G")).trimmed();
+        if (periode.isEmpty())
+            return;
+        const QString tn = QString::number(n);
+        const QString kurz = tables::TAB_BERUF();
+        if (kurz.isEmpty()) {
+            zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Fachbereich >") +
+                  tables::beruf() + QStringLiteral("< unbekannt, keine Tabelle übernommen."));
+            return;
+        }
+        if (!istZeitraum(periode)) {
+            zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Zeitraum >") + periode +
+                  QStringLiteral("< ungültig, keine Tabelle übernommen."));
+            return;
+        }
+        const QString unterpfad = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
+                                  tables::cleanFolderPart(kurz) + QLatin1Char('/');
+        const QString ordner = PFADNAME(in.datei);
+        const QString von =
+            ordner + periode + QLatin1Char('_') + basis + QLatin1Char('/') + unterpfad;
+        const QString nach = tables::dataPath() + periode + QLatin1Char('/') + unterpfad;
+        if (!imPfad(ordner, von) || !tables::insideDataPath(nach))
+            return;
+        const QFileInfoList liste = tables::HOLETABELLEN(tn, periode, von);
+        const QString endung = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
+        for (const QFileInfo& fi : liste) {
+            const QString name = fi.fileName();
+            if (!name.endsWith(endung, Qt::CaseInsensitive))
+                continue;
+            if (!PFADPRUEF(owner, nach))
+                continue;
+            if (!gefragt && QFileInfo::exists(nach + name)) {
+                const QString text =
+                    QStringLiteral("Die Prüflingstabelle") + kCrLf + name + kCrLf +
+                    QStringLiteral("ist bereits auf dem Zielpfad vorhanden!") + kCrLf +
+                    QStringLiteral("Sie haben die Wahl, alle vorhandenen Tabellen zu "
+                                   "überschreiben (JA),") +
+                    kCrLf +
+                    QStringLiteral("oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Soll jede vorhandene Tabelle überschrieben werden ?");
+                if (!ui::askYesNo(owner, QStringLiteral("Achtung"), text))
+                    kopieren = false;
+                gefragt = true;
+            }
+            if (!kopieren) {
+                zeile(
+                    QStringLiteral("Tabelle ") + name +
+                    QStringLiteral(" bereits im Zielverzeichnis vorhanden. Keine Kopie erfolgt."));
+                continue;
+            }
+            if (kopiere(fi.absoluteFilePath(), nach + name)) {
+                (n == 1 ? r.tabellenT1 : r.tabellenT2)++;
+                zeile(QStringLiteral("Tabelle ") + name +
+                      QStringLiteral(" an Zielverzeichnis übergeben."));
+            } else {
+                zeile(QStringLiteral("Tabelle ") + name +
+                      QStringLiteral(" konnte nicht in das Zielverzeichnis kopiert werden. Keine "
+                                     "Kopie erfolgt."));
+            }
+        }
+    }
+
+    // Copies under a temporary name beside the target, then renames it over the target.
+    static bool kopiere(const QString& von, const QString& nach)
+    {
+        const QString tmp = nach + QStringLiteral(".kopie");
+        QFile::remove(tmp);
+        if (!QFile::copy(von, tmp))
+            return false;
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
+                                QFile::encodeName(nach).toStdString(), ec);
+        if (ec) {
+            QFile::remove(tmp);
+            return false;
+        }
+        return true;
+    }
+
+    // One marked row: find the target record, take over its points, copy its task tables.
+    void satz(uint32_t recno)
+    {
+        if (!quelle->goTo(recno) || quelle->deleted())
+            return;
+        tables::Db& db = ziel->db();
+        const QString avnr = quelle->str(QStringLiteral("AVNR"));
+        db.seek(avnr.trimmed());
+        if (db.eof()) {
+            zeile(QStringLiteral("AVNummer ") + kennung() +
+                  QStringLiteral(" nicht im Datenbestand der Zieldatei gefunden !"));
+            return;
+        }
+        int gezaehlt = 0;
+        bool treffer = false;
+        for (; !db.eof() && db.str(QStringLiteral("AVNR")) == avnr; db.skip()) {
+            if (db.deleted())
+                continue;
+            ++gezaehlt;
+            if ((t1 && db.log(QStringLiteral("ZU1"))) || (t2 && db.log(QStringLiteral("ZU2"))))
+                continue;
+            if (z("WH") != q("WH"))
+                continue;
+            if (t1 && (z("JAHR") != q("JAHR") || z("PNR") != q("PNR")))
+                continue;
+            if (t2 && (z("JAHR_G") != q("JAHR_G") || z("PNR_G") != q("PNR_G")))
+                continue;
+            treffer = true;
+            break;
+        }
+        if (!treffer) {
+            if (gezaehlt > 0) {
+                zeile(QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
+                      kennung() +
+                      QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen "
+                                     "Daten."));
+                zeile(QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung "
+                                     "eines der folgenden Felder geändert. * Zeitraum T1/T2, "
+                                     "Prüfnummer T1/T2, WiederholerKZ *"));
+            }
+            return;
+        }
+        const uint32_t zielSatz = db.recno();
+        bool geschrieben = false;
+        QString note = teil(1, geschrieben);
+        db.goTo(zielSatz);
+        note += teil(2, geschrieben);
+        db.goTo(zielSatz);
+        QString s = QStringLiteral("AVNummer ") + kennung() + QStringLiteral(" gefunden,");
+        if (geschrieben) {
+            s += QLatin1Char(' ') + note + QStringLiteral("Punkte an die Zieldatei übergeben.");
+            ++r.geaendert;
+        } else {
+            s += QStringLiteral(" keine Punkte an die Zieldatei übergeben.") + note;
+        }
+        zeile(s);
+        ++r.gefunden;
+        const QString schluessel = tabellenSchluessel(z("NAME"), z("AVNR"));
+        tabellen(1, schluessel);
+        tabellen(2, schluessel);
+    }
+};
+
+} // namespace
+
+QString tabellenSchluessel(const QString& name, const QString& avnr)
+{
+    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127) +
+           DATEINAMENTEXT(nullptr, avnr.trimmed());
+}
+
+PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in,
+                                     const std::function<void(int)>& geaendert)
+{
+    Lauf l{owner, in, {}};
+    l.t1 = in.teil.contains(QLatin1String("Teil1"));
+    l.t2 = in.teil.contains(QLatin1String("Teil2"));
+    l.basis = DELEXPRESSION(FILENAME(in.datei));
+    const QDateTime jetztZeit = jetzt();
+    l.zeile(QStringLiteral("Protokoll zum Import von Punkten aus einer Auslagerungsdatei"));
+    l.zeile(DTOC(jetztZeit.date()) + QStringLiteral(" Zeit:") +
+            jetztZeit.time().toString(QStringLiteral("hh:mm:ss")));
+    l.zeile(QStringLiteral("Dateiname: ") + in.datei);
+    l.zeile(QString());
+
+    const QString stamm = DELEXPRESSION(in.datei);
+    bool memo = false;
+    for (const char* e : {".DBT", ".FPT", ".dbt", ".fpt"})
+        memo = memo || QFileInfo::exists(stamm + QLatin1String(e));
+    if (!memo) {
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Zur Import-Datei ") + FILENAME(in.datei) +
+                            QStringLiteral(" fehlt die gleichnamige MEMO-Datei mit der "
+                                           "Erweiterung (.DBT oder .FTP), Abbruch !"));
+        return l.r;
+    }
+    l.quelle = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+    if (!l.quelle || !l.quelle->isOpen()) {
+        ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + in.datei);
+        return l.r;
+    }
+    l.qs = l.quelle->structure();
+    l.r.quellSaetze = l.quelle->recordCount();
+
+    bool zielOffen = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        l.ziel = std::make_unique<DbTabelle>(std::move(tables::SERVER_PRUEFUNG), owner);
+        l.zs = l.ziel->db().structure();
+        const QString index =
+            tables::dataPath() + QStringLiteral("INAVNR") + tables::indexExtension();
+        const int order = l.ziel->db().attachIndex(index);
+        zielOffen = order > 0 && l.ziel->db().setOrder(order);
+        if (!zielOffen)
+            ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + index);
+    }
+    if (zielOffen) {
+        if (l.r.quellSaetze == 0 || feldPosition(l.qs, QStringLiteral("AVNR")) !=
+                                        feldPosition(l.zs, QStringLiteral("AVNR"))) {
+            l.ziel.reset();
+            l.quelle->close();
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Import-Datei ist leer oder passt nicht zur "
+                                           "Prüflingsdatei ! Abbruch des Imports."));
+            return l.r;
+        }
+        ABBRUCH_ANGEFORDERT = false;
+        for (uint32_t recno : in.saetze) {
+            const int vorher = l.r.gefunden;
+            l.satz(recno);
+            if (l.r.gefunden != vorher && geaendert)
+                geaendert(l.r.geaendert);
+            if (ABBRUCH_ANGEFORDERT)
+                break;
+        }
+    }
+    l.ziel.reset();
+    l.quelle->close();
+    ABBRUCH_ANGEFORDERT = false;
+
+    const PunkteLaufErgebnis& r = l.r;
+    l.zeile(QString());
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.gefunden) + QStringLiteral(" von ") +
+            QString::number(r.quellSaetze) + QStringLiteral(" eingelesenen Datensätzen gefunden."));
+    l.zeile(QStringLiteral("Davon wurden ") + QString::number(r.geaendert) +
+            QStringLiteral(" Ziel-Datensätze bearbeitet."));
+    l.zeile(QStringLiteral("Darin sind >") + QString::number(r.eintraegeT1) +
+            QStringLiteral("< Teil1 Ergebnisse und >") + QString::number(r.eintraegeT2) +
+            QStringLiteral("< Teil2 Ergebnisse eingetragen worden."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT1) +
+            QStringLiteral(" zugehörige Teil1-Tabellen übernommen."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT2) +
+            QStringLiteral(" zugehörige Teil2-Tabellen Übernommen."));
+    l.zeile(QString());
+    l.zeile(QStringLiteral("Hinweis: Erfassungs-Punkte werden nur übernommen, wenn die "
+                           "Punktesumme im Torvex-Programm des Erfassungs-Rechners berechnet "
+                           "wurde."));
+    l.zeile(QStringLiteral("Die Berechnung findet in Teil 1 nur bei kpl. ausgefüllten Feldern "
+                           "aller Anforderungen statt (alle TABS grün)."));
+    l.zeile(QStringLiteral("Die Berechnung findet in Teil2 bereits nach kpl. Erfassung des "
+                           "theoretischen Teils statt."));
+    l.r.gelaufen = true;
+
+    const QString datei = TEMPPFAD + QLatin1String(kPunkteProtokoll);
+    // Without a temp path there is no place for the protocol (never the working folder).
+    l.r.geschrieben = !TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
+    if (l.r.geschrieben) {
+        INFOMLE_WND info(owner);
+        info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
+                                  "Hinweis erscheinenden Protokolls !") +
+                       kCrLf + l.r.protokoll,
+                   QString());
+        ui::current().exec(info);
+    } else {
+        ui::information(owner, QStringLiteral("Punkte Import"),
+                        QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
+    }
+    if (!TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
+        dialogs::context().callExplorer(owner, datei);
+    return l.r;
+}
+
+} // namespace edk::imports

@@ -1,0 +1,50 @@
+// The points import run: takes the examiner points and task tables of the marked rows of an
+// outsourced copy of the candidate table back into the candidate table PRUEFUNG, and ends with
+// the protocol "Prot_Ausl_IMP.txt" in the temp path, shown and then opened.
+//
+// For each marked source record the candidate's record is found through the INAVNR order (seek
+// "begins with", then a walk over exactly equal AVNR) and must agree in WH and in the period and
+// number of every flagged Teil. Only the flagged Teile are taken over: an "_T1" copy never
+// touches Teil 2 and the reverse. Each write holds the record lock (LOCK "R"), re-reads and
+// compares the record first; a lock given up or a refused write is noted and not counted.
+// Task tables are copied from the copy's folder into the period folders of the data path under
+// a temporary name and then renamed over the target, so that a failed copy leaves the old table.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace edk::imports
+{
+
+struct PunkteLaufEingabe {
+    QString datei;                // the listed file (full path)
+    QString teil;                 // its part text ("... Teil1 ...", "... Teil2 ...")
+    std::vector<uint32_t> saetze; // record numbers of the marked rows, in list order
+};
+
+struct PunkteLaufErgebnis {
+    bool gelaufen = false;    // the run reached its end (the protocol was attempted)
+    bool geschrieben = false; // the protocol file was written
+    QString protokoll;        // the protocol text
+    int gefunden = 0, geaendert = 0, eintraegeT1 = 0, eintraegeT2 = 0;
+    int tabellenT1 = 0, tabellenT2 = 0;
+    uint32_t quellSaetze = 0;
+};
+
+// The key that ends every task-table name of a candidate: the cleaned name, the character 127
+// and the cleaned AVNR.
+QString tabellenSchluessel(const QString& name, const QString& avnr);
+
+// The run. `geaendert` is told the number of changed records after each matched row.
+PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& eingabe,
+                                     const std::function<void(int)>& geaendert = {});
+
+// The file name of the protocol in the temp path.
+inline const char* kPunkteProtokoll = "Prot_Ausl_IMP.txt";
+
+} // namespace edk::imports

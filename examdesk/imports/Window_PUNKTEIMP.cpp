@@ -1,0 +1,192 @@
+#include "examdesk/imports/Window_PUNKTEIMP.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "examdesk/imports/Listenansicht.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_PunkteImp_wnd.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace edk::imports
+{
+
+PUNKTEIMP_WND::PUNKTEIMP_WND(QWidget* owner)
+    : QDialog(owner), ui_(std::make_unique<Ui::PunkteImp_wnd>())
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    QFont fett(QStringLiteral("Microsoft Sans Serif"), 8, QFont::Bold);
+    ui_->TXT9->setFont(fett);
+    ui_->TXT9->setStyleSheet(QStringLiteral("color: red;"));
+    weissHinterlegen({ui_->MLE1, ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105});
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    lv->header()->setSectionsMovable(false);
+    lv->header()->setSectionsClickable(true);
+    lv->viewport()->installEventFilter(this);
+    connect(ui_->PSHDATEI, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHDATEI);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHCANCEL);
+    connect(ui_->RB1, &QRadioButton::clicked, this, [this] {
+        m_.rb1();
+        anzeigen();
+    });
+    connect(ui_->RB2, &QRadioButton::clicked, this, [this] {
+        m_.rb2();
+        anzeigen();
+    });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &PUNKTEIMP_WND::scrollen);
+    connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (m_.spaltenKlick(logical + 1))
+            anzeigen();
+    });
+}
+
+PUNKTEIMP_WND::~PUNKTEIMP_WND() = default;
+
+void PUNKTEIMP_WND::PSHDATEI()
+{
+    const QString datei = ui::current().openFileName(
+        this, QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"),
+        settings().SichPath, QStringLiteral("*.DBF *.dbf"));
+    m_.dateiWahl(this, datei);
+    anzeigen();
+}
+
+void PUNKTEIMP_WND::PSHOK()
+{
+    // The run takes the listed file and its part, never the text of the path field.
+    if (m_.datei().isEmpty())
+        return;
+    PunkteLaufEingabe in{m_.datei(), m_.teil(), m_.markierteSaetze()};
+    // The window stays put while the run works (a lock wait lets window events through).
+    laeuft_ = true;
+    for (QWidget* w : {static_cast<QWidget*>(ui_->PSHOK), static_cast<QWidget*>(ui_->PSHCANCEL),
+                       static_cast<QWidget*>(ui_->PSHDATEI)})
+        w->setEnabled(false);
+    PUNKTEIMPORT_LAUF(this, in, [this](int n) {
+        m_.txt105 = QString::number(n);
+        ui_->TXT105->setText(m_.txt105);
+    });
+    laeuft_ = false;
+    ui_->PSHCANCEL->setEnabled(true);
+    ui_->PSHDATEI->setEnabled(true);
+    anzeigen();
+}
+
+void PUNKTEIMP_WND::PSHCANCEL()
+{
+    done(0);
+}
+
+void PUNKTEIMP_WND::reject()
+{
+    if (laeuft_)
+        return;
+    PSHCANCEL();
+}
+
+bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
+{
+    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        !m_.zeilen().empty()) {
+        // The list settles its selection after this filter; read it once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_.klick(auswahl()))
+                ui::information(this, QStringLiteral("Hinweis"),
+                                QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+            anzeigen();
+        });
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void PUNKTEIMP_WND::anzeigen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (m_.listeNeu) {
+        lv->clear();
+        if (m_.spalten) {
+            const auto& sp = punkteSpalten();
+            QStringList titel;
+            for (const PunkteSpalte& s : sp)
+                titel << QString::fromUtf8(s.titel);
+            titel << QString(); // RECNO
+            lv->setColumnCount(int(titel.size()));
+            lv->setHeaderLabels(titel);
+            const int w = lv->fontMetrics().averageCharWidth();
+            for (int c = 0; c < int(sp.size()); ++c)
+                lv->setColumnWidth(c, sp[size_t(c)].breite * w + 8);
+            lv->setColumnHidden(int(sp.size()), true);
+            QList<QTreeWidgetItem*> items;
+            for (const PunkteZeile& z : m_.zeilen()) {
+                QStringList t(z.e.begin(), z.e.end());
+                t << QString::number(z.recno);
+                auto* it = new QTreeWidgetItem(t);
+                for (int c = 0; c < int(sp.size()); ++c)
+                    it->setTextAlignment(c, Qt::Alignment(sp[size_t(c)].ausrichtung));
+                items << it;
+            }
+            if (m_.keinEintrag)
+                items << new QTreeWidgetItem(QStringList{QStringLiteral("kein Eintrag")});
+            lv->addTopLevelItems(items);
+        } else {
+            lv->setColumnCount(0);
+        }
+        m_.listeNeu = false;
+    }
+    waehleZeilen(lv, m_.markiert);
+    if (m_.scrollen) {
+        scrollen();
+        m_.scrollen = false;
+    }
+    lv->setEnabled(m_.listeAktiv);
+    ui_->RB1->setEnabled(m_.rb1Aktiv);
+    ui_->RB2->setEnabled(m_.rb2Aktiv);
+    ui_->RB1->setAutoExclusive(false);
+    ui_->RB2->setAutoExclusive(false);
+    ui_->RB1->setChecked(m_.rb1An);
+    ui_->RB2->setChecked(m_.rb2An);
+    ui_->RB1->setAutoExclusive(true);
+    ui_->RB2->setAutoExclusive(true);
+    ui_->PSHOK->setEnabled(m_.okAktiv);
+    ui_->MLE1->setPlainText(m_.mle1);
+    setzeTexte({ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105},
+               {m_.txt101, m_.txt102, m_.txt103, m_.txt104, m_.txt105});
+    if (m_.listeAktiv)
+        lv->setFocus();
+}
+
+void PUNKTEIMP_WND::scrollen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    const int n = lv->topLevelItemCount();
+    if (n == 0)
+        return;
+    lv->scrollToItem(lv->topLevelItem(ui_->CHK2->isChecked() ? n - 1 : 0),
+                     QAbstractItemView::EnsureVisible);
+}
+
+std::vector<bool> PUNKTEIMP_WND::auswahl() const
+{
+    return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen().size());
+}
+
+void PUNKTEIMPORT(QWidget* shell)
+{
+    if (!shell::requireRight(shell, 28760))
+        return;
+    PUNKTEIMP_WND w(shell);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::imports

@@ -1,0 +1,196 @@
+// Shared set-up of the import tests: a data path with a candidate table and its INAVNR index in
+// a temporary folder, the built-in trade areas, a pinned clock, a temp path for protocols, and
+// helpers that write outsourced copies with python3-dbf and read tables back with dbfread.
+#pragma once
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace importstest
+{
+
+using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*" deletes
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class ImportsTest : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir root;
+    QString dp, aus, temp;
+    ui::ScopedUi ui;
+    std::unique_ptr<edk::ScopedJetzt> now;
+    QStringList geoeffnet; // files handed to the desktop
+
+    void SetUp() override
+    {
+        now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
+        dp = root.path() + QStringLiteral("/DATEN/");
+        aus = root.path() + QStringLiteral("/Sicherung/");
+        temp = root.path() + QStringLiteral("/temp/");
+        QDir().mkpath(dp);
+        QDir().mkpath(aus);
+        QDir().mkpath(temp);
+        saved_ = {edk::settings().UserPath, edk::settings().Beruf, edk::STANDARDTREIBER,
+                  edk::TEMPPFAD, edk::RECHTESTRING};
+        tables::setDataPath(dp);
+        edk::settings().Beruf = QStringLiteral("1");
+        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::TEMPPFAD = temp;
+        edk::RECHTESTRING = QStringLiteral("J ");
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
+        tables::BERUFSLISTE.clear();
+        for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
+            tables::BERUFSLISTE << b.beruf;
+        edk::dialogs::context().callExplorer = [this](QWidget*, const QString& f) {
+            geoeffnet << f;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        tables::DATABASECLOSE();
+        edk::settings().UserPath = saved_[0];
+        edk::settings().Beruf = saved_[1];
+        edk::STANDARDTREIBER = saved_[2];
+        edk::TEMPPFAD = saved_[3];
+        edk::RECHTESTRING = saved_[4];
+        edk::dialogs::resetContext();
+        registry::setLocations(QString(), QString());
+    }
+
+    // The candidate table of the data path with these records and its INAVNR index.
+    void makePruefung(const std::vector<Satz>& records)
+    {
+        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const Satz& rec : records) {
+            ASSERT_TRUE(db->appendBlank());
+            for (const auto& [k, v] : rec) {
+                if (k == QLatin1String("*"))
+                    db->deleteRecord();
+                else if (k == QLatin1String("OK") || k.startsWith(QLatin1String("ZU")))
+                    ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
+                else
+                    ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
+            }
+        }
+        ASSERT_TRUE(db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}));
+        db->close();
+    }
+
+    // An outsourced copy written by python3-dbf with the candidate table's fields: `type` "fp"
+    // (FoxPro, FPT memo) or "db3" (dBase III, DBT memo). `extra` adds fields of its own.
+    void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
+               const QString& extra = {}, const std::map<QString, int>& breiten = {})
+    {
+        QStringList felder;
+        for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
+            switch (f.type) {
+            case 'C':
+                felder << QStringLiteral("%1 C(%2)")
+                            .arg(f.name)
+                            .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
+                break;
+            case 'N':
+                felder << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
+                break;
+            default:
+                felder << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
+                break;
+            }
+        }
+        if (!extra.isEmpty())
+            felder << extra;
+        QJsonArray recs;
+        for (const Satz& r : records) {
+            QJsonObject o;
+            for (const auto& [k, v] : r)
+                o[k] = v;
+            recs.append(o);
+        }
+        const QString script = QStringLiteral(
+            "import sys, json, dbf\n"
+            "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage='cp850')\n"
+            "t.open(dbf.READ_WRITE)\n"
+            "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
+            "for r in json.loads(sys.argv[4]):\n"
+            "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() "
+            "if k != '*'}\n"
+            "    t.append(d)\n"
+            "    if '*' in r: dbf.delete(t[-1])\n"
+            "t.close()\n");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QString out;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral("-c"), script, file, type, felder.join(QStringLiteral("; ")),
+             QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact))},
+            &out);
+        ASSERT_EQ(rc, 0) << out.toStdString();
+    }
+
+    // The records of a DBF file as dbfread reads them, values stripped.
+    QJsonArray dbfread(const QString& file)
+    {
+        const QString script =
+            QStringLiteral("import sys, json, dbfread\n"
+                           "t = dbfread.DBF(sys.argv[1], encoding='cp850', load=True)\n"
+                           "out = []\n"
+                           "for r in t.records:\n"
+                           "    out.append({k: (('T' if v else 'F') if isinstance(v, bool) else "
+                           "(str(v).strip() if v is not None else '')) for k, v in r.items()})\n"
+                           "print(json.dumps(out))\n");
+        QString output;
+        const int rc = testsupport::runProgram(testsupport::systemPython(),
+                                               {QStringLiteral("-c"), script, file}, &output);
+        EXPECT_EQ(rc, 0) << output.toStdString();
+        return QJsonDocument::fromJson(output.toUtf8()).array();
+    }
+
+  private:
+    std::array<QString, 5> saved_;
+};
+
+} // namespace importstest

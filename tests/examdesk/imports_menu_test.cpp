@@ -1,0 +1,28 @@
+// The menu command "Prü&ferpunkte und Tabellen übernehmen" opens the points import window with
+// the main window as owner.
+#include "shell_fixture.h"
+
+#include "common/foundation/Globals.h"
+#include "examdesk/imports/Window_PUNKTEIMP.h"
+
+#include <QAction>
+
+using shelltest::ShellTest;
+
+TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
+{
+    makeShell();
+    edk::RECHTESTRING = QStringLiteral("J ");
+    QWidget* owner = nullptr;
+    ui->dialogHandlers.push_back([&owner](QDialog& d) {
+        owner = d.parentWidget();
+        return 0;
+    });
+    QAction* a = shell->menu().action(28760);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(ui->dialogs[0], QStringLiteral("Punkte-Import"));
+    EXPECT_EQ(owner, shell.get());
+}

@@ -1,0 +1,166 @@
+// The CSV preview window offscreen, owned by a stand-in of the CSV import run that takes the
+// rows through CSVDATEN.
+#include "examdesk/imports/Window_IMPORT.h"
+
+#include "common/foundation/Globals.h"
+#include "platform/ui/scripted_ui.h"
+#include "ui_Import_wnd.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace edk::imports;
+
+namespace
+{
+
+class TestOwner : public QWidget, public CsvDatenEmpfaenger
+{
+  public:
+    void CSVDATEN(const CsvZeilen& z) override
+    {
+        erhalten = z;
+        ++aufrufe;
+    }
+    CsvZeilen erhalten;
+    int aufrufe = 0;
+};
+
+const QStringList kSpalten = {"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"};
+
+CsvZeilen rows(const QString& dritteAvnr = "3333")
+{
+    return {{"2222", "Bert", "Weg 2", "22222", "B-Dorf", QDate(2004, 2, 2)},
+            {"1111", "Anna", "Weg 1", "11111", "A-Dorf", QDate(2003, 1, 1)},
+            {dritteAvnr, "Carl", "Weg 3", "33333", "C-Dorf", QDate(2005, 3, 3)}};
+}
+
+void clickRow(QTreeWidget* lv, int row, Qt::KeyboardModifiers mod = Qt::NoModifier)
+{
+    const QRect r = lv->visualItemRect(lv->topLevelItem(row));
+    QTest::mouseClick(lv->viewport(), Qt::LeftButton, mod, r.center());
+    QCoreApplication::processEvents();
+}
+
+class ImportsPreviewWindow : public ::testing::Test
+{
+  protected:
+    ui::ScopedUi ui;
+    TestOwner owner;
+};
+
+TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
+{
+    CsvZeilen data = rows();
+    IMPORT_WND w(&owner);
+    edk::ABBRUCH_ANGEFORDERT = true;
+    ASSERT_TRUE(w.SETUP(kSpalten, data, "2"));
+    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
+    EXPECT_EQ(ui->boxes[0].text, "Der nachfolgende Dialog ist noch in der Erprobungsphase !\r\n"
+                                 "Bitte melden Sie mir umgehend auftretende Fehler.");
+    auto& f = w.form();
+    EXPECT_EQ(f.PSHSELEKT->text(), "ALLE Prüflinge selektierem");
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_EQ(f.TXT101->text(), "3");
+    EXPECT_EQ(f.TXT103->text(), "2");
+    EXPECT_EQ(f.LISTVIEW1->topLevelItemCount(), 3);
+    EXPECT_EQ(f.LISTVIEW1->headerItem()->text(5), "GEBDATUM");
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(5), "02.02.2004");
+    EXPECT_TRUE(w.timer().isActive());
+    EXPECT_EQ(w.timer().interval(), 1000);
+
+    w.timerTick();
+    EXPECT_FALSE(w.timer().isActive());
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_EQ(f.PSHSELEKT->text(), "RESET Auswahl");
+    EXPECT_EQ(f.TXT102->text(), "3");
+
+    w.show();
+    // Sort by NAME through the column head: nothing selected afterwards.
+    QHeaderView* h = f.LISTVIEW1->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    EXPECT_EQ(data[0][1].toString(), "Anna");
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(1), "Anna");
+    EXPECT_EQ(f.LISTVIEW1->selectionModel()->selectedRows().size(), 0);
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_EQ(f.PSHSELEKT->text(), "ALLE Prüflinge selektieren");
+
+    // Click row 3, ctrl-click row 1: the import takes them in list order.
+    clickRow(f.LISTVIEW1, 2);
+    clickRow(f.LISTVIEW1, 0, Qt::ControlModifier);
+    EXPECT_EQ(f.TXT102->text(), "2");
+    EXPECT_EQ(f.TXT104->text(), "1");
+    EXPECT_EQ(f.TXT105->text(), "Anna");
+    ASSERT_TRUE(f.PSHOK->isEnabled());
+    QTest::keyClick(f.LISTVIEW1, Qt::Key_End);
+    EXPECT_EQ(f.TXT104->text(), "3");
+    EXPECT_EQ(f.TXT105->text(), "Carl");
+    // The keys moved the selection; the import takes what is selected when it runs.
+    clickRow(f.LISTVIEW1, 2);
+    clickRow(f.LISTVIEW1, 0, Qt::ControlModifier);
+    f.PSHOK->click();
+    EXPECT_EQ(w.result(), IMPORT_WND::Ausfuehren);
+    ASSERT_EQ(owner.erhalten.size(), 2u);
+    EXPECT_EQ(owner.erhalten[0][1].toString(), "Anna");
+    EXPECT_EQ(owner.erhalten[1][1].toString(), "Carl");
+}
+
+TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
+{
+    CsvZeilen data = rows("12");
+    IMPORT_WND w(&owner);
+    w.SETUP(kSpalten, data, "1");
+    w.show();
+    w.timerTick();
+    auto& f = w.form();
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_FALSE(f.PSHSELEKT->isEnabled());
+    EXPECT_TRUE(f.MLE1->toPlainText().contains("Zeile >3< Spalte >AVNR< min. 4 Zeichen zwingend"));
+    ASSERT_EQ(f.LISTVIEW1->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(f.LISTVIEW1->selectionModel()->selectedRows()[0].row(), 2);
+
+    // A click below the rows leaves nothing selected: the box asks why.
+    QTest::mouseClick(f.LISTVIEW1->viewport(), Qt::LeftButton, {},
+                      QPoint(5, f.LISTVIEW1->viewport()->height() - 3));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
+    EXPECT_EQ(f.TXT102->text(), "0");
+
+    edk::ABBRUCH_ANGEFORDERT = true;
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(w.result(), IMPORT_WND::Abbrechen);
+    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_EQ(owner.aufrufe, 0);
+}
+
+TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
+{
+    struct Case {
+        bool ausfuehren;
+        int erwartet;
+        size_t zeilen;
+    };
+    for (const Case c : {Case{true, 1, 3}, Case{false, 2, 0}}) {
+        CsvZeilen data = rows();
+        TestOwner run;
+        ui->dialogHandlers.push_back([c](QDialog& d) {
+            auto& w = static_cast<IMPORT_WND&>(d);
+            w.timerTick();
+            c.ausfuehren ? w.PSHOK() : w.PSHCANCEL();
+            return w.result();
+        });
+        EXPECT_EQ(CSVVORSCHAU(&run, kSpalten, data, "1"), c.erwartet);
+        EXPECT_EQ(run.erhalten.size(), c.zeilen);
+    }
+}
+
+} // namespace
