@@ -72,4 +72,9 @@ extern QBrush PINSEL_ORANGE;
 // RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true, RECHTESTRING "J ", BENUTZERNAME empty.
 void setStartValues();
 
+// --- certdesk (print program) ---------------------------------------------------------------
+// The text of the notice "Hinweis nach der Installation" after the administrator's values were
+// taken over into the user's key; empty: the list of the taken values (examdesk's notice).
+extern QString INSTALLATIONSHINWEIS;
+
 } // namespace edk
