@@ -10,10 +10,20 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QStyleFactory>
 #include <QTranslator>
 
 namespace edk
 {
+
+void setVisualStyle(bool on)
+{
+    if (!QApplication::instance())
+        return;
+    const QString style = on ? QStringLiteral("Fusion") : QStringLiteral("Windows");
+    if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        QApplication::setStyle(style);
+}
 
 QBrush eingabePinsel()
 {

@@ -18,6 +18,9 @@ void setRunWideFormats();
 // False when the German formats could not be set.
 bool loadNationalModule();
 // Brushes of the fields: created in the start-up's order, released in the same order.
+// The toolkit's visual styles: the themed style when on, the classic one when off (setting
+// `Visual`).
+void setVisualStyle(bool on);
 // The brush of editable fields in examdesk (light yellow).
 QBrush eingabePinsel();
 void createBrushes();

@@ -149,12 +149,7 @@ void APP::START()
     DATENPFADEINRICHTEN_ERSTSTART(nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
-    if (QApplication::instance()) {
-        const QString style =
-            settings().Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
-        if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
-            QApplication::setStyle(style);
-    }
+    setVisualStyle(settings().Visual);
 
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
