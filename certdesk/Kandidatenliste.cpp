@@ -2,6 +2,7 @@
 
 #include "certdesk/Tabellen_Druck.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 
@@ -59,7 +60,8 @@ Ladeergebnis ladeZeilen(const QString& zeitraum, bool teil2, const QString& beru
             jeSatz(e.prueflinge);
         if (db.str(QStringLiteral("BERUF")).trimmed() != berufCode)
             return;
-        if (db.num(f.ergebnis) > 0)
+        // The result field is text ("86,50"); blanks read as 0.
+        if (toDouble(db.str(f.ergebnis)) > 0)
             e.zeilen.push_back(zeileAus(db, f));
     };
 
