@@ -96,8 +96,10 @@ class DRUCK_WND : public QDialog
     // True once the closing sequence has ended the dialog.
     bool beendet() const { return beendet_; }
 
+    // Esc: the same as "A&bbrechen".
+    void reject() override;
+
   protected:
-    void reject() override; // Esc
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
