@@ -30,7 +30,7 @@ using Felder = QMap<QString, QString>;
 
 class CertdeskTest : public ::testing::Test
 {
-  protected:
+  public:
     testsupport::TempDir root;
     ui::ScopedUi ui;
     QString daten; // the data path, ending with '/'
