@@ -83,10 +83,17 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
     liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     liste->setShowGrid(true);
     liste->verticalHeader()->hide();
+    liste->verticalHeader()->setDefaultSectionSize(liste->fontMetrics().height() + 6);
     liste->viewport()->installEventFilter(this);
 
-    ui_->PSHDRUCK->setIcon(icons::DRUCKEN());
-    ui_->PSHCANCEL->setIcon(icons::RAUS());
+    // The two image buttons show their image; the text stays their accessible name.
+    for (auto [knopf, bild] : {std::pair{ui_->PSHDRUCK, icons::DRUCKEN()},
+                               std::pair{ui_->PSHCANCEL, icons::RAUS()}}) {
+        knopf->setAccessibleName(knopf->text());
+        knopf->setText(QString());
+        knopf->setIcon(bild);
+        knopf->setIconSize(QSize(32, 32));
+    }
     ui_->SLE1->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), this));
     // Edits on the edit brush, counters white, the bar green on blue.
@@ -194,11 +201,13 @@ void DRUCK_WND::CREATELISTVIEW()
     QTableWidget* liste = ui_->LISTVIEW1;
     liste->clear();
     liste->setColumnCount(7);
-    const int zeichen = liste->fontMetrics().averageCharWidth();
+    const QFontMetrics fm = liste->fontMetrics();
     QStringList titel;
     for (size_t i = 0; i < std::size(kSpalten); ++i) {
         titel << QString::fromUtf8(kSpalten[i].titel);
-        liste->setColumnWidth(static_cast<int>(i), (kSpalten[i].breite + 2) * zeichen);
+        const int breite = std::max(kSpalten[i].breite * fm.horizontalAdvance(QLatin1Char('0')),
+                                    fm.horizontalAdvance(titel.back()));
+        liste->setColumnWidth(static_cast<int>(i), breite + 12);
     }
     titel << QString();
     liste->setHorizontalHeaderLabels(titel);

@@ -327,3 +327,21 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
                                       "konnte nicht gestartet werden!"}));
     EXPECT_TRUE(zweites->beendet());
 }
+
+// A picture of the window with a loaded list for review: saved as certdesk_window.png when
+// EDK_SCREENSHOT_DIR names a folder (for example under xvfb-run).
+TEST_F(CertdeskWindow, Screenshot)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QImage bild = w->grab().toImage();
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.size(), w->size() * w->devicePixelRatio());
+    // The counters stand on their white background.
+    const QWidget* zaehler = w->ui().TXT102;
+    const QColor c = bild.pixelColor(zaehler->mapTo(w.get(), QPoint(2, 2)) * w->devicePixelRatio());
+    EXPECT_EQ(c, QColor(Qt::white));
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        EXPECT_TRUE(bild.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
+                                  .filePath(QStringLiteral("certdesk_window.png"))));
+}
