@@ -40,6 +40,8 @@ class CertdeskStartup : public CertdeskTest
         edk::certdesk::APP app;
         app.pauseMs = 0;
         app.programFolder = root.file("programm");
+        // A window that fits the test screen.
+        app.verdrahten = [](edk::certdesk::DRUCK_WND& w) { w.resize(600, 400); };
         app.START();
         zentriert = app.centred();
         ui->dialogHandlers.clear();
@@ -116,7 +118,7 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
 TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
 {
     const QSize bildschirm = QGuiApplication::primaryScreen()->size();
-    const int breite = edk::certdesk::DRUCK_WND().width();
+    const int breite = 600;
     struct Fall {
         const char* x;
         const char* y;
