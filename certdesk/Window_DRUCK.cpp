@@ -191,9 +191,11 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     abfrage.zeitraum = periode;
     abfrage.teil2 = zweiterTeil;
     abfrage.beruf = settings().Beruf;
+    const bool zeilen = !HOLEGRUPPE(tabellen, gradingSettings(), abbruch, abfrage).empty();
+    // Missing weighting data have been reported; like every such report it asks runs to stop.
     if (abbruch)
         ABBRUCH_ANGEFORDERT = true;
-    return !HOLEGRUPPE(tabellen, gradingSettings(), abbruch, abfrage).empty();
+    return zeilen;
 }
 
 void DRUCK_WND::CREATELISTVIEW()

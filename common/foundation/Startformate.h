@@ -17,12 +17,12 @@ void setRunWideFormats();
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.
 bool loadNationalModule();
-// Brushes of the fields: created in the start-up's order, released in the same order.
 // The toolkit's visual styles: the themed style when on, the classic one when off (setting
 // `Visual`).
 void setVisualStyle(bool on);
-// The brush of editable fields in examdesk (light yellow).
+// The brush of editable fields (light yellow).
 QBrush eingabePinsel();
+// Brushes of the fields: created in the start-up's order, released in the same order.
 void createBrushes();
 void releaseBrushes();
 

@@ -5,6 +5,7 @@
 #include "certdesk/App_Druck.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
 
 #include <QDialog>
@@ -142,4 +143,17 @@ TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
         if (!f.ort.isNull())
             EXPECT_EQ(ort, f.ort);
     }
+}
+
+TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
+{
+    auto& quelle = edk::dialogs::context().freeResourcesPercent;
+    const auto vorher = quelle;
+    quelle = [] { return 45; };
+    ui->replies = {ui::Reply::No};
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
+    // "No" keeps the warning off for the rest of the run.
+    EXPECT_FALSE(edk::RESSOURCEN_HINWEIS);
+    quelle = vorher;
 }
