@@ -143,10 +143,9 @@ void APP::START()
         // 19. Preview classes of the print kit.
         VORSCHAU_ANMELDEN();
         // 20. - 21. Where examdesk was.
-        const RegWerte ort =
-            GETREGISTRY(window_.get(), QString(),
-                        {regAnfrage(QStringLiteral("OriginX"), 25),
-                         regAnfrage(QStringLiteral("OriginY"), 25)});
+        const RegWerte ort = GETREGISTRY(
+            window_.get(), QString(),
+            {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25)});
         const int x = static_cast<int>(leadingNumber(ort[0].text.trimmed()));
         const int y = static_cast<int>(leadingNumber(ort[1].text.trimmed()));
         origin_ = FENSTERPOS(x, y, window_->width(), window_->height());

@@ -16,10 +16,10 @@ std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QSt
 {
     std::vector<Aufraeumschritt> schritte;
     if (!tempPfad.isEmpty())
-        schritte.push_back({tempPfad,
-                            {QStringLiteral("Prot_AusgabeMatrix_*.csv"),
-                             QStringLiteral("Ergebnis_*_Torvex.CSV")},
-                            QStringLiteral("csv")});
+        schritte.push_back(
+            {tempPfad,
+             {QStringLiteral("Prot_AusgabeMatrix_*.csv"), QStringLiteral("Ergebnis_*_Torvex.CSV")},
+             QStringLiteral("csv")});
     if (!datenPfad.isEmpty()) {
         const QString temp = QDir(datenPfad).filePath(QStringLiteral("Temp")) + QLatin1Char('/');
         for (const QString& endung :
@@ -52,12 +52,12 @@ void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString&
         const QStringList dateien = passendeDateien(s.ordner, s.muster);
         if (dateien.isEmpty())
             continue;
-        if (!ui::askYesNo(owner, QStringLiteral("Temporäre ") + s.endung +
-                                     QStringLiteral("-Dateien löschen"),
-                          QStringLiteral("Möchten Sie die ") + QString::number(dateien.size()) +
-                              QStringLiteral(" der im Verzeichnis") + kCrLf + s.ordner + kCrLf +
-                              QStringLiteral("temporär erstellten und verbliebenen ") + s.endung +
-                              QStringLiteral("-Dateien löschen?")))
+        if (!ui::askYesNo(
+                owner, QStringLiteral("Temporäre ") + s.endung + QStringLiteral("-Dateien löschen"),
+                QStringLiteral("Möchten Sie die ") + QString::number(dateien.size()) +
+                    QStringLiteral(" der im Verzeichnis") + kCrLf + s.ordner + kCrLf +
+                    QStringLiteral("temporär erstellten und verbliebenen ") + s.endung +
+                    QStringLiteral("-Dateien löschen?")))
             continue;
         for (const QString& datei : dateien)
             QFile::remove(QDir(s.ordner).filePath(datei));
@@ -70,7 +70,7 @@ bool programmStarten(const QString& programm, const QStringList& argumente, cons
 }
 
 bool ERFASSUNGSPROGRAMMSTARTEN(QWidget* owner, const QString& programmordner,
-                                const Programmstarter& starter)
+                               const Programmstarter& starter)
 {
     if (!ui::askYesNo(owner, QStringLiteral("Torvex-Programm starten"),
                       QStringLiteral("Möchten Sie das Torvex-Erfassungsprogramm jetzt wieder "

@@ -33,8 +33,8 @@ QStringList passendeDateien(const QString& ordner, const QStringList& muster);
 void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString& datenPfad);
 
 // Starts a program detached with an argument list and a working folder; true when it started.
-using Programmstarter =
-    std::function<bool(const QString& programm, const QStringList& argumente, const QString& ordner)>;
+using Programmstarter = std::function<bool(const QString& programm, const QStringList& argumente,
+                                           const QString& ordner)>;
 // The real starter (QProcess, no shell).
 bool programmStarten(const QString& programm, const QStringList& argumente, const QString& ordner);
 
@@ -42,6 +42,6 @@ bool programmStarten(const QString& programm, const QStringList& argumente, cons
 // registration (so that examdesk's own check passes) and starts "examdesk" from the program
 // folder, telling the user when that failed. True when examdesk was started.
 bool ERFASSUNGSPROGRAMMSTARTEN(QWidget* owner, const QString& programmordner,
-                                const Programmstarter& starter);
+                               const Programmstarter& starter);
 
 } // namespace edk::certdesk

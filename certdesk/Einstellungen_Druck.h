@@ -41,9 +41,9 @@ QString DOKUMENTPASSWORT();
 
 // The settings only certdesk reads.
 struct DruckEinstellungen {
-    bool Office_DOCX = true;       // documents as ".DOCX" rather than ".DOC"
-    QString WichtAnfT2;            // requirement counts of part 2 as text
-    QStringList WichtAnfT2Liste;   // the same split at ";"
+    bool Office_DOCX = true;     // documents as ".DOCX" rather than ".DOC"
+    QString WichtAnfT2;          // requirement counts of part 2 as text
+    QStringList WichtAnfT2Liste; // the same split at ";"
 };
 DruckEinstellungen& einstellungen();
 

@@ -18,7 +18,10 @@ class Liste
   public:
     explicit Liste(const Formulardaten& d) : d_(d) {}
 
-    QString feld(const char* name) const { return d_.satz.text(QString::fromLatin1(name)).trimmed(); }
+    QString feld(const char* name) const
+    {
+        return d_.satz.text(QString::fromLatin1(name)).trimmed();
+    }
     QString zelle(int r, int c) const
     {
         if (r < 1 || static_cast<size_t>(r) > d_.matrix.zeilen.size() || c < 1 || c > 16)
@@ -134,7 +137,8 @@ Werteliste zeugnisWerte(const Formulardaten& d)
     if (d.teil2) {
         l.add("BERUF", l.berufZeugnis());
         if (d.bestanden)
-            l.add("AZUBI", l.feld("ANREDE") + kBlank + DREHNAME(l.feld("NAME"), QStringLiteral(",")));
+            l.add("AZUBI",
+                  l.feld("ANREDE") + kBlank + DREHNAME(l.feld("NAME"), QStringLiteral(",")));
         else
             l.add("AZUBI", l.adresse());
         l.add("GEBDATUM", l.datum("GEBDATUM"));
@@ -263,9 +267,9 @@ Werteliste niederschriftWerte(const Formulardaten& d)
         const double faktor = l.zahl(b, 6);
         for (int c = 2; c <= 4; ++c)
             l.add(QStringLiteral("P") + nr(c - 1) + nr(i),
-                  ohneFaktor ? l.zelle(a, c)
-                             : Liste::gerundet((l.zahl(a, c) + l.zahl(b, c) * faktor) /
-                                               (faktor + 1)));
+                  ohneFaktor
+                      ? l.zelle(a, c)
+                      : Liste::gerundet((l.zahl(a, c) + l.zahl(b, c) * faktor) / (faktor + 1)));
         l.add(QStringLiteral("S") + nr(i),
               Liste::gerundet((l.zahl(a, 7) + l.zahl(b, 7)) / (ohneFaktor ? 1 : faktor + 1)));
         l.add(QStringLiteral("F") + nr(i), dez2(b, 9));
@@ -308,8 +312,8 @@ Fehlmeldung zeugnisFehlmeldung(const QString& name)
 
 Fehlmeldung niederschriftFehlmeldung(const QString& name)
 {
-    return meldung(QStringLiteral("Niederschriftdruck"), QStringLiteral("An die Niederschrift für "),
-                   name);
+    return meldung(QStringLiteral("Niederschriftdruck"),
+                   QStringLiteral("An die Niederschrift für "), name);
 }
 
 Fehlmeldung formularFehlmeldung(const QString& name)

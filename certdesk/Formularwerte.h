@@ -25,12 +25,12 @@ namespace edk::certdesk
 
 // Everything a value list is made from.
 struct Formulardaten {
-    const Satz& satz;              // the candidate record (PRUEFUNG)
-    const Ergebnismatrix& matrix;  // AUSGABEMATRIX of the candidate for the part
-    bool teil2 = false;            // _LGP: Teil 2 (the part box ticked)
-    bool bestanden = false;        // _LBESTANDEN: Teil 2 and the candidate's OK flag
-    QString beruf;                 // the setting Beruf, "1".."8"
-    QStringList berufNamen;        // trade-area names by record number (code n = entry n - 1)
+    const Satz& satz;             // the candidate record (PRUEFUNG)
+    const Ergebnismatrix& matrix; // AUSGABEMATRIX of the candidate for the part
+    bool teil2 = false;           // _LGP: Teil 2 (the part box ticked)
+    bool bestanden = false;       // _LBESTANDEN: Teil 2 and the candidate's OK flag
+    QString beruf;                // the setting Beruf, "1".."8"
+    QStringList berufNamen;       // trade-area names by record number (code n = entry n - 1)
 };
 
 // The certificate's pairs: the part-2 form for teil2 (passed or failed variant), else part 1.

@@ -31,12 +31,8 @@ Felder felder(bool teil2)
 Listenzeile zeileAus(tables::Db& db, const Felder& f)
 {
     const QString wh = db.str(QStringLiteral("WH"));
-    return {db.str(f.jahr),
-            db.str(f.pnr),
-            db.str(QStringLiteral("NAME")),
-            db.str(f.gruppe),
-            wh.mid(1, 1).trimmed(),
-            wh.left(1).trimmed(),
+    return {db.str(f.jahr),   db.str(f.pnr),          db.str(QStringLiteral("NAME")),
+            db.str(f.gruppe), wh.mid(1, 1).trimmed(), wh.left(1).trimmed(),
             db.recno()};
 }
 

@@ -20,12 +20,12 @@ namespace edk::certdesk
 // One row: the seven elements the print run reads (`_ALIST`); the texts as stored in the record
 // (the list shows them trimmed).
 struct Listenzeile {
-    QString jahr;     // 1 JAHR / JAHR_G
-    QString pnr;      // 2 PNR / PNR_G
-    QString name;     // 3 NAME
-    QString gruppe;   // 4 PGRP / PGRP_G
-    QString wh;       // 5 second character of WH (repetition number)
-    QString teil;     // 6 first character of WH (part repeated)
+    QString jahr;      // 1 JAHR / JAHR_G
+    QString pnr;       // 2 PNR / PNR_G
+    QString name;      // 3 NAME
+    QString gruppe;    // 4 PGRP / PGRP_G
+    QString wh;        // 5 second character of WH (repetition number)
+    QString teil;      // 6 first character of WH (part repeated)
     uint32_t satz = 0; // 7 record number in PRUEFUNG
 };
 using Zeilen = std::vector<Listenzeile>;

@@ -83,8 +83,8 @@ bool DAT_PRUEF(QWidget* owner)
         return false;
     }
     bool ok = true;
-    for (const QString name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"),
-                               QStringLiteral("VORLAGEN")}) {
+    for (const QString name :
+         {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("VORLAGEN")}) {
         if (QFileInfo::exists(path + name + QStringLiteral(".DBF")))
             continue;
         if (name != QLatin1String("VORLAGEN")) {

@@ -87,8 +87,8 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
     liste->viewport()->installEventFilter(this);
 
     // The two image buttons show their image; the text stays their accessible name.
-    for (auto [knopf, bild] : {std::pair{ui_->PSHDRUCK, icons::DRUCKEN()},
-                               std::pair{ui_->PSHCANCEL, icons::RAUS()}}) {
+    for (auto [knopf, bild] :
+         {std::pair{ui_->PSHDRUCK, icons::DRUCKEN()}, std::pair{ui_->PSHCANCEL, icons::RAUS()}}) {
         knopf->setAccessibleName(knopf->text());
         knopf->setText(QString());
         knopf->setIcon(bild);
@@ -226,9 +226,9 @@ void DRUCK_WND::FILLLISTVIEW(const Zeilen& zeilen)
     liste->setRowCount(static_cast<int>(zeilen.size()));
     for (int r = 0; r < static_cast<int>(zeilen.size()); ++r) {
         const Listenzeile& z = zeilen[static_cast<size_t>(r)];
-        const QString werte[] = {z.jahr.trimmed(), z.pnr.trimmed(), z.name.trimmed(),
-                                 z.gruppe.trimmed(), z.wh, z.teil,
-                                 QString::number(z.satz)};
+        const QString werte[] = {
+            z.jahr.trimmed(), z.pnr.trimmed(),        z.name.trimmed(), z.gruppe.trimmed(), z.wh,
+            z.teil,           QString::number(z.satz)};
         for (int c = 0; c < 7; ++c) {
             auto* item = new QTableWidgetItem(werte[c]);
             if (c < 6)
@@ -266,7 +266,8 @@ void DRUCK_WND::HOLEDATEN()
 
 void DRUCK_WND::LISTVIEWCOLUMNCLICK(int spalte)
 {
-    if (_LTURN || _ALIST.size() < 2 || spalte < 0 || spalte >= static_cast<int>(std::size(kSpalten)))
+    if (_LTURN || _ALIST.size() < 2 || spalte < 0 ||
+        spalte >= static_cast<int>(std::size(kSpalten)))
         return;
     sortiere(_ALIST, kSpalten[spalte].sortierung);
     FILLLISTVIEW(_ALIST);
@@ -367,8 +368,9 @@ void DRUCK_WND::PSHDRUCK()
             return;
         }
         if (ui_->DTP2->date() == heute() &&
-            !ui::askYesNo(this, QStringLiteral("Anfrage"),
-                          QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"))) {
+            !ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"))) {
             ui_->DTP2->setFocus();
             return;
         }

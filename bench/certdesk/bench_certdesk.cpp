@@ -63,9 +63,11 @@ bool datenpfad(const QString& daten, int anzahl)
         const int periode = i % 10;
         if (!db->appendBlank())
             return false;
-        db->putStr("JAHR", QStringLiteral("%1%2").arg(2020 + periode / 2).arg(periode % 2 ? "WI" : "SO"));
+        db->putStr("JAHR",
+                   QStringLiteral("%1%2").arg(2020 + periode / 2).arg(periode % 2 ? "WI" : "SO"));
         db->putStr("PNR", QString::number(i / 10 + 1));
-        db->putStr("NAME", QStringLiteral("Kandidat%1, Vorname").arg((i * 7919) % anzahl, 5, 10, QLatin1Char('0')));
+        db->putStr("NAME", QStringLiteral("Kandidat%1, Vorname")
+                               .arg((i * 7919) % anzahl, 5, 10, QLatin1Char('0')));
         db->putStr("BERUF", "1");
         db->putStr("PP", "75,50");
         db->putStr("PGRP", QString::number(i % 7));

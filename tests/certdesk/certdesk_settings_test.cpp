@@ -47,7 +47,7 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
         const char* name;
         bool userHive;
         bool machineHive;
-        const char* beruf;   // expected trade area
+        const char* beruf;    // expected trade area
         const char* dataPath; // expected data path
         bool installBox;
     } faelle[] = {
@@ -144,7 +144,8 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     QDir().mkpath(profil.file("Temp"));
     const QByteArray altProfil = qgetenv("USERPROFILE");
     qputenv("USERPROFILE", profil.path().toLocal8Bit());
-    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
+    ASSERT_TRUE(
+        edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
     edk::certdesk::REGDATENAUSLESEN(nullptr);
     EXPECT_EQ(edk::TEMPPFAD, profil.file("Temp") + "/");
     EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");

@@ -65,19 +65,22 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
         const char* box; // caption|text part of the box that explains the end
         bool lastSession;
     } faelle[] = {
-        {"family program registered",
-         [](CertdeskStartup&) {}, 8,
-         "Hinweis|Das aktuell gestartete Programm >Vizozazu-Varav IV21< kann nicht ausgeführt", false},
+        {"family program registered", [](CertdeskStartup&) {}, 8,
+         "Hinweis|Das aktuell gestartete Programm >Vizozazu-Varav IV21< kann nicht ausgeführt",
+         false},
         {"empty data path", [](CertdeskStartup& t) { t.set("UserPath", ""); }, 9,
          "|Serverpfad konnte nicht gefunden werden !", false},
         {"version mismatch", [](CertdeskStartup& t) { t.set("Setup", "22/01/01"); }, 11,
          "Programm-Versionskonflikt !|Diese Torvex-DRUCK Programm-Version 23/11/20", false},
-        {"PRUEFUNG missing",
-         [](CertdeskStartup& t) { QFile::remove(t.daten + "PRUEFUNG.DBF"); }, 12, nullptr, false},
+        {"PRUEFUNG missing", [](CertdeskStartup& t) { QFile::remove(t.daten + "PRUEFUNG.DBF"); },
+         12, nullptr, false},
         {"VORLAGEN 20 wide",
          [](CertdeskStartup& t) {
-             t.tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0}, {"DATEI", 'C', 20, 0},
-                                    {"FACHB", 'C', 1, 0}, {"ART", 'C', 2, 0}, {"POS", 'C', 2, 0}});
+             t.tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0},
+                                    {"DATEI", 'C', 20, 0},
+                                    {"FACHB", 'C', 1, 0},
+                                    {"ART", 'C', 2, 0},
+                                    {"POS", 'C', 2, 0}});
          },
          0, "Datenbank-Reorganisation|Zur Erweiterung der Funktionalität", true},
         {"normal start", [](CertdeskStartup&) {}, 0, nullptr, true},
@@ -101,8 +104,8 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
         }
         EXPECT_EQ(!get("LastSession").isEmpty(), f.lastSession);
         if (f.schritt == 0)
-            EXPECT_EQ(titel, "Vizozazu-Varav IV21 * Version 23/11/20 * aktueller Datenpfad = " +
-                                 daten);
+            EXPECT_EQ(titel,
+                      "Vizozazu-Varav IV21 * Version 23/11/20 * aktueller Datenpfad = " + daten);
         // The run leaves no registration behind.
         for (const sys::TopWindow& w : sys::topLevelWindows())
             EXPECT_FALSE(w.caption.contains(edk::CERTDESK_SUCHTEXT));

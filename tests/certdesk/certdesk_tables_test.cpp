@@ -29,8 +29,7 @@ print(json.dumps({'fields': [[f.name, f.type, f.length] for f in t.fields],
                   'codepage': t.header.language_driver}, ensure_ascii=False))
 )";
     QString out;
-    const int rc =
-        testsupport::runProgram(testsupport::systemPython(), {"-c", script, file}, &out);
+    const int rc = testsupport::runProgram(testsupport::systemPython(), {"-c", script, file}, &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
@@ -99,8 +98,11 @@ TEST_F(CertdeskTest, TemplateTableWidened)
         const char* datei; // DATEI of the kept records after the upgrade
     } faelle[] = {
         {"DATEI 20",
-         {{"BEGRIFF", 'C', 50, 0}, {"DATEI", 'C', 20, 0}, {"FACHB", 'C', 1, 0},
-          {"ART", 'C', 2, 0}, {"POS", 'C', 2, 0}},
+         {{"BEGRIFF", 'C', 50, 0},
+          {"DATEI", 'C', 20, 0},
+          {"FACHB", 'C', 1, 0},
+          {"ART", 'C', 2, 0},
+          {"POS", 'C', 2, 0}},
          "Zeugnis_T2.dotx"},
         {"without DATEI",
          {{"BEGRIFF", 'C', 50, 0}, {"FACHB", 'C', 1, 0}, {"ART", 'C', 2, 0}, {"POS", 'C', 2, 0}},
@@ -157,17 +159,17 @@ TEST_F(CertdeskTest, BuiltInTradeAreas)
     QStringList paare;
     for (const QJsonValue& v : dbfread(daten + "BERUFE.DBF")["records"].toArray()) {
         const QJsonObject o = v.toObject();
-        paare << o["BERUF"].toString() + "|" + o["KURZ"].toString() + "|" +
-                     o["LANG"].toString() + o["FOLGE"].toString();
+        paare << o["BERUF"].toString() + "|" + o["KURZ"].toString() + "|" + o["LANG"].toString() +
+                     o["FOLGE"].toString();
     }
-    EXPECT_EQ(paare, QStringList({"Energie- und Gebäudetechnik|EnGeb|",
-                                  "Automatisierungs- und Systemtechnik|Auto|",
-                                  "Gebäudesystemintegration|GebSys|",
-                                  "Geräte-,IT- und Bürosystemtechnik|GeItBueSys|",
-                                  "Sende-,Empfangs- und Breitbandtechnik|SeEmBr|",
-                                  "Brandschutz- und Gefahrenmeldeanlagen|BrandsGefahr|",
-                                  "Telekommunikationstechnik|Telekom|",
-                                  "Maschinen- und Antriebstechnik|Masch|"}));
+    EXPECT_EQ(
+        paare,
+        QStringList(
+            {"Energie- und Gebäudetechnik|EnGeb|", "Automatisierungs- und Systemtechnik|Auto|",
+             "Gebäudesystemintegration|GebSys|", "Geräte-,IT- und Bürosystemtechnik|GeItBueSys|",
+             "Sende-,Empfangs- und Breitbandtechnik|SeEmBr|",
+             "Brandschutz- und Gefahrenmeldeanlagen|BrandsGefahr|",
+             "Telekommunikationstechnik|Telekom|", "Maschinen- und Antriebstechnik|Masch|"}));
     EXPECT_EQ(tables::BERUFSLISTE.size(), 8);
     EXPECT_EQ(tables::BERUFSORDNER.value(6), "7_Telekom");
     // A filled table is read, not filled again.

@@ -5,6 +5,7 @@
 
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "platform/system/instance.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
@@ -21,8 +22,8 @@ namespace
 Felder kandidat(const char* pnr, const char* name, const char* beruf, const char* pp,
                 const char* gruppe = "1", const char* jahr = "2024WI")
 {
-    return {{"JAHR", jahr}, {"PNR", pnr},      {"NAME", name},   {"BERUF", beruf},
-            {"PP", pp},     {"PGRP", gruppe},  {"WH", "12"},     {"JAHR_G", "2026SO"},
+    return {{"JAHR", jahr}, {"PNR", pnr},       {"NAME", name}, {"BERUF", beruf},
+            {"PP", pp},     {"PGRP", gruppe},   {"WH", "12"},   {"JAHR_G", "2026SO"},
             {"PNR_G", pnr}, {"PGRP_G", gruppe}, {"PP_G", ""}};
 }
 
@@ -41,14 +42,10 @@ class CertdeskWindow : public CertdeskTest
         // two records of other periods.
         saetze("PRUEFUNG",
                {kandidat("10", "Zeller, Ute", "1", "86,50", "2"),
-                kandidat("9", "Adam, Bea", "1", "55", "10"),
-                kandidat("3", "Otto, Carl", "2", "70"),
-                kandidat("4", "Berg, Dana", "2", "71"),
-                kandidat("5", "Kurz, Emil", "3", "72"),
-                kandidat("6", "Lang, Fred", "8", "73"),
-                kandidat("7", "Mai, Gina", "2", "74"),
-                kandidat("8", "Nord, Hans", "1", ""),
-                kandidat("11", "Ost, Ida", "1", "0"),
+                kandidat("9", "Adam, Bea", "1", "55", "10"), kandidat("3", "Otto, Carl", "2", "70"),
+                kandidat("4", "Berg, Dana", "2", "71"), kandidat("5", "Kurz, Emil", "3", "72"),
+                kandidat("6", "Lang, Fred", "8", "73"), kandidat("7", "Mai, Gina", "2", "74"),
+                kandidat("8", "Nord, Hans", "1", ""), kandidat("11", "Ost, Ida", "1", "0"),
                 kandidat("12", "Sued, Jan", "1", "   "),
                 kandidat("13", "Adam, Bea", "1", "60", "2"),
                 kandidat("2", "Kern, Kai", "1", "99", "2"),
@@ -180,7 +177,8 @@ TEST_F(CertdeskWindow, SortsAndSelection)
     w->show();
     QTest::qWaitForWindowExposed(w.get());
     QWidget* feld = u.LISTVIEW1->viewport();
-    QTest::mouseClick(feld, Qt::LeftButton, {}, u.LISTVIEW1->visualItemRect(u.LISTVIEW1->item(1, 0)).center());
+    QTest::mouseClick(feld, Qt::LeftButton, {},
+                      u.LISTVIEW1->visualItemRect(u.LISTVIEW1->item(1, 0)).center());
     EXPECT_TRUE(u.RDB1->isEnabled());
     EXPECT_TRUE(u.RDB1->isChecked());
     EXPECT_EQ(w->auswahl(), std::vector<bool>({false, true, false, false}));
@@ -282,8 +280,8 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
 TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
 {
     const QString temp = daten + "Temp/";
-    for (const char* n : {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV",
-                          "fremd.csv"})
+    for (const char* n :
+         {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
         datei(edk::TEMPPFAD + n);
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
@@ -303,8 +301,9 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
 
     ASSERT_EQ(ui->boxes.size(), 4u) << boxes().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, "Temporäre csv-Dateien löschen");
-    EXPECT_EQ(ui->boxes[0].text, "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::TEMPPFAD +
-                                     "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::TEMPPFAD +
+                  "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
     EXPECT_EQ(ui->boxes[1].caption, "Temporäre DOC-Dateien löschen");
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
     EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
@@ -344,4 +343,26 @@ TEST_F(CertdeskWindow, Screenshot)
     if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
         EXPECT_TRUE(bild.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
                                   .filePath(QStringLiteral("certdesk_window.png"))));
+}
+
+// Records marked as deleted are counted and listed like any other; without the index file the
+// whole table is read and the rows still come in exam-number order.
+TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
+{
+    edk::setRunWideFormats();
+    {
+        auto db = tables::engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
+        db->close();
+    }
+    for (const bool mitIndex : {true, false}) {
+        if (!mitIndex)
+            QFile::remove(daten + "INNR.CDX");
+        const auto e = edk::certdesk::ladeZeilen("2024WI", false, "1");
+        EXPECT_EQ(e.prueflinge, 12) << mitIndex;
+        QStringList pnr;
+        for (const auto& z : e.zeilen)
+            pnr << z.pnr.trimmed();
+        EXPECT_EQ(pnr, QStringList({"10", "13", "2", "9"})) << mitIndex;
+    }
 }
