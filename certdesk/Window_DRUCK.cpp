@@ -17,9 +17,12 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QUrl>
 
 namespace edk::certdesk
 {
@@ -128,6 +131,15 @@ void DRUCK_WND::slotsGeaendert()
 
 void DRUCK_WND::POSTINIT()
 {
+    // The help file opens as a whole in the desktop's viewer (topic "Formular-Druck").
+    auto* hilfe = new QShortcut(QKeySequence::HelpContents, this);
+    connect(hilfe, &QShortcut::activated, this, [this] {
+        const QString datei = PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
+        if (hilfeOeffnen)
+            hilfeOeffnen(datei);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
+    });
     ui_->MLE1->setPlainText(QStringLiteral("Die Formulare 'Niederschrift' und 'Zeugnis' sind an "
                                            "die Vorgaben des DHKT-Formularausschusses angelehnt."));
     ui_->MLE1->document()->setDefaultTextOption(QTextOption(Qt::AlignCenter));

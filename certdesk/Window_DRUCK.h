@@ -51,11 +51,15 @@ class DRUCK_WND : public QDialog
     std::function<void(DRUCK_WND&)> EDITFOCUSCHANGE;
     // Starts examdesk at the end (the real starter unless a test records it).
     Programmstarter starter = programmStarten;
+    // Hands the help file to the desktop (F1); the desktop's viewer unless a test records it.
+    std::function<void(const QString& datei)> hilfeOeffnen;
     // Re-reads the slots' presence into the buttons' enable state.
     void slotsGeaendert();
 
     // ---- the window's operations ---------------------------------------------------------------
     bool SETUP();
+    // Help on (F1 opens the help file "certdesk_V21.chm" of the program folder), the note on
+    // the forms, the window on top.
     void POSTINIT();
     bool WECHSLEGRUPPE(const QString& zeitraum, bool teil2);
     void CREATELISTVIEW();

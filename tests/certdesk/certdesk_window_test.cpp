@@ -366,3 +366,13 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
         EXPECT_EQ(pnr, QStringList({"10", "13", "2", "9"})) << mitIndex;
     }
 }
+
+TEST_F(CertdeskWindow, HelpKeyOpensTheHelpFile)
+{
+    QStringList geoeffnet;
+    w->hilfeOeffnen = [&](const QString& datei) { geoeffnet << datei; };
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    EXPECT_EQ(geoeffnet, QStringList({edk::PROGRAMMPFAD + "certdesk_V21.chm"}));
+}
