@@ -1,4 +1,6 @@
 // certdesk: the print program for minutes, certificates and result tables.
+#include "certdesk/App_Druck.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -6,5 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
+    edk::certdesk::APP start;
+    start.START();
     return 0;
 }

@@ -124,9 +124,11 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         }
         SAVEREGISTRY(owner, QStringLiteral("HKCU"), key, taken, true);
         ui::information(nullptr, QStringLiteral("Hinweis nach der Installation"),
-                        QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf +
-                            list + kCrLf +
-                            QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
+                        !INSTALLATIONSHINWEIS.isEmpty()
+                            ? INSTALLATIONSHINWEIS
+                            : QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf +
+                                  kCrLf + list + kCrLf +
+                                  QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
         ui::current().processEvents();
         break;
     }
@@ -538,6 +540,8 @@ QString expandVariable(const QString& text, const QString& var, const QString& f
     return BACKSLASH2PFAD(r);
 }
 
+} // namespace
+
 bool writableFolder(const QString& folder)
 {
     if (folder.isEmpty())
@@ -553,8 +557,6 @@ bool writableFolder(const QString& folder)
     QFile::remove(test);
     return true;
 }
-
-} // namespace
 
 QString TEMPPATHREG(QWidget* owner)
 {

@@ -131,5 +131,8 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("S
 // Finds the writable temporary folder (setting TempPath, the user's TEMP, the system's TEMP);
 // returns it with a trailing '/', or "" after the box "Temporärer-Datenpfad".
 QString TEMPPATHREG(QWidget* owner);
+// The probe of the temp-folder search, shared by both programs: true when a test file can be
+// created in `folder` (ending with a separator) and is there; the file is removed again.
+bool writableFolder(const QString& folder);
 
 } // namespace edk

@@ -66,4 +66,6 @@ void setStartValues()
     BENUTZERNAME.clear();
 }
 
+QString INSTALLATIONSHINWEIS;
+
 } // namespace edk

@@ -74,5 +74,9 @@ void setStartValues();
 
 // Task tables: the text of the points field left last; the "+" key of a points field types it.
 inline QString LETZTER_WERT;
+// --- certdesk (print program) ---------------------------------------------------------------
+// The text of the notice "Hinweis nach der Installation" after the administrator's values were
+// taken over into the user's key; empty: the list of the taken values (examdesk's notice).
+extern QString INSTALLATIONSHINWEIS;
 
 } // namespace edk

@@ -47,7 +47,7 @@ QString cleanFolderPart(const QString& text)
     return out;
 }
 
-void HOLEBERUFE(QWidget* owner)
+void HOLEBERUFE(QWidget* owner, bool withJobTitle)
 {
     if (!OPENDB(QStringLiteral("BERUFE")))
         return;
@@ -67,6 +67,8 @@ void HOLEBERUFE(QWidget* owner)
                 continue;
             db.putStr(QStringLiteral("BERUF"), b.beruf);
             db.putStr(QStringLiteral("KURZ"), b.kurz);
+            if (!withJobTitle)
+                continue;
             db.putStr(QStringLiteral("LANG"), b.lang);
             db.putStr(QStringLiteral("FOLGE"), b.folge);
         }

@@ -23,7 +23,8 @@ extern QStringList BERUFSLISTE;
 extern QStringList BERUFSORDNER;
 
 // Fills an empty BERUFE with the built-in areas (after the box "Fehler") and rebuilds both lists.
-void HOLEBERUFE(QWidget* owner);
+// Without `withJobTitle` (certdesk) only BERUF and KURZ are written, LANG and FOLGE stay empty.
+void HOLEBERUFE(QWidget* owner, bool withJobTitle = true);
 // The short name of the setting Beruf ("1".."8"), empty otherwise.
 QString TAB_BERUF();
 // The task tables "*.TAB" of `folder` whose names contain <short period><Beruf>GP<teil> and not

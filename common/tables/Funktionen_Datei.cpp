@@ -66,6 +66,11 @@ Structure DBSTRUC_ZUGANG()
     return {c("BENUTZER", 15), c("PW", 128), c("RECHTE", 10)};
 }
 
+Structure DBSTRUC_VORLAGEN()
+{
+    return {c("BEGRIFF", 50), c("DATEI", 30), c("FACHB", 1), c("ART", 2), c("POS", 2)};
+}
+
 Structure DBSTRUC_WICHTUNG()
 {
     Structure s{c("VO", 6), c("TEIL", 1), c("WIG", 5), c("BERUF", 50), c("KZ", 2), d("DATUM")};
@@ -95,6 +100,8 @@ bool definitionFor(const QString& tableName, Structure& out)
         out = DBSTRUC_PARAM();
     else if (tableName == QLatin1String("ZUGANG"))
         out = DBSTRUC_ZUGANG();
+    else if (tableName == QLatin1String("VORLAGEN"))
+        out = DBSTRUC_VORLAGEN();
     else if (tableName.contains(QLatin1String("WICHTUNG")))
         out = DBSTRUC_WICHTUNG();
     else {

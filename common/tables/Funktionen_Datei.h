@@ -1,6 +1,6 @@
 // Table definitions of the data path: one structure list per table, the single source of truth
-// for the layout of the candidate, examiner, trade-area, default-group and user tables and of a
-// period's weighting table. Creation, structure check and reorganisation work from these lists.
+// for the layout of the candidate, examiner, trade-area, default-group, user and template tables
+// and of a period's weighting table. Creation, structure check and reorganisation work from these lists.
 #pragma once
 
 #include <QString>
@@ -29,8 +29,11 @@ Structure DBSTRUC_BERUFE();   // 4 fields
 Structure DBSTRUC_PARAM();    // 4 fields
 Structure DBSTRUC_ZUGANG();   // 3 fields
 Structure DBSTRUC_WICHTUNG(); // 96 fields of a period's weighting table
+// certdesk's template list: BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2 (no memo, no
+// index; an OEM table like the others but ZUGANG).
+Structure DBSTRUC_VORLAGEN();
 
-// The definition that belongs to a table name: exactly one of the five names above, else any
+// The definition that belongs to a table name: exactly one of the six names above, else any
 // name that contains "WICHTUNG" (a weighting table). Empty list and false for any other name.
 bool definitionFor(const QString& tableName, Structure& out);
 

@@ -1,38 +1,11 @@
-// The program's own button images, drawn with QPainter: one function per kind of button, so
-// that every window puts the same picture on the same kind of button (close, confirm, save,
-// print, file choice, new, delete, search, undo, edit; green and red marks for complete and
-// incomplete tab pages), the tool-bar strip of the main menu and the program icon.
+// The button images live in common/foundation/Icons.h, shared with certdesk; examdesk's windows
+// keep reaching them under their shell names.
 #pragma once
 
-#include <QIcon>
-#include <QPixmap>
+#include "common/foundation/Icons.h"
 
-namespace edk::shell::icons {
-
-QIcon RAUS();     // close / cancel
-QIcon OK();       // confirm
-QIcon SAFE();     // save
-QIcon DRUCKEN();  // print
-QIcon DATEI();    // file or folder choice
-QIcon NEU();      // new record
-QIcon DELETE();   // delete
-QIcon SUCHE();    // search
-QIcon UNDO();     // undo
-QIcon EDIT12();   // edit
-QIcon GRUEN8();   // tab page complete (8 x 8)
-QIcon ROT8();     // tab page incomplete (8 x 8)
-QIcon DISK();
-QIcon AUGE();
-QIcon AKOPF21();
-// The program icon of the main window.
-QIcon programIcon();
-
-// The tool-bar strip: 42 images of 16 x 16 side by side (672 x 16).
-QPixmap TOOLBGP1();
-
-} // namespace edk::shell::icons
-
-namespace edk::shell {
-// Image `number` (1 = leftmost) of the tool-bar strip.
-QIcon toolBarImage(int number);
+namespace edk::shell
+{
+namespace icons = edk::icons;
+using edk::icons::toolBarImage;
 } // namespace edk::shell

@@ -1,5 +1,6 @@
 #include "examdesk/shell/Standard_Shell.h"
 
+#include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
@@ -576,7 +577,11 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
     ui::information(this, caption,
                     QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "
                                    "automatisch beendet.\r\nStarten Sie es nach dem Drucken erneut."));
+    // The print program refuses to start beside a registered examdesk: hand the registration
+    // over first, and take it back when the start failed.
+    HAUPTFENSTERABMELDEN();
     if (!opener_->startDetached(printProgramPath(), {}, env_.programFolder())) {
+        HAUPTFENSTERANMELDEN(windowTitle());
         // examdesk stays: ending it now would leave the user with neither program.
         ui::information(this, caption,
                         QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));

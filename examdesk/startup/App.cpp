@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
@@ -72,64 +73,6 @@ class CloseWatcher : public QObject
 };
 
 } // namespace
-
-void setRunWideFormats()
-{
-    // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
-    // (90..99 = 1990s) lives in the date functions of the foundation.
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::DefaultNumberOptions);
-    QLocale::setDefault(german);
-    xbase::Table::setHideDeletedDefault(false);
-    STANDARDTREIBER = QStringLiteral("DBFCDX");
-}
-
-bool loadNationalModule()
-{
-    // The toolkit's own texts (buttons of the standard dialogs) in German, when installed.
-    static QTranslator* translator = nullptr;
-    if (!translator && QCoreApplication::instance()) {
-        auto* t = new QTranslator(QCoreApplication::instance());
-        if (t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            QCoreApplication::installTranslator(t);
-            translator = t;
-        } else {
-            delete t;
-        }
-    }
-    const QLocale german(QLocale::German, QLocale::Germany);
-    QLocale::setDefault(german);
-    const QLocale now;
-    return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
-}
-
-namespace
-{
-QBrush inputBrush()
-{
-    return QBrush(QColor(255, 255, 225));
-}
-} // namespace
-
-void createBrushes()
-{
-    const QPalette palette = QApplication::palette();
-    PINSEL_EINGABE = inputBrush();
-    PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
-    PINSEL_FARBE2 = QBrush(QColor(210, 230, 255));
-    PINSEL_WEISS = QBrush(QColor(255, 255, 255));
-    PINSEL_FARBE4 = QBrush(QColor(225, 225, 225));
-    PINSEL_FARBE3 = QBrush(QColor(215, 245, 215));
-    PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
-}
-
-void releaseBrushes()
-{
-    for (QBrush* brush : {&PINSEL_EINGABE, &PINSEL_NURLESEN, &PINSEL_FARBE2, &PINSEL_WEISS,
-                          &PINSEL_FARBE4, &PINSEL_FARBE3, &PINSEL_ORANGE})
-        *brush = QBrush();
-}
 
 APP::APP() = default;
 
@@ -206,12 +149,7 @@ void APP::START()
     DATENPFADEINRICHTEN_ERSTSTART(nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
-    if (QApplication::instance()) {
-        const QString style =
-            settings().Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
-        if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
-            QApplication::setStyle(style);
-    }
+    setVisualStyle(settings().Visual);
 
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
@@ -223,7 +161,7 @@ void APP::START()
     if (settings().PWStart) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
-            PINSEL_EINGABE = inputBrush();
+            PINSEL_EINGABE = eingabePinsel();
             if (!loginStep(*shell_)) {
                 PINSEL_EINGABE = QBrush();
                 end(9);

@@ -8,6 +8,8 @@
 // once; nothing later runs. endedAtStep() tells which step ended it.
 #pragma once
 
+#include "common/foundation/Startformate.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -65,14 +67,10 @@ class APP
     int endedAt_ = 0;
 };
 
-// The run-wide formats: German number and date formats (decimal comma, thousands point,
-// dd.mm.yyyy), deleted records visible, the CDX driver.
-void setRunWideFormats();
-// The national module: the German texts of the toolkit's own dialogs and the German locale.
-// False when the German formats could not be set.
-bool loadNationalModule();
-// Brushes of the fields: created in the start-up's order, released in the same order.
-void createBrushes();
-void releaseBrushes();
+// The run-wide formats, the national module and the brushes are shared with certdesk.
+using edk::createBrushes;
+using edk::loadNationalModule;
+using edk::releaseBrushes;
+using edk::setRunWideFormats;
 
 } // namespace edk::startup

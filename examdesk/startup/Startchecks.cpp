@@ -13,51 +13,6 @@
 namespace edk::startup
 {
 
-namespace
-{
-
-using edk::kCrLf;
-
-// The first eight characters without "/", read as a number the way xBase's VAL reads it.
-double versionNumber(const QString& text)
-{
-    QString digits = text.left(8);
-    digits.remove(QLatin1Char('/'));
-    return leadingNumber(digits);
-}
-
-} // namespace
-
-bool versionMatches(const QString& versionDate, const QString& setup)
-{
-    return versionNumber(versionDate) == versionNumber(setup);
-}
-
-bool GUELTIGEVERSION(QWidget* oOwner)
-{
-    const QString setup =
-        GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"), true);
-    QString message;
-    if (setup.isEmpty())
-        message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
-                                 "Registry enthalten.") +
-                  kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
-                  kCrLf;
-    if (!versionMatches(VERSIONSDATUM, setup))
-        message += QStringLiteral("Diese Torvex-Programm-Version ") + VERSIONSDATUM + kCrLf +
-                   QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
-                   QStringLiteral(" in der Registry.") + kCrLf;
-    if (message.isEmpty())
-        return true;
-    ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
-                    message + kCrLf +
-                        QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
-                                       "Setup von unserer Internetseite,") +
-                        QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
-                                       "erneut."));
-    return false;
-}
-
 bool updateCheckDue(const QDate& lastCheck, const QString& intervalDays, const QDate& today)
 {
     if (!lastCheck.isValid())

@@ -8,6 +8,8 @@
 // program itself: the start-up (App.cpp) decides that from their results.
 #pragma once
 
+#include "common/foundation/Startformate.h"
+
 #include <QDate>
 #include <QString>
 
@@ -16,13 +18,9 @@ class QWidget;
 namespace edk::startup
 {
 
-// GUELTIGEVERSION: true when the setting `Setup` (user's key) names the program's version date
-// (both cut to eight characters, "/" removed, read as numbers); otherwise the box
-// "Programm-Versionskonflikt !" and false. A missing `Setup` first shows the read box of the
-// settings store.
-bool GUELTIGEVERSION(QWidget* oOwner);
-// The comparison alone: true when `setup` matches `versionDate`.
-bool versionMatches(const QString& versionDate, const QString& setup);
+// The version check is shared with certdesk (common/foundation/Startformate.h).
+using edk::GUELTIGEVERSION;
+using edk::versionMatches;
 
 // True when the update check at start is due: `lastCheck` plus `intervalDays` is not after
 // `today` (a null `lastCheck` is always due).

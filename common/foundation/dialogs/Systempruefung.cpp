@@ -35,15 +35,15 @@ QString programName(const QString& captionText)
 
 } // namespace
 
-int RESSOURCENINFO(QWidget* oOwner)
+int RESSOURCENINFO(QWidget* oOwner, int threshold)
 {
     const auto& source = dialogs::context().freeResourcesPercent;
     const int percent = source ? source() : 100;
-    if (RESSOURCEN_HINWEIS && percent < 40) {
+    if (RESSOURCEN_HINWEIS && percent < threshold) {
         const bool keep = ui::askYesNo(
             oOwner, QStringLiteral("Hinweis"),
-            QStringLiteral("Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als "
-                           "40%, aktuell ") +
+            QStringLiteral("Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als ") +
+                QString::number(threshold) + QStringLiteral("%, aktuell ") +
                 QString::number(percent) + QStringLiteral("%") + kCrLf +
                 QStringLiteral("Die Überprüfung auf bereits geöffnete Programme oder Dateien kann "
                                "möglicherweise nicht korrekt ausgeführt werden.") +
@@ -57,12 +57,15 @@ int RESSOURCENINFO(QWidget* oOwner)
     return percent;
 }
 
-bool PRUEFTASK(QWidget* oOwner, const QString& captionText)
+bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold)
 {
-    RESSOURCENINFO(oOwner);
+    RESSOURCENINFO(oOwner, resourceThreshold);
+    // Each program of the family looks for its own caption and the other program's.
     QStringList texts{captionText};
-    if (captionText != CERTDESK_SUCHTEXT)
-        texts << CERTDESK_SUCHTEXT;
+    const QString& other =
+        captionText == CERTDESK_SUCHTEXT ? EXAMDESK_SUCHTEXT : CERTDESK_SUCHTEXT;
+    if (captionText != other)
+        texts << other;
 
     // This program's own registration (a repeated check) is not another instance.
     std::vector<qint64> own;
@@ -143,6 +146,13 @@ void SETHAUPTFENSTERTITEL(const QString& caption)
 void HAUPTFENSTERABMELDEN()
 {
     ownRegistration().reset();
+}
+
+bool HAUPTFENSTERANMELDEN(const QString& caption)
+{
+    if (!ownRegistration())
+        ownRegistration() = sys::MainWindowRegistration::add(caption);
+    return ownRegistration() != nullptr;
 }
 
 void MARKIEREHAUPTFENSTER(QWidget* window)

@@ -19,6 +19,8 @@ namespace edk
 
 // The main window's caption part of the print program.
 inline const QString CERTDESK_SUCHTEXT = QStringLiteral("Vizozazu-Varav IV21 * Version");
+// The main window's caption part of the main program.
+inline const QString EXAMDESK_SUCHTEXT = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version");
 
 struct FensterEintrag {
     qint64 handle = 0;
@@ -26,11 +28,13 @@ struct FensterEintrag {
 };
 
 // True (after a tone and a box per matching window) when a main window whose caption contains
-// `captionText` or the print program's caption is open. False: this program is now registered
-// under `captionText`.
-bool PRUEFTASK(QWidget* oOwner, const QString& captionText);
-// The free system resources in percent; below 40 % asks whether to keep warning in this run.
-int RESSOURCENINFO(QWidget* oOwner);
+// `captionText` or the other program's caption is open (the print program's for examdesk,
+// examdesk's when the print program checks with CERTDESK_SUCHTEXT). False: this program is now
+// registered under `captionText`. `resourceThreshold` goes to RESSOURCENINFO.
+bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold = 40);
+// The free system resources in percent; below `threshold` % (40 in examdesk, 50 in certdesk)
+// asks whether to keep warning in this run.
+int RESSOURCENINFO(QWidget* oOwner, int threshold = 40);
 
 std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS();
 std::vector<qint64> GETALLTOPLEVELWINDOWS();
@@ -41,8 +45,12 @@ QString GETWINDOWCAPTION(qint64 handle);
 
 // Changes the caption under which this program is registered (after PRUEFTASK passed).
 void SETHAUPTFENSTERTITEL(const QString& caption);
-// Ends this program's registration (the program is closing).
+// Ends this program's registration (the program is closing, or hands over to the other program
+// of the family, whose own check must then pass).
 void HAUPTFENSTERABMELDEN();
+// Registers this program again under `caption` after a hand-over that failed; true when the
+// registration exists afterwards.
+bool HAUPTFENSTERANMELDEN(const QString& caption);
 
 // Marks `window` as the main window that GETSHELL finds.
 void MARKIEREHAUPTFENSTER(QWidget* window);

@@ -1,11 +1,11 @@
-#include "examdesk/shell/Icons.h"
+#include "common/foundation/Icons.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <functional>
 
-namespace edk::shell::icons {
+namespace edk::icons {
 
 namespace {
 using Draw = std::function<void(QPainter&)>;
@@ -288,15 +288,11 @@ QPixmap TOOLBGP1()
     return strip;
 }
 
-} // namespace edk::shell::icons
-
-namespace edk::shell {
-
 QIcon toolBarImage(int number)
 {
     if (number < 1 || number > 42)
         return {};
-    return QIcon(icons::TOOLBGP1().copy((number - 1) * 16, 0, 16, 16));
+    return QIcon(TOOLBGP1().copy((number - 1) * 16, 0, 16, 16));
 }
 
-} // namespace edk::shell
+} // namespace edk::icons

@@ -1,0 +1,142 @@
+// certdesk on a data path with 20,000 candidates (ten periods of 2,000). Targets: the shown
+// window under one second from the start (the fixed pause of 500 ms included), a period of 2,000
+// printable candidates listed under 0.3 s, a column sort under 50 ms. Each figure is the median
+// of several runs inside one process; boxes are answered by the scripted UI, whose pause here
+// really waits.
+//
+// Usage: bench_certdesk [candidates=20000] [runs=5]
+#include "certdesk/App_Druck.h"
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The scripted UI with a pause that takes its time.
+class WartendeUi : public ui::ScriptedUi
+{
+  public:
+    void wait(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
+};
+
+void set(const char* name, const QString& value)
+{
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QString::fromLatin1(name),
+                            value);
+}
+
+bool datenpfad(const QString& daten, int anzahl)
+{
+    auto& e = tables::engine();
+    if (!e.create(daten + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), false) ||
+        !e.create(daten + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), false) ||
+        !e.create(daten + "BERUFE.DBF", tables::DBSTRUC_BERUFE(), false))
+        return false;
+    auto db = e.open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
+    if (!db || !db->isOpen())
+        return false;
+    for (int i = 0; i < anzahl; ++i) {
+        // Ten periods; the winter of 2024 holds the candidates of trade area 1 with results.
+        const int periode = i % 10;
+        if (!db->appendBlank())
+            return false;
+        db->putStr("JAHR",
+                   QStringLiteral("%1%2").arg(2020 + periode / 2).arg(periode % 2 ? "WI" : "SO"));
+        db->putStr("PNR", QString::number(i / 10 + 1));
+        db->putStr("NAME", QStringLiteral("Kandidat%1, Vorname")
+                               .arg((i * 7919) % anzahl, 5, 10, QLatin1Char('0')));
+        db->putStr("BERUF", "1");
+        db->putStr("PP", "75,50");
+        db->putStr("PGRP", QString::number(i % 7));
+        db->putStr("WH", "  ");
+    }
+    const bool ok = db->createIndex(daten + "INNR.CDX", "JAHR+PNR", {}) &&
+                    db->createIndex(daten + "INNRG2.CDX", "JAHR_G+PNR_G", {});
+    db->close();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int anzahl = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int laeufe = argc > 2 ? std::atoi(argv[2]) : 5;
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-certdesk-XXXXXX"));
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    registry::setLocations(home.filePath("user.ini"), home.filePath("machine.ini"));
+    const QString daten = home.filePath("DATEN") + "/";
+    QDir().mkpath(daten);
+    edk::settings().UserPath = daten;
+    if (!datenpfad(daten, anzahl)) {
+        std::fprintf(stderr, "data path could not be built\n");
+        return 1;
+    }
+    set("UserPath", daten);
+    set("Setup", "23/11/20");
+    set("TempPath", home.path() + "/");
+    // 14 February 2025: the window opens on the winter of 2024.
+    edk::ScopedJetzt uhr(QDateTime(QDate(2025, 2, 14), QTime(9, 0)));
+
+    WartendeUi oberflaeche;
+    ui::install(&oberflaeche);
+    std::vector<double> start, liste, sortierung;
+    for (int i = 0; i < laeufe; ++i) {
+        QElapsedTimer uhrzeit;
+        oberflaeche.dialogHandlers.push_back([&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            start.push_back(uhrzeit.nsecsElapsed() / 1e6);
+            auto& w = static_cast<edk::certdesk::DRUCK_WND&>(d);
+            QElapsedTimer t;
+            t.start();
+            w.HOLEDATEN();
+            liste.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            w.LISTVIEWCOLUMNCLICK(2);
+            sortierung.push_back(t.nsecsElapsed() / 1e6);
+            return 2;
+        });
+        uhrzeit.start();
+        edk::certdesk::APP programm;
+        programm.START();
+        if (programm.endedAtStep() != 0) {
+            std::fprintf(stderr, "start ended at step %d\n%s\n", programm.endedAtStep(),
+                         qPrintable(oberflaeche.log().join("\n")));
+            return 1;
+        }
+        oberflaeche.boxes.clear();
+    }
+    ui::install(nullptr);
+    std::printf("candidates in the data path: %d, listed rows: %d\n", anzahl, anzahl / 10);
+    std::printf("start to shown window (500 ms pause included): %.1f ms (target < 1000)\n",
+                median(start));
+    std::printf("list a period of %d candidates: %.1f ms (target < 300)\n", anzahl / 10,
+                median(liste));
+    std::printf("sort a column: %.2f ms (target < 50)\n", median(sortierung));
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "certdesk/App_Druck.h"
+
+#include "certdesk/Einstellungen_Druck.h"
+#include "certdesk/Tabellen_Druck.h"
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/Startformate.h"
+#include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleFactory>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+
+// The two brushes of the template window: editable fields and read-only fields.
+void pinselAnlegen()
+{
+    PINSEL_EINGABE = eingabePinsel();
+    PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
+}
+
+void pinselFreigeben()
+{
+    PINSEL_EINGABE = QBrush();
+    PINSEL_NURLESEN = QBrush();
+}
+
+} // namespace
+
+APP::APP() = default;
+
+APP::~APP()
+{
+    if (window_)
+        end(endedAt_ ? endedAt_ : 23);
+}
+
+void APP::end(int step)
+{
+    if (!endedAt_)
+        endedAt_ = step;
+    window_.reset();
+    HAUPTFENSTERABMELDEN();
+}
+
+void APP::START()
+{
+    endedAt_ = 0;
+    // 1. Fixed values; 3. the program folder (the executable's own) and the warning flag.
+    setStartValues();
+    setzeFesteWerte();
+    // 2. Run-wide formats (deleted records stay visible for the whole run).
+    setRunWideFormats();
+    if (!programFolder.isEmpty())
+        PROGRAMMPFAD = tables::withSlash(programFolder);
+    RESSOURCEN_HINWEIS = true;
+
+    // 4. A short pause.
+    if (pauseMs > 0)
+        ui::current().wait(pauseMs);
+
+    // 5. The main window, hidden.
+    window_ = std::make_unique<DRUCK_WND>();
+    if (verdrahten)
+        verdrahten(*window_);
+    window_->slotsGeaendert();
+
+    // 6. Settings.
+    REGDATENAUSLESEN(window_.get(), QStringLiteral("Start"));
+
+    // 7. Visual styles of the toolkit.
+    setVisualStyle(settings().Visual);
+
+    // 8. No other program of the family on this desktop.
+    if (PRUEFTASK(window_.get(), CERTDESK_SUCHTEXT, 50)) {
+        end(8);
+        return;
+    }
+
+    // 9. The data path.
+    if (DATENPFAD().trimmed().isEmpty()) {
+        ui::error(window_.get(), QString(),
+                  QStringLiteral("Serverpfad konnte nicht gefunden werden !"));
+        end(9);
+        return;
+    }
+    settings().UserPath = tables::withSlash(DATENPFAD().trimmed());
+
+    // 10. The national module.
+    if (!loadNationalModule()) {
+        ui::error(window_.get(), QString(),
+                  QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
+        end(10);
+        return;
+    }
+
+    // 11. The installed version.
+    if (!GUELTIGEVERSION(window_.get(), kVersionsZeileDruck)) {
+        end(11);
+        return;
+    }
+
+    // 12. - 14. Tables, trade areas, the width of the template file names.
+    if (!DAT_PRUEF(window_.get())) {
+        end(12);
+        return;
+    }
+    HOLEBERUFE(window_.get());
+    if (!DB_PRUEF(window_.get(), DATENPFAD(), QStringLiteral("VORLAGEN"), QStringLiteral("DATEI"),
+                  QString(), 30)) {
+        end(14);
+        return;
+    }
+
+    // 15. Index format; index files of the other format are left alone.
+    STANDARDTREIBER = INDEXFORMAT(DATENPFAD());
+
+    // 16. The start of this run.
+    const QDateTime nun = jetzt();
+    SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
+                       nun.toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
+
+    // 17. Brushes.
+    pinselAnlegen();
+
+    bool gezeigt = false;
+    // 18. The window's set-up; false ends without showing it.
+    if (window_->SETUP()) {
+        // 19. Preview classes of the print kit.
+        VORSCHAU_ANMELDEN();
+        // 20. - 21. Where examdesk was.
+        const RegWerte ort = GETREGISTRY(
+            window_.get(), QString(),
+            {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25)});
+        const int x = static_cast<int>(leadingNumber(ort[0].text.trimmed()));
+        const int y = static_cast<int>(leadingNumber(ort[1].text.trimmed()));
+        origin_ = FENSTERPOS(x, y, window_->width(), window_->height());
+        if (origin_.x() != 0 && origin_.y() != 0)
+            window_->move(origin_);
+        // 22. In the normal state at the stored place, else centred.
+        centred_ = origin_.x() <= 0;
+        if (centred_) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                window_->move(screen->availableGeometry().center() - window_->rect().center());
+        }
+        window_->raise();
+        gezeigt = true;
+        ui::current().exec(*window_);
+    }
+
+    // 23. Release.
+    VORSCHAU_ABMELDEN();
+    pinselFreigeben();
+    tables::DATABASECLOSE();
+    SERVER_VORLAGEN.reset();
+    end(gezeigt ? 0 : 18);
+}
+
+} // namespace edk::certdesk

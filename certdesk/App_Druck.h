@@ -1,0 +1,54 @@
+// The start-up and end of certdesk. START runs the whole life of the program in a fixed order of
+// 23 steps: fixed values and formats, the hidden main window, the settings, the single-instance
+// check, the data path, the national module, the version and table checks, the index format,
+// the window's SETUP, its place on the screen where examdesk was, the modal loop, and the release
+// of what the start-up created.
+//
+// Ending early means: the main window, created but never shown, is destroyed and START returns;
+// endedAtStep() tells which step ended it (0 when the window ran).
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace edk::certdesk
+{
+
+class DRUCK_WND;
+
+class APP
+{
+  public:
+    APP();
+    ~APP();
+    APP(const APP&) = delete;
+    APP& operator=(const APP&) = delete;
+
+    void START();
+
+    // Wires the print-run side into the window (FORMULARDRUCK, PSHFORM, HELPABOUT,
+    // EDITFOCUSCHANGE) right after the window is created; empty: those buttons stay disabled.
+    std::function<void(DRUCK_WND&)> verdrahten;
+    // The program folder (PROGRAMMPFAD); empty: the folder of the executable.
+    QString programFolder;
+    // The pause before the main window is created, in milliseconds.
+    int pauseMs = 500;
+
+    int endedAtStep() const { return endedAt_; }
+    // Where step 21 put the window: the corrected stored origin, and whether it is centred.
+    QPoint origin() const { return origin_; }
+    bool centred() const { return centred_; }
+    DRUCK_WND* mainWindow() const { return window_.get(); }
+
+  private:
+    void end(int step);
+
+    std::unique_ptr<DRUCK_WND> window_;
+    int endedAt_ = 0;
+    QPoint origin_;
+    bool centred_ = false;
+};
+
+} // namespace edk::certdesk

@@ -1,0 +1,47 @@
+// The end of certdesk: the offer to erase the temporary documents left in the temp path and in
+// the data path's folder "Temp/", and the offer to start examdesk again.
+//
+// In the temp path (usually the system's shared temp folder) only the two programs' own tables
+// are offered ("Prot_AusgabeMatrix_*.csv", "Ergebnis_*_Torvex.CSV"), never other programs'
+// files. Names are compared without case; "*.DOC" does not take ".DOCX" files.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace edk::certdesk
+{
+
+// One question of the clean-up: the folder, the name patterns and the extension the question
+// names.
+struct Aufraeumschritt {
+    QString ordner;
+    QStringList muster;
+    QString endung;
+};
+// The four steps in their order: temp path (the programs' CSV tables), then "Temp/" of the data
+// path with "*.CSV", "*.DOC" and "*.DOCX". A step with an empty folder is left out.
+std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QString& datenPfad);
+// The files of the folder matching one of the patterns (without case), sorted by name.
+QStringList passendeDateien(const QString& ordner, const QStringList& muster);
+// Asks once per step that finds files and erases them on "Yes"; files that cannot be erased
+// are left for the next end.
+void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString& datenPfad);
+
+// Starts a program detached with an argument list and a working folder; true when it started.
+using Programmstarter = std::function<bool(const QString& programm, const QStringList& argumente,
+                                           const QString& ordner)>;
+// The real starter (QProcess, no shell).
+bool programmStarten(const QString& programm, const QStringList& argumente, const QString& ordner);
+
+// Asks whether to start examdesk again; on "Yes" releases certdesk's single-instance
+// registration (so that examdesk's own check passes) and starts "examdesk" from the program
+// folder, telling the user when that failed. True when examdesk was started.
+bool ERFASSUNGSPROGRAMMSTARTEN(QWidget* owner, const QString& programmordner,
+                               const Programmstarter& starter);
+
+} // namespace edk::certdesk

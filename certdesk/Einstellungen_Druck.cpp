@@ -1,0 +1,208 @@
+#include "certdesk/Einstellungen_Druck.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+
+// One request: the values as read (trimmed; missing ones empty) and the defaults collected for
+// writing back into the user's key.
+struct Anfrage {
+    QHash<QString, QString> werte;
+    RegWerte zurueck;
+
+    QString operator[](const char* name) const { return werte.value(QString::fromLatin1(name)); }
+    // Switch: true when empty or "TRUE" in any case.
+    bool schalter(const char* name) const
+    {
+        const QString t = (*this)[name];
+        return t.isEmpty() || t.toUpper() == QLatin1String("TRUE");
+    }
+    // The value, or `def` (collected for writing back) when it is empty.
+    QString oder(const char* name, const QString& def)
+    {
+        const QString t = (*this)[name];
+        if (!t.isEmpty())
+            return t;
+        zurueck.push_back({QString::fromLatin1(name), def});
+        return def;
+    }
+};
+
+Anfrage lies(QWidget* owner, std::initializer_list<std::pair<const char*, int>> namen)
+{
+    RegWerte liste;
+    for (const auto& [name, puffer] : namen)
+        liste.push_back(regAnfrage(QString::fromLatin1(name), puffer));
+    Anfrage a;
+    for (const RegWert& w : GETREGISTRY(owner, QString(), std::move(liste)))
+        a.werte.insert(w.name, w.text.trimmed());
+    return a;
+}
+
+void schreibeZurueck(QWidget* owner, const Anfrage& a)
+{
+    if (!a.zurueck.empty())
+        SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(), a.zurueck, false);
+}
+
+// Replaces "%VAR%" (any case) by the environment variable (or `fallback` when unset) and hands
+// the result through BACKSLASH2PFAD; a text without the variable is returned unchanged.
+QString ersetze(const QString& text, const QString& var, const QString& fallback)
+{
+    const QString token = QLatin1Char('%') + var + QLatin1Char('%');
+    if (!text.contains(token, Qt::CaseInsensitive))
+        return text;
+    const QString value = qEnvironmentVariable(var.toLatin1().constData(), fallback);
+    return BACKSLASH2PFAD(QString(text).replace(token, value, Qt::CaseInsensitive));
+}
+
+} // namespace
+
+DruckEinstellungen& einstellungen()
+{
+    static DruckEinstellungen e;
+    return e;
+}
+
+QString DOKUMENTPASSWORT()
+{
+    const QString set = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                          QStringLiteral("DokumentPasswort"), false);
+    return set.isEmpty() ? kStandardDokumentPasswort : set;
+}
+
+void setzeFesteWerte()
+{
+    VERSIONSDATUM = kVersionstext;
+    PROGRAMMTITEL = kProgrammtitel;
+    PRODUKTWORT = QStringLiteral("Torvex");
+    INSTALLATIONSHINWEIS = kInstallationsHinweis;
+}
+
+QString BACKSLASH2PFAD(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
+{
+    const QString section = sectionIn.isEmpty() ? QStringLiteral("Start") : sectionIn;
+    const bool alle = section == QLatin1String("Alle");
+    const bool start = section == QLatin1String("Start");
+    Settings& s = settings();
+    DruckEinstellungen& d = einstellungen();
+
+    if (start || alle) {
+        Anfrage a = lies(owner, {{"InstallMode", 10},
+                                 {"InstallPath", 255},
+                                 {"UserPath", 255},
+                                 {"Setup", 20},
+                                 {"Office_DOCX", 20},
+                                 {"Visual", 10},
+                                 {"WndMove", 10}});
+        s.InstallMode = a["InstallMode"].toUpper() == QLatin1String("ADMIN");
+        s.InstallPath = a["InstallPath"];
+        s.UserPath = a.oder("UserPath", s.InstallPath);
+        d.Office_DOCX = a.schalter("Office_DOCX");
+        s.Visual = a.schalter("Visual");
+        // Switched on for this run; stored as "FALSE" when empty.
+        s.WndMove = a.schalter("WndMove");
+        if (a["WndMove"].isEmpty())
+            a.zurueck.push_back({QStringLiteral("WndMove"), QStringLiteral("FALSE")});
+        schreibeZurueck(owner, a);
+    }
+
+    if (start || alle || section == QLatin1String("Pfad")) {
+        Anfrage b = lies(owner, {{"Beruf", 10},
+                                 {"TabellenProg", 255},
+                                 {"TempPath", 255},
+                                 {"ZeitGP1", 10},
+                                 {"ZeitGP2", 10},
+                                 {"WichtungT1", 10},
+                                 {"WichtungT2", 10},
+                                 {"WichtAnfT2", 20},
+                                 {"PruefOrt", 100},
+                                 {"TextProg", 255}});
+        s.Beruf = b.oder("Beruf", QStringLiteral("1"));
+        s.TabellenProg = b["TabellenProg"];
+        TEMPPFAD = b["TempPath"];
+        if (TEMPPFAD.isEmpty()) {
+            TEMPPFAD = TEMPPATHREG(owner);
+            b.zurueck.push_back({QStringLiteral("TempPath"), TEMPPFAD});
+        }
+        s.ZeitGP1 = b.oder("ZeitGP1", QString());
+        s.ZeitGP2 = b.oder("ZeitGP2", QString());
+        s.WichtungT1 = leadingNumber(b.oder("WichtungT1", QStringLiteral("30")));
+        s.WichtungT2 = leadingNumber(b.oder("WichtungT2", QStringLiteral("70")));
+        d.WichtAnfT2 = b.oder("WichtAnfT2", QStringLiteral("36;12;12;10"));
+        d.WichtAnfT2Liste = d.WichtAnfT2.split(QLatin1Char(';'));
+        s.PruefOrt = b["PruefOrt"];
+        s.TextProg = b["TextProg"];
+        schreibeZurueck(owner, b);
+    }
+    ui::current().processEvents();
+}
+
+QString TEMPPATHREG(QWidget* owner)
+{
+    const QString hkcu = QStringLiteral("HKCU");
+    const QString eigener =
+        GETREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), false);
+    // The Windows-side entries are read with their messages; where they are missing, as on this
+    // platform, TMPDIR and the platform's temp folder stand in for them.
+    QString benutzer =
+        GETREG_EINZELWERT(owner, hkcu, QStringLiteral("Environment"), QStringLiteral("TEMP"), true);
+    if (benutzer.isEmpty())
+        benutzer = qEnvironmentVariable("TMPDIR").trimmed();
+    QString system = GETREG_EINZELWERT(
+        owner, QStringLiteral("HKLM"),
+        QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
+        QStringLiteral("TEMP"), true);
+    if (system.isEmpty())
+        system = QDir::tempPath();
+    benutzer = ersetze(benutzer, QStringLiteral("USERPROFILE"), QDir::homePath());
+    system = ersetze(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
+
+    for (const QString& kandidat : {eigener, benutzer, system}) {
+        if (kandidat.isEmpty() || !writableFolder(BACKSLASH2PFAD(kandidat)))
+            continue;
+        const QString ordner = BACKSLASH2PFAD(kandidat);
+        if (kandidat != eigener) {
+            SAVEREGISTRY(owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}}, false);
+            SAVEREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), ordner, false);
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm ein "
+                               "temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.\r\n"
+                               "Es wurde der nachfolgende Ordner aus dem Betriebssystem "
+                               "ermittelt.\r\n") +
+                    kandidat);
+        }
+        return ordner;
+    }
+    ui::information(
+        owner, QStringLiteral("Temporärer-Datenpfad"),
+        QStringLiteral("Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer "
+                       "Daten.\r\nes wurden die Verzeichnisse\r\nEintrag in Registry: ") +
+            eigener + QStringLiteral("\r\nUSERPROFILE-Temp: ") + benutzer +
+            QStringLiteral("\r\nSYSTEMROOT-Temp: ") + system +
+            QStringLiteral("\r\ngetestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
+                           "gefunden werden!\r\n\r\nWählen Sie einen Ihnen bekannten "
+                           "beschreibbaren Temporärpfad in den Systemeinstellungen des "
+                           "Programmes."));
+    return {};
+}
+
+} // namespace edk::certdesk

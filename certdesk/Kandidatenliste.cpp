@@ -1,0 +1,114 @@
+#include "certdesk/Kandidatenliste.h"
+
+#include "certdesk/Tabellen_Druck.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+
+struct Felder {
+    QString jahr, pnr, gruppe, ergebnis;
+};
+
+Felder felder(bool teil2)
+{
+    if (teil2)
+        return {QStringLiteral("JAHR_G"), QStringLiteral("PNR_G"), QStringLiteral("PGRP_G"),
+                QStringLiteral("PP_G")};
+    return {QStringLiteral("JAHR"), QStringLiteral("PNR"), QStringLiteral("PGRP"),
+            QStringLiteral("PP")};
+}
+
+Listenzeile zeileAus(tables::Db& db, const Felder& f)
+{
+    const QString wh = db.str(QStringLiteral("WH"));
+    return {db.str(f.jahr),   db.str(f.pnr),          db.str(QStringLiteral("NAME")),
+            db.str(f.gruppe), wh.mid(1, 1).trimmed(), wh.left(1).trimmed(),
+            db.recno()};
+}
+
+} // namespace
+
+Ladeergebnis ladeZeilen(const QString& zeitraum, bool teil2, const QString& beruf,
+                        const std::function<void(int)>& jeSatz)
+{
+    Ladeergebnis e;
+    if (!OPENDB(QStringLiteral("PRUEFUNG")))
+        return e;
+    e.geoeffnet = true;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const Felder f = felder(teil2);
+    const QString berufCode = beruf.trimmed();
+
+    // One record of the period: counted, and listed when printable for this trade area.
+    const auto nimm = [&] {
+        ++e.prueflinge;
+        if (jeSatz)
+            jeSatz(e.prueflinge);
+        if (db.str(QStringLiteral("BERUF")).trimmed() != berufCode)
+            return;
+        // The result field is text ("86,50"); blanks read as 0.
+        if (toDouble(db.str(f.ergebnis)) > 0)
+            e.zeilen.push_back(zeileAus(db, f));
+    };
+
+    const QString index = tables::dataPath() +
+                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+                          tables::indexExtension();
+    const int order = QFileInfo::exists(index) ? db.attachIndex(index) : 0;
+    if (order > 0 && db.setOrder(order)) {
+        db.seek(zeitraum);
+        while (!db.eof() && db.str(f.jahr).trimmed() == zeitraum) {
+            nimm();
+            if (!db.skip())
+                break;
+        }
+    } else {
+        const uint32_t n = db.recordCount();
+        for (uint32_t r = 1; r <= n; ++r)
+            if (db.goTo(r) && db.str(f.jahr).trimmed() == zeitraum)
+                nimm();
+        std::stable_sort(e.zeilen.begin(), e.zeilen.end(),
+                         [](const Listenzeile& a, const Listenzeile& b) { return a.pnr < b.pnr; });
+    }
+    db.close();
+    tables::SERVER_PRUEFUNG.reset();
+    return e;
+}
+
+void sortiere(Zeilen& zeilen, Sortierspalte spalte)
+{
+    const auto nach = [&](auto schluessel) {
+        std::stable_sort(zeilen.begin(), zeilen.end(),
+                         [&](const Listenzeile& a, const Listenzeile& b) {
+                             return schluessel(a) < schluessel(b);
+                         });
+    };
+    switch (spalte) {
+    case Sortierspalte::Jahr:
+        nach([](const Listenzeile& z) { return z.jahr; });
+        break;
+    case Sortierspalte::PrNr:
+        nach([](const Listenzeile& z) { return leadingNumber(z.pnr); });
+        break;
+    case Sortierspalte::Name:
+        nach([](const Listenzeile& z) { return z.name; });
+        break;
+    case Sortierspalte::Gruppe:
+        nach([](const Listenzeile& z) { return z.gruppe + z.name; });
+        break;
+    case Sortierspalte::Keine:
+        break;
+    }
+}
+
+} // namespace edk::certdesk

@@ -1,0 +1,51 @@
+// certdesk's table routines: the start-up check of its tables, the creation and upgrade of its
+// own template table VORLAGEN, the default trade areas and the opening of a table by name.
+//
+// certdesk works on examdesk's tables (PRUEFUNG, PRUEFER, BERUFE, a period's weighting table)
+// through the same process-wide table slots (common/tables/Tabellen_Zugriff.h) and on VORLAGEN,
+// whose layout is defined with the others (tables::DBSTRUC_VORLAGEN). It never creates PRUEFUNG,
+// PRUEFER or BERUFE and never writes PRUEFUNG. Every message is shown (no quiet opens).
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace edk::certdesk
+{
+
+// The process-wide slot of the template table.
+extern std::unique_ptr<tables::Db> SERVER_VORLAGEN;
+
+// OPENDB: opens data path + name + ".DBF" into its slot: "PRUEFUNG", "PRUEFER", "VORLAGEN"
+// shared or exclusive as asked, "BERUFE" and any name containing "WICHTUNG" always shared. Names
+// are taken as given ("Pruefung" is unknown). False after an error box.
+bool OPENDB(const QString& name, bool shared = true);
+// The slot a name selects, or nullptr.
+std::unique_ptr<tables::Db>* slotFor(const QString& name);
+
+// DAT_PRUEF: the data path exists (or was created) and PRUEFUNG, PRUEFER and VORLAGEN are there;
+// a missing VORLAGEN is created. No message for a missing PRUEFUNG or PRUEFER.
+bool DAT_PRUEF(QWidget* owner);
+// DAT_CREATE: creates (replacing) VORLAGEN when `file` is data path + "VORLAGEN"; any other
+// table is refused with a box. `ask` is accepted and ignored.
+bool DAT_CREATE(QWidget* owner, const QString& file, bool ask = false);
+// DB_PRUEF: true when folder + table + ".DBF" has `field` with `width`; otherwise the notice,
+// the reorganisation into the current layout and, with a fill value, the filling of the field
+// (tables::FUELLENEUEFELDER).
+// The structure is read with a shared read-only open, so another workstation's open does not
+// look like a missing field.
+bool DB_PRUEF(QWidget* owner, const QString& folder, const QString& table, const QString& field,
+              const QString& fillValue, int width);
+// HOLEBERUFE (certdesk): fills an empty BERUFE with the eight built-in areas (BERUF and KURZ
+// only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
+void HOLEBERUFE(QWidget* owner);
+
+// The index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" (any case) lies in it, else
+// "DBFCDX". No index file is erased.
+QString INDEXFORMAT(const QString& dataPath);
+
+} // namespace edk::certdesk

@@ -1,0 +1,125 @@
+// DRUCK_WND, the one window of certdesk: a modal dialog in which the user chooses period, part,
+// candidates, form kind and print options, starts the print run, edits the templates and ends
+// the program. Its modal loop is the program's message loop.
+//
+// The window is a view: the candidate rows come from Kandidatenliste, the value lists from
+// Formularwerte, the end from Druck_Ende. The print run, the template window and the about box
+// belong to the print-run side of the program and are reached through the slots below; a slot
+// left empty keeps its button disabled ("Drucken", "Formulare bearbeiten", "Info").
+//
+// State the print run reads and writes: _ALIST (rows in the order shown), _LGP, _LBESTANDEN,
+// _LTURN, _OWORD, the controls (ui()), the chosen period (zeitraum()) and part (teil2()). While
+// _LTURN is true the handlers that reload or reorder the list do nothing and their controls are
+// disabled, so the rows and the table the run reads stay as they are until it ends.
+#pragma once
+
+#include "certdesk/Druck_Ende.h"
+#include "certdesk/Formularwerte.h"
+#include "certdesk/Kandidatenliste.h"
+#include "certdesk/VBA_Word.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+
+namespace Ui
+{
+class CERTDESK_DRUCK_WND;
+}
+
+namespace edk::certdesk
+{
+
+class DRUCK_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit DRUCK_WND(QWidget* owner = nullptr);
+    ~DRUCK_WND() override;
+
+    // ---- slots to the print-run side (empty: the button stays disabled) ----------------------
+    // FORMULARDRUCK: the whole print run over this window's state.
+    std::function<void(DRUCK_WND&)> FORMULARDRUCK;
+    // PSHFORM: the template window, given the state of "Winword .DOCX".
+    std::function<void(DRUCK_WND&)> PSHFORM;
+    // HELPABOUT: certdesk's about box, modeless, owned by this window.
+    std::function<void(DRUCK_WND&)> HELPABOUT;
+    // EDITFOCUSCHANGE: the place field lost the focus.
+    std::function<void(DRUCK_WND&)> EDITFOCUSCHANGE;
+    // Starts examdesk at the end (the real starter unless a test records it).
+    Programmstarter starter = programmStarten;
+    // Hands the help file to the desktop (F1); the desktop's viewer unless a test records it.
+    std::function<void(const QString& datei)> hilfeOeffnen;
+    // Re-reads the slots' presence into the buttons' enable state.
+    void slotsGeaendert();
+
+    // ---- the window's operations ---------------------------------------------------------------
+    bool SETUP();
+    // Help on (F1 opens the help file "certdesk_V21.chm" of the program folder), the note on
+    // the forms, the window on top.
+    void POSTINIT();
+    bool WECHSLEGRUPPE(const QString& zeitraum, bool teil2);
+    void CREATELISTVIEW();
+    void HOLEDATEN();
+    void FILLLISTVIEW(const Zeilen& zeilen);
+    void LISTVIEWCOLUMNCLICK(int spalte);
+    void LISTVIEWMOUSEBUTTONDOWN();
+    void BUTTONCLICK(QAbstractButton* button);
+    void DATETIMESELECTIONCHANGED();
+    void PSHDRUCK();
+    void PSHCANCEL();
+
+    // Value lists of the current PRUEFUNG record, written through _OWORD. A template that
+    // lacked bookmarks leaves its message in fehlmeldungen(); PSHDRUCK shows the collected ones
+    // in one box after the run.
+    void DRUCK_ZEUGNIS();
+    void DRUCK_NIEDERSCHRIFT();
+    // TEXTMARKE over _OWORD; true when a bookmark was missing (false without _OWORD).
+    bool TEXTMARKE(const Werteliste& liste);
+    std::vector<Fehlmeldung>& fehlmeldungen() { return fehlmeldungen_; }
+
+    // The chosen period (year of DTP1 and "WI"/"SO") and part.
+    QString zeitraum() const;
+    bool teil2() const;
+    // Rows of the list whose item is selected (the selected-rows mode of the run).
+    std::vector<bool> auswahl() const;
+
+    Ui::CERTDESK_DRUCK_WND& ui() { return *ui_; }
+
+    // ---- state shared with the print run ------------------------------------------------------
+    Zeilen _ALIST;
+    bool _LGP = false;
+    bool _LBESTANDEN = false;
+    bool _LTURN = false;
+    bool _LNEU = false;
+    VBA_WORD* _OWORD = nullptr;
+
+    // True once the closing sequence has ended the dialog.
+    bool beendet() const { return beendet_; }
+
+    // Esc: the same as "A&bbrechen".
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void laufSperre(bool aktiv);
+    void schliessen();
+    void zeigeFehlmeldungen();
+    // Builds the value list of the current PRUEFUNG record and writes it; true when a bookmark
+    // was missing.
+    bool fuelleFormular(bool zeugnis, QString& name);
+
+    std::unique_ptr<Ui::CERTDESK_DRUCK_WND> ui_;
+    std::vector<Fehlmeldung> fehlmeldungen_;
+    bool schliessenNachLauf_ = false;
+    bool beendet_ = false;
+    bool zeilenVorhanden_ = false;
+};
+
+} // namespace edk::certdesk

@@ -1,0 +1,37 @@
+// The program's own button images, drawn with QPainter: one function per kind of button, so
+// that every window puts the same picture on the same kind of button (close, confirm, save,
+// print, file choice, new, delete, search, undo, edit; green and red marks for complete and
+// incomplete tab pages), the tool-bar strip of the main menu and the program icon. Both programs
+// use them (certdesk puts DRUCKEN and RAUS on its print and cancel buttons).
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace edk::icons {
+
+QIcon RAUS();     // close / cancel
+QIcon OK();       // confirm
+QIcon SAFE();     // save
+QIcon DRUCKEN();  // print
+QIcon DATEI();    // file or folder choice
+QIcon NEU();      // new record
+QIcon DELETE();   // delete
+QIcon SUCHE();    // search
+QIcon UNDO();     // undo
+QIcon EDIT12();   // edit
+QIcon GRUEN8();   // tab page complete (8 x 8)
+QIcon ROT8();     // tab page incomplete (8 x 8)
+QIcon DISK();
+QIcon AUGE();
+QIcon AKOPF21();
+// The program icon of the main window.
+QIcon programIcon();
+
+// The tool-bar strip: 42 images of 16 x 16 side by side (672 x 16).
+QPixmap TOOLBGP1();
+
+// Image `number` (1 = leftmost) of the tool-bar strip.
+QIcon toolBarImage(int number);
+
+} // namespace edk::icons

@@ -1,0 +1,126 @@
+#include "common/foundation/Startformate.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/table.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace edk
+{
+
+void setVisualStyle(bool on)
+{
+    if (!QApplication::instance())
+        return;
+    const QString style = on ? QStringLiteral("Fusion") : QStringLiteral("Windows");
+    if (QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        QApplication::setStyle(style);
+}
+
+QBrush eingabePinsel()
+{
+    return QBrush(QColor(255, 255, 225));
+}
+
+void setRunWideFormats()
+{
+    // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
+    // (90..99 = 1990s) lives in the date functions of the foundation.
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(german);
+    xbase::Table::setHideDeletedDefault(false);
+    STANDARDTREIBER = QStringLiteral("DBFCDX");
+}
+
+bool loadNationalModule()
+{
+    // The toolkit's own texts (buttons of the standard dialogs) in German, when installed.
+    static QTranslator* translator = nullptr;
+    if (!translator && QCoreApplication::instance()) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            translator = t;
+        } else {
+            delete t;
+        }
+    }
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    const QLocale now;
+    return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
+}
+
+void createBrushes()
+{
+    const QPalette palette = QApplication::palette();
+    PINSEL_EINGABE = eingabePinsel();
+    PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
+    PINSEL_FARBE2 = QBrush(QColor(210, 230, 255));
+    PINSEL_WEISS = QBrush(QColor(255, 255, 255));
+    PINSEL_FARBE4 = QBrush(QColor(225, 225, 225));
+    PINSEL_FARBE3 = QBrush(QColor(215, 245, 215));
+    PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
+}
+
+void releaseBrushes()
+{
+    for (QBrush* brush : {&PINSEL_EINGABE, &PINSEL_NURLESEN, &PINSEL_FARBE2, &PINSEL_WEISS,
+                          &PINSEL_FARBE4, &PINSEL_FARBE3, &PINSEL_ORANGE})
+        *brush = QBrush();
+}
+
+namespace
+{
+
+// The first eight characters without "/", read as a number the way xBase's VAL reads it.
+double versionNumber(const QString& text)
+{
+    QString digits = text.left(8);
+    digits.remove(QLatin1Char('/'));
+    return leadingNumber(digits);
+}
+
+} // namespace
+
+bool versionMatches(const QString& versionDate, const QString& setup)
+{
+    return versionNumber(versionDate) == versionNumber(setup);
+}
+
+bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine)
+{
+    const QString setup =
+        GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"), true);
+    QString message;
+    if (setup.isEmpty())
+        message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
+                                 "Registry enthalten.") +
+                  kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
+                  kCrLf;
+    if (!versionMatches(VERSIONSDATUM, setup))
+        message += mismatchLine + VERSIONSDATUM + kCrLf +
+                   QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
+                   QStringLiteral(" in der Registry.") + kCrLf;
+    if (message.isEmpty())
+        return true;
+    ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
+                    message + kCrLf +
+                        QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
+                                       "Setup von unserer Internetseite,") +
+                        QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
+                                       "erneut."));
+    return false;
+}
+
+} // namespace edk

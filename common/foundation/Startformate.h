@@ -1,0 +1,40 @@
+// Start-up steps both programs run the same way: the run-wide formats, the national module, the
+// brushes of the fields and the check of the installed version against the installer's entry
+// `Setup`. The program-specific wording comes in as a parameter.
+#pragma once
+
+#include <QBrush>
+#include <QString>
+
+class QWidget;
+
+namespace edk
+{
+
+// The run-wide formats: German number and date formats (decimal comma, thousands point,
+// dd.mm.yyyy), deleted records visible, the CDX driver.
+void setRunWideFormats();
+// The national module: the German texts of the toolkit's own dialogs and the German locale.
+// False when the German formats could not be set.
+bool loadNationalModule();
+// The toolkit's visual styles: the themed style when on, the classic one when off (setting
+// `Visual`).
+void setVisualStyle(bool on);
+// The brush of editable fields (light yellow).
+QBrush eingabePinsel();
+// Brushes of the fields: created in the start-up's order, released in the same order.
+void createBrushes();
+void releaseBrushes();
+
+// The wording of examdesk's version-mismatch line; certdesk passes its own.
+inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Programm-Version ");
+
+// GUELTIGEVERSION: true when the setting `Setup` (user's key) names the program's version date
+// (both cut to eight characters, "/" removed, read as numbers); otherwise the box
+// "Programm-Versionskonflikt !" and false. A missing `Setup` first shows the read box of the
+// settings store. `mismatchLine` begins the line that names the mismatch.
+bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine = kVersionsZeileErfassung);
+// The comparison alone: true when `setup` matches `versionDate`.
+bool versionMatches(const QString& versionDate, const QString& setup);
+
+} // namespace edk

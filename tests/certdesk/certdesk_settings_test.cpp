@@ -1,0 +1,183 @@
+// certdesk's reading of the shared settings key: the hives it reads, the defaults it writes back
+// (checked in the INI file itself) and the values it leaves alone.
+#include "certdesk_fixture.h"
+
+#include "certdesk/Einstellungen_Druck.h"
+
+using namespace certdesktest;
+using edk::settings;
+using edk::certdesk::einstellungen;
+
+namespace
+{
+
+// The "Name=Value" lines of an INI file.
+QStringList iniZeilen(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class CertdeskSettings : public CertdeskTest
+{
+  protected:
+    testsupport::TempDir tmp;
+    QByteArray altTmp;
+    void SetUp() override
+    {
+        CertdeskTest::SetUp();
+        altTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("TMPDIR", altTmp);
+        CertdeskTest::TearDown();
+    }
+    QStringList user() { return iniZeilen(root.file(QStringLiteral("user.ini"))); }
+};
+
+} // namespace
+
+TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
+{
+    struct Fall {
+        const char* name;
+        bool userHive;
+        bool machineHive;
+        const char* beruf;    // expected trade area
+        const char* dataPath; // expected data path
+        bool installBox;
+    } faelle[] = {
+        {"user hive", true, false, "3", "/daten/user/", false},
+        {"machine hive only", false, true, "1", "/daten/admin/", true},
+        {"neither", false, false, "1", "", false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QFile::remove(root.file(QStringLiteral("user.ini")));
+        QFile::remove(root.file(QStringLiteral("machine.ini")));
+        ui->boxes.clear();
+        if (f.machineHive) {
+            set("InstallMode", "ADMIN", "HKLM");
+            set("InstallPath", "/daten/admin/", "HKLM");
+            set("Beruf", "5", "HKLM");
+        }
+        if (f.userHive) {
+            set("UserPath", "/daten/user/");
+            set("Beruf", "3");
+            set("TempPath", "/kein/test/");
+            set("SName", "TIMES");
+        }
+        edk::certdesk::setzeFesteWerte();
+        edk::certdesk::REGDATENAUSLESEN(nullptr);
+
+        EXPECT_EQ(settings().Beruf, QString::fromLatin1(f.beruf));
+        EXPECT_EQ(settings().UserPath, QString::fromLatin1(f.dataPath));
+        EXPECT_EQ(settings().InstallMode, f.machineHive);
+        EXPECT_EQ(ui->shown("Hinweis nach der Installation",
+                            "Die Admin-Installationswerte HKLM wurden für den Benutzer HKCU "
+                            "übernommen."),
+                  f.installBox)
+            << boxes().toStdString();
+        const QStringList ini = user();
+        for (const char* zeile : {"WndMove=FALSE", "ZeitGP1=", "ZeitGP2=", "WichtungT1=30",
+                                  "WichtungT2=70", "WichtAnfT2=36;12;12;10"})
+            EXPECT_TRUE(ini.contains(QString::fromLatin1(zeile))) << zeile;
+        // A stored temp path is taken as stored; an empty one is searched and stored.
+        if (f.userHive) {
+            EXPECT_EQ(edk::TEMPPFAD, "/kein/test/");
+            EXPECT_TRUE(ini.contains("SName=TIMES"));
+        } else {
+            EXPECT_EQ(edk::TEMPPFAD, tmp.path() + "/");
+            EXPECT_TRUE(ini.contains("TempPath=" + tmp.path() + "/"));
+            EXPECT_TRUE(ui->shown("Hinweis", tmp.path()));
+        }
+        // Values certdesk does not write back are not added (the administrator's copy takes
+        // the whole first request over, found or not).
+        for (const QString& z : f.machineHive ? QStringList() : ini)
+            EXPECT_FALSE(z.startsWith("Office_DOCX=") || z.startsWith("Visual=") ||
+                         z.startsWith("PruefOrt=") || z.startsWith("SName=ARIAL"))
+                << z.toStdString();
+        EXPECT_TRUE(settings().WndMove);
+    }
+}
+
+TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
+{
+    struct Fall {
+        const char* wert;
+        bool docx;
+    } schalter[] = {{"", true}, {"TRUE", true}, {"true", true}, {"false", false}, {"yes", false}};
+    for (const Fall& f : schalter) {
+        set("Office_DOCX", QString::fromLatin1(f.wert));
+        edk::certdesk::REGDATENAUSLESEN(nullptr);
+        EXPECT_EQ(einstellungen().Office_DOCX, f.docx) << f.wert;
+        EXPECT_EQ(get("Office_DOCX"), QString::fromLatin1(f.wert));
+    }
+    set("WichtungT1", "abc");
+    set("PruefOrt", " Musterstadt ");
+    // 253 characters fit a buffer of 255, 254 do not and count as missing.
+    set("UserPath", QString(253, QLatin1Char('a')));
+    set("InstallPath", "/installation/");
+    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    EXPECT_EQ(settings().WichtungT1, 0.0);
+    EXPECT_EQ(settings().PruefOrt, "Musterstadt");
+    EXPECT_EQ(settings().UserPath.size(), 253);
+    set("UserPath", QString(254, QLatin1Char('a')));
+    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    EXPECT_EQ(settings().UserPath, "/installation/");
+    EXPECT_EQ(get("UserPath"), "/installation/");
+    // Another section reads nothing.
+    settings().Beruf = "x";
+    edk::certdesk::REGDATENAUSLESEN(nullptr, "Update");
+    EXPECT_EQ(settings().Beruf, "x");
+}
+
+TEST_F(CertdeskSettings, TempFolderSearch)
+{
+    // The user's entry with the profile variable in any case: the profile filled in, the case of
+    // the path kept, a separator appended, stored once with the notice.
+    testsupport::TempDir profil;
+    QDir().mkpath(profil.file("Temp"));
+    const QByteArray altProfil = qgetenv("USERPROFILE");
+    qputenv("USERPROFILE", profil.path().toLocal8Bit());
+    ASSERT_TRUE(
+        edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
+    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    EXPECT_EQ(edk::TEMPPFAD, profil.file("Temp") + "/");
+    EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
+    EXPECT_TRUE(ui->shown("Hinweis", profil.file("Temp")));
+    ui->boxes.clear();
+    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    EXPECT_FALSE(ui->shown("Hinweis"));
+
+    // Nothing writable: the box naming the candidates, and an empty temp path.
+    set("TempPath", "");
+    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "/proc/nicht"));
+    qputenv("TMPDIR", "/proc/nicht"); // also the platform's temp folder
+    ui->boxes.clear();
+    EXPECT_TRUE(edk::certdesk::TEMPPATHREG(nullptr).isEmpty());
+    EXPECT_TRUE(ui->shown("Temporärer-Datenpfad", "USERPROFILE-Temp: /proc/nicht\r\n"))
+        << boxes().toStdString();
+    qputenv("USERPROFILE", altProfil);
+
+    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD(""), "");
+    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/Tmp/Ab c "), "/Tmp/Ab c /");
+    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/tmp/"), "/tmp/");
+}
+
+TEST_F(CertdeskSettings, DocumentPasswordIsASetting)
+{
+    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(), edk::certdesk::kStandardDokumentPasswort);
+    EXPECT_EQ(edk::certdesk::kStandardDokumentPasswort.size(), 20);
+    set("DokumentPasswort", "eigenes-Kennwort");
+    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(), "eigenes-Kennwort");
+    // Reading the settings never writes the password.
+    QFile::remove(root.file("user.ini"));
+    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    for (const QString& z : user())
+        EXPECT_FALSE(z.startsWith("DokumentPasswort")) << z.toStdString();
+}

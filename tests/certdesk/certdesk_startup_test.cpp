@@ -1,0 +1,162 @@
+// certdesk's start-up offscreen with temporary settings and data path: the situations that end
+// it early, the writes it leaves, and where the window opens.
+#include "certdesk_fixture.h"
+
+#include "certdesk/App_Druck.h"
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "platform/system/instance.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+using namespace certdesktest;
+
+namespace
+{
+
+class CertdeskStartup : public CertdeskTest
+{
+  public:
+    void SetUp() override
+    {
+        CertdeskTest::SetUp();
+        set("UserPath", daten);
+        set("Setup", "23/11/20");
+        set("TempPath", root.file("tmp") + "/");
+        grundtabellen();
+    }
+    // One run; the window (when it comes up) is closed at once. Returns the end step.
+    int start()
+    {
+        gezeigt = false;
+        ui->dialogHandlers.push_back([this](QDialog& d) {
+            gezeigt = true;
+            titel = d.windowTitle();
+            ort = d.pos();
+            return 2;
+        });
+        edk::certdesk::APP app;
+        app.pauseMs = 0;
+        app.programFolder = root.file("programm");
+        // A window that fits the test screen.
+        app.verdrahten = [](edk::certdesk::DRUCK_WND& w) { w.resize(600, 400); };
+        app.START();
+        zentriert = app.centred();
+        ui->dialogHandlers.clear();
+        return app.endedAtStep();
+    }
+    bool gezeigt = false;
+    bool zentriert = false;
+    QString titel;
+    QPoint ort;
+};
+
+} // namespace
+
+TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
+{
+    struct Fall {
+        const char* name;
+        std::function<void(CertdeskStartup&)> vorher;
+        int schritt;
+        const char* box; // caption|text part of the box that explains the end
+        bool lastSession;
+    } faelle[] = {
+        {"family program registered", [](CertdeskStartup&) {}, 8,
+         "Hinweis|Das aktuell gestartete Programm >Vizozazu-Varav IV21< kann nicht ausgeführt",
+         false},
+        {"empty data path", [](CertdeskStartup& t) { t.set("UserPath", ""); }, 9,
+         "|Serverpfad konnte nicht gefunden werden !", false},
+        {"version mismatch", [](CertdeskStartup& t) { t.set("Setup", "22/01/01"); }, 11,
+         "Programm-Versionskonflikt !|Diese Torvex-DRUCK Programm-Version 23/11/20", false},
+        {"PRUEFUNG missing", [](CertdeskStartup& t) { QFile::remove(t.daten + "PRUEFUNG.DBF"); },
+         12, nullptr, false},
+        {"VORLAGEN 20 wide",
+         [](CertdeskStartup& t) {
+             t.tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0},
+                                    {"DATEI", 'C', 20, 0},
+                                    {"FACHB", 'C', 1, 0},
+                                    {"ART", 'C', 2, 0},
+                                    {"POS", 'C', 2, 0}});
+         },
+         0, "Datenbank-Reorganisation|Zur Erweiterung der Funktionalität", true},
+        {"normal start", [](CertdeskStartup&) {}, 0, nullptr, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui->boxes.clear();
+        set("LastSession", "");
+        f.vorher(*this);
+        std::unique_ptr<sys::MainWindowRegistration> examdesk;
+        if (f.schritt == 8)
+            examdesk = sys::MainWindowRegistration::add(
+                "Zivavevedezariz OZ21 Udev 1+2 * Version 23/11/20 * aktueller Daten-Pfad = x");
+        EXPECT_EQ(start(), f.schritt) << boxes().toStdString();
+        EXPECT_EQ(gezeigt, f.schritt == 0);
+        if (f.box) {
+            const QStringList teile = QString::fromUtf8(f.box).split('|');
+            EXPECT_TRUE(ui->shown(teile[0], teile[1])) << boxes().toStdString();
+        } else if (f.schritt != 0) {
+            EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+        }
+        EXPECT_EQ(!get("LastSession").isEmpty(), f.lastSession);
+        if (f.schritt == 0)
+            EXPECT_EQ(titel,
+                      "Vizozazu-Varav IV21 * Version 23/11/20 * aktueller Datenpfad = " + daten);
+        // The run leaves no registration behind.
+        for (const sys::TopWindow& w : sys::topLevelWindows())
+            EXPECT_FALSE(w.caption.contains(edk::CERTDESK_SUCHTEXT));
+        // Restore what the case changed.
+        set("UserPath", daten);
+        set("Setup", "23/11/20");
+        grundtabellen();
+    }
+    // The template table exists, 30 wide, and certdesk never wrote examdesk's window values.
+    EXPECT_TRUE(QFile::exists(daten + "VORLAGEN.DBF"));
+    EXPECT_TRUE(get("OriginX").isEmpty());
+}
+
+TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
+{
+    const QSize bildschirm = QGuiApplication::primaryScreen()->size();
+    const int breite = 600;
+    struct Fall {
+        const char* x;
+        const char* y;
+        bool zentriert;
+        QPoint ort; // expected origin when not centred (null: not moved)
+    } faelle[] = {
+        {"", "", true, {}},
+        {"0", "100", true, {}},
+        {"100", "0", false, {}},
+        {"10", "50", false, {10, 50}},
+        // Kept on the screen: the right edge of the window stays inside it.
+        {"500", "50", false, {bildschirm.width() - breite, 50}},
+        {"99999", "50", true, {}}, // beyond a single screen
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.x) + "," + f.y);
+        set("OriginX", QString::fromLatin1(f.x));
+        set("OriginY", QString::fromLatin1(f.y));
+        ASSERT_EQ(start(), 0) << boxes().toStdString();
+        EXPECT_EQ(zentriert, f.zentriert);
+        if (!f.ort.isNull())
+            EXPECT_EQ(ort, f.ort);
+    }
+}
+
+TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
+{
+    auto& quelle = edk::dialogs::context().freeResourcesPercent;
+    const auto vorher = quelle;
+    quelle = [] { return 45; };
+    ui->replies = {ui::Reply::No};
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
+    // "No" keeps the warning off for the rest of the run.
+    EXPECT_FALSE(edk::RESSOURCEN_HINWEIS);
+    quelle = vorher;
+}

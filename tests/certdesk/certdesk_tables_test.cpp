@@ -1,0 +1,221 @@
+// certdesk's tables: VORLAGEN created and widened (read back with python3-dbfread), the built-in
+// trade areas, the start-up check, the opening by name, and a template table held open by
+// another process.
+#include "certdesk_fixture.h"
+
+#include "certdesk/Tabellen_Druck.h"
+#include "common/tables/Berufe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace certdesktest;
+namespace cd = edk::certdesk;
+
+namespace
+{
+
+// The table as dbfread reads it: fields, live records, deleted count and code-page byte.
+QJsonObject dbfread(const QString& file)
+{
+    const char* script = R"(
+import json, sys
+from dbfread import DBF
+t = DBF(sys.argv[1], encoding='cp850', load=True)
+print(json.dumps({'fields': [[f.name, f.type, f.length] for f in t.fields],
+                  'records': [dict(r) for r in t.records], 'deleted': len(t.deleted),
+                  'codepage': t.header.language_driver}, ensure_ascii=False))
+)";
+    QString out;
+    const int rc = testsupport::runProgram(testsupport::systemPython(), {"-c", script, file}, &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+QString felder(const QJsonObject& t)
+{
+    QStringList f;
+    for (const QJsonValue& v : t["fields"].toArray()) {
+        const QJsonArray a = v.toArray();
+        f << a[0].toString() + " " + a[1].toString() + QString::number(a[2].toInt());
+    }
+    return f.join(", ");
+}
+
+// A second process that keeps a shared open on the table (a read lock on its open mark, as
+// every open of the engine takes) until its input closes.
+class FremderZugriff
+{
+  public:
+    explicit FremderZugriff(const QString& file)
+    {
+        const char* script = R"(
+import fcntl, os, struct, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hh4xqqi4x', fcntl.F_RDLCK, 0, 0x7FFFFFFF, 1, 0))
+print('offen', flush=True)
+sys.stdin.read()
+)";
+        p_.start(testsupport::systemPython(), {"-c", script, file});
+        p_.waitForReadyRead(10000);
+        offen_ = p_.readAll().contains("offen");
+    }
+    ~FremderZugriff()
+    {
+        p_.closeWriteChannel();
+        p_.waitForFinished(5000);
+    }
+    bool offen() const { return offen_; }
+
+  private:
+    QProcess p_;
+    bool offen_ = false;
+};
+
+} // namespace
+
+TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
+{
+    grundtabellen();
+    EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+    const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
+    EXPECT_EQ(felder(t), "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
+    EXPECT_EQ(t["records"].toArray().size(), 0);
+    // The same code-page byte as the other OEM tables of the data path.
+    EXPECT_EQ(t["codepage"].toInt(), dbfread(daten + "PRUEFER.DBF")["codepage"].toInt());
+    EXPECT_NE(t["codepage"].toInt(), 0);
+    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+}
+
+TEST_F(CertdeskTest, TemplateTableWidened)
+{
+    struct Fall {
+        const char* name;
+        tables::Structure alt;
+        const char* datei; // DATEI of the kept records after the upgrade
+    } faelle[] = {
+        {"DATEI 20",
+         {{"BEGRIFF", 'C', 50, 0},
+          {"DATEI", 'C', 20, 0},
+          {"FACHB", 'C', 1, 0},
+          {"ART", 'C', 2, 0},
+          {"POS", 'C', 2, 0}},
+         "Zeugnis_T2.dotx"},
+        {"without DATEI",
+         {{"BEGRIFF", 'C', 50, 0}, {"FACHB", 'C', 1, 0}, {"ART", 'C', 2, 0}, {"POS", 'C', 2, 0}},
+         ""},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui->boxes.clear();
+        tabelle("VORLAGEN", f.alt);
+        Felder a{{"BEGRIFF", "Zeugnis Teil 2 ä"}, {"FACHB", "1"}, {"ART", "22"}, {"POS", "01"}};
+        if (f.alt.size() == 5)
+            a["DATEI"] = "Zeugnis_T2.dotx";
+        saetze("VORLAGEN", {a, {{"BEGRIFF", "weg"}}, {{"BEGRIFF", "Niederschrift"}}});
+        {
+            auto db = tables::engine().open(daten + "VORLAGEN.DBF", tables::Share::Exclusive);
+            ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
+            db->close();
+        }
+        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", daten + "VORLAGEN.DBF"));
+        EXPECT_TRUE(ui->shown("Hinweis", "beendet."));
+        const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
+        EXPECT_EQ(felder(t), "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
+        const QJsonArray r = t["records"].toArray();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(t["deleted"].toInt(), 0);
+        EXPECT_EQ(r[0].toObject()["BEGRIFF"].toString(), "Zeugnis Teil 2 ä");
+        EXPECT_EQ(r[0].toObject()["DATEI"].toString(), QString::fromLatin1(f.datei));
+        EXPECT_EQ(r[0].toObject()["ART"].toString(), "22");
+        EXPECT_EQ(r[1].toObject()["BEGRIFF"].toString(), "Niederschrift");
+    }
+}
+
+TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
+{
+    tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
+    FremderZugriff anderer(daten + "VORLAGEN.DBF");
+    ASSERT_TRUE(anderer.offen());
+    // The check reads the layout beside the other workstation's open.
+    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+    // A widening needs the table alone: it fails with its messages, the table stays.
+    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in DB-Pruef"));
+    EXPECT_EQ(felder(dbfread(daten + "VORLAGEN.DBF")),
+              "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
+}
+
+TEST_F(CertdeskTest, BuiltInTradeAreas)
+{
+    tabelle("BERUFE", tables::DBSTRUC_BERUFE());
+    cd::HOLEBERUFE(nullptr);
+    EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
+    QStringList paare;
+    for (const QJsonValue& v : dbfread(daten + "BERUFE.DBF")["records"].toArray()) {
+        const QJsonObject o = v.toObject();
+        paare << o["BERUF"].toString() + "|" + o["KURZ"].toString() + "|" + o["LANG"].toString() +
+                     o["FOLGE"].toString();
+    }
+    EXPECT_EQ(
+        paare,
+        QStringList(
+            {"Energie- und Gebäudetechnik|EnGeb|", "Automatisierungs- und Systemtechnik|Auto|",
+             "Gebäudesystemintegration|GebSys|", "Geräte-,IT- und Bürosystemtechnik|GeItBueSys|",
+             "Sende-,Empfangs- und Breitbandtechnik|SeEmBr|",
+             "Brandschutz- und Gefahrenmeldeanlagen|BrandsGefahr|",
+             "Telekommunikationstechnik|Telekom|", "Maschinen- und Antriebstechnik|Masch|"}));
+    EXPECT_EQ(tables::BERUFSLISTE.size(), 8);
+    EXPECT_EQ(tables::BERUFSORDNER.value(6), "7_Telekom");
+    // A filled table is read, not filled again.
+    ui->boxes.clear();
+    cd::HOLEBERUFE(nullptr);
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(dbfread(daten + "BERUFE.DBF")["records"].toArray().size(), 8);
+}
+
+TEST_F(CertdeskTest, StartCheckAndOpeningByName)
+{
+    // A data path that does not exist yet is created; without PRUEFUNG the answer is false
+    // without a message.
+    edk::settings().UserPath = daten + "NEU/";
+    EXPECT_FALSE(cd::DAT_PRUEF(nullptr));
+    EXPECT_TRUE(QDir(daten + "NEU").exists());
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+    edk::settings().UserPath = daten;
+
+    grundtabellen();
+    struct Fall {
+        const char* name;
+        bool ok;
+        const char* box;
+    } faelle[] = {
+        {"PRUEFUNG", true, nullptr},
+        {"Pruefung", false, "Versuch unbekannten Server zu öffnen !!"},
+        {"VORLAGEN", false, "ist nicht vorhanden !"},
+        {"PARAM", false, "Versuch unbekannten Server zu öffnen !!"},
+    };
+    for (const Fall& f : faelle) {
+        ui->boxes.clear();
+        EXPECT_EQ(cd::OPENDB(QString::fromLatin1(f.name)), f.ok) << f.name;
+        if (f.box)
+            EXPECT_TRUE(boxes().contains(QString::fromUtf8(f.box))) << boxes().toStdString();
+    }
+    ui->boxes.clear();
+    EXPECT_FALSE(cd::DAT_CREATE(nullptr, daten + "PRUEFUNG"));
+    EXPECT_TRUE(boxes().contains("kann in diesem Programm nicht generiert werden."));
+    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "FEHLT", "DATEI", QString(), 30));
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "Das Programm wird beendet."));
+
+    // The index format follows "PRUEFUNG.DBT" in any case; no index file is erased.
+    datei(daten + "INNR.CDX");
+    EXPECT_EQ(cd::INDEXFORMAT(daten), "DBFCDX");
+    datei(daten + "Pruefung.dbt");
+    EXPECT_EQ(cd::INDEXFORMAT(daten), "DBFNTX");
+    EXPECT_TRUE(QFile::exists(daten + "INNR.CDX"));
+}

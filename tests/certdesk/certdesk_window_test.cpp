@@ -1,0 +1,378 @@
+// certdesk's main window offscreen: the set-up, the click rules, the candidate list with its
+// counters, sorts and selection, the checks before a run, a cancel during a run, and the end
+// with the clean-up questions and the restart of examdesk.
+#include "certdesk_fixture.h"
+
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Startformate.h"
+#include "common/foundation/dialogs/Systempruefung.h"
+#include "platform/system/instance.h"
+#include "ui_CERTDESK_DRUCK_WND.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+using namespace certdesktest;
+using edk::certdesk::DRUCK_WND;
+
+namespace
+{
+
+Felder kandidat(const char* pnr, const char* name, const char* beruf, const char* pp,
+                const char* gruppe = "1", const char* jahr = "2024WI")
+{
+    return {{"JAHR", jahr}, {"PNR", pnr},       {"NAME", name}, {"BERUF", beruf},
+            {"PP", pp},     {"PGRP", gruppe},   {"WH", "12"},   {"JAHR_G", "2026SO"},
+            {"PNR_G", pnr}, {"PGRP_G", gruppe}, {"PP_G", ""}};
+}
+
+class CertdeskWindow : public CertdeskTest
+{
+  protected:
+    // 14 February 2025: the current period is the winter of 2024.
+    edk::ScopedJetzt uhr{QDateTime(QDate(2025, 2, 14), QTime(9, 30))};
+    std::unique_ptr<DRUCK_WND> w;
+
+    void SetUp() override
+    {
+        CertdeskTest::SetUp();
+        grundtabellen();
+        // A period of 12 records: 5 of another trade area, 3 without a result, 4 printable;
+        // two records of other periods.
+        saetze("PRUEFUNG",
+               {kandidat("10", "Zeller, Ute", "1", "86,50", "2"),
+                kandidat("9", "Adam, Bea", "1", "55", "10"), kandidat("3", "Otto, Carl", "2", "70"),
+                kandidat("4", "Berg, Dana", "2", "71"), kandidat("5", "Kurz, Emil", "3", "72"),
+                kandidat("6", "Lang, Fred", "8", "73"), kandidat("7", "Mai, Gina", "2", "74"),
+                kandidat("8", "Nord, Hans", "1", ""), kandidat("11", "Ost, Ida", "1", "0"),
+                kandidat("12", "Sued, Jan", "1", "   "),
+                kandidat("13", "Adam, Bea", "1", "60", "2"),
+                kandidat("2", "Kern, Kai", "1", "99", "2"),
+                kandidat("1", "Alt, Lea", "1", "80", "1", "2024SO"),
+                kandidat("1", "Neu, Max", "1", "80", "1", "2025SO")});
+        indizes();
+        edk::settings().PruefOrt = "Musterstadt";
+        edk::TEMPPFAD = root.file("tmp") + "/";
+        QDir().mkpath(edk::TEMPPFAD);
+        edk::PROGRAMMPFAD = root.file("programm") + "/";
+        w = std::make_unique<DRUCK_WND>();
+        w->FORMULARDRUCK = [this](DRUCK_WND&) { ++laeufe; };
+        w->slotsGeaendert();
+        ASSERT_TRUE(w->SETUP());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        CertdeskTest::TearDown();
+    }
+    int laeufe = 0;
+
+    QStringList spalte(int c)
+    {
+        QStringList r;
+        for (int i = 0; i < w->ui().LISTVIEW1->rowCount(); ++i)
+            r << w->ui().LISTVIEW1->item(i, c)->text();
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(CertdeskWindow, SetupInFebruaryListsThePeriod)
+{
+    auto& u = w->ui();
+    EXPECT_EQ(w->windowTitle(),
+              "Vizozazu-Varav IV21 * Version 23/11/20 * aktueller Datenpfad = " + daten);
+    EXPECT_EQ(u.DTP1->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(u.DTP1->minimumDate(), QDate(1990, 1, 1));
+    EXPECT_EQ(u.DTP1->maximumDate(), QDate(2025, 2, 14));
+    EXPECT_TRUE(u.CHK1->isChecked());
+    EXPECT_EQ(u.CHK1->text(), "WINTER [S]");
+    EXPECT_EQ(u.CHK2->text(), "Gesellenprüfung Teil 1  [2]");
+    EXPECT_TRUE(u.RDB5->isChecked());
+    EXPECT_FALSE(u.CHK3->isChecked());
+    EXPECT_TRUE(u.CHK4->isChecked());
+    EXPECT_TRUE(u.CHK5->isChecked());
+    EXPECT_EQ(u.SLE2->text(), "Musterstadt");
+    EXPECT_EQ(u.DTP2->date(), QDate(2025, 2, 14));
+    EXPECT_TRUE(u.RDB2->isChecked());
+    EXPECT_FALSE(u.RDB1->isEnabled());
+
+    // 12 records of the period, 4 printable ones, in exam-number order (as text).
+    EXPECT_EQ(u.TXT102->text(), "12");
+    EXPECT_EQ(u.TXT104->text(), "4");
+    EXPECT_EQ(spalte(1), QStringList({"10", "13", "2", "9"}));
+    EXPECT_EQ(spalte(4), QStringList({"2", "2", "2", "2"}));
+    EXPECT_EQ(spalte(5), QStringList({"1", "1", "1", "1"}));
+    EXPECT_EQ(w->_ALIST.size(), 4u);
+    EXPECT_EQ(w->_ALIST[0].satz, 1u);
+    EXPECT_TRUE(w->ui().LISTVIEW1->isColumnHidden(6));
+    EXPECT_TRUE(u.PSHDRUCK->isEnabled());
+    // Slots not wired: their buttons stay disabled.
+    EXPECT_FALSE(u.PSHFORM->isEnabled());
+    EXPECT_FALSE(u.PSHHELPABOUT->isEnabled());
+
+    // The earliest part-1 period bounds the years.
+    edk::settings().ZeitGP1 = "2019SO";
+    w->SETUP();
+    EXPECT_EQ(u.DTP1->minimumDate(), QDate(2019, 1, 1));
+}
+
+TEST_F(CertdeskWindow, ClickRules)
+{
+    auto& u = w->ui();
+    u.BAR1->setValue(50);
+    u.TXT103->setText("7");
+    u.RDB4->click();
+    EXPECT_TRUE(u.CHK3->isChecked());
+    EXPECT_TRUE(u.TXT103->text().isEmpty());
+    EXPECT_EQ(u.BAR1->minimum(), 1);
+    EXPECT_EQ(u.BAR1->maximum(), 100);
+    EXPECT_LT(u.BAR1->value(), 1);
+    u.RDB6->click();
+    EXPECT_FALSE(u.CHK3->isChecked());
+    u.RDB3->click();
+    EXPECT_TRUE(u.CHK3->isChecked());
+
+    // The ".DOCX" box is stored at once.
+    u.CHK4->click();
+    EXPECT_EQ(get("Office_DOCX"), "FALSE");
+    EXPECT_FALSE(edk::certdesk::einstellungen().Office_DOCX);
+    u.CHK4->click();
+    EXPECT_EQ(get("Office_DOCX"), "TRUE");
+
+    // Season and part reload the list (the missing weighting table is reported).
+    u.CHK1->click();
+    EXPECT_EQ(u.CHK1->text(), "SOMMER [W]");
+    EXPECT_EQ(w->zeitraum(), "2024SO");
+    EXPECT_EQ(u.TXT102->text(), "1");
+    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    u.CHK2->click();
+    EXPECT_EQ(u.CHK2->text(), "Gesellenprüfung Teil 2  [1]");
+    // Part 2 lists by JAHR_G: no record of 2024SO, the "kein Eintrag" row, printing off.
+    EXPECT_EQ(u.TXT102->text(), "");
+    EXPECT_EQ(spalte(2), QStringList({"kein Eintrag"}));
+    EXPECT_FALSE(u.LISTVIEW1->isEnabled());
+    EXPECT_FALSE(u.PSHDRUCK->isEnabled());
+}
+
+TEST_F(CertdeskWindow, SortsAndSelection)
+{
+    auto& u = w->ui();
+    u.LISTVIEW1->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(spalte(1), QStringList({"2", "9", "10", "13"}));
+    u.LISTVIEW1->horizontalHeader()->sectionClicked(2);
+    // Equal names keep their order (13 stood after 9).
+    EXPECT_EQ(spalte(1), QStringList({"9", "13", "2", "10"}));
+    u.LISTVIEW1->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(spalte(3), QStringList({"10", "2", "2", "2"}));
+    EXPECT_EQ(spalte(2), QStringList({"Adam, Bea", "Adam, Bea", "Kern, Kai", "Zeller, Ute"}));
+    // The rows follow the list: element 7 is still the record of the shown row.
+    for (size_t i = 0; i < w->_ALIST.size(); ++i)
+        EXPECT_EQ(spalte(6)[int(i)], QString::number(w->_ALIST[i].satz));
+
+    // A click on a row selects it and switches to the selected-rows mode; the "WH" header keeps
+    // the order and clears the selection.
+    w->show();
+    QTest::qWaitForWindowExposed(w.get());
+    QWidget* feld = u.LISTVIEW1->viewport();
+    QTest::mouseClick(feld, Qt::LeftButton, {},
+                      u.LISTVIEW1->visualItemRect(u.LISTVIEW1->item(1, 0)).center());
+    EXPECT_TRUE(u.RDB1->isEnabled());
+    EXPECT_TRUE(u.RDB1->isChecked());
+    EXPECT_EQ(w->auswahl(), std::vector<bool>({false, true, false, false}));
+    const QStringList vorher = spalte(1);
+    u.LISTVIEW1->horizontalHeader()->sectionClicked(4);
+    EXPECT_EQ(spalte(1), vorher);
+    EXPECT_TRUE(u.LISTVIEW1->selectionModel()->selectedRows().isEmpty());
+
+    // A click beside the rows.
+    QTest::mouseClick(feld, Qt::LeftButton, {}, QPoint(5, feld->height() - 5));
+    EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
+    EXPECT_TRUE(u.RDB2->isChecked());
+    EXPECT_FALSE(u.RDB1->isEnabled());
+
+    // "alle Prüflinge" deselects every row.
+    u.LISTVIEW1->selectRow(0);
+    u.RDB1->setEnabled(true);
+    u.RDB2->click();
+    EXPECT_TRUE(u.LISTVIEW1->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(u.RDB1->isEnabled());
+}
+
+TEST_F(CertdeskWindow, ChecksBeforeARun)
+{
+    struct Fall {
+        bool ortDrucken;
+        const char* ort;
+        QDate tag;
+        ui::Reply antwort;
+        const char* box;
+        bool lauf;
+    } faelle[] = {
+        {true, "   ", QDate(2025, 2, 14), ui::Reply::Yes, "Fehler", false},
+        {true, "Musterstadt", QDate(2025, 2, 14), ui::Reply::No, "Anfrage", false},
+        {true, "Musterstadt", QDate(2025, 2, 14), ui::Reply::Yes, "Anfrage", true},
+        {true, "Musterstadt", QDate(2025, 2, 10), ui::Reply::Yes, nullptr, true},
+        {false, "", QDate(2025, 2, 14), ui::Reply::Yes, nullptr, true},
+    };
+    auto& u = w->ui();
+    for (const Fall& f : faelle) {
+        ui->boxes.clear();
+        ui->replies = {f.antwort};
+        laeufe = 0;
+        u.CHK3->setChecked(f.ortDrucken);
+        u.SLE2->setText(QString::fromLatin1(f.ort));
+        {
+            const QSignalBlocker still(u.DTP2);
+            u.DTP2->setDate(f.tag);
+        }
+        w->PSHDRUCK();
+        EXPECT_EQ(laeufe, f.lauf ? 1 : 0) << f.ort;
+        EXPECT_EQ(ui->boxes.size(), f.box ? 1u : 0u) << boxes().toStdString();
+        if (f.box) {
+            EXPECT_EQ(ui->boxes.front().caption, QString::fromLatin1(f.box));
+            EXPECT_EQ(ui->boxes.front().text,
+                      f.lauf || f.antwort == ui::Reply::No
+                          ? "Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"
+                          : "Bitte geben Sie den Prüfungsort ein !");
+        }
+        EXPECT_EQ(edk::settings().PruefOrt, QString::fromLatin1(f.ort));
+        EXPECT_TRUE(u.PSHDRUCK->isEnabled());
+    }
+}
+
+TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
+{
+    auto& u = w->ui();
+    bool offenImLauf = false;
+    w->FORMULARDRUCK = [&](DRUCK_WND& f) {
+        // The list and its reloads are shielded while the run reads them.
+        EXPECT_TRUE(f._LTURN);
+        EXPECT_FALSE(u.CHK1->isEnabled());
+        EXPECT_FALSE(u.PSHDRUCK->isEnabled());
+        const QStringList vorher = spalte(1);
+        f.LISTVIEWCOLUMNCLICK(1);
+        EXPECT_EQ(spalte(1), vorher);
+        f.reject(); // Esc: asks the run to stop
+        EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT);
+        f.PSHCANCEL(); // a second press: close once the run has returned
+        offenImLauf = !f.beendet();
+        f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));
+        f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Kern, Kai"));
+    };
+    ui->replies = {ui::Reply::No};
+    u.RDB6->click();
+    w->PSHDRUCK();
+    EXPECT_TRUE(offenImLauf);
+    EXPECT_TRUE(w->beendet());
+    EXPECT_EQ(w->result(), 2);
+    // The missing-bookmark texts of the run in one box, then the end's question.
+    ASSERT_GE(ui->boxes.size(), 2u);
+    EXPECT_EQ(ui->boxes[0].caption, "Zeugnisdruck");
+    EXPECT_EQ(ui->boxes[0].text, "An das Zeugnis für Adam, Bea konnten nicht alle Werte übergeben "
+                                 "werden.\r\nAn das Zeugnis für Kern, Kai konnten nicht alle Werte "
+                                 "übergeben werden.");
+    EXPECT_EQ(ui->boxes[1].caption, "Torvex-Programm starten");
+}
+
+TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
+{
+    const QString temp = daten + "Temp/";
+    for (const char* n :
+         {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
+        datei(edk::TEMPPFAD + n);
+    for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
+        datei(temp + n);
+    // The registration the start-up would hold.
+    ASSERT_FALSE(edk::PRUEFTASK(nullptr, edk::CERTDESK_SUCHTEXT, 50));
+
+    QStringList gestartet;
+    w->starter = [&](const QString& p, const QStringList& a, const QString& o) {
+        // examdesk's check must pass: certdesk is no longer registered.
+        for (const sys::TopWindow& t : sys::topLevelWindows())
+            EXPECT_FALSE(t.caption.contains(edk::CERTDESK_SUCHTEXT)) << t.caption.toStdString();
+        gestartet << p << a.join(",") << o;
+        return true;
+    };
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No, ui::Reply::Yes};
+    w->ui().PSHCANCEL->click();
+
+    ASSERT_EQ(ui->boxes.size(), 4u) << boxes().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Temporäre csv-Dateien löschen");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::TEMPPFAD +
+                  "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
+    EXPECT_EQ(ui->boxes[1].caption, "Temporäre DOC-Dateien löschen");
+    EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
+    EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
+    EXPECT_EQ(ui->boxes[3].caption, "Torvex-Programm starten");
+    EXPECT_EQ(QDir(edk::TEMPPFAD).entryList(QDir::Files), QStringList({"fremd.csv"}));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({"d.docx"}));
+    EXPECT_EQ(gestartet, QStringList({edk::PROGRAMMPFAD + "examdesk", "", edk::PROGRAMMPFAD}));
+    EXPECT_EQ(w->result(), 2);
+
+    // No files left: only the restart question; a failed start is told, the end goes on.
+    QFile::remove(temp + "d.docx");
+    auto zweites = std::make_unique<DRUCK_WND>();
+    zweites->starter = [](const QString&, const QStringList&, const QString&) { return false; };
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    zweites->close();
+    EXPECT_EQ(ui->log(), QStringList({"Torvex-Programm starten|Möchten Sie das "
+                                      "Torvex-Erfassungsprogramm jetzt wieder starten?",
+                                      "Torvex-Erfassungsprogramm|Das Torvex-Erfassungsprogramm "
+                                      "konnte nicht gestartet werden!"}));
+    EXPECT_TRUE(zweites->beendet());
+}
+
+// A picture of the window with a loaded list for review: saved as certdesk_window.png when
+// EDK_SCREENSHOT_DIR names a folder (for example under xvfb-run).
+TEST_F(CertdeskWindow, Screenshot)
+{
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QImage bild = w->grab().toImage();
+    ASSERT_FALSE(bild.isNull());
+    EXPECT_EQ(bild.size(), w->size() * w->devicePixelRatio());
+    // The counters stand on their white background.
+    const QWidget* zaehler = w->ui().TXT102;
+    const QColor c = bild.pixelColor(zaehler->mapTo(w.get(), QPoint(2, 2)) * w->devicePixelRatio());
+    EXPECT_EQ(c, QColor(Qt::white));
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        EXPECT_TRUE(bild.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
+                                  .filePath(QStringLiteral("certdesk_window.png"))));
+}
+
+// Records marked as deleted are counted and listed like any other; without the index file the
+// whole table is read and the rows still come in exam-number order.
+TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
+{
+    edk::setRunWideFormats();
+    {
+        auto db = tables::engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
+        db->close();
+    }
+    for (const bool mitIndex : {true, false}) {
+        if (!mitIndex)
+            QFile::remove(daten + "INNR.CDX");
+        const auto e = edk::certdesk::ladeZeilen("2024WI", false, "1");
+        EXPECT_EQ(e.prueflinge, 12) << mitIndex;
+        QStringList pnr;
+        for (const auto& z : e.zeilen)
+            pnr << z.pnr.trimmed();
+        EXPECT_EQ(pnr, QStringList({"10", "13", "2", "9"})) << mitIndex;
+    }
+}
+
+TEST_F(CertdeskWindow, HelpKeyOpensTheHelpFile)
+{
+    QStringList geoeffnet;
+    w->hilfeOeffnen = [&](const QString& datei) { geoeffnet << datei; };
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    EXPECT_EQ(geoeffnet, QStringList({edk::PROGRAMMPFAD + "certdesk_V21.chm"}));
+}
