@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/printing/Window_OUT_CSV.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -37,11 +38,11 @@ const std::vector<CommandBinding>& commandBindings()
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
         {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
-        {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
+        {28780, "CSVEXPORT", [](S& s) { printing::CSVEXPORT(&s, s.environment().rights()); }, nullptr},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
         {28783, "BUEOUT", nullptr, "xhandwerk: BUE_WND"},
-        {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
+        {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
         {28788, "DRUCKTABELLE", nullptr, "groups: SLEGRP_WND"},
