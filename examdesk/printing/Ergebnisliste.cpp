@@ -885,7 +885,7 @@ void Ergebnisliste::teil1Schreiben(Tabelle& t)
     const QString g5 = t.text(QStringLiteral("G5_G"));
     if (!a_.schreiben && !slice(g5, 66, 100).trimmed().isEmpty())
         return;
-    const QString prozent = matrix_(11, 12);
+    const QString prozent = nt(matrix_(11, 12));
     const QString gewicht = formatFixed(gs_.wichtungT1, 0, 3);
     // Computed from the record as it is stored under the lock, so a change another workstation
     // made meanwhile to the first 65 characters is kept.
