@@ -41,16 +41,12 @@ class CsvTest : public PrintingTest
     // The file's rows as Python's csv module reads them.
     QJsonArray csvRows(const QString& file)
     {
-        QString out;
-        const QString script = QStringLiteral(
-            "import sys, csv, json\n"
-            "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-            "    rows = list(csv.reader(f, delimiter=';'))\n"
-            "sys.stdout.buffer.write(json.dumps(rows).encode('utf-8'))\n");
-        EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(),
-                                          {QStringLiteral("-c"), script, file}, &out),
-                  0)
-            << out.toStdString();
+        const QString out = python(
+            QStringLiteral("import sys, csv, json\n"
+                           "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                           "    rows = list(csv.reader(f, delimiter=';'))\n"
+                           "sys.stdout.buffer.write(json.dumps(rows).encode('utf-8'))\n"),
+            {file});
         return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 };
@@ -60,18 +56,18 @@ class CsvTest : public PrintingTest
 TEST_F(CsvTest, CompactPart1InRecordOrderWithSafeTextFields)
 {
     edk::settings().WichtungT1 = 25;
-    Fields b = teil1(QStringLiteral("Jürgen; Weiß"), QStringLiteral("9"));
-    b["AVNR"] = " 777 ";
-    kandidat(b);
-    Fields del = teil1(QStringLiteral("Gelöscht"), QStringLiteral("1"));
-    del["*"] = "";
-    kandidat(del);
-    Fields other = teil1(QStringLiteral("Anderer Beruf"), QStringLiteral("2"));
-    other["BERUF"] = "3";
-    kandidat(other);
-    Fields f = teil1(QStringLiteral("=SUMME(A1)"), QStringLiteral("1"));
-    f["PGRP"] = "7 ";
-    kandidat(f);
+    // Record order: the second examination number first; a deleted and a foreign record between.
+    const struct {
+        const char *name, *pnr, *field, *value;
+    } rows_[] = {{"Jürgen; Weiß", "9", "AVNR", " 777 "},
+                 {"Gelöscht", "1", "*", ""},
+                 {"Anderer Beruf", "2", "BERUF", "3"},
+                 {"=SUMME(A1)", "1", "PGRP", "7 "}};
+    for (const auto& r : rows_) {
+        Fields f = teil1(QString::fromUtf8(r.name), QLatin1String(r.pnr));
+        f[QLatin1String(r.field)] = QLatin1String(r.value);
+        kandidat(f);
+    }
     indizieren();
 
     const QString file = exportiere(false);

@@ -230,23 +230,27 @@ class PrintingTest : public ::testing::Test
         ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
     }
 
-    // A field of record `index` (from 0) read back with dbfread.
-    QString dbfread(int index, const char* field)
+    // Runs a Python script with arguments; its standard output.
+    static QString python(const QString& script, const QStringList& args)
     {
         QString out;
-        const QString script = QStringLiteral(
-            "import sys, dbfread\n"
-            "t = list(dbfread.DBF(sys.argv[1], encoding='cp1252', ignore_missing_memofile=True,"
-            " raw=False))\n"
-            "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n");
         EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(),
-                                          {QStringLiteral("-c"), script,
-                                           tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                           QString::number(index), QLatin1String(field)},
-                                          &out),
+                                          QStringList{QStringLiteral("-c"), script} + args, &out),
                   0)
             << out.toStdString();
         return out;
+    }
+
+    // A field of record `index` (from 0) read back with dbfread.
+    QString dbfread(int index, const char* field)
+    {
+        return python(QStringLiteral(
+                          "import sys, dbfread\n"
+                          "t = list(dbfread.DBF(sys.argv[1], encoding='cp1252',"
+                          " ignore_missing_memofile=True))\n"
+                          "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n"),
+                      {tables::tableFile(QStringLiteral("PRUEFUNG")), QString::number(index),
+                       QLatin1String(field)});
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }
