@@ -67,7 +67,8 @@ QString teilText(bool teil2)
 }
 
 std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
-                                                 const QString& beruf, bool ohneErsetzte)
+                                                 const QString& beruf, bool ohneErsetzte,
+                                                 const std::function<bool(tables::Db&)>& auch)
 {
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool tei
     auto nimm = [&] {
         if (db.deleted() || db.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
             return;
-        if (ohneErsetzte && db.log(zuFeld))
+        if ((ohneErsetzte && db.log(zuFeld)) || (auch && !auch(db)))
             return;
         out << static_cast<int>(db.recno());
     };

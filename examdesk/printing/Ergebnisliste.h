@@ -35,6 +35,11 @@ class Tabelle;
 class Satz;
 } // namespace edk
 
+namespace tables
+{
+class Db;
+}
+
 namespace edk::printing
 {
 
@@ -50,8 +55,10 @@ QString teilText(bool teil2);
 // `ohneErsetzte`, records whose part was superseded by a repeat (ZU1 / ZU2) are passed over;
 // records marked as deleted never. nullopt when the candidate table cannot be opened (the user
 // has been told). Without the index file the table is walked in record order.
-std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
-                                                 const QString& beruf, bool ohneErsetzte = true);
+// `auch`, when given, is a further test on the current record.
+std::optional<QList<int>> kandidatenDesZeitraums(
+    const QString& period, bool teil2, const QString& beruf, bool ohneErsetzte = true,
+    const std::function<bool(tables::Db&)>& auch = {});
 
 // What the print dialog hands to the run.
 struct Listenauftrag {

@@ -3,6 +3,7 @@
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
+#include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -47,7 +48,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
         {28788, "DRUCKTABELLE", nullptr, "groups: SLEGRP_WND"},
         {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
-        {28791, "PLISTE", nullptr, "printing: PLISTE_WND"},
+        {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
