@@ -66,6 +66,17 @@ QString teilText(bool teil2)
                  : QStringLiteral("Gesellenprüfung Teil 1  [2]");
 }
 
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2)
+{
+    t.WAEHLE_FARBE(11);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+    t.TAB_RAHMEN(c1, r1, c2, r2, 5, 5, 2, 1 | 16);
+    t.WAEHLE_FARBE(6);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+}
+
 std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
                                                  const QString& beruf, bool ohneErsetzte,
                                                  const std::function<bool(tables::Db&)>& auch)
@@ -285,18 +296,9 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         }
         tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 0, 0, 1, 15);
         tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 5, 5, 2, 1 | 2);
-        auto shade = [&](int row) {
-            tab.WAEHLE_FARBE(11);
-            tab.WAEHLE_FARB_PINSEL();
-            tab.WAEHLE_FARBE(7);
-            tab.TAB_RAHMEN(1, row, tabs[t].cols, row, 5, 5, 2, 1 | 16);
-            tab.WAEHLE_FARBE(6);
-            tab.WAEHLE_FARB_PINSEL();
-            tab.WAEHLE_FARBE(7);
-        };
-        shade(1);
+        schattiere(tab, 1, 1, tabs[t].cols, 1);
         if (t > 0 && zweiteKopfzeile > 0 && zweiteKopfzeile <= tabs[t].rows)
-            shade(zweiteKopfzeile);
+            schattiere(tab, 1, zweiteKopfzeile, tabs[t].cols, zweiteKopfzeile);
         if (t == 0)
             tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Nr."), 1);
         else if (t == 1)

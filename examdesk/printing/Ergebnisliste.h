@@ -30,6 +30,7 @@ class QWidget;
 namespace edk
 {
 class AUSGABE;
+class DOC_TABELLE;
 class Tabellenzugang;
 class Tabelle;
 class Satz;
@@ -49,6 +50,10 @@ QString zeitraumVon(int year, bool winter);
 // brackets, the one the next click selects.
 QString saisonText(bool winter);
 QString teilText(bool teil2);
+
+// Fills a cell range of a printed table light grey with a bold top edge (a caption row), then
+// sets the brush back to white and the colour to black.
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
 
 // HOLEDATEN: record numbers of the candidates of the period and part in the trade area, in the
 // order of the index INNR (part 1) or INNRG2 (part 2); records of another trade area and, with

@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/shell/Empty_Menu.h"
@@ -45,7 +46,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28783, "BUEOUT", nullptr, "xhandwerk: BUE_WND"},
         {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
-        {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
+        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
         {28788, "DRUCKTABELLE", nullptr, "groups: SLEGRP_WND"},
         {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
         {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},

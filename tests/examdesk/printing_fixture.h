@@ -121,7 +121,8 @@ class PrintingTest : public ::testing::Test
 
     // The weighting table of 2024SO: part 1 five groups of two sub-areas (20 40 20 10 10, talk
     // phases 10 and 10), part 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`.
-    void wichtung(const QString& fg = QStringLiteral("20"))
+    // `subs1` sub-areas per part-1 group (weights 20 each when five).
+    void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2)
     {
         const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
         ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
@@ -152,12 +153,14 @@ class PrintingTest : public ::testing::Test
                 db->putStr(QStringLiteral("GT%1").arg(g), p.titles[g - 1]);
                 db->putStr(QStringLiteral("GW%1").arg(g), p.weights[g - 1]);
                 // Part-2 areas 2 to 4 have one sub-area, everything else two.
-                const int subs = QLatin1String(p.teil) == QLatin1String("2") && g > 1 ? 1 : 2;
+                const bool teil1 = QLatin1String(p.teil) == QLatin1String("1");
+                const int subs = teil1 ? subs1 : g > 1 ? 1 : 2;
                 for (int k = 1; k <= subs; ++k) {
                     db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
                     db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
                                QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
-                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), subs == 1 ? "100" : "50");
+                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k),
+                               QString::number(100 / subs));
                 }
             }
         }
