@@ -5,6 +5,7 @@
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "examdesk/printing/Window_PLISTE.h"
+#include "examdesk/printing/Window_STATISTIK.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -48,7 +49,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
         {28788, "DRUCKTABELLE", nullptr, "groups: SLEGRP_WND"},
-        {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
+        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); }, nullptr},
         {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
