@@ -111,6 +111,8 @@ Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& pe
                     q.teil2 = teil2;
                     q.vo = vo;
                     const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
+                    if (abbruch)
+                        ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
                         ohneDefinition.insert(vo);
                     else

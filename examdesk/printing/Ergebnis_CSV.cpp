@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QVariantList>
+#include <map>
 
 namespace edk::printing
 {
@@ -171,6 +172,23 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         return res;
     }
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
+    // The group definitions of the period are read once for the whole export.
+    std::map<int, Textzeilen> definitionen;
+    const Gruppenlieferant gruppen = [&](int g) {
+        auto it = definitionen.find(g);
+        if (it != definitionen.end())
+            return it->second;
+        bool abbruch = false;
+        GruppenAbfrage q;
+        q.gruppe = QString::number(g);
+        q.zeitraum = a.zeitraum;
+        q.teil2 = a.teil2;
+        const Textzeilen t = HOLEGRUPPE(db, gs, abbruch, q);
+        if (abbruch)
+            ABBRUCH_ANGEFORDERT = true;
+        definitionen[g] = t;
+        return t;
+    };
     bool schreibfehler = false;
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
@@ -183,10 +201,7 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
             t->text(jahrFeld) != a.zeitraum)
             continue;
-        bool abbruch = false;
-        const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, a.zeitraum, db, gs, abbruch);
-        if (abbruch)
-            ABBRUCH_ANGEFORDERT = true;
+        const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
         const QString text = a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf
