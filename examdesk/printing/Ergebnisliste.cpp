@@ -145,7 +145,7 @@ QString Ergebnisliste::nt(const QString& v, int decimals) const
 
 int Ergebnisliste::neueSeite()
 {
-    return SEITENEU(*doc_, a_.kopfJedeSeite, nullptr);
+    return SEITENEU(*doc_, a_.kopfJedeSeite, satz_);
 }
 
 Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
@@ -473,6 +473,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
 
 void Ergebnisliste::kandidat(Tabelle& t)
 {
+    satz_ = &t;
     y_ = SEITENEU(*doc_, true, &t);
     font(DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};

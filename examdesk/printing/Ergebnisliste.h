@@ -129,6 +129,7 @@ class Ergebnisliste
     Listenauftrag a_;
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
+    const Satz* satz_ = nullptr; // the candidate being printed
     int fussY_ = 0;
     int breite_ = 0;
     QString vo_;

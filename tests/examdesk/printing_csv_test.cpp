@@ -126,6 +126,9 @@ TEST_F(CsvTest, CompactPart2HeadersFollowTheWeights)
     ASSERT_EQ(line.size(), 41);
     EXPECT_EQ(line[4].toString(), "7    ") << "PNR_G keeps its blanks";
     EXPECT_EQ(line[40].toString(), "JA");
+    // Area 2 without an oral row: its examiners' points and its task-row sum as they stand.
+    EXPECT_EQ(line[12].toString(), "60,00");
+    EXPECT_EQ(line[15].toString(), "180");
 }
 
 TEST_F(CsvTest, ComplexLayoutWithAndWithoutFrame)

@@ -115,6 +115,9 @@ TEST_F(ListeTest, Part1SingleCandidateHeadFlagsFooterAndWriteBack)
     ASSERT_TRUE(datum);
     EXPECT_NEAR(datum->xMax, 2100 - 100, kTol);
     EXPECT_NEAR(datum->yMin, kTop + 150 + 4 * 40, kTol);
+    // The full head repeats with the candidate's values on the next page.
+    ASSERT_TRUE(l.word(2, QStringLiteral("Erika")));
+    EXPECT_NEAR(l.word(2, QStringLiteral("Erika"))->yMin, kTop + 150, kTol);
     // Footer on every page in single mode, at the footer line.
     for (int p = 1; p <= 2; ++p) {
         const pdfprobe::Box* f = l.line(p, QStringLiteral("Seite %1 von 2").arg(p));
@@ -175,10 +178,15 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
         if (l.line(p, QStringLiteral("Gesellenprüfung Teil 2"))) {
             ++fullHeads;
         } else {
-            // A continuation page starts with the short head.
+            // A continuation page starts with the short head: the candidate's name and number.
             const pdfprobe::Box* name = l.word(p, QStringLiteral("Name:"));
             ASSERT_TRUE(name) << p;
             EXPECT_NEAR(name->yMin, kTop, kTol);
+            const QString kopf = rowAt(l, QStringLiteral("Name:"));
+            EXPECT_TRUE(kopf.contains(QStringLiteral("Prüf-Nr:"))) << kopf.toStdString();
+            EXPECT_TRUE(kopf.contains(QStringLiteral("Alpha")) || kopf.contains(QStringLiteral("Beta")) ||
+                        kopf.contains(QStringLiteral("Gamma")))
+                << kopf.toStdString();
         }
     }
     EXPECT_EQ(fullHeads, 3);
