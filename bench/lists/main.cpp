@@ -60,7 +60,8 @@ void wichtung(const QString& dp)
             const int subs = g == 1 ? 5 : 3;
             for (int k = 1; k <= subs; ++k) {
                 db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
-                db->putStr(QStringLiteral("B%1%2").arg(g).arg(k), QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
+                db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
+                           QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
                 db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs));
             }
         }
@@ -70,7 +71,8 @@ void wichtung(const QString& dp)
 
 QList<int> pruefung(int candidates, int records)
 {
-    auto db = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Exclusive);
+    auto db = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                                    tables::Share::Exclusive);
     QList<int> liste;
     const int step = std::max(1, records / std::max(1, candidates));
     for (int r = 1; r <= records; ++r) {
@@ -168,7 +170,8 @@ int main(int argc, char** argv)
     ui::install(&ui);
 
     wichtung(dp);
-    tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")), tables::DBSTRUC_PRUEFUNG(), true);
+    tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                            tables::DBSTRUC_PRUEFUNG(), true);
     QElapsedTimer fill;
     fill.start();
     const QList<int> liste = pruefung(candidates, records);
@@ -177,10 +180,11 @@ int main(int argc, char** argv)
 
     const Lauf big = run(liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
     const double pdfMs = big.totalMs - big.buildMs;
-    std::printf("%lld candidates: build %.2f s (target < 10 s), PDF %.2f s for %d pages = %.2f ms a "
-                "page (target < 10 ms)\n",
-                static_cast<long long>(liste.size()), big.buildMs / 1000, pdfMs / 1000, big.pages,
-                big.pages > 0 ? pdfMs / big.pages : 0.0);
+    std::printf(
+        "%lld candidates: build %.2f s (target < 10 s), PDF %.2f s for %d pages = %.2f ms a "
+        "page (target < 10 ms)\n",
+        static_cast<long long>(liste.size()), big.buildMs / 1000, pdfMs / 1000, big.pages,
+        big.pages > 0 ? pdfMs / big.pages : 0.0);
 
     const Lauf small = run(liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
     std::printf("150 candidates end to end: %.2f s for %d pages (target < 4 s; compare "

@@ -91,15 +91,17 @@ Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& pe
         if (!t->goTo(rec))
             continue;
         Prueflingszeile z;
-        const QString pnr = t->text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")).trimmed();
-        z.pruefnummer = pnr.rightJustified(5) +
-                        (t->text(QStringLiteral("WH")).trimmed().isEmpty() ? QStringLiteral("  ")
-                                                                         : QStringLiteral(" W"));
+        const QString pnr =
+            t->text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")).trimmed();
+        z.pruefnummer = pnr.rightJustified(5) + (t->text(QStringLiteral("WH")).trimmed().isEmpty()
+                                                     ? QStringLiteral("  ")
+                                                     : QStringLiteral(" W"));
         bool unvollstaendig = false;
         bool schwach = false;
         const QString vo = t->text(QStringLiteral("VERSION")).trimmed();
         for (int g = 1; g <= n; ++g) {
-            const QString feld = QStringLiteral("G%1").arg(g) + (teil2 ? QStringLiteral("_G") : QString());
+            const QString feld =
+                QStringLiteral("G%1").arg(g) + (teil2 ? QStringLiteral("_G") : QString());
             const QString satz = t->text(feld);
             if (!(teil2 && g == 4 && satz.startsWith(QLatin1Char('F')))) {
                 const QString key = vo + QLatin1Char('|') + QString::number(g);
@@ -244,13 +246,15 @@ class Bericht
         band(1100, 1250, 3, QStringLiteral("Punkte"));
         band(1300, 1450, 3, QStringLiteral("EndNote"));
         band(1500, 1650, 2,
-             a_.teil2 ? QStringLiteral("Status") : formatPlain(settings().WichtungT1) + QStringLiteral("%"));
+             a_.teil2 ? QStringLiteral("Status")
+                      : formatPlain(settings().WichtungT1) + QStringLiteral("%"));
         for (const Prueflingszeile& z : zeilen) {
             y_ += l;
             band(0, 200, 1, z.pruefnummer);
             band(200, 800, 1, z.name);
             for (int g = 1; g <= n_; ++g)
-                band(750 + 50 * g, 800 + 50 * g, 3, QString::number(z.noten[static_cast<size_t>(g - 1)]));
+                band(750 + 50 * g, 800 + 50 * g, 3,
+                     QString::number(z.noten[static_cast<size_t>(g - 1)]));
             band(1100, 1250, 2, z.punkte);
             band(1300, 1450, 3, QString::number(z.gesamtnote));
             if (a_.teil2)
@@ -308,12 +312,14 @@ class Bericht
         font(ps_.SG1, true);
         doc_.TXT_GERICHTET(0, 1, QStringLiteral("Berichtsbogen"));
         doc_.TXT_GERICHTET(0, 2,
-                           (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
-                                                                         : QStringLiteral("SOMMER ")) +
+                           (a_.zeitraum.right(2) == QLatin1String("WI")
+                                ? QStringLiteral("WINTER ")
+                                : QStringLiteral("SOMMER ")) +
                                a_.zeitraum.left(4));
-        doc_.TXT_GERICHTET(75, 1, QStringLiteral("Gesellenprüfung Teil ") +
-                                      (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
-                                      QStringLiteral("  VO2021"));
+        doc_.TXT_GERICHTET(75, 1,
+                           QStringLiteral("Gesellenprüfung Teil ") +
+                               (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
+                               QStringLiteral("  VO2021"));
         const int code = settings().Beruf.toInt();
         doc_.TXT_GERICHTET(75 + lh(ps_.SG1), 1,
                            QStringLiteral("Fachrichtung ") +
@@ -344,10 +350,15 @@ class Bericht
         zellen_ = [&](DOC_TABELLE& t) {
             for (int c = 1; c <= 7; ++c) {
                 for (int g = 1; g <= n_; ++g)
-                    t.TAB_SETZE_ZELLE(c, g + 1, 0,
-                                      NULLTRIM(Number(s.gruppen[static_cast<size_t>(g - 1)][static_cast<size_t>(c - 1)]), dn),
-                                      3);
-                t.TAB_SETZE_ZELLE(c, r, 0, NULLTRIM(Number(s.gesamt[static_cast<size_t>(c - 1)]), dn), 3);
+                    t.TAB_SETZE_ZELLE(
+                        c, g + 1, 0,
+                        NULLTRIM(
+                            Number(
+                                s.gruppen[static_cast<size_t>(g - 1)][static_cast<size_t>(c - 1)]),
+                            dn),
+                        3);
+                t.TAB_SETZE_ZELLE(c, r, 0,
+                                  NULLTRIM(Number(s.gesamt[static_cast<size_t>(c - 1)]), dn), 3);
             }
         };
         QStringList kopf;
@@ -358,16 +369,18 @@ class Bericht
         zellen_ = {};
 
         y_ = t1 + r * 50 + 50;
-        doc_.TXT_GERICHTET(y_, 1, QStringLiteral("Gesamtzahl der Prüflinge: ") + QString::number(a_.anzahl));
+        doc_.TXT_GERICHTET(
+            y_, 1, QStringLiteral("Gesamtzahl der Prüflinge: ") + QString::number(a_.anzahl));
         y_ += 50;
         doc_.TXT_GERICHTET(y_, 1,
                            QStringLiteral("kpl. ausgeführte Prüfungen: ") +
                                QString::number(a_.anzahl - s.gesamt[6]));
-        doc_.TXT_GERICHTET(y_, 2,
-                           a_.teil2 ? QStringLiteral("davon haben die Gesamtprüfung bestanden: ") +
-                                          QString::number(s.bestanden)
-                                    : QStringLiteral("davon in allen Prüfungsteilen gleich/besser Note 4: ") +
-                                          QString::number(s.alleBis4));
+        doc_.TXT_GERICHTET(
+            y_, 2,
+            a_.teil2 ? QStringLiteral("davon haben die Gesamtprüfung bestanden: ") +
+                           QString::number(s.bestanden)
+                     : QStringLiteral("davon in allen Prüfungsteilen gleich/besser Note 4: ") +
+                           QString::number(s.alleBis4));
         font(ps_.SG2, false);
         fett_ = false;
         if (a_.teil2 && settings().Beruf.trimmed() == QLatin1String("1")) {
@@ -398,7 +411,9 @@ class Bericht
                     t.TAB_SETZE_ZELLE(c, g, 0, QStringLiteral("[ ]"), 3);
         };
         tabelle(500, t2, 3, f, 300,
-                {QStringLiteral("zu schwer"), QStringLiteral("zu leicht"), QStringLiteral("in Ordnung")}, 3);
+                {QStringLiteral("zu schwer"), QStringLiteral("zu leicht"),
+                 QStringLiteral("in Ordnung")},
+                3);
         zellen_ = {};
         y_ = t2 + f * 50 + 50;
         const QString schluss = formularDatei(QStringLiteral("Berichtsbogen.txt"));

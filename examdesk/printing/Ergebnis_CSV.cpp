@@ -135,10 +135,11 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
     QString out = vor + csvText(rec.text(QStringLiteral("AVNR")).trimmed()) + QLatin1Char(';') +
                   csvText(rec.text(QStringLiteral("NAME")).trimmed()) + QLatin1Char(';') + period +
                   QStringLiteral(";VO2021;") + wiederholung + kCrLf;
-    out += vor +
-           QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
-                          "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht") +
-           kCrLf;
+    out +=
+        vor +
+        QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
+                       "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht") +
+        kCrLf;
     QVariantList rows;
     for (const Matrixzeile& z : m.zeilen) {
         QVariantList cells;
@@ -168,7 +169,8 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
     if (!WRITE_STREAM(owner, kopf, datei, true, true)) {
         t.reset();
         QFile::remove(datei);
-        ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return res;
     }
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
@@ -204,8 +206,8 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
-        const QString text = a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf
-                                       : csvZeile(*t, m, a.teil2);
+        const QString text =
+            a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
         if (!WRITE_STREAM(owner, text, datei)) {
             ui::information(owner, QStringLiteral("Fehler"),
                             QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));

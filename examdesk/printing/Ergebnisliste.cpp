@@ -86,7 +86,8 @@ std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool tei
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString jahrFeld = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString zuFeld = teil2 ? QStringLiteral("ZU2") : QStringLiteral("ZU1");
-    const QString index = tables::dataPath() + (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+    const QString index = tables::dataPath() +
+                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
                           tables::indexExtension();
     QList<int> out;
     auto nimm = [&] {
@@ -209,15 +210,16 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         titel += QStringLiteral("  Wiederholung ") + wh.trimmed().right(1);
     doc.TXT_ABSOLUT(0, 0, titel);
     const QString jahr = feld2("JAHR", "JAHR_G");
-    const QString zeit = record ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
-                                                                         : QStringLiteral("SOMMER")) +
-                                      QLatin1Char(' ') + jahr.left(4)
-                                : QString();
+    const QString zeit = record
+                             ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
+                                                                     : QStringLiteral("SOMMER")) +
+                                   QLatin1Char(' ') + jahr.left(4)
+                             : QString();
     doc.TXT_GERICHTET(0, 2, zeit);
     const int code = gs_.beruf.toInt();
-    const QString berufName =
-        code >= 1 && code <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE[code - 1].trimmed()
-                                                         : QString();
+    const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
+                                  ? tables::BERUFSLISTE[code - 1].trimmed()
+                                  : QString();
     doc.TXT_ABSOLUT(0, 60, QStringLiteral("Fachrichtung ") + berufName);
 
     fontOn(ps_.SG2, 1);
@@ -237,7 +239,8 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
             zeile(800, 945, y, QString::fromUtf8(l.mid));
     }
     doc.TXT_GERICHTET(150 + 4 * lH, 2,
-                      QStringLiteral("Datum: ") + a_.druckdatum.toString(QStringLiteral("dd.MM.yyyy")));
+                      QStringLiteral("Datum: ") +
+                          a_.druckdatum.toString(QStringLiteral("dd.MM.yyyy")));
     doc.GDI_LINE(0, 160 + 5 * lH, kRechts, 160 + 5 * lH);
     const int yP = 170 + 5 * lH;
     zeile(0, 150, yP, QStringLiteral("Prüfer 1:"));
@@ -255,7 +258,8 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     zeile(150, 750, 150 + 3 * lH, feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed());
     zeile(950, 1600, 150 + 3 * lH, feld("AVNR").trimmed());
     const QDate datum = readDate(feld("DATUM"));
-    zeile(150, 750, 150 + 4 * lH, datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    zeile(150, 750, 150 + 4 * lH,
+          datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     zeile(160, 580, yP, feld2("P1", "P1_G"));
     zeile(760, 1180, yP, feld2("P2", "P2_G"));
     zeile(1360, w, yP, feld2("P3", "P3_G"));
@@ -360,8 +364,10 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                 const int rec = liste[i];
                 const bool erreichbar = t->goTo(rec);
                 if (!a_.einzeln && erreichbar) {
-                    const QString grp = t->text(a_.teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"));
-                    const QString jahr = t->text(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+                    const QString grp =
+                        t->text(a_.teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"));
+                    const QString jahr =
+                        t->text(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
                     if ((!a_.gruppe.trimmed().isEmpty() && wert(a_.gruppe) != wert(grp)) ||
                         jahr != a_.zeitraum) {
                         res.abgearbeitet = i + 1;
@@ -370,21 +376,25 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                 }
                 if (ABBRUCH_ANGEFORDERT)
                     break;
-                const QString pp = erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")) : QString();
+                const QString pp =
+                    erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
+                               : QString();
                 if (!erreichbar || wert(pp) <= 0) {
                     // A deleted record cannot be reached: its fields read empty.
-                    ui::information(owner_, QStringLiteral("Hinweis"),
-                             QStringList{QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
-                                         t->text(QStringLiteral("NAME")).trimmed(),
-                                         QStringLiteral("AVNR. >") + t->text(QStringLiteral("AVNR")).trimmed(),
-                                         QStringLiteral("Satz >") + QString::number(rec),
-                                         QStringLiteral("kann nicht gedruckt werden !"),
-                                         QStringLiteral("Mögliche Ursachen:"),
-                                         QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet."),
-                                         QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet."),
-                                         QStringLiteral("c) Der Datensatz ist löschmarkiert."),
-                                         QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.")}
-                                 .join(kCrLf));
+                    ui::information(
+                        owner_, QStringLiteral("Hinweis"),
+                        QStringList{
+                            QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
+                            t->text(QStringLiteral("NAME")).trimmed(),
+                            QStringLiteral("AVNR. >") + t->text(QStringLiteral("AVNR")).trimmed(),
+                            QStringLiteral("Satz >") + QString::number(rec),
+                            QStringLiteral("kann nicht gedruckt werden !"),
+                            QStringLiteral("Mögliche Ursachen:"),
+                            QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet."),
+                            QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet."),
+                            QStringLiteral("c) Der Datensatz ist löschmarkiert."),
+                            QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.")}
+                            .join(kCrLf));
                     res.abgearbeitet = i + 1;
                     continue;
                 }
@@ -400,6 +410,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         } catch (const std::exception&) {
             res.fehler = true;
         }
+        satz_ = nullptr;
         t.reset();
     }
     res.abgebrochen = ABBRUCH_ANGEFORDERT;
@@ -408,12 +419,12 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                   QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") +
                       kCrLf + QStringLiteral("Es wird nichts ausgegeben."));
     } else if (ABBRUCH_ANGEFORDERT) {
-        ui::information(nullptr, QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen"));
+        ui::information(nullptr, QStringLiteral("Abbruch"),
+                        QStringLiteral("Druckvorgang abgebrochen"));
     } else if (liste.size() >= 2) {
         ui::information(owner_, QStringLiteral("Hinweis"),
-                 QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
-                     QString::number(res.abgearbeitet) +
-                     QStringLiteral(" ausgegeben."));
+                        QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
+                            QString::number(res.abgearbeitet) + QStringLiteral(" ausgegeben."));
     }
     if (!res.fehler && !ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
         res.ausgegeben = doc_->DOC_VERARBEITEN();
@@ -441,18 +452,19 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     gewichtFachgespraech_ = toDouble(fg);
     if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {
         ui::information(owner_, QStringLiteral("Gravierender Fehler"),
-                 QStringLiteral("Die Wichtung für das Fachgespräch ") + fg.trimmed() +
-                     QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
-                     QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+                        QStringLiteral("Die Wichtung für das Fachgespräch ") + fg.trimmed() +
+                            QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
+                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
         return false;
     }
     aaAnteil_ = (100 - gewichtFachgespraech_) / 100;
     fgAnteil_ = 1 - aaAnteil_;
     if (def.size() < 31) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                 t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
-                     QStringLiteral("die Gruppendefinitionsdatei enthält nicht genug Daten für den "
-                                    "Zeitraum der Prüfung."));
+        ui::information(
+            owner_, QStringLiteral("Fehler"),
+            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
+                QStringLiteral("die Gruppendefinitionsdatei enthält nicht genug Daten für den "
+                               "Zeitraum der Prüfung."));
         return false;
     }
     std::vector<double> weights;
@@ -462,12 +474,13 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
         weights[3] = 0;
     const QString diff = WICHTUNGSVERGLEICH(weights, t, t.recno(), 4);
     if (!diff.isEmpty())
-        ui::information(owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
-                 t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
-                     QStringLiteral("Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die "
-                                    "Verordnung für diesen Prüfling umgeschaltet.") +
-                     kCrLf + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + kCrLf +
-                     diff);
+        ui::information(
+            owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
+            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
+                QStringLiteral("Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die "
+                               "Verordnung für diesen Prüfling umgeschaltet.") +
+                kCrLf + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + kCrLf +
+                diff);
     return true;
 }
 
@@ -501,7 +514,8 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
 {
     const bool teil2 = a_.teil2;
     const bool nurZ = a_.nurZusammenfassung;
-    const QString feld = QStringLiteral("G") + QString::number(g) + (teil2 ? QStringLiteral("_G") : QString());
+    const QString feld =
+        QStringLiteral("G") + QString::number(g) + (teil2 ? QStringLiteral("_G") : QString());
     const QString satz = t.text(feld);
     const QString flags = slice(satz, 64, 2);
     int lFlags = flags.size();
@@ -520,7 +534,9 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
     const int sg2 = ps_.SG2;
     auto klein = [&] { font(sg2, false); };
     auto fett40 = [&] { font(40, true); };
-    auto pruefer = [&](int k, int y, const QString& s) { text(prueferX1(k), prueferX1(k) + 130, y, 3, s); };
+    auto pruefer = [&](int k, int y, const QString& s) {
+        text(prueferX1(k), prueferX1(k) + 130, y, 3, s);
+    };
     auto psum = [&](int y, const QString& s) { text(kPSumX1, kPSumX2, y, 3, s); };
     auto proz = [&](int y, const QString& s) { text(kProzX1, kProzX2, y, 3, s); };
     auto gew = [&](int y, const QString& s, int x2 = 780) { text(kGewX1, x2, y, 3, s); };
@@ -622,7 +638,8 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
             fett40();
             y_ += 50;
             if (!teil2) {
-                const QString digits = formatPlain(roundCommercial(e(50), 2)).remove(QLatin1Char(','));
+                const QString digits =
+                    formatPlain(roundCommercial(e(50), 2)).remove(QLatin1Char(','));
                 const struct {
                     QString label;
                     QString gewicht;
@@ -631,7 +648,8 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
                 } rows[] = {
                     {QStringLiteral("Summe M"), nt(e(50)), 11, 20, 29, false},
                     {QStringLiteral("gw.Schnitt je Prüfer M"), QString(), 30, 33, 34, true},
-                    {QStringLiteral("Summe S+M"), nt(e(50) + zellwert(apr, 6, 3)), 35, 38, 39, true},
+                    {QStringLiteral("Summe S+M"), nt(e(50) + zellwert(apr, 6, 3)), 35, 38, 39,
+                     true},
                     {QStringLiteral("Summe bereinigt /1,") + digits, QString(), 40, 43, 44, false},
                 };
                 for (const auto& row : rows) {
@@ -662,7 +680,8 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
 
     if (uebernommen) {
         const bool drucke = !nurZ;
-        auto zeile = [&](const QString& titel, const std::array<double, 3>& v, int d, bool mitDrittel) {
+        auto zeile = [&](const QString& titel, const std::array<double, 3>& v, int d,
+                         bool mitDrittel) {
             if (!drucke)
                 return;
             font(40, false);
@@ -691,10 +710,9 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
             zeile(QStringLiteral("Fachgespräch"), {sum[2], sum[3], sum[4]}, 0, false);
             if (ggwDa)
                 for (int k = 0; k < 3; ++k)
-                    sum[static_cast<size_t>(2 + k)] =
-                        roundCommercial(sum[static_cast<size_t>(2 + k)] * fgAnteil_ +
-                                            ggw(1 + 7 * k) * aaAnteil_,
-                                        2);
+                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
+                        sum[static_cast<size_t>(2 + k)] * fgAnteil_ + ggw(1 + 7 * k) * aaAnteil_,
+                        2);
         } else {
             if (ggwDa) {
                 for (int k = 0; k < 3; ++k)
@@ -715,8 +733,10 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
 
     if (!nurZ) {
         fett40();
-        const QString w = teil2 && g == 4 && wiso_ ? QString() : formatPlain(roundCommercial(gewicht, 3));
-        text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("Gruppe bewertet ") + w + QStringLiteral("%"));
+        const QString w =
+            teil2 && g == 4 && wiso_ ? QString() : formatPlain(roundCommercial(gewicht, 3));
+        text(kTitelX1, kTitelX2, y_, 1,
+             QStringLiteral("Gruppe bewertet ") + w + QStringLiteral("%"));
         psum(y_, nt(roundCommercial(sum[0], 2)));
         proz(y_, nt(roundCommercial(sum[1], 2)));
         if (uebernommen && (g == 1 || hatT))
@@ -749,7 +769,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     const struct {
         int x1, x2;
         const char* s;
-    } head[] = {{550, 670, "P1"},       {680, 800, "P2"},      {810, 930, "P3"},
+    } head[] = {{550, 670, "P1"},          {680, 800, "P2"},         {810, 930, "P3"},
                 {1000, 1195, "bw.Punkte"}, {1200, 1395, "max.Pkt."}, {1400, 1595, "Bew.%"},
                 {1600, 1795, "Note"}};
     for (const auto& h : head)
@@ -792,7 +812,8 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         zz(160, 995, y_, QStringLiteral("Summe bew.Punkte KA + Block2 "));
         zz(1000, 1195, y_, nt(m(11, 10), 3));
     } else {
-        zz(160, 995, y_, QStringLiteral("Summe bew.Punkte ") + nt(m(11, 11)) + QStringLiteral("/ % / Note"));
+        zz(160, 995, y_,
+           QStringLiteral("Summe bew.Punkte ") + nt(m(11, 11)) + QStringLiteral("/ % / Note"));
         zz(1000, 1195, y_, nt(m(11, 10), 2));
     }
     zz(1200, 1395, y_, nt(m(11, 11)));
@@ -815,7 +836,8 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung "));
         QString s = nt(m(11, 3), 2) + QStringLiteral(" bei ") + t2 + QStringLiteral(" %");
         if (wiso_)
-            s += QStringLiteral(" > (") + nt(m(11, 4)) + QStringLiteral(" / 0,9) weil WiSo befreit");
+            s +=
+                QStringLiteral(" > (") + nt(m(11, 4)) + QStringLiteral(" / 0,9) weil WiSo befreit");
         zz(1000, 1800, y_, s);
         y_ += 50;
         zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1 "));
@@ -844,9 +866,10 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     zz(1000, 1400, y_, note);
     if (t.text(QStringLiteral("OK")) != QLatin1String("T") && toDouble(note) < 5) {
         y_ += 50;
-        doc_->TXT_GERICHTET(y_, 3,
-                            QStringLiteral("obwohl Gesamtnote ") + note +
-                                QStringLiteral(" ist die Prüfung nicht bestanden, siehe Folgetext."));
+        doc_->TXT_GERICHTET(
+            y_, 3,
+            QStringLiteral("obwohl Gesamtnote ") + note +
+                QStringLiteral(" ist die Prüfung nicht bestanden, siehe Folgetext."));
     }
     y_ += 50;
     Ergebniswerte w;

@@ -61,9 +61,9 @@ void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
 // records marked as deleted never. nullopt when the candidate table cannot be opened (the user
 // has been told). Without the index file the table is walked in record order.
 // `auch`, when given, is a further test on the current record.
-std::optional<QList<int>> kandidatenDesZeitraums(
-    const QString& period, bool teil2, const QString& beruf, bool ohneErsetzte = true,
-    const std::function<bool(tables::Db&)>& auch = {});
+std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
+                                                 const QString& beruf, bool ohneErsetzte = true,
+                                                 const std::function<bool(tables::Db&)>& auch = {});
 
 // What the print dialog hands to the run.
 struct Listenauftrag {
@@ -81,11 +81,11 @@ struct Listenauftrag {
 
 // Outcome of a run, for the dialog (and the tests).
 struct Listenergebnis {
-    int gedruckt = 0;       // candidates printed
-    int abgearbeitet = 0;   // list entries the loop completed
+    int gedruckt = 0;        // candidates printed
+    int abgearbeitet = 0;    // list entries the loop completed
     bool ausgegeben = false; // the document went to its target
     bool abgebrochen = false;
-    bool fehler = false;    // a run-time failure stopped the run
+    bool fehler = false; // a run-time failure stopped the run
 };
 
 class Ergebnisliste

@@ -32,8 +32,9 @@ int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil
     const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
-    doc.TXT_GERICHTET(0, 1, QStringLiteral("Gesellenprüfung Teil ") +
-                                (teil2 ? QStringLiteral("2") : QStringLiteral("1")));
+    doc.TXT_GERICHTET(0, 1,
+                      QStringLiteral("Gesellenprüfung Teil ") +
+                          (teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     doc.TXT_GERICHTET(0, 2,
                       (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
                                                               : QStringLiteral("SOMMER ")) +
@@ -121,7 +122,8 @@ void block(AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr, int g, 
         const int yk = y + 50 * k;
         doc.TXT_BEREICH(5, yk, 150, yk + 50, 1, zelltext(apr, k, 1));
         doc.TXT_BEREICH(155, yk, 745, yk + 50, 1, zelltext(apr, k, 2));
-        doc.TXT_BEREICH(750, yk, 870, yk + 50, 3, NULLTRIM(zelltext(apr, k, 3), settings().DisplayNull));
+        doc.TXT_BEREICH(750, yk, 870, yk + 50, 3,
+                        NULLTRIM(zelltext(apr, k, 3), settings().DisplayNull));
     }
 }
 

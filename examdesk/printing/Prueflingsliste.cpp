@@ -30,7 +30,7 @@ QString berufName(const QString& code)
 {
     const int n = code.trimmed().toInt();
     return n >= 1 && n <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE[n - 1].trimmed()
-                                                      : QString();
+                                                     : QString();
 }
 } // namespace
 
@@ -97,11 +97,11 @@ int Prueflingsliste::SEITENEU(bool kopf)
     if (kopf) {
         DRUCK_SCHRIFTHOEHE = ps_.SG1;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
-        const QString auswahl = a_.alle ? QStringLiteral("Alle Prüflinge")
-                                        : (a_.zeitraum.right(2) == QLatin1String("WI")
-                                               ? QStringLiteral("WINTER ")
-                                               : QStringLiteral("SOMMER ")) +
-                                              a_.zeitraum.left(4);
+        const QString auswahl =
+            a_.alle ? QStringLiteral("Alle Prüflinge")
+                    : (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                                   : QStringLiteral("SOMMER ")) +
+                          a_.zeitraum.left(4);
         const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_->DI_BITMAP_BLT(breite_ - 100, 70, 100, 122, logo);
@@ -127,9 +127,9 @@ int Prueflingsliste::SEITENEU(bool kopf)
             const struct {
                 int x1, x2, align;
                 const char* text;
-            } heads[] = {{10, 200, 2, "Folge"},    {210, 600, 1, "Name"},
-                         {650, 800, 1, "Teil1"},   {850, 1000, 1, "Teil2"},
-                         {1050, 1200, 1, "Teil1+2"}, {1250, 1400, 1, "Note"},
+            } heads[] = {{10, 200, 2, "Folge"},       {210, 600, 1, "Name"},
+                         {650, 800, 1, "Teil1"},      {850, 1000, 1, "Teil2"},
+                         {1050, 1200, 1, "Teil1+2"},  {1250, 1400, 1, "Note"},
                          {1450, 1700, 1, "bestanden"}};
             for (const auto& h : heads)
                 doc_->TXT_BEREICH(h.x1, y, h.x2, y + schritt_, h.align, QString::fromUtf8(h.text));
@@ -177,7 +177,8 @@ void Prueflingsliste::eintrag(tables::Db& db)
         rechts(QStringLiteral("aktueller Satz ") + rec);
         y_ += schritt_;
         if (a_.folge)
-            rechts(QStringLiteral("vorheriger Satz ") + formatPlain(db.num(QStringLiteral("VRECNO"))));
+            rechts(QStringLiteral("vorheriger Satz ") +
+                   formatPlain(db.num(QStringLiteral("VRECNO"))));
         zeile(QStringLiteral("Prüfung Teil ") + wh.left(1) + QStringLiteral(" - ") + wh.right(1) +
                   QStringLiteral(".Wiederholungsprüfung"),
               true);
@@ -243,8 +244,8 @@ void Prueflingsliste::eintrag(tables::Db& db)
         const int at = p.lastIndexOf(QLatin1Char('_'));
         const QString nr = at < 0 ? QString() : p.left(at).trimmed();
         const QString pruef = at < 0 ? QString() : p.mid(at + 1).trimmed();
-        zeile(QStringLiteral("ESCAPE-Personalnummer: ") + nr + QStringLiteral(" - Prüfungsnummer: ") +
-                  pruef,
+        zeile(QStringLiteral("ESCAPE-Personalnummer: ") + nr +
+                  QStringLiteral(" - Prüfungsnummer: ") + pruef,
               false);
     }
     if (a_.notiz && !t("NOTIZ").isEmpty()) {
@@ -310,8 +311,9 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     fussY_ = DRUCK_SEITENHOEHE;
     breite_ = DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
-    int vorschau = rang ? 0 : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
-                                  (a_.escape ? 1 : 0);
+    int vorschau = rang ? 0
+                        : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
+                              (a_.escape ? 1 : 0);
 
     doc_ = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
@@ -369,9 +371,9 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             db.goTo(folge[i].second);
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
                 continue;
-            if (!a_.alle &&
-                (db.str(QStringLiteral("BERUF")).trimmed() != beruf ||
-                 db.str(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")) != a_.zeitraum))
+            if (!a_.alle && (db.str(QStringLiteral("BERUF")).trimmed() != beruf ||
+                             db.str(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")) !=
+                                 a_.zeitraum))
                 continue;
             if (a_.nurWiederholer && db.str(QStringLiteral("WH")).trimmed().isEmpty())
                 continue;

@@ -45,7 +45,7 @@ struct PListeAuftrag {
     bool escape = false;         // CHK15
     bool folge = false;          // CHK16
     Sortierung sortierung = Sortierung::Name;
-    QDate druckdatum;            // DTP2
+    QDate druckdatum; // DTP2
 };
 
 struct PListeErgebnis {
@@ -57,8 +57,7 @@ struct PListeErgebnis {
 
 // HOLEDATEN of the window: all-mode (empty period) the physical record count, else the records
 // of the period and part in the trade area (only repeaters with `nurWiederholer`).
-int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer,
-                      const QString& beruf);
+int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer, const QString& beruf);
 
 // Lines of a note of at most `n` characters: broken between words, at the note's own line
 // breaks, a word longer than a line cut; a tab counts as four blanks.

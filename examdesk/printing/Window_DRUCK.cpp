@@ -35,7 +35,8 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->SLE1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), ui_->SLE1));
+    ui_->SLE1->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,2}")), ui_->SLE1));
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2)})
         faerben(w, QColor(255, 255, 225));
     for (QWidget* w : {static_cast<QWidget*>(ui_->TXT1), static_cast<QWidget*>(ui_->TXT102)})

@@ -25,7 +25,8 @@ ERGEB_WND::ERGEB_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
 {
     ui_->setupUi(this);
     ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
-    for (QWidget* w : {static_cast<QWidget*>(ui_->ODCTXT1), static_cast<QWidget*>(ui_->ODCTXT102)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->ODCTXT1), static_cast<QWidget*>(ui_->ODCTXT102)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, QColor(200, 225, 255));
         w->setPalette(p);
@@ -111,7 +112,8 @@ void ERGEB_WND::PSHOK()
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);
         if (last_.abgebrochen)
-            ui::information(this, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+            ui::information(this, QStringLiteral("Abbruch"),
+                            QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
             ui::information(this, QStringLiteral("Fertig"),
                             QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +

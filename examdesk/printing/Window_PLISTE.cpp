@@ -105,8 +105,8 @@ void PLISTE_WND::PSHMARK()
 {
     const bool ein = ui_->PSHMARK->text() == QLatin1String("alle ein");
     ui_->PSHMARK->setText(ein ? QStringLiteral("alle aus") : QStringLiteral("alle ein"));
-    for (QCheckBox* c : {ui_->CHK10, ui_->CHK11, ui_->CHK12, ui_->CHK13, ui_->CHK14, ui_->CHK15,
-                         ui_->CHK16})
+    for (QCheckBox* c :
+         {ui_->CHK10, ui_->CHK11, ui_->CHK12, ui_->CHK13, ui_->CHK14, ui_->CHK15, ui_->CHK16})
         c->setChecked(ein);
 }
 

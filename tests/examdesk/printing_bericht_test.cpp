@@ -140,7 +140,8 @@ TEST_F(BerichtTest, PrintedReportWithOverviewFormsTextsAndDisplayNull)
     QDir().mkpath(dp + QStringLiteral("formular"));
     QFile text(dp + QStringLiteral("formular/BERICHTSBOGEN.TXT"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("Schlusstext Gr\xF6\xDF" "e\r\n");
+    text.write("Schlusstext Gr\xF6\xDF"
+               "e\r\n");
     for (int i = 1; i <= 70; ++i)
         text.write(QByteArray("Absatz ") + QByteArray::number(i) + " mit\tTab und etwas Text\r\n");
     text.close();

@@ -41,12 +41,12 @@ class CsvTest : public PrintingTest
     // The file's rows as Python's csv module reads them.
     QJsonArray csvRows(const QString& file)
     {
-        const QString out = python(
-            QStringLiteral("import sys, csv, json\n"
-                           "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
-                           "    rows = list(csv.reader(f, delimiter=';'))\n"
-                           "sys.stdout.buffer.write(json.dumps(rows).encode('utf-8'))\n"),
-            {file});
+        const QString out =
+            python(QStringLiteral("import sys, csv, json\n"
+                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                  "    rows = list(csv.reader(f, delimiter=';'))\n"
+                                  "sys.stdout.buffer.write(json.dumps(rows).encode('utf-8'))\n"),
+                   {file});
         return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 };
@@ -104,7 +104,8 @@ TEST_F(CsvTest, CompactPart1InRecordOrderWithSafeTextFields)
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_TRUE(bytes.contains("\r\n\x92" "777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
+    EXPECT_TRUE(bytes.contains("\r\n\x92"
+                               "777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
 }
 
 TEST_F(CsvTest, CompactPart2HeadersFollowTheWeights)
@@ -118,8 +119,8 @@ TEST_F(CsvTest, CompactPart2HeadersFollowTheWeights)
     ASSERT_EQ(rows.size(), 2);
     const QJsonArray head = rows[0].toArray();
     ASSERT_EQ(head.size(), 41);
-    const QStringList tail{"PR_SU_75", "PR_PROZ", "PR_NOTE", "GP2_RES_75", "T1_PU_25",
-                           "GG_PROZ", "GG_NOTE", "BESTANDEN"};
+    const QStringList tail{"PR_SU_75", "PR_PROZ", "PR_NOTE", "GP2_RES_75",
+                           "T1_PU_25", "GG_PROZ", "GG_NOTE", "BESTANDEN"};
     for (int i = 0; i < tail.size(); ++i)
         EXPECT_EQ(head[33 + i].toString(), tail[i]);
     const QJsonArray line = rows[1].toArray();
@@ -201,7 +202,8 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
     w.PSHOK();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !")))
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !")))
         << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
@@ -212,6 +214,7 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     edk::TEMPPFAD = root.path() + QStringLiteral("/missing/");
     w.zwischen = {};
     w.PSHOK();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Kann Protokolldatei nicht erzeugen !")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
 }

@@ -159,8 +159,7 @@ class PrintingTest : public ::testing::Test
                     db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
                     db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
                                QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
-                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k),
-                               QString::number(100 / subs));
+                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs));
                 }
             }
         }
@@ -192,11 +191,14 @@ class PrintingTest : public ::testing::Test
     Fields teil1(const QString& name, const QString& pnr,
                  const QStringList& flags = {"FF", "FF", "FF", "FF", "FF"})
     {
-        Fields f{{"NAME", name},          {"AVNR", "  12345 "}, {"JAHR", "2024SO"},
-                 {"PNR", pnr},            {"PGRP", "7"},        {"BERUF", "1"},
-                 {"PP", "24"},            {"PP100", "80"},      {"VERSION", "VO2021"},
-                 {"FIRMA", "Muster GmbH"}, {"STRASSE", "Weg 1"}, {"PLZ", "123"},
-                 {"ORT", "Musterstadt"},  {"P1", "Prüferin Eins"}, {"DATUM", "02.05.2024"}};
+        Fields f{{"NAME", name},         {"AVNR", "  12345 "},
+                 {"JAHR", "2024SO"},     {"PNR", pnr},
+                 {"PGRP", "7"},          {"BERUF", "1"},
+                 {"PP", "24"},           {"PP100", "80"},
+                 {"VERSION", "VO2021"},  {"FIRMA", "Muster GmbH"},
+                 {"STRASSE", "Weg 1"},   {"PLZ", "123"},
+                 {"ORT", "Musterstadt"}, {"P1", "Prüferin Eins"},
+                 {"DATUM", "02.05.2024"}};
         for (int g = 1; g <= 5; ++g)
             f[QStringLiteral("G%1").arg(g)] = gruppe(punkte(80, 70, 60), flags.value(g - 1));
         return f;
@@ -205,15 +207,15 @@ class PrintingTest : public ::testing::Test
     // A part-2 candidate: Kundenauftrag with Fachgespräch, areas 2 and 3, WiSo (or exempt).
     Fields teil2(const QString& name, const QString& pnr, int ka = 70, bool wiso = false)
     {
-        Fields f{{"NAME", name},      {"AVNR", "4711"},     {"JAHR_G", "2024SO"},
-                 {"PNR_G", pnr},      {"PGRP_G", "07"},     {"BERUF", "1"},
-                 {"PP", "18"},        {"PP100", "60"},      {"PP_G", "44"},
-                 {"VERSION", "VO2021"}, {"OK", "T"},        {"JAHR", "2023WI"}};
+        Fields f{{"NAME", name},   {"AVNR", "4711"},      {"JAHR_G", "2024SO"}, {"PNR_G", pnr},
+                 {"PGRP_G", "07"}, {"BERUF", "1"},        {"PP", "18"},         {"PP100", "60"},
+                 {"PP_G", "44"},   {"VERSION", "VO2021"}, {"OK", "T"},          {"JAHR", "2023WI"}};
         f["G1_G"] = gruppe(punkte(ka, ka), QStringLiteral("TF"), QStringLiteral("36"));
         f["G2_G"] = gruppe({60, 60, 60}, QStringLiteral("FF"), QStringLiteral("12"));
         f["G3_G"] = gruppe({50, 50, 50}, QStringLiteral("FF"), QStringLiteral("12"));
-        f["G4_G"] = wiso ? QStringLiteral("F").leftJustified(91) + QStringLiteral("0").rightJustified(8)
-                         : gruppe({80, 80, 80}, QStringLiteral("FF"), QStringLiteral("10"));
+        f["G4_G"] =
+            wiso ? QStringLiteral("F").leftJustified(91) + QStringLiteral("0").rightJustified(8)
+                 : gruppe({80, 80, 80}, QStringLiteral("FF"), QStringLiteral("10"));
         return f;
     }
 
@@ -222,8 +224,10 @@ class PrintingTest : public ::testing::Test
         std::unique_ptr<tables::Db> db = tables::engine().open(
             tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Exclusive);
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
-        ASSERT_TRUE(db->createIndex(dp + QStringLiteral("INNRG2.CDX"), QStringLiteral("JAHR_G+PNR_G"), {}));
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
+        ASSERT_TRUE(
+            db->createIndex(dp + QStringLiteral("INNRG2.CDX"), QStringLiteral("JAHR_G+PNR_G"), {}));
         db->close();
     }
 
@@ -247,13 +251,14 @@ class PrintingTest : public ::testing::Test
     // A field of record `index` (from 0) read back with dbfread.
     QString dbfread(int index, const char* field)
     {
-        return python(QStringLiteral(
-                          "import sys, dbfread\n"
-                          "t = list(dbfread.DBF(sys.argv[1], encoding='cp1252',"
-                          " ignore_missing_memofile=True))\n"
-                          "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n"),
-                      {tables::tableFile(QStringLiteral("PRUEFUNG")), QString::number(index),
-                       QLatin1String(field)});
+        return python(
+            QStringLiteral(
+                "import sys, dbfread\n"
+                "t = list(dbfread.DBF(sys.argv[1], encoding='cp1252',"
+                " ignore_missing_memofile=True))\n"
+                "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n"),
+            {tables::tableFile(QStringLiteral("PRUEFUNG")), QString::number(index),
+             QLatin1String(field)});
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }

@@ -43,7 +43,8 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
         const pdfprobe::Box* t = l.line(p, QStringLiteral("Gesellenprüfung Teil 1"));
         ASSERT_TRUE(t) << p;
         EXPECT_NEAR(t->yMin, kTop, 6);
-        ASSERT_TRUE(l.word(p, QStringLiteral("Prüfer 1:")) || l.line(p, QStringLiteral("Prüfer 1:")));
+        ASSERT_TRUE(l.word(p, QStringLiteral("Prüfer 1:")) ||
+                    l.line(p, QStringLiteral("Prüfer 1:")));
         const pdfprobe::Box* name = l.word(p, QStringLiteral("Name:"));
         ASSERT_TRUE(name);
         EXPECT_NEAR(name->yMin, kTop + 250, 6);

@@ -19,7 +19,7 @@ using edk::printing::Listenauftrag;
 namespace
 {
 
-constexpr double kTol = 6; // 0.6 mm
+constexpr double kTol = 6;             // 0.6 mm
 constexpr int kLeft = 200, kTop = 100; // default margins
 
 class ListeTest : public PrintingTest
@@ -51,8 +51,9 @@ class ListeTest : public PrintingTest
             for (const pdfprobe::Box& w : l.words)
                 if (w.page == line.page && std::abs(w.yMin - line.yMin) < kTol)
                     row.push_back(&w);
-            std::sort(row.begin(), row.end(),
-                      [](const pdfprobe::Box* a, const pdfprobe::Box* b) { return a->xMin < b->xMin; });
+            std::sort(row.begin(), row.end(), [](const pdfprobe::Box* a, const pdfprobe::Box* b) {
+                return a->xMin < b->xMin;
+            });
             QStringList out;
             for (const pdfprobe::Box* w : row)
                 out << w->text;
@@ -110,7 +111,8 @@ TEST_F(ListeTest, Part1SingleCandidateHeadFlagsFooterAndWriteBack)
         if (QLatin1String(w.word) != QLatin1String("Musterstadt"))
             EXPECT_NEAR(b->xMin, w.x, kTol) << w.word;
     }
-    EXPECT_TRUE(l.line(1, QStringLiteral("123  Musterstadt")) || l.line(1, QStringLiteral("123 Musterstadt")));
+    EXPECT_TRUE(l.line(1, QStringLiteral("123  Musterstadt")) ||
+                l.line(1, QStringLiteral("123 Musterstadt")));
     const pdfprobe::Box* datum = l.line(1, QStringLiteral("Datum: 03.05.2024"));
     ASSERT_TRUE(datum);
     EXPECT_NEAR(datum->xMax, 2100 - 100, kTol);
@@ -141,8 +143,7 @@ TEST_F(ListeTest, Part1SingleCandidateHeadFlagsFooterAndWriteBack)
 
     // The part-1 tail: weight in 66-68, PP right-aligned in 69-75, a blank, the percentage.
     const QString g5 = dbfread(rec - 1, "G5_G");
-    EXPECT_EQ(g5.mid(65), QStringLiteral(" 30     24 79,11"))
-        << g5.toStdString();
+    EXPECT_EQ(g5.mid(65), QStringLiteral(" 30     24 79,11")) << g5.toStdString();
 }
 
 TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
@@ -164,7 +165,8 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     job.kopfJedeSeite = false;
     const auto res = drucke(job, pdf);
     EXPECT_EQ(res.gedruckt, 3);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("3 Berichte von 3 ausgegeben.")))
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("3 Berichte von 3 ausgegeben.")))
         << log().toStdString();
     const pdfprobe::Layout l = pdfprobe::read(pdf);
     ASSERT_TRUE(l.ok);
@@ -184,7 +186,8 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
             EXPECT_NEAR(name->yMin, kTop, kTol);
             const QString kopf = rowAt(l, QStringLiteral("Name:"));
             EXPECT_TRUE(kopf.contains(QStringLiteral("Prüf-Nr:"))) << kopf.toStdString();
-            EXPECT_TRUE(kopf.contains(QStringLiteral("Alpha")) || kopf.contains(QStringLiteral("Beta")) ||
+            EXPECT_TRUE(kopf.contains(QStringLiteral("Alpha")) ||
+                        kopf.contains(QStringLiteral("Beta")) ||
                         kopf.contains(QStringLiteral("Gamma")))
                 << kopf.toStdString();
         }
@@ -192,7 +195,8 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     EXPECT_EQ(fullHeads, 3);
     expectNothingBelowFooter(l);
     EXPECT_EQ(all.count(QStringLiteral("Fachgespräch")), 3);
-    EXPECT_TRUE(all.contains(QStringLiteral("obwohl Gesamtnote 4 ist die Prüfung nicht bestanden")));
+    EXPECT_TRUE(
+        all.contains(QStringLiteral("obwohl Gesamtnote 4 ist die Prüfung nicht bestanden")));
     EXPECT_EQ(all.count(QStringLiteral("obwohl Gesamtnote")), 1);
     EXPECT_TRUE(all.contains(QStringLiteral("weil WiSo befreit")));
     EXPECT_TRUE(all.contains(QStringLiteral("Werte vorherige Prüfung")));
@@ -227,8 +231,8 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     // {name, examination number, field, value}: counted are A and D (ZU2 is part 2's mark).
     const struct {
         const char *name, *pnr, *field, *value;
-    } rows[] = {{"A", "2", "", ""},       {"B", "1", "BERUF", "2"}, {"C", "3", "ZU1", "T"},
-                {"D", "1", "ZU2", "T"},   {"E", "4", "*", ""},      {"F", "5", "JAHR", "2024WI"}};
+    } rows[] = {{"A", "2", "", ""},     {"B", "1", "BERUF", "2"}, {"C", "3", "ZU1", "T"},
+                {"D", "1", "ZU2", "T"}, {"E", "4", "*", ""},      {"F", "5", "JAHR", "2024WI"}};
     int d = 0;
     for (const auto& r : rows) {
         Fields f = teil1(QLatin1String(r.name), QLatin1String(r.pnr));
@@ -270,23 +274,29 @@ TEST_F(ListeTest, RunCases)
     struct Case {
         const char* name;
         bool teil2;
-        QString fg;            // Fachgespräch weight of the period
-        int candidates;        // 1: single mode, else group mode over that many
-        QString filter;        // SLE1
-        QString pp;            // points of the chosen part
-        int cancelAt;          // list entry at which the user cancels (0: never)
-        bool lockHeld;         // another workstation holds the record
-        const char* notice;    // caption|text part of the box expected (empty: no box)
+        QString fg;         // Fachgespräch weight of the period
+        int candidates;     // 1: single mode, else group mode over that many
+        QString filter;     // SLE1
+        QString pp;         // points of the chosen part
+        int cancelAt;       // list entry at which the user cancels (0: never)
+        bool lockHeld;      // another workstation holds the record
+        const char* notice; // caption|text part of the box expected (empty: no box)
         bool output;
         bool closes;
     } cases[] = {
         {"single", false, "20", 1, "", "24", 0, false, "", true, true},
-        {"filter 07 matches 7", false, "20", 2, "07", "24", 0, false, "Hinweis|1 Berichte von 2 ausgegeben.", true, true},
-        {"weight 19", true, "19", 1, "", "44", 0, false, "Gravierender Fehler|Die Wichtung für das Fachgespräch 19 ist nicht im Bereich 20-40.", false, false},
+        {"filter 07 matches 7", false, "20", 2, "07", "24", 0, false,
+         "Hinweis|1 Berichte von 2 ausgegeben.", true, true},
+        {"weight 19", true, "19", 1, "", "44", 0, false,
+         "Gravierender Fehler|Die Wichtung für das Fachgespräch 19 ist nicht im Bereich 20-40.",
+         false, false},
         {"weight 40", true, "40", 1, "", "44", 0, false, "", true, true},
-        {"weight 41", true, "41", 2, "", "44", 0, false, "Hinweis|0 Berichte von 2 ausgegeben.", false, false},
-        {"zero points", false, "20", 1, "", "0", 0, false, "Hinweis|kann nicht gedruckt werden !", false, false},
-        {"cancel", false, "20", 2, "", "24", 2, false, "Abbruch|Druckvorgang abgebrochen", false, true},
+        {"weight 41", true, "41", 2, "", "44", 0, false, "Hinweis|0 Berichte von 2 ausgegeben.",
+         false, false},
+        {"zero points", false, "20", 1, "", "0", 0, false, "Hinweis|kann nicht gedruckt werden !",
+         false, false},
+        {"cancel", false, "20", 2, "", "24", 2, false, "Abbruch|Druckvorgang abgebrochen", false,
+         true},
         {"lock refused", false, "20", 1, "", "24", 0, true, "Satz-Verriegelung|", true, true},
     };
     for (const Case& c : cases) {

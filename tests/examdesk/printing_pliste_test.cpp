@@ -109,17 +109,28 @@ TEST_F(PListeTest, OrderedListWithAllBlocks)
     ASSERT_TRUE(l.ok) << l.error.toStdString();
     EXPECT_EQ(w.result(), 2) << "the window closes after the run";
     const QString all = text(l);
-    for (const char* s :
-         {"Prüflingsliste", "Alle Prüflinge", "Sortiert nach: Name alphabethisch",
-          "Persönliche Daten:", "Zusatz: Innung Nord", "Firmen-Daten:",
-          "Prüfungs-Daten im Beruf: kein Eintrag", "Juli 2008", "März 2021",
-          "aktueller Satz 1", "Prüfung Teil 1 - 2.Wiederholungsprüfung", "vorheriger Satz 5",
-          "Datensatz gesperrt", "Gesamtprüfung bestanden !",
-          "Prüfung T1 abgeschlossen, keine Änderung mehr möglich.",
-          "Prüfung T2 abgeschlossen, keine Änderung mehr möglich.",
-          "ESCAPE-Personalnummer: 47_11 - Prüfungsnummer: 0815",
-          "ESCAPE-Personalnummer: - Prüfungsnummer:", "Notiz zum Prüfling:", "Kurze Notiz",
-          "Satz 2", "2 Datensätze"})
+    for (const char* s : {"Prüflingsliste",
+                          "Alle Prüflinge",
+                          "Sortiert nach: Name alphabethisch",
+                          "Persönliche Daten:",
+                          "Zusatz: Innung Nord",
+                          "Firmen-Daten:",
+                          "Prüfungs-Daten im Beruf: kein Eintrag",
+                          "Juli 2008",
+                          "März 2021",
+                          "aktueller Satz 1",
+                          "Prüfung Teil 1 - 2.Wiederholungsprüfung",
+                          "vorheriger Satz 5",
+                          "Datensatz gesperrt",
+                          "Gesamtprüfung bestanden !",
+                          "Prüfung T1 abgeschlossen, keine Änderung mehr möglich.",
+                          "Prüfung T2 abgeschlossen, keine Änderung mehr möglich.",
+                          "ESCAPE-Personalnummer: 47_11 - Prüfungsnummer: 0815",
+                          "ESCAPE-Personalnummer: - Prüfungsnummer:",
+                          "Notiz zum Prüfling:",
+                          "Kurze Notiz",
+                          "Satz 2",
+                          "2 Datensätze"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(s))) << s;
     // Name order: Anton before Zora.
     EXPECT_LT(all.indexOf(QStringLiteral("Anton Alt")), all.indexOf(QStringLiteral("Zora Zeta")));
@@ -133,8 +144,11 @@ TEST_F(PListeTest, RankingKeepsRecordOrderForEqualTotals)
 {
     const struct {
         const char *name, *pp, *ppg;
-    } rows[] = {{"Erster", "20", "41,5"}, {"Zweiter", "30", "61,99"}, {"Dritter", "21,5", "40"},
-                {"Vierter", "", ""},      {"Fuenfter", "30", "62"}};
+    } rows[] = {{"Erster", "20", "41,5"},
+                {"Zweiter", "30", "61,99"},
+                {"Dritter", "21,5", "40"},
+                {"Vierter", "", ""},
+                {"Fuenfter", "30", "62"}};
     for (const auto& r : rows) {
         Fields f = teil1(QLatin1String(r.name), QStringLiteral("1"));
         f["PP"] = QLatin1String(r.pp);
