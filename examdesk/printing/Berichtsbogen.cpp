@@ -11,6 +11,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Prueflingsliste.h"
@@ -57,9 +58,30 @@ QStringList gruppenNamen(bool teil2)
 }
 } // namespace
 
-std::optional<QList<int>> berichtKandidaten(const QString& period, bool teil2)
+std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& period, bool teil2)
 {
-    return kandidatenDesZeitraums(period, teil2, settings().Beruf, true);
+    const QString beruf = settings().Beruf.trimmed();
+    QStringList berufe; // the trade area of every record taken, in order
+    const auto found = kandidatenDesZeitraums(
+        period, teil2, beruf.isEmpty() ? QString() : beruf, true, [&](tables::Db& db) {
+            berufe << db.str(QStringLiteral("BERUF")).trimmed();
+            return true;
+        });
+    if (!found)
+        return std::nullopt;
+    Berichtsauswahl out{*found, static_cast<int>(found->size())};
+    if (beruf.isEmpty())
+        for (int i = 0; i < berufe.size(); ++i)
+            if (!berufe[i].isEmpty()) {
+                ui::information(owner, QStringLiteral("Fehler"),
+                                QStringLiteral("Der Ausbildungsberuf der Prüflinge passt nicht zum "
+                                               "gewählten Fachbereich !\r\nBitte ändern Sie den "
+                                               "Fachbereich in den Systemeinstellungen."));
+                out.liste = found->mid(0, i);
+                out.anzahl = i + 1;
+                break;
+            }
+    return out;
 }
 
 QString formularDatei(const QString& name)

@@ -43,8 +43,14 @@ struct Auswertung {
 };
 
 // HOLEDATEN of the report window: the candidates of the period and part in the trade area whose
-// part is not locked, in examination-number order; nullopt when the table cannot be opened.
-std::optional<QList<int>> berichtKandidaten(const QString& period, bool teil2);
+// part is not locked, in examination-number order, and their count; nullopt when the table
+// cannot be opened. Without an installation trade area the walk stops at the first candidate
+// that has one (the count includes it, the list does not) and says so in a box.
+struct Berichtsauswahl {
+    QList<int> liste;
+    int anzahl = 0;
+};
+std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& period, bool teil2);
 
 // HOLERESULT: grades the candidates, corrects disagreeing stored group grades under the record
 // lock, and fills rows and distribution. A regulation without a group definition makes its

@@ -91,7 +91,8 @@ std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool tei
                           tables::indexExtension();
     QList<int> out;
     auto nimm = [&] {
-        if (db.deleted() || db.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
+        if (db.deleted() ||
+            (!beruf.isNull() && db.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed()))
             return;
         if ((ohneErsetzte && db.log(zuFeld)) || (auch && !auch(db)))
             return;

@@ -60,7 +60,8 @@ void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
 // `ohneErsetzte`, records whose part was superseded by a repeat (ZU1 / ZU2) are passed over;
 // records marked as deleted never. nullopt when the candidate table cannot be opened (the user
 // has been told). Without the index file the table is walked in record order.
-// `auch`, when given, is a further test on the current record.
+// A null `beruf` takes records of every trade area. `auch`, when given, is a further test on the
+// current record.
 std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
                                                  const QString& beruf, bool ohneErsetzte = true,
                                                  const std::function<bool(tables::Db&)>& auch = {});

@@ -63,11 +63,11 @@ bool STAT_WND::SETUP()
 
 void STAT_WND::HOLEDATEN()
 {
-    const std::optional<QList<int>> found = berichtKandidaten(zeitraum(), ui_->CHK4->isChecked());
+    const auto found = berichtKandidaten(this, zeitraum(), ui_->CHK4->isChecked());
     if (!found)
         return;
-    liste_ = *found;
-    ui_->TXT1->setText(QString::number(liste_.size()));
+    liste_ = found->liste;
+    ui_->TXT1->setText(QString::number(found->anzahl));
     ui_->PSHDRUCK->setEnabled(!liste_.isEmpty());
 }
 

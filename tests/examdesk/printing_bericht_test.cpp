@@ -70,10 +70,10 @@ TEST_F(BerichtTest, Part1GradesCorrectionsAndDistribution)
     gesperrt["ZU1"] = "T";
     kandidat(gesperrt);
 
-    const auto liste = edk::printing::berichtKandidaten(QStringLiteral("2024SO"), false);
-    ASSERT_TRUE(liste);
-    ASSERT_EQ(liste->size(), 8) << "the locked part is not selected";
-    const auto a = HOLERESULT(nullptr, *liste, QStringLiteral("2024SO"), false);
+    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), false);
+    ASSERT_TRUE(auswahl);
+    ASSERT_EQ(auswahl->liste.size(), 8) << "the locked part is not selected";
+    const auto a = HOLERESULT(nullptr, auswahl->liste, QStringLiteral("2024SO"), false);
     EXPECT_EQ(a.spiegel.gesamt, (std::array<int, 7>{1, 1, 1, 1, 1, 1, 1}))
         << "a stored total of 0 is counted nowhere";
     EXPECT_EQ(a.spiegel.gruppen[4], (std::array<int, 7>{0, 7, 0, 0, 0, 1, 0}));
@@ -114,9 +114,9 @@ TEST_F(BerichtTest, Part2StatusesExemptionAndMissingRegulation)
         alt["VERSION"] = "VO1999";
         kandidat(alt);
     }
-    const auto liste = edk::printing::berichtKandidaten(QStringLiteral("2024SO"), true);
-    ASSERT_TRUE(liste);
-    const auto a = HOLERESULT(nullptr, *liste, QStringLiteral("2024SO"), true);
+    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), true);
+    ASSERT_TRUE(auswahl);
+    const auto a = HOLERESULT(nullptr, auswahl->liste, QStringLiteral("2024SO"), true);
     ASSERT_EQ(a.zeilen.size(), 6u);
     QStringList status;
     for (const auto& z : a.zeilen)
@@ -195,4 +195,21 @@ TEST_F(BerichtTest, PrintedReportWithOverviewFormsTextsAndDisplayNull)
         for (const pdfprobe::Box& b : l.words)
             EXPECT_LE(b.yMax, kTop + 2680 + 6) << b.text.toStdString();
     }
+}
+
+TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandidateWithOne)
+{
+    Fields ohne = teil1(QStringLiteral("Ohne"), QStringLiteral("1"));
+    ohne["BERUF"] = "";
+    kandidat(ohne);
+    kandidat(teil1(QStringLiteral("Mit"), QStringLiteral("2")));
+    kandidat(teil1(QStringLiteral("Auch"), QStringLiteral("3")));
+    indizieren();
+    edk::settings().Beruf = QString();
+    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), false);
+    ASSERT_TRUE(auswahl);
+    EXPECT_EQ(auswahl->liste, QList<int>{1});
+    EXPECT_EQ(auswahl->anzahl, 2);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("passt nicht zum gewählten Fachbereich")));
 }
