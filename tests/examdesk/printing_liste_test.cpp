@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace printingtest;
 using edk::printing::DRUCK_WND;
@@ -157,16 +158,19 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     c["G2_G"] = gruppe({}, QStringLiteral("FF"), QStringLiteral("12"), QStringLiteral("54"));
     c["GGW_G"] = QString(42, ' ') + QStringLiteral("   60,0   50,0   70,0");
     const int rc = kandidat(c);
+    Fields d = teil2(QStringLiteral("Dora Delta"), QStringLiteral("4"), 20);
+    d["OK"] = "F";
+    const int rd = kandidat(d);
     const QString pdf = root.file(QStringLiteral("t2.pdf"));
     Listenauftrag job;
     job.zeitraum = QStringLiteral("2024SO");
     job.teil2 = true;
-    job.liste = {ra, rb, rc};
+    job.liste = {ra, rb, rc, rd};
     job.kopfJedeSeite = false;
     const auto res = drucke(job, pdf);
-    EXPECT_EQ(res.gedruckt, 3);
+    EXPECT_EQ(res.gedruckt, 4);
     EXPECT_TRUE(
-        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("3 Berichte von 3 ausgegeben.")))
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("4 Berichte von 4 ausgegeben.")))
         << log().toStdString();
     const pdfprobe::Layout l = pdfprobe::read(pdf);
     ASSERT_TRUE(l.ok);
@@ -192,9 +196,10 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
                 << kopf.toStdString();
         }
     }
-    EXPECT_EQ(fullHeads, 3);
+    EXPECT_EQ(fullHeads, 4);
     expectNothingBelowFooter(l);
-    EXPECT_EQ(all.count(QStringLiteral("Fachgespräch")), 3);
+    EXPECT_EQ(all.count(QStringLiteral("Fachgespräch")), 4);
+    EXPECT_TRUE(all.contains(QStringLiteral("Die Prüfung ist nicht bestanden ! Begründung:")));
     EXPECT_TRUE(
         all.contains(QStringLiteral("obwohl Gesamtnote 4 ist die Prüfung nicht bestanden")));
     EXPECT_EQ(all.count(QStringLiteral("obwohl Gesamtnote")), 1);
@@ -329,9 +334,12 @@ TEST_F(ListeTest, RunCases)
         if (c.candidates > 1)
             w.findChild<QRadioButton*>("RDB2")->setChecked(true);
         w.findChild<QLineEdit*>("SLE1")->setText(c.filter);
+        // The user presses Esc while the run is at that entry: it only asks the run to stop.
         w.nachEreignissen = [&](int i) {
-            if (i == c.cancelAt)
-                edk::ABBRUCH_ANGEFORDERT = true;
+            if (i == c.cancelAt) {
+                QTest::keyClick(&w, Qt::Key_Escape);
+                EXPECT_EQ(w.result(), 0) << "the dialog stays under the run";
+            }
         };
         w.PSHDRUCK();
         if (holder) {
