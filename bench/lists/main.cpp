@@ -1,4 +1,4 @@
-// Result lists at scale: a candidate table of 20,000 records of which 2,000 are part-2
+// Result lists at scale: a candidate table of 20,000 records of which 2,000 are Teil-2
 // candidates of 2024SO; their result list in group mode is written to PDF (each candidate starts
 // a page, so about 4,000 pages), then a run of 150 candidates end to end, then the CSV export of
 // the 2,000. Prints build time, PDF time, pages (pdfinfo), peak memory and the targets.

@@ -23,18 +23,18 @@ struct Prueflingszeile {
     QString pruefnummer;    // right-aligned in 5, then " W" for a repeater or two blanks
     std::vector<int> noten; // per group, 0 = none
     int gesamtnote = 0;     // 0 = none
-    QString status;         // part 2
+    QString status;         // Teil 2
     QString name;
-    QString punkte;     // part 1: PP100 as stored; part 2: PP_G + PP
-    QString anrechnung; // part 1: credited points, 6 characters with 2 decimals
+    QString punkte;     // Teil 1: PP100 as stored; Teil 2: PP_G + PP
+    QString anrechnung; // Teil 1: credited points, 6 characters with 2 decimals
 };
 
 // NOTENSPIEGEL: counters of grades 1-6 and "X" (index 6) for the whole examination and per group.
 struct Notenspiegel {
     std::array<int, 7> gesamt{};
     std::vector<std::array<int, 7>> gruppen;
-    int bestanden = 0; // part 2
-    int alleBis4 = 0;  // part 1: no group graded 5 or 6
+    int bestanden = 0; // Teil 2
+    int alleBis4 = 0;  // Teil 1: no group graded 5 or 6
 };
 
 struct Auswertung {

@@ -1,7 +1,7 @@
 // The CSV result export: the results of one period and part of the current trade area as a
 // semicolon-separated file "Ergebnis_<period>_Teil<n>_<yyyymmdd>_<hhmmss>_Torvex.CSV" in the temp
 // folder, Windows-1252, CR LF. Compact layout: a header line and one line per candidate (44
-// fields in part 1, 41 in part 2). Complex layout: per candidate a heading, the column names and
+// fields in Teil 1, 41 in Teil 2). Complex layout: per candidate a heading, the column names and
 // the whole result matrix, optionally framed with row and column numbers.
 //
 // Candidates are visited in record-number order. Fields are written as they stand, except that

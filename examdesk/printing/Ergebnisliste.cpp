@@ -184,9 +184,7 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     auto feld = [&](const char* name) {
         return record ? record->text(QLatin1String(name)) : QString();
     };
-    auto feld2 = [&](const char* part1, const char* part2) {
-        return feld(a_.teil2 ? part2 : part1);
-    };
+    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
         doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(DRUCK_SCHRIFTHOEHE), 1, s);
     };

@@ -1,11 +1,11 @@
 // The result list ("Ergebnis-Liste") of one examination period and part: the candidates of the
 // period collected from the candidate table, and the print run that builds one print document
 // "GP" with, per candidate, the page head, one block per group or examination area and the
-// summary with grades and (part 2) the pass/fail verdict.
+// summary with grades and (Teil 2) the pass/fail verdict.
 //
 // The run is a plain class, driven by the print dialog (Window_DRUCK) and by tests. It reads the
 // candidate table through the grading's table interface and recomputes every value from the
-// packed points and the period's group definition; the only write is the part-1 tail of G5_G
+// packed points and the period's group definition; the only write is the Teil-1 tail of G5_G
 // (weight, credited points and percentage), done read-modify-write under the record lock.
 //
 // Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
@@ -56,7 +56,7 @@ QString teilText(bool teil2);
 void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
 
 // HOLEDATEN: record numbers of the candidates of the period and part in the trade area, in the
-// order of the index INNR (part 1) or INNRG2 (part 2); records of another trade area and, with
+// order of the index INNR (Teil 1) or INNRG2 (Teil 2); records of another trade area and, with
 // `ohneErsetzte`, records whose part was superseded by a repeat (ZU1 / ZU2) are passed over;
 // records marked as deleted never. nullopt when the candidate table cannot be opened (the user
 // has been told). Without the index file the table is walked in record order.

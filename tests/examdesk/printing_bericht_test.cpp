@@ -30,7 +30,7 @@ QString mitErgebnis(const QString& g, double punkte, double maximum, char note)
 class BerichtTest : public PrintingTest
 {
   protected:
-    // A part-1 candidate: all groups complete at `punkte` of 300 with the stored grade `note`.
+    // A Teil-1 candidate: all groups complete at `punkte` of 300 with the stored grade `note`.
     int teil1Kandidat(const char* name, const char* pp100, double pts = 250, char note = '2')
     {
         Fields f = teil1(QLatin1String(name), QStringLiteral("1"));
@@ -43,7 +43,7 @@ class BerichtTest : public PrintingTest
 
 } // namespace
 
-TEST_F(BerichtTest, Part1GradesCorrectionsAndDistribution)
+TEST_F(BerichtTest, Teil1GradesCorrectionsAndDistribution)
 {
     teil1Kandidat("Eins", "95");
     const int zwei = teil1Kandidat("Zwei", "85", 250, '5'); // stored grade disagrees
@@ -89,7 +89,7 @@ TEST_F(BerichtTest, Part1GradesCorrectionsAndDistribution)
     EXPECT_EQ(dbfread(0, "G1").mid(89, 1), "2");
 }
 
-TEST_F(BerichtTest, Part2StatusesExemptionAndMissingRegulation)
+TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
 {
     auto mitPunkten = [](Fields f) {
         for (int g = 1; g <= 4; ++g) {

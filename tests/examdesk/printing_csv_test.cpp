@@ -53,7 +53,7 @@ class CsvTest : public PrintingTest
 
 } // namespace
 
-TEST_F(CsvTest, CompactPart1InRecordOrderWithSafeTextFields)
+TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
 {
     edk::settings().WichtungT1 = 25;
     // Record order: the second examination number first; a deleted and a foreign record between.
@@ -108,7 +108,7 @@ TEST_F(CsvTest, CompactPart1InRecordOrderWithSafeTextFields)
                                "777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
 }
 
-TEST_F(CsvTest, CompactPart2HeadersFollowTheWeights)
+TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
 {
     edk::settings().WichtungT2 = 75;
     edk::settings().WichtungT1 = 25;

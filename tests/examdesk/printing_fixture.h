@@ -119,9 +119,9 @@ class PrintingTest : public ::testing::Test
         registry::setLocations(QString(), QString());
     }
 
-    // The weighting table of 2024SO: part 1 five groups of two sub-areas (20 40 20 10 10, talk
-    // phases 10 and 10), part 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`.
-    // `subs1` sub-areas per part-1 group (weights 20 each when five).
+    // The weighting table of 2024SO: Teil 1 five groups of two sub-areas (20 40 20 10 10, talk
+    // phases 10 and 10), Teil 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`.
+    // `subs1` sub-areas per Teil-1 group (weights 20 each when five).
     void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2)
     {
         const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
@@ -152,7 +152,7 @@ class PrintingTest : public ::testing::Test
             for (int g = 1; g <= p.titles.size(); ++g) {
                 db->putStr(QStringLiteral("GT%1").arg(g), p.titles[g - 1]);
                 db->putStr(QStringLiteral("GW%1").arg(g), p.weights[g - 1]);
-                // Part-2 areas 2 to 4 have one sub-area, everything else two.
+                // Teil-2 areas 2 to 4 have one sub-area, everything else two.
                 const bool teil1 = QLatin1String(p.teil) == QLatin1String("1");
                 const int subs = teil1 ? subs1 : g > 1 ? 1 : 2;
                 for (int k = 1; k <= subs; ++k) {
@@ -187,7 +187,7 @@ class PrintingTest : public ::testing::Test
         return rec;
     }
 
-    // A part-1 candidate with all five groups captured; flags per group.
+    // A Teil-1 candidate with all five groups captured; flags per group.
     Fields teil1(const QString& name, const QString& pnr,
                  const QStringList& flags = {"FF", "FF", "FF", "FF", "FF"})
     {
@@ -204,7 +204,7 @@ class PrintingTest : public ::testing::Test
         return f;
     }
 
-    // A part-2 candidate: Kundenauftrag with Fachgespräch, areas 2 and 3, WiSo (or exempt).
+    // A Teil-2 candidate: Kundenauftrag with Fachgespräch, areas 2 and 3, WiSo (or exempt).
     Fields teil2(const QString& name, const QString& pnr, int ka = 70, bool wiso = false)
     {
         Fields f{{"NAME", name},   {"AVNR", "4711"},      {"JAHR_G", "2024SO"}, {"PNR_G", pnr},

@@ -1,5 +1,5 @@
 // The routing slip: the page head, one block per group (rows n + 1, n + 4, n + 3 with the shaded
-// oral row of part 2), a new page with the head before a block that does not fit, and the
+// oral row of Teil 2), a new page with the head before a block that does not fit, and the
 // window's trade-area box that every way out puts back.
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "printing_fixture.h"
@@ -62,7 +62,7 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
     EXPECT_FALSE(l.pageText(1).contains(QStringLiteral("mündl.")));
 }
 
-TEST_F(LaufzettelTest, Part2AreasCarryTheShadedOralRow)
+TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 {
     DRUCKLZ_WND w(nullptr);
     ASSERT_TRUE(w.SETUP());

@@ -1,6 +1,6 @@
 // The result list: the candidates collected by the dialog, the print run through the print
 // dialog into a PDF read back with pdftotext (texts and positions), the run's notices, output and
-// dialog state, and the part-1 tail of G5_G read back with dbfread.
+// dialog state, and the Teil-1 tail of G5_G read back with dbfread.
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Window_DRUCK.h"
@@ -75,7 +75,7 @@ class ListeTest : public PrintingTest
 
 } // namespace
 
-TEST_F(ListeTest, Part1SingleCandidateHeadFlagsFooterAndWriteBack)
+TEST_F(ListeTest, Teil1SingleCandidateHeadFlagsFooterAndWriteBack)
 {
     const int rec = kandidat(teil1(QStringLiteral("Erika Muster"), QStringLiteral("17"),
                                    {"FF", "TF", "FT", "TT", "FF"}));
@@ -142,12 +142,12 @@ TEST_F(ListeTest, Part1SingleCandidateHeadFlagsFooterAndWriteBack)
     EXPECT_TRUE(all.contains(QStringLiteral("Punkte bei 30,0 %")));
     EXPECT_FALSE(all.contains(QStringLiteral("Gesamt-Note")));
 
-    // The part-1 tail: weight in 66-68, PP right-aligned in 69-75, a blank, the percentage.
+    // The Teil-1 tail: weight in 66-68, PP right-aligned in 69-75, a blank, the percentage.
     const QString g5 = dbfread(rec - 1, "G5_G");
     EXPECT_EQ(g5.mid(65), QStringLiteral(" 30     24 79,11")) << g5.toStdString();
 }
 
-TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
+TEST_F(ListeTest, Teil2GroupModeShortHeadsExemptTakenOverAndVerdicts)
 {
     Fields a = teil2(QStringLiteral("Anna Alpha"), QStringLiteral("1"));
     a["OK"] = "F";
@@ -209,7 +209,7 @@ TEST_F(ListeTest, Part2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     EXPECT_TRUE(all.contains(QStringLiteral("Die Prüfung ist bestanden !")));
     EXPECT_TRUE(all.contains(QStringLiteral("36 % Kundenauftrag")));
     EXPECT_TRUE(all.contains(QStringLiteral("Summe Block 2")));
-    EXPECT_EQ(dbfread(ra - 1, "G5_G"), "") << "part 2 never writes G5_G";
+    EXPECT_EQ(dbfread(ra - 1, "G5_G"), "") << "Teil 2 never writes G5_G";
 }
 
 TEST_F(ListeTest, SummaryOnlyStartsTheSummaryTwoRowsPerGroupBelowTheHead)
@@ -233,7 +233,7 @@ TEST_F(ListeTest, SummaryOnlyStartsTheSummaryTwoRowsPerGroupBelowTheHead)
 
 TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
 {
-    // {name, examination number, field, value}: counted are A and D (ZU2 is part 2's mark).
+    // {name, examination number, field, value}: counted are A and D (ZU2 is Teil 2's mark).
     const struct {
         const char *name, *pnr, *field, *value;
     } rows[] = {{"A", "2", "", ""},     {"B", "1", "BERUF", "2"}, {"C", "3", "ZU1", "T"},
