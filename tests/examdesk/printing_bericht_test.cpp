@@ -213,3 +213,19 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("passt nicht zum gewählten Fachbereich")));
 }
+
+TEST_F(BerichtTest, WithoutTheRightTheReportNeitherPrintsNorCorrects)
+{
+    const int rec = teil1Kandidat("Zwei", "85", 250, '5');
+    const QString saved = edk::RECHTESTRING;
+    edk::RECHTESTRING = QStringLiteral("NJNN"); // capture only
+    STAT_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    const QString pdf = root.file(QStringLiteral("ohne.pdf"));
+    druckInDatei(pdf);
+    w.PSHDRUCK();
+    edk::RECHTESTRING = saved;
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(dbfread(rec - 1, "G1").mid(89, 1), "5");
+}
