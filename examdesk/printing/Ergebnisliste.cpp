@@ -379,13 +379,17 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
                                : QString();
                 if (!erreichbar || wert(pp) <= 0) {
-                    // A deleted record cannot be reached: its fields read empty.
+                    // A deleted record cannot be reached: the table may still stand on another
+                    // record, so its fields are not read.
+                    auto feld = [&](const QString& f) {
+                        return erreichbar ? t->text(f).trimmed() : QString();
+                    };
                     ui::information(
                         owner_, QStringLiteral("Hinweis"),
                         QStringList{
                             QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
-                            t->text(QStringLiteral("NAME")).trimmed(),
-                            QStringLiteral("AVNR. >") + t->text(QStringLiteral("AVNR")).trimmed(),
+                            feld(QStringLiteral("NAME")),
+                            QStringLiteral("AVNR. >") + feld(QStringLiteral("AVNR")),
                             QStringLiteral("Satz >") + QString::number(rec),
                             QStringLiteral("kann nicht gedruckt werden !"),
                             QStringLiteral("Mögliche Ursachen:"),

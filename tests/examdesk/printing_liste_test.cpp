@@ -282,7 +282,7 @@ TEST_F(ListeTest, RunCases)
         QString fg;         // Fachgespräch weight of the period
         int candidates;     // 1: single mode, else group mode over that many
         QString filter;     // SLE1
-        QString pp;         // points of the chosen part
+        QString pp;         // points of the chosen part; "*": the record is deleted
         int cancelAt;       // list entry at which the user cancels (0: never)
         bool lockHeld;      // another workstation holds the record
         const char* notice; // caption|text part of the box expected (empty: no box)
@@ -303,6 +303,7 @@ TEST_F(ListeTest, RunCases)
         {"cancel", false, "20", 2, "", "24", 2, false, "Abbruch|Druckvorgang abgebrochen", false,
          true},
         {"lock refused", false, "20", 1, "", "24", 0, true, "Satz-Verriegelung|", true, true},
+        {"deleted", false, "20", 1, "", "*", 0, false, "Hinweis|Satz >1", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +314,10 @@ TEST_F(ListeTest, RunCases)
         for (int i = 1; i <= c.candidates; ++i) {
             Fields f = c.teil2 ? teil2(QStringLiteral("Kandidat %1").arg(i), QString::number(i))
                                : teil1(QStringLiteral("Kandidat %1").arg(i), QString::number(i));
-            f[c.teil2 ? "PP_G" : "PP"] = c.pp;
+            if (c.pp == QLatin1String("*"))
+                f["*"] = QString();
+            else
+                f[c.teil2 ? "PP_G" : "PP"] = c.pp;
             f[c.teil2 ? "PGRP_G" : "PGRP"] = QString::number(6 + i);
             recs << kandidat(f);
         }
