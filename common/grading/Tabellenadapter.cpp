@@ -83,17 +83,10 @@ int DbTabelle::recno() const
     return static_cast<int>(db_->recno());
 }
 
-bool DbTabelle::write(const QString& field, const QString& value)
+bool DbTabelle::put(const tables::StructField& f, const QString& field, const QString& value)
 {
-    const tables::StructField* f = fieldInfo(structure_, field);
-    const uint32_t rec = db_->recno();
-    if (!f || rec < 1 || rec > db_->recordCount())
-        return false;
-    // The record lock re-reads the record, so the write starts from what is stored now.
-    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
-        return false;
     bool ok = false;
-    switch (f->type) {
+    switch (f.type) {
     case 'L':
         ok = db_->putLog(field, value.trimmed().toUpper() == QLatin1String("T"));
         break;
@@ -106,13 +99,32 @@ bool DbTabelle::write(const QString& field, const QString& value)
                          value.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
         break;
     default:
-        ok = db_->putStr(field, fitField(value, f->type, f->length));
+        ok = db_->putStr(field, fitField(value, f.type, f.length));
         break;
     }
-    ok = ok && db_->flush();
+    return ok && db_->flush();
+}
+
+bool DbTabelle::write(const QString& field, const QString& value)
+{
+    return modify(field, [&value](const Satz&) { return std::optional<QString>(value); });
+}
+
+bool DbTabelle::modify(const QString& field,
+                       const std::function<std::optional<QString>(const Satz& current)>& change)
+{
+    const tables::StructField* f = fieldInfo(structure_, field);
+    const uint32_t rec = db_->recno();
+    if (!f || rec < 1 || rec > db_->recordCount())
+        return false;
+    // The record lock re-reads the record, so the new value is computed from what is stored now.
+    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
+        return false;
+    const std::optional<QString> value = change(*this);
+    const bool ok = value && put(*f, field, *value);
     const QString why = db_->lastError();
     db_->unlockAll();
-    if (!ok)
+    if (value && !ok)
         ui::error(owner_, QStringLiteral("Satz-Speicherung"),
                   QStringLiteral("Das Feld ") + field +
                       QStringLiteral(" konnte nicht gespeichert werden !") +

@@ -37,10 +37,16 @@ class DbTabelle : public Tabelle
     bool goTo(int recno) override;
     int recno() const override;
     bool write(const QString& field, const QString& value) override;
+    bool modify(const QString& field,
+                const std::function<std::optional<QString>(const Satz& current)>& change) override;
 
     tables::Db& db() { return *db_; }
 
   private:
+    // Puts the value into the field of the current record and flushes; the caller holds the
+    // lock.
+    bool put(const tables::StructField& f, const QString& field, const QString& value);
+
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
     std::vector<tables::StructField> structure_;

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,16 @@ public:
     // its retries and question), re-reads the record, writes the field and releases the lock.
     // Logical fields take "T" or "F". False when nothing was written; the user has been told.
     virtual bool write(const QString& field, const QString& value) = 0;
+    // Read-modify-write of one field of the current record: under the record lock the record is
+    // re-read and `change` computes the new value from it as it is stored now; nullopt leaves
+    // the record untouched. False when the lock was refused or the write failed (the user has
+    // been told) or `change` declined. The default serves tables without locks (test doubles).
+    virtual bool modify(const QString& field,
+                        const std::function<std::optional<QString>(const Satz& current)>& change)
+    {
+        const std::optional<QString> value = change(*this);
+        return value && write(field, *value);
+    }
 };
 
 // Where grading finds its tables and files. Paths are relative to the data path, with "/".

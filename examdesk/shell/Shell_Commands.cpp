@@ -4,6 +4,10 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
+#include "examdesk/printing/Window_DRUCK_LZ.h"
+#include "examdesk/printing/Window_OUT_CSV.h"
+#include "examdesk/printing/Window_PLISTE.h"
+#include "examdesk/printing/Window_STATISTIK.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
@@ -39,17 +43,17 @@ const std::vector<CommandBinding>& commandBindings()
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
         {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
-        {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
+        {28780, "CSVEXPORT", [](S& s) { printing::CSVEXPORT(&s, s.environment().rights()); }, nullptr},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
         {28783, "BUEOUT", nullptr, "xhandwerk: BUE_WND"},
-        {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
+        {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
-        {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
+        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
         {28788, "DRUCKTABELLE",
          [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); }, nullptr},
-        {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
-        {28791, "PLISTE", nullptr, "printing: PLISTE_WND"},
+        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); }, nullptr},
+        {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},

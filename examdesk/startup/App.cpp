@@ -15,6 +15,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "examdesk/printing/Window_DRUCK.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Shell_Services.h"
@@ -154,6 +155,9 @@ void APP::START()
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
+    shell_->setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
+        printing::DRUCKEN(owner, recno, period, part2);
+    });
     xbase::Table::setHideDeletedDefault(true);
     shell::installShellServices(*shell_);
 

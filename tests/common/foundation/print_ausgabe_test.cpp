@@ -3,7 +3,7 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
 

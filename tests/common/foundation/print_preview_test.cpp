@@ -5,7 +5,7 @@
 #include "common/foundation/print/PrintShell.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "platform/printkit/preview.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"

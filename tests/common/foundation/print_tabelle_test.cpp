@@ -3,7 +3,7 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "platform/printkit/kit.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <gtest/gtest.h>

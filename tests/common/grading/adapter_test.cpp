@@ -166,3 +166,28 @@ TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
     EXPECT_FALSE(db.open(QStringLiteral("2099SO/99SO_WICHTUNG")));
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden !")));
 }
+
+TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
+{
+    edk::Tabellenadapter db;
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    ASSERT_TRUE(t && t->goTo(2));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Planung");
+    // Another workstation changes the record after it was read here.
+    {
+        std::unique_ptr<tables::Db> other = tables::engine().open(file, tables::Share::Shared);
+        ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
+        other->putStr("GT1", "Planung neu");
+        other->flush();
+        other->unlockAll();
+        other->close();
+    }
+    EXPECT_TRUE(t->modify(QStringLiteral("GT1"), [](const edk::Satz& now) {
+        return std::optional<QString>(now.text(QStringLiteral("GT1")).trimmed() + "!");
+    }));
+    // A change that finds nothing to do writes nothing.
+    EXPECT_FALSE(t->modify(QStringLiteral("GT1"),
+                           [](const edk::Satz&) { return std::optional<QString>(); }));
+    t.reset();
+    EXPECT_EQ(dbfreadField(0, "GT1"), "Planung neu!");
+}

@@ -5,7 +5,7 @@
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Notentabelle.h"
 #include "platform/printkit/kit.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The kit's pages written to PDF and read back with poppler: texts, page count, positions in
 // tenths of a millimetre, lines and the bitmap as pixels, and failing file outputs.
 #include "platform/printkit/kit.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "support/temp_env.h"
 
 #include <QFile>

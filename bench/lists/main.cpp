@@ -1,0 +1,209 @@
+// Result lists at scale: a candidate table of 20,000 records of which 2,000 are Teil-2
+// candidates of 2024SO; their result list in group mode is written to PDF (each candidate starts
+// a page, so about 4,000 pages), then a run of 150 candidates end to end, then the CSV export of
+// the 2,000. Prints build time, PDF time, pages (pdfinfo), peak memory and the targets.
+//
+//   bench_lists [candidates] [records]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/printing/Ergebnis_CSV.h"
+#include "examdesk/printing/Ergebnisliste.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace
+{
+
+QString gruppe(int v, int n, const QString& flags, const QString& weight)
+{
+    QString s;
+    for (int i = 0; i < 21; ++i)
+        s += i < n ? QStringLiteral("%1").arg(v, 3) : QStringLiteral("   ");
+    s += flags;
+    return s.leftJustified(91) + weight.rightJustified(8);
+}
+
+void wichtung(const QString& dp)
+{
+    const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+    QDir().mkpath(dp + QStringLiteral("2024SO"));
+    tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false);
+    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    const QStringList titles{"Kundenauftrag", "Systementwurf", "Funktionsanalyse", "WiSo"};
+    const QStringList weights{"36", "12", "12", "10"};
+    for (const char* teil : {"1", "2"}) {
+        db->appendBlank();
+        db->putStr("VO", "VO2021");
+        db->putStr("TEIL", teil);
+        db->putStr("KZ", "1");
+        db->putDate("DATUM", QDate(2024, 3, 1));
+        db->putStr("FG2", "20");
+        for (int g = 1; g <= 4; ++g) {
+            db->putStr(QStringLiteral("GT%1").arg(g), titles[g - 1]);
+            db->putStr(QStringLiteral("GW%1").arg(g), weights[g - 1]);
+            const int subs = g == 1 ? 5 : 3;
+            for (int k = 1; k <= subs; ++k) {
+                db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
+                db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
+                           QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
+                db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs));
+            }
+        }
+    }
+    db->close();
+}
+
+QList<int> pruefung(int candidates, int records)
+{
+    auto db = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                                    tables::Share::Exclusive);
+    QList<int> liste;
+    const int step = std::max(1, records / std::max(1, candidates));
+    for (int r = 1; r <= records; ++r) {
+        db->appendBlank();
+        const bool mine = (r - 1) % step == 0 && liste.size() < candidates;
+        db->putStr("NAME", QStringLiteral("Prüfling Nummer %1").arg(r));
+        db->putStr("AVNR", QString::number(100000 + r));
+        db->putStr("BERUF", "1");
+        db->putStr("JAHR_G", mine ? "2024SO" : "2022WI");
+        db->putStr("PNR_G", QString::number(r % 100000));
+        db->putStr("PGRP_G", "1");
+        db->putStr("PP", "18");
+        db->putStr("PP100", "60");
+        db->putStr("PP_G", "44");
+        db->putStr("VERSION", "VO2021");
+        db->putLog("OK", true);
+        const int v = 50 + r % 50;
+        db->putStr("G1_G", gruppe(v, 18, "TF", "36"));
+        db->putStr("G2_G", gruppe(v, 18, "TF", "12"));
+        db->putStr("G3_G", gruppe(v, 18, "TF", "12"));
+        db->putStr("G4_G", gruppe(v, 18, "TF", "10"));
+        if (mine)
+            liste << r;
+    }
+    db->close();
+    return liste;
+}
+
+int pages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct Lauf {
+    double buildMs = 0, totalMs = 0;
+    int pages = 0;
+};
+
+Lauf run(const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
+{
+    ui.dialogHandlers.push_back([pdf](QDialog& d) {
+        d.findChild<QRadioButton*>(QStringLiteral("toFile"))->setChecked(true);
+        d.findChild<QRadioButton*>(QStringLiteral("rangeAll"))->setChecked(true);
+        d.findChild<QLineEdit*>(QStringLiteral("fileName"))->setText(pdf);
+        d.accept();
+        return d.result();
+    });
+    edk::Tabellenadapter db;
+    edk::printing::Ergebnisliste list(nullptr, db);
+    QElapsedTimer t;
+    Lauf l;
+    // The last candidate is reached when the document holds all others; the rest is the output.
+    list.nachEreignissen = [&](int i) {
+        if (i == liste.size())
+            l.buildMs = double(t.nsecsElapsed()) / 1e6;
+    };
+    edk::printing::Listenauftrag a;
+    a.zeitraum = QStringLiteral("2024SO");
+    a.teil2 = true;
+    a.liste = liste;
+    a.druckdatum = QDate(2024, 7, 1);
+    t.start();
+    list.DRUCKLISTE(a);
+    l.totalMs = double(t.nsecsElapsed()) / 1e6;
+    l.pages = pages(pdf);
+    return l;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int candidates = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
+    const int records = argc > 2 ? std::max(candidates, atoi(argv[2])) : 20000;
+    QTemporaryDir tmp;
+    const QString dp = tmp.filePath(QStringLiteral("DATEN/"));
+    QDir().mkpath(dp);
+    tables::setDataPath(dp);
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::WARNGRDAT_AKTIV = false;
+    edk::TEMPPFAD = tmp.path() + QLatin1Char('/');
+    edk::settings().Beruf = QStringLiteral("1");
+    for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
+        tables::BERUFSLISTE << b.beruf;
+    ui::ScriptedUi ui;
+    ui::install(&ui);
+
+    wichtung(dp);
+    tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                            tables::DBSTRUC_PRUEFUNG(), true);
+    QElapsedTimer fill;
+    fill.start();
+    const QList<int> liste = pruefung(candidates, records);
+    std::printf("table: %d records, %lld candidates of 2024SO (filled in %.1f s)\n", records,
+                static_cast<long long>(liste.size()), fill.elapsed() / 1000.0);
+
+    const Lauf big = run(liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
+    const double pdfMs = big.totalMs - big.buildMs;
+    std::printf(
+        "%lld candidates: build %.2f s (target < 10 s), PDF %.2f s for %d pages = %.2f ms a "
+        "page (target < 10 ms)\n",
+        static_cast<long long>(liste.size()), big.buildMs / 1000, pdfMs / 1000, big.pages,
+        big.pages > 0 ? pdfMs / big.pages : 0.0);
+
+    const Lauf small = run(liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
+    std::printf("150 candidates end to end: %.2f s for %d pages (target < 4 s; compare "
+                "bench_printkit 300)\n",
+                small.totalMs / 1000, small.pages);
+
+    edk::Tabellenadapter db;
+    edk::printing::CsvAuftrag c;
+    c.zeitraum = QStringLiteral("2024SO");
+    c.teil2 = true;
+    QElapsedTimer csv;
+    csv.start();
+    const auto res = edk::printing::ERGEBNISEXPORT(nullptr, db, c);
+    std::printf("CSV export of %d candidates: %.2f s (target < 2 s)\n", res.anzahl,
+                csv.elapsed() / 1000.0);
+
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("peak memory: %.0f MB\n", u.ru_maxrss / 1024.0);
+    ui::install(nullptr);
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The examination report ("Berichtsbogen") of one period and part: every selected candidate is
+// graded anew from the stored group records (a stored group grade that disagrees with its points
+// is corrected in the table), giving one overview row per candidate and the grade distribution
+// per group and for the whole examination; the print puts the optional overview and the report
+// page into the document "GPStatistik_T1"/"_T2".
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace edk::printing
+{
+
+// PRUEFLINGSZEILE: one candidate of the overview.
+struct Prueflingszeile {
+    QString pruefnummer;    // right-aligned in 5, then " W" for a repeater or two blanks
+    std::vector<int> noten; // per group, 0 = none
+    int gesamtnote = 0;     // 0 = none
+    QString status;         // Teil 2
+    QString name;
+    QString punkte;     // Teil 1: PP100 as stored; Teil 2: PP_G + PP
+    QString anrechnung; // Teil 1: credited points, 6 characters with 2 decimals
+};
+
+// NOTENSPIEGEL: counters of grades 1-6 and "X" (index 6) for the whole examination and per group.
+struct Notenspiegel {
+    std::array<int, 7> gesamt{};
+    std::vector<std::array<int, 7>> gruppen;
+    int bestanden = 0; // Teil 2
+    int alleBis4 = 0;  // Teil 1: no group graded 5 or 6
+};
+
+struct Auswertung {
+    std::vector<Prueflingszeile> zeilen;
+    Notenspiegel spiegel;
+};
+
+// HOLEDATEN of the report window: the candidates of the period and part in the trade area whose
+// part is not locked, in examination-number order, and their count; nullopt when the table
+// cannot be opened. Without an installation trade area the walk stops at the first candidate
+// that has one (the count includes it, the list does not) and says so in a box.
+struct Berichtsauswahl {
+    QList<int> liste;
+    int anzahl = 0;
+};
+std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& period, bool teil2);
+
+// HOLERESULT: grades the candidates, corrects disagreeing stored group grades under the record
+// lock, and fills rows and distribution. A regulation without a group definition makes its
+// candidates incomplete ("nicht kpl. erfasst"); the user is told once per regulation.
+Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& period, bool teil2);
+
+struct BerichtAuftrag {
+    QString zeitraum;
+    bool teil2 = false;
+    bool uebersicht = false; // CHK5
+    QDate druckdatum;        // DTP2
+    int anzahl = 0;          // the count the window shows
+    QList<int> liste;
+};
+
+struct BerichtErgebnis {
+    bool geprueft = false; // the weighting check passed (else the window stays open)
+    bool ausgegeben = false;
+    bool fehler = false;
+    int seiten = 0;
+};
+
+// PSHDRUCK of the report window.
+BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& auftrag);
+
+// The file `name` of the data path's forms folder, folder and file name matched without regard
+// to case; empty when there is none.
+QString formularDatei(const QString& name);
+
+} // namespace edk::printing

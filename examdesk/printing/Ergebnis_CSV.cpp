@@ -1,0 +1,231 @@
+#include "examdesk/printing/Ergebnis_CSV.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/grading/Tabellenzugang.h"
+#include "common/grading/Zahl.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QVariantList>
+#include <map>
+
+namespace edk::printing
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Quotes a field that would otherwise break the line into other columns or lines.
+QString quoted(const QString& v)
+{
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) &&
+        !v.contains(QLatin1Char('\r')) && !v.contains(QLatin1Char('\n')))
+        return v;
+    QString s = v;
+    s.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString formelSicher(const QString& v)
+{
+    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()))
+        return QLatin1Char('\'') + v;
+    return v;
+}
+
+bool blank(const QString& cell)
+{
+    return cell.trimmed().isEmpty();
+}
+
+// A value taken from one cell keeps the cell's text; a blank cell gives 0.
+QString zelle(const QString& cell)
+{
+    return blank(cell) ? QStringLiteral("0") : cell.trimmed();
+}
+
+QString quotient(double v)
+{
+    return formatFixed(v, 2);
+}
+
+} // namespace
+
+QString csvDateiname(const QString& period, bool teil2, const QDateTime& now)
+{
+    return QStringLiteral("Ergebnis_") + period + QStringLiteral("_Teil") +
+           (teil2 ? QStringLiteral("2") : QStringLiteral("1")) + QLatin1Char('_') +
+           now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+           now.toString(QStringLiteral("HHmmss")) + QStringLiteral("_Torvex.CSV");
+}
+
+QString csvText(const QString& value)
+{
+    return quoted(formelSicher(value));
+}
+
+QString csvKopf(bool teil2, const GradingSettings& gs)
+{
+    QStringList n{QStringLiteral("AVNR"), QStringLiteral("NAME"), QStringLiteral("JAHR"),
+                  QStringLiteral("PGRP"), QStringLiteral("PNR")};
+    const int groups = teil2 ? 4 : 5;
+    for (int g = 1; g <= groups; ++g)
+        for (const char* s : {"P1", "P2", "P3", "SU_300", "PROZ", "NO", "WICHT"})
+            n << QStringLiteral("G%1_").arg(g) + QLatin1String(s);
+    const QString t1 = formatPlain(gs.wichtungT1);
+    const QString t2 = formatPlain(gs.wichtungT2);
+    if (teil2)
+        n << QStringLiteral("PR_SU_") + t2 << QStringLiteral("PR_PROZ") << QStringLiteral("PR_NOTE")
+          << QStringLiteral("GP2_RES_") + t2 << QStringLiteral("T1_PU_") + t1
+          << QStringLiteral("GG_PROZ") << QStringLiteral("GG_NOTE") << QStringLiteral("BESTANDEN");
+    else
+        n << QStringLiteral("PR_SU_300") << QStringLiteral("PR_PROZ") << QStringLiteral("PR_NOTE")
+          << QStringLiteral("GP1_RES_") + t1;
+    for (QString& s : n)
+        s = QLatin1Char('"') + s + QLatin1Char('"');
+    return n.join(QLatin1Char(';')) + kCrLf;
+}
+
+QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
+{
+    QStringList f;
+    f << csvText(QChar(0x2019) + rec.text(QStringLiteral("AVNR")).trimmed());
+    f << csvText(rec.text(QStringLiteral("NAME")).trimmed());
+    f << quoted(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
+    f << quoted(rec.text(teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP")));
+    f << quoted(rec.text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")));
+    auto v = [&m](int r, int c) { return toDouble(m(r, c)); };
+    const int groups = teil2 ? 4 : 5;
+    for (int g = 1; g <= groups; ++g) {
+        const int t = 2 * g - 1, c = 2 * g;
+        const int res = teil2 && g == 1 ? 10 : c;
+        const double fak = v(t, 6) + v(c, 6);
+        for (int k = 2; k <= 4; ++k)
+            f << quotient(divOrZero(v(t, k) * v(t, 6) + v(c, k) * v(c, 6), fak));
+        if (teil2 && g == 1)
+            f << zelle(m(10, 7));
+        else if (teil2 && blank(m(c, 5)))
+            f << zelle(m(t, 5));
+        else
+            f << quotient(divOrZero(v(t, 7) + v(c, 7), fak));
+        f << zelle(m(res, 12)) << zelle(m(res, 13)) << zelle(m(res, 16));
+    }
+    f << quoted(m(11, 10)) << quoted(m(11, 12)) << quoted(m(11, 13)) << quoted(m(11, 3));
+    if (teil2)
+        f << quoted(m(12, 3)) << quoted(m(13, 12)) << quoted(m(13, 13))
+          << (rec.text(QStringLiteral("OK")) == QLatin1String("T") ? QStringLiteral("JA")
+                                                                   : QStringLiteral("NEIN"));
+    return f.join(QLatin1Char(';')) + kCrLf;
+}
+
+QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period, bool rahmen)
+{
+    const QString vor = rahmen ? QStringLiteral(";") : QString();
+    const QString wh = rec.text(QStringLiteral("WH")).trimmed();
+    const QString wiederholung =
+        wh.isEmpty() ? QString() : wh.right(1) + QStringLiteral(".Wiederholung T") + wh.left(1);
+    QString out = vor + csvText(rec.text(QStringLiteral("AVNR")).trimmed()) + QLatin1Char(';') +
+                  csvText(rec.text(QStringLiteral("NAME")).trimmed()) + QLatin1Char(';') + period +
+                  QStringLiteral(";VO2021;") + wiederholung + kCrLf;
+    out +=
+        vor +
+        QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
+                       "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht") +
+        kCrLf;
+    QVariantList rows;
+    for (const Matrixzeile& z : m.zeilen) {
+        QVariantList cells;
+        for (size_t c = 0; c < z.size(); ++c) {
+            // The cells are written in quotes: inner quotes are doubled, a title that looks
+            // like a formula gets its apostrophe.
+            QString cell = c == 0 ? formelSicher(z[c]) : z[c];
+            cell.replace(QLatin1String("\""), QLatin1String("\"\""));
+            cells << cell;
+        }
+        rows << QVariant(cells);
+    }
+    out += ARRAY2STRINGX(nullptr, rows, kCrLf, QStringLiteral(";"), 0, true, rahmen);
+    return out;
+}
+
+CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag& a,
+                           const std::function<void(int)>& zwischen)
+{
+    CsvErgebnis res;
+    const GradingSettings gs = gradingSettings();
+    const QString datei = TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
+    std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
+    if (!t)
+        return res;
+    const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
+    if (!WRITE_STREAM(owner, kopf, datei, true, true)) {
+        t.reset();
+        QFile::remove(datei);
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        return res;
+    }
+    const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
+    // The group definitions of the period are read once for the whole export.
+    std::map<int, Textzeilen> definitionen;
+    const Gruppenlieferant gruppen = [&](int g) {
+        auto it = definitionen.find(g);
+        if (it != definitionen.end())
+            return it->second;
+        bool abbruch = false;
+        GruppenAbfrage q;
+        q.gruppe = QString::number(g);
+        q.zeitraum = a.zeitraum;
+        q.teil2 = a.teil2;
+        const Textzeilen t = HOLEGRUPPE(db, gs, abbruch, q);
+        if (abbruch)
+            ABBRUCH_ANGEFORDERT = true;
+        definitionen[g] = t;
+        return t;
+    };
+    bool schreibfehler = false;
+    const int n = t->count();
+    for (int r = 1; r <= n; ++r) {
+        ui::current().processEvents();
+        if (zwischen)
+            zwischen(r);
+        if (ABBRUCH_ANGEFORDERT)
+            break;
+        // goTo fails for a record marked as deleted.
+        if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
+            t->text(jahrFeld) != a.zeitraum)
+            continue;
+        const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, gruppen, gs);
+        if (m.empty())
+            continue;
+        const QString text =
+            a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
+        if (!WRITE_STREAM(owner, text, datei)) {
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
+            schreibfehler = true;
+            break;
+        }
+        ++res.anzahl;
+    }
+    t.reset();
+    res.abgebrochen = ABBRUCH_ANGEFORDERT;
+    if (schreibfehler) {
+        // An incomplete export is no export: the partial file goes.
+        QFile::remove(datei);
+        return res;
+    }
+    res.datei = datei;
+    res.ok = true;
+    return res;
+}
+
+} // namespace edk::printing

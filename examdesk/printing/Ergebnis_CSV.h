@@ -1,0 +1,59 @@
+// The CSV result export: the results of one period and part of the current trade area as a
+// semicolon-separated file "Ergebnis_<period>_Teil<n>_<yyyymmdd>_<hhmmss>_Torvex.CSV" in the temp
+// folder, Windows-1252, CR LF. Compact layout: a header line and one line per candidate (44
+// fields in Teil 1, 41 in Teil 2). Complex layout: per candidate a heading, the column names and
+// the whole result matrix, optionally framed with row and column numbers.
+//
+// Candidates are visited in record-number order. Fields are written as they stand, except that
+// a field holding ";", a quote or a line break is quoted (inner quotes doubled) and a text field
+// (AVNR, NAME, the row titles) beginning with "=", "+", "-" or "@" gets a leading apostrophe, so
+// that a spreadsheet neither shifts columns nor evaluates a formula. A failed write leaves no
+// file behind.
+#pragma once
+
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Matrix.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace edk
+{
+class Satz;
+class Tabellenzugang;
+} // namespace edk
+
+namespace edk::printing
+{
+
+struct CsvAuftrag {
+    QString zeitraum;
+    bool teil2 = false;
+    bool komplex = false; // ODCCHK5
+    bool rahmen = false;  // ODCCHK2 (complex layout only)
+};
+
+QString csvDateiname(const QString& period, bool teil2, const QDateTime& now);
+// A text field made safe for a spreadsheet (see above); ordinary values unchanged.
+QString csvText(const QString& value);
+QString csvKopf(bool teil2, const GradingSettings& gs);
+QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2);
+QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period, bool rahmen);
+
+struct CsvErgebnis {
+    QString datei; // full path; empty when no file was kept
+    int anzahl = 0;
+    bool ok = false;
+    bool abgebrochen = false;
+};
+
+// The export run without the window's boxes of the end: writes the file and reports. Errors of
+// the file are shown ("Kann Protokolldatei nicht erzeugen !", "Kann nicht in die Ausgabe-Datei
+// schreiben !"). `zwischen` is called once per record after the pending events.
+CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag& auftrag,
+                           const std::function<void(int)>& zwischen = {});
+
+} // namespace edk::printing

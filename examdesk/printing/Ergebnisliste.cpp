@@ -1,0 +1,929 @@
+#include "examdesk/printing/Ergebnisliste.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/DOC_TABELLE.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Noten.h"
+#include "common/grading/Seite.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/grading/Tabellenzugang.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace edk::printing
+{
+
+namespace
+{
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kRechts = -200000; // the right edge of the printable area
+
+// Text positions of the group block (left edges and right edges).
+constexpr int kNrX1 = 5, kNrX2 = 150, kTitelX1 = 155, kTitelX2 = 645, kGewX1 = 650;
+constexpr int kPSumX1 = 1170, kPSumX2 = 1300, kProzX1 = 1430, kProzX2 = 1560;
+constexpr int kMarkeX1 = 1600;
+int prueferX1(int k)
+{
+    return 780 + 130 * (k - 1);
+}
+
+int zeilenhoehe(int h)
+{
+    return h + h / 7;
+}
+
+double wert(const QString& s)
+{
+    return toDouble(s);
+}
+
+} // namespace
+
+QString zeitraumVon(int year, bool winter)
+{
+    return QString::number(year).rightJustified(4, QLatin1Char('0')) +
+           (winter ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+QString saisonText(bool winter)
+{
+    return winter ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]");
+}
+
+QString teilText(bool teil2)
+{
+    return teil2 ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
+                 : QStringLiteral("Gesellenprüfung Teil 1  [2]");
+}
+
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2)
+{
+    t.WAEHLE_FARBE(11);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+    t.TAB_RAHMEN(c1, r1, c2, r2, 5, 5, 2, 1 | 16);
+    t.WAEHLE_FARBE(6);
+    t.WAEHLE_FARB_PINSEL();
+    t.WAEHLE_FARBE(7);
+}
+
+std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
+                                                 const QString& beruf, bool ohneErsetzte,
+                                                 const std::function<bool(tables::Db&)>& auch)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return std::nullopt;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const QString jahrFeld = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
+    const QString zuFeld = teil2 ? QStringLiteral("ZU2") : QStringLiteral("ZU1");
+    const QString index = tables::dataPath() +
+                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+                          tables::indexExtension();
+    QList<int> out;
+    auto nimm = [&] {
+        if (db.deleted() ||
+            (!beruf.isNull() && db.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed()))
+            return;
+        if ((ohneErsetzte && db.log(zuFeld)) || (auch && !auch(db)))
+            return;
+        out << static_cast<int>(db.recno());
+    };
+    const int order = QFileInfo::exists(index) ? db.attachIndex(index) : 0;
+    if (order > 0 && db.setOrder(order)) {
+        db.seek(period);
+        while (!db.eof() && db.str(jahrFeld) == period) {
+            nimm();
+            if (!db.skip())
+                break;
+        }
+    } else {
+        // No usable index: the same selection in record order.
+        const uint32_t n = db.recordCount();
+        for (uint32_t r = 1; r <= n; ++r)
+            if (db.goTo(r) && db.str(jahrFeld) == period)
+                nimm();
+    }
+    db.close();
+    tables::SERVER_PRUEFUNG.reset();
+    return out;
+}
+
+Ergebnisliste::Ergebnisliste(QWidget* owner, Tabellenzugang& db) : owner_(owner), db_(db) {}
+
+Ergebnisliste::~Ergebnisliste() = default;
+
+void Ergebnisliste::font(int height, bool bold)
+{
+    DRUCK_SCHRIFTHOEHE = height;
+    doc_->WAEHLE_SCHRIFT(ps_.SName, height, 48, bold ? 1 : 0);
+}
+
+void Ergebnisliste::text(int x1, int x2, int y, int align, const QString& s)
+{
+    doc_->TXT_BEREICH(x1, y, x2, y + 50, align, s);
+}
+
+QString Ergebnisliste::nt(double v, int decimals) const
+{
+    return NULLTRIM(decimals > 0 ? Number(v) : rounded(v, 2), gs_.displayNull, decimals);
+}
+
+QString Ergebnisliste::nt(const QString& v, int decimals) const
+{
+    if (v == QLatin1String(" "))
+        return v;
+    return nt(toDouble(v), decimals);
+}
+
+int Ergebnisliste::neueSeite()
+{
+    return SEITENEU(*doc_, a_.kopfJedeSeite, satz_);
+}
+
+Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
+{
+    const QString key = vo + QLatin1Char('|') + QString::number(g);
+    auto it = gruppen_.find(key);
+    if (it != gruppen_.end())
+        return it->second;
+    bool abbruch = false;
+    GruppenAbfrage q;
+    q.gruppe = QString::number(g);
+    q.zeitraum = a_.zeitraum;
+    q.teil2 = a_.teil2;
+    q.vo = vo;
+    Textzeilen t = HOLEGRUPPE(db_, gs_, abbruch, q);
+    if (abbruch)
+        ABBRUCH_ANGEFORDERT = true;
+    if (!t.empty())
+        gruppen_[key] = t;
+    return t;
+}
+
+// ---- page head and group grid -----------------------------------------------------------------
+
+int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
+{
+    beginListPage(doc, ps_);
+    const int w = DRUCK_SEITENBREITE;
+    const QString face = ps_.SName;
+    auto fontOn = [&](int h, std::uint32_t flags) {
+        DRUCK_SCHRIFTHOEHE = h;
+        doc.WAEHLE_SCHRIFT(face, h, 48, flags);
+    };
+    auto feld = [&](const char* name) {
+        return record ? record->text(QLatin1String(name)) : QString();
+    };
+    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
+    auto zeile = [&](int x1, int x2, int y, const QString& s) {
+        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(DRUCK_SCHRIFTHOEHE), 1, s);
+    };
+    const int lH = zeilenhoehe(ps_.SG2);
+    if (!full) {
+        fontOn(ps_.SG2, 1);
+        doc.TXT_ABSOLUT(0, 0, QStringLiteral("Name:"));
+        zeile(150, 750, 0, feld("NAME").trimmed());
+        zeile(800, 945, 0, QStringLiteral("Prüf-Nr:"));
+        zeile(950, 1100, 0, feld2("PNR", "PNR_G").trimmed());
+        fontOn(ps_.SG2, 0);
+        return 2 * lH;
+    }
+    fontOn(ps_.SG1, 1);
+    const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    if (QFileInfo::exists(logo))
+        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
+    QString titel = QStringLiteral("Gesellenprüfung Teil ") +
+                    (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
+    const QString wh = feld("WH");
+    if (toDouble(wh.left(1)) > 0)
+        titel += QStringLiteral("  Wiederholung ") + wh.trimmed().right(1);
+    doc.TXT_ABSOLUT(0, 0, titel);
+    const QString jahr = feld2("JAHR", "JAHR_G");
+    const QString zeit = record
+                             ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
+                                                                     : QStringLiteral("SOMMER")) +
+                                   QLatin1Char(' ') + jahr.left(4)
+                             : QString();
+    doc.TXT_GERICHTET(0, 2, zeit);
+    const int code = gs_.beruf.toInt();
+    const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
+                                  ? tables::BERUFSLISTE[code - 1].trimmed()
+                                  : QString();
+    doc.TXT_ABSOLUT(0, 60, QStringLiteral("Fachrichtung ") + berufName);
+
+    fontOn(ps_.SG2, 1);
+    const struct {
+        int row;
+        const char* left;
+        const char* mid;
+    } labels[] = {{0, "Name:", "Firma:"},
+                  {1, "Prüf-Nr:", "Zusatz:"},
+                  {2, "Strasse:", nullptr},
+                  {3, "Plz-Ort:", "Ausb.Nr:"},
+                  {4, "Erfasst:", nullptr}};
+    for (const auto& l : labels) {
+        const int y = 150 + l.row * lH;
+        doc.TXT_ABSOLUT(0, y, QString::fromUtf8(l.left));
+        if (l.mid)
+            zeile(800, 945, y, QString::fromUtf8(l.mid));
+    }
+    doc.TXT_GERICHTET(150 + 4 * lH, 2,
+                      QStringLiteral("Datum: ") +
+                          a_.druckdatum.toString(QStringLiteral("dd.MM.yyyy")));
+    doc.GDI_LINE(0, 160 + 5 * lH, kRechts, 160 + 5 * lH);
+    const int yP = 170 + 5 * lH;
+    zeile(0, 150, yP, QStringLiteral("Prüfer 1:"));
+    zeile(600, 750, yP, QStringLiteral("Prüfer 2:"));
+    zeile(1200, 1350, yP, QStringLiteral("Prüfer 3:"));
+    if (!record) {
+        fontOn(ps_.SG2, 0);
+        return 150 + 2 * lH;
+    }
+    zeile(150, 750, 150, feld("NAME").trimmed());
+    zeile(950, 1600, 150, feld("FIRMA").trimmed());
+    zeile(150, 750, 150 + lH, feld2("PNR", "PNR_G").trimmed());
+    zeile(950, 1600, 150 + lH, feld("INNUNG").trimmed());
+    zeile(150, 750, 150 + 2 * lH, feld("STRASSE").trimmed());
+    zeile(150, 750, 150 + 3 * lH, feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed());
+    zeile(950, 1600, 150 + 3 * lH, feld("AVNR").trimmed());
+    const QDate datum = readDate(feld("DATUM"));
+    zeile(150, 750, 150 + 4 * lH,
+          datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    zeile(160, 580, yP, feld2("P1", "P1_G"));
+    zeile(760, 1180, yP, feld2("P2", "P2_G"));
+    zeile(1360, w, yP, feld2("P3", "P3_G"));
+    fontOn(ps_.SG2, 0);
+    return 170 + 7 * lH;
+}
+
+int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
+                           const QString& flags, bool teil2, bool extra)
+{
+    const int n = rows;
+    int r = n == 0 ? (extra ? 4 : 3) : n == 1 ? 3 : n + 4;
+    // The extra-row title shares the row below the sub-area rows and their average with the
+    // second caption row; the extra rows and their sums follow it.
+    const int zweiteKopfzeile = flags.contains(QLatin1Char('T')) ? r : 0;
+    if (zweiteKopfzeile) {
+        r += teil2 ? 2 : 6;
+        if (flags.left(1) == QLatin1String("T"))
+            ++r;
+        if (flags.mid(1, 1) == QLatin1String("T"))
+            ++r;
+    }
+    DRUCK_SCHRIFTHOEHE = 30;
+    doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
+    static const char* const captions[] = {"%", "P1", "P2", "P3", "PSum", "", "/3x%"};
+    const struct {
+        int x, cols, width, rows;
+    } tabs[] = {{0, 1, 150, r}, {150, 1, 500, r}, {650, 7, 130, r}, {1560, 1, 240, 1}};
+    for (int t = 0; t < 4; ++t) {
+        DOC_TABELLE tab(doc, tabs[t].x, y, tabs[t].cols, tabs[t].rows);
+        tab.TAB_SPALTENBREITE(tabs[t].width);
+        tab.TAB_ZEILENHOEHE(50);
+        if (t == 3) {
+            tab.TAB_RAHMEN(1, 1, 1, 1, 0, 0, 1, 15);
+            tab.TAB_RAHMEN(1, 1, 1, 1, 5, 5, 5, 1 | 8);
+            tab.TAB_SETZE_ZELLE(1, 1, 5, title, 1);
+            continue;
+        }
+        tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 0, 0, 1, 15);
+        tab.TAB_RAHMEN(1, 1, tabs[t].cols, tabs[t].rows, 5, 5, 2, 1 | 2);
+        schattiere(tab, 1, 1, tabs[t].cols, 1);
+        if (t > 0 && zweiteKopfzeile > 0 && zweiteKopfzeile <= tabs[t].rows)
+            schattiere(tab, 1, zweiteKopfzeile, tabs[t].cols, zweiteKopfzeile);
+        if (t == 0)
+            tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Nr."), 1);
+        else if (t == 1)
+            tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Teilbereiche"), 1);
+        else
+            for (int c = 1; c <= 7; ++c) {
+                tab.TAB_SETZE_ZELLE(c, 1, 0, QString::fromUtf8(captions[c - 1]), 3);
+                if (zweiteKopfzeile)
+                    tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, QString::fromUtf8(captions[c - 1]),
+                                        3);
+            }
+    }
+    DRUCK_SCHRIFTHOEHE = 40;
+    doc.WAEHLE_SCHRIFT(ps_.SName, 40, 48, 0);
+    return y;
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
+{
+    Listenergebnis res;
+    a_ = auftrag;
+    gs_ = gradingSettings();
+    ps_ = printSettings();
+    ps_.SName = QStringLiteral("ARIAL");
+    settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
+    gruppen_.clear();
+    ABBRUCH_ANGEFORDERT = false;
+    const int lH = zeilenhoehe(ps_.SG2);
+    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    setPageValues(ps_, lH);
+    fussY_ = DRUCK_SEITENHOEHE;
+    breite_ = DRUCK_SEITENBREITE;
+    y_ = 0;
+
+    auto ende = [&] { ABBRUCH_ANGEFORDERT = false; };
+    if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2))
+        return res;
+    doc_ = std::make_shared<AUSGABE>(QStringLiteral("GP"));
+    if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
+        ende();
+        return res;
+    }
+    const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;
+    std::unique_ptr<Tabelle> t = db_.open(QStringLiteral("PRUEFUNG"));
+    if (t) {
+        if (a_.einzeln) {
+            doc_->DOC_FUSSZEILEN_MODUS();
+            doc_->WAEHLE_SCHRIFT(ps_.SName, DRUCK_SCHRIFTHOEHE, 48, 0);
+            doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
+        }
+        doc_->DOC_SEITEN_MODUS();
+        try {
+            for (int i = 0; i < liste.size(); ++i) {
+                ui::current().processEvents();
+                if (nachEreignissen)
+                    nachEreignissen(i + 1);
+                const int rec = liste[i];
+                const bool erreichbar = t->goTo(rec);
+                if (!a_.einzeln && erreichbar) {
+                    const QString grp =
+                        t->text(a_.teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"));
+                    const QString jahr =
+                        t->text(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+                    if ((!a_.gruppe.trimmed().isEmpty() && wert(a_.gruppe) != wert(grp)) ||
+                        jahr != a_.zeitraum) {
+                        res.abgearbeitet = i + 1;
+                        continue;
+                    }
+                }
+                if (ABBRUCH_ANGEFORDERT)
+                    break;
+                const QString pp =
+                    erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
+                               : QString();
+                if (!erreichbar || wert(pp) <= 0) {
+                    // A deleted record cannot be reached: the table may still stand on another
+                    // record, so its fields are not read.
+                    auto feld = [&](const QString& f) {
+                        return erreichbar ? t->text(f).trimmed() : QString();
+                    };
+                    ui::information(
+                        owner_, QStringLiteral("Hinweis"),
+                        QStringList{
+                            QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
+                            feld(QStringLiteral("NAME")),
+                            QStringLiteral("AVNR. >") + feld(QStringLiteral("AVNR")),
+                            QStringLiteral("Satz >") + QString::number(rec),
+                            QStringLiteral("kann nicht gedruckt werden !"),
+                            QStringLiteral("Mögliche Ursachen:"),
+                            QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet."),
+                            QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet."),
+                            QStringLiteral("c) Der Datensatz ist löschmarkiert."),
+                            QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.")}
+                            .join(kCrLf));
+                    res.abgearbeitet = i + 1;
+                    continue;
+                }
+                if (a_.teil2 && !pruefeTeil2(*t)) {
+                    res.abgearbeitet = i + 1;
+                    continue;
+                }
+                // Only a candidate that is printed counts.
+                ++res.gedruckt;
+                kandidat(*t);
+                res.abgearbeitet = i + 1;
+            }
+        } catch (const std::exception&) {
+            res.fehler = true;
+        }
+        satz_ = nullptr;
+        t.reset();
+    }
+    res.abgebrochen = ABBRUCH_ANGEFORDERT;
+    if (res.fehler) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") +
+                      kCrLf + QStringLiteral("Es wird nichts ausgegeben."));
+    } else if (ABBRUCH_ANGEFORDERT) {
+        ui::information(nullptr, QStringLiteral("Abbruch"),
+                        QStringLiteral("Druckvorgang abgebrochen"));
+    } else if (liste.size() >= 2) {
+        ui::information(owner_, QStringLiteral("Hinweis"),
+                        QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
+                            QString::number(res.abgearbeitet) + QStringLiteral(" ausgegeben."));
+    }
+    if (!res.fehler && !ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
+        res.ausgegeben = doc_->DOC_VERARBEITEN();
+    doc_.reset();
+    ende();
+    return res;
+}
+
+bool Ergebnisliste::pruefeTeil2(Tabelle& t)
+{
+    wiso_ = t.text(QStringLiteral("G4_G")).left(1) == QLatin1String("F");
+    const QString vo = t.text(QStringLiteral("VERSION")).trimmed();
+    GruppenAbfrage q;
+    q.gruppe = QStringLiteral("1");
+    q.alle = true;
+    q.zeitraum = t.text(QStringLiteral("JAHR_G"));
+    q.teil2 = true;
+    q.beruf = t.text(QStringLiteral("BERUF"));
+    q.vo = vo;
+    bool abbruch = false;
+    const Textzeilen def = HOLEGRUPPE(db_, gs_, abbruch, q);
+    if (abbruch)
+        ABBRUCH_ANGEFORDERT = true;
+    const QString fg = zelltext(def, 34, 1);
+    gewichtFachgespraech_ = toDouble(fg);
+    if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {
+        ui::information(owner_, QStringLiteral("Gravierender Fehler"),
+                        QStringLiteral("Die Wichtung für das Fachgespräch ") + fg.trimmed() +
+                            QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
+                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+        return false;
+    }
+    aaAnteil_ = (100 - gewichtFachgespraech_) / 100;
+    fgAnteil_ = 1 - aaAnteil_;
+    if (def.size() < 31) {
+        ui::information(
+            owner_, QStringLiteral("Fehler"),
+            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
+                QStringLiteral("die Gruppendefinitionsdatei enthält nicht genug Daten für den "
+                               "Zeitraum der Prüfung."));
+        return false;
+    }
+    std::vector<double> weights;
+    for (int r = 28; r <= 31; ++r)
+        weights.push_back(roundCommercial(zellwert(def, r, 3), 4));
+    if (wiso_)
+        weights[3] = 0;
+    const QString diff = WICHTUNGSVERGLEICH(weights, t, t.recno(), 4);
+    if (!diff.isEmpty())
+        ui::information(
+            owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
+            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
+                QStringLiteral("Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die "
+                               "Verordnung für diesen Prüfling umgeschaltet.") +
+                kCrLf + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + kCrLf +
+                diff);
+    return true;
+}
+
+void Ergebnisliste::kandidat(Tabelle& t)
+{
+    satz_ = &t;
+    y_ = SEITENEU(*doc_, true, &t);
+    font(DRUCK_SCHRIFTHOEHE, true);
+    summen_ = {};
+    vo_ = t.text(QStringLiteral("VERSION")).trimmed();
+    if (a_.teil2)
+        uebernahme_ = t.text(QStringLiteral("G5_G")).left(4);
+    else
+        wiso_ = false;
+    ggw_ = t.text(QStringLiteral("GGW_G"));
+    // The matrix takes its group definitions from the run's cache (installation's trade area,
+    // current regulation); the blocks take those of the record's regulation.
+    matrix_ = AUSGABEMATRIX(
+        t, a_.teil2, [this](int g) { return gruppe(g, QString()); }, gs_);
+    if (matrix_.empty())
+        matrix_.zeilen.assign(a_.teil2 ? 13 : 11, Matrixzeile{});
+    const int groups = a_.teil2 ? 4 : 5;
+    for (int g = 1; g <= groups; ++g)
+        gruppenblock(t, g);
+    zusammenfassung(t);
+    if (!a_.teil2)
+        teil1Schreiben(t);
+}
+
+void Ergebnisliste::gruppenblock(Tabelle& t, int g)
+{
+    const bool teil2 = a_.teil2;
+    const bool nurZ = a_.nurZusammenfassung;
+    const QString feld =
+        QStringLiteral("G") + QString::number(g) + (teil2 ? QStringLiteral("_G") : QString());
+    const QString satz = t.text(feld);
+    const QString flags = slice(satz, 64, 2);
+    int lFlags = flags.size();
+    while (lFlags > 0 && flags[lFlags - 1] == QLatin1Char(' '))
+        --lFlags;
+    const bool hatT = flags.contains(QLatin1Char('T'));
+    const bool uebernommen = teil2 && slice(uebernahme_, g, 1) == QLatin1String("1");
+    Textzeilen apr = gruppe(g, vo_);
+    const double gewicht = roundCommercial(zellwert(apr, 8, 3), 5);
+    const int anzahl = static_cast<int>(zellwert(apr, 7, 3));
+    const bool leer = uebernommen && ggw_.trimmed().isEmpty();
+    const Gruppenpunkte ain = LIESDATEN(satz, leer);
+    const Seitenergebnis aout = RECHNEARRAY(ain, apr, teil2, uebernommen);
+    if (g == 1)
+        gewichtKundenauftrag_ = gewicht;
+    const int sg2 = ps_.SG2;
+    auto klein = [&] { font(sg2, false); };
+    auto fett40 = [&] { font(40, true); };
+    auto pruefer = [&](int k, int y, const QString& s) {
+        text(prueferX1(k), prueferX1(k) + 130, y, 3, s);
+    };
+    auto psum = [&](int y, const QString& s) { text(kPSumX1, kPSumX2, y, 3, s); };
+    auto proz = [&](int y, const QString& s) { text(kProzX1, kProzX2, y, 3, s); };
+    auto gew = [&](int y, const QString& s, int x2 = 780) { text(kGewX1, x2, y, 3, s); };
+    auto label = [&](int y, const QString& s) { text(kTitelX1, kTitelX2, y, 2, s); };
+    auto e = [&](int i) { return aout(i); };
+    std::array<double, 5>& sum = summen_[static_cast<size_t>(g - 1)];
+
+    if (!nurZ) {
+        if (y_ + 50 * anzahl + 100 * lFlags + 300 >= fussY_)
+            y_ = neueSeite();
+        const QString titel = teil2 && g == 1 ? matrix_(10, 1) : matrix_(2 * g - 1, 1);
+        const int zeilen = uebernommen ? 0 : anzahl + (teil2 && g == 1 ? 1 : 0);
+        TABELLE(*doc_, y_, titel, zeilen, uebernommen ? QStringLiteral("  ") : flags, teil2,
+                hatT || g == 1);
+        klein();
+        if (!uebernommen) {
+            for (int i = 1; i <= anzahl; ++i) {
+                const int y = y_ + 50 * i;
+                text(kNrX1, kNrX2, y, 1, zelltext(apr, i, 1));
+                text(kTitelX1, kTitelX2, y, 1, zelltext(apr, i, 2));
+                gew(y, nt(zelltext(apr, i, 3)), 770);
+            }
+            fett40();
+            y_ += 50;
+            for (int r = 1; r <= std::min(anzahl, 5); ++r) {
+                for (int k = 1; k <= 3; ++k)
+                    pruefer(k, y_, ain.punkte[static_cast<size_t>(3 * r - 3 + k - 1)]);
+                psum(y_, nt(e(r)));
+                proz(y_, nt(e(13 + r)));
+                y_ += 50;
+            }
+            if (anzahl >= 2) {
+                y_ += 50;
+                label(y_, QStringLiteral("gw.Schnitt je Prüfer S"));
+                gew(y_, nt(zelltext(apr, 6, 3)));
+                for (int k = 1; k <= 3; ++k)
+                    pruefer(k, y_, nt(e(21 + k), 2));
+                psum(y_, nt(e(25), 2));
+                proz(y_, nt(e(26)));
+                if (teil2 && g != 1) {
+                    text(kMarkeX1, 1650, y_, 1, QStringLiteral("*S"));
+                } else if (teil2) {
+                    klein();
+                    text(kMarkeX1, 1750, y_, 1,
+                         QStringLiteral("*S ") + nt(zelltext(apr, 6, 3)) + QStringLiteral("%"));
+                    const double s = zellwert(apr, 6, 3);
+                    label(y_ + 50, QStringLiteral("dto. Eingabe ESCAPE S"));
+                    gew(y_ + 50, QStringLiteral("100"));
+                    for (int k = 1; k <= 3; ++k)
+                        pruefer(k, y_ + 50, nt(divOrZero(e(21 + k), s) * 100, 2));
+                    text(kMarkeX1, 1750, y_ + 50, 1, QStringLiteral("*S 100%"));
+                } else if (!hatT) {
+                    text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
+                }
+            } else {
+                y_ -= 50;
+            }
+        }
+    }
+    sum = {e(25), e(26), e(22), e(23), e(24)};
+    y_ += 50;
+    klein();
+
+    if (hatT) {
+        if (!nurZ && !uebernommen) {
+            if (teil2) {
+                if (g == 1) {
+                    text(kTitelX1, kTitelX2, y_ + 50, 1, QStringLiteral("Fachgespräch"));
+                    y_ += 50;
+                } else {
+                    text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("mündl.Ergänzungsprüfung"));
+                }
+            } else {
+                text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("situative Gesprächsphase"));
+            }
+            if (flags.left(1) == QLatin1String("T") || g == 1) {
+                y_ += 50;
+                gew(y_, nt(zelltext(apr, 6, 1)));
+                if (teil2)
+                    text(kMarkeX1, 1650, y_, 1, QStringLiteral("*M"));
+                fett40();
+                if (g == 1)
+                    gew(y_, nt(zelltext(apr, 9, 1)));
+                for (int k = 1; k <= 3; ++k)
+                    pruefer(k, y_, ain.punkte[static_cast<size_t>(15 + k - 1)]);
+                psum(y_, nt(e(6)));
+                proz(y_, nt(e(27)));
+            }
+            klein();
+            if (flags.mid(1, 1) == QLatin1String("T")) {
+                y_ += 50;
+                gew(y_, nt(zelltext(apr, 7, 1)));
+                fett40();
+                for (int k = 1; k <= 3; ++k)
+                    pruefer(k, y_, ain.punkte[static_cast<size_t>(18 + k - 1)]);
+                psum(y_, nt(e(7)));
+                proz(y_, nt(e(28)));
+            }
+            fett40();
+            y_ += 50;
+            if (!teil2) {
+                const QString digits =
+                    formatPlain(roundCommercial(e(50), 2)).remove(QLatin1Char(','));
+                const struct {
+                    QString label;
+                    QString gewicht;
+                    int p, s, x;
+                    bool zwei;
+                } rows[] = {
+                    {QStringLiteral("Summe M"), nt(e(50)), 11, 20, 29, false},
+                    {QStringLiteral("gw.Schnitt je Prüfer M"), QString(), 30, 33, 34, true},
+                    {QStringLiteral("Summe S+M"), nt(e(50) + zellwert(apr, 6, 3)), 35, 38, 39,
+                     true},
+                    {QStringLiteral("Summe bereinigt /1,") + digits, QString(), 40, 43, 44, false},
+                };
+                for (const auto& row : rows) {
+                    label(y_, row.label);
+                    if (!row.gewicht.isNull())
+                        gew(y_, row.gewicht);
+                    const int d = row.zwei ? 2 : 0;
+                    for (int k = 0; k < 3; ++k)
+                        pruefer(k + 1, y_, nt(e(row.p + k), d));
+                    psum(y_, nt(e(row.s), d));
+                    proz(y_, nt(e(row.x)));
+                    y_ += 50;
+                }
+            }
+            label(y_, QStringLiteral("gw.Schnitt je Prüfer S+M"));
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, nt(e(44 + k), 2));
+            psum(y_, nt(e(48), 2));
+            proz(y_, nt(e(49)));
+            if (!teil2)
+                text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
+            y_ += 50;
+        }
+        sum = {e(48), e(49), e(45), e(46), e(47)};
+    }
+    sum[0] = roundCommercial(sum[0] * gewicht / 100, 3);
+    sum[1] = roundCommercial(sum[1] * gewicht / 100, 3);
+
+    if (uebernommen) {
+        const bool drucke = !nurZ;
+        auto zeile = [&](const QString& titel, const std::array<double, 3>& v, int d,
+                         bool mitDrittel) {
+            if (!drucke)
+                return;
+            font(40, false);
+            label(y_, titel);
+            fett40();
+            double s = 0;
+            for (int k = 0; k < 3; ++k) {
+                pruefer(k + 1, y_, nt(v[static_cast<size_t>(k)], d));
+                s += v[static_cast<size_t>(k)];
+            }
+            psum(y_, nt(s, d));
+            if (mitDrittel)
+                proz(y_, nt(s / 3, d));
+            y_ += 50;
+        };
+        auto ggw = [&](int pos) { return toDouble(slice(ggw_, pos, 7)); };
+        const bool ggwDa = !ggw_.trimmed().isEmpty();
+        sum[0] = toDouble(slice(satz, 72, 8));
+        sum[1] = roundCommercial(sum[0] / 3, 2);
+        if (g == 1) {
+            if (ggwDa)
+                sum[2] = ggw(1), sum[3] = ggw(8), sum[4] = ggw(15);
+            zeile(QStringLiteral("ESCAPE Kundenauftrag"), {sum[2], sum[3], sum[4]}, 2, false);
+            if (ggwDa)
+                sum[2] = ggw(22), sum[3] = ggw(29), sum[4] = ggw(36);
+            zeile(QStringLiteral("Fachgespräch"), {sum[2], sum[3], sum[4]}, 0, false);
+            if (ggwDa)
+                for (int k = 0; k < 3; ++k)
+                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
+                        sum[static_cast<size_t>(2 + k)] * fgAnteil_ + ggw(1 + 7 * k) * aaAnteil_,
+                        2);
+        } else {
+            if (ggwDa) {
+                for (int k = 0; k < 3; ++k)
+                    sum[static_cast<size_t>(2 + k)] = ggw(21 * g + 1 + 7 * k);
+                zeile(QStringLiteral("Werte vorherige Prüfung"), {sum[2], sum[3], sum[4]}, 0, true);
+            }
+            if (hatT) {
+                std::array<double, 3> m{};
+                for (int k = 0; k < 3; ++k) {
+                    m[static_cast<size_t>(k)] = ain.wert(16 + k);
+                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
+                        (sum[static_cast<size_t>(2 + k)] * 2 + m[static_cast<size_t>(k)]) / 3, 2);
+                }
+                zeile(QStringLiteral("mündlich"), m, 0, false);
+            }
+        }
+    }
+
+    if (!nurZ) {
+        fett40();
+        const QString w =
+            teil2 && g == 4 && wiso_ ? QString() : formatPlain(roundCommercial(gewicht, 3));
+        text(kTitelX1, kTitelX2, y_, 1,
+             QStringLiteral("Gruppe bewertet ") + w + QStringLiteral("%"));
+        psum(y_, nt(roundCommercial(sum[0], 2)));
+        proz(y_, nt(roundCommercial(sum[1], 2)));
+        if (uebernommen && (g == 1 || hatT))
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, nt(sum[static_cast<size_t>(1 + k)]));
+        y_ += 50;
+    }
+    y_ += 50;
+    if (y_ + 500 >= fussY_)
+        y_ = neueSeite();
+}
+
+void Ergebnisliste::zusammenfassung(Tabelle& t)
+{
+    const bool teil2 = a_.teil2;
+    const int groups = teil2 ? 4 : 5;
+    const int lH = zeilenhoehe(ps_.SG2);
+    auto m = [&](int r, int c) { return matrix_(r, c); };
+    auto zz = [&](int x1, int x2, int y, const QString& s) { text(x1, x2, y, 1, s); };
+    auto rg = [&](int g) { return teil2 && g == 1 ? 10 : 2 * g; };
+    auto tg = [&](int g) { return teil2 && g == 1 ? 10 : 2 * g - 1; };
+    const QString t2 = formatPlain(gs_.wichtungT2);
+    const QString t1 = formatPlain(gs_.wichtungT1);
+
+    if (y_ + 600 >= fussY_)
+        y_ = neueSeite();
+    font(ps_.SG2, true);
+    zz(0, 1200, y_, QStringLiteral("Zusammenfassung und Benotung"));
+    y_ += 2 * lH;
+    const struct {
+        int x1, x2;
+        const char* s;
+    } head[] = {{550, 670, "P1"},          {680, 800, "P2"},         {810, 930, "P3"},
+                {1000, 1195, "bw.Punkte"}, {1200, 1395, "max.Pkt."}, {1400, 1595, "Bew.%"},
+                {1600, 1795, "Note"}};
+    for (const auto& h : head)
+        zz(h.x1, h.x2, y_, QString::fromUtf8(h.s));
+    for (int g = 1; g <= groups; ++g) {
+        const int y = y_ + 50 * g;
+        const auto& s = summen_[static_cast<size_t>(g - 1)];
+        if (!(teil2 && g == 4 && wiso_))
+            zz(0, 540, y, nt(m(rg(g), 16)) + QStringLiteral(" % ") + m(tg(g), 1));
+        if (teil2 && g == 2)
+            doc_->GDI_LINE(0, y_ + 90, kRechts, y_ + 90);
+        for (int k = 0; k < 3; ++k)
+            zz(550 + 130 * k, 670 + 130 * k, y, nt(s[static_cast<size_t>(2 + k)]));
+    }
+    for (int g = 1; g <= groups; ++g) {
+        const int y = y_ + 50 * g;
+        if (teil2 && g == 4 && wiso_)
+            matrix_.zeilen[7][15] = QStringLiteral("0");
+        const auto& s = summen_[static_cast<size_t>(g - 1)];
+        zz(1000, 1195, y, nt(roundCommercial(s[0], 2)));
+        zz(1200, 1395, y, nt(toDouble(m(rg(g), 16)) * 3));
+        zz(1400, 1595, y, nt(m(rg(g), 12), 2));
+        zz(1600, 1795, y, m(rg(g), 13));
+        if (teil2 && g == 4) {
+            y_ += 50;
+            const int yb = y_ + 200;
+            zz(0, 540, yb, QStringLiteral("Summe Block 2"));
+            zz(1000, 1195, yb, nt(m(9, 5), 3));
+            zz(1200, 1395, yb, nt(toDouble(m(9, 16)) * 3));
+            zz(1400, 1595, yb, nt(m(9, 12), 2));
+            zz(1600, 1795, yb, m(9, 13));
+        }
+    }
+    y_ += teil2 ? 250 : 300;
+    y_ += 10;
+    doc_->GDI_LINE(0, y_, kRechts, y_);
+    y_ += 10;
+    summen_ = {};
+    if (teil2) {
+        zz(160, 995, y_, QStringLiteral("Summe bew.Punkte KA + Block2 "));
+        zz(1000, 1195, y_, nt(m(11, 10), 3));
+    } else {
+        zz(160, 995, y_,
+           QStringLiteral("Summe bew.Punkte ") + nt(m(11, 11)) + QStringLiteral("/ % / Note"));
+        zz(1000, 1195, y_, nt(m(11, 10), 2));
+    }
+    zz(1200, 1395, y_, nt(m(11, 11)));
+    zz(1400, 1595, y_, nt(m(11, 12), 2));
+    zz(1600, 1795, y_, m(11, 13));
+    const double f = wiso_ ? 0.9 : 1.0;
+    const QString pp = t.text(QStringLiteral("PP"));
+    if (teil2) {
+        y_ += 50;
+        zz(160, 1400, y_,
+           QStringLiteral("Wichtung KA + Block2  (") + nt(m(10, 12), 2) + QStringLiteral(" x ") +
+               nt(m(10, 16)) + QStringLiteral(" / ") + t2 + QStringLiteral(")") +
+               QStringLiteral(" + (") + nt(m(9, 12), 2) + QStringLiteral(" x ") +
+               nt(gs_.wichtungT2 - toDouble(m(10, 16))) + QStringLiteral(" / ") + t2 +
+               QStringLiteral(") = "));
+        if (wiso_)
+            zz(1200, 1395, y_, QStringLiteral("(") + nt(m(11, 5), 2) + QStringLiteral(")"));
+        zz(1400, 1500, y_, nt(toDouble(m(9, 4)) + toDouble(m(11, 5)), 2));
+        y_ += 50;
+        zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung "));
+        QString s = nt(m(11, 3), 2) + QStringLiteral(" bei ") + t2 + QStringLiteral(" %");
+        if (wiso_)
+            s +=
+                QStringLiteral(" > (") + nt(m(11, 4)) + QStringLiteral(" / 0,9) weil WiSo befreit");
+        zz(1000, 1800, y_, s);
+        y_ += 50;
+        zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1 "));
+        s = nt(toDouble(pp) / f, 2) + QStringLiteral(" bei ") + t1 + QStringLiteral(" %");
+        if (wiso_)
+            s += QStringLiteral(" > (") + nt(pp) + QStringLiteral(" / 0,9) weil WiSo befreit");
+        zz(1000, 1800, y_, s);
+    } else {
+        y_ += 50;
+        zz(160, 995, y_, QStringLiteral("Anrechnung zur Gesellenprüfung "));
+        zz(1000, 1400, y_,
+           nt(m(11, 3), 2) + QStringLiteral(" Punkte bei ") + nt(toDouble(m(11, 2)) * 100, 1) +
+               QStringLiteral(" %"));
+        return;
+    }
+
+    if (y_ + 100 >= fussY_)
+        y_ = neueSeite();
+    font(ps_.SG2, true);
+    y_ += 50;
+    zz(160, 995, y_, QStringLiteral("Gesamtergebnis der Gesellenprüfung "));
+    zz(1000, 1400, y_, nt(m(13, 12), 2) + QStringLiteral(" bei 100 %"));
+    y_ += 50;
+    const QString note = m(13, 13);
+    zz(160, 995, y_, QStringLiteral("Gesamt-Note der Gesellenprüfung "));
+    zz(1000, 1400, y_, note);
+    if (t.text(QStringLiteral("OK")) != QLatin1String("T") && toDouble(note) < 5) {
+        y_ += 50;
+        doc_->TXT_GERICHTET(
+            y_, 3,
+            QStringLiteral("obwohl Gesamtnote ") + note +
+                QStringLiteral(" ist die Prüfung nicht bestanden, siehe Folgetext."));
+    }
+    y_ += 50;
+    Ergebniswerte w;
+    w(1) = toDouble(m(10, 13));
+    for (int g = 2; g <= 4; ++g) {
+        w(g) = toDouble(m(2 * g, 13));
+        w(4 + g) = toDouble(m(2 * g, 12));
+    }
+    w(5) = toDouble(m(10, 12));
+    w(9) = toDouble(t.text(QStringLiteral("PP_G")));
+    w(10) = toDouble(pp) / f;
+    w(11) = 300;
+    ErgebnisOptionen o;
+    o.quiet = true;
+    o.wisoBefreit = wiso_;
+    o.wichtungKundenauftrag = gewichtKundenauftrag_;
+    o.displayNull = gs_.displayNull;
+    const QString urteil = ERGEBNIS(owner_, w, o).text;
+    // Every line of the verdict is printed, wrapped at 100 characters; the wrapped lines count
+    // in the page-break test.
+    QStringList zeilen;
+    for (const QString& l : urteil.split(kCrLf)) {
+        QString rest = l;
+        do {
+            zeilen << rest.left(100);
+            rest = rest.mid(100);
+        } while (!rest.isEmpty());
+    }
+    if (y_ + 50 * zeilen.size() >= fussY_)
+        y_ = neueSeite();
+    font(ps_.SG2, true);
+    y_ += 50;
+    for (int i = 0; i < zeilen.size(); ++i)
+        doc_->TXT_GERICHTET(y_ + 50 * (i + 1), 1, zeilen[i]);
+    y_ += 50 * zeilen.size();
+}
+
+void Ergebnisliste::teil1Schreiben(Tabelle& t)
+{
+    const QString g5 = t.text(QStringLiteral("G5_G"));
+    if (!a_.schreiben && !slice(g5, 66, 100).trimmed().isEmpty())
+        return;
+    const QString prozent = nt(matrix_(11, 12));
+    const QString gewicht = formatFixed(gs_.wichtungT1, 0, 3);
+    // Computed from the record as it is stored under the lock, so a change another workstation
+    // made meanwhile to the first 65 characters is kept.
+    t.modify(QStringLiteral("G5_G"), [&](const Satz& now) -> std::optional<QString> {
+        const QString kopf = now.text(QStringLiteral("G5_G")).left(65).leftJustified(65);
+        return kopf + gewicht + now.text(QStringLiteral("PP")).trimmed().rightJustified(7) +
+               QLatin1Char(' ') + prozent;
+    });
+}
+
+} // namespace edk::printing

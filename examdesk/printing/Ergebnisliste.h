@@ -1,0 +1,149 @@
+// The result list ("Ergebnis-Liste") of one examination period and part: the candidates of the
+// period collected from the candidate table, and the print run that builds one print document
+// "GP" with, per candidate, the page head, one block per group or examination area and the
+// summary with grades and (Teil 2) the pass/fail verdict.
+//
+// The run is a plain class, driven by the print dialog (Window_DRUCK) and by tests. It reads the
+// candidate table through the grading's table interface and recomputes every value from the
+// packed points and the period's group definition; the only write is the Teil-1 tail of G5_G
+// (weight, credited points and percentage), done read-modify-write under the record lock.
+//
+// Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
+#pragma once
+
+#include "common/foundation/print/PrintSettings.h"
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Matrix.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace edk
+{
+class AUSGABE;
+class DOC_TABELLE;
+class Tabellenzugang;
+class Tabelle;
+class Satz;
+} // namespace edk
+
+namespace tables
+{
+class Db;
+}
+
+namespace edk::printing
+{
+
+// The period of a print window: four-digit year and "WI" (winter ticked) or "SO".
+QString zeitraumVon(int year, bool winter);
+// Captions of the season and part boxes of the print windows: the current state and, in
+// brackets, the one the next click selects.
+QString saisonText(bool winter);
+QString teilText(bool teil2);
+
+// Fills a cell range of a printed table light grey with a bold top edge (a caption row), then
+// sets the brush back to white and the colour to black.
+void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
+
+// HOLEDATEN: record numbers of the candidates of the period and part in the trade area, in the
+// order of the index INNR (Teil 1) or INNRG2 (Teil 2); records of another trade area and, with
+// `ohneErsetzte`, records whose part was superseded by a repeat (ZU1 / ZU2) are passed over;
+// records marked as deleted never. nullopt when the candidate table cannot be opened (the user
+// has been told). Without the index file the table is walked in record order.
+// A null `beruf` takes records of every trade area. `auch`, when given, is a further test on the
+// current record.
+std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
+                                                 const QString& beruf, bool ohneErsetzte = true,
+                                                 const std::function<bool(tables::Db&)>& auch = {});
+
+// What the print dialog hands to the run.
+struct Listenauftrag {
+    QString zeitraum;                // e.g. "2024SO"
+    bool teil2 = false;              // CHK4
+    bool einzeln = false;            // RDB1: only `recno`
+    int recno = 0;                   // _NRECNO
+    QList<int> liste;                // _ALIST (group mode)
+    QString gruppe;                  // SLE1: group filter, empty = all
+    bool kopfJedeSeite = true;       // CHK1
+    bool nurZusammenfassung = false; // CHK2
+    bool schreiben = false;          // CHK5
+    QDate druckdatum;                // DTP2
+};
+
+// Outcome of a run, for the dialog (and the tests).
+struct Listenergebnis {
+    int gedruckt = 0;        // candidates printed
+    int abgearbeitet = 0;    // list entries the loop completed
+    bool ausgegeben = false; // the document went to its target
+    bool abgebrochen = false;
+    bool fehler = false; // a run-time failure stopped the run
+};
+
+class Ergebnisliste
+{
+  public:
+    // `owner` owns the boxes and the print dialog; `db` gives the tables.
+    Ergebnisliste(QWidget* owner, Tabellenzugang& db);
+    ~Ergebnisliste();
+
+    // DRUCKLISTE: the whole run, from the weighting check and the print dialog to the output.
+    Listenergebnis DRUCKLISTE(const Listenauftrag& auftrag);
+
+    // Called between candidates (after the pending events were processed); tests use it to
+    // cancel a run half-way.
+    std::function<void(int listIndex)> nachEreignissen;
+
+    // Page head (full or the one-line short head) on a new page; returns the body start.
+    // `record` null: a record marked as deleted (labels only).
+    int SEITENEU(AUSGABE& doc, bool full, const Satz* record);
+    // The empty grid of one group's table with its top edge at y; returns y.
+    int TABELLE(AUSGABE& doc, int y, const QString& title, int rows, const QString& flags,
+                bool teil2, bool extra);
+
+  private:
+    void font(int height, bool bold);
+    void text(int x1, int x2, int y, int align, const QString& s);
+    QString nt(double v, int decimals = 0) const;
+    QString nt(const QString& v, int decimals = 0) const;
+    int neueSeite();
+    Textzeilen gruppe(int g, const QString& vo);
+    bool pruefeTeil2(Tabelle& t);
+    void kandidat(Tabelle& t);
+    void gruppenblock(Tabelle& t, int g);
+    void zusammenfassung(Tabelle& t);
+    void teil1Schreiben(Tabelle& t);
+
+    QWidget* owner_;
+    Tabellenzugang& db_;
+    GradingSettings gs_;
+    PrintSettings ps_;
+    Listenauftrag a_;
+    std::shared_ptr<AUSGABE> doc_;
+    int y_ = 0;
+    const Satz* satz_ = nullptr; // the candidate being printed
+    int fussY_ = 0;
+    int breite_ = 0;
+    QString vo_;
+    Ergebnismatrix matrix_;
+    QString uebernahme_;
+    QString ggw_;
+    bool wiso_ = false;
+    double fgAnteil_ = 0;
+    double aaAnteil_ = 1;
+    double gewichtKundenauftrag_ = 0;
+    double gewichtFachgespraech_ = 0;
+    std::array<std::array<double, 5>, 6> summen_{};
+    std::map<QString, Textzeilen> gruppen_; // by regulation + group
+};
+
+} // namespace edk::printing

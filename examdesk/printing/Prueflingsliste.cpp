@@ -1,0 +1,425 @@
+#include "examdesk/printing/Prueflingsliste.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/grading/Noten.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/printing/Ergebnisliste.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+namespace edk::printing
+{
+
+namespace
+{
+constexpr int kRechts = -200000;
+
+QString datum(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("  .  .    ");
+}
+
+QString berufName(const QString& code)
+{
+    const int n = code.trimmed().toInt();
+    return n >= 1 && n <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE[n - 1].trimmed()
+                                                     : QString();
+}
+} // namespace
+
+struct Prueflingsliste::Rang {
+    QString name, pp, ppG;
+    double summe = 0;
+    bool ok = false;
+    QString firma;
+};
+
+int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer, const QString& beruf)
+{
+    if (period.isEmpty()) {
+        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+            return 0;
+        const int n = static_cast<int>(tables::SERVER_PRUEFUNG->recordCount());
+        tables::SERVER_PRUEFUNG->close();
+        tables::SERVER_PRUEFUNG.reset();
+        return n;
+    }
+    const auto found = kandidatenDesZeitraums(period, teil2, beruf, false, [&](tables::Db& db) {
+        return !nurWiederholer || !db.str(QStringLiteral("WH")).trimmed().isEmpty();
+    });
+    return found ? static_cast<int>(found->size()) : 0;
+}
+
+QStringList umbrechen(const QString& text, int n)
+{
+    QStringList out;
+    n = std::max(n, 1);
+    QString t = text;
+    t.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString& absatz : t.split(QLatin1Char('\n'))) {
+        QString rest = absatz;
+        if (rest.isEmpty())
+            out << QString();
+        while (!rest.isEmpty()) {
+            if (rest.size() <= n) {
+                out << rest;
+                break;
+            }
+            // The last blank within the line; a word longer than the line is cut.
+            int cut = rest.left(n + 1).lastIndexOf(QLatin1Char(' '));
+            if (cut <= 0) {
+                out << rest.left(n);
+                rest = rest.mid(n);
+            } else {
+                out << rest.left(cut);
+                rest = rest.mid(cut + 1);
+            }
+        }
+    }
+    return out;
+}
+
+Prueflingsliste::Prueflingsliste(QWidget* owner) : owner_(owner) {}
+
+Prueflingsliste::~Prueflingsliste() = default;
+
+int Prueflingsliste::SEITENEU(bool kopf)
+{
+    beginListPage(*doc_, ps_);
+    if (kopf) {
+        DRUCK_SCHRIFTHOEHE = ps_.SG1;
+        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
+        const QString auswahl =
+            a_.alle ? QStringLiteral("Alle Prüflinge")
+                    : (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                                   : QStringLiteral("SOMMER ")) +
+                          a_.zeitraum.left(4);
+        const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+        if (QFileInfo::exists(logo))
+            doc_->DI_BITMAP_BLT(breite_ - 100, 70, 100, 122, logo);
+        QString titel = QStringLiteral("Prüflingsliste");
+        if (!a_.alle)
+            titel += QStringLiteral(" Gesellenprüfung Teil ") +
+                     (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
+        doc_->TXT_GERICHTET(0, 1, titel);
+        doc_->TXT_GERICHTET(0, 2, auswahl);
+        doc_->TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(settings().Beruf));
+        DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
+        static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
+                                               "Prüfnummer", "Rangfolge"};
+        doc_->TXT_GERICHTET(150, 1,
+                            QStringLiteral("Druckdatum: ") + datum(a_.druckdatum) +
+                                QStringLiteral("   Sortiert nach: ") +
+                                QString::fromUtf8(sortiert[static_cast<int>(a_.sortierung)]));
+        const int regel = 200 + schritt_ + 10;
+        doc_->GDI_LINE(0, regel, kRechts, regel);
+        int y = 270;
+        if (a_.sortierung == PListeAuftrag::Sortierung::Rangfolge) {
+            const struct {
+                int x1, x2, align;
+                const char* text;
+            } heads[] = {{10, 200, 2, "Folge"},       {210, 600, 1, "Name"},
+                         {650, 800, 1, "Teil1"},      {850, 1000, 1, "Teil2"},
+                         {1050, 1200, 1, "Teil1+2"},  {1250, 1400, 1, "Note"},
+                         {1450, 1700, 1, "bestanden"}};
+            for (const auto& h : heads)
+                doc_->TXT_BEREICH(h.x1, y, h.x2, y + schritt_, h.align, QString::fromUtf8(h.text));
+            y = y + schritt_ + 10;
+            doc_->GDI_LINE(0, y, kRechts, y);
+            y += 10;
+        }
+        DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+        return y;
+    }
+    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+    return 0;
+}
+
+void Prueflingsliste::zeile(const QString& text, bool fett)
+{
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, fett ? 1 : 0);
+    doc_->TXT_GERICHTET(y_, 1, text);
+    y_ += schritt_;
+}
+
+void Prueflingsliste::rechts(const QString& text)
+{
+    doc_->TXT_GERICHTET(y_, 2, text);
+}
+
+void Prueflingsliste::eintrag(tables::Db& db)
+{
+    auto s = [&db](const char* f) { return db.str(QLatin1String(f)); };
+    auto t = [&db](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
+    auto l = [&db](const char* f) { return db.log(QLatin1String(f)); };
+    const QString rec = QString::number(db.recno());
+    const QString wh = t("WH");
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
+    doc_->TXT_BEREICH(0, y_, 480, y_ + schritt_, 1, t("AVNR"));
+    doc_->TXT_BEREICH(500, y_, 1200, y_ + schritt_, 1, t("NAME"));
+    if (l("ZU1") && l("ZU2"))
+        doc_->TXT_BEREICH(1100, y_, 1450, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
+    if (wh.isEmpty()) {
+        rechts(QStringLiteral("Satz ") + rec);
+        y_ += schritt_;
+    } else {
+        rechts(QStringLiteral("aktueller Satz ") + rec);
+        y_ += schritt_;
+        if (a_.folge)
+            rechts(QStringLiteral("vorheriger Satz ") +
+                   formatPlain(db.num(QStringLiteral("VRECNO"))));
+        zeile(QStringLiteral("Prüfung Teil ") + wh.left(1) + QStringLiteral(" - ") + wh.right(1) +
+                  QStringLiteral(".Wiederholungsprüfung"),
+              true);
+    }
+    if (a_.person) {
+        zeile(QStringLiteral("Persönliche Daten:"), true);
+        zeile(QStringLiteral("Anrede: ") + t("ANREDE") + QStringLiteral("; Geburtsdatum: ") +
+                  datum(db.date(QStringLiteral("GEBDATUM"))) +
+                  QStringLiteral("; Datenbank-Erfassungsdatum: ") +
+                  datum(db.date(QStringLiteral("DATUM"))),
+              false);
+        if (!t("INNUNG").isEmpty())
+            zeile(QStringLiteral("Zusatz: ") + t("INNUNG"), false);
+        zeile(QStringLiteral("Adresse: ") + t("STRASSE") + QStringLiteral("; ") + t("PLZ") +
+                  QLatin1Char(' ') + t("ORT"),
+              false);
+    }
+    if (a_.firma) {
+        zeile(QStringLiteral("Firmen-Daten:"), true);
+        zeile(QStringLiteral("Firma: ") + t("FIRMA") + QLatin1Char(' ') + t("FIRMA2") +
+                  QStringLiteral("; Inh.: ") + t("FINH"),
+              false);
+        zeile(QStringLiteral("Adresse: ") + t("FSTRASSE") + QStringLiteral("; ") + t("FPLZ") +
+                  QLatin1Char(' ') + t("FORT"),
+              false);
+    }
+    if (a_.pruefung) {
+        const QString beruf = t("BERUF");
+        zeile(QStringLiteral("Prüfungs-Daten im Beruf: ") +
+                  (beruf.isEmpty() ? QStringLiteral("kein Eintrag") : berufName(beruf)),
+              true);
+        zeile(QStringLiteral("Beginn der Lehrzeit: ") + datum(db.date(QStringLiteral("LZ1DATUM"))) +
+                  QStringLiteral("; Ende der Lehrzeit: ") +
+                  datum(db.date(QStringLiteral("LZ2DATUM"))),
+              false);
+        zeile(QStringLiteral("Prüfung nach Verordnung vom: ") +
+                  (t("VERSION") == QLatin1String("VO2021") ? QStringLiteral("März 2021")
+                                                           : QStringLiteral("Juli 2008")),
+              false);
+        zeile(QStringLiteral("Zeitpunkt T1: ") + t("JAHR") + QStringLiteral("; Prüfnummer: ") +
+                  t("PNR") + QStringLiteral("; Prüfgruppe: ") + t("PGRP"),
+              true);
+        zeile(QStringLiteral("Prüfer T1: ") + t("P1") + QStringLiteral("; ") + t("P2") +
+                  QStringLiteral("; ") + t("P3"),
+              false);
+        zeile(QStringLiteral("Zeitpunkt T2: ") + t("JAHR_G") + QStringLiteral("; Prüfnummer: ") +
+                  t("PNR_G") + QStringLiteral("; Prüfgruppe: ") + t("PGRP_G"),
+              true);
+        zeile(QStringLiteral("Prüfer T2: ") + t("P1_G") + QStringLiteral("; ") + t("P2_G") +
+                  QStringLiteral("; ") + t("P3_G"),
+              false);
+        zeile(QStringLiteral("Punkte T1: ") + s("PP") + QStringLiteral("  Punkte T2: ") + s("PP_G"),
+              false);
+        if (l("OK"))
+            zeile(QStringLiteral("Gesamtprüfung bestanden !"), true);
+        if (l("ZU1"))
+            zeile(QStringLiteral("Prüfung T1 abgeschlossen, keine Änderung mehr möglich."), false);
+        if (l("ZU2"))
+            zeile(QStringLiteral("Prüfung T2 abgeschlossen, keine Änderung mehr möglich."), false);
+    }
+    if (a_.escape && !t("PERSNR").isEmpty()) {
+        const QString p = s("PERSNR");
+        const int at = p.lastIndexOf(QLatin1Char('_'));
+        const QString nr = at < 0 ? QString() : p.left(at).trimmed();
+        const QString pruef = at < 0 ? QString() : p.mid(at + 1).trimmed();
+        zeile(QStringLiteral("ESCAPE-Personalnummer: ") + nr +
+                  QStringLiteral(" - Prüfungsnummer: ") + pruef,
+              false);
+    }
+    if (a_.notiz && !t("NOTIZ").isEmpty()) {
+        const QString notiz = t("NOTIZ");
+        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+        const int n = doc_->TXT_STRING_POS(notiz, breite_ - 100);
+        const QStringList zeilen = umbrechen(notiz, n > 0 ? n : 100);
+        if (y_ + 50 >= fussY_ - 50 * zeilen.size())
+            y_ = SEITENEU(a_.kopfJedeSeite);
+        zeile(QStringLiteral("Notiz zum Prüfling:"), true);
+        // A note longer than a page goes on on the next page.
+        for (const QString& z : zeilen) {
+            if (y_ + schritt_ > fussY_)
+                y_ = SEITENEU(a_.kopfJedeSeite);
+            zeile(z, false);
+        }
+    }
+    y_ += schritt_ + 10;
+    doc_->GDI_LINE(0, y_, kRechts, y_);
+    y_ += 10 + schritt_;
+}
+
+void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
+{
+    // Largest total first; equal totals keep the order in which they were read.
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const Rang& a, const Rang& b) { return a.summe > b.summe; });
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+    const bool dn = settings().DisplayNull;
+    for (size_t i = 0; i < liste.size(); ++i) {
+        const Rang& r = liste[i];
+        auto area = [&](int x1, int x2, int align, const QString& s) {
+            doc_->TXT_BEREICH(x1, y_, x2, y_ + schritt_, align, s);
+        };
+        area(10, 200, 2, QString::number(i + 1).rightJustified(4) + QLatin1Char('.'));
+        area(210, 600, 1, r.name);
+        area(650, 800, 1, r.pp);
+        area(850, 1000, 1, r.ppG);
+        area(1050, 1200, 1, NULLTRIM(rounded(r.summe, 2), dn));
+        area(1250, 1400, 1, NOTE(3 * r.summe));
+        area(1450, 1700, 1, r.ok ? QStringLiteral("ja") : QStringLiteral("nein"));
+        int y = y_ + schritt_;
+        if (a_.firma) {
+            doc_->TXT_BEREICH(210, y, 1200, y + schritt_, 1, r.firma);
+            y += schritt_;
+        }
+        if (y + 50 >= fussY_)
+            y = SEITENEU(a_.kopfJedeSeite);
+        y_ = y;
+    }
+}
+
+PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
+{
+    PListeErgebnis res;
+    a_ = auftrag;
+    ps_ = printSettings();
+    ps_.SName = QStringLiteral("ARIAL");
+    settings().SName = ps_.SName; // in memory only
+    schritt_ = ps_.SG2 + ps_.SG2 / 7;
+    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    setPageValues(ps_, schritt_);
+    fussY_ = DRUCK_SEITENHOEHE;
+    breite_ = DRUCK_SEITENBREITE;
+    const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
+    int vorschau = rang ? 0
+                        : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
+                              (a_.escape ? 1 : 0);
+
+    doc_ = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
+        doc_.reset();
+        return res;
+    }
+    doc_->DOC_FUSSZEILEN_MODUS();
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+    doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
+    doc_->DOC_SEITEN_MODUS();
+    // Without the table there is nothing to print: the run ends without output.
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        doc_.reset();
+        return res;
+    }
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    try {
+        // The order of the chosen index key, built in memory (records of equal keys in record
+        // order); the ranking reads in record order.
+        std::vector<std::pair<QString, uint32_t>> folge;
+        const uint32_t n = db.recordCount();
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (!db.goTo(r) || db.deleted())
+                continue;
+            QString key;
+            switch (a_.sortierung) {
+            case PListeAuftrag::Sortierung::Name:
+                key = db.str(QStringLiteral("NAME")).toUpper();
+                break;
+            case PListeAuftrag::Sortierung::Ausbildungsvertrag:
+                key = db.str(QStringLiteral("AVNR"));
+                break;
+            case PListeAuftrag::Sortierung::Pruefnummer:
+                key = a_.teil2 ? db.str(QStringLiteral("JAHR_G")) + db.str(QStringLiteral("PNR_G"))
+                               : db.str(QStringLiteral("JAHR")) + db.str(QStringLiteral("PNR"));
+                break;
+            case PListeAuftrag::Sortierung::Rangfolge:
+                break;
+            }
+            folge.emplace_back(key, r);
+        }
+        std::stable_sort(folge.begin(), folge.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+
+        y_ = SEITENEU(true);
+        ABBRUCH_ANGEFORDERT = false;
+        std::vector<Rang> rangliste;
+        const QString beruf = settings().Beruf.trimmed();
+        for (size_t i = 0; i < folge.size(); ++i) {
+            ui::current().processEvents();
+            if (nachEreignissen)
+                nachEreignissen(static_cast<int>(i + 1));
+            if (ABBRUCH_ANGEFORDERT)
+                break;
+            db.goTo(folge[i].second);
+            if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
+                continue;
+            if (!a_.alle && (db.str(QStringLiteral("BERUF")).trimmed() != beruf ||
+                             db.str(a_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")) !=
+                                 a_.zeitraum))
+                continue;
+            if (a_.nurWiederholer && db.str(QStringLiteral("WH")).trimmed().isEmpty())
+                continue;
+            ++res.anzahl;
+            if (rang) {
+                Rang e;
+                e.name = db.str(QStringLiteral("NAME")).trimmed();
+                e.pp = db.str(QStringLiteral("PP"));
+                e.ppG = db.str(QStringLiteral("PP_G"));
+                e.summe = toDouble(e.pp) + toDouble(e.ppG);
+                e.ok = db.log(QStringLiteral("OK"));
+                e.firma = db.str(QStringLiteral("FIRMA")).trimmed() + QLatin1Char(' ') +
+                          db.str(QStringLiteral("FIRMA2")).trimmed();
+                rangliste.push_back(e);
+                continue;
+            }
+            eintrag(db);
+            if (i + 1 == folge.size())
+                vorschau = 0;
+            if (y_ + 50 >= fussY_ - 50 * vorschau)
+                y_ = SEITENEU(a_.kopfJedeSeite);
+        }
+        res.abgebrochen = ABBRUCH_ANGEFORDERT;
+        if (rang) {
+            rangfolge(rangliste);
+        } else {
+            y_ += schritt_;
+            doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
+            doc_->TXT_BEREICH(5, y_, 400, y_ + schritt_, 1,
+                              QString::number(res.anzahl) + QStringLiteral(" Datensätze"));
+        }
+    } catch (const std::exception&) {
+        res.fehler = true;
+    }
+    db.close();
+    tables::SERVER_PRUEFUNG.reset();
+    ABBRUCH_ANGEFORDERT = false;
+    if (res.fehler) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Beim Aufbau der Prüflingsliste ist ein Fehler aufgetreten.") +
+                      QStringLiteral("\r\nEs wird nichts ausgegeben."));
+    } else {
+        res.ausgegeben = doc_->DOC_VERARBEITEN();
+    }
+    doc_.reset();
+    return res;
+}
+
+} // namespace edk::printing

@@ -1,0 +1,94 @@
+// The candidate list "Prüflinge": every candidate of the table (or of one period and part of the
+// current trade area) with the data blocks the user ticked, in the order of name, training
+// contract, examination number, or as a ranking by the total points of both parts.
+//
+// The run reads the candidate table, writes nothing, and builds one print document that goes to
+// the target chosen in the print dialog. A note longer than the rest of a page continues on the
+// next page; equal totals of the ranking keep their record order.
+#pragma once
+
+#include "common/foundation/print/PrintSettings.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace edk
+{
+class AUSGABE;
+}
+namespace tables
+{
+class Db;
+}
+
+namespace edk::printing
+{
+
+struct PListeAuftrag {
+    enum class Sortierung { Name, Ausbildungsvertrag, Pruefnummer, Rangfolge };
+    bool alle = true;            // RDB1 (else RDB2: one period and part)
+    QString zeitraum;            // DTP1 + CHK1
+    bool teil2 = false;          // CHK2
+    bool nurWiederholer = false; // CHK3
+    bool gesperrte = false;      // CHK20
+    bool kopfJedeSeite = false;  // CHK10
+    bool person = true;          // CHK11
+    bool firma = true;           // CHK12
+    bool pruefung = true;        // CHK13
+    bool notiz = false;          // CHK14
+    bool escape = false;         // CHK15
+    bool folge = false;          // CHK16
+    Sortierung sortierung = Sortierung::Name;
+    QDate druckdatum; // DTP2
+};
+
+struct PListeErgebnis {
+    int anzahl = 0;
+    bool ausgegeben = false;
+    bool abgebrochen = false;
+    bool fehler = false;
+};
+
+// HOLEDATEN of the window: all-mode (empty period) the physical record count, else the records
+// of the period and part in the trade area (only repeaters with `nurWiederholer`).
+int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer, const QString& beruf);
+
+// Lines of a note of at most `n` characters: broken between words, at the note's own line
+// breaks, a word longer than a line cut; a tab counts as four blanks.
+QStringList umbrechen(const QString& text, int n);
+
+class Prueflingsliste
+{
+  public:
+    explicit Prueflingsliste(QWidget* owner);
+    ~Prueflingsliste();
+
+    PListeErgebnis PSHDRUCK(const PListeAuftrag& auftrag);
+    // Called before each record after the pending events (tests cancel through it).
+    std::function<void(int)> nachEreignissen;
+
+  private:
+    int SEITENEU(bool kopf);
+    void zeile(const QString& text, bool fett);
+    void rechts(const QString& text);
+    void eintrag(tables::Db& db);
+    struct Rang;
+    void rangfolge(std::vector<Rang>& liste);
+
+    QWidget* owner_;
+    PListeAuftrag a_;
+    PrintSettings ps_;
+    std::shared_ptr<AUSGABE> doc_;
+    int y_ = 0;
+    int schritt_ = 40;
+    int fussY_ = 0;
+    int breite_ = 0;
+};
+
+} // namespace edk::printing

@@ -1,0 +1,97 @@
+#include "examdesk/printing/Window_DRUCK_LZ.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/Laufzettel.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_DruckLZ_wnd.h"
+
+namespace edk::printing
+{
+
+namespace
+{
+constexpr int kBefehl = 28787;
+}
+
+DRUCKLZ_WND::DRUCKLZ_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::DruckLZ_wnd>())
+{
+    ui_->setupUi(this);
+    ui_->OCCPSHDRUCK->setIcon(shell::icons::DRUCKEN());
+    ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
+    connect(ui_->OCCPSHDRUCK, &QPushButton::clicked, this, &DRUCKLZ_WND::PSHDRUCK);
+    connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &DRUCKLZ_WND::PSHCANCEL);
+    connect(ui_->ODCCHK3, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
+    connect(ui_->ODCCHK4, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
+    connect(ui_->ODCCHK6, &QCheckBox::clicked, this, [](bool on) { CHK6_MERKER = on; });
+    connect(ui_->ODCCB1, &QComboBox::activated, this,
+            [](int index) { tables::setBeruf(QString::number(index + 1)); });
+}
+
+DRUCKLZ_WND::~DRUCKLZ_WND() = default;
+
+void DRUCKLZ_WND::beschriften()
+{
+    ui_->ODCCHK3->setText(saisonText(ui_->ODCCHK3->isChecked()));
+    ui_->ODCCHK4->setText(teilText(ui_->ODCCHK4->isChecked()));
+}
+
+bool DRUCKLZ_WND::SETUP()
+{
+    cberuf_ = settings().Beruf;
+    for (const QString& b : tables::BERUFSLISTE)
+        ui_->ODCCB1->addItem(b.trimmed());
+    ui_->ODCCB1->setCurrentIndex(cberuf_.toInt() - 1);
+    const QString current = ZEITRAUM();
+    ui_->ODCDTP1->setMinimumDate(QDate(settings().ZeitGP1.left(4).toInt(), 1, 1));
+    ui_->ODCDTP1->setMaximumDate(jetzt().date().addDays(3650));
+    ui_->ODCDTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
+    ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
+    ui_->ODCDTP2->setDate(jetzt().date());
+    beschriften();
+    ui_->ODCCHK6->setChecked(CHK6_MERKER);
+    return true;
+}
+
+void DRUCKLZ_WND::PSHDRUCK()
+{
+    if (!shell::requireRight(this, kBefehl))
+        return;
+    ui_->OCCPSHDRUCK->setEnabled(false);
+    LAUFZETTEL(this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
+               ui_->ODCCHK4->isChecked());
+    ui_->OCCPSHDRUCK->setEnabled(true);
+    if (CHK6_MERKER) {
+        tables::setBeruf(cberuf_);
+        done(2);
+    }
+}
+
+void DRUCKLZ_WND::PSHCANCEL()
+{
+    tables::setBeruf(cberuf_);
+    CHK6_MERKER = true;
+    done(2);
+}
+
+void DRUCKLZ_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void LAUFZETTEL_WND(QWidget* owner, const QString& rights)
+{
+    if (!shell::requireRight(owner, rights, kBefehl))
+        return;
+    DRUCKLZ_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::printing

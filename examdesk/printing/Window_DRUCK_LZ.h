@@ -1,0 +1,42 @@
+// DRUCKLZ_WND: the dialog "Druck Laufzettel" that prints blank routing slips. Its trade-area box
+// changes the current trade area at once; every way out of the window puts back the one that
+// was current when it opened.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui
+{
+class DruckLZ_wnd;
+}
+
+namespace edk::printing
+{
+
+class DRUCKLZ_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit DRUCKLZ_WND(QWidget* owner);
+    ~DRUCKLZ_WND() override;
+
+    bool SETUP();
+    void PSHDRUCK();
+    void PSHCANCEL();
+
+  protected:
+    void reject() override;
+
+  private:
+    void beschriften();
+
+    std::unique_ptr<Ui::DruckLZ_wnd> ui_;
+    QString cberuf_;
+};
+
+// The main window's LAUFZETTEL: right check against `rights`, then the dialog modally.
+void LAUFZETTEL_WND(QWidget* owner, const QString& rights);
+
+} // namespace edk::printing

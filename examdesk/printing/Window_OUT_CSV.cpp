@@ -1,0 +1,145 @@
+#include "examdesk/printing/Window_OUT_CSV.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Tabellenadapter.h"
+#include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_Ergeb_wnd.h"
+
+#include <QFileInfo>
+
+namespace edk::printing
+{
+
+namespace
+{
+constexpr int kBefehl = 28780;
+}
+
+ERGEB_WND::ERGEB_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Ergeb_wnd>())
+{
+    ui_->setupUi(this);
+    ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->ODCTXT1), static_cast<QWidget*>(ui_->ODCTXT102)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, QColor(200, 225, 255));
+        w->setPalette(p);
+    }
+    oeffnen = [](QWidget* owner, const QString& file) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
+            s->CALLEXPLORER(owner, file);
+    };
+    connect(ui_->OCCPSHOK, &QPushButton::clicked, this, &ERGEB_WND::PSHOK);
+    connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, [this] { reject(); });
+    connect(ui_->ODCCHK3, &QCheckBox::clicked, this, [this] {
+        beschriften();
+        HOLEDATEN();
+    });
+    connect(ui_->ODCCHK4, &QCheckBox::clicked, this, [this] {
+        beschriften();
+        HOLEDATEN();
+    });
+    connect(ui_->ODCCHK5, &QCheckBox::clicked, this, [this](bool on) {
+        if (!on)
+            ui_->ODCCHK2->setChecked(false);
+        ui_->ODCCHK2->setEnabled(on);
+    });
+    connect(ui_->ODCDTP1, &QDateEdit::dateChanged, this, [this] { HOLEDATEN(); });
+}
+
+ERGEB_WND::~ERGEB_WND() = default;
+
+QString ERGEB_WND::zeitraum() const
+{
+    return zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked());
+}
+
+void ERGEB_WND::beschriften()
+{
+    ui_->ODCCHK3->setText(saisonText(ui_->ODCCHK3->isChecked()));
+    ui_->ODCCHK4->setText(teilText(ui_->ODCCHK4->isChecked()));
+}
+
+bool ERGEB_WND::SETUP()
+{
+    ui_->ODCTXT1->setText(QStringLiteral("Matrix der Prüfungs-Berechnung\r\nAusgabe ohne Gewähr"));
+    ui_->ODCCHK1->setChecked(true);
+    const QString current = ZEITRAUM();
+    {
+        const QSignalBlocker b(ui_->ODCDTP1);
+        ui_->ODCDTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
+    }
+    ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
+    beschriften();
+    HOLEDATEN();
+    ABBRUCH_ANGEFORDERT = false;
+    return true;
+}
+
+void ERGEB_WND::HOLEDATEN()
+{
+    ui_->OCCPSHOK->setEnabled(false);
+    const std::optional<QList<int>> found =
+        kandidatenDesZeitraums(zeitraum(), ui_->ODCCHK4->isChecked(), settings().Beruf, false);
+    if (!found)
+        return;
+    liste_ = *found;
+    ui_->ODCTXT102->setText(QString::number(liste_.size()));
+    ui_->OCCPSHOK->setEnabled(!liste_.isEmpty());
+}
+
+void ERGEB_WND::PSHOK()
+{
+    if (running_ || !shell::requireRight(this, kBefehl))
+        return;
+    CsvAuftrag a;
+    a.zeitraum = zeitraum();
+    a.teil2 = ui_->ODCCHK4->isChecked();
+    a.komplex = ui_->ODCCHK5->isChecked();
+    a.rahmen = a.komplex && ui_->ODCCHK2->isChecked();
+    running_ = true;
+    ui_->OCCPSHOK->setEnabled(false);
+    ui_->OCCPSHCANCEL->setEnabled(false);
+    Tabellenadapter db(this);
+    last_ = ERGEBNISEXPORT(this, db, a, zwischen);
+    if (last_.ok) {
+        if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
+            oeffnen(this, last_.datei);
+        if (last_.abgebrochen)
+            ui::information(this, QStringLiteral("Abbruch"),
+                            QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        else
+            ui::information(this, QStringLiteral("Fertig"),
+                            QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
+                                QFileInfo(last_.datei).fileName() +
+                                QStringLiteral(" im Verzeichnis\r\n") + TEMPPFAD);
+    }
+    ABBRUCH_ANGEFORDERT = false;
+    ui_->OCCPSHOK->setEnabled(true);
+    ui_->OCCPSHCANCEL->setEnabled(true);
+    running_ = false;
+}
+
+void ERGEB_WND::reject()
+{
+    if (running_)
+        return;
+    QDialog::reject();
+}
+
+void CSVEXPORT(QWidget* owner, const QString& rights)
+{
+    if (!shell::requireRight(owner, rights, kBefehl))
+        return;
+    ERGEB_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::printing

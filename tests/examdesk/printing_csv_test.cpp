@@ -1,0 +1,220 @@
+// The CSV result export read back with Python's csv module (";" and Windows-1252): header names
+// after the weights, 44/41 fields, the 0x92 before AVNR, umlauts, names that hold ";" or begin
+// with "=", record order, deleted and foreign records skipped; the complex layout; a failed
+// write leaves no file.
+#include "examdesk/printing/Window_OUT_CSV.h"
+#include "printing_fixture.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace printingtest;
+using edk::printing::ERGEB_WND;
+
+namespace
+{
+
+class CsvTest : public PrintingTest
+{
+  protected:
+    QString opened;
+
+    // Runs the export through the window with the given boxes ticked; returns the file path.
+    QString exportiere(bool teil2, bool komplex = false, bool rahmen = false)
+    {
+        ERGEB_WND w(nullptr);
+        EXPECT_TRUE(w.SETUP());
+        w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
+        if (teil2)
+            w.findChild<QCheckBox*>("ODCCHK4")->click();
+        if (komplex)
+            w.findChild<QCheckBox*>("ODCCHK5")->click();
+        if (rahmen)
+            w.findChild<QCheckBox*>("ODCCHK2")->click();
+        w.PSHOK();
+        return w.letzterLauf().datei;
+    }
+
+    // The file's rows as Python's csv module reads them.
+    QJsonArray csvRows(const QString& file)
+    {
+        const QString out =
+            python(QStringLiteral("import sys, csv, json\n"
+                                  "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                  "    rows = list(csv.reader(f, delimiter=';'))\n"
+                                  "sys.stdout.buffer.write(json.dumps(rows).encode('utf-8'))\n"),
+                   {file});
+        return QJsonDocument::fromJson(out.toUtf8()).array();
+    }
+};
+
+} // namespace
+
+TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
+{
+    edk::settings().WichtungT1 = 25;
+    // Record order: the second examination number first; a deleted and a foreign record between.
+    const struct {
+        const char *name, *pnr, *field, *value;
+    } rows_[] = {{"Jürgen; Weiß", "9", "AVNR", " 777 "},
+                 {"Gelöscht", "1", "*", ""},
+                 {"Anderer Beruf", "2", "BERUF", "3"},
+                 {"=SUMME(A1)", "1", "PGRP", "7 "}};
+    for (const auto& r : rows_) {
+        Fields f = teil1(QString::fromUtf8(r.name), QLatin1String(r.pnr));
+        f[QLatin1String(r.field)] = QLatin1String(r.value);
+        kandidat(f);
+    }
+    indizieren();
+
+    const QString file = exportiere(false);
+    EXPECT_EQ(QFileInfo(file).fileName(), "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV");
+    EXPECT_EQ(opened, file);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
+                          QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei "
+                                         "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV im "
+                                         "Verzeichnis\r\n") +
+                              edk::TEMPPFAD))
+        << log().toStdString();
+    const QJsonArray rows = csvRows(file);
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonArray head = rows[0].toArray();
+    ASSERT_EQ(head.size(), 44);
+    EXPECT_EQ(head[5].toString(), "G1_P1");
+    EXPECT_EQ(head[39].toString(), "G5_WICHT");
+    EXPECT_EQ(head[40].toString(), "PR_SU_300");
+    EXPECT_EQ(head[43].toString(), "GP1_RES_25");
+    const QJsonArray first = rows[1].toArray();
+    const QJsonArray second = rows[2].toArray();
+    ASSERT_EQ(first.size(), 44);
+    ASSERT_EQ(second.size(), 44);
+    EXPECT_EQ(first[0].toString(), QString(QChar(0x2019)) + "777");
+    EXPECT_EQ(first[1].toString(), "Jürgen; Weiß");
+    EXPECT_EQ(second[1].toString(), "'=SUMME(A1)");
+    EXPECT_EQ(second[3].toString(), "7 ") << "PGRP as stored";
+    EXPECT_EQ(first[2].toString(), "2024SO");
+    // Group 1: examiners 80 (task, factor 1) and 70 (talk phase); only "FF" flags here, so the
+    // talk phase row carries no factor and the quotient is the task's.
+    EXPECT_EQ(first[5].toString(), "80,00");
+    EXPECT_EQ(first[11].toString(), "20") << "group weight as the cell stands";
+    // The raw bytes: 0x92 before AVNR, umlauts in Windows-1252, CR LF.
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_TRUE(bytes.contains("\r\n\x92"
+                               "777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
+}
+
+TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
+{
+    edk::settings().WichtungT2 = 75;
+    edk::settings().WichtungT1 = 25;
+    Fields f = teil2(QStringLiteral("Max"), QStringLiteral("7    "));
+    kandidat(f);
+    indizieren();
+    const QJsonArray rows = csvRows(exportiere(true));
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonArray head = rows[0].toArray();
+    ASSERT_EQ(head.size(), 41);
+    const QStringList tail{"PR_SU_75", "PR_PROZ", "PR_NOTE", "GP2_RES_75",
+                           "T1_PU_25", "GG_PROZ", "GG_NOTE", "BESTANDEN"};
+    for (int i = 0; i < tail.size(); ++i)
+        EXPECT_EQ(head[33 + i].toString(), tail[i]);
+    const QJsonArray line = rows[1].toArray();
+    ASSERT_EQ(line.size(), 41);
+    EXPECT_EQ(line[4].toString(), "7    ") << "PNR_G keeps its blanks";
+    EXPECT_EQ(line[40].toString(), "JA");
+    // Area 2 without an oral row: its examiners' points and its task-row sum as they stand.
+    EXPECT_EQ(line[12].toString(), "60,00");
+    EXPECT_EQ(line[15].toString(), "180");
+}
+
+TEST_F(CsvTest, ComplexLayoutWithAndWithoutFrame)
+{
+    Fields f = teil1(QStringLiteral("Erika \"Eri\" Muster"), QStringLiteral("1"));
+    f["WH"] = "21";
+    kandidat(f);
+    indizieren();
+    for (bool rahmen : {false, true}) {
+        SCOPED_TRACE(rahmen);
+        const QJsonArray rows = csvRows(exportiere(false, true, rahmen));
+        const int off = rahmen ? 1 : 0;
+        ASSERT_GE(rows.size(), 2 + 11 + 2 * off);
+        const QJsonArray heading = rows[0].toArray();
+        EXPECT_EQ(heading[off + 0].toString(), "12345");
+        EXPECT_EQ(heading[off + 1].toString(), "Erika \"Eri\" Muster");
+        EXPECT_EQ(heading[off + 2].toString(), "2024SO");
+        EXPECT_EQ(heading[off + 3].toString(), "VO2021");
+        EXPECT_EQ(heading[off + 4].toString(), "1.Wiederholung T2");
+        EXPECT_EQ(rows[1].toArray()[off].toString(), "Anforderung");
+        const QJsonArray planung = rows[2 + off].toArray();
+        EXPECT_EQ(planung[off].toString(), "Planung");
+        if (rahmen) {
+            EXPECT_EQ(rows[2].toArray()[1].toString(), "1");
+            EXPECT_EQ(planung[0].toString(), "1");
+            EXPECT_EQ(planung[17].toString(), "1");
+        }
+    }
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler")));
+}
+
+TEST_F(CsvTest, WindowCountsAndSwitchesTheFrameOption)
+{
+    kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
+    indizieren();
+    ERGEB_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(w.findChild<QLabel*>("ODCTXT102")->text(), "1");
+    EXPECT_TRUE(w.findChild<QPushButton*>("OCCPSHOK")->isEnabled());
+    EXPECT_TRUE(w.findChild<QCheckBox*>("ODCCHK1")->isChecked());
+    QCheckBox* frame = w.findChild<QCheckBox*>("ODCCHK2");
+    QCheckBox* complex = w.findChild<QCheckBox*>("ODCCHK5");
+    complex->click();
+    frame->click();
+    EXPECT_TRUE(frame->isChecked());
+    complex->click();
+    EXPECT_FALSE(frame->isChecked());
+    EXPECT_FALSE(frame->isEnabled());
+    w.findChild<QCheckBox*>("ODCCHK4")->click();
+    EXPECT_EQ(w.findChild<QLabel*>("ODCTXT102")->text(), "0");
+    EXPECT_FALSE(w.findChild<QPushButton*>("OCCPSHOK")->isEnabled());
+}
+
+TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
+{
+    kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
+    kandidat(teil1(QStringLiteral("B"), QStringLiteral("2")));
+    indizieren();
+    ERGEB_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
+    // After the header the file turns into a full device: the first append fails.
+    w.zwischen = [](int rec) {
+        if (rec != 1)
+            return;
+        const QStringList files = QDir(edk::TEMPPFAD).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const QString path = edk::TEMPPFAD + files[0];
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+    };
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !")))
+        << log().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(QDir(edk::TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
+
+    // A temp folder that cannot take the file: the header fails, nothing is left either.
+    ui->boxes.clear();
+    edk::TEMPPFAD = root.path() + QStringLiteral("/missing/");
+    w.zwischen = {};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Kann Protokolldatei nicht erzeugen !")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+}
