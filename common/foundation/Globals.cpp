@@ -67,3 +67,11 @@ void setStartValues()
 }
 
 } // namespace edk
+
+namespace edk
+{
+bool IMMER_RECHNEN = true;
+QString LETZTE_EINGABE;
+double WICHTUNG_KUNDENAUFTRAG = 0;
+double WICHTUNG_FACHGESPRAECH = 0;
+} // namespace edk

@@ -73,3 +73,13 @@ extern QBrush PINSEL_ORANGE;
 void setStartValues();
 
 } // namespace edk
+
+// --- Capture windows of parts 1 and 2 (capture_gp1, shared with capture_gp2 and the task
+// tables) ---------------------------------------------------------------------------------------
+namespace edk
+{
+extern bool IMMER_RECHNEN;            // recompute a capture page after every changed field
+extern QString LETZTE_EINGABE;        // text of the points field left last ("+" types it again)
+extern double WICHTUNG_KUNDENAUFTRAG; // weight of the part-2 area Kundenauftrag in force
+extern double WICHTUNG_FACHGESPRAECH; // weight of the Fachgespräch in force
+} // namespace edk
