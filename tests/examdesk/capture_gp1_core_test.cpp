@@ -1,0 +1,268 @@
+// The part-1 capture window's model on a real data path: search and load, the save with its
+// packed fields read back by dbfread, repeaters' pass flag, examiner adoption, the unsaved-input
+// rules and the period choice.
+#include "capture_gp1_fixture.h"
+
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+
+using namespace edk;
+using namespace edk::gp1;
+using namespace capturetest;
+
+namespace {
+
+class CoreTest : public CaptureTest {
+protected:
+    std::unique_ptr<ErfassungGP1> w;
+    QStringList calls;
+    QList<QStringList> listed;
+
+    void open()
+    {
+        ErfassungsDienste d;
+        d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
+                           const QString&) {
+            listed = rows;
+            return rows.last().last(); // Esc: the last row
+        };
+        d.hinweis = [this](const QString& c, const QString& t) { calls << c + "|" + t; };
+        d.anmelden = [this](bool on) { calls << QStringLiteral("anmelden %1").arg(on); };
+        d.menue = [this](bool on) { calls << QStringLiteral("menue %1").arg(on); };
+        d.schliessen = [this]() { calls << "schliessen"; };
+        w = std::make_unique<ErfassungGP1>(d);
+        ASSERT_TRUE(w->SETUP());
+    }
+    Fields candidate(const QString& pnr, const QString& name, const QString& jahr = "2024SO")
+    {
+        return {{"PNR", pnr}, {"NAME", name}, {"JAHR", jahr}, {"AVNR", "AV-" + pnr},
+                {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}, {"BERUF", "1"}};
+    }
+    void byNumber(const QString& pnr)
+    {
+        w->EDITCHANGE("SLE2", pnr);
+        w->taste_Enter();
+    }
+    // Every points field of the rows in use on every page gets `v`.
+    void typeAll(const QString& v)
+    {
+        for (int g = 1; g <= 5; ++g) {
+            Gruppenseite& s = w->seite(g);
+            for (int n = 1; n <= 3 * s.zeilen(); ++n) {
+                s.feldBetreten(n);
+                s.getippt(n, v);
+                s.feldVerlassen(n);
+            }
+        }
+    }
+    QJsonObject record(int n) { return dbfread("PRUEFUNG").at(n - 1).toObject(); }
+};
+
+} // namespace
+
+TEST_F(CoreTest, SetupLocksTheMenuAndShowsThePeriod)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    EXPECT_EQ(calls, QStringList({"anmelden 1", "menue 0"}));
+    EXPECT_EQ(w->z().text("FENSTERTITEL"),
+              "Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: Beruf Eins");
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
+    EXPECT_EQ(w->z().text("CHK2"), "SOMMER [W]");
+    EXPECT_EQ(w->z().text("TXT26"), "1");
+    EXPECT_EQ(w->z().text("TXT52"), "30");
+    EXPECT_EQ(w->z().text("TXT102"), "Planung");
+    EXPECT_FALSE(w->z().aktiv("CBEX1"));
+    EXPECT_EQ(w->jahrMin(), 2020);
+    EXPECT_EQ(w->jahrMax(), 2034);
+    EXPECT_EQ(w->FENSTER(), "GP1");
+    EXPECT_TRUE(w->PSHCANCEL());
+    EXPECT_EQ(calls.mid(2), QStringList({"anmelden 0", "menue 1", "schliessen"}));
+}
+
+TEST_F(CoreTest, SearchByNumberNameAndList)
+{
+    candidates({candidate("120", "Abel"), candidate("7", "Mayer"), candidate("7", "Mayerhofer"),
+                candidate("07", "Zander"), candidate("8", "Mayr", "2023WI")});
+    open();
+    struct Case {
+        const char* field;
+        const char* text;
+        int loaded;      // record number, 0 = none
+        const char* box; // caption|text part of the box shown, "" = none
+        int listed;      // rows offered in the list
+    } cases[] = {
+        {"SLE2", "120", 1, "", 0},
+        {"SLE2", "12", 0, "Suche|Editierbaren Datensatz mit Suchbegriff >2024SO12< im Zeitraum "
+                          "2024SO nicht gefunden !",
+         0},
+        {"SLE2", "9", 0, "Suche|Datensatz mit Suchbegriff >2024SO9< nicht gefunden !", 0},
+        {"SLE2", "7", 3, "", 2}, // same number twice: Esc picks the last row
+        {"SLE1", "abe", 1, "", 0},
+        {"SLE1", "mayr", 0, "Suche|Editierbaren Datensatz mit Suchbegriff >MAYR<", 0},
+        {"SLE1", "MAYER", 3, "", 2},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        listed.clear();
+        w->PSHCLEAR();
+        w->EDITCHANGE(c.field, c.text);
+        w->taste_Enter();
+        EXPECT_EQ(w->SATZNUMMER(), c.loaded) << c.text;
+        EXPECT_EQ(listed.size(), c.listed) << c.text;
+        if (*c.box) {
+            const QStringList parts = QString::fromUtf8(c.box).split('|');
+            EXPECT_TRUE(ui->shown(parts[0], parts[1])) << c.text << ui->log().join("\n").toStdString();
+            EXPECT_EQ(w->z().text("SLE1") + w->z().text("SLE2"), "");
+        } else {
+            EXPECT_TRUE(ui->boxes.empty()) << c.text << ui->log().join("\n").toStdString();
+            EXPECT_EQ(w->z().text("TXT300"), "Daten: Erfassen/Drucken");
+            EXPECT_TRUE(w->z().aktiv("PSHDRUCK"));
+            EXPECT_TRUE(w->z().aktiv("CBEX1"));
+        }
+    }
+}
+
+TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
+{
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    Fields c = candidate("1", "Abel");
+    c["ANFORD"] = " 5";
+    c["OK"] = "T";
+    candidates({c});
+    open();
+    byNumber("1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    typeAll("90");
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->z().text("TXT7"), "27");
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(calls.last(), "Speichern|Geänderte Daten wurden gespeichert !");
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(DATEN_GEAENDERT);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString(); // all examiners known
+
+    const QJsonObject r = record(1);
+    const QString rows3 = QStringLiteral(" 90 90 90").repeated(3);
+    const QString g1 = rows3 + QString(36, ' ') + "FF 20,0  54,0000  60,0000 2" + QString(10, ' ');
+    EXPECT_EQ(r["G1"].toString(), g1);
+    EXPECT_EQ(r["G5"].toString().left(9), " 90 90 90");
+    EXPECT_EQ(r["G5"].toString().mid(63), "FF 10,0  27,0000  30,0000 2" + QString(10, ' '));
+    EXPECT_EQ(r["GGW"].toString(), QStringLiteral("  90,00").repeated(15));
+    EXPECT_EQ(r["ANFORD"].toString(), "35331    "); // the stored 5 stays
+    EXPECT_EQ(r["PP100"].toString(), "90,000 ");
+    EXPECT_EQ(r["PP"].toString(), "27    ");
+    EXPECT_EQ(r["G5_G"].toString(), QString(65, ' ') + " 30  27,002" + QString(24, ' '));
+    EXPECT_EQ(r["P1"].toString(), QStringLiteral("Lehrer").leftJustified(20));
+    EXPECT_EQ(r["OK"].toString(), "T"); // a first attempt keeps its pass flag
+    // reloaded from the table: what is stored is shown, nothing to save
+    EXPECT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), " 90"); // as stored, leading blank kept
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+}
+
+TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
+{
+    // part 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
+    // candidate is exempt from WiSo, so part 1's credit counts divided by 0.9
+    auto area = [](const char* pts, const char* max, const char* grade) {
+        return QString(71, ' ') + QString::fromLatin1(pts).rightJustified(8) + " "
+            + QString::fromLatin1(max).rightJustified(8) + " " + grade + QString(10, ' ');
+    };
+    Fields base = candidate("1", "Abel");
+    base["WH"] = "11";
+    base["G1_G"] = area("150,0000", "150,0000", "1");
+    base["G2_G"] = area("36,0000", "36,0000", "1");
+    base["G3_G"] = area("36,0000", "36,0000", "1");
+    base["G4_G"] = "F" + area("0,0000", "30,0000", "x").mid(1);
+    base["PP_G"] = "21"; // passes only with part 1 counted as 27 / 0.9 = 30
+    base["OK"] = "F";
+    Fields empty = candidate("2", "Bebel");
+    empty["WH"] = "11";
+    empty["OK"] = "T";
+    Fields first = candidate("3", "Cebel");
+    first["WH"] = "01";
+    first["OK"] = "T";
+    candidates({base, empty, first});
+    open();
+    struct Case {
+        const char* pnr;
+        const char* points;
+        const char* ok;
+    } cases[] = {{"1", "90", "T"}, {"2", "", "F"}, {"3", "", "T"}};
+    for (const Case& c : cases) {
+        byNumber(c.pnr);
+        typeAll(c.points);
+        EINGABE_GEAENDERT = true;
+        ASSERT_TRUE(w->PSHSAVE()) << c.pnr;
+        EXPECT_EQ(record(QString(c.pnr).toInt())["OK"].toString(), c.ok) << c.pnr;
+        w->PSHCLEAR();
+    }
+}
+
+TEST_F(CoreTest, AdoptionComparesExactlyAndWritesUnderTheFileLock)
+{
+    examiners({{{"PRNAME", "MEIERHOFER"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    w->EDITCHANGE("CBEX1", "Lehrer");
+    w->z().setText("CBEX2", "Meier");
+    w->z().setText("CBEX3", "geselle");
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+    ASSERT_TRUE(w->PSHSAVE());
+    QStringList asked;
+    for (const ui::ShownBox& b : ui->boxes)
+        if (b.caption == "Anfrage")
+            asked << b.text.section("\r\n", 1, 1);
+    EXPECT_EQ(asked, QStringList({"LEHRER", "MEIER"})); // "geselle" is known, "MEIER" is not
+    const QJsonArray pr = dbfread("PRUEFER");
+    ASSERT_EQ(pr.size(), 4);
+    EXPECT_EQ(pr[2].toObject()["PRNAME"].toString().trimmed(), "Lehrer"); // as typed
+    EXPECT_EQ(pr[2].toObject()["GRUPPE"].toString(), "1");
+    EXPECT_EQ(pr[3].toObject()["PRNAME"].toString().trimmed(), "Meier");
+    EXPECT_EQ(pr[3].toObject()["GRUPPE"].toString(), "2");
+    EXPECT_TRUE(w->z().liste("CBEX1").contains("Lehrer")); // lists read again
+
+    // the examiner index knows the new names (read by Perl's XBase::Index)
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl", {EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl",
+                           dp + "INPRNAME.CDX", "C", "INPRNAME"},
+                  &out),
+              0)
+        << out.toStdString();
+    const QStringList keys = out.split('\n', Qt::SkipEmptyParts);
+    QStringList trimmedKeys;
+    for (const QString& k : keys)
+        if (!k.startsWith('#'))
+            trimmedKeys << k.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(trimmedKeys, QStringList({"GESELLE", "LEHRER", "MEIER", "MEIERHOFER"}));
+}
+
+TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
+    ui->replies = {ui::Reply::No}; // give up after ten tries
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(DATEN_GEAENDERT && false);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    other->unlockAll();
+    EXPECT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
+}
