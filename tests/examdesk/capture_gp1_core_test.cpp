@@ -266,3 +266,122 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     EXPECT_TRUE(w->PSHSAVE());
     EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
 }
+
+TEST_F(CoreTest, UnsavedInputRules)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bebel")});
+    open();
+    byNumber("1");
+    typeAll("70");
+    // "Rechne" keeps the flag as it was: the next "Ende" still warns
+    w->PSHRECHNE();
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_EQ(ui->tones.back(), std::make_pair(1000, 50));
+    EXPECT_FALSE(w->PSHCANCEL());
+    EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt !"));
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+
+    // Enter on another number with unsaved input, answered Yes: stored without loading the old
+    // candidate again, then the typed candidate is loaded
+    typeAll("60");
+    w->EDITCHANGE("SLE2", "2");
+    ui->replies = {ui::Reply::Yes};
+    w->taste_Enter();
+    EXPECT_EQ(record(1)["G1"].toString().left(9), " 60 60 60");
+    EXPECT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->z().text("SLE1"), "Bebel");
+
+    // an examiner set that finds nobody never drops the marking of typed points
+    typeAll("50");
+    ui->replies.clear();
+    w->UPDATESET({});
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(ui->shown("Hinweis", "keine Prüfer mit dieser SET-Kennung gefunden !"));
+    EXPECT_EQ(w->z().text("CBEX1"), "");
+
+    // "Felder leeren" whose save stops at the examiner check empties nothing
+    ui->replies = {ui::Reply::Yes};
+    w->PSHCLEAR();
+    EXPECT_TRUE(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"));
+    EXPECT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "50");
+    // answered No: input dropped, everything locked, search fields empty
+    ui->replies = {ui::Reply::No};
+    w->PSHCLEAR();
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
+    EXPECT_FALSE(w->seite(1).z().aktiv("SLE1"));
+    EXPECT_FALSE(w->z().aktiv("CBEX1"));
+    EXPECT_EQ(w->z().text("SLE2"), "");
+    EXPECT_EQ(w->z().text("TXT300"), "Prüfling auswählen");
+}
+
+TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
+{
+    Fields other = candidate("1", "Abel");
+    other["BERUF"] = "2";
+    Fields closed = candidate("2", "Bebel");
+    closed["ZU1"] = "T";
+    candidates({other, closed, candidate("3", "Cebel")});
+    open();
+    byNumber("3");
+    typeAll("40");
+    EINGABE_GEAENDERT = false;
+    byNumber("1");
+    EXPECT_TRUE(ui->shown("Fehler", "Der Ausbildungsberuf des Prüflings passt nicht zum gewählten "
+                                    "Fachbereich !"));
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    // the pages still show candidate 3: no save may write them into record 1
+    EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+
+    // a closed part 1 refuses the save and shows the stored data again
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    byNumber("2");
+    ASSERT_EQ(w->SATZNUMMER(), 2);
+    typeAll("40");
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
+    EXPECT_EQ(record(2)["G1"].toString().trimmed(), "");
+}
+
+TEST_F(CoreTest, PeriodChoice)
+{
+    // a second period whose weighting table is missing
+    candidates({candidate("1", "Abel")});
+    open();
+    w->saisonGeklickt(true);
+    EXPECT_EQ(w->z().text("CHK2"), "WINTER [S]");
+    EXPECT_TRUE(w->z().aktiv("PSHJAHR"));
+    EXPECT_EQ(w->gewaehlterZeitraum(), "2024WI");
+    calls.clear();
+    w->PSHJAHR();
+    // set up again on the period in force: registered, menu locked, window open
+    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
+    EXPECT_EQ(calls.last(), "menue 0");
+    EXPECT_FALSE(calls.contains("schliessen"));
+    EXPECT_TRUE(w->z().haken("CHK1"));
+
+    // UPDATEZEIT from a pick shows the period; the pages stay set up when its table is missing
+    w->UPDATEZEIT("2023WI");
+    EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
+    EXPECT_TRUE(w->z().haken("CHK2"));
+    EXPECT_EQ(w->z().text("DTP2"), "2023");
+    EXPECT_EQ(w->seite(1).titel(), "Planung");
+
+    // an empty lower bound is reported once and replaced for the run
+    settings().ZeitGP1.clear();
+    ui->boxes.clear();
+    ASSERT_TRUE(w->SETUP("2024SO"));
+    EXPECT_TRUE(ui->shown("Zeitraum GP1", "Startjahr der ersten GP1"));
+    EXPECT_EQ(settings().ZeitGP1, "2024SO");
+    EXPECT_EQ(w->jahrMin(), 2024);
+}
