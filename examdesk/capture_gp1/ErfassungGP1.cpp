@@ -138,6 +138,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     jahrMin_ = settings().ZeitGP1.left(4).toInt();
     jahrMax_ = jetzt().date().addDays(3650).year();
     jahr_ = period.left(4).toInt();
+    z_.setText(QStringLiteral("DTP2BEREICH"), QStringLiteral("%1-%2").arg(jahrMin_).arg(jahrMax_));
     z_.setText(QStringLiteral("DTP2"), QString::number(jahr_));
     z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
     saisonText();

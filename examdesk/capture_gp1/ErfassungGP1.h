@@ -4,7 +4,8 @@
 // model; the part-2 window reuses the pages' mechanics, the examiner family and the save order.
 //
 // Controls by name as on the form ("SLE1", "PSHSAVE", "TXT300", ...); the window's caption is
-// the pseudo control "FENSTERTITEL", the year picker "DTP2" (its text is the year), the tab
+// the pseudo control "FENSTERTITEL", the year picker "DTP2" (its text is the year; its range
+// "DTP2BEREICH" reads "first-last"), the tab
 // markers "TABBILD1".."TABBILD5" (text "1" green, "2" red).
 //
 // Windows that other parts of the program build (candidate pick list, examiner sets, note

@@ -79,4 +79,20 @@ void Steuerzustand::setFokus(const QString& name)
         beobachter_->fokus(name);
 }
 
+void Steuerzustand::wiedergeben(Steuerbeobachter& b) const
+{
+    for (const auto& [name, v] : listen_)
+        b.liste(name, v);
+    for (const auto& [name, v] : texte_)
+        b.text(name, v);
+    for (const auto& [name, v] : aktiv_)
+        b.aktiv(name, v);
+    for (const auto& [name, v] : sichtbar_)
+        b.sichtbar(name, v);
+    for (const auto& [name, v] : haken_)
+        b.haken(name, v);
+    for (const auto& [name, v] : pinsel_)
+        b.pinsel(name, v);
+}
+
 } // namespace edk::gp1

@@ -52,6 +52,8 @@ public:
     void vonAnsichtFokus(const QString& name) { fokus_ = name; }
 
     void setBeobachter(Steuerbeobachter* b) { beobachter_ = b; }
+    // Tells `b` every state that was ever set, so that a view built later shows the model.
+    void wiedergeben(Steuerbeobachter& b) const;
 
 private:
     std::map<QString, QString> texte_;

@@ -108,6 +108,10 @@ protected:
         edk::WARNGRDAT_AKTIV = savedWarn_;
         edk::RECHTESTRING = savedRights_;
         edk::EINGABE_GEAENDERT = false;
+        edk::DATEN_GEAENDERT = false;
+        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::IMMER_RECHNEN = true;
+        edk::LETZTE_EINGABE.clear();
         registry::setLocations(QString(), QString());
     }
 

@@ -117,6 +117,9 @@ protected:
     {
         settings().DisplayNull = savedNull;
         settings().ErfassModus = savedModus;
+        EINGABE_GEAENDERT = false;
+        IMMER_RECHNEN = true;
+        LETZTE_EINGABE.clear();
     }
 };
 
