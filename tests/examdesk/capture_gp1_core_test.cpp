@@ -56,7 +56,6 @@ protected:
             }
         }
     }
-    QJsonObject record(int n) { return dbfread("PRUEFUNG").at(n - 1).toObject(); }
 };
 
 } // namespace

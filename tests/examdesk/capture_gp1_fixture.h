@@ -190,6 +190,8 @@ protected:
         return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 
+    QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
+
 private:
     edk::Settings saved_;
     QString savedDriver_, savedRights_;
