@@ -370,7 +370,7 @@ def main():
                 errors.append(f"case {n} decision: program {(case['part2passed'], case['passed'])} exact {decision}")
     for line in errors[:40]:
         print(line)
-    print(f"checked {pages} pages, {matrices} matrices and {saves} saved records, "
+    print(f"checked {pages} pages and {matrices} matrices, {saves} saved records, "
           f"{len(errors)} differences")
     return 1 if errors else 0
 
