@@ -384,3 +384,91 @@ TEST_F(CoreTest, PeriodChoice)
     EXPECT_EQ(settings().ZeitGP1, "2024SO");
     EXPECT_EQ(w->jahrMin(), 2024);
 }
+
+TEST_F(CoreTest, TaskTablesAreCountedByTheNameKey)
+{
+    const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
+    QDir().mkpath(folder);
+    const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
+    for (const QString& name : {"24SO1GP1_" + key + "_1.TAB", "24SO1GP1_" + key + "_2.TAB",
+                                QStringLiteral("24SO1GP1_LEER.TAB"), "24SO1GP2_" + key + ".TAB",
+                                "24SO1GP1_Bebel" + QString(QChar(127)) + "AV2.TAB"}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Fields bad = candidate("2", "Abel", "20..SO");
+    candidates({candidate("1", "Abel"), bad});
+    open();
+    byNumber("1");
+    EXPECT_EQ(w->z().text("TXT51"), "2");
+    // a record whose period names no valid folder counts none
+    w->PSHCLEAR();
+    w->UPDATESLE2("2");
+    w->PSHSUCH(2);
+    ASSERT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->z().text("TXT51"), "0");
+}
+
+TEST_F(CoreTest, SaveNeedsTheCaptureRight)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    RECHTESTRING = QStringLiteral("NNNN");
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_FALSE(ui->boxes.empty());
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    RECHTESTRING = QStringLiteral("NJ");
+    EXPECT_TRUE(w->PSHSAVE());
+}
+
+TEST_F(CoreTest, ExaminerChecksAndSaveButton)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    struct Case {
+        const char* p1;
+        const char* p2;
+        const char* p3;
+        QStringList boxes;
+    } cases[] = {
+        {"A", "", "C", {"Es müssen 3 Prüfer erfasst sein !"}},
+        {"X", "X", "X",
+         {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
+          "Prüfernamen 1 und 3 sind identisch !"}},
+        {"meier", "MEIER", "Meier ", {}},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        w->z().setText("CBEX1", c.p1);
+        w->z().setText("CBEX2", c.p2);
+        w->z().setText("CBEX3", c.p3);
+        EXPECT_EQ(w->PRUEFCBEX(), !c.boxes.isEmpty()) << c.p1;
+        QStringList shown;
+        for (const ui::ShownBox& b : ui->boxes)
+            shown << b.text;
+        EXPECT_EQ(shown, c.boxes) << c.p1;
+    }
+    // the save button: unsaved input, a loaded candidate, a search text and three examiners
+    byNumber("1");
+    w->EDITCHANGE("CBEX2", "Neu");
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    w->EDITCHANGE("CBEX2", "");
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE")); // a box emptied with input pending leaves it
+    EINGABE_GEAENDERT = false;
+    w->PRUEFCHANGE();
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    // an examiner set fills the boxes by group, a later member of a group wins
+    examiners({{{"PRNAME", "L1"}, {"GRUPPE", "1"}, {"SET", "|A|"}},
+               {{"PRNAME", "L2"}, {"GRUPPE", "1"}, {"SET", "|A|B|"}},
+               {{"PRNAME", "G1"}, {"GRUPPE", "3"}, {"SET", "|A|"}}});
+    w->EDITCHANGE("SLE3", "A");
+    EXPECT_TRUE(w->z().aktiv("PSHSET"));
+    w->taste_Enter();
+    EXPECT_EQ(w->z().text("CBEX1"), "L2");
+    EXPECT_EQ(w->z().text("CBEX2"), "");
+    EXPECT_EQ(w->z().text("CBEX3"), "G1");
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+}
