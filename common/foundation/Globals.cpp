@@ -50,6 +50,9 @@ QBrush PINSEL_FARBE3(QColor(170, 240, 240)); // cyan
 QBrush PINSEL_FARBE4(QColor(255, 80, 80)); // red
 QBrush PINSEL_ORANGE(QColor(255, 128, 0));
 
+bool IMMER_RECHNEN = true;
+double WICHTUNG_KUNDENAUFTRAG = 0;
+
 void setStartValues()
 {
     PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
@@ -66,12 +69,4 @@ void setStartValues()
     BENUTZERNAME.clear();
 }
 
-} // namespace edk
-
-namespace edk
-{
-bool IMMER_RECHNEN = true;
-QString LETZTE_EINGABE;
-double WICHTUNG_KUNDENAUFTRAG = 0;
-double WICHTUNG_FACHGESPRAECH = 0;
 } // namespace edk

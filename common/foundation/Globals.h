@@ -72,14 +72,13 @@ extern QBrush PINSEL_ORANGE;
 // RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true, RECHTESTRING "J ", BENUTZERNAME empty.
 void setStartValues();
 
+// Task tables: the text of the points field left last; the "+" key of a points field types it.
+inline QString LETZTER_WERT;
+
+// GP1 capture (shared with GP2 capture): recompute a capture page after every changed field, and
+// the weight of the part-2 area Kundenauftrag in force (0 until a part-2 definition was read).
+extern bool IMMER_RECHNEN;
+extern double WICHTUNG_KUNDENAUFTRAG;
+
 } // namespace edk
 
-// --- Capture windows of parts 1 and 2 (capture_gp1, shared with capture_gp2 and the task
-// tables) ---------------------------------------------------------------------------------------
-namespace edk
-{
-extern bool IMMER_RECHNEN;            // recompute a capture page after every changed field
-extern QString LETZTE_EINGABE;        // text of the points field left last ("+" types it again)
-extern double WICHTUNG_KUNDENAUFTRAG; // weight of the part-2 area Kundenauftrag in force
-extern double WICHTUNG_FACHGESPRAECH; // weight of the Fachgespräch in force
-} // namespace edk

@@ -43,7 +43,7 @@ void Gruppenseite::feldVerlassen(int n)
         return;
     const QString vorher = eintrag(n);
     eintrag(n) = z_.text(feld(n));
-    LETZTE_EINGABE = eintrag(n);
+    LETZTER_WERT = eintrag(n);
     if (MAXCONTROL(eintrag(n))) {
         setzeFeld(n, QString());
         eintrag(n).clear();
@@ -208,7 +208,7 @@ Gruppenseite& Gruppenseite::SETTABFOCUS()
 
 void Gruppenseite::plus(int n)
 {
-    setzeFeld(n, LETZTE_EINGABE.trimmed());
+    setzeFeld(n, LETZTER_WERT.trimmed());
 }
 
 } // namespace edk::gp1

@@ -4,9 +4,10 @@
 //
 // Windows of other parts of the program are opened through the factory slots of gp1Fenster();
 // an empty slot does nothing. The members a neighbour calls back are public and named as the
-// neighbours expect (UPDATEZEIT, UPDATESLE2, SUCHRECNO, UPDATESET, PSHSET, MACHROT,
-// UPDATEERFMODUS, PRUEFCBEX, FENSTER, ZEITRAUM, PRUEFUNG, TAB; ICONIZECHILD and RESIZECHILD as
-// slots for the main window's SENDTOCHILDREN).
+// neighbours' call-back interfaces declare them (the candidate window's HatFenster,
+// HatUpdateZeit, HatUpdateSle2, HatSuchRecno, HatMachrot, HatUpdateSet, HatPshSet; the task-table
+// window's AufgabentabelleErfassung), and ICONIZECHILD and RESIZECHILD are slots for the main
+// window's SENDTOCHILDREN.
 #pragma once
 
 #include "common/tables/Prueferset.h"
@@ -62,18 +63,14 @@ public:
     bool SETUP(const QString& period = QString()) { return m_->SETUP(period); }
 
     // Call-backs of the neighbours.
-    QString UPDATEZEIT(const QString& period) { return m_->UPDATEZEIT(period); }
+    void UPDATEZEIT(const QString& period) { m_->UPDATEZEIT(period); }
     void UPDATESLE2(const QString& text) { m_->UPDATESLE2(text); }
     void SUCHRECNO(const QString& recno) { m_->SUCHRECNO(recno); }
     QString suchrecno() const { return QString(); }
     void UPDATESET(const tables::SetPruefer& set) { m_->UPDATESET(set); }
     void PSHSET(bool liste = false) { m_->PSHSET(liste); }
     void MACHROT(int n) { m_->MACHROT(n); }
-    ErfassungGP1& UPDATEERFMODUS()
-    {
-        m_->UPDATEERFMODUS();
-        return *m_;
-    }
+    void UPDATEERFMODUS() { m_->UPDATEERFMODUS(); }
     bool PRUEFCBEX() { return m_->PRUEFCBEX(); }
     QString FENSTER() const { return m_->FENSTER(); }
     QString ZEITRAUM() const { return m_->ZEITRAUM(); }

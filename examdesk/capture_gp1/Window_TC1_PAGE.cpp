@@ -18,7 +18,8 @@ int nummerVon(const QObject* o)
 } // namespace
 
 TC1_PAGE1::TC1_PAGE1(QWidget* owner, Gruppenseite& modell)
-    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(this)
+    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(this),
+      fenster_(qobject_cast<ERFGP1_WND*>(owner))
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC1_PAGE%1").arg(modell.nummer()));

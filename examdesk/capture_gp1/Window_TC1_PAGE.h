@@ -5,6 +5,7 @@
 
 #include "examdesk/capture_gp1/Gruppenseite.h"
 #include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
 
 #include <QWidget>
 #include <functional>
@@ -27,12 +28,14 @@ public:
     // Double-click on a row's P1 field (SLE1, SLE4, SLE7, SLE10, SLE13): the task-table hook.
     std::function<void(TC1_PAGE1& page, const QString& fieldName)> aufgabentabelle;
 
-    // The task-table window's hand-over (SLEUPDATE) and the focus methods, for neighbours.
+    // What the task-table window calls on the page (its AufgabentabelleSeite interface).
+    QString seitenTitel() const { return m_.titel(); }
+    Textzeilen GRUPPE() const { return m_.GRUPPE(); }
     void SLEUPDATE(const QString& fieldName, const QStringList& values)
     {
         m_.SLEUPDATE(fieldName, values);
     }
-    Textzeilen& GRUPPE() { return m_.GRUPPE(); }
+    ERFGP1_WND* ERFASSUNGSFENSTER() const { return fenster_; }
     void SETFOC() { m_.SETFOC(); }
 
 protected:
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<Ui::TC1_Page1> ui_;
     Gruppenseite& m_;
     Steuerspiegel spiegel_;
+    ERFGP1_WND* fenster_;
 };
 
 // The four other pages add nothing but their default caption.

@@ -111,7 +111,7 @@ protected:
         edk::DATEN_GEAENDERT = false;
         edk::ABBRUCH_ANGEFORDERT = false;
         edk::IMMER_RECHNEN = true;
-        edk::LETZTE_EINGABE.clear();
+        edk::LETZTER_WERT.clear();
         registry::setLocations(QString(), QString());
     }
 

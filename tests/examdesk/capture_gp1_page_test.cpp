@@ -119,7 +119,7 @@ protected:
         settings().ErfassModus = savedModus;
         EINGABE_GEAENDERT = false;
         IMMER_RECHNEN = true;
-        LETZTE_EINGABE.clear();
+        LETZTER_WERT.clear();
     }
 };
 
@@ -214,7 +214,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     type(1, "100");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(page->eingaben().punkte[0], "100");
-    EXPECT_EQ(LETZTE_EINGABE, "100");
+    EXPECT_EQ(LETZTER_WERT, "100");
     EXPECT_EQ(cell(141), "100,00"); // recomputed at once (IMMER_RECHNEN after the load)
     type(2, "101");
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     EXPECT_EQ(field(2), "");
     EXPECT_EQ(page->eingaben().punkte[1], "");
     EXPECT_EQ(page->z().fokus(), "SLE2");
-    EXPECT_EQ(LETZTE_EINGABE, "101");
+    EXPECT_EQ(LETZTER_WERT, "101");
     // "+" types the text of the field left last
     type(1, "100");
     page->plus(4);
