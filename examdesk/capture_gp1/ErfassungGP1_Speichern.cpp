@@ -95,6 +95,9 @@ bool ErfassungGP1::PSHSAVE(bool reload)
 {
     if (pruefer_.PRUEFCBEX())
         return false;
+    // No candidate loaded (or a load was refused): nothing may be written anywhere.
+    if (nrecno_ <= 0)
+        return false;
     if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
         return false;
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
@@ -107,7 +110,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return nichtGespeichert();
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    if (nrecno_ <= 0 || !db.goTo(static_cast<uint32_t>(nrecno_))) {
+    if (!db.goTo(static_cast<uint32_t>(nrecno_))) {
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }

@@ -336,6 +336,7 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     // the pages still show candidate 3: no save may write them into record 1
     EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
 
     // a closed part 1 refuses the save and shows the stored data again
@@ -471,4 +472,54 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
     EXPECT_EQ(w->z().text("CBEX2"), "");
     EXPECT_EQ(w->z().text("CBEX3"), "G1");
     EXPECT_TRUE(EINGABE_GEAENDERT);
+}
+
+TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
+{
+    Fields c = candidate("1", "Abel");
+    for (int g = 1; g <= 5; ++g)
+        c[QStringLiteral("G%1").arg(g)] = packed(QString("90 ").repeated(9).split(' ', Qt::SkipEmptyParts));
+    c["PP"] = "26,5";
+    Fields same = c;
+    same["PNR"] = "2";
+    same["PP"] = "27";
+    candidates({c, same, candidate("3", "Cebel")});
+    open();
+    byNumber("1");
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis",
+                          "Der aktuell errechnete Punkte-Endwert 27\r\nstimmt nicht mit dem bereits "
+                          "gespeicherten Wert 26,5   überein !\r\nVergleichen Sie Ihre vorhandenen "
+                          "Dokumentationen zu diesem Prüfling.\r\nSpeichern Sie ggf. den aktuellen "
+                          "Wert !"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    ui->boxes.clear();
+    byNumber("2"); // agrees: no notice, nothing to save; no question before it either
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    byNumber("3"); // nothing computed: never a notice
+    EXPECT_TRUE(ui->boxes.empty());
+
+    // the first character typed into one search field empties the other
+    w->EDITCHANGE("SLE1", "C");
+    EXPECT_EQ(w->z().text("SLE2"), "");
+    EXPECT_EQ(w->wahl(), 1);
+    w->z().setText("SLE1", "Cebel");
+    w->EDITCHANGE("SLE2", "3");
+    EXPECT_EQ(w->z().text("SLE1"), "");
+    EXPECT_EQ(w->wahl(), 2);
+}
+
+TEST_F(CoreTest, MissingGroupWeightIsReported)
+{
+    Fields def = teil1Definition();
+    def["GW3"] = "";
+    makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {def});
+    open();
+    EXPECT_TRUE(ui->shown("Gravierender Fehler",
+                          "Die Wichtung für den Teilbereich 3 fehlt in der Gruppendatei!\r\n"
+                          "Die Berechnungen sind dann fehlerhaft."));
+    EXPECT_EQ(w->seite(3).z().text("TXT100"), "");
+    EXPECT_EQ(w->seite(3).SCHREIBSATZ().mid(65), "  0,0 ");
 }
