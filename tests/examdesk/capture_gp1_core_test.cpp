@@ -523,3 +523,20 @@ TEST_F(CoreTest, MissingGroupWeightIsReported)
     EXPECT_EQ(w->seite(3).z().text("TXT100"), "");
     EXPECT_EQ(w->seite(3).SCHREIBSATZ().mid(65), "  0,0 ");
 }
+
+TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
+{
+    examiners({{{"PRNAME", "Meister"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    EINGABE_GEAENDERT = true;
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->lockFile());
+    ui->replies = {ui::Reply::Yes, ui::Reply::No}; // adopt "Lehrer", then give up the file lock
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
+    other->unlockAll();
+    EXPECT_EQ(dbfread("PRUEFER").size(), 2);
+}

@@ -30,8 +30,17 @@ using namespace capturetest;
 namespace {
 
 struct NoOpener : shell::ShellOpener {
-    bool openUrl(const QUrl&) override { return true; }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool startDetached(const QString& program, const QStringList&, const QString&) override
+    {
+        opened << program;
+        return true;
+    }
 };
 
 class WindowTest : public CaptureTest {
@@ -50,6 +59,8 @@ protected:
         env->install = dp;
         env->temp = root.path() + "/";
         env->endFlag = true;
+        QFile help(root.file("Torvex1_V21.chm"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
         main = std::make_unique<shell::STANDARDSHELLWINDOW>(*env, &opener);
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }
@@ -203,6 +214,25 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
     EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
     EXPECT_EQ(c<QCheckBox>("CHK2")->text(), "WINTER [S]");
     EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter-Datei")); // no table for 2023WI
+
+    // "Drucken" hands the loaded record and the chosen period to the main window's print dialog
+    QStringList printed;
+    main->setPrintWindowFactory([&](QWidget*, int recno, const QString& period, bool part2) {
+        printed << QStringLiteral("%1 %2 %3").arg(recno).arg(period).arg(part2);
+    });
+    QTest::mouseClick(c<QPushButton>("PSHDRUCK"), Qt::LeftButton);
+    EXPECT_EQ(printed, QStringList({"3 2023WI 0"}));
+    // "Info zur Person" opens the note window for the record; its save sends MACHROT
+    QTest::mouseClick(c<QPushButton>("PSHNOTIZ"), Qt::LeftButton);
+    EXPECT_TRUE(calls.contains("notiz 3"));
+    w->MACHROT(0);
+    EXPECT_TRUE(c("TXT500")->isHidden());
+    w->MACHROT(5);
+    EXPECT_FALSE(c("TXT500")->isHidden());
+    // F1 opens the help file as the main window's help command does
+    QTest::keyClick(w, Qt::Key_F1);
+    ASSERT_FALSE(opener.opened.isEmpty());
+    EXPECT_TRUE(opener.opened.last().endsWith("Torvex1_V21.chm"));
 
     QTest::mouseClick(c<QPushButton>("PSHERFMODUS"), Qt::LeftButton);
     EXPECT_EQ(label("TXT50"), "1");
