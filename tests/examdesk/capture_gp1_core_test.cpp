@@ -540,3 +540,29 @@ TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
     other->unlockAll();
     EXPECT_EQ(dbfread("PRUEFER").size(), 2);
 }
+
+TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bebel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.DBF", dp + "PRUEFUNG.OFF"));
+    EXPECT_FALSE(w->PSHSAVE());
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !")) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.OFF", dp + "PRUEFUNG.DBF"));
+
+    // choosing another candidate asks first, with the question's own text
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    w->PSHCLEAR();
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_EQ(ui->boxes[0].caption, "Anfrage");
+    EXPECT_EQ(ui->boxes[0].text, "Sie haben Daten erfasst bzw. geändert !\r\n\r\nMöchten Sie die "
+                                 "Daten vor der Wahl eines anderen Prüflings speichern ?");
+}
