@@ -25,7 +25,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 double median(std::vector<double> v)
 {
@@ -46,9 +47,9 @@ bool layDataPath(const QString& dp, int count)
     tables::Engine& e = tables::engine();
     QDir().mkpath(dp + QStringLiteral("2024SO"));
     const QString w = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
-    if (!e.create(w, tables::DBSTRUC_WICHTUNG(), false)
-        || !e.create(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), false)
-        || !e.create(dp + QStringLiteral("PRUEFER.DBF"), tables::DBSTRUC_PRUEFER(), false))
+    if (!e.create(w, tables::DBSTRUC_WICHTUNG(), false) ||
+        !e.create(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), false) ||
+        !e.create(dp + QStringLiteral("PRUEFER.DBF"), tables::DBSTRUC_PRUEFER(), false))
         return false;
     {
         auto db = e.open(w, tables::Share::Exclusive);
@@ -82,8 +83,8 @@ bool layDataPath(const QString& dp, int count)
     auto db = e.open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
     for (int i = 1; i <= count; ++i) {
         db->appendBlank();
-        db->putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10,
-                                                                            QLatin1Char('0')));
+        db->putStr(QStringLiteral("NAME"),
+                   QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
         db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
         db->putStr(QStringLiteral("PNR"), QString::number(i));
         db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
@@ -94,8 +95,9 @@ bool layDataPath(const QString& dp, int count)
             db->putStr(QStringLiteral("G%1").arg(g), packed(i + g));
     }
     db->flush();
-    const bool ok = db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {})
-        && db->createIndex(dp + QStringLiteral("INNAME.CDX"), QStringLiteral("Upper(NAME)"), {});
+    const bool ok =
+        db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}) &&
+        db->createIndex(dp + QStringLiteral("INNAME.CDX"), QStringLiteral("Upper(NAME)"), {});
     db->close();
     return ok;
 }
@@ -149,8 +151,9 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         const int n = 1 + (r * 9973) % candidates;
         byNumber.push_back(load("SLE2", QString::number(n)));
-        byName.push_back(load("SLE1", QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10,
-                                                                      QLatin1Char('0'))));
+        byName.push_back(load(
+            "SLE1",
+            QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10, QLatin1Char('0'))));
         edk::EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();

@@ -4,7 +4,8 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
 QString gewsummeText(const QString& caption)
 {

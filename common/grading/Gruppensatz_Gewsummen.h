@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace edk {
+namespace edk
+{
 
 // One value: seven blanks for an empty text, else the value as 7/2.
 QString gewsummeText(const QString& caption);

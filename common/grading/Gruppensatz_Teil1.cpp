@@ -3,7 +3,8 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
 QString feldbreite(const QString& text, int width)
 {

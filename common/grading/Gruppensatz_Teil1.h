@@ -15,7 +15,8 @@
 #include <QString>
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
 // A weight as the packed records store it: 4/1, or a whole number in four places from 100 on.
 QString gewichtText(double weight);

@@ -4,7 +4,8 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
 QString gruppensatzKopfTeil2(const std::array<QString, 18>& entries, bool held,
                              const QString& weight, bool wisoExempt)
@@ -21,8 +22,8 @@ QString gruppensatzKopfTeil2(const std::array<QString, 18>& entries, bool held,
     return out;
 }
 
-QString gruppensatzTeil2(const QString& head71, double points, double maximum,
-                         const QString& grade, const QString& weight)
+QString gruppensatzTeil2(const QString& head71, double points, double maximum, const QString& grade,
+                         const QString& weight)
 {
     QString out = feldbreite(head71, 71);
     out += formatFixed(points, 4, 8) + QLatin1Char(' ');

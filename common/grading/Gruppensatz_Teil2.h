@@ -11,7 +11,8 @@
 #include <QString>
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
 // Positions 1-71 of an area record; with `wisoExempt` "F" and 70 blanks.
 QString gruppensatzKopfTeil2(const std::array<QString, 18>& entries, bool held,
@@ -19,8 +20,8 @@ QString gruppensatzKopfTeil2(const std::array<QString, 18>& entries, bool held,
 
 // The whole record: the page's 71 characters, points and maximum as 8/4, the grade character
 // (blank when empty), a blank and the weight text of the area as 4/1.
-QString gruppensatzTeil2(const QString& head71, double points, double maximum,
-                         const QString& grade, const QString& weight);
+QString gruppensatzTeil2(const QString& head71, double points, double maximum, const QString& grade,
+                         const QString& weight);
 
 // The weight text at 92-95 read back as a number.
 double gruppensatzTeil2Gewichtstext(const QString& record);

@@ -4,7 +4,8 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
 QString g5gSchwanz(const QString& stored, double wichtungT1, double credit, int decimals,
                    const QString& grade)

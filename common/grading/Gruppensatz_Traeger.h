@@ -12,7 +12,8 @@
 
 #include <QString>
 
-namespace edk {
+namespace edk
+{
 
 // The new G5_G: first 65 stored characters, weight 3/0, credit 7/`decimals`, grade.
 QString g5gSchwanz(const QString& stored, double wichtungT1, double credit, int decimals,

@@ -15,9 +15,11 @@
 #include "examdesk/capture_gp1/Uebersicht.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 const QString kStatusLeer = QStringLiteral("Prüfling auswählen");
 
 QString txt(int n)
@@ -29,8 +31,8 @@ QString txt(int n)
 QString zeitraumText(const QString& period)
 {
     return (period.endsWith(QLatin1String("SO")) ? QStringLiteral("SOMMER ")
-                                                 : QStringLiteral("WINTER "))
-        + period.left(4);
+                                                 : QStringLiteral("WINTER ")) +
+           period.left(4);
 }
 
 ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), pruefer_(*this)
@@ -52,8 +54,8 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
     }
     if (!d_.tabellenSchluessel) {
         d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
-            return DATEINAMENTEXT(d_.besitzer, name) + QChar(127)
-                + DATEINAMENTEXT(d_.besitzer, avnr);
+            return DATEINAMENTEXT(d_.besitzer, name) + QChar(127) +
+                   DATEINAMENTEXT(d_.besitzer, avnr);
         };
     }
     for (int n = 1; n <= 5; ++n)
@@ -89,8 +91,8 @@ void ErfassungGP1::saisonText()
 
 QString ErfassungGP1::gewaehlterZeitraum() const
 {
-    return QString::number(jahr_)
-        + (z_.haken(QStringLiteral("CHK2")) ? QStringLiteral("WI") : QStringLiteral("SO"));
+    return QString::number(jahr_) +
+           (z_.haken(QStringLiteral("CHK2")) ? QStringLiteral("WI") : QStringLiteral("SO"));
 }
 
 QString ErfassungGP1::ZEITRAUM() const
@@ -100,9 +102,13 @@ QString ErfassungGP1::ZEITRAUM() const
 
 QStringList ErfassungGP1::PRUEFUNG() const
 {
-    return {z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
-            z_.text(QStringLiteral("CBEX1")), z_.text(QStringLiteral("CBEX2")),
-            z_.text(QStringLiteral("CBEX3")), z_.text(txt(100)), cavnr_};
+    return {z_.text(QStringLiteral("SLE1")),
+            z_.text(QStringLiteral("SLE2")),
+            z_.text(QStringLiteral("CBEX1")),
+            z_.text(QStringLiteral("CBEX2")),
+            z_.text(QStringLiteral("CBEX3")),
+            z_.text(txt(100)),
+            cavnr_};
 }
 
 void ErfassungGP1::seitenEinrichten(const QString& period, int from)
@@ -121,16 +127,18 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     const QString beruf = settings().Beruf;
     const int code = beruf.toInt();
     const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
-        ? tables::BERUFSLISTE.at(code - 1).trimmed()
-        : QString();
+                                  ? tables::BERUFSLISTE.at(code - 1).trimmed()
+                                  : QString();
     z_.setText(QStringLiteral("FENSTERTITEL"),
-               QStringLiteral("Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: ") + berufName);
+               QStringLiteral("Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: ") +
+                   berufName);
     const QString period = periodArg.isEmpty() ? edk::ZEITRAUM().left(6) : periodArg;
     if (settings().ZeitGP1.trimmed().isEmpty()) {
         ui::information(d_.besitzer, QStringLiteral("Zeitraum GP1"),
                         QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten "
-                                       "GP1 eingetragen sein !")
-                            + kCrLf + QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
+                                       "GP1 eingetragen sein !") +
+                            kCrLf +
+                            QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
         settings().ZeitGP1 = period; // for this run only; the stored setting stays
     }
     if (settings().ZeitGP1.left(4).toInt() > period.left(4).toInt())
@@ -176,9 +184,10 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
 bool ErfassungGP1::PSHCANCEL()
 {
     if (EINGABE_GEAENDERT && nrecno_ > 0) {
-        ui::information(d_.besitzer, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")
-                            + kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+        ui::information(
+            d_.besitzer, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
         if (!pruefer_.PRUEFCBEX())
             z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         EINGABE_GEAENDERT = false;
@@ -227,9 +236,9 @@ void ErfassungGP1::PSHCLEAR(bool keepSearch)
 {
     if (EINGABE_GEAENDERT) {
         if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf
-                             + QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                              "Prüflings speichern ?")))
+                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                             QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                            "Prüflings speichern ?")))
             PSHSAVE(false);
         else
             EINGABE_GEAENDERT = false;
@@ -341,9 +350,10 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
 void ErfassungGP1::PSHDRUCK()
 {
     if (EINGABE_GEAENDERT) {
-        ui::information(d_.besitzer, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")
-                            + kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+        ui::information(
+            d_.besitzer, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
         return;
     }
     if (d_.drucken)

@@ -27,11 +27,13 @@
 
 class QWidget;
 
-namespace tables {
+namespace tables
+{
 class Db;
 }
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 struct ErfassungsDienste {
     // Group definition of a page; default: HOLEGRUPPE on the period's weighting table.
@@ -45,23 +47,24 @@ struct ErfassungsDienste {
     std::function<QString(const QList<AuswahlSpalte>&, const QList<QStringList>&,
                           const QString& hint)>
         auswahl;
-    std::function<void()> setListe;                                  // examiner sets
-    std::function<void(int recno)> notiz;                             // the note window
-    std::function<void()> erfassmodus;                                // the entry-mode dialog
-    std::function<void(int recno, const QString& period)> drucken;    // the shell's DRUCKEN
+    std::function<void()> setListe;                                // examiner sets
+    std::function<void(int recno)> notiz;                          // the note window
+    std::function<void()> erfassmodus;                             // the entry-mode dialog
+    std::function<void(int recno, const QString& period)> drucken; // the shell's DRUCKEN
     std::function<void(const QString& caption, const QString& text)> hinweis; // save notice
-    std::function<void(bool registered)> anmelden;   // REGISTERCHILD / UNREGISTERCHILD
-    std::function<void(bool released)> menue;        // HAUPTMENUE
-    std::function<void()> schliessen;                // closes the window
-    std::function<void()> ereignisse;                // pending window events
+    std::function<void(bool registered)> anmelden; // REGISTERCHILD / UNREGISTERCHILD
+    std::function<void(bool released)> menue;      // HAUPTMENUE
+    std::function<void()> schliessen;              // closes the window
+    std::function<void()> ereignisse;              // pending window events
     // The name key of a candidate's task-table files (name and AVNR); default: both cleaned
     // apart and joined with character 127.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
-    QWidget* besitzer = nullptr;                     // owner of boxes and locks
+    QWidget* besitzer = nullptr; // owner of boxes and locks
 };
 
-class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster {
-public:
+class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
+{
+  public:
     explicit ErfassungGP1(ErfassungsDienste dienste = {});
     ~ErfassungGP1() override;
 
@@ -139,7 +142,7 @@ public:
     bool ladeKlar() const { return lclear_; }
     int wahl() const { return nwahl_; }
 
-private:
+  private:
     void seitenEinrichten(const QString& period, int from);
     bool einrichten(const QString& period);
     void zeitraumAnzeigen(const QString& period);

@@ -18,9 +18,11 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 
 void schliessen(std::unique_ptr<tables::Db>& slot)
 {
@@ -56,9 +58,7 @@ bool wiederholerBestanden(const Satz& satz, QWidget* owner)
 
 void ErfassungGP1::schreibeSatz(tables::Db& db)
 {
-    auto put = [&](const QString& field, const QString& value) {
-        db.putStr(field, value);
-    };
+    auto put = [&](const QString& field, const QString& value) { db.putStr(field, value); };
     for (int i = 1; i <= 3; ++i)
         put(QStringLiteral("P%1").arg(i), z_.text(QStringLiteral("CBEX%1").arg(i)));
     QString ggw;
@@ -84,9 +84,8 @@ void ErfassungGP1::schreibeSatz(tables::Db& db)
                    toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
         const DbSatz satz(db);
-        const bool punkte = toDouble(db.str(QStringLiteral("PP")))
-                + toDouble(db.str(QStringLiteral("PP_G")))
-            > 0;
+        const bool punkte =
+            toDouble(db.str(QStringLiteral("PP"))) + toDouble(db.str(QStringLiteral("PP_G"))) > 0;
         db.putLog(QStringLiteral("OK"), punkte && wiederholerBestanden(satz, d_.besitzer));
     }
 }
@@ -116,9 +115,10 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     }
     if (db.log(QStringLiteral("ZU1"))) {
         schliessen(tables::SERVER_PRUEFUNG);
-        ui::information(d_.besitzer, QStringLiteral("Prüfungsabschluss"),
-                        QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf
-                            + QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
+        ui::information(
+            d_.besitzer, QStringLiteral("Prüfungsabschluss"),
+            QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
+                QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         EINGABE_GEAENDERT = false;
         if (reload)
             PSHSUCH(nrecno_);
@@ -132,7 +132,8 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     db.flush();
     db.unlockAll();
     if (d_.hinweis)
-        d_.hinweis(QStringLiteral("Speichern"), QStringLiteral("Geänderte Daten wurden gespeichert !"));
+        d_.hinweis(QStringLiteral("Speichern"),
+                   QStringLiteral("Geänderte Daten wurden gespeichert !"));
     schliessen(tables::SERVER_PRUEFUNG);
     EINGABE_GEAENDERT = false;
     lclear_ = false;
@@ -143,8 +144,8 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     bool uebernommen = false;
     if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
         tables::Db& pr = *tables::SERVER_PRUEFER;
-        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME")
-                                         + tables::indexExtension());
+        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") +
+                                         tables::indexExtension());
         for (int i = 1; i <= 3; ++i) {
             const QString name = z_.text(QStringLiteral("CBEX%1").arg(i));
             const QString key = namensschluessel(name);
@@ -164,20 +165,21 @@ bool ErfassungGP1::PSHSAVE(bool reload)
                 continue;
             if (!ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                               QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
-                                             "Prüfer >")
-                                  + kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.")
-                                  + kCrLf
-                                  + QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
-                                                   "übernehmen ?")))
+                                             "Prüfer >") +
+                                  kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") +
+                                  kCrLf +
+                                  QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
+                                                 "übernehmen ?")))
                 continue;
             if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
                 continue;
             const QString gruppe = QString::number(i);
-            uebernommen = tables::ADD_REC(d_.besitzer, &pr, [&](tables::Db& neu) {
-                              return neu.putStr(QStringLiteral("PRNAME"), name)
-                                  && neu.putStr(QStringLiteral("GRUPPE"), gruppe);
-                          })
-                || uebernommen;
+            uebernommen = tables::ADD_REC(d_.besitzer, &pr,
+                                          [&](tables::Db& neu) {
+                                              return neu.putStr(QStringLiteral("PRNAME"), name) &&
+                                                     neu.putStr(QStringLiteral("GRUPPE"), gruppe);
+                                          }) ||
+                          uebernommen;
         }
         schliessen(tables::SERVER_PRUEFER);
     }

@@ -13,9 +13,11 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 
 // Closes the candidate table on every way out of the load.
 struct Schliesser {
@@ -50,8 +52,9 @@ int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) con
     // Only a valid period names a folder.
     if (!gueltigerZeitraum(jahr))
         return 0;
-    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/")
-        + settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() + QLatin1Char('/');
+    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
+                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
+                           QLatin1Char('/');
     const QString key = d_.tabellenSchluessel(name, cavnr_);
     int count = 0;
     for (const QFileInfo& f : tables::HOLETABELLEN(QStringLiteral("1"), jahr, folder))
@@ -65,11 +68,11 @@ void ErfassungGP1::PSHSUCH(int recno)
     ABBRUCH_ANGEFORDERT = false;
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
-    if (EINGABE_GEAENDERT
-        && ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                        QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf
-                            + QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                             "Prüflings speichern ?"))) {
+    if (EINGABE_GEAENDERT &&
+        ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
+                     QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                         QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                        "Prüflings speichern ?"))) {
         // Stored without a reload, so that the typed search goes on; a save that stored
         // nothing stops the search and keeps the input.
         PSHSAVE(false);
@@ -111,39 +114,42 @@ void ErfassungGP1::PSHSUCH(int recno)
         };
         if (nrecnosuch_ == 0) {
             const bool nachNummer = !z_.text(QStringLiteral("SLE2")).isEmpty();
-            const QString key = nachNummer
-                ? period + z_.text(QStringLiteral("SLE2")).trimmed()
-                : namensschluessel(z_.text(QStringLiteral("SLE1")));
+            const QString key = nachNummer ? period + z_.text(QStringLiteral("SLE2")).trimmed()
+                                           : namensschluessel(z_.text(QStringLiteral("SLE1")));
             db.setOrder(nachNummer ? 1 : 2);
             if (!db.seek(key) || db.eof()) {
-                return nichtGefunden(QStringLiteral("Datensatz mit Suchbegriff >") + key
-                                     + QStringLiteral("< nicht gefunden !"));
+                return nichtGefunden(QStringLiteral("Datensatz mit Suchbegriff >") + key +
+                                     QStringLiteral("< nicht gefunden !"));
             }
             QList<QStringList> rows;
             for (; !db.eof(); db.skip()) {
                 const QString nummer = db.str(QStringLiteral("JAHR")) + trimmed(db, "PNR");
-                const bool passt = nachNummer
-                    ? nummer == key
-                    : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) == key;
+                const bool passt =
+                    nachNummer
+                        ? nummer == key
+                        : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) == key;
                 if (!passt)
                     break;
                 if (db.deleted())
                     continue;
                 if ((!nachNummer && db.str(QStringLiteral("JAHR")) == period) || nummer == key) {
                     const QString wh = db.str(QStringLiteral("WH"));
-                    rows << QStringList{(db.log(QStringLiteral("ZU1")) ? QStringLiteral("*")
-                                                                        : QString())
-                                            + trimmed(db, "AVNR"),
-                                        trimmed(db, "NAME"), trimmed(db, "PNR"), wh.mid(1, 1),
-                                        wh.left(1), QString::number(db.recno())};
+                    rows << QStringList{
+                        (db.log(QStringLiteral("ZU1")) ? QStringLiteral("*") : QString()) +
+                            trimmed(db, "AVNR"),
+                        trimmed(db, "NAME"),
+                        trimmed(db, "PNR"),
+                        wh.mid(1, 1),
+                        wh.left(1),
+                        QString::number(db.recno())};
                 }
             }
             if (rows.isEmpty()) {
-                return nichtGefunden(QStringLiteral("Editierbaren Datensatz mit Suchbegriff >")
-                                     + key + QStringLiteral("< im Zeitraum ") + period
-                                     + QStringLiteral(" nicht gefunden !") + kCrLf
-                                     + QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
-                                                      "Prüflings-Dialog."));
+                return nichtGefunden(QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") +
+                                     key + QStringLiteral("< im Zeitraum ") + period +
+                                     QStringLiteral(" nicht gefunden !") + kCrLf +
+                                     QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
+                                                    "Prüflings-Dialog."));
             }
             if (rows.size() == 1) {
                 nrecnosuch_ = rows.first().last().toInt();
@@ -154,14 +160,14 @@ void ErfassungGP1::PSHSUCH(int recno)
                     {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
                     {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
                     {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
-                const QString hint = QStringLiteral("Prüflinge mit Suchbegriff >") + key
-                    + QStringLiteral("< ")
-                    + (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")
-                                  : QStringLiteral("mit gleichem Namensteil"))
-                    + QStringLiteral(" gefunden") + kCrLf
-                    + QStringLiteral("Bei ESC oder Window-schließen wird der letzte Eintrag "
-                                     "gewählt")
-                    + kCrLf + QStringLiteral("* = Datensatz gesperrt, editieren nicht mehr möglich");
+                const QString hint =
+                    QStringLiteral("Prüflinge mit Suchbegriff >") + key + QStringLiteral("< ") +
+                    (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")
+                                : QStringLiteral("mit gleichem Namensteil")) +
+                    QStringLiteral(" gefunden") + kCrLf +
+                    QStringLiteral("Bei ESC oder Window-schließen wird der letzte Eintrag "
+                                   "gewählt") +
+                    kCrLf + QStringLiteral("* = Datensatz gesperrt, editieren nicht mehr möglich");
                 SUCHRECNO(d_.auswahl ? d_.auswahl(spalten, rows, hint) : rows.last().last());
             }
         }
@@ -194,10 +200,10 @@ void ErfassungGP1::PSHSUCH(int recno)
             EINGABE_GEAENDERT = false;
             ui::information(d_.besitzer, QStringLiteral("Fehler"),
                             QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
-                                           "gewählten Fachbereich !")
-                                + kCrLf
-                                + QStringLiteral("Bitte ändern Sie den Fachbereich in den "
-                                                 "Systemeinstellungen."));
+                                           "gewählten Fachbereich !") +
+                                kCrLf +
+                                QStringLiteral("Bitte ändern Sie den Fachbereich in den "
+                                               "Systemeinstellungen."));
             return ende();
         }
         nrecno_ = satz;
@@ -212,18 +218,19 @@ void ErfassungGP1::PSHSUCH(int recno)
         const QString pp = db.str(QStringLiteral("PP"));
         if (toDouble(txt7) > 0 && toDouble(txt7) != toDouble(pp)) {
             ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                            QStringLiteral("Der aktuell errechnete Punkte-Endwert ") + txt7 + kCrLf
-                                + QStringLiteral("stimmt nicht mit dem bereits gespeicherten Wert ")
-                                + pp + QStringLiteral(" überein !") + kCrLf
-                                + QStringLiteral("Vergleichen Sie Ihre vorhandenen Dokumentationen "
-                                                 "zu diesem Prüfling.")
-                                + kCrLf + QStringLiteral("Speichern Sie ggf. den aktuellen Wert !"));
+                            QStringLiteral("Der aktuell errechnete Punkte-Endwert ") + txt7 +
+                                kCrLf +
+                                QStringLiteral("stimmt nicht mit dem bereits gespeicherten Wert ") +
+                                pp + QStringLiteral(" überein !") + kCrLf +
+                                QStringLiteral("Vergleichen Sie Ihre vorhandenen Dokumentationen "
+                                               "zu diesem Prüfling.") +
+                                kCrLf + QStringLiteral("Speichern Sie ggf. den aktuellen Wert !"));
             endwertAnders = true;
         }
         z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
         z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
-        MACHROT(static_cast<int>(db.str(QStringLiteral("NOTIZ")).trimmed().size()
-                                 + db.str(QStringLiteral("DATEI")).trimmed().size()));
+        MACHROT(static_cast<int>(db.str(QStringLiteral("NOTIZ")).trimmed().size() +
+                                 db.str(QStringLiteral("DATEI")).trimmed().size()));
         z_.setAktiv(QStringLiteral("PSHNOTIZ"), true);
     }
     pruefer_.SETCB(true);

@@ -10,9 +10,11 @@
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 bool displayNull()
 {
     return settings().DisplayNull;
@@ -65,9 +67,9 @@ bool Gruppenseite::PRESETUP(int group, const QString& period)
     const int n = static_cast<int>(zellwert(apr_, 7, 3));
     if (zelltext(apr_, 8, 3).trimmed().isEmpty()) {
         ui::information(nullptr, QStringLiteral("Gravierender Fehler"),
-                        QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_
-                            + QStringLiteral(" fehlt in der Gruppendatei!") + QStringLiteral("\r\n")
-                            + QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+                        QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
+                            QStringLiteral(" fehlt in der Gruppendatei!") + QStringLiteral("\r\n") +
+                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
     } else {
         z_.setText(txt(100), zelltext(apr_, 8, 3));
     }

@@ -23,11 +23,13 @@
 #include <QStringList>
 #include <functional>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 // What a page needs of its capture window.
-class SeitenBesitzer {
-public:
+class SeitenBesitzer
+{
+  public:
     virtual ~SeitenBesitzer() = default;
     // The group's title into the summary panel's row label.
     virtual void DISPLAYTEXT(int group, const QString& text) = 0;
@@ -47,8 +49,9 @@ public:
 // could be read (the reader has told the user and set the cancel flag).
 using Gruppenquelle = std::function<Textzeilen(const QString& group, const QString& period)>;
 
-class Gruppenseite {
-public:
+class Gruppenseite
+{
+  public:
     // `nummer` 1..5 is the page (and its default caption "Planung".."Übergabe").
     Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle);
 
@@ -64,8 +67,8 @@ public:
     void UPDATE(const Satz& record);
     Gruppenseite& RECHNENEU(bool force);
     void DISPLAYARRAY();
-    QString SCHREIBSATZ() const;    // positions 1-71 of the group record
-    QString LESEGEWSUMMEN() const;  // the group's 21 characters of GGW
+    QString SCHREIBSATZ() const;     // positions 1-71 of the group record
+    QString LESEGEWSUMMEN() const;   // the group's 21 characters of GGW
     QString LESEANFORDERUNG() const; // the caption of TXT1
     Textzeilen& GRUPPE() { return apr_; }
 
@@ -102,7 +105,7 @@ public:
 
     static QString feld(int n) { return QStringLiteral("SLE%1").arg(n); }
 
-private:
+  private:
     QString& eintrag(int n) { return ain_.punkte[static_cast<size_t>(n - 1)]; }
     void feldZustand(int n, bool editable);
     void gespraechsphase(int box);

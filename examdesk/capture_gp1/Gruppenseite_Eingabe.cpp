@@ -10,7 +10,8 @@
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 void Gruppenseite::EDITCHANGE()
 {
@@ -96,9 +97,9 @@ void Gruppenseite::SETCHK2()
 {
     if (z_.haken(QStringLiteral("CHK2")) && !z_.haken(QStringLiteral("CHK1"))) {
         ui::information(nullptr, QStringLiteral("Fehler in Anforderung"),
-                        QStringLiteral("TAB-") + titel_ + QStringLiteral("\r\n")
-                            + QStringLiteral("Vor Anwahl der 2.Checkbox muss immer erst die "
-                                             "1.situative Gesprächsphase ausgefüllt sein!"));
+                        QStringLiteral("TAB-") + titel_ + QStringLiteral("\r\n") +
+                            QStringLiteral("Vor Anwahl der 2.Checkbox muss immer erst die "
+                                           "1.situative Gesprächsphase ausgefüllt sein!"));
         z_.setHaken(QStringLiteral("CHK2"), false);
         return;
     }

@@ -6,9 +6,11 @@
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 QString cb(int i)
 {
     return QStringLiteral("CBEX%1").arg(i);
@@ -28,8 +30,8 @@ std::array<QStringList, 3> prueferListen()
     if (!tables::OPENDB(QStringLiteral("PRUEFER")))
         return listen;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    const int order = db.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME")
-                                     + tables::indexExtension());
+    const int order =
+        db.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") + tables::indexExtension());
     auto nimm = [&]() {
         if (db.deleted())
             return;
@@ -73,8 +75,8 @@ void Prueferfamilie::PRUEFCHANGE()
     if (f_.ladelauf())
         return;
     Steuerzustand& z = f_.steuer();
-    const bool suche = !z.text(QStringLiteral("SLE1")).isEmpty()
-        || !z.text(QStringLiteral("SLE2")).isEmpty();
+    const bool suche =
+        !z.text(QStringLiteral("SLE1")).isEmpty() || !z.text(QStringLiteral("SLE2")).isEmpty();
     bool alle = true;
     for (int i = 1; i <= 3; ++i)
         alle = alle && !z.text(cb(i)).isEmpty();
@@ -103,7 +105,9 @@ bool Prueferfamilie::PRUEFCBEX()
     } paare[] = {{0, 1}, {1, 2}, {0, 2}};
     for (const auto& pr : paare) {
         if (p[pr.a] == p[pr.b]) {
-            box(QStringLiteral("Prüfernamen %1 und %2 sind identisch !").arg(pr.a + 1).arg(pr.b + 1));
+            box(QStringLiteral("Prüfernamen %1 und %2 sind identisch !")
+                    .arg(pr.a + 1)
+                    .arg(pr.b + 1));
             fehler = true;
         }
     }

@@ -14,15 +14,17 @@
 
 class QWidget;
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 // What the family needs of its capture window.
-class PrueferFenster {
-public:
+class PrueferFenster
+{
+  public:
     virtual ~PrueferFenster() = default;
     virtual Steuerzustand& steuer() = 0;
-    virtual bool ladelauf() const = 0;      // a load is running (_LTURN)
-    virtual int geladenerSatz() const = 0;  // _NRECNO, 0 = none
+    virtual bool ladelauf() const = 0;                  // a load is running (_LTURN)
+    virtual int geladenerSatz() const = 0;              // _NRECNO, 0 = none
     virtual bool testkandidat() const { return false; } // part 2: the unsaved test candidate
     virtual bool teil2() const { return false; }
     virtual void setzeLset(bool on) = 0;
@@ -40,8 +42,9 @@ std::array<QStringList, 3> prueferListen();
 // index expression UPPER does: umlauts become capitals, "ß" stays).
 QString namensschluessel(const QString& name);
 
-class Prueferfamilie {
-public:
+class Prueferfamilie
+{
+  public:
     explicit Prueferfamilie(PrueferFenster& fenster) : f_(fenster) {}
 
     void LADEPRUEFER();
@@ -52,7 +55,7 @@ public:
     void PSHSET(bool liste = false);
     void UPDATESET(const tables::SetPruefer& set);
 
-private:
+  private:
     PrueferFenster& f_;
 };
 

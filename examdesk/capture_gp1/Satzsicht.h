@@ -4,15 +4,17 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Tabellen_Engine.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-class DbSatz : public Satz {
-public:
+class DbSatz : public Satz
+{
+  public:
     explicit DbSatz(tables::Db& db) : db_(db) {}
     QString text(const QString& field) const override { return db_.str(field); }
     bool hasField(const QString& field) const override { return db_.hasField(field); }
 
-private:
+  private:
     tables::Db& db_;
 };
 

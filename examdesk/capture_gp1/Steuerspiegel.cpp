@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 QBrush pinselFarbe(Pinsel p)
 {

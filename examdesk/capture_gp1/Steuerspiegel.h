@@ -11,13 +11,15 @@
 
 class QWidget;
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 QBrush pinselFarbe(Pinsel p);
 void setzeHintergrund(QWidget* w, Pinsel p);
 
-class Steuerspiegel : public Steuerbeobachter {
-public:
+class Steuerspiegel : public Steuerbeobachter
+{
+  public:
     explicit Steuerspiegel(QWidget* root) : root_(root) {}
     // Receives text changes of names that have no widget.
     std::function<void(const QString& name, const QString& text)> sonst;
@@ -30,7 +32,7 @@ public:
     void liste(const QString& name, const QStringList& items) override;
     void fokus(const QString& name) override;
 
-private:
+  private:
     QWidget* finde(const QString& name) const;
     QWidget* root_;
 };

@@ -1,10 +1,11 @@
 #include "examdesk/capture_gp1/Steuerzustand.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
-template <class M, class V>
-V wert(const M& m, const QString& name, V vorgabe)
+namespace
+{
+template <class M, class V> V wert(const M& m, const QString& name, V vorgabe)
 {
     const auto it = m.find(name);
     return it == m.end() ? vorgabe : it->second;

@@ -11,13 +11,15 @@
 #include <QStringList>
 #include <map>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 // Background roles of the capture windows' controls.
 enum class Pinsel { Keiner, Eingabe, Gesperrt, Weiss, Gruen, Tuerkis, Rot };
 
-class Steuerbeobachter {
-public:
+class Steuerbeobachter
+{
+  public:
     virtual ~Steuerbeobachter() = default;
     virtual void text(const QString& name, const QString& text) = 0;
     virtual void aktiv(const QString& name, bool on) = 0;
@@ -28,8 +30,9 @@ public:
     virtual void fokus(const QString& name) = 0;
 };
 
-class Steuerzustand {
-public:
+class Steuerzustand
+{
+  public:
     QString text(const QString& name) const;
     bool aktiv(const QString& name) const;
     bool sichtbar(const QString& name) const;
@@ -55,7 +58,7 @@ public:
     // Tells `b` every state that was ever set, so that a view built later shows the model.
     void wiedergeben(Steuerbeobachter& b) const;
 
-private:
+  private:
     std::map<QString, QString> texte_;
     std::map<QString, bool> aktiv_, sichtbar_, haken_;
     std::map<QString, Pinsel> pinsel_;

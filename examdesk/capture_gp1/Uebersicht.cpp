@@ -4,9 +4,11 @@
 #include "common/grading/Seite.h"
 #include "common/grading/Zahl.h"
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 QString txt(int n)
 {
     return QStringLiteral("TXT%1").arg(n);
@@ -42,7 +44,8 @@ Uebersicht panelUPDATE(Uebersicht panel, const QString& cPunkte, const QString& 
             z[txt(39 + g)] = nt(roundCommercial(punkte / 3, 3));
             z[noteZelle(g)] = NOTE(cPunkte);
         } else {
-            for (const QString& c : {punkteZelle(g), maxZelle(g), txt(g), txt(39 + g), noteZelle(g)})
+            for (const QString& c :
+                 {punkteZelle(g), maxZelle(g), txt(g), txt(39 + g), noteZelle(g)})
                 z[c].clear();
         }
         const bool rot = w != QLatin1String("0");

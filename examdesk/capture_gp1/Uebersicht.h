@@ -13,7 +13,8 @@
 #include <QString>
 #include <map>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 struct Uebersicht {
     std::map<QString, QString> zellen; // caption by cell name
@@ -23,8 +24,7 @@ struct Uebersicht {
 // The new panel after the page of group `nGruppe` reported `cPunkte` (its adjusted points on the
 // 300 scale) and `cProzent` with the weight `nGewicht`. `wichtungT1` is the caption of TXT52.
 Uebersicht panelUPDATE(Uebersicht panel, const QString& cPunkte, const QString& cProzent,
-                       int nGruppe, double nGewicht, const QString& wichtungT1,
-                       bool displayNull);
+                       int nGruppe, double nGewicht, const QString& wichtungT1, bool displayNull);
 
 // Cell names of the group rows (1..5).
 QString punkteZelle(int group);

@@ -14,7 +14,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 Gp1Fenster& gp1Fenster()
 {
@@ -22,7 +23,8 @@ Gp1Fenster& gp1Fenster()
     return f;
 }
 
-namespace {
+namespace
+{
 
 void rot(QWidget* w)
 {
@@ -33,8 +35,7 @@ void rot(QWidget* w)
 
 } // namespace
 
-ERFGP1_WND::ERFGP1_WND(QWidget* owner)
-    : QDialog(owner), ui_(new Ui::ERFGP1_WND), spiegel_(this)
+ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND), spiegel_(this)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ERFGP1_WND"));
@@ -139,8 +140,8 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner)
                        static_cast<QWidget*>(ui_->SLE3), static_cast<QWidget*>(ui_->CBEX1),
                        static_cast<QWidget*>(ui_->CBEX2), static_cast<QWidget*>(ui_->CBEX3)})
         setzeHintergrund(w, Pinsel::Eingabe);
-    for (int n : {25, 26, 100, 300, 301, 50, 51, 52, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 14, 15, 16,
-                  17, 18, 20, 21, 22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43, 44, 45})
+    for (int n : {25, 26, 100, 300, 301, 50, 51, 52, 1,  2,  3,  4,  5,  8,  9,  10, 11, 12, 14, 15,
+                  16, 17, 18,  20,  21,  22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43, 44, 45})
         setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Weiss);
     for (int n : {19, 35, 6, 13})
         setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Gruen);

@@ -21,15 +21,18 @@
 
 class QTabWidget;
 
-namespace Ui {
+namespace Ui
+{
 class ERFGP1_WND;
 }
 
-namespace edk::shell {
+namespace edk::shell
+{
 class STANDARDSHELLWINDOW;
 }
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 class TC1_PAGE1;
 
@@ -50,10 +53,11 @@ struct Gp1Fenster {
 };
 Gp1Fenster& gp1Fenster();
 
-class ERFGP1_WND : public QDialog {
+class ERFGP1_WND : public QDialog
+{
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
-public:
+  public:
     explicit ERFGP1_WND(QWidget* owner);
     ~ERFGP1_WND() override;
 
@@ -78,15 +82,15 @@ public:
     int SATZNUMMER() const { return m_->SATZNUMMER(); }
     QTabWidget* TAB() const;
 
-public slots:
+  public slots:
     void ICONIZECHILD();
     void RESIZECHILD();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void verbinden();
     void pseudo(const QString& name, const QString& text);
 

@@ -5,7 +5,8 @@
 
 #include <QTimer>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
 int& SPOT_WND::dauerMs()
 {

@@ -5,24 +5,27 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class SPOT_WND;
 }
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-class SPOT_WND : public QDialog {
+class SPOT_WND : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     SPOT_WND(QWidget* owner, const QString& caption, const QString& text = QString());
     ~SPOT_WND() override;
     // The time the notice stays, 1000 ms unless a test shortens it.
     static int& dauerMs();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     std::unique_ptr<Ui::SPOT_WND> ui_;
 };
 

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-namespace {
+namespace
+{
 int nummerVon(const QObject* o)
 {
     const QString n = o->objectName();
@@ -24,7 +26,8 @@ TC1_PAGE1::TC1_PAGE1(QWidget* owner, Gruppenseite& modell)
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC1_PAGE%1").arg(modell.nummer()));
     setWhatsThis(QStringLiteral("Gruppe"));
-    auto* ziffern = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    auto* ziffern =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     for (int n = 1; n <= 21; ++n) {
         auto* e = findChild<QLineEdit*>(Gruppenseite::feld(n));
         e->setValidator(ziffern);

@@ -11,15 +11,18 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TC1_Page1;
 }
 
-namespace edk::gp1 {
+namespace edk::gp1
+{
 
-class TC1_PAGE1 : public QWidget {
+class TC1_PAGE1 : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     TC1_PAGE1(QWidget* owner, Gruppenseite& modell);
     ~TC1_PAGE1() override;
 
@@ -38,10 +41,10 @@ public:
     ERFGP1_WND* ERFASSUNGSFENSTER() const { return fenster_; }
     void SETFOC() { m_.SETFOC(); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     std::unique_ptr<Ui::TC1_Page1> ui_;
     Gruppenseite& m_;
     Steuerspiegel spiegel_;
@@ -49,24 +52,28 @@ private:
 };
 
 // The four other pages add nothing but their default caption.
-class TC1_PAGE2 : public TC1_PAGE1 {
+class TC1_PAGE2 : public TC1_PAGE1
+{
     Q_OBJECT
-public:
+  public:
     using TC1_PAGE1::TC1_PAGE1;
 };
-class TC1_PAGE3 : public TC1_PAGE1 {
+class TC1_PAGE3 : public TC1_PAGE1
+{
     Q_OBJECT
-public:
+  public:
     using TC1_PAGE1::TC1_PAGE1;
 };
-class TC1_PAGE4 : public TC1_PAGE1 {
+class TC1_PAGE4 : public TC1_PAGE1
+{
     Q_OBJECT
-public:
+  public:
     using TC1_PAGE1::TC1_PAGE1;
 };
-class TC1_PAGE5 : public TC1_PAGE1 {
+class TC1_PAGE5 : public TC1_PAGE1
+{
     Q_OBJECT
-public:
+  public:
     using TC1_PAGE1::TC1_PAGE1;
 };
 

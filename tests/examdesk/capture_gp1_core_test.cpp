@@ -11,10 +11,12 @@ using namespace edk;
 using namespace edk::gp1;
 using namespace capturetest;
 
-namespace {
+namespace
+{
 
-class CoreTest : public CaptureTest {
-protected:
+class CoreTest : public CaptureTest
+{
+  protected:
     std::unique_ptr<ErfassungGP1> w;
     QStringList calls;
     QList<QStringList> listed;
@@ -36,7 +38,7 @@ protected:
     }
     Fields candidate(const QString& pnr, const QString& name, const QString& jahr = "2024SO")
     {
-        return {{"PNR", pnr}, {"NAME", name}, {"JAHR", jahr}, {"AVNR", "AV-" + pnr},
+        return {{"PNR", pnr},     {"NAME", name},    {"JAHR", jahr},    {"AVNR", "AV-" + pnr},
                 {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}, {"BERUF", "1"}};
     }
     void byNumber(const QString& pnr)
@@ -93,8 +95,9 @@ TEST_F(CoreTest, SearchByNumberNameAndList)
         int listed;      // rows offered in the list
     } cases[] = {
         {"SLE2", "120", 1, "", 0},
-        {"SLE2", "12", 0, "Suche|Editierbaren Datensatz mit Suchbegriff >2024SO12< im Zeitraum "
-                          "2024SO nicht gefunden !",
+        {"SLE2", "12", 0,
+         "Suche|Editierbaren Datensatz mit Suchbegriff >2024SO12< im Zeitraum "
+         "2024SO nicht gefunden !",
          0},
         {"SLE2", "9", 0, "Suche|Datensatz mit Suchbegriff >2024SO9< nicht gefunden !", 0},
         {"SLE2", "7", 3, "", 2}, // same number twice: Esc picks the last row
@@ -112,7 +115,8 @@ TEST_F(CoreTest, SearchByNumberNameAndList)
         EXPECT_EQ(listed.size(), c.listed) << c.text;
         if (*c.box) {
             const QStringList parts = QString::fromUtf8(c.box).split('|');
-            EXPECT_TRUE(ui->shown(parts[0], parts[1])) << c.text << ui->log().join("\n").toStdString();
+            EXPECT_TRUE(ui->shown(parts[0], parts[1]))
+                << c.text << ui->log().join("\n").toStdString();
             EXPECT_EQ(w->z().text("SLE1") + w->z().text("SLE2"), "");
         } else {
             EXPECT_TRUE(ui->boxes.empty()) << c.text << ui->log().join("\n").toStdString();
@@ -170,8 +174,8 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
     // part 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
     // candidate is exempt from WiSo, so part 1's credit counts divided by 0.9
     auto area = [](const char* pts, const char* max, const char* grade) {
-        return QString(71, ' ') + QString::fromLatin1(pts).rightJustified(8) + " "
-            + QString::fromLatin1(max).rightJustified(8) + " " + grade + QString(10, ' ');
+        return QString(71, ' ') + QString::fromLatin1(pts).rightJustified(8) + " " +
+               QString::fromLatin1(max).rightJustified(8) + " " + grade + QString(10, ' ');
     };
     Fields base = candidate("1", "Abel");
     base["WH"] = "11";
@@ -206,7 +210,8 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
 
 TEST_F(CoreTest, AdoptionComparesExactlyAndWritesUnderTheFileLock)
 {
-    examiners({{{"PRNAME", "MEIERHOFER"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    examiners(
+        {{{"PRNAME", "MEIERHOFER"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
     candidates({candidate("1", "Abel")});
     open();
     byNumber("1");
@@ -230,10 +235,10 @@ TEST_F(CoreTest, AdoptionComparesExactlyAndWritesUnderTheFileLock)
 
     // the examiner index knows the new names (read by Perl's XBase::Index)
     QString out;
-    ASSERT_EQ(testsupport::runProgram(
-                  "perl", {EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl",
-                           dp + "INPRNAME.CDX", "C", "INPRNAME"},
-                  &out),
+    ASSERT_EQ(testsupport::runProgram("perl",
+                                      {EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl",
+                                       dp + "INPRNAME.CDX", "C", "INPRNAME"},
+                                      &out),
               0)
         << out.toStdString();
     const QStringList keys = out.split('\n', Qt::SkipEmptyParts);
@@ -436,7 +441,9 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
         QStringList boxes;
     } cases[] = {
         {"A", "", "C", {"Es müssen 3 Prüfer erfasst sein !"}},
-        {"X", "X", "X",
+        {"X",
+         "X",
+         "X",
          {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
           "Prüfernamen 1 und 3 sind identisch !"}},
         {"meier", "MEIER", "Meier ", {}},
@@ -478,7 +485,8 @@ TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
 {
     Fields c = candidate("1", "Abel");
     for (int g = 1; g <= 5; ++g)
-        c[QStringLiteral("G%1").arg(g)] = packed(QString("90 ").repeated(9).split(' ', Qt::SkipEmptyParts));
+        c[QStringLiteral("G%1").arg(g)] =
+            packed(QString("90 ").repeated(9).split(' ', Qt::SkipEmptyParts));
     c["PP"] = "26,5";
     Fields same = c;
     same["PNR"] = "2";
@@ -486,11 +494,12 @@ TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
     candidates({c, same, candidate("3", "Cebel")});
     open();
     byNumber("1");
-    EXPECT_TRUE(ui->shown("Wichtiger Hinweis",
-                          "Der aktuell errechnete Punkte-Endwert 27\r\nstimmt nicht mit dem bereits "
-                          "gespeicherten Wert 26,5   überein !\r\nVergleichen Sie Ihre vorhandenen "
-                          "Dokumentationen zu diesem Prüfling.\r\nSpeichern Sie ggf. den aktuellen "
-                          "Wert !"))
+    EXPECT_TRUE(
+        ui->shown("Wichtiger Hinweis",
+                  "Der aktuell errechnete Punkte-Endwert 27\r\nstimmt nicht mit dem bereits "
+                  "gespeicherten Wert 26,5   überein !\r\nVergleichen Sie Ihre vorhandenen "
+                  "Dokumentationen zu diesem Prüfling.\r\nSpeichern Sie ggf. den aktuellen "
+                  "Wert !"))
         << ui->log().join("\n").toStdString();
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_FALSE(EINGABE_GEAENDERT);
@@ -550,7 +559,8 @@ TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
     ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.DBF", dp + "PRUEFUNG.OFF"));
     EXPECT_FALSE(w->PSHSAVE());
     ASSERT_FALSE(ui->boxes.empty());
-    EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !")) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !"))
+        << ui->log().join("\n").toStdString();
     EXPECT_TRUE(EINGABE_GEAENDERT);
     EXPECT_FALSE(DATEN_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));

@@ -30,7 +30,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace capturetest {
+namespace capturetest
+{
 
 using Fields = std::map<QString, QString>;
 
@@ -43,8 +44,9 @@ inline QString packed(const QStringList& entries, bool f1 = false, bool f2 = fal
     return r + (f1 ? "T" : "F") + (f2 ? "T" : "F");
 }
 
-class CaptureTest : public ::testing::Test {
-protected:
+class CaptureTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     QString dp;
     ui::ScopedUi ui;
@@ -54,9 +56,9 @@ protected:
     // sub-areas (40/30/30), group 5 one (100); talk phases 10 and 10.
     static Fields teil1Definition()
     {
-        Fields f{{"VO", "VO2021"}, {"TEIL", "1"},  {"KZ", "1"},     {"BERUF", "Beruf Eins"},
-                 {"DATUM", "20240301"}, {"WIG", "30"}, {"SG1", "10"}, {"SGT1", "Ges1"},
-                 {"SG2", "10"}, {"SGT2", "Ges2"}};
+        Fields f{{"VO", "VO2021"},      {"TEIL", "1"},   {"KZ", "1"},   {"BERUF", "Beruf Eins"},
+                 {"DATUM", "20240301"}, {"WIG", "30"},   {"SG1", "10"}, {"SGT1", "Ges1"},
+                 {"SG2", "10"},         {"SGT2", "Ges2"}};
         const char* titles[] = {"Planung", "Montage", "Sicherheit", "Fehlersuche", "Übergabe"};
         const char* weights[] = {"20", "40", "20", "10", "10"};
         for (int g = 1; g <= 5; ++g) {
@@ -94,7 +96,8 @@ protected:
         edk::WARNGRDAT_AKTIV = false;
         edk::RECHTESTRING = QStringLiteral("J ");
         edk::EINGABE_GEAENDERT = false;
-        tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
+        tables::BERUFSLISTE =
+            QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
         tables::BERUFSORDNER = QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
         makeTable(dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::DBSTRUC_WICHTUNG(),
                   {teil1Definition()});
@@ -163,8 +166,9 @@ protected:
                           {"PRUEFUNG", "INNAME", "Upper(NAME)"},
                           {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
         for (const Ix& ix : list) {
-            std::unique_ptr<tables::Db> db = tables::engine().open(
-                dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"), tables::Share::Exclusive);
+            std::unique_ptr<tables::Db> db =
+                tables::engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
+                                      tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen());
             ASSERT_TRUE(db->createIndex(dp + QString::fromLatin1(ix.name) + QStringLiteral(".CDX"),
                                         QString::fromLatin1(ix.expr), {}));
@@ -180,19 +184,19 @@ protected:
             "import sys, json, dbfread\n"
             "t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict',"
             " raw=True, load=True)\n"
-            "print(json.dumps([{k: v.decode('cp850') for k, v in r.items() if k != 'NOTIZ'} for r in t.records]))\n");
+            "print(json.dumps([{k: v.decode('cp850') for k, v in r.items() if k != 'NOTIZ'} for r "
+            "in t.records]))\n");
         QString out;
-        const int rc = testsupport::runProgram(testsupport::systemPython(),
-                                               {QStringLiteral("-c"), script,
-                                                dp + table + QStringLiteral(".DBF")},
-                                               &out);
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral("-c"), script, dp + table + QStringLiteral(".DBF")}, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 
     QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
 
-private:
+  private:
     edk::Settings saved_;
     QString savedDriver_, savedRights_;
     bool savedWarn_ = true;

@@ -20,7 +20,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 using namespace edk;
 using namespace edk::gp1;
 
-namespace {
+namespace
+{
 
 struct Owner : SeitenBesitzer {
     QStringList updates;
@@ -75,8 +76,9 @@ QString record(const QStringList& entries, bool f1, bool f2)
     return r + (f1 ? "T" : "F") + (f2 ? "T" : "F");
 }
 
-class PageTest : public ::testing::Test {
-protected:
+class PageTest : public ::testing::Test
+{
+  protected:
     ui::ScopedUi ui;
     Owner owner;
     Textzeilen def = definition({"40", "30", "30"}, "10", "10", "30");
@@ -87,9 +89,8 @@ protected:
     void make(const Textzeilen& d)
     {
         def = d;
-        page = std::make_unique<Gruppenseite>(1, owner, [this](const QString&, const QString&) {
-            return def;
-        });
+        page = std::make_unique<Gruppenseite>(
+            1, owner, [this](const QString&, const QString&) { return def; });
         ASSERT_TRUE(page->SETUP(1, QStringLiteral("2024SO")));
     }
     void load(const QString& g1)
@@ -169,8 +170,8 @@ TEST_F(PageTest, LoadFillsRowsInUseAndLocksTheOthers)
 
 TEST_F(PageTest, ComputesTheGroupWithATalkPhase)
 {
-    load(record({"80", "70", "60", "90", "90", "90", "50", "60", "70", "", "", "", "", "", "",
-                 "60", "60", "60"},
+    load(record({"80", "70", "60", "90", "90", "90", "50", "60", "70", "", "", "", "", "", "", "60",
+                 "60", "60"},
                 true, false));
     EXPECT_EQ(owner.images[1], 1); // every field in use held a value
     EXPECT_EQ(owner.updates.last(), "215,45|71,82|1|30");
@@ -365,8 +366,8 @@ TEST(SummaryPanel, GroupRowsWarningsAndTotal)
         t = panelUPDATE(t, points[g - 1], proz, g, weights[g - 1], "30", false);
         EXPECT_EQ(t.zellen["TXT19"].isEmpty(), g < 5);
     }
-    EXPECT_EQ(t.zellen["TXT14"] + "/" + t.zellen["TXT15"] + "/" + t.zellen["TXT16"] + "/"
-                  + t.zellen["TXT17"] + "/" + t.zellen["TXT18"],
+    EXPECT_EQ(t.zellen["TXT14"] + "/" + t.zellen["TXT15"] + "/" + t.zellen["TXT16"] + "/" +
+                  t.zellen["TXT17"] + "/" + t.zellen["TXT18"],
               "48/84/54/15/30");
     EXPECT_EQ(t.zellen["TXT19"], "231");
     EXPECT_EQ(t.zellen["TXT35"], "300");

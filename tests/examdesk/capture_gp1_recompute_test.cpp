@@ -13,7 +13,8 @@ using namespace edk;
 using namespace edk::gp1;
 using namespace capturetest;
 
-namespace {
+namespace
+{
 
 struct GroupDef {
     QStringList weights; // sub-area weights, contiguous from row 1
@@ -25,8 +26,9 @@ struct PeriodDef {
     std::vector<GroupDef> groups;
 };
 
-class RecomputeTest : public CaptureTest {
-protected:
+class RecomputeTest : public CaptureTest
+{
+  protected:
     std::mt19937 rng{20261212};
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return uniform(1, 100) <= percent; }
@@ -44,8 +46,8 @@ protected:
                               : QString::number(uniform(50, 400) / 10.0, 'f', 1);
             d.groups.push_back(gd);
         }
-        Fields f{{"VO", "VO2021"}, {"TEIL", "1"}, {"KZ", "1"}, {"DATUM", "20200101"},
-                 {"SG1", d.s1}, {"SG2", d.s2}};
+        Fields f{{"VO", "VO2021"},      {"TEIL", "1"}, {"KZ", "1"},
+                 {"DATUM", "20200101"}, {"SG1", d.s1}, {"SG2", d.s2}};
         for (int g = 1; g <= 5; ++g) {
             const GroupDef& gd = d.groups[static_cast<size_t>(g - 1)];
             f[QStringLiteral("GT%1").arg(g)] = QStringLiteral("Gruppe %1").arg(g);
@@ -70,7 +72,8 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
     std::vector<PeriodDef> defs;
     for (const QString& p : periods)
         defs.push_back(definition(p));
-    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}}, {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
                {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
 
     const int kCandidates = 200;
@@ -78,8 +81,12 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
     QJsonArray cases;
     for (int i = 0; i < kCandidates; ++i) {
         const PeriodDef& d = defs[static_cast<size_t>(i % 4)];
-        Fields rec{{"PNR", QString::number(i + 1)}, {"NAME", QStringLiteral("Kandidat %1").arg(i)},
-                   {"JAHR", d.period}, {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}};
+        Fields rec{{"PNR", QString::number(i + 1)},
+                   {"NAME", QStringLiteral("Kandidat %1").arg(i)},
+                   {"JAHR", d.period},
+                   {"P1", "Lehrer"},
+                   {"P2", "Meister"},
+                   {"P3", "Geselle"}};
         QJsonArray groups;
         for (int g = 1; g <= 5; ++g) {
             const GroupDef& gd = d.groups[static_cast<size_t>(g - 1)];
@@ -89,8 +96,8 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             QStringList entries;
             QJsonArray points;
             for (int n = 1; n <= 21; ++n) {
-                const bool used = n <= 3 * gd.weights.size() || (n >= 16 && n <= 18 && f1)
-                    || (n >= 19 && f2);
+                const bool used =
+                    n <= 3 * gd.weights.size() || (n >= 16 && n <= 18 && f1) || (n >= 19 && f2);
                 const int v = used && !empty && !chance(3) ? uniform(0, 100) : -1;
                 entries << (v < 0 ? QString() : QString::number(v));
                 points.append(v);
@@ -99,10 +106,15 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             QJsonArray w;
             for (int k = 0; k < 5; ++k)
                 w.append(k < gd.weights.size() ? gd.weights[k] : QString());
-            groups.append(QJsonObject{{"weights", w}, {"s1", f1 ? d.s1 : "0"},
-                                      {"s2", f2 ? d.s2 : "0"}, {"W", gd.W}, {"fg", "0"},
-                                      {"number", QString::number(g)}, {"points", points},
-                                      {"f1", f1}, {"f2", f2}});
+            groups.append(QJsonObject{{"weights", w},
+                                      {"s1", f1 ? d.s1 : "0"},
+                                      {"s2", f2 ? d.s2 : "0"},
+                                      {"W", gd.W},
+                                      {"fg", "0"},
+                                      {"number", QString::number(g)},
+                                      {"points", points},
+                                      {"f1", f1},
+                                      {"f2", f2}});
         }
         recs.push_back(rec);
         cases.append(QJsonObject{{"kind", "save1"}, {"t1", "30"}, {"groups", groups}});
@@ -133,7 +145,8 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
     for (int i = 0; i < kCandidates; ++i) {
         QJsonObject c = cases[i].toObject();
         QJsonObject f;
-        for (const char* name : {"G1", "G2", "G3", "G4", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G"})
+        for (const char* name :
+             {"G1", "G2", "G3", "G4", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G"})
             f[name] = stored[i].toObject()[name];
         c["fields"] = f;
         cases[i] = c;

@@ -27,7 +27,8 @@ using namespace edk;
 using namespace edk::gp1;
 using namespace capturetest;
 
-namespace {
+namespace
+{
 
 struct NoOpener : shell::ShellOpener {
     QStringList opened;
@@ -43,8 +44,9 @@ struct NoOpener : shell::ShellOpener {
     }
 };
 
-class WindowTest : public CaptureTest {
-protected:
+class WindowTest : public CaptureTest
+{
+  protected:
     std::unique_ptr<shell::LocalShellEnvironment> env;
     NoOpener opener;
     std::unique_ptr<shell::STANDARDSHELLWINDOW> main;
@@ -81,8 +83,7 @@ protected:
         w->setAttribute(Qt::WA_DontShowOnScreen);
         QApplication::setActiveWindow(w);
     }
-    template <class T = QWidget>
-    T* c(const char* name) const
+    template <class T = QWidget> T* c(const char* name) const
     {
         T* found = w->findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(found) << name;
@@ -110,10 +111,17 @@ protected:
 
 TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
 {
-    candidates({{{"PNR", "1"}, {"NAME", "Abel"}, {"JAHR", "2024SO"}, {"P1", "Lehrer"},
-                 {"P2", "Meister"}, {"P3", "Geselle"}, {"NOTIZ", "Hinweis"}}});
-    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}}, {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
-               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}, {{"PRNAME", "Joker"}, {"GRUPPE", " "}}});
+    candidates({{{"PNR", "1"},
+                 {"NAME", "Abel"},
+                 {"JAHR", "2024SO"},
+                 {"P1", "Lehrer"},
+                 {"P2", "Meister"},
+                 {"P3", "Geselle"},
+                 {"NOTIZ", "Hinweis"}}});
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}},
+               {{"PRNAME", "Joker"}, {"GRUPPE", " "}}});
     open();
     // opened: registered, menu locked except exit and help
     EXPECT_TRUE(w->isVisible());
@@ -186,7 +194,9 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
         win->UPDATESLE2("3");
         win->setProperty("SUCHRECNO", "3");
     };
-    gp1Fenster().notizFenster = [&](QWidget*, int recno) { calls << QStringLiteral("notiz %1").arg(recno); };
+    gp1Fenster().notizFenster = [&](QWidget*, int recno) {
+        calls << QStringLiteral("notiz %1").arg(recno);
+    };
     gp1Fenster().erfmodFenster = [&](QWidget*) {
         settings().ErfassModus = "1";
         calls << "erfmod";
@@ -247,8 +257,12 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
 
 TEST_F(WindowTest, ScreenshotsForReview)
 {
-    candidates({{{"PNR", "1"}, {"NAME", "Abel"}, {"JAHR", "2024SO"}, {"P1", "Lehrer"},
-                 {"P2", "Meister"}, {"P3", "Geselle"},
+    candidates({{{"PNR", "1"},
+                 {"NAME", "Abel"},
+                 {"JAHR", "2024SO"},
+                 {"P1", "Lehrer"},
+                 {"P2", "Meister"},
+                 {"P3", "Geselle"},
                  {"G1", packed({"80", "80", "85", "70", "75", "80", "90", "90", "85", "", "", "",
                                 "", "", "", "70", "80", "75"},
                                true)},
@@ -259,8 +273,8 @@ TEST_F(WindowTest, ScreenshotsForReview)
     EXPECT_TRUE(w->seite(1)->findChild<QCheckBox*>("CHK1")->isChecked());
     EXPECT_FALSE(label("TXT21").isEmpty()); // group 2 lies just below a grade limit: red "X"
     const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
-        ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-        : root.path();
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
     EXPECT_TRUE(w->grab().save(QDir(folder).filePath("erfgp1_wnd.png")));
     SPOT_WND spot(w, "Speichern", "Geänderte Daten wurden gespeichert !");
     EXPECT_TRUE(spot.grab().save(QDir(folder).filePath("spot_wnd.png")));

@@ -13,7 +13,8 @@
 
 using namespace edk;
 
-namespace {
+namespace
+{
 QString blanks(int n)
 {
     return QString(n, QLatin1Char(' '));
@@ -52,19 +53,19 @@ TEST(PackedNumbers, WidthsDecimalsAndWeights)
 TEST(PackedGroupRecordTeil1, HeadTailAndReadBack)
 {
     // 5 in entry 1, entry 2 empty, 100 in entry 3, nothing else, weight 30
-    const QString head = gruppensatzKopfTeil1(entries21({{1, "5"}, {3, "100"}}), false, false,
-                                              QStringLiteral("30"));
+    const QString head =
+        gruppensatzKopfTeil1(entries21({{1, "5"}, {3, "100"}}), false, false, QStringLiteral("30"));
     EXPECT_EQ(head, QStringLiteral("  5   100") + blanks(54) + "FF 30,0 ");
     EXPECT_EQ(head.size(), 71);
 
     // empty vs 0; talk-phase flags; empty weight
-    const QString h2 = gruppensatzKopfTeil1(entries21({{1, "0"}, {16, "70"}, {21, "9"}}), true,
-                                            false, QString());
+    const QString h2 =
+        gruppensatzKopfTeil1(entries21({{1, "0"}, {16, "70"}, {21, "9"}}), true, false, QString());
     EXPECT_EQ(h2.left(6), QStringLiteral("  0   "));
     EXPECT_EQ(h2.mid(63, 8), QStringLiteral("TF  0,0 "));
 
-    const QString full = gruppensatzTeil1(head, QStringLiteral("72"), QStringLiteral("90"),
-                                          QStringLiteral("3"));
+    const QString full =
+        gruppensatzTeil1(head, QStringLiteral("72"), QStringLiteral("90"), QStringLiteral("3"));
     EXPECT_EQ(full.size(), 100);
     EXPECT_EQ(full.mid(71), QStringLiteral(" 72,0000  90,0000 3") + blanks(10));
     const GruppensatzWerte w = gruppensatzWerte(full);
@@ -95,8 +96,8 @@ TEST(PackedAreaRecordTeil2, LayoutAndWisoExemption)
     e[17] = QStringLiteral("100");
     const QString head = gruppensatzKopfTeil2(e, true, QStringLiteral("50"));
     EXPECT_EQ(head, QStringLiteral(" 80") + blanks(48) + "100" + blanks(9) + "T  50,0 ");
-    const QString rec = gruppensatzTeil2(head, 123.4567, 150, QStringLiteral("2"),
-                                         QStringLiteral("50"));
+    const QString rec =
+        gruppensatzTeil2(head, 123.4567, 150, QStringLiteral("2"), QStringLiteral("50"));
     EXPECT_EQ(rec.mid(71), QStringLiteral("123,4567 150,0000 2 50,0") + blanks(5));
     EXPECT_EQ(gruppensatzTeil2Gewichtstext(rec), 50);
 
