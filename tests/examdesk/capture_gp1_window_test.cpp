@@ -74,6 +74,11 @@ class WindowTest : public CaptureTest
         main.reset();
         CaptureTest::TearDown();
     }
+    static Fields abel()
+    {
+        return {{"PNR", "1"},     {"NAME", "Abel"},  {"JAHR", "2024SO"},
+                {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}};
+    }
     void open()
     {
         main->runCommand(28752);
@@ -111,13 +116,9 @@ class WindowTest : public CaptureTest
 
 TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
 {
-    candidates({{{"PNR", "1"},
-                 {"NAME", "Abel"},
-                 {"JAHR", "2024SO"},
-                 {"P1", "Lehrer"},
-                 {"P2", "Meister"},
-                 {"P3", "Geselle"},
-                 {"NOTIZ", "Hinweis"}}});
+    Fields rec = abel();
+    rec["NOTIZ"] = "Hinweis";
+    candidates({rec});
     examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
                {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
                {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}},
@@ -257,16 +258,12 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
 
 TEST_F(WindowTest, ScreenshotsForReview)
 {
-    candidates({{{"PNR", "1"},
-                 {"NAME", "Abel"},
-                 {"JAHR", "2024SO"},
-                 {"P1", "Lehrer"},
-                 {"P2", "Meister"},
-                 {"P3", "Geselle"},
-                 {"G1", packed({"80", "80", "85", "70", "75", "80", "90", "90", "85", "", "", "",
-                                "", "", "", "70", "80", "75"},
-                               true)},
-                 {"G2", packed({"50", "45", "40", "55", "50", "45", "60", "50", "45"})}}});
+    Fields rec = abel();
+    rec["G1"] = packed({"80", "80", "85", "70", "75", "80", "90", "90", "85", "", "", "", "", "",
+                        "", "70", "80", "75"},
+                       true);
+    rec["G2"] = packed({"50", "45", "40", "55", "50", "45", "60", "50", "45"});
+    candidates({rec});
     open();
     search("SLE2", "1");
     ASSERT_EQ(w->SATZNUMMER(), 1);
