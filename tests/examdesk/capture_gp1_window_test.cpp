@@ -282,3 +282,22 @@ TEST_F(WindowTest, ScreenshotsForReview)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !quick.isVisible(); }, 2000));
     SPOT_WND::dauerMs() = 1000;
 }
+
+TEST_F(WindowTest, EntryModeJumpMovesTheRealFocus)
+{
+    candidates({abel()});
+    open();
+    search("SLE2", "1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    settings().ErfassModus = "2";
+    type(1, 4, "70");
+    QApplication::processEvents();
+    EXPECT_EQ(w->seite(1)->findChild<QLineEdit*>("SLE5")->text(), "70");
+    EXPECT_EQ(QApplication::focusWidget(), w->seite(1)->feld(6));
+    // 101 is refused and the field keeps the focus
+    type(1, 7, "101");
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
+    EXPECT_EQ(QApplication::focusWidget(), w->seite(1)->feld(7));
+    EXPECT_EQ(w->seite(1)->findChild<QLineEdit*>("SLE7")->text(), "");
+}
