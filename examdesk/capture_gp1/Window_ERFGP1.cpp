@@ -125,6 +125,16 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
         };
     }
     ui_->TC1->setCurrentIndex(0);
+    // The five tabs share the control's width; the check box "immer Rechnen" sits beside them.
+    ui_->TC1->setUsesScrollButtons(false);
+    ui_->TC1->setElideMode(Qt::ElideRight);
+    ui_->CHK1->raise();
+    // The boxes carry their text left of the box within the form's narrow cells.
+    for (QWidget* box : {static_cast<QWidget*>(ui_->CHK1), static_cast<QWidget*>(ui_->CHK2)}) {
+        QFont f = box->font();
+        f.setPointSize(7);
+        box->setFont(f);
+    }
 
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());

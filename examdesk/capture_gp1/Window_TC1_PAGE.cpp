@@ -36,6 +36,10 @@ TC1_PAGE1::TC1_PAGE1(QWidget* owner, Gruppenseite& modell)
     }
     ui_->SLE1->setToolTip(QStringLiteral(
         "Doppelklick öffnet Aufgabenerfassung wenn mehr als 1 Aufgabe vorhanden ist"));
+    // The row label carries the talk-phase divisor as well; a smaller font keeps it in its cell.
+    QFont klein = ui_->TXT129->font();
+    klein.setPointSize(7);
+    ui_->TXT129->setFont(klein);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(1, on); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(2, on); });
     m_.z().wiedergeben(spiegel_);
