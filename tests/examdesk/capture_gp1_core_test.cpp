@@ -163,6 +163,15 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
     EXPECT_EQ(r["G5_G"].toString(), QString(65, ' ') + " 30  27,002" + QString(24, ' '));
     EXPECT_EQ(r["P1"].toString(), QStringLiteral("Lehrer").leftJustified(20));
     EXPECT_EQ(r["OK"].toString(), "T"); // a first attempt keeps its pass flag
+    // a second reader sees the same texts
+    const QStringList fields = {"G1", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G", "P1", "OK"};
+    const QJsonObject other = dbfRecord("PRUEFUNG", 1, fields);
+    for (const QString& f : fields) {
+        QString mine = r[f].toString();
+        while (mine.endsWith(' '))
+            mine.chop(1);
+        EXPECT_EQ(other[f].toString(), mine) << f.toStdString();
+    }
     // reloaded from the table: what is stored is shown, nothing to save
     EXPECT_EQ(w->SATZNUMMER(), 1);
     EXPECT_EQ(w->seite(1).z().text("SLE1"), " 90"); // as stored, leading blank kept

@@ -194,6 +194,30 @@ class CaptureTest : public ::testing::Test
         return QJsonDocument::fromJson(out.toUtf8()).array();
     }
 
+    // The same fields of record `n` as python3-dbf reads them (texts without trailing blanks,
+    // logical fields "T"/"F").
+    QJsonObject dbfRecord(const QString& table, int n, const QStringList& fields)
+    {
+        const QString script = QStringLiteral(
+            "import sys, json, dbf\n"
+            "t = dbf.Table(sys.argv[1], codepage='cp850')\n"
+            "t.open(dbf.READ_ONLY)\n"
+            "r = t[int(sys.argv[2]) - 1]\n"
+            "out = {}\n"
+            "for f in sys.argv[3:]:\n"
+            "    v = r[f.lower()]\n"
+            "    out[f] = ('T' if v else 'F') if isinstance(v, (bool, type(dbf.Logical(True))))"
+            " else str(v).rstrip()\n"
+            "print(json.dumps(out))\n");
+        QString out;
+        QStringList args{QStringLiteral("-c"), script, dp + table + QStringLiteral(".DBF"),
+                         QString::number(n)};
+        args << fields;
+        const int rc = testsupport::runProgram(testsupport::systemPython(), args, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).object();
+    }
+
     QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
 
   private:
