@@ -45,10 +45,13 @@ QString STANDARDTREIBER = QStringLiteral("DBFCDX");
 QBrush PINSEL_EINGABE(QColor(255, 255, 225));
 QBrush PINSEL_NURLESEN(QColor(240, 240, 240));
 QBrush PINSEL_WEISS(QColor(255, 255, 255));
-QBrush PINSEL_FARBE2(QColor(210, 230, 255));
-QBrush PINSEL_FARBE3(QColor(215, 245, 215));
-QBrush PINSEL_FARBE4(QColor(225, 225, 225));
+QBrush PINSEL_FARBE2(QColor(170, 235, 170)); // light green
+QBrush PINSEL_FARBE3(QColor(170, 240, 240)); // cyan
+QBrush PINSEL_FARBE4(QColor(255, 80, 80)); // red
 QBrush PINSEL_ORANGE(QColor(255, 128, 0));
+
+bool IMMER_RECHNEN = true;
+double WICHTUNG_KUNDENAUFTRAG = 0;
 
 void setStartValues()
 {

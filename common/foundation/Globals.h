@@ -79,4 +79,10 @@ inline QString LETZTER_WERT;
 // taken over into the user's key; empty: the list of the taken values (examdesk's notice).
 extern QString INSTALLATIONSHINWEIS;
 
+// GP1 capture (shared with GP2 capture): recompute a capture page after every changed field, and
+// the weight of the part-2 area Kundenauftrag in force (0 until a part-2 definition was read).
+extern bool IMMER_RECHNEN;
+extern double WICHTUNG_KUNDENAUFTRAG;
+
 } // namespace edk
+

@@ -127,13 +127,24 @@ bool LOCK(QWidget* owner, Db* server, const QString& kindIn)
 
 bool ADD_REC(QWidget* owner, Db* server)
 {
+    return ADD_REC(owner, server, {});
+}
+
+bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
+{
     if (!LOCK(owner, server, QStringLiteral("F")))
         return false;
     int counter = 0;
     for (;;) {
         if (server->appendBlank()) {
+            bool ok = true;
+            if (fill) {
+                ok = fill(*server) && server->flush();
+                if (!ok)
+                    server->deleteRecord();
+            }
             server->unlockAll();
-            return true;
+            return ok;
         }
         counter += ZEITSCHLEIFE(1);
         if (counter == 10) {

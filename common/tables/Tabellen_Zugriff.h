@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -41,6 +42,10 @@ int ZEITSCHLEIFE(int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
 // no lock.
 bool ADD_REC(QWidget* owner, Db* server);
+// The same, and `fill` writes the new record's fields while the file lock still holds, so that a
+// lock or append given up leaves no blank record behind. A fill that fails marks the new record
+// as deleted; the result is then false.
+bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill);
 // Closes every slot that holds an open table and empties it.
 void DATABASECLOSE();
 

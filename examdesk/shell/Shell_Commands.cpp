@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
@@ -22,7 +23,7 @@ using S = STANDARDSHELLWINDOW;
 const std::vector<CommandBinding>& commandBindings()
 {
     static const std::vector<CommandBinding> table = {
-        {28752, "GP1ERFASSEN", nullptr, "capture_gp1: ERFGP1_WND"},
+        {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
         {28753, "GP2ERFASSEN", nullptr, "capture_gp2: ERFGP2_WND"},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},

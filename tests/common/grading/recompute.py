@@ -54,6 +54,7 @@ class Group:
         self.W, self.fg = num(g["W"]), num(g["fg"])
         self.number = g["number"]
         self.y = [None] + [F(p) if p >= 0 else F(0) for p in g["points"]]
+        self.raw = g["points"]
         self.f1, self.f2 = g["f1"], g["f2"]
 
     def P(self, j, k):
@@ -261,10 +262,91 @@ def matrix(case, out):
     return cells, decide(v, wiso)
 
 
+def fmt(x, places, width=0):
+    """x with exactly `places` decimals, decimal comma, right-aligned in `width`."""
+    d = Decimal(x.numerator) / Decimal(x.denominator)
+    t = str(d.quantize(Decimal(1).scaleb(-places), rounding=ROUND_HALF_UP)).replace(".", ",")
+    return t.rjust(width)
+
+
+def plain(x):
+    """NULLTRIM without decimals and DisplayNull off: no trailing zeros, empty for zero."""
+    if x == 0:
+        return ""
+    t = fmt(x, 15).rstrip("0")
+    return t[:-1] if t.endswith(",") else t
+
+
+def note300(v):
+    v = rnd(v, 2)
+    if v == 0:
+        return " "
+    for limit, g in ((90, "6"), (150, "5"), (201, "4"), (243, "3"), (276, "2")):
+        if v < limit:
+            return g
+    return "1"
+
+
+def weight4(w):
+    return fmt(w, 0, 4) if rnd(w, 1) >= 100 else fmt(w, 1, 4)
+
+
+def save1(case):
+    """The fields the part-1 save writes, from the loaded points, byte for byte."""
+    t1 = num(case["t1"])
+    out, ggw, anford, pts, maxs = {}, "", "", [], []
+    heads, grades = [], []
+    for g in (Group(x) for x in case["groups"]):
+        e = page(g, False)
+        head = "".join("   " if p < 0 else str(p).rjust(3) for p in case_points(g))
+        head += ("T" if g.f1 else "F") + ("T" if g.f2 else "F") + " " + weight4(g.W) + " "
+        heads.append(head)
+        p48 = e[48]
+        pts.append(rnd(p48 * g.W / 100, 2) if p48 > 0 else F(0))
+        maxs.append(rnd(300 * g.W / 100, 2) if p48 > 0 else F(0))
+        grades.append(note300(p48) if p48 > 0 else " ")
+        ggw += "".join(" " * 7 if e[45 + x] == 0 else fmt(e[45 + x], 2, 7) for x in range(3))
+        anford += str(len(g.rows))
+    for n in range(5):
+        out["G%d" % (n + 1)] = (heads[n] + fmt(pts[n], 4, 8) + " " + fmt(maxs[n], 4, 8) + " "
+                                + grades[n]).ljust(100)
+    out["GGW"] = ggw
+    out["ANFORD"] = anford.ljust(9)
+    txt6, txt7, txt13 = "", "", " "
+    if all(p != 0 for p in pts):
+        S, M = sum(pts), sum(maxs)
+        pct = rnd(div(S, M) * 100, 3)
+        txt6 = fmt(pct, 3) if pct != 0 else ""
+        txt7 = plain(rnd(num(txt6) * t1 / 100, 2))
+        txt13 = note300(S)
+    out["PP100"] = txt6.ljust(7)
+    out["PP"] = txt7.ljust(6)
+    out["G5_G"] = (" " * 65 + fmt(t1, 0, 3) + fmt(num(txt7), 2, 7) + txt13).ljust(100)
+    return out
+
+
+def case_points(g):
+    """The 21 entries as the page packs them: rows in use, and talk rows only while held."""
+    p = [None] + [x for x in g.raw]
+    n = len(g.rows)
+    res = []
+    for i in range(1, 22):
+        used = i <= 3 * n or (16 <= i <= 18 and g.f1) or (19 <= i <= 21 and g.f2)
+        res.append(p[i] if used else -1)
+    return res
+
+
 def main():
     cases = json.load(open(sys.argv[1], encoding="utf-8"))
-    errors, pages, matrices = [], 0, 0
+    errors, pages, matrices, saves = [], 0, 0, 0
     for n, case in enumerate(cases):
+        if case["kind"] == "save1":
+            saves += 1
+            for field, want in save1(case).items():
+                got = case["fields"][field]
+                if got != want:
+                    errors.append(f"case {n} {field}: program {got!r} exact {want!r}")
+            continue
         if case["kind"] == "page":
             pages += 1
             e = page(Group(case["group"]), case["teil2"])
@@ -288,7 +370,8 @@ def main():
                 errors.append(f"case {n} decision: program {(case['part2passed'], case['passed'])} exact {decision}")
     for line in errors[:40]:
         print(line)
-    print(f"checked {pages} pages and {matrices} matrices, {len(errors)} differences")
+    print(f"checked {pages} pages and {matrices} matrices, {saves} saved records, "
+          f"{len(errors)} differences")
     return 1 if errors else 0
 
 

@@ -1,0 +1,178 @@
+// Part-1 capture on a candidate table of 20,000 records: loading a candidate by exam number and
+// by name, one page recomputation with the summary panel, and a save with the reload that
+// follows it. Targets: a load under 100 ms, a recomputation under 1 ms, a save with reload under
+// 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000).
+//
+// The data path (candidate and examiner tables, their index files, the weighting table of 2024SO)
+// is laid down in a temporary folder; the questions and notices go to the scripted UI.
+//
+// Usage: bench_capture [candidates=20000] [runs=21]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QString packed(int seed)
+{
+    QString r;
+    for (int i = 0; i < 21; ++i)
+        r += QString::number((seed * 31 + i * 17) % 101).rightJustified(3);
+    return r + QStringLiteral("TF");
+}
+
+bool layDataPath(const QString& dp, int count)
+{
+    tables::Engine& e = tables::engine();
+    QDir().mkpath(dp + QStringLiteral("2024SO"));
+    const QString w = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+    if (!e.create(w, tables::DBSTRUC_WICHTUNG(), false) ||
+        !e.create(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), false) ||
+        !e.create(dp + QStringLiteral("PRUEFER.DBF"), tables::DBSTRUC_PRUEFER(), false))
+        return false;
+    {
+        auto db = e.open(w, tables::Share::Exclusive);
+        db->appendBlank();
+        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+                 {"VO", "VO2021"}, {"TEIL", "1"}, {"KZ", "1"}, {"SG1", "10"}, {"SG2", "10"}})
+            db->putStr(QString::fromLatin1(k), QString::fromLatin1(v));
+        const char* gw[] = {"20", "40", "20", "10", "10"};
+        for (int g = 1; g <= 5; ++g) {
+            db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
+            db->putStr(QStringLiteral("GW%1").arg(g), QString::fromLatin1(gw[g - 1]));
+            for (int k = 1; k <= 5; ++k) {
+                db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
+                db->putStr(QStringLiteral("B%1%2").arg(g).arg(k), QStringLiteral("Teil"));
+                db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QStringLiteral("20"));
+            }
+        }
+        db->close();
+    }
+    {
+        auto db = e.open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
+        const char* names[] = {"Lehrer", "Meister", "Geselle"};
+        for (int i = 0; i < 3; ++i) {
+            db->appendBlank();
+            db->putStr(QStringLiteral("PRNAME"), QString::fromLatin1(names[i]));
+            db->putStr(QStringLiteral("GRUPPE"), QString::number(i + 1));
+        }
+        db->createIndex(dp + QStringLiteral("INPRNAME.CDX"), QStringLiteral("UPPER(PRNAME)"), {});
+        db->close();
+    }
+    auto db = e.open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+    for (int i = 1; i <= count; ++i) {
+        db->appendBlank();
+        db->putStr(QStringLiteral("NAME"),
+                   QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("PNR"), QString::number(i));
+        db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        db->putStr(QStringLiteral("P1"), QStringLiteral("Lehrer"));
+        db->putStr(QStringLiteral("P2"), QStringLiteral("Meister"));
+        db->putStr(QStringLiteral("P3"), QStringLiteral("Geselle"));
+        for (int g = 1; g <= 5; ++g)
+            db->putStr(QStringLiteral("G%1").arg(g), packed(i + g));
+    }
+    db->flush();
+    const bool ok =
+        db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}) &&
+        db->createIndex(dp + QStringLiteral("INNAME.CDX"), QStringLiteral("Upper(NAME)"), {});
+    db->close();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-capture-XXXXXX"));
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi scripted;
+    registry::setLocations(home.filePath(QStringLiteral("user.ini")),
+                           home.filePath(QStringLiteral("machine.ini")));
+    const QString dp = home.path() + QStringLiteral("/DATEN/");
+    QDir().mkpath(dp);
+    tables::setDataPath(dp);
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::WARNGRDAT_AKTIV = false;
+    edk::settings().Beruf = QStringLiteral("1");
+    edk::settings().ZeitGP1 = QStringLiteral("2020SO");
+    tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf")};
+
+    QElapsedTimer t;
+    t.start();
+    if (!layDataPath(dp, candidates)) {
+        std::fprintf(stderr, "could not lay down the data path\n");
+        return 1;
+    }
+    std::printf("data path with %d candidates laid down in %.1f s\n", candidates,
+                t.elapsed() / 1000.0);
+
+    edk::gp1::ErfassungGP1 w;
+    if (!w.SETUP(QStringLiteral("2024SO"))) {
+        std::fprintf(stderr, "set-up failed\n");
+        return 1;
+    }
+    auto load = [&](const char* field, const QString& text) {
+        w.PSHCLEAR();
+        w.EDITCHANGE(QString::fromLatin1(field), text);
+        QElapsedTimer lt;
+        lt.start();
+        w.taste_Enter();
+        const double ms = lt.nsecsElapsed() / 1e6;
+        return w.SATZNUMMER() > 0 ? ms : -1.0;
+    };
+    std::vector<double> byNumber, byName, save;
+    for (int r = 0; r < runs; ++r) {
+        const int n = 1 + (r * 9973) % candidates;
+        byNumber.push_back(load("SLE2", QString::number(n)));
+        byName.push_back(load(
+            "SLE1",
+            QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10, QLatin1Char('0'))));
+        edk::EINGABE_GEAENDERT = true;
+        QElapsedTimer st;
+        st.start();
+        w.PSHSAVE(true);
+        save.push_back(st.nsecsElapsed() / 1e6);
+    }
+    const int kRecompute = 1000;
+    QElapsedTimer rt;
+    rt.start();
+    for (int i = 0; i < kRecompute; ++i) {
+        edk::EINGABE_GEAENDERT = true;
+        w.seite(1 + i % 5).RECHNENEU(true);
+    }
+    const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
+
+    std::printf("load by exam number     %8.2f ms  (target < 100 ms)\n", median(byNumber));
+    std::printf("load by name            %8.2f ms  (target < 100 ms)\n", median(byName));
+    std::printf("page recomputation      %8.3f ms  (target < 1 ms, with the summary panel)\n",
+                recompute);
+    std::printf("save with reload        %8.2f ms  (target < 200 ms)\n", median(save));
+    return 0;
+}

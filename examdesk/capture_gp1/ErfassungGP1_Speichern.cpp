@@ -1,0 +1,194 @@
+// The save of the part-1 capture window: examiner check, record lock, the packed group records
+// and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
+// the adoption of examiners the examiner table does not know yet.
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Satzsicht.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Gruppensatz_Teil1.h"
+#include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/Uebersicht.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+namespace edk::gp1
+{
+
+namespace
+{
+
+void schliessen(std::unique_ptr<tables::Db>& slot)
+{
+    if (slot) {
+        slot->close();
+        slot.reset();
+    }
+}
+
+// Pass flag of a repeater from what the record holds after the part-1 fields were written: the
+// part-2 areas as stored, their maxima added up as the part-2 maximum, the part-1 credit divided
+// by 0.9 for a candidate exempt from WiSo, decided quietly by the one pass/fail rule.
+bool wiederholerBestanden(const Satz& satz, QWidget* owner)
+{
+    const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(satz, true);
+    Ergebniswerte w;
+    for (int a = 1; a <= 4; ++a) {
+        w(a) = g(a, 3);
+        w(4 + a) = g(a, 1);
+    }
+    w(9) = g(6, 5);
+    w(10) = g(6, 4);
+    w(11) = g(1, 2) + g(6, 2);
+    ErgebnisOptionen o;
+    o.quiet = true;
+    o.wisoBefreit = wisoBefreit(satz);
+    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
+    o.displayNull = settings().DisplayNull;
+    return ERGEBNIS(owner, w, o).bestanden;
+}
+
+} // namespace
+
+void ErfassungGP1::schreibeSatz(tables::Db& db)
+{
+    auto put = [&](const QString& field, const QString& value) { db.putStr(field, value); };
+    for (int i = 1; i <= 3; ++i)
+        put(QStringLiteral("P%1").arg(i), z_.text(QStringLiteral("CBEX%1").arg(i)));
+    QString ggw;
+    for (int n = 1; n <= 5; ++n) {
+        Gruppenseite& s = seite(n);
+        put(QStringLiteral("G%1").arg(n),
+            gruppensatzTeil1(s.SCHREIBSATZ(), z_.text(punkteZelle(n)), z_.text(maxZelle(n)),
+                             z_.text(noteZelle(n))));
+        ggw += s.LESEGEWSUMMEN();
+        bool geaendert = false;
+        const QString anford = anfordEinsetzen(db.str(QStringLiteral("ANFORD")), n,
+                                               anforderungsziffer(s.LESEANFORDERUNG()), &geaendert);
+        if (geaendert)
+            put(QStringLiteral("ANFORD"), anford);
+    }
+    put(QStringLiteral("GGW"), ggw);
+    put(QStringLiteral("PP100"), z_.text(QStringLiteral("TXT6")));
+    put(QStringLiteral("PP"), z_.text(QStringLiteral("TXT7")));
+    if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
+        put(QStringLiteral("BERUF"), settings().Beruf);
+    put(QStringLiteral("G5_G"),
+        g5gSchwanz(db.str(QStringLiteral("G5_G")), settings().WichtungT1,
+                   toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
+    if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
+        const DbSatz satz(db);
+        const bool punkte =
+            toDouble(db.str(QStringLiteral("PP"))) + toDouble(db.str(QStringLiteral("PP_G"))) > 0;
+        db.putLog(QStringLiteral("OK"), punkte && wiederholerBestanden(satz, d_.besitzer));
+    }
+}
+
+bool ErfassungGP1::PSHSAVE(bool reload)
+{
+    if (pruefer_.PRUEFCBEX())
+        return false;
+    // No candidate loaded (or a load was refused): nothing may be written anywhere.
+    if (nrecno_ <= 0)
+        return false;
+    if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
+        return false;
+    z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+    // Input, unsaved-input flag and the button stay when the table does not open or the lock is
+    // given up: nothing was stored.
+    auto nichtGespeichert = [this]() {
+        z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+        return false;
+    };
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return nichtGespeichert();
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    if (!db.goTo(static_cast<uint32_t>(nrecno_))) {
+        schliessen(tables::SERVER_PRUEFUNG);
+        return nichtGespeichert();
+    }
+    if (db.log(QStringLiteral("ZU1"))) {
+        schliessen(tables::SERVER_PRUEFUNG);
+        ui::information(
+            d_.besitzer, QStringLiteral("Prüfungsabschluss"),
+            QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
+                QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
+        EINGABE_GEAENDERT = false;
+        if (reload)
+            PSHSUCH(nrecno_);
+        return false;
+    }
+    if (!tables::LOCK(d_.besitzer, &db, QStringLiteral("R"))) {
+        schliessen(tables::SERVER_PRUEFUNG);
+        return nichtGespeichert();
+    }
+    schreibeSatz(db);
+    db.flush();
+    db.unlockAll();
+    if (d_.hinweis)
+        d_.hinweis(QStringLiteral("Speichern"),
+                   QStringLiteral("Geänderte Daten wurden gespeichert !"));
+    schliessen(tables::SERVER_PRUEFUNG);
+    EINGABE_GEAENDERT = false;
+    lclear_ = false;
+    if (reload)
+        PSHSUCH(nrecno_);
+
+    // Examiners the examiner table does not know yet, compared exactly as the name index keys.
+    bool uebernommen = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
+        tables::Db& pr = *tables::SERVER_PRUEFER;
+        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") +
+                                         tables::indexExtension());
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = z_.text(QStringLiteral("CBEX%1").arg(i));
+            const QString key = namensschluessel(name);
+            bool bekannt = false;
+            if (order > 0 && pr.setOrder(order)) {
+                for (pr.seek(key); !pr.eof(); pr.skip()) {
+                    const QString k = namensschluessel(pr.str(QStringLiteral("PRNAME")));
+                    if (!k.startsWith(key))
+                        break;
+                    if (k == key && !pr.deleted()) {
+                        bekannt = true;
+                        break;
+                    }
+                }
+            }
+            if (bekannt || key.isEmpty())
+                continue;
+            if (!ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
+                              QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
+                                             "Prüfer >") +
+                                  kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") +
+                                  kCrLf +
+                                  QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
+                                                 "übernehmen ?")))
+                continue;
+            if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
+                continue;
+            const QString gruppe = QString::number(i);
+            uebernommen = tables::ADD_REC(d_.besitzer, &pr,
+                                          [&](tables::Db& neu) {
+                                              return neu.putStr(QStringLiteral("PRNAME"), name) &&
+                                                     neu.putStr(QStringLiteral("GRUPPE"), gruppe);
+                                          }) ||
+                          uebernommen;
+        }
+        schliessen(tables::SERVER_PRUEFER);
+    }
+    if (uebernommen)
+        pruefer_.LADEPRUEFER();
+    EINGABE_GEAENDERT = false;
+    DATEN_GEAENDERT = true;
+    z_.setAktiv(QStringLiteral("PSHSUCH"), true);
+    return true;
+}
+
+} // namespace edk::gp1

@@ -1,0 +1,244 @@
+// Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
+// of the name, by a pick in the candidate window, or by record number (reload after a save).
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Satzsicht.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+namespace edk::gp1
+{
+
+namespace
+{
+
+// Closes the candidate table on every way out of the load.
+struct Schliesser {
+    ~Schliesser()
+    {
+        if (tables::SERVER_PRUEFUNG) {
+            tables::SERVER_PRUEFUNG->close();
+            tables::SERVER_PRUEFUNG.reset();
+        }
+    }
+};
+
+QString trimmed(tables::Db& db, const char* field)
+{
+    return db.str(QString::fromLatin1(field)).trimmed();
+}
+
+} // namespace
+
+void ErfassungGP1::SUCHRECNO(const QString& recno)
+{
+    nrecnosuch_ = static_cast<int>(toDouble(recno));
+}
+
+void ErfassungGP1::UPDATESLE2(const QString& text)
+{
+    z_.setText(QStringLiteral("SLE2"), text);
+}
+
+int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) const
+{
+    // Only a valid period names a folder.
+    if (!gueltigerZeitraum(jahr))
+        return 0;
+    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
+                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
+                           QLatin1Char('/');
+    const QString key = d_.tabellenSchluessel(name, cavnr_);
+    int count = 0;
+    for (const QFileInfo& f : tables::HOLETABELLEN(QStringLiteral("1"), jahr, folder))
+        if (f.fileName().contains(key))
+            ++count;
+    return count;
+}
+
+void ErfassungGP1::PSHSUCH(int recno)
+{
+    ABBRUCH_ANGEFORDERT = false;
+    lturn_ = true;
+    auto ende = [this]() { lturn_ = false; };
+    if (EINGABE_GEAENDERT &&
+        ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
+                     QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                         QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                        "Prüflings speichern ?"))) {
+        // Stored without a reload, so that the typed search goes on; a save that stored
+        // nothing stops the search and keeps the input.
+        PSHSAVE(false);
+        if (EINGABE_GEAENDERT)
+            return ende();
+    }
+    const QString& sle1 = z_.text(QStringLiteral("SLE1"));
+    if (lclear_ && !sle1.isEmpty() && !z_.text(QStringLiteral("SLE2")).isEmpty())
+        PSHCLEAR();
+    QString period = gewaehlterZeitraum();
+    z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
+    if (!d_.pruefgruppe(period))
+        return ende();
+    if (z_.text(QStringLiteral("TXT100")) != zeitraumText(period)) {
+        z_.setText(QStringLiteral("TXT100"), zeitraumText(period));
+        seitenEinrichten(period, 1);
+    }
+    nrecnosuch_ = recno > 0 ? recno : 0;
+    if (z_.text(QStringLiteral("SLE1")).isEmpty() && z_.text(QStringLiteral("SLE2")).isEmpty()) {
+        PSHCLEAR();
+        if (d_.suchFenster)
+            d_.suchFenster(period);
+        if (z_.text(QStringLiteral("SLE2")).isEmpty())
+            return ende();
+        period = gewaehlterZeitraum();
+    }
+
+    bool endwertAnders = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        Schliesser schliesser;
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        db.attachIndex(tables::dataPath() + QStringLiteral("INNR") + tables::indexExtension());
+        db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
+        auto nichtGefunden = [&](const QString& text) {
+            ui::information(d_.besitzer, QStringLiteral("Suche"), text);
+            z_.setText(QStringLiteral("SLE1"), QString());
+            z_.setText(QStringLiteral("SLE2"), QString());
+            lturn_ = false;
+        };
+        if (nrecnosuch_ == 0) {
+            const bool nachNummer = !z_.text(QStringLiteral("SLE2")).isEmpty();
+            const QString key = nachNummer ? period + z_.text(QStringLiteral("SLE2")).trimmed()
+                                           : namensschluessel(z_.text(QStringLiteral("SLE1")));
+            db.setOrder(nachNummer ? 1 : 2);
+            if (!db.seek(key) || db.eof()) {
+                return nichtGefunden(QStringLiteral("Datensatz mit Suchbegriff >") + key +
+                                     QStringLiteral("< nicht gefunden !"));
+            }
+            QList<QStringList> rows;
+            for (; !db.eof(); db.skip()) {
+                const QString nummer = db.str(QStringLiteral("JAHR")) + trimmed(db, "PNR");
+                const bool passt =
+                    nachNummer
+                        ? nummer == key
+                        : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) == key;
+                if (!passt)
+                    break;
+                if (db.deleted())
+                    continue;
+                if ((!nachNummer && db.str(QStringLiteral("JAHR")) == period) || nummer == key) {
+                    const QString wh = db.str(QStringLiteral("WH"));
+                    rows << QStringList{
+                        (db.log(QStringLiteral("ZU1")) ? QStringLiteral("*") : QString()) +
+                            trimmed(db, "AVNR"),
+                        trimmed(db, "NAME"),
+                        trimmed(db, "PNR"),
+                        wh.mid(1, 1),
+                        wh.left(1),
+                        QString::number(db.recno())};
+                }
+            }
+            if (rows.isEmpty()) {
+                return nichtGefunden(QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") +
+                                     key + QStringLiteral("< im Zeitraum ") + period +
+                                     QStringLiteral(" nicht gefunden !") + kCrLf +
+                                     QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
+                                                    "Prüflings-Dialog."));
+            }
+            if (rows.size() == 1) {
+                nrecnosuch_ = rows.first().last().toInt();
+            } else {
+                const QList<AuswahlSpalte> spalten = {
+                    {QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
+                    {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
+                    {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
+                    {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
+                    {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
+                const QString hint =
+                    QStringLiteral("Prüflinge mit Suchbegriff >") + key + QStringLiteral("< ") +
+                    (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")
+                                : QStringLiteral("mit gleichem Namensteil")) +
+                    QStringLiteral(" gefunden") + kCrLf +
+                    QStringLiteral("Bei ESC oder Window-schließen wird der letzte Eintrag "
+                                   "gewählt") +
+                    kCrLf + QStringLiteral("* = Datensatz gesperrt, editieren nicht mehr möglich");
+                SUCHRECNO(d_.auswahl ? d_.auswahl(spalten, rows, hint) : rows.last().last());
+            }
+        }
+        db.setOrder(0);
+        if (!db.goTo(static_cast<uint32_t>(nrecnosuch_)) || db.deleted()) {
+            nrecno_ = 0;
+            return ende();
+        }
+        const int satz = static_cast<int>(db.recno());
+        z_.setText(QStringLiteral("TXT25"), QString::number(satz));
+        z_.setText(QStringLiteral("SLE2"), trimmed(db, "PNR"));
+        z_.setText(QStringLiteral("SLE1"), trimmed(db, "NAME"));
+        const QString beruf = trimmed(db, "BERUF");
+        cavnr_ = trimmed(db, "AVNR");
+        bool alle = true;
+        for (int i = 1; i <= 3; ++i) {
+            const QString p = db.str(QStringLiteral("P%1").arg(i)).trimmed();
+            z_.setText(QStringLiteral("CBEX%1").arg(i), p);
+            alle = alle && !p.isEmpty();
+        }
+        z_.setText(QStringLiteral("SLE3"), QString());
+        z_.setAktiv(QStringLiteral("SLE3"), true);
+        z_.setSichtbar(QStringLiteral("TXT301"), !alle);
+        if (!beruf.isEmpty() && beruf != settings().Beruf) {
+            // Refused: no candidate counts as loaded, so no save can write the pages shown into
+            // this record.
+            nrecno_ = 0;
+            z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+            z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
+            EINGABE_GEAENDERT = false;
+            ui::information(d_.besitzer, QStringLiteral("Fehler"),
+                            QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
+                                           "gewählten Fachbereich !") +
+                                kCrLf +
+                                QStringLiteral("Bitte ändern Sie den Fachbereich in den "
+                                               "Systemeinstellungen."));
+            return ende();
+        }
+        nrecno_ = satz;
+        ereignisse();
+        const DbSatz satzSicht(db);
+        for (int n = 1; n <= 5; ++n)
+            seite(n).UPDATE(satzSicht);
+        const QString jahr = db.str(QStringLiteral("JAHR"));
+        z_.setText(QStringLiteral("TXT51"),
+                   QString::number(aufgabentabellen(jahr, z_.text(QStringLiteral("SLE1")))));
+        const QString txt7 = z_.text(QStringLiteral("TXT7"));
+        const QString pp = db.str(QStringLiteral("PP"));
+        if (toDouble(txt7) > 0 && toDouble(txt7) != toDouble(pp)) {
+            ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+                            QStringLiteral("Der aktuell errechnete Punkte-Endwert ") + txt7 +
+                                kCrLf +
+                                QStringLiteral("stimmt nicht mit dem bereits gespeicherten Wert ") +
+                                pp + QStringLiteral(" überein !") + kCrLf +
+                                QStringLiteral("Vergleichen Sie Ihre vorhandenen Dokumentationen "
+                                               "zu diesem Prüfling.") +
+                                kCrLf + QStringLiteral("Speichern Sie ggf. den aktuellen Wert !"));
+            endwertAnders = true;
+        }
+        z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
+        z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
+        MACHROT(static_cast<int>(db.str(QStringLiteral("NOTIZ")).trimmed().size() +
+                                 db.str(QStringLiteral("DATEI")).trimmed().size()));
+        z_.setAktiv(QStringLiteral("PSHNOTIZ"), true);
+    }
+    pruefer_.SETCB(true);
+    z_.setAktiv(QStringLiteral("PSHSAVE"), endwertAnders);
+    z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
+    seite(1).SETFOC();
+    EINGABE_GEAENDERT = false;
+    lturn_ = false;
+}
+
+} // namespace edk::gp1

@@ -1,0 +1,150 @@
+#include "examdesk/capture_gp1/Prueferfamilie.h"
+
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/system/codepage.h"
+#include "platform/ui/ui.h"
+
+namespace edk::gp1
+{
+
+namespace
+{
+QString cb(int i)
+{
+    return QStringLiteral("CBEX%1").arg(i);
+}
+} // namespace
+
+QString namensschluessel(const QString& name)
+{
+    const std::string bytes = sys::fromUtf8(name.trimmed().toStdString(), sys::CodePage::Oem850);
+    return QString::fromStdString(
+        sys::toUtf8(sys::upperCp(bytes, sys::CodePage::Oem850), sys::CodePage::Oem850));
+}
+
+std::array<QStringList, 3> prueferListen()
+{
+    std::array<QStringList, 3> listen;
+    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+        return listen;
+    tables::Db& db = *tables::SERVER_PRUEFER;
+    const int order =
+        db.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") + tables::indexExtension());
+    auto nimm = [&]() {
+        if (db.deleted())
+            return;
+        const QString name = db.str(QStringLiteral("PRNAME")).trimmed();
+        const QString gruppe = db.str(QStringLiteral("GRUPPE")).trimmed();
+        const int g = gruppe.size() == 1 ? gruppe.at(0).unicode() - '0' : 0;
+        if (g >= 1 && g <= 3)
+            listen[static_cast<size_t>(g - 1)] << name;
+        else
+            for (QStringList& l : listen)
+                l << name;
+    };
+    if (order > 0 && db.setOrder(order)) {
+        for (db.seek(QString()); !db.eof(); db.skip())
+            nimm();
+    } else {
+        for (uint32_t r = 1; r <= db.recordCount(); ++r)
+            if (db.goTo(r))
+                nimm();
+    }
+    db.close();
+    tables::SERVER_PRUEFER.reset();
+    return listen;
+}
+
+void Prueferfamilie::LADEPRUEFER()
+{
+    const std::array<QStringList, 3> listen = prueferListen();
+    for (int i = 1; i <= 3; ++i)
+        f_.steuer().setListe(cb(i), listen[static_cast<size_t>(i - 1)]);
+}
+
+void Prueferfamilie::SETCB(bool enable)
+{
+    for (int i = 1; i <= 3; ++i)
+        f_.steuer().setAktiv(cb(i), enable);
+}
+
+void Prueferfamilie::PRUEFCHANGE()
+{
+    if (f_.ladelauf())
+        return;
+    Steuerzustand& z = f_.steuer();
+    const bool suche =
+        !z.text(QStringLiteral("SLE1")).isEmpty() || !z.text(QStringLiteral("SLE2")).isEmpty();
+    bool alle = true;
+    for (int i = 1; i <= 3; ++i)
+        alle = alle && !z.text(cb(i)).isEmpty();
+    if (suche && alle) {
+        z.setAktiv(QStringLiteral("PSHSAVE"),
+                   EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
+    } else if (!EINGABE_GEAENDERT) {
+        z.setAktiv(QStringLiteral("PSHSAVE"), false);
+    }
+}
+
+bool Prueferfamilie::PRUEFCBEX()
+{
+    const Steuerzustand& z = f_.steuer();
+    const QString p[3] = {z.text(cb(1)), z.text(cb(2)), z.text(cb(3))};
+    auto box = [&](const QString& text) {
+        ui::information(f_.boxBesitzer(), QStringLiteral("Prüfer"), text);
+    };
+    if (p[0].isEmpty() || p[1].isEmpty() || p[2].isEmpty()) {
+        box(QStringLiteral("Es müssen 3 Prüfer erfasst sein !"));
+        return true;
+    }
+    bool fehler = false;
+    const struct {
+        int a, b;
+    } paare[] = {{0, 1}, {1, 2}, {0, 2}};
+    for (const auto& pr : paare) {
+        if (p[pr.a] == p[pr.b]) {
+            box(QStringLiteral("Prüfernamen %1 und %2 sind identisch !")
+                    .arg(pr.a + 1)
+                    .arg(pr.b + 1));
+            fehler = true;
+        }
+    }
+    return fehler;
+}
+
+void Prueferfamilie::PSHSET(bool liste)
+{
+    f_.steuer().setAktiv(QStringLiteral("PSHSET"), false);
+    if (f_.teil2())
+        f_.setzeLset(false);
+    if (liste) {
+        f_.setListe();
+        return;
+    }
+    UPDATESET(tables::PRUEFERSET(f_.steuer().text(QStringLiteral("SLE3"))));
+}
+
+void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
+{
+    Steuerzustand& z = f_.steuer();
+    for (int i = 1; i <= 3; ++i)
+        z.setText(cb(i), QString());
+    // Typed points stay marked as unsaved input, whatever the key found.
+    if (set[0][0].isEmpty() && set[1][0].isEmpty() && set[2][0].isEmpty()) {
+        ui::information(f_.boxBesitzer(), QStringLiteral("Hinweis"),
+                        QStringLiteral("keine Prüfer mit dieser SET-Kennung gefunden !"));
+        z.setText(QStringLiteral("SLE3"), QString());
+        PSHSET(true);
+        return;
+    }
+    for (const auto& row : set) {
+        const QString g = row[1].trimmed();
+        if (g == QLatin1String("1") || g == QLatin1String("2") || g == QLatin1String("3"))
+            z.setText(QStringLiteral("CBEX") + g, row[0]);
+    }
+    EINGABE_GEAENDERT = true;
+}
+
+} // namespace edk::gp1

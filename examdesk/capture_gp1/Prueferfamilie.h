@@ -1,0 +1,62 @@
+// The examiner fields of both capture windows: the lists of the three boxes (teacher, employer,
+// employee) from the examiner table, switching the boxes, the rule behind the save button, the
+// check that three different examiners are named, and filling the boxes from an examiner set.
+//
+// Controls by name in the window's Steuerzustand: "CBEX1".."CBEX3", "SLE3" (set key), "PSHSET",
+// "PSHSAVE", and the search fields "SLE1"/"SLE2".
+#pragma once
+
+#include "common/tables/Prueferset.h"
+#include "examdesk/capture_gp1/Steuerzustand.h"
+
+#include <QStringList>
+#include <array>
+
+class QWidget;
+
+namespace edk::gp1
+{
+
+// What the family needs of its capture window.
+class PrueferFenster
+{
+  public:
+    virtual ~PrueferFenster() = default;
+    virtual Steuerzustand& steuer() = 0;
+    virtual bool ladelauf() const = 0;                  // a load is running (_LTURN)
+    virtual int geladenerSatz() const = 0;              // _NRECNO, 0 = none
+    virtual bool testkandidat() const { return false; } // part 2: the unsaved test candidate
+    virtual bool teil2() const { return false; }
+    virtual void setzeLset(bool on) = 0;
+    // Opens the list of examiner sets (modal); a pick comes back through UPDATESET.
+    virtual void setListe() = 0;
+    virtual QWidget* boxBesitzer() const { return nullptr; }
+};
+
+// The three lists from PRUEFER in the order of its name index, deleted records skipped; an
+// examiner of another group than "1", "2", "3" goes into all three. Empty lists when the table
+// cannot be opened.
+std::array<QStringList, 3> prueferListen();
+
+// The name key of the examiner index: trimmed, upper case of the table's code page (as the
+// index expression UPPER does: umlauts become capitals, "ß" stays).
+QString namensschluessel(const QString& name);
+
+class Prueferfamilie
+{
+  public:
+    explicit Prueferfamilie(PrueferFenster& fenster) : f_(fenster) {}
+
+    void LADEPRUEFER();
+    void SETCB(bool enable);
+    void PRUEFCHANGE();
+    // True when the entries are NOT acceptable (after the boxes "Prüfer").
+    bool PRUEFCBEX();
+    void PSHSET(bool liste = false);
+    void UPDATESET(const tables::SetPruefer& set);
+
+  private:
+    PrueferFenster& f_;
+};
+
+} // namespace edk::gp1

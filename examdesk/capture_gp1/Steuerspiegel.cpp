@@ -1,0 +1,121 @@
+#include "examdesk/capture_gp1/Steuerspiegel.h"
+
+#include "common/foundation/Globals.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace edk::gp1
+{
+
+QBrush pinselFarbe(Pinsel p)
+{
+    switch (p) {
+    case Pinsel::Eingabe:
+        return PINSEL_EINGABE;
+    case Pinsel::Gesperrt:
+        return PINSEL_NURLESEN;
+    case Pinsel::Weiss:
+        return PINSEL_WEISS;
+    case Pinsel::Gruen:
+        return PINSEL_FARBE2;
+    case Pinsel::Tuerkis:
+        return PINSEL_FARBE3;
+    case Pinsel::Rot:
+        return PINSEL_FARBE4;
+    case Pinsel::Keiner:
+        break;
+    }
+    return QBrush();
+}
+
+void setzeHintergrund(QWidget* w, Pinsel p)
+{
+    if (!w)
+        return;
+    QPalette pal = w->palette();
+    const QBrush b = pinselFarbe(p);
+    if (b.style() == Qt::NoBrush) {
+        w->setAutoFillBackground(false);
+        w->setPalette(QPalette());
+        return;
+    }
+    pal.setBrush(QPalette::Window, b);
+    pal.setBrush(QPalette::Base, b);
+    w->setAutoFillBackground(true);
+    w->setPalette(pal);
+}
+
+QWidget* Steuerspiegel::finde(const QString& name) const
+{
+    return root_->objectName() == name ? root_ : root_->findChild<QWidget*>(name);
+}
+
+void Steuerspiegel::text(const QString& name, const QString& text)
+{
+    QWidget* w = finde(name);
+    if (!w) {
+        if (sonst)
+            sonst(name, text);
+        return;
+    }
+    const QSignalBlocker still(w);
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setEditText(text);
+    else if (auto* d = qobject_cast<QDateEdit*>(w))
+        d->setDate(QDate(text.toInt(), 1, 1));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+}
+
+void Steuerspiegel::aktiv(const QString& name, bool on)
+{
+    if (QWidget* w = finde(name))
+        w->setEnabled(on);
+}
+
+void Steuerspiegel::sichtbar(const QString& name, bool on)
+{
+    if (QWidget* w = finde(name))
+        w->setVisible(on);
+}
+
+void Steuerspiegel::haken(const QString& name, bool on)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(finde(name))) {
+        const QSignalBlocker still(b);
+        b->setChecked(on);
+    }
+}
+
+void Steuerspiegel::pinsel(const QString& name, Pinsel p)
+{
+    setzeHintergrund(finde(name), p);
+}
+
+void Steuerspiegel::liste(const QString& name, const QStringList& items)
+{
+    if (auto* c = qobject_cast<QComboBox*>(finde(name))) {
+        const QSignalBlocker still(c);
+        const QString t = c->currentText();
+        c->clear();
+        c->addItems(items);
+        c->setEditText(t);
+    }
+}
+
+void Steuerspiegel::fokus(const QString& name)
+{
+    if (QWidget* w = finde(name))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace edk::gp1

@@ -1,0 +1,40 @@
+// Shows a Steuerzustand on real widgets: each change goes to the child widget of the same object
+// name below `root` (labels and buttons take the text as caption, edit fields and combo boxes as
+// their text, check boxes as caption; backgrounds from the process-wide brushes). Names without
+// a widget go to `sonst`, so that a window can show its pseudo controls (caption, tab markers).
+#pragma once
+
+#include "examdesk/capture_gp1/Steuerzustand.h"
+
+#include <QBrush>
+#include <functional>
+
+class QWidget;
+
+namespace edk::gp1
+{
+
+QBrush pinselFarbe(Pinsel p);
+void setzeHintergrund(QWidget* w, Pinsel p);
+
+class Steuerspiegel : public Steuerbeobachter
+{
+  public:
+    explicit Steuerspiegel(QWidget* root) : root_(root) {}
+    // Receives text changes of names that have no widget.
+    std::function<void(const QString& name, const QString& text)> sonst;
+
+    void text(const QString& name, const QString& text) override;
+    void aktiv(const QString& name, bool on) override;
+    void sichtbar(const QString& name, bool on) override;
+    void haken(const QString& name, bool on) override;
+    void pinsel(const QString& name, Pinsel p) override;
+    void liste(const QString& name, const QStringList& items) override;
+    void fokus(const QString& name) override;
+
+  private:
+    QWidget* finde(const QString& name) const;
+    QWidget* root_;
+};
+
+} // namespace edk::gp1

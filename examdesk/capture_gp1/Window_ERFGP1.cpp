@@ -1,0 +1,289 @@
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+
+#include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "examdesk/capture_gp1/Window_TC1_PAGE.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_ERFGP1_WND.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace edk::gp1
+{
+
+Gp1Fenster& gp1Fenster()
+{
+    static Gp1Fenster f;
+    return f;
+}
+
+namespace
+{
+
+void rot(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    w->setPalette(p);
+}
+
+} // namespace
+
+ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND), spiegel_(this)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("ERFGP1_WND"));
+    setModal(false);
+    setWindowFlag(Qt::Window);
+    setWhatsThis(QStringLiteral("ErfassungGP1"));
+
+    ErfassungsDienste d;
+    d.besitzer = this;
+    d.suchFenster = [this](const QString& period) {
+        if (gp1Fenster().suchFenster)
+            gp1Fenster().suchFenster(this, period);
+    };
+    d.auswahl = [this](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
+                       const QString& hint) {
+        AUSWAHL_WND liste(this);
+        liste.SETUP(spalten, rows, hint);
+        ui::current().exec(liste);
+        return liste.SUCHRECNO();
+    };
+    d.setListe = [this]() {
+        if (gp1Fenster().setFenster)
+            gp1Fenster().setFenster(this);
+    };
+    d.notiz = [this](int recno) {
+        if (gp1Fenster().notizFenster)
+            gp1Fenster().notizFenster(this, recno);
+    };
+    d.erfassmodus = [this]() {
+        if (gp1Fenster().erfmodFenster)
+            gp1Fenster().erfmodFenster(this);
+    };
+    d.drucken = [this](int recno, const QString& period) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            s->DRUCKEN(recno, period, false);
+    };
+    d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(this, c, t); };
+    d.anmelden = [this](bool on) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this)) {
+            if (on)
+                s->REGISTERCHILD(this);
+            else
+                s->UNREGISTERCHILD(this);
+        }
+    };
+    d.menue = [this](bool on) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            shell::HAUPTMENUE(*s, on);
+    };
+    d.schliessen = [this]() {
+        schliessen_ = true;
+        if (!imClose_)
+            close();
+    };
+    d.ereignisse = []() { ui::current().processEvents(); };
+    if (gp1Fenster().tabellenSchluessel)
+        d.tabellenSchluessel = gp1Fenster().tabellenSchluessel;
+    m_ = std::make_unique<ErfassungGP1>(std::move(d));
+
+    for (int n = 1; n <= 5; ++n) {
+        Gruppenseite& g = m_->seite(n);
+        TC1_PAGE1* page = nullptr;
+        switch (n) {
+        case 1:
+            page = new TC1_PAGE1(this, g);
+            break;
+        case 2:
+            page = new TC1_PAGE2(this, g);
+            break;
+        case 3:
+            page = new TC1_PAGE3(this, g);
+            break;
+        case 4:
+            page = new TC1_PAGE4(this, g);
+            break;
+        default:
+            page = new TC1_PAGE5(this, g);
+        }
+        seiten_[static_cast<size_t>(n - 1)] = page;
+        ui_->TC1->addTab(page, seitenTitel(n));
+        page->aufgabentabelle = [this](TC1_PAGE1& p, const QString& field) {
+            if (m_->PRUEFCBEX() || !gp1Fenster().aufgabentabelle)
+                return;
+            gp1Fenster().aufgabentabelle(&p, field);
+            if (QWidget* f = p.findChild<QWidget*>(field))
+                f->setFocus();
+        };
+    }
+    ui_->TC1->setCurrentIndex(0);
+    // The five tabs share the control's width; the check box "immer Rechnen" sits beside them.
+    ui_->TC1->setUsesScrollButtons(false);
+    ui_->TC1->setElideMode(Qt::ElideRight);
+    ui_->CHK1->raise();
+    // The boxes carry their text left of the box within the form's narrow cells.
+    for (QWidget* box : {static_cast<QWidget*>(ui_->CHK1), static_cast<QWidget*>(ui_->CHK2)}) {
+        QFont f = box->font();
+        f.setPointSize(7);
+        box->setFont(f);
+    }
+
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
+    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
+    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
+    for (QWidget* w : {static_cast<QWidget*>(ui_->TXT300), static_cast<QWidget*>(ui_->TXT119),
+                       static_cast<QWidget*>(ui_->TXT301)})
+        rot(w);
+    QFont bold(QStringLiteral("Arial"), 8);
+    bold.setBold(true);
+    ui_->TXT119->setFont(bold);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
+                       static_cast<QWidget*>(ui_->SLE3), static_cast<QWidget*>(ui_->CBEX1),
+                       static_cast<QWidget*>(ui_->CBEX2), static_cast<QWidget*>(ui_->CBEX3)})
+        setzeHintergrund(w, Pinsel::Eingabe);
+    for (int n : {25, 26, 100, 300, 301, 50, 51, 52, 1,  2,  3,  4,  5,  8,  9,  10, 11, 12, 14, 15,
+                  16, 17, 18,  20,  21,  22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43, 44, 45})
+        setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Weiss);
+    for (int n : {19, 35, 6, 13})
+        setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Gruen);
+    setzeHintergrund(ui_->TXT7, Pinsel::Tuerkis);
+
+    spiegel_.sonst = [this](const QString& name, const QString& text) { pseudo(name, text); };
+    m_->z().wiedergeben(spiegel_);
+    m_->z().setBeobachter(&spiegel_);
+    verbinden();
+}
+
+ERFGP1_WND::~ERFGP1_WND()
+{
+    m_->z().setBeobachter(nullptr);
+}
+
+void ERFGP1_WND::pseudo(const QString& name, const QString& text)
+{
+    if (name == QLatin1String("FENSTERTITEL")) {
+        setWindowTitle(text);
+    } else if (name.startsWith(QLatin1String("TABBILD"))) {
+        const int page = name.mid(7).toInt();
+        ui_->TC1->setTabIcon(page - 1, text == QLatin1String("1") ? shell::icons::GRUEN8()
+                                                                  : shell::icons::ROT8());
+    } else if (name == QLatin1String("DTP2BEREICH")) {
+        const QSignalBlocker still(ui_->DTP2);
+        ui_->DTP2->setDateRange(QDate(text.section('-', 0, 0).toInt(), 1, 1),
+                                QDate(text.section('-', 1, 1).toInt(), 12, 31));
+    }
+}
+
+void ERFGP1_WND::verbinden()
+{
+    ErfassungGP1* m = m_.get();
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [m]() { m->PSHCANCEL(); });
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [m]() { m->PSHSUCH(); });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [m]() { m->PSHSAVE(); });
+    connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [m]() { m->PSHCLEAR(); });
+    connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [m]() { m->PSHRECHNE(); });
+    connect(ui_->PSHJAHR, &QPushButton::clicked, this, [m]() { m->PSHJAHR(); });
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [m]() { m->PSHDRUCK(); });
+    connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [m]() { m->PSHNOTIZ(); });
+    connect(ui_->PSHERFMODUS, &QPushButton::clicked, this, [m]() { m->PSHERFMODUS(); });
+    connect(ui_->PSHSET, &QPushButton::clicked, this, [m]() { m->PSHSET(); });
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [m](bool on) { m->immerRechnenGeklickt(on); });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, [m](bool on) { m->saisonGeklickt(on); });
+    connect(ui_->DTP2, &QDateEdit::dateChanged, this,
+            [m](const QDate& d) { m->jahrGewaehlt(d.year()); });
+    connect(ui_->TC1, &QTabWidget::currentChanged, this, [m](int i) { m->TABSELECT(i + 1); });
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2})
+        connect(e, &QLineEdit::textEdited, this,
+                [m, e](const QString& t) { m->EDITCHANGE(e->objectName(), t); });
+    connect(ui_->SLE3, &QLineEdit::textEdited, this, [this, m](const QString& t) {
+        // A typed "?" opens the list of examiner sets; letters become capitals.
+        QString key = t.toUpper();
+        const bool liste = key.contains(QLatin1Char('?'));
+        key.remove(QLatin1Char('?'));
+        if (key != t) {
+            const QSignalBlocker still(ui_->SLE3);
+            ui_->SLE3->setText(key);
+        }
+        m->EDITCHANGE(QStringLiteral("SLE3"), key);
+        if (liste)
+            m->PSHSET(true);
+    });
+    for (QComboBox* c : {ui_->CBEX1, ui_->CBEX2, ui_->CBEX3}) {
+        connect(c->lineEdit(), &QLineEdit::textEdited, this,
+                [m, c](const QString& t) { m->EDITCHANGE(c->objectName(), t); });
+        connect(c, &QComboBox::activated, this,
+                [m, c](int) { m->EDITCHANGE(c->objectName(), c->currentText()); });
+    }
+}
+
+QTabWidget* ERFGP1_WND::TAB() const
+{
+    return ui_->TC1;
+}
+
+void ERFGP1_WND::ICONIZECHILD()
+{
+    showMinimized();
+}
+
+void ERFGP1_WND::RESIZECHILD()
+{
+    showNormal();
+}
+
+void ERFGP1_WND::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        m_->taste_Esc();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_->taste_Enter();
+        return;
+    case Qt::Key_F1:
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            s->HILFEMENUE();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void ERFGP1_WND::closeEvent(QCloseEvent* e)
+{
+    // The close box runs "Ende" with its rules; a close decided by "Ende" itself passes.
+    if (!schliessen_) {
+        imClose_ = true;
+        m_->PSHCANCEL();
+        imClose_ = false;
+    }
+    if (!schliessen_) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+ERFGP1_WND* GP1ERFASSEN(shell::STANDARDSHELLWINDOW& shell)
+{
+    auto* w = new ERFGP1_WND(&shell);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->SETUP()) {
+        delete w;
+        return nullptr;
+    }
+    w->show();
+    return w;
+}
+
+} // namespace edk::gp1

@@ -1,0 +1,109 @@
+// ERFGP1_WND: the part-1 capture window, a modeless dialog built from the form "ERFGP1_WND" with
+// five group tab pages. It shows an ErfassungGP1 model and hands every click, typed text, key and
+// call-back to it. The main window opens it with GP1ERFASSEN (menu command 28752, F5).
+//
+// Windows of other parts of the program are opened through the factory slots of gp1Fenster();
+// an empty slot does nothing. The members a neighbour calls back are public and named as the
+// neighbours' call-back interfaces declare them (the candidate window's HatFenster,
+// HatUpdateZeit, HatUpdateSle2, HatSuchRecno, HatMachrot, HatUpdateSet, HatPshSet; the task-table
+// window's AufgabentabelleErfassung), and ICONIZECHILD and RESIZECHILD are slots for the main
+// window's SENDTOCHILDREN.
+#pragma once
+
+#include "common/tables/Prueferset.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Steuerspiegel.h"
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QTabWidget;
+
+namespace Ui
+{
+class ERFGP1_WND;
+}
+
+namespace edk::shell
+{
+class STANDARDSHELLWINDOW;
+}
+
+namespace edk::gp1
+{
+
+class TC1_PAGE1;
+
+// Factory slots for the neighbours' windows, installed once at start-up (empty: nothing happens).
+struct Gp1Fenster {
+    // The candidate window in pick mode: SETUP(NIL, 3, period, false), shown modally.
+    std::function<void(QWidget* owner, const QString& period)> suchFenster;
+    // The examiner-set list SET_WND (modal).
+    std::function<void(QWidget* owner)> setFenster;
+    // The note window MEMO_WND for a record.
+    std::function<void(QWidget* owner, int recno)> notizFenster;
+    // The entry-mode dialog ERFMOD_WND (modal).
+    std::function<void(QWidget* owner)> erfmodFenster;
+    // The task-table window SLEGRP_WND for a page and the name of a row's first field (modal).
+    std::function<void(QWidget* page, const QString& fieldName)> aufgabentabelle;
+    // The name key of a candidate's task-table files (the task-table module's helper).
+    std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
+};
+Gp1Fenster& gp1Fenster();
+
+class ERFGP1_WND : public QDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
+  public:
+    explicit ERFGP1_WND(QWidget* owner);
+    ~ERFGP1_WND() override;
+
+    ErfassungGP1& modell() { return *m_; }
+    TC1_PAGE1* seite(int n) const { return seiten_[static_cast<size_t>(n - 1)]; }
+
+    bool SETUP(const QString& period = QString()) { return m_->SETUP(period); }
+
+    // Call-backs of the neighbours.
+    void UPDATEZEIT(const QString& period) { m_->UPDATEZEIT(period); }
+    void UPDATESLE2(const QString& text) { m_->UPDATESLE2(text); }
+    void SUCHRECNO(const QString& recno) { m_->SUCHRECNO(recno); }
+    QString suchrecno() const { return QString(); }
+    void UPDATESET(const tables::SetPruefer& set) { m_->UPDATESET(set); }
+    void PSHSET(bool liste = false) { m_->PSHSET(liste); }
+    void MACHROT(int n) { m_->MACHROT(n); }
+    void UPDATEERFMODUS() { m_->UPDATEERFMODUS(); }
+    bool PRUEFCBEX() { return m_->PRUEFCBEX(); }
+    QString FENSTER() const { return m_->FENSTER(); }
+    QString ZEITRAUM() const { return m_->ZEITRAUM(); }
+    QStringList PRUEFUNG() const { return m_->PRUEFUNG(); }
+    int SATZNUMMER() const { return m_->SATZNUMMER(); }
+    QTabWidget* TAB() const;
+
+  public slots:
+    void ICONIZECHILD();
+    void RESIZECHILD();
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void verbinden();
+    void pseudo(const QString& name, const QString& text);
+
+    std::unique_ptr<Ui::ERFGP1_WND> ui_;
+    std::unique_ptr<ErfassungGP1> m_;
+    Steuerspiegel spiegel_;
+    std::array<TC1_PAGE1*, 5> seiten_{};
+    bool schliessen_ = false;
+    bool imClose_ = false;
+};
+
+// GP1ERFASSEN: creates the window with the main window as owner and shows it when SETUP answers
+// true; otherwise it is deleted unshown.
+ERFGP1_WND* GP1ERFASSEN(shell::STANDARDSHELLWINDOW& shell);
+
+} // namespace edk::gp1

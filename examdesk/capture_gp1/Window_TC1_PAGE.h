@@ -1,0 +1,80 @@
+// TC1_PAGE1..TC1_PAGE5: the group tab pages of ERFGP1_WND, built from the form "TC1_Page1". A
+// page only shows its Gruppenseite model and hands the user's typing, focus changes, box clicks,
+// the "+" key and the double-click on a row's first field to it.
+#pragma once
+
+#include "examdesk/capture_gp1/Gruppenseite.h"
+#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class TC1_Page1;
+}
+
+namespace edk::gp1
+{
+
+class TC1_PAGE1 : public QWidget
+{
+    Q_OBJECT
+  public:
+    TC1_PAGE1(QWidget* owner, Gruppenseite& modell);
+    ~TC1_PAGE1() override;
+
+    Gruppenseite& modell() { return m_; }
+    QWidget* feld(int n) const;
+    // Double-click on a row's P1 field (SLE1, SLE4, SLE7, SLE10, SLE13): the task-table hook.
+    std::function<void(TC1_PAGE1& page, const QString& fieldName)> aufgabentabelle;
+
+    // What the task-table window calls on the page (its AufgabentabelleSeite interface).
+    QString seitenTitel() const { return m_.titel(); }
+    Textzeilen GRUPPE() const { return m_.GRUPPE(); }
+    void SLEUPDATE(const QString& fieldName, const QStringList& values)
+    {
+        m_.SLEUPDATE(fieldName, values);
+    }
+    ERFGP1_WND* ERFASSUNGSFENSTER() const { return fenster_; }
+    void SETFOC() { m_.SETFOC(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::TC1_Page1> ui_;
+    Gruppenseite& m_;
+    Steuerspiegel spiegel_;
+    ERFGP1_WND* fenster_;
+};
+
+// The four other pages add nothing but their default caption.
+class TC1_PAGE2 : public TC1_PAGE1
+{
+    Q_OBJECT
+  public:
+    using TC1_PAGE1::TC1_PAGE1;
+};
+class TC1_PAGE3 : public TC1_PAGE1
+{
+    Q_OBJECT
+  public:
+    using TC1_PAGE1::TC1_PAGE1;
+};
+class TC1_PAGE4 : public TC1_PAGE1
+{
+    Q_OBJECT
+  public:
+    using TC1_PAGE1::TC1_PAGE1;
+};
+class TC1_PAGE5 : public TC1_PAGE1
+{
+    Q_OBJECT
+  public:
+    using TC1_PAGE1::TC1_PAGE1;
+};
+
+} // namespace edk::gp1

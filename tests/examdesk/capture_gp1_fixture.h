@@ -1,0 +1,229 @@
+// Shared set-up of the part-1 capture tests: a data path in a temporary folder with a candidate
+// table, an examiner table, their index files and the weighting table of 2024SO, settings pinned
+// for the run, and helpers that add candidates, pack stored points and read tables back with
+// Debian's dbfread.
+#pragma once
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace capturetest
+{
+
+using Fields = std::map<QString, QString>;
+
+// Entries of a packed group record (21 texts, three characters each) with the two flags.
+inline QString packed(const QStringList& entries, bool f1 = false, bool f2 = false)
+{
+    QString r;
+    for (int i = 0; i < 21; ++i)
+        r += (i < entries.size() ? entries[i] : QString()).rightJustified(3, QLatin1Char(' '));
+    return r + (f1 ? "T" : "F") + (f2 ? "T" : "F");
+}
+
+class CaptureTest : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir root;
+    QString dp;
+    ui::ScopedUi ui;
+    std::unique_ptr<edk::ScopedJetzt> now;
+
+    // Part 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
+    // sub-areas (40/30/30), group 5 one (100); talk phases 10 and 10.
+    static Fields teil1Definition()
+    {
+        Fields f{{"VO", "VO2021"},      {"TEIL", "1"},   {"KZ", "1"},   {"BERUF", "Beruf Eins"},
+                 {"DATUM", "20240301"}, {"WIG", "30"},   {"SG1", "10"}, {"SGT1", "Ges1"},
+                 {"SG2", "10"},         {"SGT2", "Ges2"}};
+        const char* titles[] = {"Planung", "Montage", "Sicherheit", "Fehlersuche", "Übergabe"};
+        const char* weights[] = {"20", "40", "20", "10", "10"};
+        for (int g = 1; g <= 5; ++g) {
+            f[QStringLiteral("GT%1").arg(g)] = QString::fromUtf8(titles[g - 1]);
+            f[QStringLiteral("GW%1").arg(g)] = QString::fromLatin1(weights[g - 1]);
+            const QStringList sub = g == 5 ? QStringList{"100"} : QStringList{"40", "30", "30"};
+            for (int k = 1; k <= sub.size(); ++k) {
+                f[QStringLiteral("U%1%2").arg(g).arg(k)] = QString::number(k);
+                f[QStringLiteral("B%1%2").arg(g).arg(k)] = QStringLiteral("Teil %1").arg(k);
+                f[QStringLiteral("G%1%2").arg(g).arg(k)] = sub[k - 1];
+            }
+        }
+        return f;
+    }
+
+    void SetUp() override
+    {
+        now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 0)));
+        dp = root.path() + QStringLiteral("/DATEN/");
+        QDir().mkpath(dp);
+        saved_ = edk::settings();
+        savedDriver_ = edk::STANDARDTREIBER;
+        savedWarn_ = edk::WARNGRDAT_AKTIV;
+        savedRights_ = edk::RECHTESTRING;
+        tables::setDataPath(dp);
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
+        edk::settings().Beruf = QStringLiteral("1");
+        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
+        edk::settings().ErfassModus = QStringLiteral("3");
+        edk::settings().DisplayNull = false;
+        edk::settings().WichtungT1 = 30;
+        edk::settings().WichtungT2 = 70;
+        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::WARNGRDAT_AKTIV = false;
+        edk::RECHTESTRING = QStringLiteral("J ");
+        edk::EINGABE_GEAENDERT = false;
+        tables::BERUFSLISTE =
+            QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
+        tables::BERUFSORDNER = QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
+        makeTable(dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::DBSTRUC_WICHTUNG(),
+                  {teil1Definition()});
+        makeTable(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), {});
+        makeTable(dp + QStringLiteral("PRUEFER.DBF"), tables::DBSTRUC_PRUEFER(), {});
+    }
+    void TearDown() override
+    {
+        edk::settings() = saved_;
+        edk::STANDARDTREIBER = savedDriver_;
+        edk::WARNGRDAT_AKTIV = savedWarn_;
+        edk::RECHTESTRING = savedRights_;
+        edk::EINGABE_GEAENDERT = false;
+        edk::DATEN_GEAENDERT = false;
+        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::IMMER_RECHNEN = true;
+        edk::LETZTER_WERT.clear();
+        registry::setLocations(QString(), QString());
+    }
+
+    static void makeTable(const QString& file, const tables::Structure& s,
+                          const std::vector<Fields>& records)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        ASSERT_TRUE(tables::engine().create(file, s, false));
+        if (!records.empty())
+            append(file, records);
+    }
+
+    static void append(const QString& file, const std::vector<Fields>& records)
+    {
+        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const Fields& rec : records) {
+            ASSERT_TRUE(db->appendBlank());
+            for (const auto& [k, v] : rec) {
+                if (k == QLatin1String("DATUM"))
+                    db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1"))
+                    db->putLog(k, v == QLatin1String("T"));
+                else
+                    ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
+            }
+        }
+        db->close();
+    }
+
+    void candidates(const std::vector<Fields>& records)
+    {
+        append(dp + QStringLiteral("PRUEFUNG.DBF"), records);
+        indexes();
+    }
+    void examiners(const std::vector<Fields>& records)
+    {
+        append(dp + QStringLiteral("PRUEFER.DBF"), records);
+        indexes();
+    }
+    // Builds the index files the capture window uses.
+    void indexes()
+    {
+        struct Ix {
+            const char* table;
+            const char* name;
+            const char* expr;
+        } const list[] = {{"PRUEFUNG", "INNR", "JAHR+PNR"},
+                          {"PRUEFUNG", "INNAME", "Upper(NAME)"},
+                          {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
+        for (const Ix& ix : list) {
+            std::unique_ptr<tables::Db> db =
+                tables::engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
+                                      tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->isOpen());
+            ASSERT_TRUE(db->createIndex(dp + QString::fromLatin1(ix.name) + QStringLiteral(".CDX"),
+                                        QString::fromLatin1(ix.expr), {}));
+            db->close();
+        }
+    }
+
+    // The records of a table as dbfread reads them (code page 850), values right-stripped by
+    // dbfread for character fields, logical fields as true/false.
+    QJsonArray dbfread(const QString& table)
+    {
+        const QString script = QStringLiteral(
+            "import sys, json, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict',"
+            " raw=True, load=True)\n"
+            "print(json.dumps([{k: v.decode('cp850') for k, v in r.items() if k != 'NOTIZ'} for r "
+            "in t.records]))\n");
+        QString out;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral("-c"), script, dp + table + QStringLiteral(".DBF")}, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).array();
+    }
+
+    // The same fields of record `n` as python3-dbf reads them (texts without trailing blanks,
+    // logical fields "T"/"F").
+    QJsonObject dbfRecord(const QString& table, int n, const QStringList& fields)
+    {
+        const QString script = QStringLiteral(
+            "import sys, json, dbf\n"
+            "t = dbf.Table(sys.argv[1], codepage='cp850')\n"
+            "t.open(dbf.READ_ONLY)\n"
+            "r = t[int(sys.argv[2]) - 1]\n"
+            "out = {}\n"
+            "for f in sys.argv[3:]:\n"
+            "    v = r[f.lower()]\n"
+            "    out[f] = ('T' if v else 'F') if isinstance(v, (bool, type(dbf.Logical(True))))"
+            " else str(v).rstrip()\n"
+            "print(json.dumps(out))\n");
+        QString out;
+        QStringList args{QStringLiteral("-c"), script, dp + table + QStringLiteral(".DBF"),
+                         QString::number(n)};
+        args << fields;
+        const int rc = testsupport::runProgram(testsupport::systemPython(), args, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).object();
+    }
+
+    QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
+
+  private:
+    edk::Settings saved_;
+    QString savedDriver_, savedRights_;
+    bool savedWarn_ = true;
+};
+
+} // namespace capturetest
