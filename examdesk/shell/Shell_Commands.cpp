@@ -6,6 +6,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
 namespace edk::shell {
 
@@ -40,7 +41,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
-        {28783, "BUEOUT", nullptr, "xhandwerk: BUE_WND"},
+        {28783, "BUEOUT", [](S& s) { xhw::BUEOUT(&s); }, nullptr},
         {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},

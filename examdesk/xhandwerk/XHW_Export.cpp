@@ -8,6 +8,8 @@
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "platform/ui/ui.h"
 
@@ -110,6 +112,42 @@ bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
                 return true;
     }
     return false;
+}
+
+bool kandidatenSuche(const QString& zeitraum, bool teil2, const QString& gruppe,
+                     const QString& beruf, std::vector<int>& liste)
+{
+    liste.clear();
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const QString index = tables::dataPath() +
+                          (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+                          tables::indexExtension();
+    const int order = db.attachIndex(index);
+    const QString jahr = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
+    const QString pgrp = teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
+    const auto pruefe = [&] {
+        if (db.deleted())
+            return;
+        if (db.str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
+            return;
+        if (!gruppe.trimmed().isEmpty() && gruppe.trimmed() != db.str(pgrp).trimmed())
+            return;
+        liste.push_back(int(db.recno()));
+    };
+    if (order > 0 && db.setOrder(order)) {
+        for (db.seek(zeitraum); !db.eof() && db.str(jahr) == zeitraum; db.skip())
+            pruefe();
+    } else {
+        // Without its index the table is read in record order.
+        const uint32_t n = db.recordCount();
+        for (uint32_t r = 1; r <= n; ++r)
+            if (db.goTo(r) && db.str(jahr) == zeitraum)
+                pruefe();
+    }
+    db.close();
+    return true;
 }
 
 QDate datumsVorschlag(int jahr, bool winter)

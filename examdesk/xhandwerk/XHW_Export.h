@@ -45,6 +45,13 @@ bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& 
 bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
                  const QString& zeitraum, bool teil2, bool& abbruch);
 
+// HOLEDATEN's search: the record numbers of the candidates of `zeitraum` and part (JAHR/JAHR_G
+// through the index INNR/INNRG2), of trade area `beruf` and, when `gruppe` is not empty, of that
+// examination group (PGRP/PGRP_G, compared trimmed), in the order of the exam number. False when
+// the candidate table could not be opened (the opening has told the user).
+bool kandidatenSuche(const QString& zeitraum, bool teil2, const QString& gruppe,
+                     const QString& beruf, std::vector<int>& liste);
+
 // The proposed examination day: 1 January of `jahr` + 150 days (summer) or + 370 days (winter),
 // moved from a Saturday or Sunday to the next Monday.
 QDate datumsVorschlag(int jahr, bool winter);
