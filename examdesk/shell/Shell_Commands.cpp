@@ -6,6 +6,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
 namespace edk::shell {
@@ -37,7 +38,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
-        {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
+        {28778, "BUEIMPORT", [](S& s) { xhw::BUEIMPORT(&s); }, nullptr},
         {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
