@@ -6,28 +6,47 @@
 namespace sys
 {
 
+namespace
+{
+
+// Starts the program; false (with the platform's text in `r`) when it could not be started.
+bool start(QProcess& p, const QString& program, const QStringList& arguments,
+           const QString& workDir, ProcessResult& r)
+{
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        r.error = p.errorString();
+        return false;
+    }
+    r.started = true;
+    return true;
+}
+
+void finish(const QProcess& p, ProcessResult& r)
+{
+    r.finished = p.exitStatus() == QProcess::NormalExit;
+    r.exitCode = r.finished ? p.exitCode() : -1;
+    if (!r.finished)
+        r.error = p.errorString();
+}
+
+} // namespace
+
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir)
 {
     ProcessResult r;
     QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
-    p.start();
-    if (!p.waitForStarted(-1)) {
-        r.error = p.errorString();
+    if (!start(p, program, arguments, workDir, r))
         return r;
-    }
-    r.started = true;
     p.waitForFinished(-1);
-    r.finished = p.exitStatus() == QProcess::NormalExit;
-    r.exitCode = r.finished ? p.exitCode() : -1;
-    if (!r.finished)
-        r.error = p.errorString();
+    finish(p, r);
     return r;
 }
 
@@ -36,23 +55,13 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
 {
     ProcessResult r;
     QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(-1)) {
-        r.error = p.errorString();
+    if (!start(p, program, arguments, workDir, r))
         return r;
-    }
-    r.started = true;
     QElapsedTimer clock;
     clock.start();
-    while (!p.waitForFinished(50)) {
-        if (p.state() == QProcess::NotRunning)
-            break;
+    while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning) {
         if (options.pump)
             options.pump();
         p.readAll(); // the program's output is not kept
@@ -65,10 +74,7 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
             return r;
         }
     }
-    r.finished = p.exitStatus() == QProcess::NormalExit;
-    r.exitCode = r.finished ? p.exitCode() : -1;
-    if (!r.finished)
-        r.error = p.errorString();
+    finish(p, r);
     return r;
 }
 
