@@ -226,6 +226,21 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(p6.value("PNR").toString(), "11"); // a filled number is never replaced
     EXPECT_EQ(p6.value("PNR_G").toString(), "G06");
 
+    // The index files were rebuilt after the run: an independent reader finds every number.
+    QString keys;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+                   dp + "INAVNR.CDX", "C", "INAVNR"},
+                  &keys),
+              0)
+        << keys.toStdString();
+    QStringList avnrs;
+    for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))
+        avnrs << line.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(avnrs, QStringList({"AV100001", "AV1000011", "AV100002", "AV100005", "AV200003",
+                                  "AV300006"}));
+
     const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
     EXPECT_TRUE(log.startsWith("Protokoll zum xHandwerk-Import\r\n02.05.2024 Zeit:10:15:30\r\n"));
     for (const char* line :

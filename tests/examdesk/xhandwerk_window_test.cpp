@@ -2,6 +2,7 @@
 // captions and the date proposal, the place setting, the locked controls of a run and a whole
 // run through the real tables.
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 #include "groups_fixture.h"
 #include "ui_BUE_WND.h"
@@ -177,6 +178,32 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
     // Outside a run the cancel button closes the window.
     w.PSHCANCEL();
     EXPECT_EQ(w.result(), int(QDialog::Rejected));
+}
+
+} // namespace
+
+namespace
+{
+
+// Pictures of both exchange windows for review, saved in EDK_SCREENSHOT_DIR when it is set
+// (for example under xvfb-run).
+TEST_F(XhwWindow, Screenshots)
+{
+    candidates({complete("101", "Anna")});
+    xhw::BUE_WND out(nullptr);
+    out.SETUP();
+    xhw::BUE_IN_WND in(nullptr);
+    in.SETUP();
+    for (QDialog* w : {static_cast<QDialog*>(&out), static_cast<QDialog*>(&in)}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QImage image = w->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+            EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
+                                       .filePath(w->objectName() + QStringLiteral(".png"))));
+        w->hide();
+    }
 }
 
 } // namespace
