@@ -2,9 +2,11 @@
 
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 constexpr int SLOT_BREITE = 21;
 constexpr int WERT_BREITE = 6;
@@ -24,8 +26,7 @@ QString XHW_G_START()
 
 int XHW_G_SLOT(const QString& referenz)
 {
-    static const char* const refs[XHW_G_SLOTS] = {"/PR/2/1", "/PR/2/2", "/PR/3", "/PR/4",
-                                                  "/PR/5"};
+    static const char* const refs[XHW_G_SLOTS] = {"/PR/2/1", "/PR/2/2", "/PR/3", "/PR/4", "/PR/5"};
     for (int i = 0; i < XHW_G_SLOTS; ++i)
         if (referenz.contains(QLatin1String(refs[i])))
             return i + 1;

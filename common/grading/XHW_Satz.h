@@ -14,7 +14,8 @@
 #include <QString>
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
 constexpr int XHW_G_LAENGE = 105;
 constexpr int XHW_G_SLOTS = 5;

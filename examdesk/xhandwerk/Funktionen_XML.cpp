@@ -2,9 +2,11 @@
 
 #include <QList>
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
-namespace {
+namespace
+{
 
 bool singleByte(int cp, sys::CodePage& out)
 {
@@ -39,11 +41,10 @@ std::string CODEPAGEKONVERT(std::string_view text, int von, int nach)
     sys::CodePage from, to;
     // Through UTF-8: a single-byte source by our tables, a UTF-8 source decoded (invalid
     // sequences become U+FFFD, which no single-byte target holds, so they arrive as '?').
-    const std::string utf8 = singleByte(von, from)
-                                 ? sys::toUtf8(text, from)
-                                 : QString::fromUtf8(text.data(), qsizetype(text.size()))
-                                       .toUtf8()
-                                       .toStdString();
+    const std::string utf8 =
+        singleByte(von, from)
+            ? sys::toUtf8(text, from)
+            : QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString();
     return singleByte(nach, to) ? sys::fromUtf8(utf8, to) : utf8;
 }
 
@@ -76,11 +77,20 @@ QString xmlText(const QString& value)
     r.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '&': r += QLatin1String("&amp;"); break;
-        case '<': r += QLatin1String("&lt;"); break;
-        case '>': r += QLatin1String("&gt;"); break;
-        case '"': r += QLatin1String("&quot;"); break;
-        default: r += c;
+        case '&':
+            r += QLatin1String("&amp;");
+            break;
+        case '<':
+            r += QLatin1String("&lt;");
+            break;
+        case '>':
+            r += QLatin1String("&gt;");
+            break;
+        case '"':
+            r += QLatin1String("&quot;");
+            break;
+        default:
+            r += c;
         }
     }
     return r;
@@ -121,8 +131,8 @@ QString xmlWert(const QString& value)
             code = '\'';
         else if (name.startsWith(QLatin1Char('#'))) {
             bool ok = false;
-            const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') ||
-                                                 name.at(1) == QLatin1Char('X'));
+            const bool hex = name.size() > 1 &&
+                             (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
             const uint v = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
             if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
                 code = char32_t(v);

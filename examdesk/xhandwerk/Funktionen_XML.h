@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
 // Code page numbers as the exchange names them: 0 the program's ANSI code page (Windows-1252),
 // 65001 UTF-8; 1252, 850 and 437 name their single-byte code pages.

@@ -55,8 +55,10 @@ BUE_IN_WND::BUE_IN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->SLE1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
-    ui_->SLE2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), this));
+    ui_->SLE1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
+    ui_->SLE2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), this));
     ui_->SLE4->installEventFilter(this);
 
     connect(ui_->PSHDATEI, &QPushButton::clicked, this, [this] { PSHDATEI(); });
@@ -117,8 +119,7 @@ void BUE_IN_WND::sle4Sperren()
 void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
 {
     ui_->PSHOK->setEnabled(false);
-    for (QLabel* l : {ui_->TXT101, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT107,
-                      ui_->TXT108})
+    for (QLabel* l : {ui_->TXT101, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT107, ui_->TXT108})
         l->clear();
     ui_->PSHPROT->setEnabled(false);
     ui_->PSHVIEW->setEnabled(false);
@@ -166,9 +167,9 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
                                            "konvertiert werden."));
             _XML_STRING.clear();
             ui_->TXT107->setText(kImportXml);
-            if (!XMLKONVERT(this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
-                            [] { ui::current().processEvents(); },
-                            [] { return ABBRUCH_ANGEFORDERT; })) {
+            if (!XMLKONVERT(
+                    this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
+                    [] { ui::current().processEvents(); }, [] { return ABBRUCH_ANGEFORDERT; })) {
                 ui::information(this, QStringLiteral("Fehler"),
                                 QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
                                                "ABBRUCH !"));

@@ -180,10 +180,10 @@ void BUE_WND::oeffnen(const QString& file)
 QString BUE_WND::FOLDER(const QString& startIn)
 {
     const QString start = startIn.isEmpty() ? settings().ImExportPath : startIn;
-    QString f = ui::current()
-                    .folder(this, QStringLiteral("Export-Pfad für die X-Handwerk-Dateien auswählen"),
-                            start)
-                    .trimmed();
+    QString f =
+        ui::current()
+            .folder(this, QStringLiteral("Export-Pfad für die X-Handwerk-Dateien auswählen"), start)
+            .trimmed();
     if (f.isEmpty())
         return start;
     if (!f.endsWith(QLatin1Char('/')))
@@ -262,8 +262,7 @@ bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_->SLE2 && event->type() == QEvent::FocusOut &&
         ui_->SLE2->text() != settings().PruefOrt) {
         settings().PruefOrt = ui_->SLE2->text();
-        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"),
-                           settings().PruefOrt);
+        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"), settings().PruefOrt);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -16,12 +16,14 @@
 #include <QFileInfo>
 #include <filesystem>
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
 const char* const XHWK_NAMESPACE = "http://www.xhandwerk.de/schema";
 const char* const XSI_NAMESPACE = "http://www.w3.org/2001/XMLSchema-instance";
 
-namespace {
+namespace
+{
 
 const QString CRLF = QStringLiteral("\r\n");
 const QString REFERENZ = QStringLiteral("urn:xhwk:Prüfung/BGBLI/2008/1413/1/PR");
@@ -38,8 +40,8 @@ QString teilText(bool teil2)
 
 QString monatsname(int m)
 {
-    static const char* const namen[12] = {"Januar", "Februar", "März",      "April",
-                                          "Mai",    "Juni",    "Juli",      "August",
+    static const char* const namen[12] = {"Januar",    "Februar", "März",     "April",
+                                          "Mai",       "Juni",    "Juli",     "August",
                                           "September", "Oktober", "November", "Dezember"};
     return m >= 1 && m <= 12 ? QString::fromUtf8(namen[m - 1]) : QString();
 }
@@ -63,8 +65,9 @@ double zahl(const Satz& rec, const QString& field)
 // Appends a piece of the result file: composed in the ANSI code page, written as UTF-8.
 bool appendBytes(QWidget* owner, const QString& file, const QString& text, bool neu)
 {
-    return WRITE_STREAM(owner, QByteArray::fromStdString(ANSI2UTF8(
-                                     sys::fromUtf8(text.toStdString(), sys::CodePage::Ansi1252))),
+    return WRITE_STREAM(owner,
+                        QByteArray::fromStdString(
+                            ANSI2UTF8(sys::fromUtf8(text.toStdString(), sys::CodePage::Ansi1252))),
                         file, true, neu);
 }
 
@@ -94,8 +97,20 @@ bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& 
     return true;
 }
 
+Textzeilen Gruppencache::hole(Tabellenzugang& db, const GradingSettings& s, const GruppenAbfrage& q,
+                              bool& abbruch)
+{
+    const QString key = q.zeitraum + QLatin1Char('|') + (q.teil2 ? "2" : "1") + QLatin1Char('|') +
+                        q.vo + QLatin1Char('|') + q.beruf + QLatin1Char('|') + q.gruppe +
+                        (q.alle ? "*" : "");
+    const auto it = werte_.find(key);
+    if (it != werte_.end())
+        return it->second;
+    return werte_[key] = HOLEGRUPPE(db, s, abbruch, q);
+}
+
 bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
-                 const QString& zeitraum, bool teil2, bool& abbruch)
+                 const QString& zeitraum, bool teil2, bool& abbruch, Gruppencache* cache)
 {
     const int n = teil2 ? 4 : 5;
     for (int g = 1; g <= n; ++g) {
@@ -104,7 +119,8 @@ bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
         q.zeitraum = zeitraum;
         q.teil2 = teil2;
         q.vo = rec.text(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen prm = HOLEGRUPPE(db, s, abbruch, q);
+        const Textzeilen prm =
+            cache ? cache->hole(db, s, q, abbruch) : HOLEGRUPPE(db, s, abbruch, q);
         const int k = int(zellwert(prm, 7, 3));
         const Gruppenpunkte pts = LIESDATEN(rec.text(gruppenfeld(g, teil2)));
         for (int i = 1; i <= 3 * k && i <= 21; ++i)
@@ -191,7 +207,7 @@ QString XHW_Export::kopf(const QString& dateiName, const QString& zeitraum, bool
                       (teil2 ? QStringLiteral("GP/AP") : QStringLiteral("T1/ZP")) +
                       QStringLiteral("\" zeitraum=\"") +
                       (zeitraum.mid(4, 2) == QLatin1String("WI") ? QStringLiteral("Winter")
-                                                                  : QStringLiteral("Sommer")) +
+                                                                 : QStringLiteral("Sommer")) +
                       QStringLiteral("\" jahr=\"") + zeitraum.left(4) + QStringLiteral("\">"));
     t += CRLF;
     return t;
@@ -269,15 +285,18 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
     kommentar(L + 1, QStringLiteral("Ausbildungsvertragsnummer / Name: ") +
                          xmlKommentar(rec.text(QStringLiteral("NAME")).trimmed()));
     const QString avnr = xmlText(rec.text(QStringLiteral("AVNR")).trimmed());
-    t += zeile(L + 1, QStringLiteral("<xhwk:Prüfling quellreferenz=\"") + avnr +
-                          (a.teil2 ? QStringLiteral("\">")
-                                   : QStringLiteral("\" aufgabenstruktur=\"NRW-Elektroniker/Version ") +
-                                         a.zeitraum + QStringLiteral("\">")));
-    t += zeile(L + 2, QStringLiteral("<xhwk:Beruf referenz=\"urn:xhwk:Beruf/BGBLI/2008/1413/1/fs/") +
-                          xmlText(s_.beruf) + QStringLiteral("\"></xhwk:Beruf>"));
+    t += zeile(L + 1,
+               QStringLiteral("<xhwk:Prüfling quellreferenz=\"") + avnr +
+                   (a.teil2 ? QStringLiteral("\">")
+                            : QStringLiteral("\" aufgabenstruktur=\"NRW-Elektroniker/Version ") +
+                                  a.zeitraum + QStringLiteral("\">")));
+    t +=
+        zeile(L + 2, QStringLiteral("<xhwk:Beruf referenz=\"urn:xhwk:Beruf/BGBLI/2008/1413/1/fs/") +
+                         xmlText(s_.beruf) + QStringLiteral("\"></xhwk:Beruf>"));
     t += zeile(L + 2, QStringLiteral("<xhwk:Datum>") + SQLDATUM(a.pruefTag) +
                           QStringLiteral("</xhwk:Datum>"));
-    t += zeile(L + 2, QStringLiteral("<xhwk:Ort>") + xmlText(a.ort) + QStringLiteral("</xhwk:Ort>"));
+    t +=
+        zeile(L + 2, QStringLiteral("<xhwk:Ort>") + xmlText(a.ort) + QStringLiteral("</xhwk:Ort>"));
     t += zeile(L + 2, QStringLiteral("<xhwk:Wiederholung>") + ziffer +
                           QStringLiteral("</xhwk:Wiederholung>"));
     t += CRLF;
@@ -368,8 +387,7 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
                                          "Übergabe"};
         for (int i = 1; i <= 5; ++i) {
             const QString name = QString::fromUtf8(aufgaben[i - 1]);
-            const double gewicht =
-                i <= int(AGRP.size()) ? toDouble(AGRP[i - 1][1]) / 100.0 : 0.0;
+            const double gewicht = i <= int(AGRP.size()) ? toDouble(AGRP[i - 1][1]) / 100.0 : 0.0;
             kommentar(l4, QStringLiteral("Punkte ") + name);
             t += zeile(l4, QStringLiteral("<xhwk:Teilaufgabe bezeichnung=\"") + name +
                                QStringLiteral("\" maximalepunktzahl=\"100\" gewichtung=\"") +
@@ -415,7 +433,7 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
                          QStringLiteral("% Punkteeintrag Teil 1 | ");
     }
     k.zeilen.push_back({gesamt, 0, 0, 0, 0, 0});
-    const bool leer = LEEREFELDER(db_, s_, rec, a.zeitraum, t2, abbruch);
+    const bool leer = LEEREFELDER(db_, s_, rec, a.zeitraum, t2, abbruch, &gruppen_);
     if (t2) {
         if (rec.text(QStringLiteral("G4_G")).left(1) == QLatin1String("F"))
             k.eintrag += QStringLiteral("WISO befreit | ");
@@ -427,7 +445,8 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
             k.fehler = true;
         if (rec.text(QStringLiteral("GGW_G")).trimmed().isEmpty()) {
             k.fehler = true;
-            k.eintrag += QStringLiteral("fehlerhafte Ergebnisspeicherung (T2 neu berechnen) Teil 2| ");
+            k.eintrag +=
+                QStringLiteral("fehlerhafte Ergebnisspeicherung (T2 neu berechnen) Teil 2| ");
         }
     } else {
         if (leer) {
@@ -438,7 +457,8 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
             k.fehler = true;
         if (rec.text(QStringLiteral("GGW")).trimmed().isEmpty()) {
             k.fehler = true;
-            k.eintrag += QStringLiteral("fehlerhafte Ergebnisspeicherung (T1 neu berechnen) Teil 1| ");
+            k.eintrag +=
+                QStringLiteral("fehlerhafte Ergebnisspeicherung (T1 neu berechnen) Teil 1| ");
         }
     }
     if (k.fehler) {
@@ -458,11 +478,11 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
         q.zeitraum = a.zeitraum;
         q.teil2 = t2;
         q.vo = rec.text(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen prm = HOLEGRUPPE(db_, s_, abbruch, q);
+        const Textzeilen prm = gruppen_.hole(db_, s_, q, abbruch);
         if (prm.empty() || zelltext(prm, 1, 1).isEmpty()) {
             k.gruppenfehler = true;
-            k.eintrag += QStringLiteral("fehlerhafte Gruppenauslesung Teil ") + teil +
-                         QStringLiteral("| ");
+            k.eintrag +=
+                QStringLiteral("fehlerhafte Gruppenauslesung Teil ") + teil + QStringLiteral("| ");
             break;
         }
         const double fg = zellwert(prm, 9, 1);
@@ -474,7 +494,8 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
         if (summe < 99.99 - shift || summe > 100.9 - shift) {
             k.gruppenfehler = true;
             k.eintrag += QStringLiteral("fehlerhafte Wichtungssumme in der Gruppe (") +
-                         formatPlain(summe) + QStringLiteral(") Teil ") + teil + QStringLiteral("| ");
+                         formatPlain(summe) + QStringLiteral(") Teil ") + teil +
+                         QStringLiteral("| ");
             break;
         }
         gewichtSumme += t2 ? toDouble(slice(feld, 91, 8)) : toDouble(slice(feld, 66, 3));
@@ -486,10 +507,9 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
                                 toDouble(slice(ggw, starts[g - 1][2], 7)), pts.wert(16),
                                 pts.wert(17), pts.wert(18)});
         } else {
-            k.zeilen.push_back({toDouble(slice(ggw, 21 * g - 20, 7)),
-                                toDouble(slice(ggw, 21 * g - 13, 7)),
-                                toDouble(slice(ggw, 21 * g - 6, 7)),
-                                pts.gefuehrt1 || pts.gefuehrt2 ? 1.0 : 0.0});
+            k.zeilen.push_back(
+                {toDouble(slice(ggw, 21 * g - 20, 7)), toDouble(slice(ggw, 21 * g - 13, 7)),
+                 toDouble(slice(ggw, 21 * g - 6, 7)), pts.gefuehrt1 || pts.gefuehrt2 ? 1.0 : 0.0});
         }
     }
 
@@ -557,8 +577,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     QString kopfLog = QStringLiteral("Protokoll zum Ergebnis-Export") + CRLF +
                       DTOC(jetztLog.date()) + QStringLiteral(" Zeit:") +
                       jetztLog.time().toString(QStringLiteral("hh:mm:ss")) + CRLF +
-                      QStringLiteral("Zeitraum: ") + a.zeitraum + QStringLiteral("  Prüfung Teil:") +
-                      teilText(a.teil2) + CRLF;
+                      QStringLiteral("Zeitraum: ") + a.zeitraum +
+                      QStringLiteral("  Prüfung Teil:") + teilText(a.teil2) + CRLF;
     if (!a.gruppe.trimmed().isEmpty())
         kopfLog += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     kopfLog += QStringLiteral("Prüfdatum: ") + a.pruefTagText + CRLF + CRLF;
@@ -663,9 +683,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     tab.reset();
     fenster_.setLaeuft(false);
 
-    QString summe = CRLF + QStringLiteral("bearbeitete Datensätze: ") + QString::number(bearbeitet) +
-                    QStringLiteral(" von ") + QString::number(int(a.liste.size())) + CRLF +
-                    QStringLiteral("davon") + CRLF;
+    QString summe = CRLF + QStringLiteral("bearbeitete Datensätze: ") +
+                    QString::number(bearbeitet) + QStringLiteral(" von ") +
+                    QString::number(int(a.liste.size())) + CRLF + QStringLiteral("davon") + CRLF;
     if (andererBeruf)
         summe += QStringLiteral("anderer Beruf ") + QString::number(andererBeruf) + CRLF;
     if (geschlossen)

@@ -20,11 +20,13 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 class QWidget;
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
 // Namespace of the xHandwerk result schema and of the W3C schema instance.
 extern const char* const XHWK_NAMESPACE;
@@ -40,10 +42,23 @@ using Gruppenliste = std::vector<std::array<QString, 2>>;
 bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& zeitraum,
                    bool teil2, Gruppenliste& agrp, bool& abbruch, const QString& vo = {});
 
+// The group parameters a run has read, so that thousands of candidates of one period read the
+// weighting table once per group and regulation. A failed read is kept too (its message was
+// shown once and the cancel flag set).
+class Gruppencache
+{
+  public:
+    Textzeilen hole(Tabellenzugang& db, const GradingSettings& s, const GruppenAbfrage& q,
+                    bool& abbruch);
+
+  private:
+    std::map<QString, Textzeilen> werte_;
+};
+
 // LEEREFELDER: true when the record lacks a point entry of a weighted sub-area (three entries per
 // weighted sub-area, counted from the start of each group record).
 bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
-                 const QString& zeitraum, bool teil2, bool& abbruch);
+                 const QString& zeitraum, bool teil2, bool& abbruch, Gruppencache* cache = nullptr);
 
 // HOLEDATEN's search: the record numbers of the candidates of `zeitraum` and part (JAHR/JAHR_G
 // through the index INNR/INNRG2), of trade area `beruf` and, when `gruppe` is not empty, of that
@@ -79,11 +94,11 @@ class ExportFenster
   public:
     virtual ~ExportFenster() = default;
     virtual void SETCONTROLS(bool frei) = 0;
-    virtual void setLaeuft(bool aktiv) = 0;    // _LTURN
+    virtual void setLaeuft(bool aktiv) = 0;   // _LTURN
     virtual void zeigeGeschrieben(int n) = 0; // TXT103
     virtual void protokollVorhanden() = 0;    // enables the "Protokoll" button
     virtual void fokusOrt() = 0;
-    virtual void ereignisse() = 0; // lets pending window events run
+    virtual void ereignisse() = 0;                 // lets pending window events run
     virtual void oeffnen(const QString& file) = 0; // CALLEXPLORER of the main window
 };
 
@@ -120,6 +135,7 @@ class XHW_Export
     Tabellenzugang& db_;
     GradingSettings s_;
     ExportFenster& fenster_;
+    Gruppencache gruppen_;
 };
 
 } // namespace edk::xhw

@@ -14,8 +14,8 @@
 #include "platform/ui/ui.h"
 
 #include <QDir>
-#include <QList>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
@@ -96,8 +96,7 @@ class Felder
             fehlt << QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
         if (!fehlt.isEmpty())
             log_ += QStringLiteral("Zeichen >") + fehlt.join(QLatin1Char(' ')) +
-                    QStringLiteral("< im Feld ") + feld +
-                    QStringLiteral(" von ") + wer_ +
+                    QStringLiteral("< im Feld ") + feld + QStringLiteral(" von ") + wer_ +
                     QStringLiteral(" können nicht gespeichert werden und werden ersetzt.") + CRLF;
         const int n = laenge_.count(feld) ? laenge_[feld] : 0;
         db_.putStr(feld, n > 0 ? wert.left(n) : wert);
@@ -142,9 +141,8 @@ Dateiform dateiform(const QString& text)
 
 QString dateiText(const QByteArray& bytes)
 {
-    const QString ansi = QString::fromStdString(
-        sys::toUtf8(std::string_view(bytes.constData(), size_t(bytes.size())),
-                    sys::CodePage::Ansi1252));
+    const QString ansi = QString::fromStdString(sys::toUtf8(
+        std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
     bool utf8 = false;
     if (xmlKopfOk(ansi, utf8) && utf8)
         return QString::fromUtf8(bytes);
@@ -256,10 +254,9 @@ bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordnerIn
     return QFileInfo(ausgabe).size() > 0;
 }
 
-void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const QString& element, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch)
+void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
+                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
+                    std::vector<Wiederholer>& wiederholer, bool& abbruch)
 {
     // The participant's own fields are scanned with the firm's address cut out, so that none
     // of them takes the firm's street, postcode or town.
@@ -295,8 +292,8 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
     f.datum(QStringLiteral("GEBDATUM"), SQLDATUM2DATE(kind(5)));
     f.text(QStringLiteral("STRASSE"), kind(6));
     f.text(QStringLiteral("ORT"), kind(8));
-    f.text(QStringLiteral("ANREDE"), kind(4) == QLatin1String("1") ? QStringLiteral("Herr")
-                                                                     : QStringLiteral("Frau"));
+    f.text(QStringLiteral("ANREDE"),
+           kind(4) == QLatin1String("1") ? QStringLiteral("Herr") : QStringLiteral("Frau"));
     f.text(QStringLiteral("PLZ"), kind(7));
     f.datum(QStringLiteral("DATUM"), heute());
 
@@ -321,15 +318,14 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
     f.text(QStringLiteral("FORT"), xmlWert(firma[3].wert));
 
     // 3. Repetition.
-    const QString wiederholung = wert(element, QStringLiteral("<Wiederholung>"),
-                                      QStringLiteral("</Wiederholung>"));
+    const QString wiederholung =
+        wert(element, QStringLiteral("<Wiederholung>"), QStringLiteral("</Wiederholung>"));
     bool zahlOk = false;
     const int n = std::max(0, wiederholung.trimmed().toInt(&zahlOk));
 
     // 4. Earlier examination pieces.
     int anzahlT1 = 0, anzahlT2 = 0, gefuelltT2 = 0;
-    const QStringList uebernahmen =
-        TAGSLOOP(element, {"<Uebernahme", "</Uebernahme>", true, {}});
+    const QStringList uebernahmen = TAGSLOOP(element, {"<Uebernahme", "</Uebernahme>", true, {}});
     if (!uebernahmen.isEmpty()) {
         log += QString::number(uebernahmen.size()) +
                QStringLiteral(" Ablegungen im Import-Datensatz ") + QString::number(pos) +
@@ -409,9 +405,10 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
         const QString wh = f.lies(QStringLiteral("WH"));
         const int gespeichert = wh.right(1).trimmed().toInt();
         if (n >= 2 && gespeichert != n - 1) {
-            log += QStringLiteral("Wiederholungs-Zahl -1 >") + QString::number(n - 1) +
-                   QStringLiteral("< ist ungleich der im Datensatz gespeicherten Wiederholungen >") +
-                   QString::number(gespeichert) + QStringLiteral("<") + CRLF;
+            log +=
+                QStringLiteral("Wiederholungs-Zahl -1 >") + QString::number(n - 1) +
+                QStringLiteral("< ist ungleich der im Datensatz gespeicherten Wiederholungen >") +
+                QString::number(gespeichert) + QStringLiteral("<") + CRLF;
             const QString neuWh = teil + QString::number(n - 1);
             f.text(QStringLiteral("WH"), neuWh);
             log += QStringLiteral("Wiederholungszahl >") + neuWh.right(1) +
@@ -425,10 +422,9 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
     QString nummer = wert(element, QStringLiteral("<Nummer>"), QStringLiteral("</Nummer>"));
     if (nummer.isEmpty() && k.nummer.automatisch) {
         nummer = k.nummer.prefix + QStringLiteral("%1").arg(k.nummer.start + pos - 1,
-                                                              k.nummer.stellen, 10,
-                                                              QLatin1Char('0'));
-        log += QStringLiteral("Prüfnummer >") + nummer + QStringLiteral("< im Programm generiert.") +
-               CRLF;
+                                                            k.nummer.stellen, 10, QLatin1Char('0'));
+        log += QStringLiteral("Prüfnummer >") + nummer +
+               QStringLiteral("< im Programm generiert.") + CRLF;
     } else {
         log += QStringLiteral("Prüfnummer >") + nummer +
                QStringLiteral("< aus Import-Datei übernommen.") + CRLF;
@@ -547,8 +543,8 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     int avnrOrder = 0;
     for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-        const int o = db.attachIndex(tables::dataPath() + QLatin1String(ix) +
-                                     tables::indexExtension());
+        const int o =
+            db.attachIndex(tables::dataPath() + QLatin1String(ix) + tables::indexExtension());
         if (QLatin1String(ix) == QLatin1String("INAVNR"))
             avnrOrder = o;
     }
@@ -592,8 +588,8 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
                      CRLF;
             continue;
         }
-        const QString avnrRoh = xmlWert(TAGEINZEL2STRING(
-            element, {"<Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}}));
+        const QString avnrRoh = xmlWert(
+            TAGEINZEL2STRING(element, {"<Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}}));
         QString avnr = avnrRoh;
         avnr.remove(QLatin1Char('"'));
         if (avnrRoh.size() < 6) {
@@ -633,8 +629,7 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
             }
         } else {
             for (uint32_t r = 1; r <= db.recordCount(); ++r) {
-                if (!db.goTo(r) || db.deleted() ||
-                    db.str(QStringLiteral("AVNR")).trimmed() != avnr)
+                if (!db.goTo(r) || db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
                     continue;
                 const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
                 saetze.push_back({r, db.str(QStringLiteral("JAHR")).trimmed(),
@@ -675,17 +670,17 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
             const Satz& g = saetze[gewaehlt];
             ziel = g.recno;
             db.goTo(ziel);
-            offen += QStringLiteral("AVNummer ") + avnr + QStringLiteral(" ist bereits ") +
-                     QString::number(saetze.size()) + QStringLiteral(" mal im Datenbestand") +
-                     (treffer > 0 ? QStringLiteral(", mit korrespondierendem Zeitraum,")
-                                  : QString()) +
-                     QStringLiteral(" vorhanden.");
+            offen +=
+                QStringLiteral("AVNummer ") + avnr + QStringLiteral(" ist bereits ") +
+                QString::number(saetze.size()) + QStringLiteral(" mal im Datenbestand") +
+                (treffer > 0 ? QStringLiteral(", mit korrespondierendem Zeitraum,") : QString()) +
+                QStringLiteral(" vorhanden.");
             if (traegt(g) || alleGeschlossen) {
                 QString frage = QStringLiteral("Ein Prüfling >") +
                                 db.str(QStringLiteral("NAME")).trimmed() +
                                 QStringLiteral("< mit Ausbildungsvertragsnummer >") + avnr +
-                                QStringLiteral("< ist bereits ") +
-                                QString::number(saetze.size()) + QStringLiteral(" mal ") +
+                                QStringLiteral("< ist bereits ") + QString::number(saetze.size()) +
+                                QStringLiteral(" mal ") +
                                 QStringLiteral(", mit korrespondierendem Zeitraum, ") +
                                 QStringLiteral(" vorhanden!") + CRLF + CRLF;
                 if (alleGeschlossen)
@@ -731,7 +726,8 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
             fenster_.ereignisse();
             db.goTo(ziel);
             if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
-                db.putStr(QStringLiteral("PERSNR"), QStringLiteral("X") + avnr + QStringLiteral("_000"));
+                db.putStr(QStringLiteral("PERSNR"),
+                          QStringLiteral("X") + avnr + QStringLiteral("_000"));
                 db.putNum(QStringLiteral("VRECNO"), 0);
                 const QDate d = db.date(QStringLiteral("DATUM")).isValid()
                                     ? db.date(QStringLiteral("DATUM"))
@@ -812,14 +808,14 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
     }
     fenster_.setLaeuft(false);
     QString schluss = CRLF + QStringLiteral("Ende ! Daten von ") + a.anzahl +
-                      QStringLiteral(" Prüfling/en gelesen, davon ") +
-                      QString::number(behandelt) +
+                      QStringLiteral(" Prüfling/en gelesen, davon ") + QString::number(behandelt) +
                       QStringLiteral(" Prüfling/e ausgewertet.") + CRLF;
     if (uebergangen > 0)
-        schluss += QString::number(uebergangen) + QStringLiteral(" Datensätze übersprungen.") + CRLF;
+        schluss +=
+            QString::number(uebergangen) + QStringLiteral(" Datensätze übersprungen.") + CRLF;
     if (ueberschrieben > 0)
-        schluss += QString::number(ueberschrieben) + QStringLiteral(" Datensätze überschrieben.") +
-                   CRLF;
+        schluss +=
+            QString::number(ueberschrieben) + QStringLiteral(" Datensätze überschrieben.") + CRLF;
     if (neu > 0)
         schluss += QString::number(neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
     if (ABBRUCH_ANGEFORDERT)

@@ -48,16 +48,16 @@ QString berufAusReferenz(const QString& referenz);
 
 // What the examination's start tag says and the participant elements inside it.
 struct Durchfuehrung {
-    QString zeitraum;     // "2024SO"; empty without jahr
-    QString teil;         // "1", "2", or empty when the tag names no known part
-    QString prefix;       // "T" or "G" with the part, else empty (the window keeps its own)
+    QString zeitraum;      // "2024SO"; empty without jahr
+    QString teil;          // "1", "2", or empty when the tag names no known part
+    QString prefix;        // "T" or "G" with the part, else empty (the window keeps its own)
     QString berufGefunden; // trade of the reference, empty when unknown
     QStringList pruefling; // "<Pruefling>" ... "</Pruefling>" elements, tags included
 };
-Durchfuehrung DURCHFUEHRUNG(const QString& text,
-                            const TagBeschreibung& tag = {QStringLiteral("<Teilnahme"),
-                                                          QStringLiteral("</Teilnahme>"), true,
-                                                          {}});
+Durchfuehrung
+DURCHFUEHRUNG(const QString& text,
+              const TagBeschreibung& tag = {
+                  QStringLiteral("<Teilnahme"), QStringLiteral("</Teilnahme>"), true, {}});
 
 // Numbering rules of the window: the start lowered when start + count passes 99999 (`beimPruefen`:
 // by the count, else to 99999 - count), and the digits of count + start.
@@ -91,7 +91,7 @@ struct ImportKontext {
     QString zeitraum; // the file's period (window)
     QString teil;     // the file's part (window)
     Nummerierung nummer;
-    GradingSettings settings; // WichtungT1, Beruf, ...
+    GradingSettings settings;                       // WichtungT1, Beruf, ...
     sys::CodePage codepage = sys::CodePage::Oem850; // of the candidate table
 };
 
@@ -107,10 +107,9 @@ struct Wiederholer {
 // Stores participant `element` (position `pos` in the file, `neu` for a record appended for it)
 // into the current, locked record of `db`. Appends its log lines to `log` and a repeater to
 // `wiederholer`. `abbruch` is set when the group definition of a WiSo exemption is missing.
-void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const QString& element, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch);
+void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
+                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
+                    std::vector<Wiederholer>& wiederholer, bool& abbruch);
 
 // --- The run --------------------------------------------------------------------------------
 

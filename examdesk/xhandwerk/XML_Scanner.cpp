@@ -1,8 +1,10 @@
 #include "examdesk/xhandwerk/XML_Scanner.h"
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
-namespace {
+namespace
+{
 
 const QString selbstSchliessend = QStringLiteral("/>");
 
@@ -14,8 +16,8 @@ struct Schnitt {
 };
 
 // One cut from `start`; `schliessen` is replaced by "/>" when step 3 applies.
-Schnitt schneide(const QString& text, qsizetype start, const QString& oeffnen,
-                 QString& schliessen, bool mitTags)
+Schnitt schneide(const QString& text, qsizetype start, const QString& oeffnen, QString& schliessen,
+                 bool mitTags)
 {
     Schnitt s;
     if (oeffnen.isEmpty())

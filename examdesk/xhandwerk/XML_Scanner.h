@@ -17,7 +17,8 @@
 #include <QStringList>
 #include <vector>
 
-namespace edk::xhw {
+namespace edk::xhw
+{
 
 struct TagBeschreibung {
     QString oeffnen;      // opening text, e.g. "<Nachname>" or "<Ausbildungsberuf"

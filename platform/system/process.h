@@ -13,10 +13,10 @@ namespace sys
 {
 
 struct ProcessResult {
-    bool started = false;  // the program could be started
-    bool finished = false; // it ended on its own (not crashed, not killed)
-    int exitCode = -1;     // its exit code when finished
-    QString error;         // the platform's text when it could not be started or crashed
+    bool started = false;   // the program could be started
+    bool finished = false;  // it ended on its own (not crashed, not killed)
+    int exitCode = -1;      // its exit code when finished
+    QString error;          // the platform's text when it could not be started or crashed
     bool timedOut = false;  // ended by us after the time limit
     bool cancelled = false; // ended by us on the caller's request
     // True when the program ran and ended with exit code 0.

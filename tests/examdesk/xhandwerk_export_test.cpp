@@ -27,9 +27,9 @@ const QString kGolden = QStringLiteral(EDK_FIXTURES "/xhandwerk/");
 
 QStringList candidateFields()
 {
-    return {"NAME", "AVNR", "BERUF", "ZU1", "ZU2", "VERSION", "PGRP", "PGRP_G", "PP100", "PP",
-            "PP_G", "GGW", "GGW_G", "G1", "G2", "G3", "G4", "G5", "G1_G", "G2_G", "G3_G",
-            "G4_G", "G5_G", "WH"};
+    return {"NAME",  "AVNR", "BERUF", "ZU1",  "ZU2",   "VERSION", "PGRP", "PGRP_G",
+            "PP100", "PP",   "PP_G",  "GGW",  "GGW_G", "G1",      "G2",   "G3",
+            "G4",    "G5",   "G1_G",  "G2_G", "G3_G",  "G4_G",    "G5_G", "WH"};
 }
 
 // Weighted sums of 15 slots of seven characters.
@@ -76,20 +76,19 @@ class XhwExport : public ::testing::Test
         settings.wichtungT2 = 70;
         auto w = std::make_shared<TableData>();
         w->fields = gradingtest::wichtungFields();
-        w->records.push_back(gradingtest::wichtungRecord(
-            "1", "1",
-            {{"Planung", "20", {"100"}},
-             {"Montage", "40", {"50", "50"}},
-             {"Sicherheit", "20", {"100"}},
-             {"Fehlersuche", "10", {"100"}},
-             {"Übergabe", "10", {"100"}}}));
-        w->records.push_back(gradingtest::wichtungRecord(
-            "2", "1",
-            {{"Kundenauftrag", "36", {"40", "40"}},
-             {"Systementwurf", "12", {"100"}},
-             {"Funktions- und Systemanalyse", "12", {"100"}},
-             {"Wirtschafts- und Sozialkunde", "10", {"100"}}},
-            "20"));
+        w->records.push_back(gradingtest::wichtungRecord("1", "1",
+                                                         {{"Planung", "20", {"100"}},
+                                                          {"Montage", "40", {"50", "50"}},
+                                                          {"Sicherheit", "20", {"100"}},
+                                                          {"Fehlersuche", "10", {"100"}},
+                                                          {"Übergabe", "10", {"100"}}}));
+        w->records.push_back(
+            gradingtest::wichtungRecord("2", "1",
+                                        {{"Kundenauftrag", "36", {"40", "40"}},
+                                         {"Systementwurf", "12", {"100"}},
+                                         {"Funktions- und Systemanalyse", "12", {"100"}},
+                                         {"Wirtschafts- und Sozialkunde", "10", {"100"}}},
+                                        "20"));
         db.tables["2023SO/23SO_WICHTUNG"] = w;
         cand = std::make_shared<TableData>();
         cand->fields = candidateFields();
@@ -268,19 +267,20 @@ TEST_F(XhwExport, PartOneGoldenFileWithDisplayNull)
 
     // Values read back by an independent XML reader.
     QString out;
-    const QString script = QStringLiteral(
-        "import sys\nfrom lxml import etree\n"
-        "ns={'x':'http://www.xhandwerk.de/schema'}\n"
-        "t=etree.parse(sys.argv[1])\n"
-        "p=t.find('.//x:Prüfling',ns)\n"
-        "print(p.get('quellreferenz'), t.find('.//x:Ort',ns).text)\n"
-        "print([a.get('gewichtung') for a in t.iterfind('.//x:Teilaufgabe',ns)])\n"
-        "print([e.get('punkte') for e in t.iterfind('.//x:Ergebnis',ns)][12:15])\n");
+    const QString script =
+        QStringLiteral("import sys\nfrom lxml import etree\n"
+                       "ns={'x':'http://www.xhandwerk.de/schema'}\n"
+                       "t=etree.parse(sys.argv[1])\n"
+                       "p=t.find('.//x:Prüfling',ns)\n"
+                       "print(p.get('quellreferenz'), t.find('.//x:Ort',ns).text)\n"
+                       "print([a.get('gewichtung') for a in t.iterfind('.//x:Teilaufgabe',ns)])\n"
+                       "print([e.get('punkte') for e in t.iterfind('.//x:Ergebnis',ns)][12:15])\n");
     ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, e.CDATEI}, &out),
               0)
         << out.toStdString();
-    EXPECT_EQ(out, QStringLiteral("A-100 Musterstadt & <Nord>\n['0.2', '0.4', '0.2', '0.1', '0.1']\n"
-                                  "['0', '74.00', '84.00']\n"));
+    EXPECT_EQ(out,
+              QStringLiteral("A-100 Musterstadt & <Nord>\n['0.2', '0.4', '0.2', '0.1', '0.1']\n"
+                             "['0', '74.00', '84.00']\n"));
 }
 
 TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
@@ -296,10 +296,10 @@ TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
     EXPECT_FALSE(xml.contains("Prüfling"));
     expectSchemaValid(e.CDATEI);
     const QString log = QString::fromLatin1(read(e.CPDATEI));
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Leer, Tom | H-800 | nicht alle Felder ausgefüllt Teil 2 | "
-        "fehlerhafte Ergebnisspeicherung (T2 neu berechnen) Teil 2| "
-        "*** keine Übergabe, Berechnungswerte fehlen.| \r\n")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Leer, Tom | H-800 | nicht alle Felder ausgefüllt Teil 2 | "
+                                    "fehlerhafte Ergebnisspeicherung (T2 neu berechnen) Teil 2| "
+                                    "*** keine Übergabe, Berechnungswerte fehlen.| \r\n")));
     EXPECT_TRUE(log.contains("fehlende Punkte 1\r\nwurden bewertet 0\r\n"));
 }
 
@@ -354,7 +354,8 @@ TEST_F(XhwExport, FailuresEndInOrder)
         run(auftrag(true), e);
         EXPECT_TRUE(ui->shown("Abbruch", "Ausgabe-Vorgang abgebrochen"));
         EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
-        EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI)).contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
+        EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
+                        .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
         EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
     }
 }
@@ -404,11 +405,14 @@ TEST(XhwExportGroups, WeightsOnTheHundredScale)
     auto w = std::make_shared<TableData>();
     w->fields = gradingtest::wichtungFields();
     w->records.push_back(gradingtest::wichtungRecord(
-        "2", "1", {{"A", "36", {"100"}}, {"B", "12", {"100"}}, {"C", "12", {"100"}},
-                   {"D", "10", {"100"}}}));
-    w->records.push_back(gradingtest::wichtungRecord(
-        "1", "1", {{"P", "20", {"100"}}, {"M", "40", {"100"}}, {"S", "20", {"100"}},
-                   {"F", "10", {"100"}}, {"U", "10", {"100"}}}));
+        "2", "1",
+        {{"A", "36", {"100"}}, {"B", "12", {"100"}}, {"C", "12", {"100"}}, {"D", "10", {"100"}}}));
+    w->records.push_back(gradingtest::wichtungRecord("1", "1",
+                                                     {{"P", "20", {"100"}},
+                                                      {"M", "40", {"100"}},
+                                                      {"S", "20", {"100"}},
+                                                      {"F", "10", {"100"}},
+                                                      {"U", "10", {"100"}}}));
     db.tables["2024SO/24SO_WICHTUNG"] = w;
     GradingSettings s;
     s.beruf = "1";

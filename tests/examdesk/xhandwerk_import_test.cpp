@@ -140,8 +140,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
 {
     stored({{{"AVNR", "AV1000011"}, {"NAME", "Anders, Ute"}}, // begins with AV100001
             {{"AVNR", "AV200003"}, {"NAME", "Bekannt, Ben"}, {"JAHR_G", "2024SO"}},
-            {{"AVNR", "AV300006"}, {"NAME", "Früher, Fred"}, {"JAHR", "2023WI"},
-             {"PNR", "11"}}});
+            {{"AVNR", "AV300006"}, {"NAME", "Früher, Fred"}, {"JAHR", "2023WI"}, {"PNR", "11"}}});
     std::vector<Wiederholer> repeaters;
     setWiederholerDialog([&](QWidget*, const Wiederholer& w) {
         repeaters.push_back(w);
@@ -228,12 +227,13 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
 
     // The index files were rebuilt after the run: an independent reader finds every number.
     QString keys;
-    ASSERT_EQ(testsupport::runProgram(
-                  "perl",
-                  {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
-                   dp + "INAVNR.CDX", "C", "INAVNR"},
-                  &keys),
-              0)
+    ASSERT_EQ(
+        testsupport::runProgram(
+            "perl",
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+             dp + "INAVNR.CDX", "C", "INAVNR"},
+            &keys),
+        0)
         << keys.toStdString();
     QStringList avnrs;
     for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))
@@ -250,7 +250,8 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
           "4 Ablegungen im Import-Datensatz 2 gefunden.",
           " 12,50 (  3,75) Punkte aus T1 übernommen.",
           "Die Punkte >1000< aus T2 liegen nicht zwischen 0 und 100",
-          "Wiederholungs-Zahl -1 >1< ist ungleich der im Datensatz gespeicherten Wiederholungen >0<",
+          "Wiederholungs-Zahl -1 >1< ist ungleich der im Datensatz gespeicherten Wiederholungen "
+          ">0<",
           "AVNummer AV200003 ist bereits 1 mal im Datenbestand, mit korrespondierendem Zeitraum, "
           "vorhanden. (Dialog) Import wird übersprungen.",
           "Zeichen >U+0141< im Feld NAME von Prüfling AV100005",
@@ -314,8 +315,8 @@ TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
-        ASSERT_TRUE(XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange,
-                               exchange + name))
+        ASSERT_TRUE(
+            XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange, exchange + name))
             << name.toStdString();
         const QByteArray out = groupstest::readAll(exchange + "Import.xml");
         EXPECT_TRUE(out.contains("<Ausbildungsnummer>AV500002</Ausbildungsnummer>"));
@@ -374,9 +375,11 @@ TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
     QFile::remove(exchange + "karno.xsl");
     QFile ident(exchange + "karno.xsl");
     ASSERT_TRUE(ident.open(QIODevice::WriteOnly));
-    ident.write("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-                "<xsl:output encoding=\"UTF-8\"/><xsl:template match=\"/\"><xsl:copy-of select=\".\"/></xsl:template>"
-                "</xsl:stylesheet>");
+    ident.write(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output encoding=\"UTF-8\"/><xsl:template match=\"/\"><xsl:copy-of "
+        "select=\".\"/></xsl:template>"
+        "</xsl:stylesheet>");
     ident.close();
     w.PSHDATEI(exchange + "meldung.xml");
     EXPECT_TRUE(ui->shown("Fehler", "keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"))

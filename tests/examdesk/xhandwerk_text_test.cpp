@@ -15,10 +15,12 @@ TEST(XhwCodepage, ConvertsBetweenAnsiAndUtf8)
 {
     EXPECT_EQ(ANSI2UTF8(""), "");
     EXPECT_EQ(UTF82ANSI(""), "");
-    const std::string ansi = "Pr\xFC" "fung";
+    const std::string ansi = "Pr\xFC"
+                             "fung";
     const std::string utf8 = ANSI2UTF8(ansi);
     EXPECT_EQ(utf8.size(), 8u);
-    EXPECT_EQ(utf8, "Pr\xC3\xBC" "fung");
+    EXPECT_EQ(utf8, "Pr\xC3\xBC"
+                    "fung");
     EXPECT_EQ(UTF82ANSI(utf8), ansi);
     EXPECT_EQ(ANSI2UTF8("plain ASCII 123"), "plain ASCII 123");
     EXPECT_EQ(UTF82ANSI("plain ASCII 123"), "plain ASCII 123");
@@ -42,9 +44,12 @@ TEST(XhwXmlText, EscapesWhatWeWriteAndDecodesWhatWeRead)
         const char* in;
         const char* out;
     } cases[] = {
-        {"M&amp;M", "M&M"},          {"&lt;a&gt; &quot;b&quot; &apos;c&apos;", "<a> \"b\" 'c'"},
-        {"J&#252;rgen", "Jürgen"},   {"J&#xFC;rgen &#XFC;", "Jürgen ü"},
-        {"&unknown; & &#;", "&unknown; & &#;"}, {"&#xD800; &#0;", "&#xD800; &#0;"},
+        {"M&amp;M", "M&M"},
+        {"&lt;a&gt; &quot;b&quot; &apos;c&apos;", "<a> \"b\" 'c'"},
+        {"J&#252;rgen", "Jürgen"},
+        {"J&#xFC;rgen &#XFC;", "Jürgen ü"},
+        {"&unknown; & &#;", "&unknown; & &#;"},
+        {"&#xD800; &#0;", "&#xD800; &#0;"},
         {"no references", "no references"},
     };
     for (const auto& c : cases)
@@ -67,8 +72,9 @@ TEST(XhwScanner, CutsElementsAndAttributes)
     EXPECT_EQ(TAGEINZEL2STRING(beruf, {"<Ausbildungsberuf", "/>", false, {}}),
               QStringLiteral("referenz=\"urn:x:1\""));
     // A self-closing Strasse tag does not contain the opening text "<Strasse>".
-    EXPECT_EQ(TAGEINZEL2STRING(QStringLiteral("<Strasse/>"), {"<Strasse>", "</Strasse>", false, {}}),
-              QString());
+    EXPECT_EQ(
+        TAGEINZEL2STRING(QStringLiteral("<Strasse/>"), {"<Strasse>", "</Strasse>", false, {}}),
+        QString());
     // No closing text: the next "/>" closes.
     EXPECT_EQ(TAGEINZEL2STRING(QStringLiteral("<Ort>Kiel<x/>"), {"<Ort>", "</Ort>", false, {}}),
               QStringLiteral("Kiel<x"));
@@ -85,7 +91,8 @@ TEST(XhwScanner, CutsElementsAndAttributes)
 
 TEST(XhwScanner, ListScanDoesNotGoBackAndLoopKeepsSelfClosing)
 {
-    TagListe liste{{"<Nachname>", "</Nachname>", false, {}}, {"<Vorname>", "</Vorname>", false, {}}};
+    TagListe liste{{"<Nachname>", "</Nachname>", false, {}},
+                   {"<Vorname>", "</Vorname>", false, {}}};
     TAGS2ARRAY(QStringLiteral("<Vorname>Eva</Vorname><Nachname>Roth</Nachname>"), liste);
     EXPECT_EQ(liste[0].wert, "Roth");
     EXPECT_EQ(liste[1].wert, "");
@@ -101,8 +108,7 @@ TEST(XhwScanner, ListScanDoesNotGoBackAndLoopKeepsSelfClosing)
     EXPECT_TRUE(TAGSLOOP(QStringLiteral("<b/>"), {"<a", ">", false, {}}).isEmpty());
     // Once "/>" has stood in for a missing closing text it stays for the rest of the scan.
     const QString t = QStringLiteral("<T a=\"1\"/><T b=\"2\"/>");
-    EXPECT_EQ(TAGSLOOP(t, {"<T", "</T>", false, {}}),
-              QStringList({"a=\"1\"", "b=\"2\""}));
+    EXPECT_EQ(TAGSLOOP(t, {"<T", "</T>", false, {}}), QStringList({"a=\"1\"", "b=\"2\""}));
 
     EXPECT_EQ(TAGS2WERT(QStringLiteral("x=\"1\"/> y=\"2\">")), QStringLiteral("x=\"1\" y=\"2\""));
     EXPECT_EQ(TAGS2WERT(QStringLiteral("plain")), QStringLiteral("plain"));
@@ -144,8 +150,14 @@ TEST(XhwEarlierPieces, SlotsAndValues)
         const char* ref;
         int slot;
     } refs[] = {
-        {"urn:xhwk:Prüfung/BGBLI/2008/1413/1/PR/2/1", 1}, {"x/PR/2/2", 2}, {"x/PR/3", 3},
-        {"x/PR/4", 4}, {"x/PR/5", 5}, {"x/PR/1", 0}, {"", 0}, {"x/PR/2", 0},
+        {"urn:xhwk:Prüfung/BGBLI/2008/1413/1/PR/2/1", 1},
+        {"x/PR/2/2", 2},
+        {"x/PR/3", 3},
+        {"x/PR/4", 4},
+        {"x/PR/5", 5},
+        {"x/PR/1", 0},
+        {"", 0},
+        {"x/PR/2", 0},
     };
     for (const auto& r : refs)
         EXPECT_EQ(XHW_G_SLOT(QString::fromUtf8(r.ref)), r.slot) << r.ref;

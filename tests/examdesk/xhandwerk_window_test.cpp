@@ -61,9 +61,9 @@ class XhwWindow : public groupstest::GroupsTest
     // A part-1 candidate whose points and stored sums are complete.
     static groupstest::Fields complete(const QString& pnr, const QString& name)
     {
-        groupstest::Fields f{{"JAHR", "2024SO"}, {"PNR", pnr},      {"NAME", name},
-                             {"AVNR", "AV" + pnr}, {"BERUF", "1"}, {"VERSION", "VO2021"},
-                             {"PGRP", "3"},      {"PP100", "75"},  {"PP", "22,5"}};
+        groupstest::Fields f{{"JAHR", "2024SO"},   {"PNR", pnr},    {"NAME", name},
+                             {"AVNR", "AV" + pnr}, {"BERUF", "1"},  {"VERSION", "VO2021"},
+                             {"PGRP", "3"},        {"PP100", "75"}, {"PP", "22,5"}};
         QString ggw;
         for (int g = 0; g < 5; ++g)
             ggw += QStringLiteral("  70,00  75,00  80,00");
@@ -139,7 +139,8 @@ TEST_F(XhwWindow, PlaceIsStoredWhenLeftChanged)
     f.SLE1->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(settings().PruefOrt, QStringLiteral("Südstadt"));
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "PruefOrt"), QStringLiteral("Südstadt"));
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "PruefOrt"),
+              QStringLiteral("Südstadt"));
 }
 
 TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
@@ -171,7 +172,8 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
     EXPECT_TRUE(ui->shown("", "Sie finden die Ergebnis-Export-Datei"));
     EXPECT_EQ(f.TXT103->text(), "2");
     EXPECT_TRUE(f.PSHPROT->isEnabled());
-    const QByteArray log = groupstest::readAll(settings().ImExportPath + files.filter("Export").first());
+    const QByteArray log =
+        groupstest::readAll(settings().ImExportPath + files.filter("Export").first());
     EXPECT_TRUE(log.contains("Anna | AV101 | \r\n75.00||\r\n70.00|75.00|80.00\r\n"));
     EXPECT_TRUE(log.contains("wurden bewertet 2"));
 
