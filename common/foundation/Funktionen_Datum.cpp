@@ -184,6 +184,38 @@ QDate CTOD(const QString& textIn)
     return QDate(y, m, d);
 }
 
+int WOCHEDIN(const QDate& d)
+{
+    return d.isValid() ? d.dayOfWeek() : 0;
+}
+
+QString SQLDATUM(const QDate& d)
+{
+    return (d.isValid() ? d : QDate(2000, 1, 1)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate SQLDATUM2DATE(const QString& text)
+{
+    // The day stands at characters 9-10; taking the last two characters instead would read the
+    // minutes of "2001-05-17T00:00:00" as the day.
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return {};
+    const auto number = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (c.unicode() - '0');
+        }
+        return v;
+    };
+    const int y = number(0, 4), m = number(5, 2), day = number(8, 2);
+    if (y < 0 || m < 0 || day < 0)
+        return {};
+    return QDate(y, m, day);
+}
+
 DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context, bool lMsg)
 {
     QString text = textIn;

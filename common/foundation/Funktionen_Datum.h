@@ -74,4 +74,13 @@ QString DTOC(const QDate& d);
 // Reads dd.mm.yyyy (two-digit years: 90..99 = 1990s, 00..89 = 2000s); null when invalid.
 QDate CTOD(const QString& text);
 
+// Weekday of a date, Monday 1 to Sunday 7 (0 for the null date).
+int WOCHEDIN(const QDate& d);
+
+// Date text of XML files, yyyy-mm-dd; the null date is written as 2000-01-01.
+QString SQLDATUM(const QDate& d);
+// Reads yyyy-mm-dd from the first ten characters; anything after them (a time "T00:00:00" or a
+// zone "+01:00") is ignored. The null date when the characters do not form a calendar date.
+QDate SQLDATUM2DATE(const QString& text);
+
 } // namespace edk

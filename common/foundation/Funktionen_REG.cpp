@@ -437,10 +437,7 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.ErfassModus = a2.textOr("ErfassModus", QStringLiteral("3"), true);
         a2.textOr("BerufSelekt", QStringLiteral("FALSE"), true);
         s.WndMove = switchOr(a2, "WndMove", true, true);
-        a2.textOr("JavaBAT",
-                  QStringLiteral("java -cp xalan-2.7.2.jar;serializer-2.7.2.jar "
-                                 "org.apache.xalan.xslt.Process -IN %1 -XSL karno.xsl -OUT %2"),
-                  true);
+        a2.textOr("JavaBAT", QString::fromLatin1(kJavaBatVorgabe), true);
         const QString warn = a2.text("WarnGrDat").toUpper();
         WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
                           !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));

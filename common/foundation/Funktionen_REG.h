@@ -111,6 +111,10 @@ struct Settings {
     QDate UpdateDatum;                       // day of the last update check (null when unreadable)
 };
 
+// Default command line of the XSLT step of the participant import (setting `JavaBAT`): %1 is the
+// input file, %2 the output file, each handed to the program as one argument.
+inline constexpr const char* kJavaBatVorgabe = "xsltproc --nonet -o %2 karno.xsl %1";
+
 Settings& settings();
 // The data path of the run (the setting UserPath).
 inline const QString& DATENPFAD()

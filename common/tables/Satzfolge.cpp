@@ -111,6 +111,7 @@ class ChainRun
             recs_.push_back(r);
             byAv_[rtrim(r.avnr)].push_back(i);
             byName_[rtrim(r.name).toUpper()].push_back(i);
+            indexCur(recs_.back(), true);
         }
         return true;
     }
@@ -118,6 +119,42 @@ class ChainRun
     uint32_t count() const { return uint32_t(recs_.size()); }
     bool isDeleted(uint32_t i) const { return deleted_.contains(i); }
     Rec& rec(uint32_t i) { return recs_[i - 1]; }
+
+    static QString stemOf(const QString& persnr)
+    {
+        const int us = persnr.lastIndexOf(QLatin1Char('_'));
+        return persnr.left(us >= 0 ? us : int(rtrim(persnr).size()));
+    }
+    void indexCur(const Rec& r, bool add)
+    {
+        if (isDeleted(r.recno))
+            return;
+        if (add) {
+            byTindex_[r.cur.tindex.left(22)].insert(r.recno);
+            byStem_[stemOf(r.cur.persnr)].insert(r.recno);
+        } else {
+            byTindex_[r.cur.tindex.left(22)].erase(r.recno);
+            byStem_[stemOf(r.cur.persnr)].erase(r.recno);
+        }
+    }
+    void setTindex(Rec& r, const QString& v)
+    {
+        indexCur(r, false);
+        r.cur.tindex = v;
+        indexCur(r, true);
+    }
+    void setPersnr(Rec& r, const QString& v)
+    {
+        indexCur(r, false);
+        r.cur.persnr = v;
+        indexCur(r, true);
+    }
+    void setCur(Rec& r, const Values& v)
+    {
+        indexCur(r, false);
+        r.cur = v;
+        indexCur(r, true);
+    }
 
     // Writes the fields of record i that differ from the file, under the record lock.
     bool commit(uint32_t i)
@@ -185,9 +222,8 @@ class ChainRun
         const QString prefix = r.cur.tindex.left(22);
         {
             std::vector<std::pair<QString, uint32_t>> hits;
-            for (const Rec& o : recs_)
-                if (!isDeleted(o.recno) && o.cur.tindex.left(22) == prefix)
-                    hits.emplace_back(o.cur.tindex, o.recno);
+            for (uint32_t j : byTindex_.value(prefix))
+                hits.emplace_back(rec(j).cur.tindex, j);
             std::sort(hits.begin(), hits.end());
             for (const auto& h : hits) {
                 if (rtrim(rec(h.second).name) != name)
@@ -217,14 +253,9 @@ class ChainRun
         const int us = pn.lastIndexOf(QLatin1Char('_'));
         const QString stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
-            for (const Rec& o : recs_) {
-                if (o.recno == i || isDeleted(o.recno))
-                    continue;
-                const int ous = o.cur.persnr.lastIndexOf(QLatin1Char('_'));
-                const int len = ous >= 0 ? ous : int(rtrim(o.cur.persnr).size());
-                if (o.cur.persnr.left(len) == stem && rtrim(o.name) == name)
-                    byPersnr.insert(o.recno);
-            }
+            for (uint32_t j : byStem_.value(stem))
+                if (j != i && rtrim(rec(j).name) == name)
+                    byPersnr.insert(j);
         }
 
         for (uint32_t j : byNamePlz) {
@@ -291,7 +322,7 @@ class ChainRun
                 }
                 if (P.persnr.isEmpty()) {
                     const QString nr = QStringLiteral("F") + P.avnr + QStringLiteral("_000");
-                    pr.cur.persnr = nr;
+                    setPersnr(pr, nr);
                     P.persnr = nr;
                     carried = nr;
                     prot += QStringLiteral("Personal-Nummer >") + nr +
@@ -301,7 +332,7 @@ class ChainRun
                 chainIndex = pr.cur.tindex;
                 if (!ownTimeIndex(chainIndex, P.recno)) {
                     chainIndex = newTimeIndex(P.recno);
-                    pr.cur.tindex = chainIndex;
+                    setTindex(pr, chainIndex);
                     P.tindex = chainIndex;
                     prot += QStringLiteral("neuen Zeitindex >") + chainIndex +
                             QStringLiteral("< in Satz >") + QString::number(P.recno) +
@@ -342,7 +373,7 @@ class ChainRun
                     if (cu >= 0)
                         carried = carried.left(cu + 1) + num3(K);
                     F.persnr = carried;
-                    fr.cur.persnr = carried;
+                    setPersnr(fr, carried);
                     prot += folge + QStringLiteral("< Personal-Nummer >") + carried +
                             QStringLiteral("< aus dem 1.Satz übernommen.") + kCrLf;
                 }
@@ -358,14 +389,14 @@ class ChainRun
                     const QString nr = first.persnr.left(A) +
                                        (fa >= 0 ? QString() : QStringLiteral("_")) + num3(K);
                     F.persnr = nr;
-                    fr.cur.persnr = nr;
+                    setPersnr(fr, nr);
                     prot += folge + QStringLiteral("< Personal-Nummer >") + nr +
                             QStringLiteral("< aus dem 1.Satz neu generiert.") + kCrLf;
                 }
                 if (fa >= 0 && A == B && F.persnr.right(3).toInt() != K) {
                     const QString nr = first.persnr.left(A) + num3(K);
                     F.persnr = nr;
-                    fr.cur.persnr = nr;
+                    setPersnr(fr, nr);
                 }
             }
             if (F.vrecno != long(P.recno)) {
@@ -375,7 +406,7 @@ class ChainRun
             if (!chainIndex.trimmed().isEmpty()) {
                 const QString want = chainIndex.left(22) + QStringLiteral("_") + num2(K);
                 if (rtrim(fr.cur.tindex) != want) {
-                    fr.cur.tindex = want;
+                    setTindex(fr, want);
                     F.tindex = want;
                 }
             }
@@ -391,9 +422,9 @@ class ChainRun
                             QStringLiteral("< erstellt.") + kCrLf;
                 }
                 chainIndex = idx;
-                fr.cur.tindex = idx;
+                setTindex(fr, idx);
                 F.tindex = idx;
-                fr.cur.persnr = F.avnr;
+                setPersnr(fr, F.avnr);
                 F.persnr = F.avnr;
                 fr.cur.vrecno = 0;
                 F.vrecno = 0;
@@ -414,7 +445,7 @@ class ChainRun
             }
             for (uint32_t j : {P.recno, F.recno}) {
                 if (!commit(j)) {
-                    rec(j).cur = rec(j).stored; // what could not be written is not pretended
+                    setCur(rec(j), rec(j).stored); // what could not be written is not pretended
                     prot += QStringLiteral("Satz >") + QString::number(j) +
                             QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
                 }
@@ -444,6 +475,12 @@ class ChainRun
     QSet<uint32_t> deleted_;
     QHash<QString, std::vector<uint32_t>> byAv_;
     QHash<QString, std::vector<uint32_t>> byName_;
+    // The records (not deleted) by the first 22 characters of their current time index and by
+    // the stem of their current personal number (the text before its last "_", or the whole
+    // number without trailing blanks), kept in step with every change of those two values, so
+    // that a chain is found without reading every record again.
+    QHash<QString, std::set<uint32_t>> byTindex_;
+    QHash<QString, std::set<uint32_t>> byStem_;
 };
 
 } // namespace
@@ -530,7 +567,7 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
             continue;
         Rec& r = run.rec(i);
         if (r.cur.tindex.count(QLatin1Char('_')) < 3) {
-            r.cur.tindex = run.newTimeIndex(i);
+            run.setTindex(r, run.newTimeIndex(i));
             run.commit(i);
         }
         progress->setCount(i);

@@ -13,6 +13,8 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
+#include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
 namespace edk::shell {
 
@@ -43,11 +45,11 @@ const std::vector<CommandBinding>& commandBindings()
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
-        {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
+        {28778, "BUEIMPORT", [](S& s) { xhw::BUEIMPORT(&s); }, nullptr},
         {28780, "CSVEXPORT", [](S& s) { printing::CSVEXPORT(&s, s.environment().rights()); }, nullptr},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
-        {28783, "BUEOUT", nullptr, "xhandwerk: BUE_WND"},
+        {28783, "BUEOUT", [](S& s) { xhw::BUEOUT(&s); }, nullptr},
         {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},

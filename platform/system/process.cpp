@@ -1,32 +1,80 @@
 #include "platform/system/process.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 namespace sys
 {
+
+namespace
+{
+
+// Starts the program; false (with the platform's text in `r`) when it could not be started.
+bool start(QProcess& p, const QString& program, const QStringList& arguments,
+           const QString& workDir, ProcessResult& r)
+{
+    p.setProgram(program);
+    p.setArguments(arguments);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        r.error = p.errorString();
+        return false;
+    }
+    r.started = true;
+    return true;
+}
+
+void finish(const QProcess& p, ProcessResult& r)
+{
+    r.finished = p.exitStatus() == QProcess::NormalExit;
+    r.exitCode = r.finished ? p.exitCode() : -1;
+    if (!r.finished)
+        r.error = p.errorString();
+}
+
+} // namespace
 
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir)
 {
     ProcessResult r;
     QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
-    p.start();
-    if (!p.waitForStarted(-1)) {
-        r.error = p.errorString();
+    if (!start(p, program, arguments, workDir, r))
         return r;
-    }
-    r.started = true;
     p.waitForFinished(-1);
-    r.finished = p.exitStatus() == QProcess::NormalExit;
-    r.exitCode = r.finished ? p.exitCode() : -1;
-    if (!r.finished)
-        r.error = p.errorString();
+    finish(p, r);
+    return r;
+}
+
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir, const WaitOptions& options)
+{
+    ProcessResult r;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (!start(p, program, arguments, workDir, r))
+        return r;
+    QElapsedTimer clock;
+    clock.start();
+    while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning) {
+        if (options.pump)
+            options.pump();
+        p.readAll(); // the program's output is not kept
+        r.cancelled = options.cancelled && options.cancelled();
+        r.timedOut = !r.cancelled && options.timeoutMs >= 0 && clock.elapsed() > options.timeoutMs;
+        if (r.cancelled || r.timedOut) {
+            p.kill();
+            p.waitForFinished(-1);
+            r.error = r.cancelled ? QStringLiteral("cancelled") : QStringLiteral("timed out");
+            return r;
+        }
+    }
+    finish(p, r);
     return r;
 }
 

@@ -7,15 +7,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace sys
 {
 
 struct ProcessResult {
-    bool started = false;  // the program could be started
-    bool finished = false; // it ended on its own (not crashed, not killed)
-    int exitCode = -1;     // its exit code when finished
-    QString error;         // the platform's text when it could not be started or crashed
+    bool started = false;   // the program could be started
+    bool finished = false;  // it ended on its own (not crashed, not killed)
+    int exitCode = -1;      // its exit code when finished
+    QString error;          // the platform's text when it could not be started or crashed
+    bool timedOut = false;  // ended by us after the time limit
+    bool cancelled = false; // ended by us on the caller's request
     // True when the program ran and ended with exit code 0.
     bool ok() const { return started && finished && exitCode == 0; }
 };
@@ -24,5 +27,16 @@ struct ProcessResult {
 // caller's) and waits without a time limit for its end.
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir = QString());
+
+// How a wait that keeps the windows alive behaves: `pump` runs between short waits (it lets
+// pending window events run), `cancelled` is asked after each; a program still running when
+// `cancelled` answers true or after `timeoutMs` (negative: no limit) is ended.
+struct WaitOptions {
+    int timeoutMs = -1;
+    std::function<void()> pump;
+    std::function<bool()> cancelled;
+};
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir, const WaitOptions& options);
 
 } // namespace sys

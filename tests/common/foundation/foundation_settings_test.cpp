@@ -256,8 +256,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
         {"ErfassModus", "3"},
         {"BerufSelekt", "FALSE"},
         {"WndMove", "TRUE"},
-        {"JavaBAT", "java -cp xalan-2.7.2.jar;serializer-2.7.2.jar org.apache.xalan.xslt.Process "
-                    "-IN %1 -XSL karno.xsl -OUT %2"},
+        {"JavaBAT", "xsltproc --nonet -o %2 karno.xsl %1"},
         {"PrSperre", "FALSE"},
         {"Beruf", "1"},
         {"SichPath", sich},

@@ -1,0 +1,150 @@
+#include "examdesk/xhandwerk/Funktionen_XML.h"
+
+#include <QList>
+
+namespace edk::xhw
+{
+
+namespace
+{
+
+bool singleByte(int cp, sys::CodePage& out)
+{
+    switch (cp) {
+    case CP_ANSI:
+    case 1252:
+        out = sys::CodePage::Ansi1252;
+        return true;
+    case 850:
+        out = sys::CodePage::Oem850;
+        return true;
+    case 437:
+        out = sys::CodePage::Oem437;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool known(int cp)
+{
+    sys::CodePage dummy;
+    return cp == CP_UTF8 || singleByte(cp, dummy);
+}
+
+} // namespace
+
+std::string CODEPAGEKONVERT(std::string_view text, int von, int nach)
+{
+    if (!known(von) || !known(nach))
+        return std::string(text);
+    sys::CodePage from, to;
+    // Through UTF-8: a single-byte source by our tables, a UTF-8 source decoded (invalid
+    // sequences become U+FFFD, which no single-byte target holds, so they arrive as '?').
+    const std::string utf8 =
+        singleByte(von, from)
+            ? sys::toUtf8(text, from)
+            : QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8().toStdString();
+    return singleByte(nach, to) ? sys::fromUtf8(utf8, to) : utf8;
+}
+
+std::string ANSI2UTF8(std::string_view text)
+{
+    return CODEPAGEKONVERT(text, CP_ANSI, CP_UTF8);
+}
+
+std::string UTF82ANSI(std::string_view text)
+{
+    return CODEPAGEKONVERT(text, CP_UTF8, CP_ANSI);
+}
+
+QString nichtDarstellbar(const QString& text, sys::CodePage cp)
+{
+    QString r;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x80 || sys::fromUnicode(char32_t(c), cp) != 0)
+            continue;
+        const QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        if (!r.contains(s))
+            r += s;
+    }
+    return r;
+}
+
+QString xmlText(const QString& value)
+{
+    QString r;
+    r.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&':
+            r += QLatin1String("&amp;");
+            break;
+        case '<':
+            r += QLatin1String("&lt;");
+            break;
+        case '>':
+            r += QLatin1String("&gt;");
+            break;
+        case '"':
+            r += QLatin1String("&quot;");
+            break;
+        default:
+            r += c;
+        }
+    }
+    return r;
+}
+
+QString xmlKommentar(const QString& value)
+{
+    QString r = value;
+    while (r.contains(QLatin1String("--")))
+        r.replace(QLatin1String("--"), QLatin1String("- -"));
+    return r;
+}
+
+QString xmlWert(const QString& value)
+{
+    if (!value.contains(QLatin1Char('&')))
+        return value;
+    QString r;
+    r.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const qsizetype semi = c == QLatin1Char('&') ? value.indexOf(QLatin1Char(';'), i) : -1;
+        if (semi < 0 || semi - i > 10) {
+            r += c;
+            continue;
+        }
+        const QString name = value.mid(i + 1, semi - i - 1);
+        char32_t code = 0;
+        if (name == QLatin1String("amp"))
+            code = '&';
+        else if (name == QLatin1String("lt"))
+            code = '<';
+        else if (name == QLatin1String("gt"))
+            code = '>';
+        else if (name == QLatin1String("quot"))
+            code = '"';
+        else if (name == QLatin1String("apos"))
+            code = '\'';
+        else if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const bool hex = name.size() > 1 &&
+                             (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+            const uint v = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
+                code = char32_t(v);
+        }
+        if (code == 0) {
+            r += c;
+            continue;
+        }
+        r += QString::fromUcs4(&code, 1);
+        i = semi;
+    }
+    return r;
+}
+
+} // namespace edk::xhw

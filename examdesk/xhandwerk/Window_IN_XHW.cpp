@@ -1,0 +1,389 @@
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
+
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Reindex.h"
+#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_BUE_In_wnd.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QRegularExpressionValidator>
+
+namespace edk::xhw
+{
+
+namespace
+{
+const QString kHkcu = QStringLiteral("HKCU");
+const QString kImportXml = QStringLiteral("Import.xml");
+
+WiederholerDialog& wiederholerDialogSlot()
+{
+    static WiederholerDialog d;
+    return d;
+}
+
+QString berufsname()
+{
+    const int code = settings().Beruf.trimmed().toInt();
+    return code >= 1 && code <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(code - 1)
+                                                           : QString();
+}
+} // namespace
+
+void setWiederholerDialog(WiederholerDialog d)
+{
+    wiederholerDialogSlot() = std::move(d);
+}
+
+BUE_IN_WND::BUE_IN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_In_wnd>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("BUE_IN_WND"));
+    setProperty("helpContext", QStringLiteral("xHW_In"));
+    setModal(true);
+    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->SLE1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), this));
+    ui_->SLE2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), this));
+    ui_->SLE4->installEventFilter(this);
+
+    connect(ui_->PSHDATEI, &QPushButton::clicked, this, [this] { PSHDATEI(); });
+    connect(ui_->PSHVIEW, &QPushButton::clicked, this, &BUE_IN_WND::PSHVIEW);
+    connect(ui_->PSHPROT, &QPushButton::clicked, this, &BUE_IN_WND::PSHPROT);
+    connect(ui_->PSHBATEDIT, &QPushButton::clicked, this, &BUE_IN_WND::PSHBATEDIT);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &BUE_IN_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &BUE_IN_WND::PSHCANCEL);
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
+        ui_->SLE1->setEnabled(an);
+        ui_->SLE1->setText(an ? QStringLiteral("1") : QString());
+    });
+    connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { nummerStartGeaendert(); });
+    connect(ui_->SLE5, &QLineEdit::textEdited, this,
+            [this](const QString& t) { ui_->SLE5->setText(t.toUpper()); });
+}
+
+BUE_IN_WND::~BUE_IN_WND() = default;
+
+bool BUE_IN_WND::SETUP()
+{
+    SETCONTROLS(false);
+    ui_->MLE1->clear();
+    ui_->CHK1->setChecked(true);
+    ui_->CHK2->setChecked(true);
+    setzt_ = true;
+    ui_->SLE1->setText(QStringLiteral("1"));
+    setzt_ = false;
+    ui_->SLE2->setText(QStringLiteral("2"));
+    ABBRUCH_ANGEFORDERT = false;
+    speicher();
+    const QString bat = GETREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
+    ui_->SLE4->setText(bat.isEmpty() ? QString::fromLatin1(kJavaBatVorgabe) : bat);
+    return true;
+}
+
+void BUE_IN_WND::nummerStartGeaendert()
+{
+    if (setzt_)
+        return;
+    const int anzahl = ui_->TXT101->text().toInt();
+    const int start = ui_->SLE1->text().toInt();
+    const int neuStart = nummerStart(start, anzahl, false);
+    if (neuStart != start) {
+        setzt_ = true;
+        ui_->SLE1->setText(QString::number(neuStart));
+        setzt_ = false;
+    }
+    ui_->SLE2->setText(QString::number(nummerStellen(neuStart, anzahl)));
+}
+
+void BUE_IN_WND::sle4Sperren()
+{
+    ui_->SLE4->setEnabled(false);
+    ui_->SLE4->setReadOnly(true);
+}
+
+void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
+{
+    ui_->PSHOK->setEnabled(false);
+    for (QLabel* l : {ui_->TXT101, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT107, ui_->TXT108})
+        l->clear();
+    ui_->PSHPROT->setEnabled(false);
+    ui_->PSHVIEW->setEnabled(false);
+    sle4Sperren();
+    const QString datei =
+        dateiIn.isEmpty()
+            ? ui::current()
+                  .openFileName(this, QStringLiteral("X-Handwerk-Datei im Import-Pfad auswählen"),
+                                settings().ImExportPath, QStringLiteral("*.XML *.xml"))
+                  .trimmed()
+            : dateiIn;
+    if (datei.isEmpty())
+        return;
+    ui_->MLE1->setPlainText(datei);
+    const QString ordner = QFileInfo(datei).absolutePath() + QLatin1Char('/');
+    settings().ImExportPath = ordner;
+    SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), ordner);
+    ui_->PSHVIEW->setEnabled(true);
+
+    const auto lies = [this](const QString& file) {
+        QFile f(file);
+        _XML_STRING = f.open(QIODevice::ReadOnly) ? dateiText(f.readAll()) : QString();
+        if (_XML_STRING.isEmpty())
+            ui::information(this, QStringLiteral("Fehler"),
+                            QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !"));
+        return !_XML_STRING.isEmpty();
+    };
+    if (!lies(datei))
+        return;
+    bool konvertiert = false;
+    for (;;) {
+        bool utf8 = false;
+        if (!xmlKopfOk(_XML_STRING, utf8)) {
+            ui::information(this, QStringLiteral("Fehler"),
+                            QStringLiteral("kein XML-Header in der Datei, ABBRUCH !"));
+            return;
+        }
+        const Dateiform form = dateiform(_XML_STRING);
+        if (form == Dateiform::Teilnahme)
+            break;
+        // A converted file is transformed only once: still an announcement, it is refused.
+        if (form == Dateiform::Meldung && !konvertiert) {
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("die gewählte XML-Datei muss für den Import "
+                                           "konvertiert werden."));
+            _XML_STRING.clear();
+            ui_->TXT107->setText(kImportXml);
+            if (!XMLKONVERT(
+                    this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
+                    [] { ui::current().processEvents(); }, [] { return ABBRUCH_ANGEFORDERT; })) {
+                ui::information(this, QStringLiteral("Fehler"),
+                                QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
+                                               "ABBRUCH !"));
+                return;
+            }
+            konvertiert = true;
+            if (!lies(ordner + ui_->TXT107->text()))
+                return;
+            continue;
+        }
+        ui::information(this, QStringLiteral("Fehler"),
+                        QStringLiteral("keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"));
+        return;
+    }
+    const QStringList teilnehmer = DURCHFUEHRUNG();
+    const QString aktuell = ZEITRAUM().left(6);
+    if (ui_->TXT105->text() != aktuell) {
+        ui::information(this, QStringLiteral("Problem"),
+                        QStringLiteral("Der Zeitraum >") + ui_->TXT105->text() +
+                            QStringLiteral("< der Prüfungsdurchführung in der Datei ist ungleich "
+                                           "zum aktuellen Programm-Zeitraum ") +
+                            aktuell);
+        if (ui_->TXT105->text().isEmpty())
+            return;
+    }
+    const int anzahl = int(teilnehmer.size());
+    ui_->TXT101->setText(QString::number(anzahl));
+    speicher();
+    ui::information(this, QStringLiteral("BUE-Datei-Hinweis"),
+                    QStringLiteral("ACHTUNG !!! Die Struktur der XML-Import-Datei ist noch nicht "
+                                   "endgültig definiert.\r\nDer Import-Vorgang kann daher "
+                                   "möglicherweise noch fehlerbehaftet sein.\r\nMachen Sie "
+                                   "unbedingt vor dem Import eine Datensicherung Ihres aktuellen "
+                                   "Bestandes!"));
+    const int start = ui_->SLE1->text().toInt();
+    if (nummerStart(start, anzahl, true) != start)
+        ui_->SLE1->setText(QString::number(nummerStart(start, anzahl, true)));
+    if (anzahl > 99)
+        ui_->SLE2->setText(QString::number(nummerStellen(ui_->SLE1->text().toInt(), anzahl)));
+    if (anzahl > 0) {
+        ui_->PSHOK->setEnabled(true);
+        SETCONTROLS(true);
+    } else {
+        SETCONTROLS(false);
+    }
+}
+
+QStringList BUE_IN_WND::DURCHFUEHRUNG()
+{
+    const Durchfuehrung d = xhw::DURCHFUEHRUNG(_XML_STRING);
+    if (!d.zeitraum.isEmpty())
+        ui_->TXT105->setText(d.zeitraum);
+    if (!d.teil.isEmpty()) {
+        ui_->TXT108->setText(d.teil);
+        ui_->SLE5->setText(d.prefix);
+    }
+    const QString eigener = berufsname();
+    ui_->TXT106->setText(eigener);
+    if (!d.berufGefunden.isEmpty() && !eigener.startsWith(d.berufGefunden))
+        ui::information(this, QStringLiteral("Beruf"),
+                        QStringLiteral("der Beruf der zu importierenden Daten\r\n") +
+                            d.berufGefunden +
+                            QStringLiteral("\r\nentspricht nicht dem Beruf der "
+                                           "Programm-Einstellung ! ") +
+                            d.berufGefunden);
+    return d.pruefling;
+}
+
+void BUE_IN_WND::SETCONTROLS(bool frei)
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>();
+    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
+    CLEARCONTROL(this, controls, 1, 3, QStringLiteral("SLE"), frei, frei, false);
+    CLEARCONTROL(this, controls, 5, 5, QStringLiteral("SLE"), frei, frei, false);
+    if (frei && !ui_->CHK1->isChecked())
+        ui_->SLE1->setEnabled(false);
+    ui_->PSHPROT->setEnabled(frei);
+    if (!frei) {
+        sle4Sperren();
+        ui_->PSHOK->setEnabled(false);
+    }
+}
+
+void BUE_IN_WND::zaehler(int uebergangen, int neu, int ueberschrieben)
+{
+    ui_->TXT102->setText(QString::number(uebergangen));
+    ui_->TXT103->setText(QString::number(neu));
+    ui_->TXT104->setText(QString::number(ueberschrieben));
+}
+
+void BUE_IN_WND::speicher()
+{
+    ui_->TXT110->setText(speicherText());
+}
+
+void BUE_IN_WND::ereignisse()
+{
+    ui::current().processEvents();
+}
+
+void BUE_IN_WND::okFreigeben()
+{
+    ui_->PSHOK->setEnabled(true);
+}
+
+Nummerierung BUE_IN_WND::nummerierung()
+{
+    Nummerierung n;
+    n.automatisch = ui_->CHK1->isChecked();
+    n.start = ui_->SLE1->text().toInt();
+    n.stellen = ui_->SLE2->text().toInt();
+    n.prefix = ui_->SLE5->text();
+    n.andererTeil = ui_->CHK2->isChecked();
+    return n;
+}
+
+int BUE_IN_WND::wiederholerDialog(const Wiederholer& w)
+{
+    const WiederholerDialog& d = wiederholerDialogSlot();
+    return d ? d(this, w) : -1;
+}
+
+void BUE_IN_WND::nachLauf()
+{
+    shell::besitzerAktualisieren(parentWidget());
+    tables::REINDEX(this, false);
+}
+
+void BUE_IN_WND::protokollZeigen(const QString& datei)
+{
+    _CPDATEI = datei;
+    ui_->PSHPROT->setEnabled(true);
+    PSHPROT();
+}
+
+void BUE_IN_WND::oeffnen(const QString& file)
+{
+    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+        s->CALLEXPLORER(this, file);
+}
+
+void BUE_IN_WND::PSHVIEW()
+{
+    const QString gewaehlt = ui_->MLE1->toPlainText().trimmed();
+    if (gewaehlt.isEmpty() || !QFileInfo::exists(gewaehlt))
+        return;
+    oeffnen(ui_->TXT107->text().isEmpty() ? gewaehlt
+                                          : settings().ImExportPath + ui_->TXT107->text());
+}
+
+void BUE_IN_WND::PSHPROT()
+{
+    if (!_CPDATEI.isEmpty() && QFileInfo::exists(_CPDATEI))
+        oeffnen(_CPDATEI);
+}
+
+void BUE_IN_WND::PSHBATEDIT()
+{
+    ui_->SLE4->setEnabled(true);
+    ui_->SLE4->setReadOnly(false);
+    ui::warning(this, QStringLiteral("Wwarnung"),
+                QStringLiteral("Dieser Eintrag ist für die Dateikonvertierung per JAVA.\r\nÄndern "
+                               "Sie hier nur etwas, wenn Sie genau wissen was Sie tun !"));
+    ui_->SLE4->setFocus();
+}
+
+void BUE_IN_WND::PSHOK()
+{
+    if (!shell::requireRight(this, 28778))
+        return;
+    ImportAuftrag a;
+    a.exportPfad = settings().ImExportPath;
+    a.datei = ui_->MLE1->toPlainText().trimmed();
+    a.konvertiert = ui_->TXT107->text();
+    a.zeitraum = ui_->TXT105->text();
+    a.teil = ui_->TXT108->text();
+    a.anzahl = ui_->TXT101->text();
+    Tabellenadapter grading(this);
+    XHW_Import run(this, grading, gradingSettings(), *this);
+    run.PSHOK(a);
+    _CPDATEI = run.CPDATEI;
+}
+
+void BUE_IN_WND::PSHCANCEL()
+{
+    if (_LTURN) {
+        ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
+        return;
+    }
+    ABBRUCH_ANGEFORDERT = false;
+    done(2);
+}
+
+void BUE_IN_WND::reject()
+{
+    PSHCANCEL();
+}
+
+bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->SLE4 && event->type() == QEvent::FocusOut && !ui_->SLE4->isReadOnly()) {
+        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), ui_->SLE4->text());
+        sle4Sperren();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BUEIMPORT(QWidget* owner)
+{
+    if (!shell::requireRight(owner, 28778))
+        return;
+    BUE_IN_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::xhw

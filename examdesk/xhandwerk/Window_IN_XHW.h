@@ -1,0 +1,83 @@
+// BUE_IN_WND, "xHandwerk-Import-Schnittstelle": the user chooses a participant file in the
+// exchange folder; the window checks it (a file in the announcement form first passes the XSLT
+// step of the setting `JavaBAT`), shows its period, part and trade area and the participants
+// found, offers the exam numbering, and starts the participant import (XHW_Import). Esc and the
+// close box go to "A&bbrechen", which during a run only asks the run to stop.
+#pragma once
+
+#include "examdesk/xhandwerk/XHW_Import.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class BUE_In_wnd;
+}
+
+namespace edk::xhw
+{
+
+class BUE_IN_WND : public QDialog, public ImportFenster
+{
+    Q_OBJECT
+  public:
+    explicit BUE_IN_WND(QWidget* owner);
+    ~BUE_IN_WND() override;
+
+    bool SETUP();
+    // File choice and check; `datei` given: that file instead of the file dialog.
+    void PSHDATEI(const QString& datei = {});
+    void PSHVIEW();
+    void PSHPROT();
+    void PSHBATEDIT();
+    void PSHOK();
+    void PSHCANCEL();
+    QStringList DURCHFUEHRUNG();
+
+    const QString& xmlText() const { return _XML_STRING; }
+    const QString& protokoll() const { return _CPDATEI; }
+    Ui::BUE_In_wnd& form() const { return *ui_; }
+    // The time limit of the XSLT step (ten seconds; tests shorten it).
+    int xsltZeitlimitMs = 10000;
+
+    // ImportFenster
+    void SETCONTROLS(bool frei) override;
+    void setLaeuft(bool aktiv) override { _LTURN = aktiv; }
+    void zaehler(int uebergangen, int neu, int ueberschrieben) override;
+    void speicher() override;
+    void ereignisse() override;
+    void okFreigeben() override;
+    QStringList durchfuehrung() override { return DURCHFUEHRUNG(); }
+    Nummerierung nummerierung() override;
+    int wiederholerDialog(const Wiederholer& w) override;
+    void nachLauf() override;
+    void protokollZeigen(const QString& datei) override;
+
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void oeffnen(const QString& file);
+    void sle4Sperren();
+    void nummerStartGeaendert();
+
+    std::unique_ptr<Ui::BUE_In_wnd> ui_;
+    QString _XML_STRING;
+    QString _CPDATEI;
+    bool _LTURN = false;
+    bool setzt_ = false; // the window itself changes SLE1
+};
+
+// The repeat-examination dialog for an imported repeater: -1 set-up failed, 1 stored, 0 left.
+// Installed by the program at start-up; unset, repeaters are only listed in the log.
+using WiederholerDialog = std::function<int(QWidget* owner, const Wiederholer& w)>;
+void setWiederholerDialog(WiederholerDialog d);
+
+// BUEIMPORT: opens the import window modally with `owner` (the main window or the chooser).
+void BUEIMPORT(QWidget* owner);
+
+} // namespace edk::xhw

@@ -1,0 +1,279 @@
+#include "examdesk/xhandwerk/Window_OUT_XHW.h"
+
+#include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Berufe.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_BUE_WND.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+
+namespace edk::xhw
+{
+
+namespace
+{
+const QString kHkcu = QStringLiteral("HKCU");
+} // namespace
+
+BUE_WND::BUE_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_WND>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("BUE_WND"));
+    setProperty("helpContext", QStringLiteral("xHW_Out"));
+    setModal(true);
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
+                       static_cast<QWidget*>(ui_->TXT102), static_cast<QWidget*>(ui_->TXT103),
+                       static_cast<QWidget*>(ui_->TXT104), static_cast<QWidget*>(ui_->TXT105)}) {
+        QPalette p = w->palette();
+        p.setBrush(QPalette::Base, PINSEL_EINGABE);
+        p.setBrush(QPalette::Window, PINSEL_EINGABE);
+        w->setPalette(p);
+    }
+    ui_->SLE2->installEventFilter(this);
+
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this] {
+        captions();
+        HOLEDATEN();
+        WECHSLEGRUPPE(zeitraum(), ui_->CHK2->isChecked());
+        datumsVorschlag();
+    });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, [this] {
+        captions();
+        HOLEDATEN();
+        WECHSLEGRUPPE(zeitraum(), ui_->CHK2->isChecked());
+    });
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] {
+        if (laden_)
+            return;
+        HOLEDATEN();
+        datumsVorschlag();
+    });
+    connect(ui_->SLE1, &QLineEdit::textEdited, this, [this] { HOLEDATEN(); });
+    connect(ui_->SLE2, &QLineEdit::textEdited, this, [this] {
+        if (!ui_->SLE2->text().isEmpty() && ui_->TXT102->text().toInt() > 0)
+            ui_->PSHOK->setEnabled(true);
+    });
+    connect(ui_->PSHPFAD, &QPushButton::clicked, this, &BUE_WND::PSHPFAD);
+    connect(ui_->PSHEXPLORER, &QPushButton::clicked, this, &BUE_WND::PSHEXPLORER);
+    connect(ui_->PSHPROT, &QPushButton::clicked, this, &BUE_WND::PSHPROT);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &BUE_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &BUE_WND::PSHCANCEL);
+}
+
+BUE_WND::~BUE_WND() = default;
+
+QString BUE_WND::zeitraum() const
+{
+    return QString::number(ui_->DTP1->date().year()) +
+           (ui_->CHK1->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+void BUE_WND::captions()
+{
+    ui_->CHK1->setText(ui_->CHK1->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
+    ui_->CHK2->setText(ui_->CHK2->isChecked() ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
+                                              : QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+}
+
+bool BUE_WND::SETUP()
+{
+    laden_ = true;
+    const QString z = ZEITRAUM().left(6);
+    ui_->DTP1->setDate(QDate(z.left(4).toInt(), 1, 1));
+    ui_->CHK1->setChecked(z.mid(4, 2) == QLatin1String("WI"));
+    ui_->CHK2->setChecked(false);
+    ui_->DTP2->setDate(heute());
+    captions();
+    ui_->TXT104->setText(settings().ImExportPath);
+    ABBRUCH_ANGEFORDERT = false;
+    laden_ = false;
+    HOLEDATEN();
+    const int code = settings().Beruf.trimmed().toInt();
+    ui_->TXT105->setText(code >= 1 && code <= tables::BERUFSLISTE.size()
+                             ? tables::BERUFSLISTE.at(code - 1)
+                             : QString());
+    ui_->SLE2->setText(settings().PruefOrt);
+    return true;
+}
+
+void BUE_WND::HOLEDATEN()
+{
+    ui_->PSHOK->setEnabled(false);
+    std::vector<int> liste;
+    if (!kandidatenSuche(zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(), settings().Beruf,
+                         liste))
+        return;
+    _ALIST = std::move(liste);
+    ui_->TXT102->setText(QString::number(_ALIST.size()));
+    if (!_ALIST.empty())
+        ui_->PSHOK->setEnabled(true);
+}
+
+bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
+{
+    Tabellenadapter db(this);
+    bool abbruch = false;
+    const bool ok = xhw::WECHSLEGRUPPE(db, gradingSettings(), z, teil2, _AGRP, abbruch);
+    ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || abbruch;
+    return ok;
+}
+
+void BUE_WND::datumsVorschlag()
+{
+    ui_->DTP2->setDate(xhw::datumsVorschlag(ui_->DTP1->date().year(), ui_->CHK1->isChecked()));
+}
+
+void BUE_WND::SETCONTROLS(bool frei)
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>();
+    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
+    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("SLE"), frei, frei, false);
+    // The pickers, the result switch and the folder buttons are locked too, so that nothing
+    // starts a new search while the run walks the list.
+    for (QWidget* w : {static_cast<QWidget*>(ui_->DTP1), static_cast<QWidget*>(ui_->DTP2),
+                       static_cast<QWidget*>(ui_->CHK3), static_cast<QWidget*>(ui_->PSHPFAD),
+                       static_cast<QWidget*>(ui_->PSHEXPLORER)})
+        w->setEnabled(frei);
+    ui_->PSHCANCEL->setEnabled(frei);
+    if (!frei) {
+        ui_->PSHOK->setEnabled(false);
+        ui_->PSHPROT->setEnabled(false);
+    }
+}
+
+void BUE_WND::zeigeGeschrieben(int n)
+{
+    ui_->TXT103->setText(QString::number(n));
+}
+
+void BUE_WND::protokollVorhanden()
+{
+    ui_->PSHPROT->setEnabled(true);
+}
+
+void BUE_WND::fokusOrt()
+{
+    ui_->SLE2->setFocus();
+}
+
+void BUE_WND::ereignisse()
+{
+    ui::current().processEvents();
+}
+
+void BUE_WND::oeffnen(const QString& file)
+{
+    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+        s->CALLEXPLORER(this, file);
+}
+
+QString BUE_WND::FOLDER(const QString& startIn)
+{
+    const QString start = startIn.isEmpty() ? settings().ImExportPath : startIn;
+    QString f =
+        ui::current()
+            .folder(this, QStringLiteral("Export-Pfad für die X-Handwerk-Dateien auswählen"), start)
+            .trimmed();
+    if (f.isEmpty())
+        return start;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    settings().ImExportPath = f;
+    if (f != start)
+        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), f);
+    return f;
+}
+
+void BUE_WND::PSHPFAD()
+{
+    ui_->TXT104->setText(FOLDER(ui_->TXT104->text().trimmed()));
+}
+
+void BUE_WND::PSHEXPLORER()
+{
+    const QString target = ui_->TXT104->text().isEmpty() ? PROGRAMMPFAD : ui_->TXT104->text();
+    oeffnen(target);
+}
+
+void BUE_WND::PSHPROT()
+{
+    if (!_CPDATEI.isEmpty() && QFileInfo::exists(_CPDATEI))
+        oeffnen(_CPDATEI);
+}
+
+void BUE_WND::PSHOK()
+{
+    ExportAuftrag a;
+    a.teil2 = ui_->CHK2->isChecked();
+    a.zeitraum = zeitraum();
+    a.gruppe = ui_->SLE1->text();
+    a.pruefTag = ui_->DTP2->date();
+    a.pruefTagText = ui_->DTP2->text();
+    a.ort = ui_->SLE2->text();
+    a.ergebnisZeigen = ui_->CHK3->isChecked();
+    a.liste = _ALIST;
+    Tabellenadapter db(this);
+    XHW_Export run(this, db, gradingSettings(), *this);
+    QString exportPfad = ui_->TXT104->text().trimmed();
+    if (!exportPfad.isEmpty() && !exportPfad.endsWith(QLatin1Char('/')))
+        exportPfad += QLatin1Char('/');
+    const QString vorher = exportPfad;
+    schliessenNachLauf_ = false;
+    run.PSHOK(a, exportPfad, TEMPPFAD);
+    if (exportPfad != vorher)
+        settings().ImExportPath = exportPfad; // the temp folder for the rest of the run, not stored
+    _AGRP = run.AGRP;
+    _CDATEI = run.CDATEI;
+    _CPDATEI = run.CPDATEI;
+    if (schliessenNachLauf_)
+        done(QDialog::Rejected);
+}
+
+void BUE_WND::PSHCANCEL()
+{
+    if (_LTURN) {
+        // A first press asks the run to stop; a second one also closes the window once the
+        // run has returned.
+        schliessenNachLauf_ = ABBRUCH_ANGEFORDERT;
+        ABBRUCH_ANGEFORDERT = true;
+        return;
+    }
+    ABBRUCH_ANGEFORDERT = false;
+    done(QDialog::Rejected);
+}
+
+void BUE_WND::reject()
+{
+    PSHCANCEL();
+}
+
+bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->SLE2 && event->type() == QEvent::FocusOut &&
+        ui_->SLE2->text() != settings().PruefOrt) {
+        settings().PruefOrt = ui_->SLE2->text();
+        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"), settings().PruefOrt);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BUEOUT(QWidget* owner)
+{
+    if (!shell::requireRight(owner, 28783))
+        return;
+    BUE_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::xhw

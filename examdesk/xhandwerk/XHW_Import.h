@@ -1,0 +1,166 @@
+// The xHandwerk participant import: the check of a participant file, the outside XSLT step for a
+// file in the announcement form, the write step that stores one participant into a candidate
+// record, and the run that takes every participant of the file into the candidate table.
+//
+// The file is read as text with the tag scanners (XML_Scanner.h); values stored into fields have
+// their character references decoded, are cut to the field's width, and characters the table's
+// code page cannot hold are named in the log. The run finds known candidates by the exact
+// training-contract number, asks before it overwrites a record of the same period and part, and
+// appends new records with their chain keys; everything it does goes into the import log.
+#pragma once
+
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Tabellenzugang.h"
+#include "examdesk/xhandwerk/XML_Scanner.h"
+#include "platform/system/codepage.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace tables
+{
+class Db;
+}
+
+namespace edk::xhw
+{
+
+// --- File check -----------------------------------------------------------------------------
+
+enum class Dateiform { Teilnahme, Meldung, Keine };
+
+// The declaration from "<?xml" to "?>" upper-cased names VERSION= and ENCODING=; `utf8` tells
+// whether it names UTF-8.
+bool xmlKopfOk(const QString& text, bool& utf8);
+// Participant form ("<Teilnahme" ... "</Teilnahme"), announcement form
+// ("<gp:Teilnahmemeldung" ... "</gp:Teilnahmemeldung>"), or neither.
+Dateiform dateiform(const QString& text);
+// Decodes a file's bytes: UTF-8 when its declaration names it, else the ANSI code page.
+QString dateiText(const QByteArray& bytes);
+
+// The trade named by a reference: "Energie- und Gebäudetechnik", "Automatisierungstechnik",
+// "Informations- und Telekommunikationstechnik", or empty.
+QString berufAusReferenz(const QString& referenz);
+
+// What the examination's start tag says and the participant elements inside it.
+struct Durchfuehrung {
+    QString zeitraum;      // "2024SO"; empty without jahr
+    QString teil;          // "1", "2", or empty when the tag names no known part
+    QString prefix;        // "T" or "G" with the part, else empty (the window keeps its own)
+    QString berufGefunden; // trade of the reference, empty when unknown
+    QStringList pruefling; // "<Pruefling>" ... "</Pruefling>" elements, tags included
+};
+Durchfuehrung
+DURCHFUEHRUNG(const QString& text,
+              const TagBeschreibung& tag = {
+                  QStringLiteral("<Teilnahme"), QStringLiteral("</Teilnahme>"), true, {}});
+
+// Numbering rules of the window: the start lowered when start + count passes 99999 (`beimPruefen`:
+// by the count, else to 99999 - count), and the digits of count + start.
+int nummerStart(int start, int anzahl, bool beimPruefen);
+int nummerStellen(int start, int anzahl);
+
+// --- Outside XSLT step ----------------------------------------------------------------------
+
+// XMLKONVERT: runs the command line `kommando` (%1 the input file, %2 "Import.xml", each one
+// argument with its absolute path) in the exchange folder `ordner` without a shell. Refuses with
+// the box "Problem" when the program is not found or a needed file is missing ("karno.xsl"
+// always, the jar files when the command names jar files). A stale "Import.xml" is removed
+// first. True when the program ended with code 0 within `zeitlimitMs` and left a non-empty
+// "Import.xml". `pump` serves the windows while it waits; `abbrechen` ends the program.
+bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordner,
+                const QString& eingabe, int zeitlimitMs = 10000,
+                const std::function<void()>& pump = {},
+                const std::function<bool()>& abbrechen = {});
+
+// --- Write step -----------------------------------------------------------------------------
+
+struct Nummerierung {
+    bool automatisch = true; // CHK1: generate missing exam numbers
+    int start = 1;           // SLE1
+    int stellen = 2;         // SLE2
+    QString prefix;          // SLE5
+    bool andererTeil = true; // CHK2: fill the empty number of the other part too
+};
+
+struct ImportKontext {
+    QString zeitraum; // the file's period (window)
+    QString teil;     // the file's part (window)
+    Nummerierung nummer;
+    GradingSettings settings;                       // WichtungT1, Beruf, ...
+    sys::CodePage codepage = sys::CodePage::Oem850; // of the candidate table
+};
+
+// One repeater handed to the repeat-examination dialog after the run's loop.
+struct Wiederholer {
+    int recno = 0;
+    int teil = 0;
+    QString wiederholung;
+    QString avnr;
+    QString name;
+};
+
+// Stores participant `element` (position `pos` in the file, `neu` for a record appended for it)
+// into the current, locked record of `db`. Appends its log lines to `log` and a repeater to
+// `wiederholer`. `abbruch` is set when the group definition of a WiSo exemption is missing.
+void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
+                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
+                    std::vector<Wiederholer>& wiederholer, bool& abbruch);
+
+// --- The run --------------------------------------------------------------------------------
+
+// The window around the run.
+class ImportFenster
+{
+  public:
+    virtual ~ImportFenster() = default;
+    virtual void SETCONTROLS(bool frei) = 0;
+    virtual void setLaeuft(bool aktiv) = 0; // _LTURN
+    virtual void zaehler(int uebergangen, int neu, int ueberschrieben) = 0;
+    virtual void speicher() = 0;   // refresh the memory figure
+    virtual void ereignisse() = 0; // let pending window events run
+    virtual void okFreigeben() = 0;
+    // The participants of the file again (DURCHFUEHRUNG of the window, which updates its fields).
+    virtual QStringList durchfuehrung() = 0;
+    // The numbering controls as they stand now.
+    virtual Nummerierung nummerierung() = 0;
+    // Runs the repeat-examination dialog for one repeater: -1 set-up failed, 1 stored, 0 left.
+    virtual int wiederholerDialog(const Wiederholer& w) = 0;
+    virtual void nachLauf() = 0; // the owner shows the changed data; the indexes are rebuilt
+    virtual void protokollZeigen(const QString& datei) = 0; // enables "Protokoll" and opens it
+};
+
+struct ImportAuftrag {
+    QString exportPfad;  // exchange folder, ends with '/'
+    QString datei;       // MLE1
+    QString konvertiert; // TXT107 ("Import.xml" or empty)
+    QString zeitraum;    // TXT105
+    QString teil;        // TXT108
+    QString anzahl;      // TXT101
+};
+
+class XHW_Import
+{
+  public:
+    XHW_Import(QWidget* owner, Tabellenzugang& grading, const GradingSettings& settings,
+               ImportFenster& fenster);
+    // PSHOK: the whole run. CPDATEI names its log afterwards.
+    void PSHOK(const ImportAuftrag& a);
+    QString CPDATEI;
+    int uebergangen = 0, neu = 0, ueberschrieben = 0;
+
+  private:
+    QWidget* owner_;
+    Tabellenzugang& grading_;
+    GradingSettings s_;
+    ImportFenster& fenster_;
+};
+
+// The memory figure of the import window: free physical memory in MB, width 7, 3 decimals.
+QString speicherText();
+
+} // namespace edk::xhw
