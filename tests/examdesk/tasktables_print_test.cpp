@@ -6,7 +6,7 @@
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print_sample.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
-#include "platform/printkit/pdf_probe.h"
+#include "support/pdf_probe.h"
 #include "tasktables_fixture.h"
 
 #include <QCheckBox>
