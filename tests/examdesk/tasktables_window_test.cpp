@@ -51,7 +51,7 @@ QStringList spalte(const Zeilen& z, int c)
 
 } // namespace
 
-class WindowTest : public TaskTest
+class TasktablesWindow : public TaskTest
 {
   protected:
     StubErfassung erf;
@@ -80,7 +80,7 @@ class WindowTest : public TaskTest
     }
 };
 
-TEST_F(WindowTest, CaptionsAndModes)
+TEST_F(TasktablesWindow, CaptionsAndModes)
 {
     erf.seite->titel = "Montage";
     oeffne("SLE10");
@@ -105,7 +105,7 @@ TEST_F(WindowTest, CaptionsAndModes)
     EXPECT_EQ(edk::settings().TabPath, tabellen) << "the current period's folder";
 }
 
-TEST_F(WindowTest, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
+TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
 {
     edk::shell::LocalShellEnvironment env(root.file("shell.ini"));
     env.programDir = root.path() + "/";
@@ -134,7 +134,7 @@ TEST_F(WindowTest, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolde
     EXPECT_EQ(opened, QStringList{tabellen});
 }
 
-TEST_F(WindowTest, MasterOfTheConfigurationWindowLoads)
+TEST_F(TasktablesWindow, MasterOfTheConfigurationWindowLoads)
 {
     makeTable(table("2024SO"), standardRecords());
     {
@@ -158,7 +158,7 @@ TEST_F(WindowTest, MasterOfTheConfigurationWindowLoads)
     EXPECT_EQ(w->texte().size(), 4);
 }
 
-TEST_F(WindowTest, WalkInEntryModes)
+TEST_F(TasktablesWindow, WalkInEntryModes)
 {
     struct Case {
         const char* mode;
@@ -195,7 +195,7 @@ TEST_F(WindowTest, WalkInEntryModes)
     EXPECT_EQ(w->nItem(), 2);
 }
 
-TEST_F(WindowTest, HandOverAndClosing)
+TEST_F(TasktablesWindow, HandOverAndClosing)
 {
     oeffne("SLE4", 2);
     EXPECT_FALSE(w->okButton()->isEnabled());
@@ -222,7 +222,7 @@ TEST_F(WindowTest, HandOverAndClosing)
     EXPECT_EQ(w->result(), QDialog::Accepted);
 }
 
-TEST_F(WindowTest, UnsavedQuestionAndSaving)
+TEST_F(TasktablesWindow, UnsavedQuestionAndSaving)
 {
     oeffne("SLE1", 2);
     for (int r = 0; r < 2; ++r) {
@@ -285,7 +285,7 @@ print('|'.join(rows[3]), '|'.join(rows[5]), len(rows[6]))
     EXPECT_TRUE(w->chk(5)->isChecked());
 }
 
-TEST_F(WindowTest, IncompleteTablesSaveOnlyAsMaster)
+TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
 {
     oeffne("SLE1", 2);
     const QString master = tabellen + "24SO1GP1_Planung_14_LEER.TAB";
@@ -309,7 +309,7 @@ TEST_F(WindowTest, IncompleteTablesSaveOnlyAsMaster)
     EXPECT_EQ(groupstest::readAll(master), before);
 }
 
-TEST_F(WindowTest, DroppedFilesAndTexts)
+TEST_F(TasktablesWindow, DroppedFilesAndTexts)
 {
     oeffne("SLE1");
     const QString a = root.file("a.TAB"), b = root.file("b.TAB"), c = root.file("c.TAB");
@@ -353,7 +353,7 @@ TEST_F(WindowTest, DroppedFilesAndTexts)
     EXPECT_TRUE(w->sle(5)->isEnabled());
 }
 
-TEST_F(WindowTest, CountFieldResetAndExaminerBoxes)
+TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
 {
     oeffne("SLE1");
     tippe(w->sle(5), "4");
@@ -394,7 +394,7 @@ TEST_F(WindowTest, CountFieldResetAndExaminerBoxes)
     EXPECT_EQ(w->liste()->rowCount(), 0);
 }
 
-TEST_F(WindowTest, EntryModeDialogStoresTheSetting)
+TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
 {
     edk::settings().ErfassModus = "2";
     ERFMOD_WND d(nullptr);
@@ -426,7 +426,7 @@ TEST_F(WindowTest, EntryModeDialogStoresTheSetting)
     EXPECT_FALSE(w->sle(2)->isEnabled());
 }
 
-TEST_F(WindowTest, PointsFieldPlusAndDoubleClick)
+TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
 {
     auto* page = erf.seite;
     std::vector<SLEMASKE*> felder;
