@@ -480,6 +480,8 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
         return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     out.resize(rl);
+    if (failAt("record.read"))
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
     // the one record only.
     const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
@@ -2001,7 +2003,9 @@ class PackFiles {
 public:
     struct Pair {
         std::string target, temp, backup;
-        bool linked = false, moved = false;
+        bool linked = false;  // the old file has its second name
+        bool aside = false;   // ... and lost its own (no hard links)
+        bool moved = false;   // the new file stands under the name
     };
     explicit PackFiles(std::string tag) : tag_(std::move(tag)) {}
     ~PackFiles() {
@@ -2039,7 +2043,7 @@ public:
                                                         std::strerror(errno));
                     return rollBack();
                 }
-                p.linked = true;
+                p.linked = p.aside = true;
             }
         }
         for (auto& p : pairs_) {
@@ -2058,7 +2062,12 @@ public:
 private:
     bool rollBack() {
         for (auto& p : pairs_) {
-            if (p.linked && ::rename(p.backup.c_str(), p.target.c_str()) == 0)
+            if (!p.linked)
+                continue;
+            // A second hard link of a file still under its name only goes away; a file that
+            // was replaced or moved aside comes back.
+            if (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
+                                   : std::remove(p.backup.c_str()) == 0)
                 p.linked = false;
             p.moved = false;
         }
