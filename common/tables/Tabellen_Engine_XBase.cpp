@@ -85,6 +85,7 @@ class XDb final : public Db
     bool lockRecord() override { return t_->lockRecord(err_); }
     void unlockAll() override { t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
+    bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }
     bool flush() override { return t_->flush(err_); }
     bool pack() override { return t_->pack(err_); }
@@ -183,6 +184,38 @@ class XEngine final : public Engine
         src.setHideDeleted(true);
         const bool ok = src.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
         src.close();
+        return ok;
+    }
+
+    long long appendFrom(Db& dst, Db& src) override
+    {
+        auto* x = dynamic_cast<XDb*>(&dst);
+        auto* from = dynamic_cast<XDb*>(&src);
+        if (!x || !from) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return -1;
+        }
+        xbase::Table& t = from->table();
+        const bool hide = t.hideDeleted();
+        t.setHideDeleted(true);
+        const uint32_t before = x->table().recordCount();
+        const bool ok = x->table().appendFrom(t, err_);
+        t.setHideDeleted(hide);
+        return ok ? (long long)x->table().recordCount() - before : -1;
+    }
+
+    bool sortTo(Db& src, const QString& dstPath, const QStringList& fields) override
+    {
+        auto* from = dynamic_cast<XDb*>(&src);
+        if (!from) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return false;
+        }
+        xbase::Table& t = from->table();
+        const bool hide = t.hideDeleted();
+        t.setHideDeleted(true);
+        const bool ok = t.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
+        t.setHideDeleted(hide);
         return ok;
     }
 

@@ -127,11 +127,21 @@ bool LOCK(QWidget* owner, Db* server, const QString& kindIn)
 
 bool ADD_REC(QWidget* owner, Db* server)
 {
+    return ADD_REC(owner, server, {});
+}
+
+bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
+{
     if (!LOCK(owner, server, QStringLiteral("F")))
         return false;
     int counter = 0;
     for (;;) {
         if (server->appendBlank()) {
+            if (fill && !(fill(*server) && server->flush())) {
+                server->discardAppended();
+                server->unlockAll();
+                return false;
+            }
             server->unlockAll();
             return true;
         }

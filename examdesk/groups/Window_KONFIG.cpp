@@ -13,6 +13,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -893,81 +894,58 @@ bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 
 void KONFIG_WND::REORG(const QString& fileName)
 {
-    // The records go into a new table built under a temporary name; only when it holds all
-    // visible records of the old one does it take the table's name. On any failure the old
-    // table stays as it was.
-    const QString folder = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
-    const QString fresh = folder + QStringLiteral("RW") + tag + QStringLiteral("N.DBF");
-    const QString backup = folder + QStringLiteral("RW") + tag + QStringLiteral("A.DBF");
+    // The shared reorganisation: the old table stays held from the count to the swap and keeps
+    // its name until the new one holds all its visible records.
     const QString head = QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.") +
                          kCrLf + fileName + kCrLf;
     auto faulty = [&](const QString& remark) {
-        QFile::remove(fresh);
         ui::information(this, QStringLiteral("Hinweis"),
                         head + QStringLiteral(", leider fehlerhaft.") + kCrLf + remark);
     };
-
-    long long expected = 0;
-    bool hadFachgespraech = true;
-    {
-        std::unique_ptr<tables::Db> old =
-            tables::engine().open(fileName, tables::Share::Exclusive, true);
-        if (!old || !old->isOpen()) {
-            ui::error(this, QString(),
-                      QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                          QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") +
-                          kCrLf + QStringLiteral("Der Vorgang wird abgebrochen."));
-            return;
-        }
-        hadFachgespraech = old->hasField(QStringLiteral("FG2"));
-        for (uint32_t r = 1; r <= old->recordCount(); ++r)
-            if (old->goTo(r) && !old->deleted())
-                ++expected;
-        old->close();
-    }
-    if (!tables::engine().create(fresh, tables::DBSTRUC_WICHTUNG(), false)) {
-        ui::error(this, QString(),
-                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                      QStringLiteral("konnte nicht neu erzeugt werden !"));
-        QFile::remove(fresh);
+    tables::ReorgPlan plan;
+    plan.structure = tables::DBSTRUC_WICHTUNG();
+    plan.ansi = false;
+    plan.keepBackup = false;
+    // Readers of a table without the Fachgespräch field take its weight as 20; the new, empty
+    // field would make it 0. The records keep the weight they had.
+    plan.fill = [](tables::Db& original, tables::Db& fresh) {
+        if (original.hasField(QStringLiteral("FG2")))
+            return true;
+        for (uint32_t r = 1; r <= fresh.recordCount(); ++r)
+            if (!fresh.goTo(r) || !fresh.putStr(QStringLiteral("FG2"), QStringLiteral("20")))
+                return false;
+        return true;
+    };
+    const tables::ReorgOutcome r = tables::reorganiseFile(this, fileName, plan);
+    switch (r.failed) {
+    case tables::ReorgStep::None:
+        ui::information(this, QStringLiteral("Hinweis"),
+                        head + QStringLiteral(" und korrekt beendet.") + kCrLf +
+                            (r.backupRemoved
+                                 ? QString()
+                                 : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !")));
         return;
-    }
-    {
-        std::unique_ptr<tables::Db> dst = tables::engine().open(fresh, tables::Share::Exclusive);
-        bool ok = dst && dst->isOpen() &&
-                  tables::engine().appendFrom(*dst, fileName) == expected && dst->pack() &&
-                  dst->recordCount() == uint32_t(expected);
-        // Readers of a table without the Fachgespräch field take its weight as 20; the new,
-        // empty field would make it 0. The records keep the weight they had.
-        for (uint32_t r = 1; ok && !hadFachgespraech && r <= dst->recordCount(); ++r)
-            ok = dst->goTo(r) && dst->putStr(QStringLiteral("FG2"), QStringLiteral("20"));
-        ok = ok && dst->flush();
-        if (dst)
-            dst->close();
-        if (!ok) {
-            faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
-            return;
-        }
-    }
-    if (!QFile::rename(fileName, backup)) {
-        QFile::remove(fresh);
+    case tables::ReorgStep::Open:
+    case tables::ReorgStep::Sort:
+    case tables::ReorgStep::MoveAside:
+    case tables::ReorgStep::MoveMemoAside:
         ui::error(this, QString(),
                   QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
                       QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf +
                       QStringLiteral("Der Vorgang wird abgebrochen."));
         return;
-    }
-    if (!QFile::rename(fresh, fileName)) {
-        QFile::rename(backup, fileName);
+    case tables::ReorgStep::Create:
+        ui::error(this, QString(),
+                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                      QStringLiteral("konnte nicht neu erzeugt werden !"));
+        return;
+    case tables::ReorgStep::Copy:
+    case tables::ReorgStep::Count:
+    case tables::ReorgStep::TakeName:
+    case tables::ReorgStep::TakeMemoName:
         faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
         return;
     }
-    const QString remark = QFile::remove(backup)
-                               ? QString()
-                               : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !");
-    ui::information(this, QStringLiteral("Hinweis"),
-                    head + QStringLiteral(" und korrekt beendet.") + kCrLf + remark);
 }
 
 // ---- copy of a single group file ----------------------------------------------------------------

@@ -34,6 +34,17 @@ int indexLockWait() {
 }
 int appendLockWait() { return std::min(indexLockWait(), kAppendLockWaitMs); }
 
+// Gives up a byte-range lock when the scope ends (when `active`).
+struct ScopedUnlock {
+    int fd;
+    LockRange range;
+    bool active;
+    ~ScopedUnlock() {
+        if (active)
+            ofdUnlock(fd, range);
+    }
+};
+
 std::string busyText(const std::string& path) {
     return "Die Tabelle " + path + " wird von einem anderen Programm benutzt.";
 }
@@ -1046,10 +1057,7 @@ bool Table::appendBlank(Error& err) {
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
-    struct Release {
-        Table* t; LockRange r; bool active;
-        ~Release() { if (active) ofdUnlock(t->fd_, r); }
-    } release{this, appendLock, takeLock};
+    const ScopedUnlock release{fd_, appendLock, takeLock};
 
     if (shared) {
         // Record locks of this object end with an append (as in the xBase drivers).
@@ -1170,10 +1178,7 @@ bool Table::discardAppended(Error& err) {
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
-    struct Release {
-        Table* t; LockRange r; bool active;
-        ~Release() { if (active) ofdUnlock(t->fd_, r); }
-    } release{this, appendLock, takeLock};
+    const ScopedUnlock release{fd_, appendLock, takeLock};
     refreshCount();
     if (recno_ != count_) {
         // Somebody appended behind it: the record stays, marked as deleted.

@@ -26,19 +26,6 @@ using namespace table_test;
 
 namespace {
 
-struct DriverCase {
-    const char* label;
-    TableFormat table;
-    IndexFormat index;
-    const char* ext;
-    const char* memoExt;
-};
-
-const DriverCase kDrivers[] = {
-    {"CDX_FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX", ".FPT"},
-    {"NTX_DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX", ".DBT"},
-};
-
 // Fails the n-th time (counted from 1) that the engine reaches `step`; with n = 0 it only counts.
 struct FailAt {
     std::string step;
@@ -67,23 +54,7 @@ std::map<QString, QByteArray> snapshot(const QString& folder) {
 
 class TableFaults : public ::testing::TestWithParam<DriverCase> {
 protected:
-    void SetUp() override {
-        const auto& c = GetParam();
-        path = dir.file("DATEN.DBF").toStdString();
-        indexes = {dir.file(QString("BYNAME") + c.ext).toStdString(), dir.file(QString("BYORT") + c.ext).toStdString()};
-        Error err;
-        ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err)) << err.message;
-        Table t;
-        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
-        std::string why;
-        ASSERT_TRUE(writeSample(t, why)) << why;
-        ASSERT_TRUE(writeSample(t, why)) << why;
-        IndexOptions byName, byOrt;
-        byName.keyExpr = "NAME";
-        byOrt.keyExpr = "ORT";
-        ASSERT_TRUE(t.createIndex(indexes[0], c.index, byName, {}, err)) << err.message;
-        ASSERT_TRUE(t.createIndex(indexes[1], c.index, byOrt, {}, err)) << err.message;
-    }
+    void SetUp() override { makeIndexedSample(dir, GetParam(), "DATEN.DBF", 2, path, indexes); }
 
     bool openWithIndexes(Table& t, ShareMode mode, Error& err) {
         if (!t.open(path, mode, false, err))
@@ -104,28 +75,7 @@ protected:
         return QJsonDocument::fromJson(out.toUtf8()).object().value("records").toArray();
     }
 
-    // Every index holds exactly the keys of the records (deleted ones included) and passes its check.
-    void expectIndexesAgree() {
-        Table t;
-        Error err;
-        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, true, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
-        for (int n = 1; n <= 2; ++n) {
-            const char* field = n == 1 ? "NAME" : "ORT";
-            std::vector<std::string> want, got;
-            for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-                ASSERT_TRUE(t.go(r, &err));
-                want.push_back(t.rawField(t.fieldIndex(field)));
-            }
-            std::sort(want.begin(), want.end());
-            ASSERT_TRUE(t.setOrder(n, &err));
-            for (t.goTop(&err); !t.eof(); t.skip(1, &err))
-                got.push_back(t.rawField(t.fieldIndex(field)));
-            EXPECT_EQ(got, want);
-            EXPECT_TRUE(t.index(n)->check(err)) << err.message;
-        }
-    }
+    void expectIndexesAgree() { table_test::expectIndexesAgree(path, indexes); }
 
     testsupport::TempDir dir;
     std::string path;
@@ -320,7 +270,7 @@ TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable) {
     EXPECT_TRUE(other.open(path, ShareMode::Shared, true, err)) << err.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TableFaults, ::testing::ValuesIn(kDrivers),
+INSTANTIATE_TEST_SUITE_P(Drivers, TableFaults, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -25,18 +25,6 @@ using namespace table_test;
 
 namespace {
 
-struct DriverCase {
-    const char* label;
-    TableFormat table;
-    IndexFormat index;
-    const char* ext;
-};
-
-const DriverCase kDrivers[] = {
-    {"CDX_FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
-    {"NTX_DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"},
-};
-
 // A forked process and two pipes to step along with it.
 class Peer {
 public:
@@ -91,22 +79,7 @@ private:
 
 class TableSharing : public ::testing::TestWithParam<DriverCase> {
 protected:
-    void SetUp() override {
-        const auto& c = GetParam();
-        path = dir.file("SHARED.DBF").toStdString();
-        indexes = {dir.file(QString("BYNAME") + c.ext).toStdString(), dir.file(QString("BYORT") + c.ext).toStdString()};
-        Error err;
-        ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err)) << err.message;
-        Table t;
-        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
-        std::string why;
-        ASSERT_TRUE(writeSample(t, why)) << why;
-        IndexOptions byName, byOrt;
-        byName.keyExpr = "NAME";
-        byOrt.keyExpr = "ORT";
-        ASSERT_TRUE(t.createIndex(indexes[0], c.index, byName, {}, err)) << err.message;
-        ASSERT_TRUE(t.createIndex(indexes[1], c.index, byOrt, {}, err)) << err.message;
-    }
+    void SetUp() override { makeIndexedSample(dir, GetParam(), "SHARED.DBF", 1, path, indexes); }
     void TearDown() override { Table::setLockTimeout(0); }
 
     bool openShared(Table& t, Error& err, bool withIndexes = true) {
@@ -118,29 +91,7 @@ protected:
         return true;
     }
 
-    // Every index holds exactly the keys of the records, in order, and passes its own check.
-    void expectIndexesAgree() {
-        Table t;
-        Error err;
-        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, true, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
-        for (int n = 1; n <= 2; ++n) {
-            const char* field = n == 1 ? "NAME" : "ORT";
-            std::vector<std::string> want;
-            for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-                ASSERT_TRUE(t.go(r, &err));
-                want.push_back(t.rawField(t.fieldIndex(field)));
-            }
-            std::sort(want.begin(), want.end());
-            ASSERT_TRUE(t.setOrder(n, &err));
-            std::vector<std::string> got;
-            for (t.goTop(&err); !t.eof(); t.skip(1, &err))
-                got.push_back(t.rawField(t.fieldIndex(field)));
-            EXPECT_EQ(got, want) << indexes[size_t(n - 1)];
-            EXPECT_TRUE(t.index(n)->check(err)) << err.message;
-        }
-    }
+    void expectIndexesAgree() { table_test::expectIndexesAgree(path, indexes); }
 
     testsupport::TempDir dir;
     std::string path;
@@ -334,7 +285,7 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
     expectIndexesAgree();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TableSharing, ::testing::ValuesIn(kDrivers),
+INSTANTIATE_TEST_SUITE_P(Drivers, TableSharing, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
