@@ -11,7 +11,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Kontext.h"
