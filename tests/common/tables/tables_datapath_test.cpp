@@ -804,3 +804,23 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
     ASSERT_EQ(records.size(), int(before + 1));
     EXPECT_EQ(records.last().toObject()["AVNR"].toString(), "A-900");
 }
+
+TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    edk::TEMPPFAD = env.dir.path() + "/temp/";
+    QDir().mkpath(edk::TEMPPFAD);
+    const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(edk::TEMPPFAD) && first.endsWith(".CDX")) << first.toStdString();
+    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    ASSERT_TRUE(other && mine);
+    EXPECT_TRUE(mine->createIndex(first, "AVNR", {})) << mine->lastError().toStdString();
+    // An index file that exists (and others may have open) is not rebuilt while another open
+    // shares the table.
+    EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
+    EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
+    edk::TEMPPFAD.clear();
+}
