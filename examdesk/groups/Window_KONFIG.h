@@ -1,7 +1,7 @@
 // KONFIG_WND: the group configuration window. It edits the group definition (the weighting) of
 // one examination period, one part and one trade area: per group its title and weight, per
 // sub-area the UG text (sub-area number or task range), designation and weight, the talk-phase
-// weights of part 1 and the Fachgespräch weight of part 2. The definition lives in the period's
+// weights of Teil 1 and the Fachgespräch weight of Teil 2. The definition lives in the period's
 // weighting table ("<period>/<short period>_WICHTUNG.DBF"), one record per part and trade area.
 //
 // The window also creates a missing period folder and table (DIR_DAT), fills the default groups
