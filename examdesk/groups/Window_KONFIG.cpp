@@ -19,9 +19,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/STRING_LES.h"
-#include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -200,17 +197,11 @@ void printPicture(QWidget* window)
     p.end();
 }
 
-void openThroughShell(QWidget* owner, const QString& file)
-{
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
-        s->CALLEXPLORER(owner, file);
-}
-
 } // namespace
 
 KonfigDienste& konfigDienste()
 {
-    static KonfigDienste d{showStructure, {}, openThroughShell, printPicture};
+    static KonfigDienste d{showStructure, {}, {}, printPicture};
     return d;
 }
 
@@ -314,10 +305,6 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     ui_->CHK1->installEventFilter(this);
     ui_->CHK2->installEventFilter(this);
 
-    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
-    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
-
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &KONFIG_WND::PSHCANCEL);
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, &KONFIG_WND::PSHSAVE);
     connect(ui_->PSHHOLE, &QPushButton::clicked, this, &KONFIG_WND::PSHHOLE);
@@ -335,13 +322,27 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
         b->setAutoDefault(false);
     // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] {
-        if (konfigDienste().oeffnen)
-            konfigDienste().oeffnen(this, PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm"));
-    });
+    connect(help, &QShortcut::activated, this,
+            [this] { openFile(PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
+
+void KONFIG_WND::setShell(const KonfigShell& services)
+{
+    shell_ = services;
+    ui_->PSHCANCEL->setIcon(services.closeIcon);
+    ui_->PSHSAVE->setIcon(services.saveIcon);
+    ui_->PSHDRUCK->setIcon(services.printIcon);
+}
+
+void KONFIG_WND::openFile(const QString& file)
+{
+    if (konfigDienste().oeffnen)
+        konfigDienste().oeffnen(this, file);
+    else if (shell_.open)
+        shell_.open(this, file);
+}
 
 QLineEdit* KONFIG_WND::sle(int n) const
 {
@@ -1066,8 +1067,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
                     kCrLf +
                     QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im "
                                    "Betriebssystem zugelassen werden.")) &&
-            konfigDienste().oeffnen)
-            konfigDienste().oeffnen(this, file);
+            (konfigDienste().oeffnen || shell_.open))
+            openFile(file);
         return;
     }
     if (!ui::askYesNo(
@@ -1240,21 +1241,28 @@ void KONFIG_WND::PSHKONFIGLISTE()
         ui::information(
             this, QStringLiteral("Gruppenliste schreiben"),
             QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
-    if (QFileInfo::exists(listFile) && konfigDienste().oeffnen)
-        konfigDienste().oeffnen(this, listFile);
+    if (QFileInfo::exists(listFile))
+        openFile(listFile);
 }
 
 // ---- the menu command ---------------------------------------------------------------------------
 
-void KONFIG(QWidget* shell, const QString& rights, const QString& period)
+void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+            const KonfigShell& services)
 {
-    if (!shell::requireRight(shell, rights, 28797))
+    if (!services.requireRight || !services.requireRight(shell, rights, 28797))
         return;
     if (konfigLogin() && !konfigLogin()(shell))
         return;
     KONFIG_WND window(shell);
+    window.setShell(services);
     if (window.SETUP(period))
         ui::current().exec(window);
+}
+
+void KONFIG(QWidget* shell, const QString& rights, const QString& period)
+{
+    KONFIG(shell, rights, period, KonfigShell{});
 }
 
 } // namespace edk::groups

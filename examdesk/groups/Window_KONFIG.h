@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -66,6 +67,17 @@ struct KonfigDienste {
 };
 KonfigDienste& konfigDienste();
 
+// What the main window hands in when it opens the window: the right check of its menu and its
+// own services. This folder includes nothing of the shell, so that the shell may include it.
+struct KonfigShell {
+    // Checks the user's right for the command and tells a refusal itself; unset: refused.
+    std::function<bool(QWidget* owner, const QString& rights, int command)> requireRight;
+    // Hands a file to the desktop (CALLEXPLORER); used where konfigDienste().oeffnen is unset.
+    std::function<void(QWidget* owner, const QString& file)> open;
+    // Button images: close, save, print.
+    QIcon closeIcon, saveIcon, printIcon;
+};
+
 class KONFIG_WND : public QDialog
 {
     Q_OBJECT
@@ -76,6 +88,9 @@ class KONFIG_WND : public QDialog
     // Loads the definition of `period` (six characters; empty: the current period) for the
     // chosen part and _CBERUF. False when no definition could be loaded (the user was told).
     bool SETUP(const QString& period = QString());
+
+    // The main window's services (button images, opening files).
+    void setShell(const KonfigShell& services);
 
     // Buttons.
     void PSHCANCEL();
@@ -126,7 +141,10 @@ class KONFIG_WND : public QDialog
     void setText(int n, const QString& text);
     QString text(int n) const;
 
+    void openFile(const QString& file);
+
     std::unique_ptr<Ui::Konfig_wnd> ui_;
+    KonfigShell shell_;
     QString cBeruf_;
     bool lLoad_ = false;
     bool lChange_ = false;
@@ -135,6 +153,10 @@ class KONFIG_WND : public QDialog
 
 // The main menu's command: the right check with the rights of the run, the login, then the
 // window (SETUP with `period`, shown modally only when SETUP returns true).
+void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+            const KonfigShell& services);
+// The same without the main window's services: the right cannot be checked, so the command is
+// refused.
 void KONFIG(QWidget* shell, const QString& rights, const QString& period = QString());
 // The login asked for before the command; true lets the command go on. Not installed: no login.
 std::function<bool(QWidget* owner)>& konfigLogin();
