@@ -57,58 +57,6 @@ QString teilText(bool part2)
     return part2 ? QStringLiteral("2") : QStringLiteral("1");
 }
 
-// A decimal text as an exact count of units of 10^-scale.
-struct Dezimal {
-    long long units = 0;
-    int scale = 0;
-};
-
-Dezimal dezimal(const QString& text)
-{
-    const Number n = parseNumber(text);
-    const int d = std::clamp(n.decimals < 0 ? 0 : n.decimals, 0, 6);
-    return {std::llround(n.value * std::pow(10.0, d)), d};
-}
-
-long long scaled(const Dezimal& x, int scale)
-{
-    long long u = x.units;
-    for (int i = x.scale; i < scale; ++i)
-        u *= 10;
-    return u;
-}
-
-// Sum of decimal texts, exact, with the scale of the most precise one.
-Dezimal summe(const QStringList& texts)
-{
-    std::vector<Dezimal> v;
-    int scale = 0;
-    for (const QString& t : texts) {
-        v.push_back(dezimal(t));
-        scale = std::max(scale, v.back().scale);
-    }
-    Dezimal s{0, scale};
-    for (const Dezimal& x : v)
-        s.units += scaled(x, scale);
-    return s;
-}
-
-double wert(const Dezimal& d)
-{
-    return double(d.units) / std::pow(10.0, d.scale);
-}
-
-// The run-wide number text of an exact decimal: only the decimals it needs.
-QString dezimalText(const Dezimal& d)
-{
-    return formatPlain(roundCommercial(wert(d), d.scale));
-}
-
-bool gleich100(const Dezimal& d)
-{
-    return d.units == scaled({100, 0}, d.scale);
-}
-
 // Name of the field whose text a control holds, without the "SLE" prefix; 0 for another name.
 int fieldNumber(const QString& name)
 {
@@ -209,65 +157,6 @@ std::function<bool(QWidget*)>& konfigLogin()
 {
     static std::function<bool(QWidget*)> login;
     return login;
-}
-
-UgBereich UGSTRINGKONVERT(const QString& textIn)
-{
-    QString t = textIn.trimmed();
-    const int dot = t.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        t = t.mid(dot + 1);
-    QString clean;
-    for (const QChar c : t)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'))
-            clean += c;
-    UgBereich r;
-    r.text = clean;
-    const int dash = clean.lastIndexOf(QLatin1Char('-'));
-    if (dash < 0)
-        return r;
-    auto leading = [](const QString& s) {
-        int v = 0;
-        for (const QChar c : s) {
-            if (!c.isDigit())
-                break;
-            v = v * 10 + c.digitValue();
-            if (v > 100000)
-                break;
-        }
-        return v;
-    };
-    r.from = leading(clean.left(dash));
-    r.to = leading(clean.mid(dash + 1));
-    r.count = r.to - r.from + 1;
-    return r;
-}
-
-QStringList aufgabenWichtungen(int n)
-{
-    QStringList out;
-    if (n < 1)
-        return out;
-    if (100 % n == 0) {
-        for (int i = 0; i < n; ++i)
-            out << QString::number(100 / n);
-        return out;
-    }
-    // Hundredths: every task the rounded share, the last one what is left of 100.
-    const long long share = std::llround(10000.0 / n);
-    auto text = [](long long hundredths) { return formatFixed(double(hundredths) / 100.0, 2); };
-    for (int i = 1; i < n; ++i)
-        out << text(share);
-    out << text(10000 - share * (n - 1));
-    return out;
-}
-
-bool summeGleich100(const QStringList& texts, QString* sumText)
-{
-    const Dezimal s = summe(texts);
-    if (sumText)
-        *sumText = dezimalText(s);
-    return gleich100(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -665,21 +554,16 @@ void KONFIG_WND::PSHSAVE()
             return;
         }
     } else {
-        // Two-character weights are shares of the part weight and are scaled up to 100; any
-        // other weight already is a share of 100.
-        const Dezimal partWeight = dezimal(text(100));
-        if (partWeight.units == 0) {
+        QStringList weights;
+        for (int g = 1; g <= 4; ++g)
+            weights << text(77 + 2 * g);
+        double sum = 0;
+        if (!teil2Summe(weights, text(100), sum)) {
             ui::information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
                             QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf +
                                 QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
         }
-        QStringList shares, whole;
-        for (int g = 1; g <= 4; ++g) {
-            const QString w = text(77 + 2 * g);
-            (w.trimmed().size() == 2 ? shares : whole) << w;
-        }
-        const double sum = wert(summe(whole)) + wert(summe(shares)) * 100.0 / wert(partWeight);
         if (roundCommercial(sum, 2) != 100.0)
             ui::information(this, totalCaption,
                             totalText + formatPlain(sum) + QStringLiteral(" %"));
@@ -1209,8 +1093,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
                         mf->close();
                         for (const QString& w : weights)
                             out += QLatin1Char(';') + w;
-                        const Dezimal sum = summe(weights);
-                        const double v = wert(sum);
+                        const double v = summeWert(weights);
                         const QString sumText =
                             v == std::floor(v) ? formatFixed(v, 0) : formatFixed(v, 2);
                         out += QStringLiteral(";[") + sumText + QLatin1Char(']') +

@@ -17,6 +17,8 @@
 //   Fachgespräch SLE90; part weight SLE100 (always disabled).
 #pragma once
 
+#include "common/grading/Wichtung.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -33,24 +35,13 @@ class Konfig_wnd;
 namespace edk::groups
 {
 
-// The task range of a UG text: only the part after the last "." counts, and of it only the
-// characters "1234567890-". count = to - from + 1 (0 without a "-"; may be 0 or negative).
-struct UgBereich {
-    QString text;
-    int count = 0;
-    int from = 0;
-    int to = 0;
-};
-UgBereich UGSTRINGKONVERT(const QString& text);
-
-// The weights of n tasks as texts: 100 / n, whole quotients without decimals, others with two
-// decimals and a decimal comma; the last task takes the remainder so that they add up to
-// exactly 100 (n = 3: 33,33 33,33 33,34).
-QStringList aufgabenWichtungen(int n);
-
-// Sum of decimal texts computed exactly (no binary rounding); `sumText` receives it in the
-// run-wide format (decimal comma, only the decimals it needs).
-bool summeGleich100(const QStringList& texts, QString* sumText = nullptr);
+// The weight arithmetic lives in common/grading; its names stay reachable here.
+using edk::aufgabenWichtungen;
+using edk::summeGleich100;
+using edk::UgBereich;
+using edk::teil2Summe;
+using edk::UGSTRINGKONVERT;
+using edk::summeWert;
 
 // Services of other windows the configuration window opens. Each may be replaced (by the
 // start-up or a test); the defaults are stated per member.
