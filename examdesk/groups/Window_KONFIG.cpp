@@ -16,6 +16,7 @@
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/STRING_LES.h"
@@ -47,7 +48,6 @@ namespace edk::groups
 namespace
 {
 
-const QString kVo = QStringLiteral("VO2021");
 // Backgrounds of the window's own: editable fields and the value texts.
 const QColor kFeldFarbe(255, 255, 232);
 const QColor kWertFarbe(226, 236, 250);
@@ -78,16 +78,6 @@ QString berufOrdner(const QString& code)
 {
     const int i = static_cast<int>(toDouble(code));
     return i >= 1 && i <= tables::BERUFSORDNER.size() ? tables::BERUFSORDNER.at(i - 1) : QString();
-}
-
-// File name of an empty task-table master: cleaned as every name made from data.
-QString masterName(QWidget* owner, const QString& period, const QString& code, const QString& part,
-                   const QString& title, const QString& designation)
-{
-    return DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part +
-                                     QLatin1Char('_') + title + QLatin1Char('_') + designation +
-                                     QStringLiteral("_LEER")) +
-           QStringLiteral(".TAB");
 }
 
 // Whether the table has the layout of the weighting-table definition. Read without claiming
@@ -612,86 +602,48 @@ void KONFIG_WND::PSHSAVE()
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
-        const tables::Structure structure = db->structure();
-        auto put = [&](const QString& field, const QString& value) {
-            for (const tables::StructField& f : structure)
-                if (f.name == field)
-                    return db->putStr(field, fitField(value, f.type, f.length));
-            return false;
-        };
-        bool ok = true;
-        if (db->recordCount() == 0) {
-            for (int i = 0; i < tables::BERUFSLISTE.size() && ok; ++i) {
-                for (const char* teil : {"1", "2"}) {
-                    if (!tables::ADD_REC(this, db.get())) {
-                        ok = false;
-                        break;
-                    }
-                    if (!tables::LOCK(this, db.get(), QStringLiteral("R"))) {
-                        ok = false;
-                        break;
-                    }
-                    put(QStringLiteral("TEIL"), QLatin1String(teil));
-                    put(QStringLiteral("KZ"), QString::number(i + 1));
-                    put(QStringLiteral("BERUF"), tables::BERUFSLISTE.at(i));
-                    db->putDate(QStringLiteral("DATUM"), heute());
-                    put(QStringLiteral("WIG"), QLatin1String(teil) == QLatin1String("1")
-                                                   ? QStringLiteral("30")
-                                                   : QStringLiteral("70"));
-                    put(QStringLiteral("VO"), kVo);
-                    db->unlockAll();
-                }
+        tables::seedWeightingTable(this, *db);
+        // The values of the controls, by field of the record.
+        std::vector<std::pair<QString, QString>> values;
+        for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
+            values.emplace_back(QStringLiteral("GT%1").arg(g), text(76 + 2 * g).left(15));
+            values.emplace_back(QStringLiteral("GW%1").arg(g), text(77 + 2 * g).left(15));
+            for (int k = 1; k <= 5; ++k) {
+                const int n = 15 * (g - 1) + 3 * k - 2;
+                values.emplace_back(QStringLiteral("U%1%2").arg(g).arg(k), text(n));
+                values.emplace_back(QStringLiteral("B%1%2").arg(g).arg(k), text(n + 1));
+                values.emplace_back(QStringLiteral("G%1%2").arg(g).arg(k), text(n + 2));
             }
         }
-        // The record of this part, trade area and regulation; another regulation's record of
-        // the same part and trade area is never overwritten.
+        if (part2) {
+            values.emplace_back(QStringLiteral("FG2"), text(90));
+        } else {
+            values.emplace_back(QStringLiteral("SG1"), text(76));
+            values.emplace_back(QStringLiteral("SG2"), text(77));
+        }
+        values.emplace_back(QStringLiteral("WIG"), text(100));
         const QString teil = teilText(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
-        uint32_t found = 0;
-        for (uint32_t r = 1; r <= db->recordCount() && !found; ++r) {
-            if (!db->goTo(r) || db->deleted())
-                continue;
-            if (db->str(QStringLiteral("TEIL")) == teil &&
-                db->str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == code &&
-                db->str(QStringLiteral("VO")).trimmed() == kVo)
-                found = r;
-        }
-        if (found && db->goTo(found) && tables::LOCK(this, db.get(), QStringLiteral("R"))) {
-            bool written = true;
-            for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
-                written &= put(QStringLiteral("GT%1").arg(g), text(76 + 2 * g).left(15));
-                written &= put(QStringLiteral("GW%1").arg(g), text(77 + 2 * g).left(15));
-                for (int k = 1; k <= 5; ++k) {
-                    const int n = 15 * (g - 1) + 3 * k - 2;
-                    written &= put(QStringLiteral("U%1%2").arg(g).arg(k), text(n));
-                    written &= put(QStringLiteral("B%1%2").arg(g).arg(k), text(n + 1));
-                    written &= put(QStringLiteral("G%1%2").arg(g).arg(k), text(n + 2));
-                }
-            }
-            if (part2) {
-                written &= put(QStringLiteral("FG2"), text(90));
-            } else {
-                written &= put(QStringLiteral("SG1"), text(76));
-                written &= put(QStringLiteral("SG2"), text(77));
-            }
-            written &= put(QStringLiteral("WIG"), text(100));
-            written &= db->putDate(QStringLiteral("DATUM"), heute());
-            written &= put(QStringLiteral("VO"), kVo);
-            written &= db->flush();
-            db->unlockAll();
-            if (written)
-                ui::information(
-                    this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
-            else
-                ui::error(this, QStringLiteral("Hinweis"),
-                          QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
-                                         "-WICHTUNG- gespeichert werden !") +
-                              kCrLf + db->lastError());
-        } else if (!found) {
+        QString why;
+        switch (tables::saveWeighting(this, *db, teil, code, values, &why)) {
+        case tables::WeightingSave::Written:
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
+            break;
+        case tables::WeightingSave::Incomplete:
+            ui::error(this, QStringLiteral("Hinweis"),
+                      QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
+                                     "-WICHTUNG- gespeichert werden !") +
+                          kCrLf + why);
+            break;
+        case tables::WeightingSave::Missing:
             ui::information(this, QStringLiteral("Hinweis"),
                             QStringLiteral("Fehlender Gruppensatz Teil ") + teil +
                                 QStringLiteral(" in der Datei -WICHTUNG- !"));
+            break;
+        case tables::WeightingSave::NotLocked:
+            break;
         }
         db->close();
     }
@@ -940,7 +892,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString title = text(76 + 2 * g);
     const QString folder = tables::dataPath() + period + QStringLiteral("/Tabellen/") +
                            berufOrdner(cBeruf_) + QLatin1Char('/');
-    const QString file = folder + masterName(this, period, cBeruf_, part, title, designation);
+    const QString file =
+        folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
 
     if (QFileInfo::exists(file)) {
         if (ui::askYesNo(
@@ -964,26 +917,9 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
         return;
     ui::current().processEvents();
 
-    const QDateTime now = jetzt();
-    QString content =
-        QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
-    content += QStringLiteral("T;GP") + part + QLatin1Char(';') + berufName(cBeruf_) +
-               QLatin1Char(';') +
-               (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
-                                                       : QStringLiteral("SOMMER ")) +
-               period.left(4) + kCrLf;
-    content += QStringLiteral("T;") + title + QStringLiteral(" Zeile: ") + designation + kCrLf;
-    content += QStringLiteral("T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe") + kCrLf;
-    const QStringList weights = aufgabenWichtungen(ug.count);
-    for (int i = 1; i <= ug.count; ++i) {
-        const QString number = ug.count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
-                                            : QString::number(i);
-        const QString label =
-            QStringLiteral("Aufgabe ") +
-            (ug.from > 1 ? QString::number(ug.from) + QLatin1Char('.') : QString()) + number;
-        content +=
-            QStringLiteral("W;;;;;") + weights.at(i - 1) + QStringLiteral(";;;;;") + label + kCrLf;
-    }
+    const QString content =
+        tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
+                               ug.from, aufgabenWichtungen(ug.count));
     if (WRITE_STREAM(this, content, file, true, true))
         ui::information(
             this, QStringLiteral("Tabelle schreiben"),
@@ -1073,7 +1009,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
                 out +=
                     QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
                 const QString master =
-                    masterName(this, period, kz, teil, gt.trimmed(), b.trimmed());
+                    tables::masterFileName(this, period, kz, teil, gt.trimmed(), b.trimmed());
                 const QString masterPath = taskFolder + berufOrdner(kz) + QLatin1Char('/') + master;
                 if (!berufOrdner(kz).isEmpty() && QFileInfo::exists(masterPath)) {
                     out += QLatin1Char(';') + berufOrdner(kz) + QLatin1Char('\\') + master;
