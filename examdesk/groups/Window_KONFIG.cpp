@@ -666,14 +666,16 @@ void KONFIG_WND::PSHSTANDARD()
                 kCrLf +
                 QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
                                "ändern möchten."));
+        // Each row is filled while its append holds the lock: no blank row is ever visible.
         for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            if (!db->appendBlank())
-                continue;
-            db->putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil));
-            db->putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge));
-            db->putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez));
-            db->putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-            db->unlockAll();
+            const bool added = tables::ADD_REC(this, db.get(), [&row](tables::Db& r) {
+                return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
+                       r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
+                       r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
+                       r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
+            });
+            if (!added)
+                break;
         }
     }
     const bool part2 = ui_->CHK2->isChecked();
