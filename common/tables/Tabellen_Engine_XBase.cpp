@@ -1,18 +1,13 @@
 // The table functions' engine over platform/xbase.
 #include "common/tables/Tabellen_Engine.h"
 
-#if __has_include("platform/xbase/table.h")
 #include "platform/xbase/table.h"
-#define EDK_TABLES_HAVE_XBASE 1
-#endif
 
 namespace tables
 {
 
 namespace
 {
-
-#ifdef EDK_TABLES_HAVE_XBASE
 
 std::string s(const QString& q)
 {
@@ -229,19 +224,6 @@ class XEngine final : public Engine
     }
     xbase::Error err_;
 };
-
-#else
-// Until the table engine is part of the build every operation fails with a clear reason.
-class XEngine final : public Engine
-{
-  public:
-    std::unique_ptr<Db> open(const QString&, Share, bool) override { return nullptr; }
-    bool create(const QString&, const Structure&, bool) override { return false; }
-    long long appendFrom(Db&, const QString&) override { return -1; }
-    bool sortTo(const QString&, const QString&, const QStringList&) override { return false; }
-    QString lastError() const override { return QStringLiteral("Keine Tabellen-Engine vorhanden"); }
-};
-#endif
 
 } // namespace
 

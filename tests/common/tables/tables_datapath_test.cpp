@@ -758,28 +758,36 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
 
 TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 {
-    ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
-    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
-    // At the first rename of the swap another process tries to open the table.
-    int childResult = -1;
-    reorgRename() = [&](const QString& a, const QString& b) {
-        if (childResult < 0) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
-                const QString why = engine().lastError();
-                _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0 : 1);
+    for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+        SCOPED_TRACE(driver);
+        edk::STANDARDTREIBER = driver;
+        QDir(dp).removeRecursively();
+        QDir().mkpath(dp);
+        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+        const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
+        // At the first rename of the swap another process tries to open the table.
+        int childResult = -1;
+        reorgRename() = [&](const QString& a, const QString& b) {
+            if (childResult < 0) {
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    std::unique_ptr<Db> other =
+                        engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+                    const QString why = engine().lastError();
+                    _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0 : 1);
+                }
+                int status = 0;
+                waitpid(pid, &status, 0);
+                childResult = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
             }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            childResult = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
-        }
-        return QFile::rename(a, b);
-    };
-    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
-    EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
-    EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
+            return QFile::rename(a, b);
+        };
+        ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
+        EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
+        EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
+        EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG" + memoExtension() + ".BAK"));
+    }
 }
 
 TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
