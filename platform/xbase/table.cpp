@@ -2264,8 +2264,10 @@ bool Table::packInto(const std::string& tag, Error& err) {
     packed.memo_.close();
     window_.clear();
     dirty_ = pendingInsert_ = headerDirty_ = false;
+    const bool hide = hideDeleted_;
     if (!loadStructure(err))
         return false;
+    hideDeleted_ = hide;
     bool ok = true;
     for (const auto& b : rebuilds)
         if (!openIndexLocked(b.path, err))
