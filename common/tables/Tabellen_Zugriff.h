@@ -3,8 +3,9 @@
 // appending under a file lock, and closing every slot at the end of the run.
 //
 // Order of use. Changing records: OPENDB -> attach indexes, position -> LOCK "R" (one record) or
-// "F" (many) -> write -> unlockAll -> close. A new record: OPENDB -> ADD_REC -> LOCK "R" -> write
-// -> unlockAll -> close. Nothing keeps a table open between two operations.
+// "F" (many) -> write -> unlockAll -> close. A new record: OPENDB -> ADD_REC with a fill step
+// (the record is written before the lock goes, or taken back) -> close. Nothing keeps a table
+// open between two operations.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
