@@ -23,15 +23,9 @@ namespace {
 std::atomic<bool> g_hideDeleted{false};
 std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
 std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
-std::atomic<int> g_lockTimeout{0};
-
-constexpr int kIndexLockWaitMs = 30000;
 constexpr int kAppendLockWaitMs = 2000;
 
-int indexLockWait() {
-    const int t = g_lockTimeout.load();
-    return t > 0 ? t : kIndexLockWaitMs;
-}
+int indexLockWait() { return updateLockWaitMs(); }
 int appendLockWait() { return std::min(indexLockWait(), kAppendLockWaitMs); }
 
 // Gives up a byte-range lock when the scope ends (when `active`).
@@ -222,7 +216,7 @@ void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
 LockScheme Table::defaultLockScheme() { return g_scheme; }
 void Table::setDefaultCodePage(CodePage cp) { g_codePage = cp; }
 CodePage Table::defaultCodePage() { return g_codePage; }
-void Table::setLockTimeout(int ms) { g_lockTimeout = ms > 0 ? ms : 0; }
+void Table::setLockTimeout(int ms) { setUpdateLockWaitMs(ms); }
 int Table::lockTimeout() { return indexLockWait(); }
 
 bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
@@ -866,6 +860,10 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
         uint32_t block = 0;
         if (!memoPointer(p, f.length, block))
             block = 0; // a damaged pointer is not followed: the text goes to new blocks
+        // Shared: the text always goes to new blocks, so that the record on file keeps its old
+        // text until the changed record is written (and keeps it when that write fails).
+        if (mode_ == ShareMode::Shared)
+            block = 0;
         if (!memo_.write(block, sys::fromUtf8(utf8, cp_), err))
             return false;
         if (f.length == 4) {

@@ -66,7 +66,7 @@ public:
     // Code page of tables whose header carries no code-page mark (byte 29 = 0); default 1252.
     static void setDefaultCodePage(CodePage cp);
     static CodePage defaultCodePage();
-    // How long a writer waits for the update lock of the index files (default 30000 ms) and for
+    // How long a writer waits for the update lock of the index and memo files (default 30000 ms) and for
     // the append lock (default 2000 ms, never more than the index wait). A value <= 0 restores
     // the defaults. Tests make it short.
     static void setLockTimeout(int ms);

@@ -201,6 +201,7 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     ASSERT_TRUE(t.lockRecord(err)) << err.message;
     ASSERT_TRUE(t.putString("NAME", "Neu, Name", err));
     ASSERT_TRUE(t.putString("ORT", "Neustadt", err));
+    ASSERT_TRUE(t.putString("NOTIZ", "kurz", err)); // fits into the old memo's blocks
     EXPECT_FALSE(t.unlockAll(&err));
     EXPECT_EQ(err.code, ErrorCode::LockFailed);
     EXPECT_TRUE(t.isRecordLocked(1)) << "the pending change keeps its lock";
@@ -222,6 +223,9 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
         ASSERT_TRUE(check.open(path, ShareMode::Shared, true, err));
         ASSERT_TRUE(check.go(1, &err));
         EXPECT_EQ(check.getTrimmed("NAME"), sampleRows()[0].name);
+        std::string memo;
+        ASSERT_TRUE(check.getMemo(check.fieldIndex("NOTIZ"), memo, err));
+        EXPECT_EQ(memo, sampleRows()[0].notiz) << "the old record keeps its old memo text";
     }
     EXPECT_TRUE(t.unlockAll(&err)) << err.message;
     t.close();
@@ -230,6 +234,9 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     ASSERT_TRUE(after.open(path, ShareMode::Shared, true, err));
     ASSERT_TRUE(after.go(1, &err));
     EXPECT_EQ(after.getTrimmed("NAME"), "Neu, Name");
+    std::string memo;
+    ASSERT_TRUE(after.getMemo(after.fieldIndex("NOTIZ"), memo, err));
+    EXPECT_EQ(memo, "kurz");
 }
 
 TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOutside) {
