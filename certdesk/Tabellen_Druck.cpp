@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Struktur.h"

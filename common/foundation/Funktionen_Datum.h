@@ -2,7 +2,7 @@
 //
 // A period is the year with four digits followed by "SO" (summer: March to September) or "WI"
 // (winter: October to December of its year and January/February of the next). Its folder in the
-// data path bears its name. The part-2 period follows three half-years after the part-1 period.
+// data path bears its name. The Teil-2 period follows three half-years after the Teil-1 period.
 // Periods that end up in paths are accepted only in exactly this form (istZeitraum).
 //
 // "Today" comes from jetzt(), which tests may pin with ScopedJetzt.
@@ -31,7 +31,7 @@ class ScopedJetzt
 // True for a six-character period: four digits followed by "SO" or "WI".
 bool istZeitraum(const QString& text);
 
-// Twelve characters: the period of `day` followed by its part-2 period.
+// Twelve characters: the period of `day` followed by its Teil-2 period.
 QString ZEITRAUM(const QDate& day);
 QString ZEITRAUM(); // for today
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QUuid>
 #include <QWidget>
 #include <optional>
 
@@ -543,16 +544,19 @@ bool writableFolder(const QString& folder)
 {
     if (folder.isEmpty())
         return false;
-    const QString test = folder + QStringLiteral("TEST.TXT");
+    // A probe file of a unique name, created new: two programs probing at once, or a file of
+    // another user under a fixed name, cannot spoil the answer.
+    const QString test = folder + QStringLiteral("TEST_") +
+                         QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper() +
+                         QStringLiteral(".TXT");
     {
         QFile f(test);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
     }
-    if (!QFile::exists(test))
-        return false;
+    const bool there = QFile::exists(test);
     QFile::remove(test);
-    return true;
+    return there;
 }
 
 QString TEMPPATHREG(QWidget* owner)

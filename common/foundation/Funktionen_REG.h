@@ -99,10 +99,10 @@ struct Settings {
     int SG1 = 55; // font heights of printed lists
     int SG2 = 35;
     int SG3 = 28;
-    QString ZeitGP1;        // earliest part-1 period shown
-    QString ZeitGP2;        // earliest part-2 period shown
-    double WichtungT1 = 30; // weight of part 1 in the final result
-    double WichtungT2 = 70; // weight of part 2
+    QString ZeitGP1;        // earliest Teil-1 period shown
+    QString ZeitGP2;        // earliest Teil-2 period shown
+    double WichtungT1 = 30; // weight of Teil 1 in the final result
+    double WichtungT2 = 70; // weight of Teil 2
     QString PruefOrt;       // place of the examination
     QString TextProg;       // program for text files
     // Group C (start, "Update")

@@ -19,7 +19,7 @@ bool validRepeatDigit(QChar c)
     return c == QLatin1Char('1') || c == QLatin1Char('2') || c == QLatin1Char('3');
 }
 
-// Start of the weighted-sums slot of tab page k in GGW (part 1) or GGW_G (part 2).
+// Start of the weighted-sums slot of tab page k in GGW (Teil 1) or GGW_G (Teil 2).
 int slotStart(int k, bool teil2)
 {
     if (teil2)

@@ -2,7 +2,7 @@
 //
 // When the points of a tab page are saved for the first time, the capture window stores the
 // page's requirement count (its number of weighted sub-areas) as one digit in ANFORD (positions
-// 1-5 part 1, 6-9 part 2). Points captured under one group definition and graded under another
+// 1-5 Teil 1, 6-9 Teil 2). Points captured under one group definition and graded under another
 // give wrong results, so this check compares every stored count with the count of the period's
 // current definition. Blank positions are filled silently; invalid repeat codes are cleared.
 //

@@ -10,7 +10,7 @@ namespace edk {
 struct GradingSettings {
     // DisplayNull: zero values are shown as "0" (on) or as the empty text (off).
     bool displayNull = false;
-    // WichtungT1 / WichtungT2: weights of part 1 and part 2 in the final result, in percent.
+    // WichtungT1 / WichtungT2: weights of Teil 1 and Teil 2 in the final result, in percent.
     double wichtungT1 = 30;
     double wichtungT2 = 70;
     // Beruf: the installation's current trade-area code, "1".."8".

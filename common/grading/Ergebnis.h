@@ -1,4 +1,4 @@
-// The pass/fail decision of the whole journeyman examination (parts 1 and 2 together).
+// The pass/fail decision of the whole journeyman examination (Teil 1 and Teil 2 together).
 //
 // The rules exist once, in entscheide(): the capture windows (through ERGEBNIS), the stored pass
 // flag (ERGEBNISOKIMPORT) and the pass marks of the result matrix all use it, so that the same
@@ -9,9 +9,9 @@
 //   3  at most one of the areas 2 to 4 graded 5 or 6
 //   4  no area 2 to 4 graded 6
 //   5  the points of the areas at least 50 % of their maximum (WiSo left out when exempt)
-//   6  part-2 credit plus part-1 credit, rounded to three decimals, at least 50 of 100
-// Part 2 is passed when rules 1 to 5 hold, the examination when all six hold. There is no
-// separate minimum for part 1: it counts through the total of rule 6.
+//   6  Teil-2 credit plus Teil-1 credit, rounded to three decimals, at least 50 of 100
+// Teil 2 is passed when rules 1 to 5 hold, the examination when all six hold. There is no
+// separate minimum for Teil 1: it counts through the total of rule 6.
 #pragma once
 
 #include "common/grading/Tabellenzugang.h"
@@ -23,9 +23,9 @@ class QWidget;
 
 namespace edk {
 
-// ERGEBNISWERTE, 1-based: 1-4 grades of the part-2 areas (Kundenauftrag, Systementwurf,
+// ERGEBNISWERTE, 1-based: 1-4 grades of the Teil-2 areas (Kundenauftrag, Systementwurf,
 // Funktions- und Systemanalyse, WiSo; 0 when none), 5-8 their points on the scale of three times
-// the area weight, 9 the part-2 credit (T2), 10 the part-1 credit (T1), 11 the maximum of 5-8.
+// the area weight, 9 the Teil-2 credit (T2), 10 the Teil-1 credit (T1), 11 the maximum of 5-8.
 struct Ergebniswerte {
     std::array<double, 11> v{};
     double operator()(int i) const { return v[static_cast<size_t>(i - 1)]; }

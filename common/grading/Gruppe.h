@@ -1,7 +1,7 @@
 // The group definition of an examination period and the check of a period's weighting table.
 //
 // Each period folder holds a weighting table (period "/" short period "_WICHTUNG.DBF") with two
-// records per trade area, one for part 1 and one for part 2 (fields TEIL, KZ, VO). A record says
+// records per trade area, one for Teil 1 and one for Teil 2 (fields TEIL, KZ, VO). A record says
 // how the part is divided into groups (the tab pages of the capture windows) and sub-areas, with
 // their designations and weights, and how much the talk phases and the Fachgespräch weigh.
 //

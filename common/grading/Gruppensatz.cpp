@@ -40,7 +40,7 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
     GespeicherteWichtungen w;
     for (int n = 1; n <= 5; ++n) {
         if (teil2 && n == 5)
-            continue; // part 2 has four areas; row 5 stays 0
+            continue; // Teil 2 has four areas; row 5 stays 0
         const QString field = QStringLiteral("G%1%2").arg(n).arg(teil2 ? "_G" : "");
         const QString rec = candidate.text(field);
         for (int c = 1; c <= 5; ++c)

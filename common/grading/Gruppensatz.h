@@ -5,9 +5,9 @@
 // Packed group record, 1-based positions:
 //   1-63  21 point entries of three characters (entry i at 3i-2..3i), right-aligned or blank;
 //         entries 1-15 the five sub-area rows (examiners 1, 2, 3), 16-21 the two extra rows
-//   64    "T" when the first extra row was held; 65 likewise for the second (part 1 only)
+//   64    "T" when the first extra row was held; 65 likewise for the second (Teil 1 only)
 //   67-70 group weight (one decimal); 72-79 result points; 81-88 maximum (four decimals each)
-//   90    grade; 92-99 part 2 only: the area weight as the capture page shows it
+//   90    grade; 92-99 Teil 2 only: the area weight as the capture page shows it
 // A WiSo record that begins with "F" marks a candidate exempt from WiSo.
 #pragma once
 
@@ -34,9 +34,9 @@ Gruppenpunkte LIESDATEN(const QString& record, bool leer = false);
 
 // GESPEICHERTEWICHTUNGEN: stored results of one candidate record, 6 rows x 5 columns, 1-based.
 // Rows 1-5 group n: 1 points, 2 maximum, 3 grade (0 when blank), 4 group weight, 5 area weight
-// (part 2). Row 6: sums of columns 1 and 2 over the summed rows (1-5 in part 1, 2-5 in part 2),
-// column 3 the sum of the weights (column 4 in part 1, column 5 in part 2), column 4 the stored
-// part-1 credit PP (divided by 0.9 in part 2 for a candidate exempt from WiSo), column 5 PP_G.
+// (Teil 2). Row 6: sums of columns 1 and 2 over the summed rows (1-5 in Teil 1, 2-5 in Teil 2),
+// column 3 the sum of the weights (column 4 in Teil 1, column 5 in Teil 2), column 4 the stored
+// Teil-1 credit PP (divided by 0.9 in Teil 2 for a candidate exempt from WiSo), column 5 PP_G.
 struct GespeicherteWichtungen {
     std::array<std::array<double, 5>, 6> m{};
     double operator()(int row, int col) const { return m[row - 1][col - 1]; }
@@ -51,7 +51,7 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
 GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(Tabelle& candidates, int recno, bool teil2);
 
 // Compares the current area weights (in area order, up to six) with the weights stored in the
-// part-2 record; one line per difference: the current and the stored weight, each right-aligned
+// Teil-2 record; one line per difference: the current and the stored weight, each right-aligned
 // in decimals + 4 characters with `decimals` places, joined by " <> ", ended by CR LF. The empty
 // text means that all agree.
 QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate,

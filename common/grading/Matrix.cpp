@@ -214,7 +214,7 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferan
             m.set(S, 10, 0);
         }
 
-        // An area kept from the previous attempt of part 2 takes its stored points.
+        // An area kept from the previous attempt of Teil 2 takes its stored points.
         if (teil2 && partTwoRepeated && takenOver(g)) {
             const double stored = toDouble(slice(record, 72, 8));
             if (stored > 0) {
@@ -314,7 +314,7 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferan
     m.set(10, 6, m.v(10, 16) * 3);
     m.set(10, 5, m.v(10, 12) * m.v(10, 6) / 100);
 
-    // The row of examination part 2.
+    // The row of examination Teil 2.
     m.text(11, 1, QStringLiteral("Teil 2 "));
     m.set(11, 16, T2);
     m.dec5(11, 5, m.v(10, 12) * m.v(10, 2) + m.v(9, 12) * m.v(9, 2));
@@ -326,7 +326,7 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferan
     m.dec5(11, 3, m.v(11, 4) / (wiso ? 0.9 : 1));
     m.grade(11);
 
-    // The row of examination part 1.
+    // The row of examination Teil 1.
     m.text(12, 1, QStringLiteral("Teil 1"));
     m.set(12, 16, T1);
     m.dec5(12, 2, T1 / 100);

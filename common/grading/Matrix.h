@@ -3,15 +3,15 @@
 // printed or exported result of a candidate (result lists, CSV and ODAV exports, minutes and
 // certificates) is taken from it.
 //
-// Part 1: 11 rows (two per group: sub-areas, then talk phases with the group's result; row 11
-// the part total). Part 2: 13 rows (areas 1 to 4 with their written and oral rows, then Block 2,
-// Kundenauftrag, part 2, part 1 and the final result). 16 columns:
+// Teil 1: 11 rows (two per group: sub-areas, then talk phases with the group's result; row 11
+// the part total). Teil 2: 13 rows (areas 1 to 4 with their written and oral rows, then Block 2,
+// Kundenauftrag, Teil 2, Teil 1 and the final result). 16 columns:
 //   1 Anforderung  2-4 Prüfer1-3  5 Summe  6 Faktor1  7 err.Punkte F1  8 Höchstp.F1
 //   9 Faktor2  10 Punkte F2  11 Höchstp.F2  12 %Punkte  13 Note  14 Notentext  15 NW  16 Wicht
 // The working precision is 5 decimals (shares of the final result 8); every numeric cell is
 // returned as its NULLTRIM text, an empty text as " ".
 //
-// The pass marks (column 15) and the "nicht bestanden" texts of part 2 come from the one
+// The pass marks (column 15) and the "nicht bestanden" texts of Teil 2 come from the one
 // pass/fail decision (Ergebnis.h), fed with the matrix's own figures.
 #pragma once
 
@@ -31,7 +31,7 @@ using Matrixzeile = std::array<QString, 16>;
 struct Ergebnismatrix {
     // Empty when a group definition was missing: no matrix can be built then.
     std::vector<Matrixzeile> zeilen;
-    // Part 2: the decision the pass marks were taken from.
+    // Teil 2: the decision the pass marks were taken from.
     Entscheidung entscheidung;
 
     bool empty() const { return zeilen.empty(); }

@@ -14,8 +14,8 @@
 //   35-38 unweighted sub-areas plus extra rows 39     21+29 (held) or 26
 //   40-43 35-37 / V and their sum              44     round(39/V), the page's percentage
 //   45-48 per examiner / total final values    49     round(48/3)
-//   50    weights of the held extra rows       51-54  part 2: written sums and sum of P
-//   55-58 part 1: 22+30 .. 25+33               59-63  part 1: round(45..49 * W / 100)
+//   50    weights of the held extra rows       51-54  Teil 2: written sums and sum of P
+//   55-58 Teil 1: 22+30 .. 25+33               59-63  Teil 1: round(45..49 * W / 100)
 
 namespace edk {
 

@@ -1,5 +1,5 @@
-// The weighted results of one tab page of the capture windows (one examination group of part 1
-// or one examination area of part 2) and the summary of a whole part.
+// The weighted results of one tab page of the capture windows (one examination group of Teil 1
+// or one examination area of Teil 2) and the summary of a whole part.
 //
 // RECHNEARRAY turns the unpacked points of a page and its group parameters into the 63 numbers
 // SEITENERGEBNIS: sums per row and per examiner, weighted sums, averages, the page's percentage
@@ -28,8 +28,8 @@ struct Seitenergebnis {
 Seitenergebnis RECHNEARRAY(const Gruppenpunkte& punkte, const Textzeilen& parameter,
                            bool teil2 = false, bool skip = false);
 
-// ERGEBNISTABELLE: six rows {points, maximum, grade}. Part 1: rows 1-5 the groups, row 6 the
-// total. Part 2: rows 1-4 the areas, row 5 the block of areas 2 to 4, row 6 the total.
+// ERGEBNISTABELLE: six rows {points, maximum, grade}. Teil 1: rows 1-5 the groups, row 6 the
+// total. Teil 2: rows 1-4 the areas, row 5 the block of areas 2 to 4, row 6 the total.
 using Ergebnistabelle = std::array<std::array<QString, 3>, 6>;
 
 // Fills the grades of the rows in use (grade of points / maximum on the 300 scale, when the

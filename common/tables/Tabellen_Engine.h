@@ -53,6 +53,9 @@ class Db
     virtual void unlockAll() = 0;
     // Appends a blank record and stands on it.
     virtual bool appendBlank() = 0;
+    // Takes back the record just appended (still current and held): it goes away, or, when
+    // others appended behind it, is marked as deleted. The default marks it as deleted.
+    virtual bool discardAppended() { return deleteRecord() && flush(); }
     // Marks the current record as deleted (a pack removes it).
     virtual bool deleteRecord() = 0;
     virtual bool flush() = 0;
@@ -92,6 +95,13 @@ class Engine
     // order), into the new table `dstPath`, with its memo file.
     virtual bool sortTo(const QString& srcPath, const QString& dstPath,
                         const QStringList& fields) = 0;
+    // The same two, read through the open table `src` (which may hold the table exclusively
+    // for the whole run). An engine without them goes through the file name.
+    virtual long long appendFrom(Db& dst, Db& src) { return appendFrom(dst, src.path()); }
+    virtual bool sortTo(Db& src, const QString& dstPath, const QStringList& fields)
+    {
+        return sortTo(src.path(), dstPath, fields);
+    }
     virtual QString lastError() const = 0;
 };
 

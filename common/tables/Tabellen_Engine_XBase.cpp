@@ -1,18 +1,13 @@
 // The table functions' engine over platform/xbase.
 #include "common/tables/Tabellen_Engine.h"
 
-#if __has_include("platform/xbase/table.h")
 #include "platform/xbase/table.h"
-#define EDK_TABLES_HAVE_XBASE 1
-#endif
 
 namespace tables
 {
 
 namespace
 {
-
-#ifdef EDK_TABLES_HAVE_XBASE
 
 std::string s(const QString& q)
 {
@@ -85,6 +80,7 @@ class XDb final : public Db
     bool lockRecord() override { return t_->lockRecord(err_); }
     void unlockAll() override { t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
+    bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }
     bool flush() override { return t_->flush(err_); }
     bool pack() override { return t_->pack(err_); }
@@ -186,6 +182,38 @@ class XEngine final : public Engine
         return ok;
     }
 
+    long long appendFrom(Db& dst, Db& src) override
+    {
+        auto* x = dynamic_cast<XDb*>(&dst);
+        auto* from = dynamic_cast<XDb*>(&src);
+        if (!x || !from) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return -1;
+        }
+        xbase::Table& t = from->table();
+        const bool hide = t.hideDeleted();
+        t.setHideDeleted(true);
+        const uint32_t before = x->table().recordCount();
+        const bool ok = x->table().appendFrom(t, err_);
+        t.setHideDeleted(hide);
+        return ok ? (long long)x->table().recordCount() - before : -1;
+    }
+
+    bool sortTo(Db& src, const QString& dstPath, const QStringList& fields) override
+    {
+        auto* from = dynamic_cast<XDb*>(&src);
+        if (!from) {
+            err_.set(xbase::ErrorCode::Unsupported, "Fremde Tabelle");
+            return false;
+        }
+        xbase::Table& t = from->table();
+        const bool hide = t.hideDeleted();
+        t.setHideDeleted(true);
+        const bool ok = t.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
+        t.setHideDeleted(hide);
+        return ok;
+    }
+
     QString lastError() const override { return q(err_.message); }
 
   private:
@@ -196,19 +224,6 @@ class XEngine final : public Engine
     }
     xbase::Error err_;
 };
-
-#else
-// Until the table engine is part of the build every operation fails with a clear reason.
-class XEngine final : public Engine
-{
-  public:
-    std::unique_ptr<Db> open(const QString&, Share, bool) override { return nullptr; }
-    bool create(const QString&, const Structure&, bool) override { return false; }
-    long long appendFrom(Db&, const QString&) override { return -1; }
-    bool sortTo(const QString&, const QString&, const QStringList&) override { return false; }
-    QString lastError() const override { return QStringLiteral("Keine Tabellen-Engine vorhanden"); }
-};
-#endif
 
 } // namespace
 

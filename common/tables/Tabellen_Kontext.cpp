@@ -1,10 +1,12 @@
 #include "common/tables/Tabellen_Kontext.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 
 #include <QDir>
+#include <QUuid>
 
 namespace tables
 {
@@ -86,7 +88,18 @@ bool insideDataPath(const QString& path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString abs = QDir::cleanPath(QDir(root).absoluteFilePath(p));
-    return abs.startsWith(root + QLatin1Char('/'));
+    // The one path-inside rule of the program: symbolic links are resolved, so that a link in
+    // the data path cannot lead out of it. The data path itself is not inside itself.
+    return edk::imPfad(root, abs) && !edk::imPfad(abs, root);
+}
+
+QString workingIndexFile(const QString& order)
+{
+    QString folder = edk::TEMPPFAD.isEmpty() ? QDir::tempPath() : edk::TEMPPFAD;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + order + QLatin1Char('_') +
+           QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper() + indexExtension();
 }
 
 } // namespace tables

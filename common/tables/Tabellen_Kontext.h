@@ -37,7 +37,14 @@ QString currentPeriod(); // the first six characters of ZEITRAUM
 QString nextPeriod(const QString& period);
 
 // True when `path` (absolute or relative to the data path) names a place inside the data path
-// after resolving "." and ".." (symbolic links are not followed).
+// (not the data path itself), after resolving "." and ".." and symbolic links, as edk::imPfad
+// does.
 bool insideDataPath(const QString& path);
+
+// A file for an index that serves one run only: a unique name in the temp folder (TEMPPFAD,
+// else the user's temp folder) with the driver's extension. Nobody else has it open, so it may
+// be built while other workstations share the table; an index file they may have open is
+// rebuilt only under an exclusive open.
+QString workingIndexFile(const QString& order);
 
 } // namespace tables

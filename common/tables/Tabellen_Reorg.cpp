@@ -83,19 +83,26 @@ QString existingMemo(const QString& dbf)
     return {};
 }
 
+// Records of an open table that are not marked as deleted; -1 when one cannot be read.
+long long visibleCount(Db& db)
+{
+    long long n = 0;
+    const uint32_t count = db.recordCount();
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (!db.goTo(i))
+            return -1;
+        if (!db.deleted())
+            ++n;
+    }
+    return n;
+}
+
 long long visibleCount(const QString& file)
 {
     std::unique_ptr<Db> db = engine().open(file, Share::Exclusive, true);
     if (!db || !db->isOpen())
         return -1;
-    long long n = 0;
-    const uint32_t count = db->recordCount();
-    for (uint32_t i = 1; i <= count; ++i) {
-        if (!db->goTo(i))
-            return -1;
-        if (!db->deleted())
-            ++n;
-    }
+    const long long n = visibleCount(*db);
     db->close();
     return n;
 }
@@ -106,6 +113,140 @@ std::function<bool(const QString&, const QString&)>& reorgRename()
 {
     static std::function<bool(const QString&, const QString&)> f = plainRename;
     return f;
+}
+
+ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan)
+{
+    ReorgOutcome out;
+    // One exclusive open of the original from the count to the swap: nobody else can open,
+    // change or swap the table meanwhile, and the records are read through it.
+    std::unique_ptr<Db> original = engine().open(file, Share::Exclusive, true);
+    if (!original || !original->isOpen()) {
+        out.failed = ReorgStep::Open;
+        return out;
+    }
+    out.expected = visibleCount(*original);
+    if (out.expected < 0) {
+        out.failed = ReorgStep::Open;
+        return out;
+    }
+
+    const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
+                            QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
+    TempFiles temps;
+    QString source; // a sorted copy; empty: the held original
+
+    if (plan.physicalSort) {
+        const QString sorted = tmpBase + QStringLiteral("S.DBF");
+        temps.add(sorted);
+        temps.add(memoOf(sorted));
+        if (!plan.structure.empty() &&
+            (std::none_of(plan.structure.begin(), plan.structure.end(),
+                          [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); }) ||
+             !engine().sortTo(*original, sorted, {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")}))) {
+            out.failed = ReorgStep::Sort;
+            return out;
+        }
+        source = sorted;
+    }
+    if (!plan.sortField.isEmpty()) {
+        const QString sorted = tmpBase + QStringLiteral("I.DBF");
+        temps.add(sorted);
+        temps.add(memoOf(sorted));
+        const QString from = source.isEmpty() ? file : source;
+        auto progress = makeProgress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
+        progress->setCaption(QStringLiteral("Indiziere Temporäre Datenbank"));
+        progress->setCount(uint32_t(out.expected));
+        progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") +
+                             from);
+        const bool sortedOk = source.isEmpty()
+                                  ? engine().sortTo(*original, sorted, {plan.sortField})
+                                  : engine().sortTo(source, sorted, {plan.sortField});
+        if (sortedOk) {
+            source = sorted;
+        } else {
+            // Without the order the records are taken over unsorted.
+            ui::error(owner, QString(),
+                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+                          from + kCrLf + QStringLiteral("Index ") + plan.sortField);
+        }
+        progress->end();
+    }
+
+    // The new table under its temporary name.
+    const QString fresh = tmpBase + QStringLiteral("N.DBF");
+    temps.add(fresh);
+    temps.add(memoOf(fresh));
+    if (!engine().create(fresh, plan.structure, plan.ansi)) {
+        out.failed = ReorgStep::Create;
+        return out;
+    }
+    {
+        std::unique_ptr<Db> dst = engine().open(fresh, Share::Exclusive);
+        bool ok = dst && dst->isOpen();
+        if (ok) {
+            ok = (source.isEmpty() ? engine().appendFrom(*dst, *original)
+                                   : engine().appendFrom(*dst, source)) >= 0;
+            ok = ok && dst->pack();
+            ok = ok && (!plan.fill || plan.fill(*original, *dst));
+            ok = ok && dst->flush();
+            dst->close();
+        }
+        if (!ok) {
+            out.failed = ReorgStep::Copy;
+            return out;
+        }
+    }
+    out.got = visibleCount(fresh);
+    if (out.got != out.expected) {
+        out.failed = ReorgStep::Count;
+        return out;
+    }
+
+    // The swap, while the original is still held: original -> backup, new -> original names.
+    // Each step is undone when a later one fails, so the table's name always holds a complete
+    // table.
+    const QString memo = existingMemo(file);
+    const QString backup = file + QStringLiteral(".BAK");
+    const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
+    auto& rename = reorgRename();
+    QFile::remove(backup);
+    if (!memoBackup.isEmpty())
+        QFile::remove(memoBackup);
+    if (!rename(file, backup)) {
+        out.failed = ReorgStep::MoveAside;
+        return out;
+    }
+    if (!memo.isEmpty() && !rename(memo, memoBackup)) {
+        rename(backup, file);
+        out.failed = ReorgStep::MoveMemoAside;
+        return out;
+    }
+    const QString freshMemo = memoOf(fresh);
+    const QString newMemo = memoOf(file);
+    const bool freshHasMemo = QFileInfo::exists(freshMemo);
+    bool swapped = rename(fresh, file);
+    out.failed = swapped ? ReorgStep::None : ReorgStep::TakeName;
+    if (swapped && freshHasMemo && !rename(freshMemo, newMemo)) {
+        rename(file, fresh);
+        swapped = false;
+        out.failed = ReorgStep::TakeMemoName;
+    }
+    if (!swapped) {
+        QFile::remove(file);
+        if (!memo.isEmpty())
+            rename(memoBackup, memo);
+        rename(backup, file);
+        return out;
+    }
+    if (!plan.keepBackup) {
+        out.backupRemoved = QFile::remove(backup);
+        if (!memoBackup.isEmpty())
+            out.backupRemoved = QFile::remove(memoBackup) && out.backupRemoved;
+    }
+    // Released only now: whoever opens the table next finds the new one complete.
+    original->close();
+    return out;
 }
 
 bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, bool programFolder,
@@ -134,121 +275,44 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
         ui::error(owner, QString(), text + kCrLf + kOriginalKept + kCrLf + kAbort);
         return false;
     };
-
-    // The run needs the table for itself: an exclusive open proves that nobody else holds it,
-    // and gives the number of records the new table must end up with.
+    auto faulty = [&](const QString& text) {
+        ui::error(owner, QString(), text);
+        ui::information(owner, QStringLiteral("ACHTUNG !"),
+                        QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
+        return false;
+    };
     if (!QFileInfo::exists(file))
         return fail(QStringLiteral("Die Datei ") + file + QStringLiteral(" ist nicht vorhanden !"));
-    const long long expected = visibleCount(file);
-    if (expected < 0)
+
+    ReorgPlan plan;
+    plan.structure = def;
+    plan.ansi = baseName == QLatin1String("ZUGANG");
+    plan.sortField = sortField;
+    plan.physicalSort = physicalSort;
+    const ReorgOutcome r = reorganiseFile(owner, file, plan);
+    switch (r.failed) {
+    case ReorgStep::None:
+        break;
+    case ReorgStep::Open:
+    case ReorgStep::MoveAside:
         return fail(QStringLiteral("DBF-Datei konnte zur Reorganisation nicht umbenannt werden !"));
-
-    const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
-                            QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
-    TempFiles temps;
-    QString source = file;
-
-    if (physicalSort) {
-        const QString sorted = tmpBase + QStringLiteral("S.DBF");
-        temps.add(sorted);
-        temps.add(memoOf(sorted));
-        if (!def.empty() &&
-            (std::none_of(def.begin(), def.end(),
-                          [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); }) ||
-             !engine().sortTo(file, sorted, {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")})))
-            return fail(QStringLiteral("Die Datei ") + file +
-                        QStringLiteral(" konnte nicht physikalisch sortiert werden !"));
-        source = sorted;
-    }
-    if (!sortField.isEmpty()) {
-        const QString sorted = tmpBase + QStringLiteral("I.DBF");
-        temps.add(sorted);
-        temps.add(memoOf(sorted));
-        auto progress = makeProgress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
-        progress->setCaption(QStringLiteral("Indiziere Temporäre Datenbank"));
-        progress->setCount(uint32_t(expected));
-        progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") +
-                             source);
-        if (engine().sortTo(source, sorted, {sortField})) {
-            source = sorted;
-        } else {
-            // Without the order the records are taken over unsorted.
-            ui::error(owner, QString(),
-                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-                          source + kCrLf + QStringLiteral("Index ") + sortField);
-        }
-        progress->end();
-    }
-
-    // The new table under its temporary name.
-    const QString fresh = tmpBase + QStringLiteral("N.DBF");
-    temps.add(fresh);
-    temps.add(memoOf(fresh));
-    if (!engine().create(fresh, def, baseName == QLatin1String("ZUGANG"))) {
-        ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + folder + table + kCrLf +
+    case ReorgStep::Sort:
+        return fail(QStringLiteral("Die Datei ") + file +
+                    QStringLiteral(" konnte nicht physikalisch sortiert werden !"));
+    case ReorgStep::Create:
+        return faulty(QStringLiteral("DAT_Create") + kCrLf + folder + table + kCrLf +
                       QStringLiteral("konnte nicht erzeugt werden"));
-        ui::information(owner, QStringLiteral("ACHTUNG !"),
-                        QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
-        return false;
-    }
-    {
-        std::unique_ptr<Db> dst = engine().open(fresh, Share::Exclusive);
-        bool ok = dst && dst->isOpen();
-        if (ok) {
-            ok = engine().appendFrom(*dst, source) >= 0;
-            ok = ok && dst->pack();
-            dst->close();
-        }
-        if (!ok) {
-            ui::error(owner, QString(),
-                      QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
-            ui::information(owner, QStringLiteral("ACHTUNG !"),
-                            QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf +
-                                kOriginalKept);
-            return false;
-        }
-    }
-    const long long got = visibleCount(fresh);
-    if (got != expected) {
-        ui::error(owner, QString(),
-                  QStringLiteral("Temp-Datei konnte nicht übernommen werden") + kCrLf +
-                      QStringLiteral("Erwartet ") + QString::number(expected) +
-                      QStringLiteral(" Datensätze, übernommen ") + QString::number(got));
-        ui::information(owner, QStringLiteral("ACHTUNG !"),
-                        QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
-        return false;
-    }
-
-    // The swap: original -> backup, new -> original names. Each step is undone when a later
-    // one fails, so the table's name always holds a complete table.
-    const QString memo = existingMemo(file);
-    const QString backup = file + QStringLiteral(".BAK");
-    const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
-    auto& rename = reorgRename();
-    QFile::remove(backup);
-    if (!memoBackup.isEmpty())
-        QFile::remove(memoBackup);
-    if (!rename(file, backup))
-        return fail(QStringLiteral("DBF-Datei konnte zur Reorganisation nicht umbenannt werden !"));
-    if (!memo.isEmpty() && !rename(memo, memoBackup)) {
-        rename(backup, file);
+    case ReorgStep::Copy:
+        return faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
+    case ReorgStep::Count:
+        return faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden") + kCrLf +
+                      QStringLiteral("Erwartet ") + QString::number(r.expected) +
+                      QStringLiteral(" Datensätze, übernommen ") + QString::number(r.got));
+    case ReorgStep::MoveMemoAside:
         return fail(memoExtension() +
                     QStringLiteral("-Datei konnte zur Reorganisation nicht umbenannt werden !"));
-    }
-    const QString freshMemo = memoOf(fresh);
-    const QString newMemo = memoOf(file);
-    const bool freshHasMemo = QFileInfo::exists(freshMemo);
-    bool swapped = rename(fresh, file);
-    if (swapped && freshHasMemo && !rename(freshMemo, newMemo)) {
-        rename(file, fresh);
-        swapped = false;
-    }
-    if (!swapped) {
-        QFile::remove(file);
-        if (!memo.isEmpty())
-            rename(memoBackup, memo);
-        rename(backup, file);
+    case ReorgStep::TakeName:
+    case ReorgStep::TakeMemoName:
         return fail(QStringLiteral("Die neue Datei konnte nicht an die Stelle von ") + file +
                     QStringLiteral(" treten !"));
     }

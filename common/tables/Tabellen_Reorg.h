@@ -1,13 +1,19 @@
 // Reorganisation of one table into the layout of its current definition.
 //
-// The records are taken over into a new table built under a unique temporary name beside the
-// original (optionally sorted by a field, or physically by part-2 period and AV number); records
+// The run opens the original exclusively and holds that open from the count of its records to
+// the swap, reading the records through it: no other workstation can open, change or swap the
+// table meanwhile (it is told "wird von einem anderen Programm benutzt" and retries). The
+// records are taken over into a new table built under a unique temporary name beside the
+// original (optionally sorted by a field, or physically by Teil-2 period and AV number); records
 // marked as deleted are dropped. Only when the new table holds exactly the original's visible
 // records is it swapped in: the original's files become "<file>.BAK" (replacing an older backup),
-// the new files take the table's names. Any failure before or during the swap leaves the
-// original table under its own name, removes only the temporary files of this run, and says so.
-// The table's index files are not rebuilt here (the caller re-indexes).
+// the new files take the table's names, and only then is the original released. Any failure
+// before or during the swap leaves the original table under its own name, removes only the
+// temporary files of this run, and says so. The table's index files are not rebuilt here (the
+// caller re-indexes).
 #pragma once
+
+#include "common/tables/Funktionen_Datei.h"
 
 #include <QString>
 #include <functional>
@@ -16,6 +22,45 @@ class QWidget;
 
 namespace tables
 {
+
+class Db;
+
+// How one table file is rebuilt.
+struct ReorgPlan {
+    Structure structure;       // layout of the new table
+    bool ansi = false;         // code page of the new table: ANSI, else OEM
+    QString sortField;         // order of the records; empty: as they stand
+    bool physicalSort = false; // by JAHR_G + AVNR (when the layout has JAHR_G)
+    // A step after the copy, on the new table, before its records are counted; `original` is
+    // the held open of the old table. False stops the run.
+    std::function<bool(Db& original, Db& fresh)> fill;
+    bool keepBackup = true; // the old files stay as "<file>.BAK"; else they are removed
+};
+
+// Where a run stopped.
+enum class ReorgStep {
+    None,          // the new table took the name
+    Open,          // the original could not be had exclusively
+    Sort,          // the physical sort failed
+    Create,        // the new table could not be created
+    Copy,          // taking the records over (or the fill step) failed
+    Count,         // the new table does not hold every record
+    MoveAside,     // the original table could not be moved to its backup name
+    MoveMemoAside, // ... its memo file
+    TakeName,      // the new table could not take the name
+    TakeMemoName,  // ... its memo file
+};
+
+struct ReorgOutcome {
+    ReorgStep failed = ReorgStep::None;
+    long long expected = 0; // visible records of the original
+    long long got = 0;      // records of the new table
+    bool backupRemoved = true;
+};
+
+// Rebuilds `file` (a .DBF path) after `plan`. Shows only the sort failure of `sortField` (the
+// records are then taken over unsorted) and its progress; the caller words every other outcome.
+ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan);
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
 // folder instead of the data path. True when the table was rebuilt with all its records.

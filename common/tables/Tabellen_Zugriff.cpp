@@ -137,14 +137,13 @@ bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
     int counter = 0;
     for (;;) {
         if (server->appendBlank()) {
-            bool ok = true;
-            if (fill) {
-                ok = fill(*server) && server->flush();
-                if (!ok)
-                    server->deleteRecord();
+            if (fill && !(fill(*server) && server->flush())) {
+                server->discardAppended();
+                server->unlockAll();
+                return false;
             }
             server->unlockAll();
-            return ok;
+            return true;
         }
         counter += ZEITSCHLEIFE(1);
         if (counter == 10) {

@@ -3,8 +3,9 @@
 // appending under a file lock, and closing every slot at the end of the run.
 //
 // Order of use. Changing records: OPENDB -> attach indexes, position -> LOCK "R" (one record) or
-// "F" (many) -> write -> unlockAll -> close. A new record: OPENDB -> ADD_REC -> LOCK "R" -> write
-// -> unlockAll -> close. Nothing keeps a table open between two operations.
+// "F" (many) -> write -> unlockAll -> close. A new record: OPENDB -> ADD_REC with a fill step
+// (the record is written before the lock goes, or taken back) -> close. Nothing keeps a table
+// open between two operations.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -42,10 +43,10 @@ int ZEITSCHLEIFE(int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
 // no lock.
 bool ADD_REC(QWidget* owner, Db* server);
-// The same, and `fill` writes the new record's fields while the file lock still holds, so that a
-// lock or append given up leaves no blank record behind. A fill that fails marks the new record
-// as deleted; the result is then false.
-bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill);
+// The same with a fill step that runs while the file lock is still held: the new record is
+// filled and written before anybody can lock it. When `fill` returns false or the record cannot
+// be written, the new record is taken back (no blank record is left) and false returned.
+bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db& record)>& fill);
 // Closes every slot that holds an open table and empties it.
 void DATABASECLOSE();
 

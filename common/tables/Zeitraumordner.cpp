@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Prozess.h"
+#include "common/foundation/Funktionen_Prozess.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"

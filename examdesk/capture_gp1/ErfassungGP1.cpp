@@ -10,7 +10,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Uebersicht.h"
 #include "platform/ui/ui.h"

@@ -7,7 +7,7 @@
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/groups/Window_KONFIG.h"
@@ -53,8 +53,8 @@ QString feld(const QStringList& linie, int i)
 // Weights of 100 / n as exact texts adding up to 100.
 QStringList gewichte(int n)
 {
-    // three decimals once the weight module takes them
-    return aufgabenWichtungen(n);
+    // Three decimals, the last row taking the remainder, so that any count adds up to 100.
+    return aufgabenWichtungen(n, 3);
 }
 
 } // namespace

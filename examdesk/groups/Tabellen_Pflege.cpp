@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
 

@@ -11,16 +11,15 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/STRING_LES.h"
-#include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -49,7 +48,6 @@ namespace edk::groups
 namespace
 {
 
-const QString kVo = QStringLiteral("VO2021");
 // Backgrounds of the window's own: editable fields and the value texts.
 const QColor kFeldFarbe(255, 255, 232);
 const QColor kWertFarbe(226, 236, 250);
@@ -57,58 +55,6 @@ const QColor kWertFarbe(226, 236, 250);
 QString teilText(bool part2)
 {
     return part2 ? QStringLiteral("2") : QStringLiteral("1");
-}
-
-// A decimal text as an exact count of units of 10^-scale.
-struct Dezimal {
-    long long units = 0;
-    int scale = 0;
-};
-
-Dezimal dezimal(const QString& text)
-{
-    const Number n = parseNumber(text);
-    const int d = std::clamp(n.decimals < 0 ? 0 : n.decimals, 0, 6);
-    return {std::llround(n.value * std::pow(10.0, d)), d};
-}
-
-long long scaled(const Dezimal& x, int scale)
-{
-    long long u = x.units;
-    for (int i = x.scale; i < scale; ++i)
-        u *= 10;
-    return u;
-}
-
-// Sum of decimal texts, exact, with the scale of the most precise one.
-Dezimal summe(const QStringList& texts)
-{
-    std::vector<Dezimal> v;
-    int scale = 0;
-    for (const QString& t : texts) {
-        v.push_back(dezimal(t));
-        scale = std::max(scale, v.back().scale);
-    }
-    Dezimal s{0, scale};
-    for (const Dezimal& x : v)
-        s.units += scaled(x, scale);
-    return s;
-}
-
-double wert(const Dezimal& d)
-{
-    return double(d.units) / std::pow(10.0, d.scale);
-}
-
-// The run-wide number text of an exact decimal: only the decimals it needs.
-QString dezimalText(const Dezimal& d)
-{
-    return formatPlain(roundCommercial(wert(d), d.scale));
-}
-
-bool gleich100(const Dezimal& d)
-{
-    return d.units == scaled({100, 0}, d.scale);
 }
 
 // Name of the field whose text a control holds, without the "SLE" prefix; 0 for another name.
@@ -132,16 +78,6 @@ QString berufOrdner(const QString& code)
 {
     const int i = static_cast<int>(toDouble(code));
     return i >= 1 && i <= tables::BERUFSORDNER.size() ? tables::BERUFSORDNER.at(i - 1) : QString();
-}
-
-// File name of an empty task-table master: cleaned as every name made from data.
-QString masterName(QWidget* owner, const QString& period, const QString& code, const QString& part,
-                   const QString& title, const QString& designation)
-{
-    return DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part +
-                                     QLatin1Char('_') + title + QLatin1Char('_') + designation +
-                                     QStringLiteral("_LEER")) +
-           QStringLiteral(".TAB");
 }
 
 // Whether the table has the layout of the weighting-table definition. Read without claiming
@@ -199,17 +135,11 @@ void printPicture(QWidget* window)
     p.end();
 }
 
-void openThroughShell(QWidget* owner, const QString& file)
-{
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
-        s->CALLEXPLORER(owner, file);
-}
-
 } // namespace
 
 KonfigDienste& konfigDienste()
 {
-    static KonfigDienste d{showStructure, {}, openThroughShell, printPicture};
+    static KonfigDienste d{showStructure, {}, {}, printPicture};
     return d;
 }
 
@@ -217,65 +147,6 @@ std::function<bool(QWidget*)>& konfigLogin()
 {
     static std::function<bool(QWidget*)> login;
     return login;
-}
-
-UgBereich UGSTRINGKONVERT(const QString& textIn)
-{
-    QString t = textIn.trimmed();
-    const int dot = t.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        t = t.mid(dot + 1);
-    QString clean;
-    for (const QChar c : t)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'))
-            clean += c;
-    UgBereich r;
-    r.text = clean;
-    const int dash = clean.lastIndexOf(QLatin1Char('-'));
-    if (dash < 0)
-        return r;
-    auto leading = [](const QString& s) {
-        int v = 0;
-        for (const QChar c : s) {
-            if (!c.isDigit())
-                break;
-            v = v * 10 + c.digitValue();
-            if (v > 100000)
-                break;
-        }
-        return v;
-    };
-    r.from = leading(clean.left(dash));
-    r.to = leading(clean.mid(dash + 1));
-    r.count = r.to - r.from + 1;
-    return r;
-}
-
-QStringList aufgabenWichtungen(int n)
-{
-    QStringList out;
-    if (n < 1)
-        return out;
-    if (100 % n == 0) {
-        for (int i = 0; i < n; ++i)
-            out << QString::number(100 / n);
-        return out;
-    }
-    // Hundredths: every task the rounded share, the last one what is left of 100.
-    const long long share = std::llround(10000.0 / n);
-    auto text = [](long long hundredths) { return formatFixed(double(hundredths) / 100.0, 2); };
-    for (int i = 1; i < n; ++i)
-        out << text(share);
-    out << text(10000 - share * (n - 1));
-    return out;
-}
-
-bool summeGleich100(const QStringList& texts, QString* sumText)
-{
-    const Dezimal s = summe(texts);
-    if (sumText)
-        *sumText = dezimalText(s);
-    return gleich100(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,10 +184,6 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     ui_->CHK1->installEventFilter(this);
     ui_->CHK2->installEventFilter(this);
 
-    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
-    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
-
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &KONFIG_WND::PSHCANCEL);
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, &KONFIG_WND::PSHSAVE);
     connect(ui_->PSHHOLE, &QPushButton::clicked, this, &KONFIG_WND::PSHHOLE);
@@ -334,13 +201,27 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
         b->setAutoDefault(false);
     // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] {
-        if (konfigDienste().oeffnen)
-            konfigDienste().oeffnen(this, PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm"));
-    });
+    connect(help, &QShortcut::activated, this,
+            [this] { openFile(PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
+
+void KONFIG_WND::setShell(const KonfigShell& services)
+{
+    shell_ = services;
+    ui_->PSHCANCEL->setIcon(services.closeIcon);
+    ui_->PSHSAVE->setIcon(services.saveIcon);
+    ui_->PSHDRUCK->setIcon(services.printIcon);
+}
+
+void KONFIG_WND::openFile(const QString& file)
+{
+    if (konfigDienste().oeffnen)
+        konfigDienste().oeffnen(this, file);
+    else if (shell_.open)
+        shell_.open(this, file);
+}
 
 QLineEdit* KONFIG_WND::sle(int n) const
 {
@@ -663,21 +544,16 @@ void KONFIG_WND::PSHSAVE()
             return;
         }
     } else {
-        // Two-character weights are shares of the part weight and are scaled up to 100; any
-        // other weight already is a share of 100.
-        const Dezimal partWeight = dezimal(text(100));
-        if (partWeight.units == 0) {
+        QStringList weights;
+        for (int g = 1; g <= 4; ++g)
+            weights << text(77 + 2 * g);
+        double sum = 0;
+        if (!teil2Summe(weights, text(100), sum)) {
             ui::information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
                             QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf +
                                 QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
         }
-        QStringList shares, whole;
-        for (int g = 1; g <= 4; ++g) {
-            const QString w = text(77 + 2 * g);
-            (w.trimmed().size() == 2 ? shares : whole) << w;
-        }
-        const double sum = wert(summe(whole)) + wert(summe(shares)) * 100.0 / wert(partWeight);
         if (roundCommercial(sum, 2) != 100.0)
             ui::information(this, totalCaption,
                             totalText + formatPlain(sum) + QStringLiteral(" %"));
@@ -726,86 +602,48 @@ void KONFIG_WND::PSHSAVE()
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
-        const tables::Structure structure = db->structure();
-        auto put = [&](const QString& field, const QString& value) {
-            for (const tables::StructField& f : structure)
-                if (f.name == field)
-                    return db->putStr(field, fitField(value, f.type, f.length));
-            return false;
-        };
-        bool ok = true;
-        if (db->recordCount() == 0) {
-            for (int i = 0; i < tables::BERUFSLISTE.size() && ok; ++i) {
-                for (const char* teil : {"1", "2"}) {
-                    if (!tables::ADD_REC(this, db.get())) {
-                        ok = false;
-                        break;
-                    }
-                    if (!tables::LOCK(this, db.get(), QStringLiteral("R"))) {
-                        ok = false;
-                        break;
-                    }
-                    put(QStringLiteral("TEIL"), QLatin1String(teil));
-                    put(QStringLiteral("KZ"), QString::number(i + 1));
-                    put(QStringLiteral("BERUF"), tables::BERUFSLISTE.at(i));
-                    db->putDate(QStringLiteral("DATUM"), heute());
-                    put(QStringLiteral("WIG"), QLatin1String(teil) == QLatin1String("1")
-                                                   ? QStringLiteral("30")
-                                                   : QStringLiteral("70"));
-                    put(QStringLiteral("VO"), kVo);
-                    db->unlockAll();
-                }
+        tables::seedWeightingTable(this, *db);
+        // The values of the controls, by field of the record.
+        std::vector<std::pair<QString, QString>> values;
+        for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
+            values.emplace_back(QStringLiteral("GT%1").arg(g), text(76 + 2 * g).left(15));
+            values.emplace_back(QStringLiteral("GW%1").arg(g), text(77 + 2 * g).left(15));
+            for (int k = 1; k <= 5; ++k) {
+                const int n = 15 * (g - 1) + 3 * k - 2;
+                values.emplace_back(QStringLiteral("U%1%2").arg(g).arg(k), text(n));
+                values.emplace_back(QStringLiteral("B%1%2").arg(g).arg(k), text(n + 1));
+                values.emplace_back(QStringLiteral("G%1%2").arg(g).arg(k), text(n + 2));
             }
         }
-        // The record of this part, trade area and regulation; another regulation's record of
-        // the same part and trade area is never overwritten.
+        if (part2) {
+            values.emplace_back(QStringLiteral("FG2"), text(90));
+        } else {
+            values.emplace_back(QStringLiteral("SG1"), text(76));
+            values.emplace_back(QStringLiteral("SG2"), text(77));
+        }
+        values.emplace_back(QStringLiteral("WIG"), text(100));
         const QString teil = teilText(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
-        uint32_t found = 0;
-        for (uint32_t r = 1; r <= db->recordCount() && !found; ++r) {
-            if (!db->goTo(r) || db->deleted())
-                continue;
-            if (db->str(QStringLiteral("TEIL")) == teil &&
-                db->str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == code &&
-                db->str(QStringLiteral("VO")).trimmed() == kVo)
-                found = r;
-        }
-        if (found && db->goTo(found) && tables::LOCK(this, db.get(), QStringLiteral("R"))) {
-            bool written = true;
-            for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
-                written &= put(QStringLiteral("GT%1").arg(g), text(76 + 2 * g).left(15));
-                written &= put(QStringLiteral("GW%1").arg(g), text(77 + 2 * g).left(15));
-                for (int k = 1; k <= 5; ++k) {
-                    const int n = 15 * (g - 1) + 3 * k - 2;
-                    written &= put(QStringLiteral("U%1%2").arg(g).arg(k), text(n));
-                    written &= put(QStringLiteral("B%1%2").arg(g).arg(k), text(n + 1));
-                    written &= put(QStringLiteral("G%1%2").arg(g).arg(k), text(n + 2));
-                }
-            }
-            if (part2) {
-                written &= put(QStringLiteral("FG2"), text(90));
-            } else {
-                written &= put(QStringLiteral("SG1"), text(76));
-                written &= put(QStringLiteral("SG2"), text(77));
-            }
-            written &= put(QStringLiteral("WIG"), text(100));
-            written &= db->putDate(QStringLiteral("DATUM"), heute());
-            written &= put(QStringLiteral("VO"), kVo);
-            written &= db->flush();
-            db->unlockAll();
-            if (written)
-                ui::information(
-                    this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
-            else
-                ui::error(this, QStringLiteral("Hinweis"),
-                          QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
-                                         "-WICHTUNG- gespeichert werden !") +
-                              kCrLf + db->lastError());
-        } else if (!found) {
+        QString why;
+        switch (tables::saveWeighting(this, *db, teil, code, values, &why)) {
+        case tables::WeightingSave::Written:
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
+            break;
+        case tables::WeightingSave::Incomplete:
+            ui::error(this, QStringLiteral("Hinweis"),
+                      QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
+                                     "-WICHTUNG- gespeichert werden !") +
+                          kCrLf + why);
+            break;
+        case tables::WeightingSave::Missing:
             ui::information(this, QStringLiteral("Hinweis"),
                             QStringLiteral("Fehlender Gruppensatz Teil ") + teil +
                                 QStringLiteral(" in der Datei -WICHTUNG- !"));
+            break;
+        case tables::WeightingSave::NotLocked:
+            break;
         }
         db->close();
     }
@@ -828,14 +666,16 @@ void KONFIG_WND::PSHSTANDARD()
                 kCrLf +
                 QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
                                "ändern möchten."));
+        // Each row is filled while its append holds the lock: no blank row is ever visible.
         for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            if (!db->appendBlank())
-                continue;
-            db->putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil));
-            db->putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge));
-            db->putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez));
-            db->putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-            db->unlockAll();
+            const bool added = tables::ADD_REC(this, db.get(), [&row](tables::Db& r) {
+                return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
+                       r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
+                       r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
+                       r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
+            });
+            if (!added)
+                break;
         }
     }
     const bool part2 = ui_->CHK2->isChecked();
@@ -893,81 +733,58 @@ bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 
 void KONFIG_WND::REORG(const QString& fileName)
 {
-    // The records go into a new table built under a temporary name; only when it holds all
-    // visible records of the old one does it take the table's name. On any failure the old
-    // table stays as it was.
-    const QString folder = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
-    const QString fresh = folder + QStringLiteral("RW") + tag + QStringLiteral("N.DBF");
-    const QString backup = folder + QStringLiteral("RW") + tag + QStringLiteral("A.DBF");
+    // The shared reorganisation: the old table stays held from the count to the swap and keeps
+    // its name until the new one holds all its visible records.
     const QString head = QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.") +
                          kCrLf + fileName + kCrLf;
     auto faulty = [&](const QString& remark) {
-        QFile::remove(fresh);
         ui::information(this, QStringLiteral("Hinweis"),
                         head + QStringLiteral(", leider fehlerhaft.") + kCrLf + remark);
     };
-
-    long long expected = 0;
-    bool hadFachgespraech = true;
-    {
-        std::unique_ptr<tables::Db> old =
-            tables::engine().open(fileName, tables::Share::Exclusive, true);
-        if (!old || !old->isOpen()) {
-            ui::error(this, QString(),
-                      QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                          QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") +
-                          kCrLf + QStringLiteral("Der Vorgang wird abgebrochen."));
-            return;
-        }
-        hadFachgespraech = old->hasField(QStringLiteral("FG2"));
-        for (uint32_t r = 1; r <= old->recordCount(); ++r)
-            if (old->goTo(r) && !old->deleted())
-                ++expected;
-        old->close();
-    }
-    if (!tables::engine().create(fresh, tables::DBSTRUC_WICHTUNG(), false)) {
-        ui::error(this, QString(),
-                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                      QStringLiteral("konnte nicht neu erzeugt werden !"));
-        QFile::remove(fresh);
+    tables::ReorgPlan plan;
+    plan.structure = tables::DBSTRUC_WICHTUNG();
+    plan.ansi = false;
+    plan.keepBackup = false;
+    // Readers of a table without the Fachgespräch field take its weight as 20; the new, empty
+    // field would make it 0. The records keep the weight they had.
+    plan.fill = [](tables::Db& original, tables::Db& fresh) {
+        if (original.hasField(QStringLiteral("FG2")))
+            return true;
+        for (uint32_t r = 1; r <= fresh.recordCount(); ++r)
+            if (!fresh.goTo(r) || !fresh.putStr(QStringLiteral("FG2"), QStringLiteral("20")))
+                return false;
+        return true;
+    };
+    const tables::ReorgOutcome r = tables::reorganiseFile(this, fileName, plan);
+    switch (r.failed) {
+    case tables::ReorgStep::None:
+        ui::information(this, QStringLiteral("Hinweis"),
+                        head + QStringLiteral(" und korrekt beendet.") + kCrLf +
+                            (r.backupRemoved
+                                 ? QString()
+                                 : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !")));
         return;
-    }
-    {
-        std::unique_ptr<tables::Db> dst = tables::engine().open(fresh, tables::Share::Exclusive);
-        bool ok = dst && dst->isOpen() &&
-                  tables::engine().appendFrom(*dst, fileName) == expected && dst->pack() &&
-                  dst->recordCount() == uint32_t(expected);
-        // Readers of a table without the Fachgespräch field take its weight as 20; the new,
-        // empty field would make it 0. The records keep the weight they had.
-        for (uint32_t r = 1; ok && !hadFachgespraech && r <= dst->recordCount(); ++r)
-            ok = dst->goTo(r) && dst->putStr(QStringLiteral("FG2"), QStringLiteral("20"));
-        ok = ok && dst->flush();
-        if (dst)
-            dst->close();
-        if (!ok) {
-            faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
-            return;
-        }
-    }
-    if (!QFile::rename(fileName, backup)) {
-        QFile::remove(fresh);
+    case tables::ReorgStep::Open:
+    case tables::ReorgStep::Sort:
+    case tables::ReorgStep::MoveAside:
+    case tables::ReorgStep::MoveMemoAside:
         ui::error(this, QString(),
                   QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
                       QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf +
                       QStringLiteral("Der Vorgang wird abgebrochen."));
         return;
-    }
-    if (!QFile::rename(fresh, fileName)) {
-        QFile::rename(backup, fileName);
+    case tables::ReorgStep::Create:
+        ui::error(this, QString(),
+                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
+                      QStringLiteral("konnte nicht neu erzeugt werden !"));
+        return;
+    case tables::ReorgStep::Copy:
+    case tables::ReorgStep::Count:
+    case tables::ReorgStep::TakeName:
+    case tables::ReorgStep::TakeMemoName:
         faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
         return;
     }
-    const QString remark = QFile::remove(backup)
-                               ? QString()
-                               : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !");
-    ui::information(this, QStringLiteral("Hinweis"),
-                    head + QStringLiteral(" und korrekt beendet.") + kCrLf + remark);
 }
 
 // ---- copy of a single group file ----------------------------------------------------------------
@@ -1077,7 +894,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString title = text(76 + 2 * g);
     const QString folder = tables::dataPath() + period + QStringLiteral("/Tabellen/") +
                            berufOrdner(cBeruf_) + QLatin1Char('/');
-    const QString file = folder + masterName(this, period, cBeruf_, part, title, designation);
+    const QString file =
+        folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
 
     if (QFileInfo::exists(file)) {
         if (ui::askYesNo(
@@ -1088,8 +906,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
                     kCrLf +
                     QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im "
                                    "Betriebssystem zugelassen werden.")) &&
-            konfigDienste().oeffnen)
-            konfigDienste().oeffnen(this, file);
+            (konfigDienste().oeffnen || shell_.open))
+            openFile(file);
         return;
     }
     if (!ui::askYesNo(
@@ -1101,26 +919,9 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
         return;
     ui::current().processEvents();
 
-    const QDateTime now = jetzt();
-    QString content =
-        QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
-    content += QStringLiteral("T;GP") + part + QLatin1Char(';') + berufName(cBeruf_) +
-               QLatin1Char(';') +
-               (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
-                                                       : QStringLiteral("SOMMER ")) +
-               period.left(4) + kCrLf;
-    content += QStringLiteral("T;") + title + QStringLiteral(" Zeile: ") + designation + kCrLf;
-    content += QStringLiteral("T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe") + kCrLf;
-    const QStringList weights = aufgabenWichtungen(ug.count);
-    for (int i = 1; i <= ug.count; ++i) {
-        const QString number = ug.count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
-                                            : QString::number(i);
-        const QString label =
-            QStringLiteral("Aufgabe ") +
-            (ug.from > 1 ? QString::number(ug.from) + QLatin1Char('.') : QString()) + number;
-        content +=
-            QStringLiteral("W;;;;;") + weights.at(i - 1) + QStringLiteral(";;;;;") + label + kCrLf;
-    }
+    const QString content =
+        tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
+                               ug.from, aufgabenWichtungen(ug.count));
     if (WRITE_STREAM(this, content, file, true, true))
         ui::information(
             this, QStringLiteral("Tabelle schreiben"),
@@ -1210,7 +1011,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
                 out +=
                     QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
                 const QString master =
-                    masterName(this, period, kz, teil, gt.trimmed(), b.trimmed());
+                    tables::masterFileName(this, period, kz, teil, gt.trimmed(), b.trimmed());
                 const QString masterPath = taskFolder + berufOrdner(kz) + QLatin1Char('/') + master;
                 if (!berufOrdner(kz).isEmpty() && QFileInfo::exists(masterPath)) {
                     out += QLatin1Char(';') + berufOrdner(kz) + QLatin1Char('\\') + master;
@@ -1230,8 +1031,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
                         mf->close();
                         for (const QString& w : weights)
                             out += QLatin1Char(';') + w;
-                        const Dezimal sum = summe(weights);
-                        const double v = wert(sum);
+                        const double v = summeWert(weights);
                         const QString sumText =
                             v == std::floor(v) ? formatFixed(v, 0) : formatFixed(v, 2);
                         out += QStringLiteral(";[") + sumText + QLatin1Char(']') +
@@ -1262,21 +1062,28 @@ void KONFIG_WND::PSHKONFIGLISTE()
         ui::information(
             this, QStringLiteral("Gruppenliste schreiben"),
             QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
-    if (QFileInfo::exists(listFile) && konfigDienste().oeffnen)
-        konfigDienste().oeffnen(this, listFile);
+    if (QFileInfo::exists(listFile))
+        openFile(listFile);
 }
 
 // ---- the menu command ---------------------------------------------------------------------------
 
-void KONFIG(QWidget* shell, const QString& rights, const QString& period)
+void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+            const KonfigShell& services)
 {
-    if (!shell::requireRight(shell, rights, 28797))
+    if (!services.requireRight || !services.requireRight(shell, rights, 28797))
         return;
     if (konfigLogin() && !konfigLogin()(shell))
         return;
     KONFIG_WND window(shell);
+    window.setShell(services);
     if (window.SETUP(period))
         ui::current().exec(window);
+}
+
+void KONFIG(QWidget* shell, const QString& rights, const QString& period)
+{
+    KONFIG(shell, rights, period, KonfigShell{});
 }
 
 } // namespace edk::groups

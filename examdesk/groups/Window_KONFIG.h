@@ -1,7 +1,7 @@
 // KONFIG_WND: the group configuration window. It edits the group definition (the weighting) of
 // one examination period, one part and one trade area: per group its title and weight, per
 // sub-area the UG text (sub-area number or task range), designation and weight, the talk-phase
-// weights of part 1 and the Fachgespräch weight of part 2. The definition lives in the period's
+// weights of Teil 1 and the Fachgespräch weight of Teil 2. The definition lives in the period's
 // weighting table ("<period>/<short period>_WICHTUNG.DBF"), one record per part and trade area.
 //
 // The window also creates a missing period folder and table (DIR_DAT), fills the default groups
@@ -17,7 +17,10 @@
 //   Fachgespräch SLE90; part weight SLE100 (always disabled).
 #pragma once
 
+#include "common/grading/Wichtung.h"
+
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,24 +35,13 @@ class Konfig_wnd;
 namespace edk::groups
 {
 
-// The task range of a UG text: only the part after the last "." counts, and of it only the
-// characters "1234567890-". count = to - from + 1 (0 without a "-"; may be 0 or negative).
-struct UgBereich {
-    QString text;
-    int count = 0;
-    int from = 0;
-    int to = 0;
-};
-UgBereich UGSTRINGKONVERT(const QString& text);
-
-// The weights of n tasks as texts: 100 / n, whole quotients without decimals, others with two
-// decimals and a decimal comma; the last task takes the remainder so that they add up to
-// exactly 100 (n = 3: 33,33 33,33 33,34).
-QStringList aufgabenWichtungen(int n);
-
-// Sum of decimal texts computed exactly (no binary rounding); `sumText` receives it in the
-// run-wide format (decimal comma, only the decimals it needs).
-bool summeGleich100(const QStringList& texts, QString* sumText = nullptr);
+// The weight arithmetic lives in common/grading; its names stay reachable here.
+using edk::aufgabenWichtungen;
+using edk::summeGleich100;
+using edk::UgBereich;
+using edk::teil2Summe;
+using edk::UGSTRINGKONVERT;
+using edk::summeWert;
 
 // Services of other windows the configuration window opens. Each may be replaced (by the
 // start-up or a test); the defaults are stated per member.
@@ -66,6 +58,17 @@ struct KonfigDienste {
 };
 KonfigDienste& konfigDienste();
 
+// What the main window hands in when it opens the window: the right check of its menu and its
+// own services. This folder includes nothing of the shell, so that the shell may include it.
+struct KonfigShell {
+    // Checks the user's right for the command and tells a refusal itself; unset: refused.
+    std::function<bool(QWidget* owner, const QString& rights, int command)> requireRight;
+    // Hands a file to the desktop (CALLEXPLORER); used where konfigDienste().oeffnen is unset.
+    std::function<void(QWidget* owner, const QString& file)> open;
+    // Button images: close, save, print.
+    QIcon closeIcon, saveIcon, printIcon;
+};
+
 class KONFIG_WND : public QDialog
 {
     Q_OBJECT
@@ -76,6 +79,9 @@ class KONFIG_WND : public QDialog
     // Loads the definition of `period` (six characters; empty: the current period) for the
     // chosen part and _CBERUF. False when no definition could be loaded (the user was told).
     bool SETUP(const QString& period = QString());
+
+    // The main window's services (button images, opening files).
+    void setShell(const KonfigShell& services);
 
     // Buttons.
     void PSHCANCEL();
@@ -126,7 +132,10 @@ class KONFIG_WND : public QDialog
     void setText(int n, const QString& text);
     QString text(int n) const;
 
+    void openFile(const QString& file);
+
     std::unique_ptr<Ui::Konfig_wnd> ui_;
+    KonfigShell shell_;
     QString cBeruf_;
     bool lLoad_ = false;
     bool lChange_ = false;
@@ -135,6 +144,10 @@ class KONFIG_WND : public QDialog
 
 // The main menu's command: the right check with the rights of the run, the login, then the
 // window (SETUP with `period`, shown modally only when SETUP returns true).
+void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+            const KonfigShell& services);
+// The same without the main window's services: the right cannot be checked, so the command is
+// refused.
 void KONFIG(QWidget* shell, const QString& rights, const QString& period = QString());
 // The login asked for before the command; true lets the command go on. Not installed: no login.
 std::function<bool(QWidget* owner)>& konfigLogin();

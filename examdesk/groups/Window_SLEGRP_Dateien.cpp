@@ -13,7 +13,7 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"

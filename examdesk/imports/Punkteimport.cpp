@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"

@@ -9,7 +9,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"

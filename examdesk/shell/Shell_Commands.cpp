@@ -10,6 +10,8 @@
 #include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "examdesk/shell/Empty_Menu.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -20,6 +22,20 @@ namespace edk::shell {
 
 namespace {
 using S = STANDARDSHELLWINDOW;
+
+// The menu's right check and the main window's services, handed to the group configuration.
+groups::KonfigShell konfigShell(S& s)
+{
+    groups::KonfigShell k;
+    k.requireRight = [](QWidget* owner, const QString& rights, int command) {
+        return requireRight(owner, rights, command);
+    };
+    k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
+    k.closeIcon = icons::RAUS();
+    k.saveIcon = icons::SAFE();
+    k.printIcon = icons::DRUCKEN();
+    return k;
+}
 } // namespace
 
 const std::vector<CommandBinding>& commandBindings()
@@ -62,7 +78,8 @@ const std::vector<CommandBinding>& commandBindings()
         {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
-        {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
+        {28797, "KONFIG",
+         [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},

@@ -1,6 +1,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/Funktionen_REG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
@@ -61,8 +62,18 @@ bool samePath(const QString& a, const QString& b)
 
 QString backgroundTitleText()
 {
+    // The association of the fifth line is an installation value ("Verband", the user's
+    // settings before the machine's); without one the line names no organisation.
+    QString association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                                 QStringLiteral("Verband"), false);
+    if (association.isEmpty())
+        association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
+                                             QStringLiteral("Verband"), false);
+    if (association.isEmpty())
+        association = QString::fromLatin1(kDefaultAssociation);
     return QStringLiteral("\r\nGesellenprüfung Teil 1+2\r\nBewertungsprogramm\r\nfür\r\n"
-                          "Elektroniker (ZVEH)\r\nVO2021");
+                          "Elektroniker (") +
+           association + QStringLiteral(")\r\nVO2021");
 }
 
 STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener,

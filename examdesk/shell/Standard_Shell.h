@@ -37,7 +37,9 @@ class ShellClientArea;
 inline constexpr const char* kProgramTitle = "Zivavevedezariz OZ21 Udev 1+2";
 inline constexpr const char* kVersionDate = "23/11/20";
 
-// The six lines of the background text.
+// The six lines of the background text. The fifth names the association from the setting
+// "Verband", by default kDefaultAssociation.
+inline constexpr const char* kDefaultAssociation = "Fachverband";
 QString backgroundTitleText();
 
 // The window is the print previews' PrintShell from its construction to its destruction.

@@ -7,7 +7,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"

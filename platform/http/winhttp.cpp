@@ -30,6 +30,7 @@ constexpr quint32 ERR_INVALID_SERVER_RESPONSE = 12152;
 constexpr quint32 ERR_REDIRECT_FAILED = 12156;
 constexpr quint32 ERR_SECURE_CHANNEL_ERROR = 12157;
 constexpr quint32 ERR_SECURE_FAILURE = 12175;
+constexpr quint32 ERR_RESPONSE_DRAIN_OVERFLOW = 12184;
 
 struct NamedCode {
     quint32 code;
@@ -147,6 +148,8 @@ struct Transfer {
     bool headersDone = false;
     bool firstChunk = true;
     quint32 available = 0;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t n, void* user)
@@ -175,6 +178,12 @@ size_t onBody(char* data, size_t size, size_t n, void* user)
     if (t->firstChunk) {
         t->available = static_cast<quint32>(len);
         t->firstChunk = false;
+    }
+    if (t->body.size() + qint64(len) > t->maxBytes) {
+        // More than the caller accepts: the transfer stops here.
+        t->tooLarge = true;
+        t->body.clear();
+        return 0;
     }
     t->body.append(data, static_cast<qsizetype>(len));
     return len;
@@ -287,6 +296,7 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
                             const QByteArray* data, quint32 port)
 {
     lastOk_ = false;
+    tooLarge_ = false;
     CLEANUP();
     if (!validServer(server)) {
         setError(QStringLiteral("WinHttpConnect"), ERR_INVALID_URL);
@@ -312,7 +322,10 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
     url += encodedPath;
 
     Transfer t;
+    t.maxBytes = maxBytes_;
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    // An announced length above the limit is refused before the body comes.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -400,7 +413,11 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
         availableLength_ = t.available;
         result = t.body;
     }
-    if (rc != CURLE_OK) {
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        tooLarge_ = true;
+        result.clear();
+        setError(QStringLiteral("WinHttpReadData"), ERR_RESPONSE_DRAIN_OVERFLOW);
+    } else if (rc != CURLE_OK) {
         long sent = 0;
         curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &sent);
         const QString call = t.headersDone                ? QStringLiteral("WinHttpReadData")

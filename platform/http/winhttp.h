@@ -11,7 +11,9 @@
 //   never leaves HTTPS for plain HTTP;
 // - response bodies never reach the debug output (only their length does);
 // - a transfer that fails while reading ends with an error (no retry loop); the bytes read so
-//   far are returned and LASTREQUESTOK() tells the caller that the body is incomplete.
+//   far are returned and LASTREQUESTOK() tells the caller that the body is incomplete;
+// - a response body larger than MAXBYTES is not kept: the transfer stops, the body is empty,
+//   BODYTOOLARGE() is true and the error is ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW.
 #pragma once
 
 #include <QByteArray>
@@ -55,6 +57,13 @@ class WINHTTP
     // host-to-address mappings ("host:port:connect-host:connect-port") for test servers.
     void CAFILE(const QString& path) { caFile_ = path; }
     void CONNECTTO(const QStringList& mappings) { connectTo_ = mappings; }
+    // The largest response body a request keeps (default kDefaultMaxBytes); 0 or less restores
+    // the default.
+    static constexpr qint64 kDefaultMaxBytes = qint64(512) * 1024 * 1024;
+    void MAXBYTES(qint64 bytes) { maxBytes_ = bytes > 0 ? bytes : kDefaultMaxBytes; }
+    qint64 maxBytes() const { return maxBytes_; }
+    // True when the last response body was larger than MAXBYTES.
+    bool BODYTOOLARGE() const { return tooLarge_; }
 
     // Property reads.
     QByteArray RESPONSEHEADER();
@@ -94,6 +103,8 @@ class WINHTTP
     QString caFile_;
     QStringList connectTo_;
     bool lastOk_ = false;
+    qint64 maxBytes_ = kDefaultMaxBytes;
+    bool tooLarge_ = false;
 };
 
 // Writes the values, joined with ", ", to the debug output (category "edk.http", off unless

@@ -1,5 +1,6 @@
 #include "dbf_format.h"
 
+#include "platform/system/codepage.h"
 #include "platform/xbase/bytes.h"
 
 #include <cctype>
@@ -224,17 +225,21 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
     for (const auto& in : fields) {
         DbfField f;
         f.info = in;
+        // The name arrives as UTF-8 and is stored in the table's code page (a letter the code
+        // page lacks becomes '?' and is refused).
         std::string& name = f.info.name;
-        for (char& c : name)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
+        name = sys::upperCp(sys::fromUtf8(name, cp), cp);
         const auto bad = [&](ErrorCode code, const std::string& why) {
             err.set(code, "Feld \"" + in.name + "\": " + why);
             return false;
         };
-        if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0])))
+        const auto letter = [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+        };
+        if (name.empty() || name.size() > 10 || !letter(name[0]))
             return bad(ErrorCode::TypeMismatch, "ungültiger Feldname.");
         for (char c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            if (!letter(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '_')
                 return bad(ErrorCode::TypeMismatch, "ungültiger Feldname.");
         if (!names.insert(name).second)
             return bad(ErrorCode::TypeMismatch, "der Name kommt doppelt vor.");

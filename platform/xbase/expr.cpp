@@ -564,9 +564,13 @@ public:
         }
         const char ch = s_[p_];
         auto up = [](char x) { return char(std::toupper(static_cast<unsigned char>(x))); };
-        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') {
+        // Letters beyond ASCII (UTF-8 bytes) belong to a name, as in the field name MÜNDL_J_N.
+        const auto nameByte = [](char x) {
+            return std::isalnum(static_cast<unsigned char>(x)) || x == '_' || static_cast<unsigned char>(x) >= 0x80;
+        };
+        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_' || static_cast<unsigned char>(ch) >= 0x80) {
             size_t e = p_;
-            while (e < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[e])) || s_[e] == '_'))
+            while (e < s_.size() && nameByte(s_[e]))
                 ++e;
             for (size_t i = p_; i < e; ++i)
                 t.text += up(s_[i]);

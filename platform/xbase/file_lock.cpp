@@ -1,5 +1,6 @@
 #include "file_lock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -12,6 +13,8 @@ constexpr off_t kFoxBase = 0x40000000;
 constexpr off_t kFoxFileLength = 0x3FFFFFFD;
 constexpr off_t kClipperBase = 1000000000;
 constexpr off_t kClipperFileLength = 1000000000;
+constexpr int kDefaultUpdateLockWaitMs = 30000;
+std::atomic<int> g_updateLockWaitMs{kDefaultUpdateLockWaitMs};
 
 bool setLock(int fd, LockRange r, short type, bool wait) {
     struct flock fl {};
@@ -72,5 +75,9 @@ bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs) {
         pause = pause < 16 ? pause * 2 : 16;
     }
 }
+
+int updateLockWaitMs() { return g_updateLockWaitMs.load(); }
+
+void setUpdateLockWaitMs(int ms) { g_updateLockWaitMs = ms > 0 ? ms : kDefaultUpdateLockWaitMs; }
 
 } // namespace xbase

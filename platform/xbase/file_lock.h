@@ -52,4 +52,9 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind);
 // Waits for a lock for at most `timeoutMs` milliseconds, trying every few milliseconds.
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs);
 
+// How long a writer waits for the update lock of an index or memo file: 30000 ms unless set
+// (Table::setLockTimeout); a value <= 0 restores the default.
+int updateLockWaitMs();
+void setUpdateLockWaitMs(int ms);
+
 } // namespace xbase

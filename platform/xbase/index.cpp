@@ -165,6 +165,8 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
         if (m.keyLen <= 0 && source.recordCount() > 0) {
             Error e2;
             m.keyLen = int(m.key->evaluate(source.at(1), &e2).str.size());
+            if (source.failed(err))
+                return nullptr;
         }
         break;
     case Type::Numeric:
@@ -191,6 +193,8 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
     entries.reserve(count);
     for (uint32_t r = 1; r <= count; ++r) {
         const RecordView& rec = source.at(r);
+        if (source.failed(err))
+            return nullptr;
         Error e2;
         bool take = true;
         if (m.cond)

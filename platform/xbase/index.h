@@ -44,6 +44,9 @@ public:
     virtual ~RecordSource() = default;
     virtual uint32_t recordCount() const = 0;
     virtual const RecordView& at(uint32_t recno) = 0;
+    // True (with the reason) when a record handed out by at() could not be read; a build
+    // fails then rather than index a blank record.
+    virtual bool failed(Error& err) const { (void)err; return false; }
 };
 
 struct IndexOptions {

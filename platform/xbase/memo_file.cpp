@@ -253,7 +253,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
     data.resize(size_t(need) * blockSize_, '\0');
 
     const LockRange upd{kUpdateLockOffset, 1};
-    if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, 30000))
+    if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
     struct Unlock {
         MemoFile* m; LockRange r;

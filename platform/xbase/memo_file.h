@@ -9,7 +9,9 @@
 //   FF FF 08 00 and the length of text plus this 8-byte header (little-endian).
 //
 // A changed memo keeps its blocks when the new text fits into them, else it is written at the
-// end and the old blocks are left unused (pack reclaims them). In shared mode a writer takes the
+// end and the old blocks are left unused (pack reclaims them). Shared tables always hand a
+// changed memo new blocks (Table::putString), so that the record on file keeps its old text
+// until the changed record is written. In shared mode a writer takes the
 // update lock (see file_lock.h) and re-reads the next free block before it allocates.
 #pragma once
 

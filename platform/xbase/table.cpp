@@ -2,6 +2,7 @@
 
 #include "platform/system/codepage.h"
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/fault.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,25 @@ namespace {
 std::atomic<bool> g_hideDeleted{false};
 std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
 std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
+constexpr int kAppendLockWaitMs = 2000;
+
+int indexLockWait() { return updateLockWaitMs(); }
+int appendLockWait() { return std::min(indexLockWait(), kAppendLockWaitMs); }
+
+// Gives up a byte-range lock when the scope ends (when `active`).
+struct ScopedUnlock {
+    int fd;
+    LockRange range;
+    bool active;
+    ~ScopedUnlock() {
+        if (active)
+            ofdUnlock(fd, range);
+    }
+};
+
+std::string busyText(const std::string& path) {
+    return "Die Tabelle " + path + " wird von einem anderen Programm benutzt.";
+}
 
 constexpr size_t kWindowSize = 256 * 1024;
 
@@ -160,16 +180,23 @@ public:
     explicit TableRecordSource(Table& t) : t_(t), view_(t, buf_, 0) {}
     uint32_t recordCount() const override { return t_.count_; }
     const RecordView& at(uint32_t recno) override {
-        if (!t_.readRecord(recno, buf_, nullptr))
+        if (!t_.readRecord(recno, buf_, error_ ? nullptr : &error_))
             buf_.assign(t_.hdr_.recordLength, ' ');
         view_.setRecno(recno);
         return view_;
+    }
+    bool failed(Error& err) const override {
+        if (!error_)
+            return false;
+        err = error_;
+        return true;
     }
 
 private:
     Table& t_;
     std::string buf_;
     BufferView view_;
+    Error error_;
 };
 
 struct Table::IndexSlot {
@@ -189,6 +216,8 @@ void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
 LockScheme Table::defaultLockScheme() { return g_scheme; }
 void Table::setDefaultCodePage(CodePage cp) { g_codePage = cp; }
 CodePage Table::defaultCodePage() { return g_codePage; }
+void Table::setLockTimeout(int ms) { setUpdateLockWaitMs(ms); }
+int Table::lockTimeout() { return indexLockWait(); }
 
 bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
     if (err)
@@ -259,7 +288,18 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     path_ = path;
     mode_ = mode;
     readOnly_ = readOnly;
-    fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // An exclusive open holds the write lock on the open mark, read-only or not, so that no
+    // shared open can start while it counts, copies or swaps. A write lock needs a descriptor
+    // opened for writing; the table's own read-only flag still keeps every write out.
+    const bool exclusive = mode == ShareMode::Exclusive;
+    fd_ = ::open(path.c_str(), (readOnly && !exclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    bool writeMark = exclusive;
+    if (fd_ < 0 && exclusive && readOnly && (errno == EACCES || errno == EROFS)) {
+        // A file that nobody may write here: a read lock and a look for other opens is all
+        // that can be had.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        writeMark = false;
+    }
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENOENT)
@@ -267,17 +307,27 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         return fail(&err, e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
                     "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
     }
+    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, writeMark ? LockKind::Write : LockKind::Read, false) ||
+        (exclusive && !writeMark && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {
+        ::close(fd_);
+        fd_ = -1;
+        return fail(&err, ErrorCode::AccessDenied, busyText(path));
+    }
+    return loadStructure(err);
+}
+
+// Reads header, record count, fields and memo file of the open descriptor fd_; closes it on
+// failure.
+bool Table::loadStructure(Error& err) {
+    const std::string& path = path_;
+    const bool readOnly = readOnly_;
+    const ShareMode mode = mode_;
     auto bail = [&](ErrorCode code, const std::string& why) {
         err.set(code, why);
         ::close(fd_);
         fd_ = -1;
         return false;
     };
-    const bool exclusiveLock = mode == ShareMode::Exclusive && !readOnly;
-    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, exclusiveLock ? LockKind::Write : LockKind::Read, false) ||
-        (mode == ShareMode::Exclusive && readOnly && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write)))
-        return bail(ErrorCode::AccessDenied, "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
-
     struct stat st {};
     if (fstat(fd_, &st) != 0)
         return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
@@ -330,7 +380,10 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     for (const auto& f : hdr_.fields) {
         if ((f.flags & 0x01) && f.info.type == '0')
             continue; // Visual FoxPro's hidden null-flags field
-        fields_.push_back(f.info);
+        // Names cross the table's edge as UTF-8, like its text: "MÜNDL_J_N" is 0xDC in CP1252.
+        FieldInfo info = f.info;
+        info.name = sys::toUtf8(sys::upperCp(info.name, cp_), cp_);
+        fields_.push_back(std::move(info));
         offsets_.push_back(f.offset);
     }
     const MemoKind mk = hdr_.memoKind();
@@ -412,7 +465,11 @@ bool Table::copyStructure(const std::string& path, Error& err) const {
 }
 
 int Table::fieldIndex(std::string_view name) const {
-    const std::string n = upper(trim(name));
+    std::string n = trim(name);
+    if (std::any_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        n = sys::toUtf8(sys::upperCp(sys::fromUtf8(n, cp_), cp_), cp_);
+    else
+        n = upper(n);
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].name == n)
             return int(i);
@@ -428,6 +485,8 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
         return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     out.resize(rl);
+    if (failAt("record.read"))
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
     // the one record only.
     const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
@@ -558,16 +617,35 @@ bool Table::writable(Error& err, bool needLock) const {
 bool Table::flushRecord(Error& err) {
     if (fd_ < 0 || (!dirty_ && !pendingInsert_))
         return true;
-    if (dirty_ && !writeRecord(recno_, rec_, err))
+    // The index locks come first: when they cannot be had, nothing is written and the change
+    // stays pending, so that a later flush can still make record and indexes agree.
+    if (!lockIndexes(true, err))
         return false;
+    std::vector<IndexChange> done;
+    bool ok = true;
+    if (dirty_) {
+        ok = !failAt("record.write") ? writeRecord(recno_, rec_, err)
+                                     : fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ".");
+    }
+    if (ok && !applyIndexChanges(pendingInsert_ ? nullptr : &orig_, &rec_, recno_, done, err)) {
+        ok = false;
+        if (dirty_) {
+            Error ignored;
+            writeRecord(recno_, orig_, ignored); // the record as it was before this change
+        }
+    }
+    if (ok && !flushIndexesAndUnlock(err))
+        return false;
+    if (!ok) {
+        unlockIndexes();
+        return false;
+    }
     if (dirty_ && mode_ == ShareMode::Exclusive)
         headerDirty_ = true; // the date of the last update
-    const bool insertOnly = pendingInsert_;
     dirty_ = false;
     pendingInsert_ = false;
-    const bool ok = updateIndexes(insertOnly ? nullptr : &orig_, rec_, recno_, err);
     orig_ = rec_;
-    return ok;
+    return true;
 }
 
 bool Table::flush(Error& err) {
@@ -782,6 +860,10 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
         uint32_t block = 0;
         if (!memoPointer(p, f.length, block))
             block = 0; // a damaged pointer is not followed: the text goes to new blocks
+        // Shared: the text always goes to new blocks, so that the record on file keeps its old
+        // text until the changed record is written (and keeps it when that write fails).
+        if (mode_ == ShareMode::Shared)
+            block = 0;
         if (!memo_.write(block, sys::fromUtf8(utf8, cp_), err))
             return false;
         if (f.length == 4) {
@@ -971,12 +1053,9 @@ bool Table::appendBlank(Error& err) {
     const bool shared = mode_ == ShareMode::Shared;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
-    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, 2000))
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
-    struct Release {
-        Table* t; LockRange r; bool active;
-        ~Release() { if (active) ofdUnlock(t->fd_, r); }
-    } release{this, appendLock, takeLock};
+    const ScopedUnlock release{fd_, appendLock, takeLock};
 
     if (shared) {
         // Record locks of this object end with an append (as in the xBase drivers).
@@ -990,33 +1069,148 @@ bool Table::appendBlank(Error& err) {
     }
     if (count_ >= 0xFFFFFFFEu)
         return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " ist voll.");
-    std::string blank = blankRecord(hdr_);
-    const uint64_t pos = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    const uint32_t rl = hdr_.recordLength;
+    const uint32_t newRecno = count_ + 1;
+    const std::string blank = blankRecord(hdr_);
+    const uint64_t pos = hdr_.headerLength + uint64_t(count_) * rl;
+
+    // Shared: every lock the new record needs is taken before it becomes visible.
+    bool indexesLocked = false;
+    const LockRange newLock = recordLockRange(scheme_, newRecno, hdr_.headerLength, rl);
+    bool recordLockTaken = false;
+    if (shared) {
+        if (!lockIndexes(true, err))
+            return false;
+        indexesLocked = true;
+        if (!fileLocked_) {
+            if (!ofdLock(fd_, newLock, LockKind::Write, false)) {
+                unlockIndexes();
+                return fail(&err, ErrorCode::LockFailed,
+                            "Satz " + std::to_string(newRecno) + " der Tabelle " + path_ +
+                                " ist von einem anderen Benutzer gesperrt.");
+            }
+            recordLockTaken = true;
+        }
+    }
+    // What lies behind the last record now (normally the end mark), to put back on failure.
+    struct stat st {};
+    const uint64_t sizeBefore = fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
+    std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0), '\0');
+    if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
+        tail.clear();
+    std::vector<IndexChange> done;
+    auto undo = [&](bool wroteRecord) {
+        undoIndexChanges(done);
+        if (wroteRecord) {
+            if (!tail.empty())
+                pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
+            if (::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+                // The count was not raised, so the bytes behind it stay invisible.
+            }
+        }
+        window_.clear();
+        if (recordLockTaken)
+            ofdUnlock(fd_, newLock);
+        if (indexesLocked) {
+            Error ignored;
+            flushIndexesAndUnlock(ignored);
+        }
+        return false;
+    };
+
     std::string out = blank;
     out += '\x1A';
-    if (!pwriteAll(fd_, out.data(), out.size(), off_t(pos)))
-        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
-    ++count_;
+    if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
+        err.set(ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        return undo(true);
+    }
     if (!window_.empty() && pos < windowStart_ + window_.size())
         window_.clear();
-    rec_ = blank;
-    orig_ = blank;
-    recno_ = count_;
-    eof_ = bof_ = false;
-    dirty_ = false;
     if (shared) {
-        if (!writeHeaderCounters(err))
-            return false;
-        if (!updateIndexes(nullptr, rec_, recno_, err))
-            return false;
-        if (!fileLocked_) {
-            ofdLock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength), LockKind::Write, false);
-            recordLocks_.insert(recno_);
+        if (!applyIndexChanges(nullptr, &blank, newRecno, done, err))
+            return undo(true);
+        ++count_;
+        if (failAt("append.header") || !writeHeaderCounters(err)) {
+            --count_;
+            hdr_.recordCount = count_;
+            if (!err)
+                err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+            // The counter bytes may be half written: they are put back as they were.
+            Error ignored;
+            writeHeaderCounters(ignored);
+            return undo(true);
         }
+        if (!flushIndexesAndUnlock(err)) {
+            // The nodes could not all be written: the record and its keys are taken back.
+            --count_;
+            Error ignored;
+            writeHeaderCounters(ignored);
+            lockIndexes(true, ignored);
+            return undo(true);
+        }
+        if (recordLockTaken)
+            recordLocks_.insert(newRecno);
     } else {
+        ++count_;
         headerDirty_ = true;
         pendingInsert_ = true;
     }
+    rec_ = blank;
+    orig_ = blank;
+    recno_ = newRecno;
+    eof_ = bof_ = false;
+    dirty_ = false;
+    return true;
+}
+
+bool Table::discardAppended(Error& err) {
+    if (!writable(err, false))
+        return false;
+    if (eof_ || recno_ < 1)
+        return fail(&err, ErrorCode::WriteFailed, "Kein Satz ausgewählt (Dateiende).");
+    const bool shared = mode_ == ShareMode::Shared;
+    if (shared && !fileLocked_ && !recordLocks_.count(recno_))
+        return fail(&err, ErrorCode::LockFailed,
+                    "Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist nicht gesperrt.");
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = shared && !fileLocked_;
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
+        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
+    const ScopedUnlock release{fd_, appendLock, takeLock};
+    refreshCount();
+    if (recno_ != count_) {
+        // Somebody appended behind it: the record stays, marked as deleted.
+        rec_[0] = '*';
+        dirty_ = true;
+        return flushRecord(err);
+    }
+    if (!lockIndexes(true, err))
+        return false;
+    std::vector<IndexChange> done;
+    // Keys on file: those of the record as written (a pending exclusive insert has none yet).
+    if (!pendingInsert_ && !applyIndexChanges(&orig_, nullptr, recno_, done, err)) {
+        unlockIndexes();
+        return false;
+    }
+    --count_;
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    if (!writeHeaderCounters(err) || ::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+        ++count_;
+        Error ignored;
+        writeHeaderCounters(ignored);
+        undoIndexChanges(done);
+        flushIndexesAndUnlock(ignored);
+        if (!err)
+            err.set(ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
+        return false;
+    }
+    if (!flushIndexesAndUnlock(err))
+        return false;
+    if (shared && recordLocks_.erase(recno_) && !fileLocked_)
+        ofdUnlock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength));
+    window_.clear();
+    dirty_ = pendingInsert_ = false;
+    loadEof();
     return true;
 }
 
@@ -1067,6 +1261,11 @@ bool Table::lockFile(Error& err) {
 bool Table::unlockRecord(uint32_t recno, Error* err) {
     Error e;
     const bool ok = flush(e);
+    if (!ok && (dirty_ || pendingInsert_) && recno == recno_) {
+        if (err)
+            *err = e;
+        return false;
+    }
     if (recordLocks_.erase(recno) && mode_ == ShareMode::Shared && !fileLocked_)
         ofdUnlock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength));
     if (!ok && err)
@@ -1079,6 +1278,12 @@ bool Table::unlockAll(Error* err) {
         return true;
     Error e;
     const bool ok = flush(e);
+    if (!ok && (dirty_ || pendingInsert_)) {
+        // The change is still pending: its locks stay, so that a retry can write it.
+        if (err)
+            *err = e;
+        return false;
+    }
     if (mode_ == ShareMode::Shared) {
         for (uint32_t r : recordLocks_)
             ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
@@ -1121,7 +1326,7 @@ bool Table::lockIndexes(bool write, Error& err) {
               [](const Item& a, const Item& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
     const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
     for (size_t k = 0; k < items.size(); ++k) {
-        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, 30000)) {
+        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, indexLockWait())) {
             for (size_t j = 0; j < k; ++j)
                 ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
             return fail(&err, ErrorCode::LockFailed,
@@ -1145,44 +1350,85 @@ void Table::unlockIndexes() {
     }
 }
 
-bool Table::updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err) {
-    if (indexes_.empty())
-        return true;
-    if (!lockIndexes(true, err))
-        return false;
-    bool ok = true;
-    const BufferView nv(*this, newRec, recno);
+struct Table::IndexChange {
+    Index* index;
+    std::string key;
+    uint32_t recno;
+    bool inserted; // false: removed
+};
+
+// Brings every attached index from the keys of `oldRec` (nullptr: the record is new) to those
+// of `newRec` (nullptr: the record goes away). The index locks are held by the caller. On a
+// failure the changes made so far are taken back; `done` lists what was changed, so that a
+// caller whose next step fails can take them back too.
+bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
+                              std::vector<IndexChange>& done, Error& err) {
     for (auto& s : indexes_) {
         Index& ix = *s->index;
         s->cursorValid = false;
-        const std::string nk = ix.keyOf(nv);
-        const bool nin = ix.accepts(nv);
-        std::string ok_key;
-        bool oin = false;
+        std::string nk, okey;
+        bool nin = false, oin = false;
+        if (newRec) {
+            const BufferView nv(*this, *newRec, recno);
+            nk = ix.keyOf(nv);
+            nin = ix.accepts(nv);
+        }
         if (oldRec) {
             const BufferView ov(*this, *oldRec, recno);
-            ok_key = ix.keyOf(ov);
+            okey = ix.keyOf(ov);
             oin = ix.accepts(ov);
         }
-        const bool same = oldRec && oin == nin && ok_key == nk;
-        if (same)
+        if (oin == nin && okey == nk && oldRec && newRec)
             continue;
-        if (oldRec && oin) {
+        if (oin) {
             Error e;
-            if (!ix.remove(ok_key, recno, e) && e) {
+            if (failAt("index.remove")) {
+                e.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+            } else if (ix.remove(okey, recno, e)) {
+                done.push_back({&ix, okey, recno, false});
+            }
+            if (e) {
                 err = e;
-                ok = false;
+                undoIndexChanges(done);
+                return false;
             }
         }
-        if (nin && !ix.insert(nk, recno, err))
-            ok = false;
+        if (nin) {
+            if (failAt("index.insert")) {
+                err.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+                undoIndexChanges(done);
+                return false;
+            }
+            if (!ix.insert(nk, recno, err)) {
+                undoIndexChanges(done);
+                return false;
+            }
+            done.push_back({&ix, nk, recno, true});
+        }
     }
+    return true;
+}
+
+void Table::undoIndexChanges(std::vector<IndexChange>& done) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        Error e;
+        if (it->inserted)
+            it->index->remove(it->key, it->recno, e);
+        else
+            it->index->insert(it->key, it->recno, e);
+    }
+    done.clear();
+}
+
+// Writes the changed index nodes of a shared table and gives up the index locks.
+bool Table::flushIndexesAndUnlock(Error& err) {
+    bool ok = true;
     if (mode_ == ShareMode::Shared) {
         for (auto& s : indexes_)
             if (!s->index->flush(err))
                 ok = false;
-        unlockIndexes();
     }
+    unlockIndexes();
     return ok;
 }
 
@@ -1193,7 +1439,7 @@ bool Table::openIndexLocked(const std::string& path, Error& err) {
     const LockRange upd{kUpdateLockOffset, 1};
     if (mode_ == ShareMode::Shared) {
         lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, 30000)) {
+        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, indexLockWait())) {
             ::close(lockFd);
             return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
         }
@@ -1238,6 +1484,24 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
         return false;
+    // A file others may have open is rebuilt only while nobody else holds the table; a new file
+    // is claimed under its name first.
+    bool upgraded = false;
+    bool claimed = false;
+    {
+        const int claim = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (claim >= 0)
+            ::close(claim), claimed = true;
+        else if (errno != EEXIST)
+            return fail(&err, ErrorCode::OpenFailed,
+                        "Die Indexdatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+        else if (!holdAlone(upgraded, err))
+            return false;
+    }
+    struct Downgrade {
+        Table* t; bool active;
+        ~Downgrade() { t->releaseAlone(active); }
+    } downgrade{this, upgraded};
     refreshCount();
     // An index of that file already attached is replaced.
     for (size_t k = 0; k < indexes_.size();) {
@@ -1253,8 +1517,11 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
     order_ = 0;
     TableRecordSource src(*this);
     auto ix = Index::create(path, format, options, fields_, cp_, src, progress, err);
-    if (!ix)
+    if (!ix) {
+        if (claimed)
+            std::remove(path.c_str());
         return false;
+    }
     auto slot = std::make_unique<IndexSlot>();
     slot->index = std::move(ix);
     if (mode_ == ShareMode::Shared) {
@@ -1298,6 +1565,24 @@ bool Table::canRebuildIndexes(Error& err) const {
     return true;
 }
 
+// True when this object holds the table alone: an exclusive open, or a shared open whose read
+// lock on the open mark could be raised to a write lock (nobody else has the table open). The
+// raised lock is lowered again by releaseAlone.
+bool Table::holdAlone(bool& upgraded, Error& err) {
+    upgraded = false;
+    if (mode_ == ShareMode::Exclusive)
+        return true;
+    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Write, false))
+        return fail(&err, ErrorCode::AccessDenied, busyText(path_));
+    upgraded = true;
+    return true;
+}
+
+void Table::releaseAlone(bool upgraded) {
+    if (upgraded && fd_ >= 0)
+        ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Read, false);
+}
+
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
     refreshCount();
     for (auto& s : indexes_) {
@@ -1334,14 +1619,14 @@ bool Table::reindex(Error& err, const IndexProgress& progress) {
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
         return false;
-    if (mode_ == ShareMode::Shared && !fileLocked_)
-        return fail(&err, ErrorCode::LockFailed, "Neu indizieren braucht die Tabelle exklusiv oder gesperrt.");
     if (!canRebuildIndexes(err))
         return false;
-    if (!lockIndexes(true, err))
+    // The files are rewritten in place: nobody else may have the table (and so its indexes) open.
+    bool upgraded = false;
+    if (!holdAlone(upgraded, err))
         return false;
     const bool ok = rebuildIndexes(err, progress);
-    unlockIndexes();
+    releaseAlone(upgraded);
     Error e;
     goTop(&e);
     return ok;
@@ -1712,6 +1997,97 @@ bool Table::seekValue(const Value& key, bool soft, Error* err) {
 // ---------------------------------------------------------------------------------------------
 // whole-table operations
 
+namespace {
+
+// The files of one pack run: the new files under temporary names beside the old ones, and the
+// swap that puts them in place. Until commit() every temporary file is removed again; a swap
+// that fails halfway puts the old files back under their names.
+class PackFiles {
+public:
+    struct Pair {
+        std::string target, temp, backup;
+        bool linked = false;  // the old file has its second name
+        bool aside = false;   // ... and lost its own (no hard links)
+        bool moved = false;   // the new file stands under the name
+    };
+    explicit PackFiles(std::string tag) : tag_(std::move(tag)) {}
+    ~PackFiles() {
+        if (!committed_)
+            for (const auto& p : pairs_) {
+                std::remove(p.temp.c_str());
+                if (p.linked && !p.moved)
+                    std::remove(p.backup.c_str());
+            }
+    }
+    // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
+    std::string add(const std::string& target, const std::string& stem, const std::string& ext) {
+        const std::filesystem::path t(target);
+        Pair p;
+        p.target = target;
+        p.temp = (t.parent_path() / (tag_ + stem + ext)).string();
+        p.backup = (t.parent_path() / (tag_ + std::to_string(pairs_.size()) + ".BAK")).string();
+        pairs_.push_back(p);
+        return pairs_.back().temp;
+    }
+    // Old files stay reachable under a second name (hard link, else a rename) until every new
+    // file stands under its name; then the second names go.
+    bool swap(Error& err) {
+        for (auto& p : pairs_) {
+            if (failAt("pack.backup")) {
+                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden.");
+                return rollBack();
+            }
+            if (::link(p.target.c_str(), p.backup.c_str()) == 0) {
+                p.linked = true;
+            } else {
+                // No hard links on this share: the old file moves aside.
+                if (::rename(p.target.c_str(), p.backup.c_str()) != 0) {
+                    err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden: " +
+                                                        std::strerror(errno));
+                    return rollBack();
+                }
+                p.linked = p.aside = true;
+            }
+        }
+        for (auto& p : pairs_) {
+            if (failAt("pack.rename") || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht ersetzt werden.");
+                return rollBack();
+            }
+            p.moved = true;
+        }
+        for (auto& p : pairs_)
+            std::remove(p.backup.c_str());
+        committed_ = true;
+        return true;
+    }
+
+private:
+    bool rollBack() {
+        for (auto& p : pairs_) {
+            if (!p.linked)
+                continue;
+            // A second hard link of a file still under its name only goes away; a file that
+            // was replaced or moved aside comes back.
+            if (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
+                                   : std::remove(p.backup.c_str()) == 0)
+                p.linked = false;
+            p.moved = false;
+        }
+        return false;
+    }
+    std::string tag_;
+    std::vector<Pair> pairs_;
+    bool committed_ = false;
+};
+
+std::string uniqueTag() {
+    static std::atomic<unsigned> counter{0};
+    return "~PK" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_";
+}
+
+} // namespace
+
 bool Table::pack(Error& err) {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
@@ -1719,106 +2095,183 @@ bool Table::pack(Error& err) {
         return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
     if (!canRebuildIndexes(err) || !flush(err))
         return false;
+    return packInto(uniqueTag(), err);
+}
+
+// Builds the packed table, its memo file and its index files under temporary names, then swaps
+// them in while this object keeps the new table locked. Any failure before the swap leaves the
+// old files untouched; a failing swap puts them back.
+bool Table::packInto(const std::string& tag, Error& err) {
     const uint32_t rl = hdr_.recordLength;
     std::vector<int> memoFields;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (isMemoField(fields_[i]))
             memoFields.push_back(int(i));
     const bool withMemo = memo_.isOpen() && !memoFields.empty();
-
-    // Pass 1: the memos of the kept records go into a fresh memo file. Nothing of the table has
-    // changed yet, so a broken memo pointer stops the pack without harm.
-    const std::string memoPath = withMemo ? memo_.path() : std::string();
-    const std::string tmpMemo = memoPath + ".pack";
-    MemoFile fresh;
-    std::vector<std::vector<uint32_t>> newBlocks;
-    std::string rec;
+    PackFiles files(tag);
+    const std::string tableExt = std::filesystem::path(path_).extension().string();
+    const bool lowerExt = !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
+    const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF");
+    std::string tmpMemo;
     if (withMemo) {
-        if (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
-            !fresh.open(tmpMemo, memo_.kind(), false, false, err))
-            return false;
-        bool readFailed = false;
-        for (uint32_t r = 1; r <= count_ && !readFailed; ++r) {
-            if (!readRecord(r, rec, &err)) {
-                readFailed = true;
-                break;
-            }
-            if (rec[0] == '*')
-                continue;
-            std::vector<uint32_t> blocks;
-            for (int i : memoFields) {
-                const FieldInfo& f = fields_[size_t(i)];
-                const char* p = rec.data() + offsets_[size_t(i)];
-                uint32_t b = 0;
-                std::string text;
-                uint32_t nb = 0;
-                const bool badPointer = !memoPointer(p, f.length, b);
-                if (badPointer)
-                    err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
-                if (badPointer || !memo_.read(b, text, err) || !fresh.write(nb, text, err)) {
-                    err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
-                    fresh.close();
-                    std::remove(tmpMemo.c_str());
-                    return false;
-                }
-                blocks.push_back(nb);
-            }
-            newBlocks.push_back(std::move(blocks));
-        }
-        if (readFailed) {
-            fresh.close();
-            std::remove(tmpMemo.c_str());
-            return false;
-        }
+        std::string memoExt = memo_.kind() == MemoKind::Fpt ? ".FPT" : ".DBT";
+        if (lowerExt)
+            for (char& c : memoExt)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        tmpMemo = files.add(memo_.path(), "T", memoExt);
+        // The new table finds its memo file by its own name.
+        if (std::filesystem::path(tmpMemo).stem() != std::filesystem::path(tmpTable).stem())
+            return fail(&err, ErrorCode::WriteFailed, "Packen: interner Namensfehler.");
     }
-    // Pass 2: move the kept records forward.
-    uint32_t out = 0;
-    const uint32_t oldCount = count_;
-    for (uint32_t r = 1; r <= oldCount; ++r) {
+    const auto writeFail = [&](const std::string& what) {
+        return fail(&err, ErrorCode::WriteFailed, "Packen von " + path_ + " abgebrochen: " + what);
+    };
+
+    // The new table file: the old header, the kept records, the end mark.
+    std::string head(hdr_.headerLength, '\0');
+    if (!preadAll(fd_, head.data(), head.size(), 0))
+        return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+    const int out = ::open(tmpTable.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return writeFail(tmpTable + ": " + std::strerror(errno));
+    struct CloseFd { int fd; ~CloseFd() { if (fd >= 0) ::close(fd); } } closeOut{out};
+    MemoFile fresh;
+    if (withMemo && (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
+                     !fresh.open(tmpMemo, memo_.kind(), false, false, err)))
+        return false;
+
+    std::string rec, buffer;
+    uint64_t written = hdr_.headerLength;
+    uint32_t kept = 0;
+    const auto spill = [&]() {
+        if (buffer.empty())
+            return true;
+        if (failAt("pack.write") || !pwriteAll(out, buffer.data(), buffer.size(), off_t(written)))
+            return false;
+        written += buffer.size();
+        buffer.clear();
+        return true;
+    };
+    for (uint32_t r = 1; r <= count_; ++r) {
         if (!readRecord(r, rec, &err))
             return false;
         if (rec[0] == '*')
             continue;
-        if (withMemo) {
-            const auto& blocks = newBlocks[out];
-            for (size_t k = 0; k < memoFields.size(); ++k) {
-                const int i = memoFields[k];
-                char* p = rec.data() + offsets_[size_t(i)];
-                if (fields_[size_t(i)].length == 4) {
-                    wrLe32(p, blocks[k]);
-                } else if (blocks[k] == 0) {
-                    std::memset(p, ' ', 10);
-                } else {
-                    char b[16];
-                    std::snprintf(b, sizeof b, "%10u", blocks[k]);
-                    std::memcpy(p, b, 10);
-                }
+        for (int i : memoFields) {
+            if (!withMemo)
+                break;
+            const FieldInfo& f = fields_[size_t(i)];
+            char* p = rec.data() + offsets_[size_t(i)];
+            uint32_t b = 0, nb = 0;
+            std::string text;
+            bool ok = memoPointer(p, f.length, b);
+            if (!ok)
+                err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
+            ok = ok && memo_.read(b, text, err);
+            if (ok && failAt("pack.memo")) {
+                err.set(ErrorCode::WriteFailed, "Schreibfehler in der Memodatei.");
+                ok = false;
+            }
+            if (!ok || !fresh.write(nb, text, err)) {
+                err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
+                return false;
+            }
+            if (f.length == 4) {
+                wrLe32(p, nb);
+            } else if (nb == 0) {
+                std::memset(p, ' ', 10);
+            } else {
+                char b10[16];
+                std::snprintf(b10, sizeof b10, "%10u", nb);
+                std::memcpy(p, b10, 10);
             }
         }
-        ++out;
-        if (out != r || withMemo) {
-            const uint64_t pos = hdr_.headerLength + uint64_t(out - 1) * rl;
-            if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
-                return fail(&err, ErrorCode::WriteFailed, "Schreibfehler beim Packen von " + path_ + ".");
-        }
+        buffer += rec;
+        ++kept;
+        if (buffer.size() >= kWindowSize && !spill())
+            return writeFail(std::strerror(errno));
     }
-    window_.clear();
-    count_ = out;
-    if (!writeHeaderCounters(err) || !writeEndMark(err))
+    buffer += '\x1A';
+    if (!spill())
+        return writeFail(std::strerror(errno));
+    DbfHeader h = hdr_;
+    h.recordCount = kept;
+    {
+        int y, m, d;
+        today(y, m, d);
+        h.year = y;
+        h.month = m;
+        h.day = d;
+    }
+    unsigned char counters[12];
+    encodeHeaderCounters(h, counters);
+    std::memcpy(head.data() + 1, counters + 1, 7);
+    if (failAt("pack.write") || !pwriteAll(out, head.data(), head.size(), 0))
+        return writeFail(std::strerror(errno));
+    fresh.close();
+
+    // The new table, held exclusively from here on (its lock goes over to this object), and its
+    // index files built from it.
+    Table packed;
+    if (!packed.open(tmpTable, ShareMode::Exclusive, false, err))
         return false;
-    if (::ftruncate(fd_, off_t(hdr_.headerLength + uint64_t(count_) * rl + 1)) != 0)
-        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
-    if (withMemo) {
-        fresh.close();
-        memo_.close();
-        std::error_code ec;
-        std::filesystem::rename(tmpMemo, memoPath, ec);
-        if (ec)
-            return fail(&err, ErrorCode::WriteFailed, "Die Memodatei " + memoPath + " kann nicht ersetzt werden.");
-        if (!memo_.open(memoPath, hdr_.memoKind(), false, false, err))
+    struct Rebuild {
+        std::string path, temp;
+        IndexFormat format;
+        IndexOptions options;
+    };
+    std::vector<Rebuild> rebuilds;
+    for (auto& s : indexes_) {
+        const Index& old = *s->index;
+        Rebuild b;
+        b.path = old.path();
+        b.format = old.format();
+        b.options.keyExpr = old.keyExpression();
+        b.options.forExpr = old.forExpression();
+        b.options.descending = old.descending();
+        b.options.unique = old.unique();
+        b.options.tagName = old.tagName();
+        b.temp = files.add(b.path, "I" + std::to_string(rebuilds.size()),
+                           std::filesystem::path(b.path).extension().string());
+        TableRecordSource src(packed);
+        if (failAt("pack.index"))
+            return writeFail("Indexdatei " + b.path);
+        auto ix = Index::create(b.temp, b.format, b.options, packed.fields_, packed.cp_, src, {}, err);
+        if (!ix)
             return false;
+        if (!ix->flush(err))
+            return false;
+        rebuilds.push_back(std::move(b));
     }
-    const bool ok = rebuildIndexes(err, {});
+
+    // The swap. This object still holds the old table; the new one is held by `packed`.
+    if (!files.swap(err))
+        return false;
+
+    // This object takes over the open of the new table (and with it the exclusive lock).
+    const int oldOrder = order_;
+    for (auto& s : indexes_)
+        if (s->ownsFd && s->lockFd >= 0)
+            ::close(s->lockFd);
+    indexes_.clear();
+    order_ = 0;
+    memo_.close();
+    ::close(fd_);
+    fd_ = packed.fd_;
+    packed.fd_ = -1;
+    packed.memo_.close();
+    window_.clear();
+    dirty_ = pendingInsert_ = headerDirty_ = false;
+    const bool hide = hideDeleted_;
+    if (!loadStructure(err))
+        return false;
+    hideDeleted_ = hide;
+    bool ok = true;
+    for (const auto& b : rebuilds)
+        if (!openIndexLocked(b.path, err))
+            ok = false;
+    if (ok && oldOrder > 0 && oldOrder <= int(indexes_.size()))
+        order_ = oldOrder;
     Error e;
     goTop(&e);
     return ok;

@@ -8,11 +8,17 @@
 // keys and expressions need them.
 //
 // Shared tables: writes need the current record locked (lockRecord) or the file locked
-// (lockFile); appendBlank takes the append lock itself, re-reads the record count, writes the
-// record and the header, updates the indexes and keeps the new record locked, as the xBase
-// drivers do. Index files are changed only under their update lock with the cached nodes
-// dropped first, so several processes may append and replace at the same time. The lock
-// offsets are listed in file_lock.h.
+// (lockFile); appendBlank takes the append lock, the index locks and the new record's lock
+// before the record becomes visible, then writes the record, the index keys and the header
+// count, and keeps the new record locked, as the xBase drivers do. Index files are changed only
+// under their update lock with the cached nodes dropped first, so several processes may append
+// and replace at the same time. The lock offsets are listed in file_lock.h.
+//
+// All or nothing: a changed record goes to the file only after every index lock is held; when
+// a lock or an index change fails, the record file and the indexes keep their former state, the
+// change stays pending in the buffer and the call reports the failure (a retry may succeed). A
+// failed append leaves the record count as it was. Pack builds the new table, memo and index
+// files under temporary names and swaps them in only when all are complete.
 //
 // Positioning follows the controlling order (setOrder; 0 = record numbers) and skips records
 // that the filter (setFilter) or the "hide deleted records" switch hides. Past the last visible
@@ -60,11 +66,16 @@ public:
     // Code page of tables whose header carries no code-page mark (byte 29 = 0); default 1252.
     static void setDefaultCodePage(CodePage cp);
     static CodePage defaultCodePage();
+    // How long a writer waits for the update lock of the index and memo files (default 30000 ms) and for
+    // the append lock (default 2000 ms, never more than the index wait). A value <= 0 restores
+    // the defaults. Tests make it short.
+    static void setLockTimeout(int ms);
+    static int lockTimeout();
 
     // ---- files ----
     // Opens `path` (the .DBF). The memo file (.FPT or .DBT beside it, any letter case) opens
-    // with it. An exclusive open fails with AccessDenied while another open holds the table,
-    // and the reverse.
+    // with it. An exclusive open (read-only or not) fails with AccessDenied while another open
+    // holds the table, and the reverse. Field names are converted from the table's code page.
     bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err);
     // Creates an empty table (and its memo file when a field needs one), replacing files of the
     // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
@@ -152,6 +163,11 @@ public:
     bool putValue(int field, const Value& v, Error& err);
 
     bool appendBlank(Error& err);
+    // Takes back the record this object appended last while it still stands on it and holds it
+    // (file lock, its record lock, or an exclusive open): its index keys are removed and the
+    // record count shrinks again. When another workstation appended after it, the record is
+    // marked as deleted instead. Memo text written to it stays unused in the memo file.
+    bool discardAppended(Error& err);
     bool deleteRecord(Error& err);
     bool recall(Error& err);
     bool deleted() const override;
@@ -182,11 +198,16 @@ public:
     // ---- indexes ----
     // Attaches an existing index file (all tags of a CDX). The order does not change.
     bool openIndex(const std::string& path, Error& err);
-    // Builds an index file from every record and attaches it as the controlling order.
+    // Builds an index file from every record and attaches it as the controlling order. An index
+    // file that exists already is rebuilt only while this object holds the table alone (an
+    // exclusive open, or a shared open that no other open shares); otherwise AccessDenied. A
+    // new file is claimed under its name first, so that two workstations never build into one.
+    // A record that cannot be read fails the build.
     bool createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
                      const IndexProgress& progress, Error& err);
     bool closeIndexes(Error* err = nullptr);
-    // Rebuilds every attached index from the records (tag options kept).
+    // Rebuilds every attached index from the records (tag options kept); needs the table alone
+    // as createIndex does.
     bool reindex(Error& err, const IndexProgress& progress = {});
     int indexCount() const { return int(indexes_.size()); }
     Index* index(int n) const; // 1-based, nullptr when out of range
@@ -211,7 +232,16 @@ private:
     friend class BufferView;
     struct IndexSlot;
 
+    struct IndexChange;
     bool openIndexLocked(const std::string& path, Error& err);
+    bool loadStructure(Error& err);
+    bool holdAlone(bool& upgraded, Error& err);
+    void releaseAlone(bool upgraded);
+    bool applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
+                           std::vector<IndexChange>& done, Error& err);
+    void undoIndexChanges(std::vector<IndexChange>& done);
+    bool flushIndexesAndUnlock(Error& err);
+    bool packInto(const std::string& tag, Error& err);
     Value valueOf(const std::string& rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
@@ -226,7 +256,6 @@ private:
     bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
     void unlockIndexes();
-    bool updateIndexes(const std::string* oldRec, const std::string& newRec, uint32_t recno, Error& err);
     bool rebuildIndexes(Error& err, const IndexProgress& progress);
     bool canRebuildIndexes(Error& err) const;
     bool skipVisible(int dir, Error* err);

@@ -118,7 +118,7 @@ class GroupsTest : public ::testing::Test
         db->close();
     }
 
-    // The records of every trade area and part, part 1 of area 1 with a full definition.
+    // The records of every trade area and part, Teil 1 of area 1 with a full definition.
     std::vector<Fields> standardRecords() const
     {
         std::vector<Fields> out;

@@ -185,7 +185,7 @@ TEST_P(GroupsSumTest, WeightChecks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupsSumTest,
     ::testing::Values(
-        SumCase{"part1_99",
+        SumCase{"teil1_99",
                 false,
                 {"20", "40", "20", "10", "9"},
                 "30",
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Die Gewichtungs-Werte aller Gruppen sind 99 %",
                 false,
                 {}},
-        SumCase{"part1_exact_decimals",
+        SumCase{"teil1_exact_decimals",
                 false,
                 {"33,33", "33,33", "33,34", "", ""},
                 "30",
@@ -201,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 true,
                 {}},
-        SumCase{"part1_tenths", false, {"0,1", "0,2", "99,7", "", ""}, "30", {}, {}, true, {}},
-        SumCase{"part1_group3_90",
+        SumCase{"teil1_tenths", false, {"0,1", "0,2", "99,7", "", ""}, "30", {}, {}, true, {}},
+        SumCase{"teil1_group3_90",
                 false,
                 {"20", "40", "20", "10", "10"},
                 "30",
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 true,
                 "Fehler: Gruppe 3 ist ungleich 100%"},
-        SumCase{"part2_scaled", true, {"36", "12", "12", "10"}, "70", {}, {}, true, {}},
-        SumCase{"part2_shares", true, {"51,43", "17,14", "17,14", "14,29"}, "70", {}, {}, true, {}},
-        SumCase{"part2_off_goes_on",
+        SumCase{"teil2_scaled", true, {"36", "12", "12", "10"}, "70", {}, {}, true, {}},
+        SumCase{"teil2_shares", true, {"51,43", "17,14", "17,14", "14,29"}, "70", {}, {}, true, {}},
+        SumCase{"teil2_off_goes_on",
                 true,
                 {"36", "12", "12", "5"},
                 "70",
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Die Gewichtungs-Werte aller Gruppen sind",
                 true,
                 {}},
-        SumCase{"part2_zero_part_weight",
+        SumCase{"teil2_zero_part_weight",
                 true,
                 {"36", "12", "12", "10"},
                 "0",
@@ -333,7 +333,7 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
     EXPECT_EQ(param.at(4).toObject().value("BEZ").toString().trimmed(), QStringLiteral("Übergabe"));
     EXPECT_EQ(param.at(5).toObject().value("BEZ").toString().trimmed(), "Kundenauftrag");
 
-    // Second press: no box; part 2 leaves group 5 as it was.
+    // Second press: no box; Teil 2 leaves group 5 as it was.
     ui->boxes.clear();
     check(w, "CHK2")->setChecked(true);
     w.sle(86)->setText(QStringLiteral("G5"));

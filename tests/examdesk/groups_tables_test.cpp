@@ -47,65 +47,6 @@ struct RecordOpen {
 
 } // namespace
 
-TEST(GroupsUg, TaskRangeOfUgText)
-{
-    struct Case {
-        const char* in;
-        const char* text;
-        int count, from, to;
-    } cases[] = {
-        {"5-9", "5-9", 5, 5, 9},     {"1.5-9", "5-9", 5, 5, 9},   {" 5 - 9 ", "5-9", 5, 5, 9},
-        {"ab5-9", "5-9", 5, 5, 9},   {"1-30", "1-30", 30, 1, 30}, {"1-2.5", "5", 0, 0, 0},
-        {"9-5", "9-5", -3, 9, 5},    {"3", "3", 0, 0, 0},         {"-4", "-4", 5, 0, 4},
-        {"1-2-4", "1-2-4", 4, 1, 4},
-    };
-    for (const Case& c : cases) {
-        const edk::groups::UgBereich r = edk::groups::UGSTRINGKONVERT(QString::fromUtf8(c.in));
-        EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.in;
-        EXPECT_EQ(r.count, c.count) << c.in;
-        EXPECT_EQ(r.from, c.from) << c.in;
-        EXPECT_EQ(r.to, c.to) << c.in;
-    }
-}
-
-TEST(GroupsUg, TaskWeightsAddUpToExactly100)
-{
-    struct Case {
-        int n;
-        const char* first;
-        const char* last;
-    } cases[] = {{1, "100", "100"},     {3, "33,33", "33,34"}, {4, "25", "25"},
-                 {6, "16,67", "16,65"}, {7, "14,29", "14,26"}, {8, "12,50", "12,50"},
-                 {12, "8,33", "8,37"},  {30, "3,33", "3,43"}};
-    for (const Case& c : cases) {
-        const QStringList w = edk::groups::aufgabenWichtungen(c.n);
-        ASSERT_EQ(w.size(), c.n);
-        EXPECT_EQ(w.first(), QString::fromUtf8(c.first)) << c.n;
-        EXPECT_EQ(w.last(), QString::fromUtf8(c.last)) << c.n;
-        QString sum;
-        EXPECT_TRUE(edk::groups::summeGleich100(w, &sum)) << c.n << " " << sum.toStdString();
-    }
-}
-
-TEST(GroupsUg, ExactDecimalSums)
-{
-    struct Case {
-        QStringList in;
-        bool is100;
-        const char* text;
-    } cases[] = {{{"33,33", "33,33", "33,34"}, true, "100"},
-                 {{"0,1", "0,2", "99,7"}, true, "100"},
-                 {{"33,33", "33,33", "33,33"}, false, "99,99"},
-                 {{"20", "40", "20", "10", "9"}, false, "99"},
-                 {{"", "100", "abc"}, true, "100"},
-                 {{"50.5", "49,5"}, true, "100"}};
-    for (const Case& c : cases) {
-        QString sum;
-        EXPECT_EQ(edk::groups::summeGleich100(c.in, &sum), c.is100) << c.in.join('+').toStdString();
-        EXPECT_EQ(sum, QString::fromUtf8(c.text)) << c.in.join('+').toStdString();
-    }
-}
-
 TEST_F(GroupsTest, MasterFileByteForByte)
 {
     auto recs = standardRecords();

@@ -6,7 +6,7 @@
 #include "imports_fixture.h"
 
 #include "common/foundation/Globals.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include <QProcess>

@@ -86,3 +86,30 @@ TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
     EXPECT_TRUE(edk::ENDE_OHNE_ABFRAGE);
     ASSERT_EQ(opener.starts.size(), 1);
 }
+
+TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
+{
+    struct Case {
+        const char* user;    // value in the user's settings, nullptr: none
+        const char* machine; // value in the machine's settings
+        const char* shown;
+    } cases[] = {
+        {nullptr, nullptr, "Fachverband"},
+        {nullptr, "Landesverband Nord", "Landesverband Nord"},
+        {"Innung Süd", "Landesverband Nord", "Innung Süd"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(root.file(QStringLiteral("user.ini")));
+        QFile::remove(root.file(QStringLiteral("machine.ini")));
+        if (c.user)
+            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Verband"),
+                                    QString::fromUtf8(c.user));
+        if (c.machine)
+            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), {}, QStringLiteral("Verband"),
+                                    QString::fromUtf8(c.machine));
+        const QStringList lines = edk::shell::backgroundTitleText().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 6); // begins with a line break
+        EXPECT_EQ(lines[4], QStringLiteral("Elektroniker (") + QString::fromUtf8(c.shown) + ")")
+            << c.shown;
+    }
+}

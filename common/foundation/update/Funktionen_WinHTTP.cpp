@@ -12,7 +12,13 @@
 #include "platform/ui/ui.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace edk
 {
@@ -59,11 +65,53 @@ void removeIfExists(const QString& path)
         QFile::remove(path);
 }
 
+// Opens a file for reading without following a link; -1 when it cannot be had.
+int openNoFollow(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Writes a file that must not exist yet (also not as a link), readable by the user only.
+bool writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            QFile::remove(path);
+            return false;
+        }
+        done += n;
+    }
+    return ::close(fd) == 0;
+}
+
+// A folder made new inside `base` for one run, readable by the user only; "" on failure.
+QString privateFolder(const QString& base)
+{
+    QByteArray pattern = QFile::encodeName(base + QStringLiteral("edk-update-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return QFile::decodeName(pattern) + QLatin1Char('/');
+}
+
 QString sha256Of(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openNoFollow(path);
+    if (fd < 0)
         return {};
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QCryptographicHash h(QCryptographicHash::Sha256);
     if (!h.addData(&f))
         return {};
@@ -156,8 +204,17 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
     return true;
 }
 
+bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
+                    const QString& reserved1, const QString& reserved2, const QString& folder,
+                    const QString& fileName)
+{
+    return DOWNLOAD_DATEI(owner, host, path, reserved1, reserved2, folder, fileName,
+                          http::WINHTTP::kDefaultMaxBytes);
+}
+
 bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, const QString&,
-                    const QString&, const QString& folder, const QString& fileName)
+                    const QString&, const QString& folder, const QString& fileName,
+                    qint64 maxBytes)
 {
     bool result = true;
     QString timeOut = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
@@ -177,20 +234,37 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
     const double seconds = leadingNumber(timeOut);
     client.TIMEOUT(seconds > 0 && seconds < 4294968.0 ? static_cast<quint32>(seconds) : 0u);
     client.USESSL(true);
+    client.MAXBYTES(maxBytes);
     if (const auto& configure = updateHttpKonfiguration())
         configure(client);
 
     const QByteArray body = client.GETURL(host.toLower(), path.toLower(), 0);
     const QByteArray header = client.RESPONSEHEADER();
 
+    // Files are created new: whatever stands under the name (also a link) goes first.
     const QString responseFile = folder + QStringLiteral("Response.txt");
-    WRITE_STREAM(owner, header, responseFile, true, true);
+    QFile::remove(responseFile);
+    writeNewFile(responseFile, header);
     ui::current().wait(500);
 
     // A transfer that broke off is never stored, even where no length was announced.
-    if (PAGETEST(owner, body, fileName) && RESPONSETEST(owner, header, body, fileName) &&
-        client.LASTREQUESTOK()) {
-        WRITE_STREAM(owner, body, folder + fileName, true, true);
+    const QString target = folder + fileName;
+    QFile::remove(target);
+    if (client.BODYTOOLARGE()) {
+        ui::information(owner, QStringLiteral("Download"),
+                        QStringLiteral("Die Datei ") + fileName +
+                            QStringLiteral(" ist größer als erlaubt (höchstens ") +
+                            QString::number(maxBytes) +
+                            QStringLiteral(" Bytes) und wurde nicht gespeichert."));
+        result = false;
+    } else if (PAGETEST(owner, body, fileName) && RESPONSETEST(owner, header, body, fileName) &&
+               client.LASTREQUESTOK()) {
+        if (!writeNewFile(target, body)) {
+            ui::information(owner, QStringLiteral("Download"),
+                            QStringLiteral("Die Datei ") + target +
+                                QStringLiteral(" kann nicht geschrieben werden."));
+            result = false;
+        }
     } else {
         ui::information(owner, QStringLiteral("ResponseHeader"),
                         QStringLiteral("Die herunter zu ladene Datei") + kCrLf + fileName + kCrLf +
@@ -261,7 +335,10 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     }
 
     QString message;
-    const QString folder = !TEMPPFAD.isEmpty() ? TEMPPFAD : TEMPPATHREG(owner);
+    QString base = !TEMPPFAD.isEmpty() ? TEMPPFAD : TEMPPATHREG(owner);
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString folder = base.isEmpty() ? QString() : privateFolder(base);
     bool offerUpdate = false;
     bool offerSetup = false;
     QString offeredDate;
@@ -270,17 +347,21 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
 
     // Steps that end the check without starting anything jump to the closing report.
     const auto finish = [&]() {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
         if (!result && report)
             ui::information(owner, QStringLiteral("Internet-Update"),
                             message + kCrLf + PRUEF_HINWEIS);
         return result;
     };
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        message = QStringLiteral("Im Ordner ") + base +
+                  QStringLiteral(" kann kein Ordner für den Download angelegt werden.");
         return finish();
+    }
 
-    removeIfExists(folder + versionFile);
     if (!DOWNLOAD_DATEI(owner, host, path + versionFile.toLower(), QString(), QString(), folder,
-                        versionFile))
+                        versionFile, kVersionFileMaxBytes))
         return finish();
     const QByteArray versionText = READ_STREAM(owner, folder + versionFile);
     if (versionText.isEmpty() ||
@@ -332,6 +413,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         ui::information(owner, QStringLiteral("Internet-Update"),
                         QStringLiteral("Die Programm-Version ") + VERSIONSDATUM +
                             QStringLiteral(" ist aktuell.") + kCrLf + PRUEF_HINWEIS);
+        QDir(folder).removeRecursively();
         return false;
     }
 
@@ -347,7 +429,6 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
 
     const QString installer = offerUpdate ? updateExe : setupExe;
     const QString installerPath = folder + installer;
-    removeIfExists(installerPath);
     if (!DOWNLOAD_DATEI(owner, host, path + installer.toLower(), QString(), QString(), folder,
                         installer) ||
         READ_STREAM(owner, installerPath).isEmpty())

@@ -1,5 +1,6 @@
 // The update check: asks the maker's update server (setting URLKarno) over HTTPS whether a newer
-// program setup or update exists, offers it, downloads the installer into the temp path, checks
+// program setup or update exists, offers it, downloads the installer into a private folder of
+// the run inside the temp path, checks
 // it against the SHA-256 checksum of the server's version file, and has the main window start it
 // so that the program can end and be replaced.
 //
@@ -25,6 +26,12 @@ namespace edk
 
 // One whole check. `report` shows a closing box when nothing was started. True: an installer
 // was started (ENDE_OHNE_ABFRAGE is set) and the caller must end the program.
+//
+// Every file of a check goes into a folder made new for the run inside the temp path (mode
+// 0700, a unique name), so that no other user can place or swap a file between the download,
+// the checksum and the start. The folder is removed again unless an installer was started
+// from it. The version file may hold at most kVersionFileMaxBytes, an installer at most
+// http::WINHTTP::kDefaultMaxBytes.
 bool INTERNETUPDATE(QWidget* owner, bool report = false);
 
 // Fetches "/"-path `path` from `host` over HTTPS into folder + fileName (the two reserved
@@ -33,6 +40,13 @@ bool INTERNETUPDATE(QWidget* owner, bool report = false);
 bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
                     const QString& reserved1, const QString& reserved2, const QString& folder,
                     const QString& fileName);
+// The same with a cap on the body: a larger answer is reported and not stored. The file is
+// created new (an existing one is removed first, a link is never followed) and readable by the
+// user only.
+bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
+                    const QString& reserved1, const QString& reserved2, const QString& folder,
+                    const QString& fileName, qint64 maxBytes);
+constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
 
 // True when the body is neither empty nor an HTML error page (401, 404, 500).
 bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName);

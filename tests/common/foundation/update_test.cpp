@@ -13,8 +13,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace edk;
 using testsupport::LocalHttpsServer;
@@ -28,6 +30,13 @@ const QByteArray kUpdate = QByteArray("MZ update installer ") + QByteArray(2000,
 QByteArray sha(const QByteArray& b)
 {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+
+// Permission bits of a file or folder.
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
 }
 
 QByteArray readFile(const QString& path)
@@ -120,9 +129,8 @@ TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
         EXPECT_TRUE(ui->boxes[0].text.startsWith("Die Programm-Version 23/11/20 ist aktuell.\r\n"
                                                  "Dieser Prüf-Vorgang kann im Dialog"));
         EXPECT_TRUE(started.isEmpty());
-        // The version file stays in the temp path, the response header does not.
-        EXPECT_TRUE(QFile::exists(TEMPPFAD + "Version21.txt"));
-        EXPECT_FALSE(QFile::exists(TEMPPFAD + "Response.txt"));
+        // Nothing of the run stays in the temp path.
+        EXPECT_TRUE(QDir(TEMPPFAD).isEmpty()) << QDir(TEMPPFAD).entryList().join(",").toStdString();
     }
     EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
 }
@@ -172,7 +180,14 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
         EXPECT_EQ(ui->boxes[1].text, QString("Das Programm wird jetzt beendet.\r\nStarten Sie es "
                                              "nach dem %1 erneut.")
                                          .arg(c.step));
-        ASSERT_EQ(started, QStringList{TEMPPFAD + c.file}) << c.name;
+        // Started from a folder made for the run, which only the user may enter.
+        ASSERT_EQ(started.size(), 1) << c.name;
+        const QFileInfo installer(started[0]);
+        EXPECT_EQ(installer.fileName(), c.file) << c.name;
+        EXPECT_EQ(installer.absolutePath() + "/", QDir(TEMPPFAD).absolutePath() + "/" +
+                                                      QDir(installer.absolutePath()).dirName() + "/");
+        EXPECT_TRUE(QDir(installer.absolutePath()).dirName().startsWith("edk-update-"));
+        EXPECT_EQ(modeOf(installer.absolutePath()), 0700) << c.name;
         EXPECT_EQ(startedContent, c.content) << c.name;
         EXPECT_TRUE(ENDE_OHNE_ABFRAGE);
     }
@@ -330,6 +345,43 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
                 "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
             .arg(kSetup.size())
             .arg(kSetup.size() + 34)));
+}
+
+TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
+{
+    for (const char* path : {"/torvex/setup21.exe", "/chunked/torvex/setup21.exe"}) {
+        ui->boxes.clear();
+        EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", path, {}, {}, TEMPPFAD,
+                                    "Setup21.exe", kSetup.size() - 1))
+            << path;
+        ASSERT_FALSE(ui->boxes.empty()) << path;
+        EXPECT_EQ(ui->boxes[0].text,
+                  QString("Die Datei Setup21.exe ist größer als erlaubt (höchstens %1 Bytes) und "
+                          "wurde nicht gespeichert.")
+                      .arg(kSetup.size() - 1))
+            << path;
+        EXPECT_FALSE(QFile::exists(TEMPPFAD + "Setup21.exe")) << path;
+    }
+    // Exactly the allowed size passes.
+    EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {}, TEMPPFAD,
+                               "Setup21.exe", kSetup.size()));
+}
+
+TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
+{
+    const QString outside = dir.file("outside.exe");
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    ASSERT_TRUE(QFile::link(outside, TEMPPFAD + "Setup21.exe"));
+    ASSERT_TRUE(QFile::link(outside, TEMPPFAD + "Response.txt"));
+    EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {}, TEMPPFAD,
+                               "Setup21.exe"));
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_FALSE(QFileInfo(TEMPPFAD + "Setup21.exe").isSymLink());
+    EXPECT_EQ(readFile(TEMPPFAD + "Setup21.exe"), kSetup);
+    EXPECT_EQ(modeOf(TEMPPFAD + "Setup21.exe"), 0600);
 }
 
 TEST(UpdateChecks, PageAndResponseTests)

@@ -11,7 +11,7 @@ using namespace gradingtest;
 
 namespace {
 
-// Weighting table with part-1 counts 1..5 and part-2 counts 2, 1, 1, 1 for trade area 1.
+// Weighting table with Teil-1 counts 1..5 and Teil-2 counts 2, 1, 1, 1 for trade area 1.
 std::shared_ptr<TableData> weighting(const QString& thirdPart1Weights = "34,33,33")
 {
     auto t = std::make_shared<TableData>();

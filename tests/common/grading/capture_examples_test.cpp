@@ -1,5 +1,5 @@
-// The figures the capture windows build from the grading functions: a kept part-2 area shown from
-// its stored weighted sums, and the part-1 value entered by hand.
+// The figures the capture windows build from the grading functions: a kept Teil-2 area shown from
+// its stored weighted sums, and the Teil-1 value entered by hand.
 #include "common/grading/Funktionen_Rechnen.h"
 
 #include "fakes.h"
@@ -40,7 +40,7 @@ TEST(CaptureExamples, ManualPart1Value)
         double value;
         const char* pp;
         const char* pp100; // "" when the value 0 leaves it unchanged
-        const char* tail;  // positions 66 to 76 of the part-1 tail
+        const char* tail;  // positions 66 to 76 of the Teil-1 tail
     };
     const double t1 = 30;
     const Case cases[] = {

@@ -136,7 +136,7 @@ TEST(Ergebnis, FailedReasonTexts)
     EXPECT_TRUE(t5.contains("Gesellenprüfung-Teil 2 ist 0,00\r\nDie Summe der Bewertung"));
     EXPECT_TRUE(t5.contains("Es wurden nur T2=20 T1=20 = 40 Punkte erreicht.\r\n\r\n"));
 
-    // not quiet: the box and the hint on missing part-1 points
+    // not quiet: the box and the hint on missing Teil-1 points
     s->boxes.clear();
     w = werte({3, 3, 3, 3, 70, 25, 25, 20, 40, 0, 210});
     const ErgebnisAntwort shown = ERGEBNIS(nullptr, w, opts(false));

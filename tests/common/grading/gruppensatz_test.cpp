@@ -41,7 +41,7 @@ TEST(Liesdaten, UnpacksEntriesAndFlags)
 
 namespace {
 
-// Part-2 area record with weight, points, maximum, grade and weight text.
+// Teil-2 area record with weight, points, maximum, grade and weight text.
 QString area(const QString& weight, const QString& pts, const QString& max, const QString& grade,
              const QString& wtext)
 {
@@ -56,7 +56,7 @@ QString area(const QString& weight, const QString& pts, const QString& max, cons
 
 } // namespace
 
-TEST(GespeicherteWichtungen, Part2SumsLeaveOutKundenauftragAndRescaleExemptCredit)
+TEST(GespeicherteWichtungen, Teil2SumsLeaveOutKundenauftragAndRescaleExemptCredit)
 {
     Record r;
     r["G1_G"] = area("36,0", "80,0000", "108,0000", "3", "36");
@@ -81,13 +81,13 @@ TEST(GespeicherteWichtungen, Part2SumsLeaveOutKundenauftragAndRescaleExemptCredi
     for (int c = 1; c <= 5; ++c)
         EXPECT_EQ(w(5, c), 0);
 
-    // exempt from WiSo: the part-1 credit is divided by 0.9 in part 2 only
+    // exempt from WiSo: the Teil-1 credit is divided by 0.9 in Teil 2 only
     rec.rec()["G4_G"] = QStringLiteral("F") + QString(70, QLatin1Char(' '));
     EXPECT_EQ(HOLEGESPEICHERTEWICHTUNGEN(rec, true)(6, 4), 30);
     EXPECT_EQ(HOLEGESPEICHERTEWICHTUNGEN(rec, false)(6, 4), 27);
 }
 
-TEST(GespeicherteWichtungen, Part1SumsAllFiveGroupsAndTheirGroupWeights)
+TEST(GespeicherteWichtungen, Teil1SumsAllFiveGroupsAndTheirGroupWeights)
 {
     Record r;
     const int weights[] = {20, 40, 20, 10, 10};
@@ -102,7 +102,7 @@ TEST(GespeicherteWichtungen, Part1SumsAllFiveGroupsAndTheirGroupWeights)
     EXPECT_EQ(w(6, 1), 150);
     EXPECT_EQ(w(6, 2), 1500);
     EXPECT_EQ(w(6, 3), 100);
-    EXPECT_EQ(w(3, 5), 0); // no weight text in part 1
+    EXPECT_EQ(w(3, 5), 0); // no weight text in Teil 1
 }
 
 TEST(Wichtungsvergleich, ListsEveryDifferingArea)

@@ -1,4 +1,4 @@
-// The result matrix of part 1 and part 2, its totals and its pass marks.
+// The result matrix of Teil 1 and Teil 2, its totals and its pass marks.
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
@@ -90,7 +90,7 @@ void expectCells(const Ergebnismatrix& m, const Cells& cells, const char* what)
 
 } // namespace
 
-TEST(Matrix, Part2TotalsWithDefaultWeights)
+TEST(Matrix, Teil2TotalsWithDefaultWeights)
 {
     const Ergebnismatrix m = Part2{}.build();
     ASSERT_EQ(m.zeilen.size(), 13u);
@@ -109,7 +109,7 @@ TEST(Matrix, Part2TotalsWithDefaultWeights)
     EXPECT_TRUE(m.entscheidung.bestanden);
 }
 
-TEST(Matrix, Part2WisoExemption)
+TEST(Matrix, Teil2WisoExemption)
 {
     Part2 p;
     p.wiso = true;
@@ -123,7 +123,7 @@ TEST(Matrix, Part2WisoExemption)
     EXPECT_TRUE(m.entscheidung.bestanden);
 }
 
-TEST(Matrix, Part2KundenauftragRowsAndOralExamination)
+TEST(Matrix, Teil2KundenauftragRowsAndOralExamination)
 {
     Part2 p;
     p.ka = 60;
@@ -143,7 +143,7 @@ TEST(Matrix, Part2KundenauftragRowsAndOralExamination)
     expectCells(p.build(), {{1, 6, "1"}, {2, 6, " "}}, "no Fachgespräch weight");
 }
 
-TEST(Matrix, Part2RepeatCandidateTakesStoredResults)
+TEST(Matrix, Teil2RepeatCandidateTakesStoredResults)
 {
     Part2 p;
     p.extra["WH"] = "21";
@@ -163,13 +163,13 @@ TEST(Matrix, Part2RepeatCandidateTakesStoredResults)
     p.extra["G3_G"] = areaRecord(same(3, 99));
     expectCells(p.build(), {{6, 12, " "}, {6, 13, " "}, {6, 14, "X"}}, "no stored points");
 
-    // flags set, but part 1 repeated: stored points unused, written examiner cells 0
+    // flags set, but Teil 1 repeated: stored points unused, written examiner cells 0
     p.extra["WH"] = "11";
     p.extra["G3_G"] = withStoredPoints(areaRecord(same(3, 99)), "30,0000");
-    expectCells(p.build(), {{5, 2, " "}, {6, 12, " "}}, "part-1 repeat");
+    expectCells(p.build(), {{5, 2, " "}, {6, 12, " "}}, "Teil-1 repeat");
 }
 
-TEST(Matrix, Part2PassMarksFollowTheOneDecision)
+TEST(Matrix, Teil2PassMarksFollowTheOneDecision)
 {
     struct Case {
         const char* name;
@@ -183,10 +183,10 @@ TEST(Matrix, Part2PassMarksFollowTheOneDecision)
         {"all met", 70, 50, 40, 80, "60,00", nullptr, true, true, "XXXX"},
         {"grades 5 5 3", 70, 40, 40, 70, "60,00", nullptr, false, false, "  XX"},
         {"grade 6", 70, 20, 70, 70, "60,00", nullptr, false, false, " XXX"},
-        {"total below 50, part 2 passed", 50, 50, 50, 50, "10,00", nullptr, true, false, "XXXX"},
-        {"part 1 below 50 alone does not fail", 70, 50, 40, 80, "30,00", nullptr, true, true,
+        {"total below 50, Teil 2 passed", 50, 50, 50, 50, "10,00", nullptr, true, false, "XXXX"},
+        {"Teil 1 below 50 alone does not fail", 70, 50, 40, 80, "30,00", nullptr, true, true,
          "XXXX"},
-        {"part 2 below half of its maximum", 50, 50, 50, 45, "90,00", nullptr, false, false,
+        {"Teil 2 below half of its maximum", 50, 50, 50, 45, "90,00", nullptr, false, false,
          "XXXX"},
         {"Kundenauftrag 150 of 300", 0, 70, 70, 70, "60,00", "54,0000", true, true, "XXXX"},
         {"Kundenauftrag 149.985 of 300 is graded 5 as on the capture page", 0, 70, 70, 70,
@@ -314,7 +314,7 @@ Record part1Record(int points)
 
 } // namespace
 
-TEST(Matrix, Part1GroupsTalkPhasesAndTotal)
+TEST(Matrix, Teil1GroupsTalkPhasesAndTotal)
 {
     GradingSettings s;
     Record r = part1Record(50);
@@ -327,7 +327,7 @@ TEST(Matrix, Part1GroupsTalkPhasesAndTotal)
                  {2, 14, "ausreichend"}, {4, 10, "60"}, {4, 11, "120"}, {11, 1, "Teil 1"},
                  {11, 10, "150"}, {11, 11, "300"}, {11, 16, "100"}, {11, 12, "50"},
                  {11, 2, "0,3"}, {11, 3, "15"}, {11, 13, "4"}, {11, 14, "ausreichend"}},
-                "part 1");
+                "Teil 1");
 
     // first talk phase held, weight 10, 80 points each
     r["G1"] = areaRecord(same(15, 50), same(3, 80), true);
@@ -382,7 +382,7 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
     EXPECT_EQ(m(11, 12), "80");
     EXPECT_FALSE(abbruch);
 
-    m = AUSGABEMATRIX(RecordSatz(r), true, "2024SO", db, s, abbruch); // no part-2 record
+    m = AUSGABEMATRIX(RecordSatz(r), true, "2024SO", db, s, abbruch); // no Teil-2 record
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(abbruch);
     EXPECT_TRUE(ui->shown("HoleGruppe"));

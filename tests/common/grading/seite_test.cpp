@@ -32,7 +32,7 @@ void expectElements(const Seitenergebnis& e, const std::vector<std::pair<int, do
 
 } // namespace
 
-TEST(Rechnearray, Part1PageWithoutAndWithTalkPhase)
+TEST(Rechnearray, Teil1PageWithoutAndWithTalkPhase)
 {
     const Textzeilen p = params({"20", "30", "50"}, "25");
     std::vector<int> all80(9, 80);
@@ -53,7 +53,7 @@ TEST(Rechnearray, Part1PageWithoutAndWithTalkPhase)
                    "first talk phase held");
 }
 
-TEST(Rechnearray, Part2KundenauftragAndOralExamination)
+TEST(Rechnearray, Teil2KundenauftragAndOralExamination)
 {
     // Kundenauftrag: sub-areas 80 per examiner as weighted sums, Fachgespräch 90, F = 20
     std::vector<int> ka = {80, 80, 80};
@@ -92,7 +92,7 @@ TEST(Rechnearray, SkipEmptyParametersAndBlankWeightGap)
                    "gap");
 }
 
-TEST(Result, Part1RowsAndTotal)
+TEST(Result, Teil1RowsAndTotal)
 {
     Ergebnistabelle t{};
     t[0] = {"72", "90", ""};
@@ -112,7 +112,7 @@ TEST(Result, Part1RowsAndTotal)
     EXPECT_EQ(RESULT(none, false, true)[5][2], "0"); // no maximum at all: total 0
 }
 
-TEST(Result, Part2BlockAndTotal)
+TEST(Result, Teil2BlockAndTotal)
 {
     Ergebnistabelle t{};
     t[0] = {"80", "108", ""};
@@ -126,7 +126,7 @@ TEST(Result, Part2BlockAndTotal)
     EXPECT_EQ(r[1][2], "2"); // 83.33 %
 }
 
-// The part-1 summary panel: one row per group from the page's results, then the total.
+// The Teil-1 summary panel: one row per group from the page's results, then the total.
 TEST(SummaryPanel, GroupRowsWarningsAndTotal)
 {
     struct Row {

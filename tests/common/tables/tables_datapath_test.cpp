@@ -2,8 +2,6 @@
 // layout is upgraded without losing a record, every failure of the reorganisation leaves the
 // original intact, and the tables and index files written here are read by independent readers
 // (Python dbfread, Perl XBase::Index).
-#if __has_include("platform/xbase/table.h")
-
 #include "tables_test_env.h"
 
 #include "common/tables/Berufe.h"
@@ -29,6 +27,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tables;
 
@@ -315,13 +316,26 @@ class FailingEngine final : public Engine
     {
         return fail == Create ? false : real().create(p, s, ansi);
     }
+    static Db& unwrap(Db& db)
+    {
+        auto* wrapped = dynamic_cast<IndexFailingDb*>(&db);
+        return wrapped ? wrapped->inner() : db;
+    }
     long long appendFrom(Db& dst, const QString& src) override
     {
-        if (fail == Append)
-            return -1;
-        auto* wrapped = dynamic_cast<IndexFailingDb*>(&dst);
-        Db& target = wrapped ? wrapped->inner() : dst;
-        const long long n = real().appendFrom(target, src);
+        return fail == Append ? -1 : dropOne(unwrap(dst), real().appendFrom(unwrap(dst), src));
+    }
+    long long appendFrom(Db& dst, Db& src) override
+    {
+        return fail == Append ? -1
+                              : dropOne(unwrap(dst), real().appendFrom(unwrap(dst), unwrap(src)));
+    }
+    bool sortTo(Db& src, const QString& b, const QStringList& f) override
+    {
+        return fail == Sort ? false : real().sortTo(unwrap(src), b, f);
+    }
+    long long dropOne(Db& target, long long n)
+    {
         if (fail == DropRecord && n > 0) {
             // Lose one record on the way: marked deleted, the pack drops it.
             target.goTo(target.recordCount());
@@ -742,4 +756,79 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
     other->close();
 }
 
-#endif
+TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
+{
+    for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+        SCOPED_TRACE(driver);
+        edk::STANDARDTREIBER = driver;
+        QDir(dp).removeRecursively();
+        QDir().mkpath(dp);
+        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+        const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
+        // At the first rename of the swap another process tries to open the table.
+        int childResult = -1;
+        reorgRename() = [&](const QString& a, const QString& b) {
+            if (childResult < 0) {
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    std::unique_ptr<Db> other =
+                        engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+                    const QString why = engine().lastError();
+                    _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0 : 1);
+                }
+                int status = 0;
+                waitpid(pid, &status, 0);
+                childResult = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+            }
+            return QFile::rename(a, b);
+        };
+        ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
+        EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
+        EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
+        EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG" + memoExtension() + ".BAK"));
+    }
+}
+
+TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(OPENDB("PRUEFUNG"));
+    Db* db = SERVER_PRUEFUNG.get();
+    const uint32_t before = db->recordCount();
+    // A fill step that fails after writing a field: the record goes away again.
+    EXPECT_FALSE(ADD_REC(nullptr, db, [](Db& r) { return r.putStr("NAME", "Halb") && false; }));
+    EXPECT_EQ(db->recordCount(), before);
+    // A fill step that succeeds: the record is there, filled, and no lock is left.
+    ASSERT_TRUE(ADD_REC(nullptr, db, [](Db& r) { return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900"); }));
+    EXPECT_EQ(db->recordCount(), before + 1);
+    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    ASSERT_TRUE(other && other->goTo(before + 1));
+    EXPECT_TRUE(other->lockRecord());
+    EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
+    other->close();
+    DATABASECLOSE();
+    const QJsonArray records = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+    ASSERT_EQ(records.size(), int(before + 1));
+    EXPECT_EQ(records.last().toObject()["AVNR"].toString(), "A-900");
+}
+
+TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
+{
+    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    edk::TEMPPFAD = env.dir.path() + "/temp/";
+    QDir().mkpath(edk::TEMPPFAD);
+    const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(edk::TEMPPFAD) && first.endsWith(".CDX")) << first.toStdString();
+    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    ASSERT_TRUE(other && mine);
+    EXPECT_TRUE(mine->createIndex(first, "AVNR", {})) << mine->lastError().toStdString();
+    // An index file that exists (and others may have open) is not rebuilt while another open
+    // shares the table.
+    EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
+    EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
+    edk::TEMPPFAD.clear();
+}

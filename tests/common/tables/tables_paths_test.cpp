@@ -249,9 +249,11 @@ TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
         {dp + "2024SO/24SO_WICHTUNG", true},
         {dir.path() + "/24SO_WICHTUNG", false},
         {dp + "../24SO_WICHTUNG", false},
+        {dp + "2024WI/24WI_WICHTUNG", false}, // a link in the data path that leads out of it
     };
     QDir().mkpath(dp + "2024SO");
     QDir().mkpath(dir.path() + "/other");
+    ASSERT_TRUE(QFile::link(dir.path() + "/other", dp + "2024WI"));
     for (const Case& c : cases) {
         ui->boxes.clear();
         EXPECT_EQ(DAT_CREATE(nullptr, c.path), c.ok) << c.path.toStdString();

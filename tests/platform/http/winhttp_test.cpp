@@ -284,3 +284,27 @@ TEST_F(WinHttpTest, DebugOutputNamesTheRequestButNeverTheBody)
     for (const QString& m : messages)
         EXPECT_FALSE(m.contains("Zeile")) << m.toStdString();
 }
+
+TEST_F(WinHttpTest, ABodyLargerThanTheLimitIsNotKept)
+{
+    struct Case {
+        const char* path; // with and without an announced length
+        qint64 limit;
+        bool kept;
+    } cases[] = {
+        {"/file.txt", 1000, false},
+        {"/chunked/file.txt", 1000, false},
+        {"/file.txt", 0, true}, // 0: the default limit
+        {"/chunked/file.txt", file.size(), true},
+    };
+    for (const Case& c : cases) {
+        auto client = trusted();
+        client->MAXBYTES(c.limit);
+        const QByteArray body = client->GETURL(host(), c.path, port());
+        EXPECT_EQ(client->BODYTOOLARGE(), !c.kept) << c.path << " " << c.limit;
+        EXPECT_EQ(client->LASTREQUESTOK(), c.kept) << c.path << " " << c.limit;
+        EXPECT_EQ(body, c.kept ? file : QByteArray()) << c.path << " " << c.limit;
+        if (!c.kept)
+            EXPECT_EQ(client->ERRORMESSAGE(), "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW");
+    }
+}

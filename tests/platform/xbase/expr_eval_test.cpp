@@ -172,7 +172,7 @@ TEST(ExpressionEval, FaultyExpressionsGiveGermanMessages)
         {"(1+2", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"(1+2\" an Position 5"},
         {"1+2)", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"1+2)\" an Position 4"},
         {"'offen", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"'offen\" an Position 1"},
-        {"ä = 1", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"ä = 1\" an Position 1"},
+        {"ä = 1", ErrorCode::NoSuchField, "Unbekanntes Feld \"ä\" im Ausdruck \"ä = 1\" an Position 1"},
         {"NAME = 'ä' .UND. .T.", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"NAME = 'ä' .UND. .T.\" an Position 12"},
         {"{^2024-13-01}", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"{^2024-13-01}\" an Position 1"},
         {"", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"\" an Position 1"},

@@ -26,18 +26,6 @@ namespace {
 constexpr int kWorkers = 4;
 constexpr int kAppendsEach = 150;
 
-struct ConcurrencyCase {
-    const char* label;
-    TableFormat table;
-    IndexFormat index;
-    const char* ext;
-};
-
-const ConcurrencyCase kConcurrencyCases[] = {
-    {"CDX_FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
-    {"NTX_DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"},
-};
-
 template <class F>
 bool retry(F f) {
     for (int attempt = 0; attempt < 2000; ++attempt) {
@@ -125,7 +113,7 @@ int reader(const std::string& path, const std::vector<std::string>& indexes) {
     return 0;
 }
 
-class TableConcurrency : public ::testing::TestWithParam<ConcurrencyCase> {};
+class TableConcurrency : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent) {
     const auto& c = GetParam();
@@ -215,7 +203,7 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TableConcurrency, ::testing::ValuesIn(kConcurrencyCases),
+INSTANTIATE_TEST_SUITE_P(Drivers, TableConcurrency, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
 
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,64 @@ inline bool writeSample(xbase::Table& t, std::string& why) {
         return false;
     }
     return true;
+}
+
+// The two drivers: FoxPro tables with CDX indexes and FPT memos, Clipper tables with NTX
+// indexes and DBT memos.
+struct DriverCase {
+    const char* label;
+    xbase::TableFormat table;
+    xbase::IndexFormat index;
+    const char* ext; // of the index files
+};
+
+inline const DriverCase kDriverCases[] = {
+    {"CDX_FPT", xbase::TableFormat::FoxPro2, xbase::IndexFormat::CDX, ".CDX"},
+    {"NTX_DBT", xbase::TableFormat::DBase3Memo, xbase::IndexFormat::NTX, ".NTX"},
+};
+
+// A table of the sample rows (written `copies` times) in `folder` with two index files, by NAME
+// and by ORT; fills `path` and `indexes`.
+inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCase& c, const QString& name, int copies,
+                              std::string& path, std::vector<std::string>& indexes) {
+    path = folder.file(name).toStdString();
+    indexes = {folder.file(QString("BYNAME") + c.ext).toStdString(), folder.file(QString("BYORT") + c.ext).toStdString()};
+    xbase::Error err;
+    ASSERT_TRUE(xbase::Table::create(path, sampleFields(), c.table, xbase::CodePage::Ansi1252, err)) << err.message;
+    xbase::Table t;
+    ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, false, err));
+    std::string why;
+    for (int k = 0; k < copies; ++k)
+        ASSERT_TRUE(writeSample(t, why)) << why;
+    xbase::IndexOptions byName, byOrt;
+    byName.keyExpr = "NAME";
+    byOrt.keyExpr = "ORT";
+    ASSERT_TRUE(t.createIndex(indexes[0], c.index, byName, {}, err)) << err.message;
+    ASSERT_TRUE(t.createIndex(indexes[1], c.index, byOrt, {}, err)) << err.message;
+}
+
+// Both index files of makeIndexedSample hold exactly the keys of the records, in order, and
+// pass their own check.
+inline void expectIndexesAgree(const std::string& path, const std::vector<std::string>& indexes) {
+    xbase::Table t;
+    xbase::Error err;
+    ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, true, err)) << err.message;
+    for (const auto& i : indexes)
+        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    for (int n = 1; n <= 2; ++n) {
+        const char* field = n == 1 ? "NAME" : "ORT";
+        std::vector<std::string> want, got;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            ASSERT_TRUE(t.go(r, &err));
+            want.push_back(t.rawField(t.fieldIndex(field)));
+        }
+        std::sort(want.begin(), want.end());
+        ASSERT_TRUE(t.setOrder(n, &err));
+        for (t.goTop(&err); !t.eof(); t.skip(1, &err))
+            got.push_back(t.rawField(t.fieldIndex(field)));
+        EXPECT_EQ(got, want) << indexes[size_t(n - 1)];
+        EXPECT_TRUE(t.index(n)->check(err)) << err.message;
+    }
 }
 
 } // namespace table_test

@@ -1,4 +1,4 @@
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "platform/ui/ui.h"

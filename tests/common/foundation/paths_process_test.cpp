@@ -1,4 +1,4 @@
-#include "common/tables/Funktionen_Prozess.h"
+#include "common/foundation/Funktionen_Prozess.h"
 #include "platform/ui/scripted_ui.h"
 
 #include "support/temp_env.h"

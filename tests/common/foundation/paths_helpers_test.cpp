@@ -1,4 +1,4 @@
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "platform/ui/scripted_ui.h"
 
 #include "support/temp_env.h"

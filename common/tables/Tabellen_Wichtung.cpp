@@ -1,0 +1,128 @@
+#include "common/tables/Tabellen_Wichtung.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Zugriff.h"
+
+namespace tables
+{
+
+const QString kWichtungVO = QStringLiteral("VO2021");
+
+namespace
+{
+
+using edk::kCrLf;
+
+// Stores `value` in the field, cut to the width of a character field; false for a field the
+// table does not have.
+bool put(Db& db, const Structure& structure, const QString& field, const QString& value)
+{
+    for (const StructField& f : structure)
+        if (f.name == field)
+            return db.putStr(field, f.type == 'C' && f.length > 0 ? value.left(f.length) : value);
+    return false;
+}
+
+} // namespace
+
+bool seedWeightingTable(QWidget* owner, Db& db)
+{
+    if (db.recordCount() > 0)
+        return true;
+    const Structure structure = db.structure();
+    for (int i = 0; i < BERUFSLISTE.size(); ++i) {
+        for (const QString teil : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const bool added = ADD_REC(owner, &db, [&](Db& r) {
+                return put(r, structure, QStringLiteral("TEIL"), teil) &&
+                       put(r, structure, QStringLiteral("KZ"), QString::number(i + 1)) &&
+                       put(r, structure, QStringLiteral("BERUF"), BERUFSLISTE.at(i)) &&
+                       r.putDate(QStringLiteral("DATUM"), edk::heute()) &&
+                       put(r, structure, QStringLiteral("WIG"),
+                           teil == QLatin1String("1") ? QStringLiteral("30")
+                                                      : QStringLiteral("70")) &&
+                       put(r, structure, QStringLiteral("VO"), kWichtungVO);
+            });
+            if (!added)
+                return false;
+        }
+    }
+    return true;
+}
+
+WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const QString& kz,
+                            const std::vector<std::pair<QString, QString>>& values,
+                            QString* error)
+{
+    uint32_t found = 0;
+    for (uint32_t r = 1; r <= db.recordCount() && !found; ++r) {
+        if (!db.goTo(r) || db.deleted())
+            continue;
+        if (db.str(QStringLiteral("TEIL")) == teil &&
+            db.str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == kz &&
+            db.str(QStringLiteral("VO")).trimmed() == kWichtungVO)
+            found = r;
+    }
+    if (!found)
+        return WeightingSave::Missing;
+    if (!db.goTo(found) || !LOCK(owner, &db, QStringLiteral("R")))
+        return WeightingSave::NotLocked;
+    // The lock re-read the record: it is still the one of this part, area and regulation
+    // unless another workstation changed it meanwhile.
+    if (db.str(QStringLiteral("TEIL")) != teil ||
+        db.str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) != kz ||
+        db.str(QStringLiteral("VO")).trimmed() != kWichtungVO) {
+        db.unlockAll();
+        return WeightingSave::Missing;
+    }
+    const Structure structure = db.structure();
+    bool written = true;
+    for (const auto& [field, value] : values)
+        written &= put(db, structure, field, value);
+    written &= db.putDate(QStringLiteral("DATUM"), edk::heute());
+    written &= put(db, structure, QStringLiteral("VO"), kWichtungVO);
+    written &= db.flush();
+    if (!written && error)
+        *error = db.lastError();
+    db.unlockAll();
+    return written ? WeightingSave::Written : WeightingSave::Incomplete;
+}
+
+QString masterFileName(QWidget* owner, const QString& period, const QString& code,
+                       const QString& part, const QString& title, const QString& designation)
+{
+    return edk::DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part +
+                                          QLatin1Char('_') + title + QLatin1Char('_') +
+                                          designation + QStringLiteral("_LEER")) +
+           QStringLiteral(".TAB");
+}
+
+QString masterFileText(const QDateTime& now, const QString& period, const QString& part,
+                       const QString& tradeName, const QString& title,
+                       const QString& designation, int from, const QStringList& weights)
+{
+    QString content =
+        QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
+    content += QStringLiteral("T;GP") + part + QLatin1Char(';') + tradeName + QLatin1Char(';') +
+               (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
+                                                       : QStringLiteral("SOMMER ")) +
+               period.left(4) + kCrLf;
+    content += QStringLiteral("T;") + title + QStringLiteral(" Zeile: ") + designation + kCrLf;
+    content += QStringLiteral("T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe") + kCrLf;
+    const int count = int(weights.size());
+    for (int i = 1; i <= count; ++i) {
+        const QString number = count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
+                                         : QString::number(i);
+        const QString label = QStringLiteral("Aufgabe ") +
+                              (from > 1 ? QString::number(from) + QLatin1Char('.') : QString()) +
+                              number;
+        content +=
+            QStringLiteral("W;;;;;") + weights.at(i - 1) + QStringLiteral(";;;;;") + label + kCrLf;
+    }
+    return content;
+}
+
+} // namespace tables

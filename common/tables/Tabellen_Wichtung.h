@@ -1,0 +1,57 @@
+// The weighting table of a period ("<period>/<short period>_WICHTUNG.DBF") as the group
+// configuration writes it, and the empty task-table master of a sub-area, free of any window:
+// - seeding: an empty table gets one record per trade area and part, each filled while the
+//   file lock of its append is held, so that no workstation ever sees a blank record;
+// - saving: the field values of one group definition go into the record of their part, trade
+//   area and this program's regulation (a record of another regulation is never touched) under
+//   its record lock, with today's date;
+// - the master file: its cleaned name and its text.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace tables
+{
+
+class Db;
+
+// The regulation whose definitions this program writes.
+extern const QString kWichtungVO;
+
+// Seeds the weighting table open in `db` (shared) when it holds no record; true when it holds
+// records afterwards.
+bool seedWeightingTable(QWidget* owner, Db& db);
+
+enum class WeightingSave {
+    Written,    // every value is stored
+    Incomplete, // the record was locked but not every value could be stored
+    Missing,    // there is no record of that part, trade area and regulation
+    NotLocked,  // the user gave up waiting for the record lock
+};
+
+// Writes `values` (field name -> text, cut to the field's width) into the record of part
+// `teil` ("1"/"2") and trade area `kz`, with DATUM today and VO = kWichtungVO. `error`
+// receives the engine's reason when the result is Incomplete.
+WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const QString& kz,
+                            const std::vector<std::pair<QString, QString>>& values,
+                            QString* error = nullptr);
+
+// File name of the empty task-table master of a sub-area: cleaned as every name made from
+// data, with the extension ".TAB".
+QString masterFileName(QWidget* owner, const QString& period, const QString& code,
+                       const QString& part, const QString& title, const QString& designation);
+
+// The text of the empty task-table master: four title lines, then one line per task with its
+// weight (`weights`, one per task) and the label "Aufgabe [from.]nn". `from` is the first task
+// number of the UG range.
+QString masterFileText(const QDateTime& now, const QString& period, const QString& part,
+                       const QString& tradeName, const QString& title,
+                       const QString& designation, int from, const QStringList& weights);
+
+} // namespace tables
