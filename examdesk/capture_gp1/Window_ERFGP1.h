@@ -10,6 +10,7 @@
 // window's SENDTOCHILDREN.
 #pragma once
 
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Steuerspiegel.h"
@@ -53,7 +54,7 @@ struct Gp1Fenster {
 };
 Gp1Fenster& gp1Fenster();
 
-class ERFGP1_WND : public QDialog
+class ERFGP1_WND : public QDialog, public groups::AufgabentabelleErfassung
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
@@ -74,13 +75,13 @@ class ERFGP1_WND : public QDialog
     void UPDATESET(const tables::SetPruefer& set) { m_->UPDATESET(set); }
     void PSHSET(bool liste = false) { m_->PSHSET(liste); }
     void MACHROT(int n) { m_->MACHROT(n); }
-    void UPDATEERFMODUS() { m_->UPDATEERFMODUS(); }
-    bool PRUEFCBEX() { return m_->PRUEFCBEX(); }
-    QString FENSTER() const { return m_->FENSTER(); }
-    QString ZEITRAUM() const { return m_->ZEITRAUM(); }
-    QStringList PRUEFUNG() const { return m_->PRUEFUNG(); }
+    void UPDATEERFMODUS() override { m_->UPDATEERFMODUS(); }
+    bool PRUEFCBEX() override { return m_->PRUEFCBEX(); }
+    QString FENSTER() const override { return m_->FENSTER(); }
+    QString ZEITRAUM() const override { return m_->ZEITRAUM(); }
+    QStringList PRUEFUNG() const override { return m_->PRUEFUNG(); }
     int SATZNUMMER() const { return m_->SATZNUMMER(); }
-    QTabWidget* TAB() const;
+    QTabWidget* TAB() const override;
 
   public slots:
     void ICONIZECHILD();

@@ -19,7 +19,7 @@ class TC1_Page1;
 namespace edk::gp1
 {
 
-class TC1_PAGE1 : public QWidget
+class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
@@ -32,13 +32,13 @@ class TC1_PAGE1 : public QWidget
     std::function<void(TC1_PAGE1& page, const QString& fieldName)> aufgabentabelle;
 
     // What the task-table window calls on the page (its AufgabentabelleSeite interface).
-    QString seitenTitel() const { return m_.titel(); }
-    Textzeilen GRUPPE() const { return m_.GRUPPE(); }
-    void SLEUPDATE(const QString& fieldName, const QStringList& values)
+    QString seitenTitel() const override { return m_.titel(); }
+    Textzeilen GRUPPE() const override { return m_.GRUPPE(); }
+    void SLEUPDATE(const QString& fieldName, const QStringList& values) override
     {
         m_.SLEUPDATE(fieldName, values);
     }
-    ERFGP1_WND* ERFASSUNGSFENSTER() const { return fenster_; }
+    ERFGP1_WND* ERFASSUNGSFENSTER() const override { return fenster_; }
     void SETFOC() { m_.SETFOC(); }
 
   protected:

@@ -1,4 +1,5 @@
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/Verdrahtung.h"
 
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -160,6 +161,7 @@ void APP::START()
     });
     xbase::Table::setHideDeletedDefault(true);
     shell::installShellServices(*shell_);
+    fensterVerdrahten();
 
     // 9. Login.
     if (settings().PWStart) {
