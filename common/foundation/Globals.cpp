@@ -66,4 +66,6 @@ void setStartValues()
     BENUTZERNAME.clear();
 }
 
+double FACHGESPRAECH_GEWICHT = 0;
+
 } // namespace edk

@@ -72,4 +72,9 @@ extern QBrush PINSEL_ORANGE;
 // RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true, RECHTESTRING "J ", BENUTZERNAME empty.
 void setStartValues();
 
+// --- Candidate database (repeat record) and part-2 capture ---------------------------------
+// Weight in percent of the Fachgespräch within the Kundenauftrag area: set by the part-2 capture
+// page from the group definition and by the repeat-record window for an xHandwerk participant.
+extern double FACHGESPRAECH_GEWICHT;
+
 } // namespace edk

@@ -1,4 +1,5 @@
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Pruefling_Tabellen.h"
 
 namespace edk::candidates
 {
@@ -7,6 +8,12 @@ FremdFenster& fremdFenster()
 {
     static FremdFenster f;
     return f;
+}
+
+TabellenPflege& tabellenPflege()
+{
+    static TabellenPflege p;
+    return p;
 }
 
 } // namespace edk::candidates

@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
@@ -19,7 +20,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28752, "GP1ERFASSEN", nullptr, "capture_gp1: ERFGP1_WND"},
         {28753, "GP2ERFASSEN", nullptr, "capture_gp2: ERFGP2_WND"},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
-        {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},
+        {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
         {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
         {28760, "PUNKTEIMPORT", nullptr, "imports: PUNKTEIMP_WND"},

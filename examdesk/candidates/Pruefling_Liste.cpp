@@ -1,0 +1,184 @@
+#include "examdesk/candidates/Pruefling_Liste.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+
+namespace edk::candidates
+{
+
+namespace
+{
+QString teilFeld(const char* field, bool part2)
+{
+    return QLatin1String(field) + (part2 ? QStringLiteral("_G") : QString());
+}
+} // namespace
+
+QString zeitraumFilter(int periodMode, int year, const QString& half)
+{
+    if (periodMode == 2)
+        return QString::number(year);
+    if (periodMode == 3)
+        return QString::number(year) + half.right(2);
+    return {};
+}
+
+bool passt(tables::Db& db, const ListenFilter& f)
+{
+    if (db.deleted())
+        return false;
+    if (f.nurBeruf && db.str(QStringLiteral("BERUF")) != f.beruf)
+        return false;
+    if (f.nurWiederholer && leadingNumber(db.str(QStringLiteral("WH"))) == 0)
+        return false;
+    if (!f.gesperrteZeigen && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
+        return false;
+    if (!f.zeitraum.isEmpty()) {
+        const QString jahr = db.str(teilFeld("JAHR", f.part2));
+        if (jahr != f.zeitraum && jahr.left(4) != f.zeitraum)
+            return false;
+    }
+    const QString gruppe = f.gruppe.trimmed();
+    if (!gruppe.isEmpty() && gruppe != db.str(teilFeld("PGRP", f.part2)).trimmed())
+        return false;
+    return true;
+}
+
+QString berufName(const QString& beruf)
+{
+    const int code = int(leadingNumber(beruf));
+    if (code >= 1 && code <= 8 && code <= tables::BERUFSLISTE.size())
+        return tables::BERUFSLISTE.at(code - 1);
+    return QStringLiteral("unbekannt");
+}
+
+ListenZeile listenZeile(tables::Db& db, bool part2)
+{
+    const QString name = db.str(QStringLiteral("NAME"));
+    const QString wh = db.str(QStringLiteral("WH"));
+    const bool gesperrt = db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"));
+    const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
+    return {name.left(3),
+            db.str(teilFeld("JAHR", part2)),
+            db.str(teilFeld("PNR", part2)),
+            name,
+            db.str(teilFeld("PGRP", part2)),
+            wh.right(1),
+            wh.left(1),
+            part2 && db.log(QStringLiteral("OK")) ? QStringLiteral("OK") : QString(),
+            gesperrt ? QStringLiteral("* ") + avnr : avnr,
+            berufName(db.str(QStringLiteral("BERUF"))),
+            QString::number(db.recno())};
+}
+
+ListenZeile platzhalterZeile()
+{
+    ListenZeile z;
+    for (int i = 1; i <= 11; ++i)
+        z << QString();
+    z[kName - 1] = QStringLiteral("kein Eintrag");
+    z[kRecno - 1] = QStringLiteral("0");
+    return z;
+}
+
+ListenErgebnis listeAufbauen(const ListenFilter& f)
+{
+    ListenErgebnis r;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return r;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    r.ok = true;
+    r.gesamt = db.recordCount();
+    const int order = db.attachIndex(tables::dataPath() +
+                                     (f.part2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+                                     tables::indexExtension());
+    if (order > 0 && db.setOrder(order)) {
+        for (db.seek(QString()); !db.eof(); db.skip())
+            if (passt(db, f))
+                r.zeilen.push_back(listenZeile(db, f.part2));
+    } else {
+        // Without its index file the list still shows every record, in record order.
+        for (uint32_t n = 1; n <= r.gesamt; ++n)
+            if (db.goTo(n) && passt(db, f))
+                r.zeilen.push_back(listenZeile(db, f.part2));
+    }
+    db.close();
+    return r;
+}
+
+QString gepolsterteZahl(const QString& text)
+{
+    const QString t = text.trimmed();
+    int n = 0;
+    while (n < t.size() && t.at(n).isDigit())
+        ++n;
+    const QString digits = n ? QString::number(t.left(n).toLongLong()) : QStringLiteral("0");
+    return digits.rightJustified(text.size(), QLatin1Char('0'), true);
+}
+
+void sortiereListe(std::vector<ListenZeile>& rows, int column)
+{
+    if (rows.size() < 2)
+        return;
+    auto cell = [](const ListenZeile& z, int c) { return z.value(c - 1); };
+    std::function<QString(const ListenZeile&)> key;
+    bool descending = false;
+    switch (column) {
+    case kJahr:
+        key = [&](const ListenZeile& z) { return cell(z, kJahr) + gepolsterteZahl(cell(z, kPrnr)); };
+        break;
+    case kPrnr:
+        key = [&](const ListenZeile& z) { return gepolsterteZahl(cell(z, kPrnr)); };
+        break;
+    case kName:
+        key = [&](const ListenZeile& z) {
+            return cell(z, kName) + cell(z, kRecno).rightJustified(7, QLatin1Char('0'));
+        };
+        break;
+    case kPgrp:
+        key = [&](const ListenZeile& z) { return gepolsterteZahl(cell(z, kPgrp)) + cell(z, kName); };
+        break;
+    case kWh:
+    case kTeil:
+    case kAvnr:
+        key = [&, column](const ListenZeile& z) { return cell(z, column); };
+        break;
+    case kOk:
+        key = [&](const ListenZeile& z) { return cell(z, kOk); };
+        descending = true;
+        break;
+    default:
+        return;
+    }
+    tables::ASORTEXACT<ListenZeile>(rows, 1, -1, [&](const ListenZeile& a, const ListenZeile& b) {
+        return descending ? key(b) < key(a) : key(a) < key(b);
+    });
+}
+
+QString pickVerweigerung(const QString& ownerKind, bool part2, const QString& jahr,
+                         const QString& zeitGP1, const QString& zeitGP2)
+{
+    QString msg;
+    if (ownerKind == QLatin1String("GP1")) {
+        if (part2)
+            msg = QStringLiteral("Sie riefen die Suche aus dem GP1-Erfassungsfenster auf.\r\nSie "
+                                 "können dann nicht mit einem GP2-Prüfling zurückkehren !");
+        if (zeitGP1.left(4) > jahr)
+            msg = QStringLiteral("Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern "
+                                 "Sie die untere Grenze für GP1 in den Systemeinstellungen.");
+    }
+    if (ownerKind == QLatin1String("GP2")) {
+        if (!part2)
+            msg = QStringLiteral("Sie riefen die Suche aus dem GP2-Erfassungsfenster auf.\r\nSie "
+                                 "können dann nicht mit einem GP1-Prüfling zurückkehren !");
+        if (zeitGP2.left(4) > jahr)
+            msg = QStringLiteral("Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern "
+                                 "Sie die untere Grenze für GP2 in den Systemeinstellungen.");
+    }
+    return msg;
+}
+
+} // namespace edk::candidates
