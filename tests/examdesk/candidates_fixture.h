@@ -16,6 +16,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "platform/registry/registry.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
 
@@ -178,12 +179,17 @@ class CandidatesTest : public ::testing::Test
     {
         QString out;
         const QString file = dp + order + QStringLiteral(".CDX");
+        // The keys are code-page bytes: Perl writes each byte as one character, which is turned
+        // back into its byte and read as code page 850.
         const int rc = testsupport::runProgram(
             QStringLiteral("perl"),
-            {QStringLiteral(EDK_SOURCE_DIR) + QStringLiteral("/tests/common/tables/scripts/tables_index_dump.pl"),
+            {QStringLiteral("-e"),
+             QStringLiteral("binmode(STDOUT, ':utf8'); my $s = shift @ARGV; do $s; die $@ if $@;"),
+             QStringLiteral(EDK_SOURCE_DIR) + QStringLiteral("/tests/common/tables/scripts/tables_index_dump.pl"),
              file, QStringLiteral("C"), order},
             &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
+        out = QString::fromStdString(sys::toUtf8(out.toLatin1().toStdString(), sys::CodePage::Oem850));
         QStringList lines;
         for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             lines << l.section(QLatin1Char('\t'), 0, 0).trimmed() + QLatin1Char('#') +
@@ -200,7 +206,14 @@ class CandidatesTest : public ::testing::Test
         };
         const O orders[] = {
             {"INAVNR", [](const QJsonObject& o) { return o["AVNR"].toString(); }},
-            {"INNAME", [](const QJsonObject& o) { return o["NAME"].toString().toUpper(); }},
+            // Upper case letter by letter: a letter without a one-letter capital ("ß") stays.
+            {"INNAME",
+             [](const QJsonObject& o) {
+                 QString u;
+                 for (const QChar c : o["NAME"].toString())
+                     u += QString(c).toUpper().size() == 1 ? QString(c).toUpper() : QString(c);
+                 return u;
+             }},
             {"INNR", [](const QJsonObject& o) { return o["JAHR"].toString() + o["PNR"].toString(); }},
             {"INNRG2",
              [](const QJsonObject& o) { return o["JAHR_G"].toString() + o["PNR_G"].toString(); }},
