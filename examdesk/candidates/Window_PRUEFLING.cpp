@@ -7,6 +7,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Loeschen.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
@@ -297,10 +298,7 @@ void SUCH_WND::FILLLISTVIEW(const std::vector<ListenZeile>& rows)
 
 void SUCH_WND::scrollList()
 {
-    QTreeWidget* lv = ui_->LISTVIEW1;
-    if (lv->topLevelItemCount() == 0)
-        return;
-    lv->scrollToItem(lv->topLevelItem(ui_->CHK10->isChecked() ? lv->topLevelItemCount() - 1 : 0));
+    zeileZeigen(ui_->LISTVIEW1, ui_->CHK10->isChecked());
 }
 
 bool SUCH_WND::GPTEIL() const
@@ -418,13 +416,10 @@ void SUCH_WND::reject()
 bool SUCH_WND::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeWidget* lv = ui_->LISTVIEW1;
-    if (watched == lv->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto* me = static_cast<QMouseEvent*>(event);
-        if (!lv->itemAt(me->position().toPoint()) && lv->topLevelItemCount() > 0) {
-            lv->clearSelection();
-            listClick(-1);
-            return true;
-        }
+    if (klickNebenZeilen(lv, watched, event)) {
+        lv->clearSelection();
+        listClick(-1);
+        return true;
     }
     if (watched == lv && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

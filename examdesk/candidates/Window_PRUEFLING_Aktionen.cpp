@@ -3,10 +3,15 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include "common/foundation/Globals.h"
+#include "examdesk/candidates/Pruefling_Druck.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace edk::candidates
 {
@@ -17,7 +22,22 @@ void SUCH_WND::PSHWIEDER() {}
 void SUCH_WND::PSHALLPRUEFLING() {}
 void SUCH_WND::PSHAUSLAG() {}
 void SUCH_WND::PSHEMAIL() {}
-void SUCH_WND::PSHDRUCK() {}
+void SUCH_WND::PSHDRUCK()
+{
+    if (ungespeichertVorDruck(this, lChange_ || lNeuRec_))
+        return;
+    KandidatenKopf k;
+    k.alle = ui_->RB1->isChecked();
+    k.nurJahr = ui_->RB2->isChecked();
+    k.teil2 = GPTEIL();
+    k.winter = ui_->CHK4->isChecked();
+    k.wiederholer = ui_->CHK9->isChecked();
+    k.jahr = ui_->DTP3->date().year();
+    std::vector<uint32_t> recnos;
+    for (const ListenZeile& z : aList_)
+        recnos.push_back(z.value(kRecno - 1).toUInt());
+    kandidatenListeDrucken(this, k, recnos);
+}
 
 void SUCH_WND::PSHTOOLS()
 {

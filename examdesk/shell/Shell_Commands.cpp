@@ -54,7 +54,7 @@ const std::vector<CommandBinding>& commandBindings()
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
         {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
-        {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
+        {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
