@@ -5,6 +5,7 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
 
@@ -18,7 +19,12 @@ namespace edk::candidates
 
 void SUCH_WND::PSHZUSATZ() {}
 void SUCH_WND::PSHNOTIZ() {}
-void SUCH_WND::PSHWIEDER() {}
+void SUCH_WND::PSHWIEDER()
+{
+    WIEDER_WND w(this);
+    if (w.SETUP(ui_->TXT102->text()))
+        ui::current().exec(w);
+}
 void SUCH_WND::PSHALLPRUEFLING() {}
 void SUCH_WND::PSHAUSLAG() {}
 void SUCH_WND::PSHEMAIL() {}
