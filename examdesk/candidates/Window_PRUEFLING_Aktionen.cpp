@@ -5,6 +5,8 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_MEMO.h"
+#include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
@@ -17,8 +19,19 @@
 namespace edk::candidates
 {
 
-void SUCH_WND::PSHZUSATZ() {}
-void SUCH_WND::PSHNOTIZ() {}
+void SUCH_WND::PSHZUSATZ()
+{
+    PRZU_WND w(this);
+    if (w.SETUP(nRecno_))
+        ui::current().exec(w);
+}
+
+void SUCH_WND::PSHNOTIZ()
+{
+    MEMO_WND w(this);
+    if (w.SETUP(nRecno_))
+        ui::current().exec(w);
+}
 void SUCH_WND::PSHWIEDER()
 {
     WIEDER_WND w(this);
