@@ -3,7 +3,13 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
+#include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRZU.h"
@@ -12,6 +18,10 @@
 #include "ui_Such_wnd.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,9 +48,111 @@ void SUCH_WND::PSHWIEDER()
     if (w.SETUP(ui_->TXT102->text()))
         ui::current().exec(w);
 }
-void SUCH_WND::PSHALLPRUEFLING() {}
-void SUCH_WND::PSHAUSLAG() {}
-void SUCH_WND::PSHEMAIL() {}
+void SUCH_WND::PSHALLPRUEFLING()
+{
+    ui_->PSHALLPRUEFLING->setEnabled(false);
+    const uint32_t recno = nRecno_;
+    CLEARSLE(false, true);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHDRUCK, ui_->PSHSAVE,
+                                                      ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHEMAIL,
+                                                      ui_->PSHWIEDER, ui_->PSHTOOLS, ui_->PSHIMPORT})
+        w->setEnabled(false);
+    ui_->TXT102->clear();
+    ui_->CHK13->setChecked(true);
+    lAll_ = true;
+    aList_.clear();
+    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, recno);
+    if (!chain.folge.empty() && tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        ui_->TXT103->setText(QString::number(db.recordCount()));
+        std::vector<uint32_t> recnos;
+        for (const tables::FolgeGlied& g : chain.folge)
+            if (g.recno > 0)
+                recnos.push_back(g.recno);
+        std::sort(recnos.begin(), recnos.end());
+        for (uint32_t n : recnos)
+            if (db.goTo(n))
+                aList_.push_back(listenZeile(db, true));
+        db.close();
+    }
+    if (!aList_.empty()) {
+        fillView(aList_);
+        ui_->LISTVIEW1->setEnabled(true);
+        scrollList();
+    } else {
+        fillView({platzhalterZeile()});
+        for (QWidget* w : std::initializer_list<QWidget*>{ui_->LISTVIEW1, ui_->PSHDELVIEW, ui_->PSHAUSLAG})
+            w->setEnabled(false);
+    }
+    ui_->TXT101->setText(QString::number(aList_.size()));
+    if (!chain.folge.empty() && !chain.protokoll.trimmed().isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"), chain.protokoll);
+    lChange_ = lNeuRec_ = false;
+    cAvnr_.clear();
+    cName_.clear();
+    cPrnr_.clear();
+    cPrnrG_.clear();
+}
+
+void SUCH_WND::PSHAUSLAG()
+{
+    ExportKopf k;
+    k.kette = lAll_;
+    k.ersterName = aList_.empty() ? QString() : aList_.front().value(kName - 1);
+    k.periodMode = periodMode();
+    k.jahr = ui_->DTP3->date().year();
+    k.winter = ui_->CHK4->isChecked();
+    k.teil2 = GPTEIL();
+    k.wiederholer = ui_->CHK9->isChecked();
+    k.gruppe = ui_->SLE12->text();
+    const QString name = exportName(this, k);
+    const QString start = settings().SichPath.isEmpty() ? PROGRAMMPFAD : settings().SichPath;
+    // A cancelled folder choice ends the export.
+    const QString parent = ui::current().folder(
+        this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"), start);
+    if (parent.trimmed().isEmpty())
+        return;
+    const ExportErgebnis r = auslagern(this, aList_, name, parent, jetzt());
+    if (!r.gelaufen)
+        return;
+    QStringList lines{QStringLiteral("Es wurden %1 Prüflings-Datensätze ausgelagert.").arg(r.saetze),
+                      QStringLiteral("Es wurden %1 zugehörige Teil1-Tabellen ausgelagert.").arg(r.teil1),
+                      QStringLiteral("Es wurden %1 zugehörige Teil2-Tabellen ausgelagert.").arg(r.teil2)};
+    if (r.fehler)
+        lines << QStringLiteral("ACHTUNG: %1 Prüflings-Datensätze konnten NICHT ausgelagert werden !")
+                     .arg(r.fehler);
+    if (r.abgebrochen)
+        lines << QStringLiteral("Der Vorgang wurde abgebrochen: es wurden nicht alle Datensätze "
+                                "ausgelagert.");
+    lines << QString()
+          << QStringLiteral("HINWEIS: Bei Export der Daten an einen anderen Rechner muss immer der "
+                            "kpl. Ordner (möglichst als ZIP-Datei)")
+          << r.ordner << QStringLiteral("übergeben werden.");
+    ui::information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
+    // Records are offered for deletion only when every listed record was written.
+    if (r.fehler || r.abgebrochen)
+        return;
+    if (ui::askYesNo(this, QStringLiteral("Anfrage"),
+                     QStringLiteral("Sollen die ausgelagerten Prüflinge jetzt auch in der "
+                                    "Prüflingsdatenbank gelöscht werden ?") +
+                         kCrLf +
+                         QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
+                                        "Rechner)")))
+        PSHDELVIEW();
+}
+
+void SUCH_WND::PSHEMAIL()
+{
+    const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
+    const QString file = TEMPPFAD + QStringLiteral("Serv_") +
+                         jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".DBF");
+    if (TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
+        return;
+    if (memoOeffnen())
+        memoOeffnen()(this, TEMPPFAD);
+    if (QFileInfo::exists(file))
+        ui::information(this, QStringLiteral("Export für EMail an Service"), serviceText(avnr, name, file));
+}
 void SUCH_WND::PSHDRUCK()
 {
     if (ungespeichertVorDruck(this, lChange_ || lNeuRec_))
