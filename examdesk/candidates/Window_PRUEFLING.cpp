@@ -73,7 +73,7 @@ SUCH_WND::SUCH_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Su
     // Columns (CREATELISTVIEW / CREATELVCOLUMNS): ALPHA and RECNO hidden; widths in characters.
     QTreeWidget* lv = ui_->LISTVIEW1;
     const int widths[] = {0, 6, 5, 16, 5, 4, 4, 4, 10, 20, 0};
-    const int cw = fontMetrics().averageCharWidth() + 1;
+    const int cw = fontMetrics().averageCharWidth() + 3;
     for (int c = 0; c < 11; ++c) {
         lv->setColumnWidth(c, widths[c] * cw);
         lv->setColumnHidden(c, widths[c] == 0);
