@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
 
 namespace edk::candidates
 {
@@ -98,8 +101,11 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
     progress.show();
     ABBRUCH_ANGEFORDERT = false;
     quint32 n = 0;
+    QSet<QString> made; // target folders made in this run
     for (const ListenZeile& row : rows) {
-        if (!progress.UPDATE(++n, QStringLiteral("Prüflinge auslagern")) || ABBRUCH_ANGEFORDERT) {
+        // The window is updated (and asked for a cancel) every 25 records.
+        if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
+            ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
             break;
         }
@@ -127,8 +133,12 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
                 // Two records of one candidate share their tables: the later copy replaces the
                 // earlier one, as a byte copy of the same file.
                 const QString dest = target + t.fileName();
-                if (PFADPRUEF(owner, target) && (!QFile::exists(dest) || QFile::remove(dest)) &&
-                    QFile::copy(t.filePath(), dest)) {
+                const bool folder = made.contains(target) || (PFADPRUEF(owner, target) && (made.insert(target), true));
+                std::error_code ec;
+                if (folder && std::filesystem::copy_file(
+                                  std::filesystem::path(t.filePath().toStdString()),
+                                  std::filesystem::path(dest.toStdString()),
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
                     ui::information(owner, QStringLiteral("Problem"),

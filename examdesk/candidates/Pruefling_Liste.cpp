@@ -26,25 +26,60 @@ QString zeitraumFilter(int periodMode, int year, const QString& half)
     return {};
 }
 
-bool passt(tables::Db& db, const ListenFilter& f)
+namespace
+{
+// The fields of one record that the list reads, each read once.
+struct Satzwerte {
+    QString beruf, wh, jahr, pnr, pgrp, name, avnr;
+    bool zu1, zu2, ok;
+    Satzwerte(tables::Db& db, bool part2)
+        : beruf(db.str(QStringLiteral("BERUF"))), wh(db.str(QStringLiteral("WH"))),
+          jahr(db.str(teilFeld("JAHR", part2))), pnr(db.str(teilFeld("PNR", part2))),
+          pgrp(db.str(teilFeld("PGRP", part2))), name(db.str(QStringLiteral("NAME"))),
+          avnr(db.str(QStringLiteral("AVNR"))), zu1(db.log(QStringLiteral("ZU1"))),
+          zu2(db.log(QStringLiteral("ZU2"))), ok(part2 && db.log(QStringLiteral("OK")))
+    {
+    }
+};
+
+bool passtWerte(const Satzwerte& w, const ListenFilter& f)
+{
+    if (f.nurBeruf && w.beruf != f.beruf)
+        return false;
+    if (f.nurWiederholer && leadingNumber(w.wh) == 0)
+        return false;
+    if (!f.gesperrteZeigen && w.zu1 && w.zu2)
+        return false;
+    if (!f.zeitraum.isEmpty() && w.jahr != f.zeitraum && w.jahr.left(4) != f.zeitraum)
+        return false;
+    const QString gruppe = f.gruppe.trimmed();
+    return gruppe.isEmpty() || gruppe == w.pgrp.trimmed();
+}
+
+ListenZeile zeileAus(const Satzwerte& w, uint32_t recno)
+{
+    const QString avnr = w.avnr.trimmed();
+    return {w.name.left(3), w.jahr,
+            w.pnr,          w.name,
+            w.pgrp,         w.wh.right(1),
+            w.wh.left(1),   w.ok ? QStringLiteral("OK") : QString(),
+            w.zu1 && w.zu2 ? QStringLiteral("* ") + avnr : avnr,
+            berufName(w.beruf), QString::number(recno)};
+}
+
+void nimm(tables::Db& db, const ListenFilter& f, std::vector<ListenZeile>& out)
 {
     if (db.deleted())
-        return false;
-    if (f.nurBeruf && db.str(QStringLiteral("BERUF")) != f.beruf)
-        return false;
-    if (f.nurWiederholer && leadingNumber(db.str(QStringLiteral("WH"))) == 0)
-        return false;
-    if (!f.gesperrteZeigen && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
-        return false;
-    if (!f.zeitraum.isEmpty()) {
-        const QString jahr = db.str(teilFeld("JAHR", f.part2));
-        if (jahr != f.zeitraum && jahr.left(4) != f.zeitraum)
-            return false;
-    }
-    const QString gruppe = f.gruppe.trimmed();
-    if (!gruppe.isEmpty() && gruppe != db.str(teilFeld("PGRP", f.part2)).trimmed())
-        return false;
-    return true;
+        return;
+    const Satzwerte w(db, f.part2);
+    if (passtWerte(w, f))
+        out.push_back(zeileAus(w, db.recno()));
+}
+} // namespace
+
+bool passt(tables::Db& db, const ListenFilter& f)
+{
+    return !db.deleted() && passtWerte(Satzwerte(db, f.part2), f);
 }
 
 QString berufName(const QString& beruf)
@@ -57,21 +92,7 @@ QString berufName(const QString& beruf)
 
 ListenZeile listenZeile(tables::Db& db, bool part2)
 {
-    const QString name = db.str(QStringLiteral("NAME"));
-    const QString wh = db.str(QStringLiteral("WH"));
-    const bool gesperrt = db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"));
-    const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
-    return {name.left(3),
-            db.str(teilFeld("JAHR", part2)),
-            db.str(teilFeld("PNR", part2)),
-            name,
-            db.str(teilFeld("PGRP", part2)),
-            wh.right(1),
-            wh.left(1),
-            part2 && db.log(QStringLiteral("OK")) ? QStringLiteral("OK") : QString(),
-            gesperrt ? QStringLiteral("* ") + avnr : avnr,
-            berufName(db.str(QStringLiteral("BERUF"))),
-            QString::number(db.recno())};
+    return zeileAus(Satzwerte(db, part2), db.recno());
 }
 
 ListenZeile platzhalterZeile()
@@ -87,6 +108,7 @@ ListenZeile platzhalterZeile()
 ListenErgebnis listeAufbauen(const ListenFilter& f)
 {
     ListenErgebnis r;
+    r.zeilen.reserve(4096);
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return r;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
@@ -97,13 +119,12 @@ ListenErgebnis listeAufbauen(const ListenFilter& f)
                                      tables::indexExtension());
     if (order > 0 && db.setOrder(order)) {
         for (db.seek(QString()); !db.eof(); db.skip())
-            if (passt(db, f))
-                r.zeilen.push_back(listenZeile(db, f.part2));
+            nimm(db, f, r.zeilen);
     } else {
         // Without its index file the list still shows every record, in record order.
         for (uint32_t n = 1; n <= r.gesamt; ++n)
-            if (db.goTo(n) && passt(db, f))
-                r.zeilen.push_back(listenZeile(db, f.part2));
+            if (db.goTo(n))
+                nimm(db, f, r.zeilen);
     }
     db.close();
     return r;
@@ -153,9 +174,20 @@ void sortiereListe(std::vector<ListenZeile>& rows, int column)
     default:
         return;
     }
-    tables::ASORTEXACT<ListenZeile>(rows, 1, -1, [&](const ListenZeile& a, const ListenZeile& b) {
-        return descending ? key(b) < key(a) : key(a) < key(b);
-    });
+    // Each key is built once; the rows are then ordered by their keys.
+    std::vector<std::pair<QString, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(key(rows[i]), i);
+    tables::ASORTEXACT<std::pair<QString, size_t>>(
+        keys, 1, -1, [descending](const auto& a, const auto& b) {
+            return descending ? b.first < a.first : a.first < b.first;
+        });
+    std::vector<ListenZeile> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
 }
 
 QString pickVerweigerung(const QString& ownerKind, bool part2, const QString& jahr,
