@@ -464,7 +464,7 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
     } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
         QCheckBox* c = findChild<QCheckBox*>(name);
         c->setText(winterText(c->isChecked()));
-        if (nRecno_ != 0)
+        if (nRecno_ != 0 && rechtKandidaten())
             ui_->PSHSAVE->setEnabled(true);
     } else if (name == QLatin1String("CHK3") || name == QLatin1String("CHK7")) {
         const bool t1 = name == QLatin1String("CHK3");
@@ -481,7 +481,7 @@ void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
     if (lLoad_)
         return;
     lChange_ = true;
-    if (nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_))
+    if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten())
         ui_->PSHSAVE->setEnabled(true);
     if (name == QLatin1String("DTP1"))
         gebGewaehlt_ = true;

@@ -181,6 +181,35 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
     EXPECT_EQ(val(records(), 3, "ORT"), "");
 }
 
+TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
+{
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->lockFile());
+    ui->replies = {Reply::No};
+    PrueflingFormular f = form("2000", "Neu, Nina");
+    EXPECT_EQ(PSHSAVE(nullptr, f, {.neu = true}).art, SpeicherErgebnis::NichtGespeichert);
+    other->unlockAll();
+    other->close();
+    EXPECT_TRUE(ui->shown("Problem", "Der neue Datensatz konnte nicht angelegt werden."));
+    EXPECT_EQ(records().size(), 4);
+}
+
+TEST_F(CandidateSave, WritingCommandsCheckTheRightsThemselves)
+{
+    edk::RECHTESTRING = "NJNN"; // capture and lists only
+    PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
+    f.ort = "Neustadt";
+    EXPECT_EQ(PSHSAVE(nullptr, f, loaded(4)).art, SpeicherErgebnis::Abbruch);
+    EXPECT_EQ(val(records(), 3, "ORT"), "");
+    EXPECT_FALSE(ui->boxes.empty());
+    SUCH_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true));
+    w.listClick(0);
+    w.control<QLineEdit>("SLE5")->setText("Neustadt");
+    EXPECT_FALSE(w.control<QPushButton>("PSHSAVE")->isEnabled());
+}
+
 TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
 {
     FormZustand st = loaded(3);
