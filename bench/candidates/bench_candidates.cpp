@@ -100,8 +100,10 @@ int main(int argc, char** argv)
         for (int i = 1; i <= count; ++i) {
             db.appendBlank();
             db.putStr(QStringLiteral("NAME"), name(i, count));
-            db.putStr(QStringLiteral("AVNR"), QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
-            db.putStr(QStringLiteral("JAHR"), i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI"));
+            db.putStr(QStringLiteral("AVNR"),
+                      QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
+            db.putStr(QStringLiteral("JAHR"),
+                      i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI"));
             db.putStr(QStringLiteral("PNR"), QString::number(i));
             db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2025WI"));
             db.putStr(QStringLiteral("PNR_G"), QString::number(i));
@@ -122,13 +124,15 @@ int main(int argc, char** argv)
                 static_cast<long long>(fill.elapsed()));
 
     std::vector<ListenZeile> rows;
-    report("list build (all periods, part 1)",
+    report("list build (all periods, Teil 1)",
            timed(runs, [&] { rows = listeAufbauen({}).zeilen; }), 300);
     std::printf("  rows listed: %zu\n", rows.size());
-    report("sort by name", timed(runs, [&] {
-               std::vector<ListenZeile> r = rows;
-               sortiereListe(r, kName);
-           }),
+    report("sort by name",
+           timed(runs,
+                 [&] {
+                     std::vector<ListenZeile> r = rows;
+                     sortiereListe(r, kName);
+                 }),
            100);
 
     // One save of an existing candidate with every index file attached.
@@ -160,21 +164,26 @@ int main(int argc, char** argv)
     f.jahr2 = 2025;
     f.winter2 = true;
     int n = 0;
-    report("save of one record, all indexes", timed(runs, [&] {
-               f.ort = QStringLiteral("Ort %1").arg(++n);
-               PrueflingFormular copy = f;
-               if (PSHSAVE(nullptr, copy, st).art != SpeicherErgebnis::Gespeichert)
-                   std::fprintf(stderr, "save failed\n");
-           }),
+    report("save of one record, all indexes",
+           timed(runs,
+                 [&] {
+                     f.ort = QStringLiteral("Ort %1").arg(++n);
+                     PrueflingFormular copy = f;
+                     if (PSHSAVE(nullptr, copy, st).art != SpeicherErgebnis::Gespeichert)
+                         std::fprintf(stderr, "save failed\n");
+                 }),
            50);
 
     // Export of 2,000 listed records, one task table each.
-    const std::vector<ListenZeile> listed(rows.begin(), rows.begin() + std::min<size_t>(2000, rows.size()));
-    const QString tabDir = dp + QStringLiteral("2024SO/Tabellen/") + tables::BERUFSORDNER[0] + QLatin1Char('/');
+    const std::vector<ListenZeile> listed(rows.begin(),
+                                          rows.begin() + std::min<size_t>(2000, rows.size()));
+    const QString tabDir =
+        dp + QStringLiteral("2024SO/Tabellen/") + tables::BERUFSORDNER[0] + QLatin1Char('/');
     QDir().mkpath(tabDir);
     std::map<QString, QFileInfo> tables;
     for (const ListenZeile& z : listed) {
-        const QString file = tabDir + QStringLiteral("24SO1GP1_Planung_1_") + z[kAvnr - 1] + QStringLiteral(".TAB");
+        const QString file =
+            tabDir + QStringLiteral("24SO1GP1_Planung_1_") + z[kAvnr - 1] + QStringLiteral(".TAB");
         QFile t(file);
         t.open(QIODevice::WriteOnly);
         t.write(QByteArray(600, 'x'));
@@ -188,28 +197,34 @@ int main(int argc, char** argv)
         return out;
     };
     int exportRun = 0;
-    report("export of 2,000 records with tables", timed(runs, [&] {
-               scripted->replies = {ui::Reply::Yes};
-               const ExportErgebnis r =
-                   auslagern(nullptr, listed, QStringLiteral("AUS_BENCH"), home.filePath(QStringLiteral("export")),
-                             QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
-               if (r.saetze != int(listed.size()))
-                   std::fprintf(stderr, "export wrote %d records\n", r.saetze);
-           }),
+    report("export of 2,000 records with tables",
+           timed(runs,
+                 [&] {
+                     scripted->replies = {ui::Reply::Yes};
+                     const ExportErgebnis r =
+                         auslagern(nullptr, listed, QStringLiteral("AUS_BENCH"),
+                                   home.filePath(QStringLiteral("export")),
+                                   QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
+                     if (r.saetze != int(listed.size()))
+                         std::fprintf(stderr, "export wrote %d records\n", r.saetze);
+                 }),
            5000);
 
     // The list print of 2,000 rows into a PDF file.
     std::vector<uint32_t> recnos;
     for (const ListenZeile& z : listed)
         recnos.push_back(z[kRecno - 1].toUInt());
-    report("list print of 2,000 rows to PDF", timed(runs, [&] {
-               edk::AUSGABE doc(QStringLiteral("Prüflinge"));
-               doc.DOC_SEITEN_MODUS();
-               std::vector<KandidatenDruckZeile> printed;
-               kandidatenLesen(recnos, false, printed);
-               kandidatenZeichnen(doc, {}, printed);
-               doc.DOC_DRUCKEN_DATEI(home.filePath(QStringLiteral("liste.pdf")), QString(), 1, nullptr);
-           }),
+    report("list print of 2,000 rows to PDF",
+           timed(runs,
+                 [&] {
+                     edk::AUSGABE doc(QStringLiteral("Prüflinge"));
+                     doc.DOC_SEITEN_MODUS();
+                     std::vector<KandidatenDruckZeile> printed;
+                     kandidatenLesen(recnos, false, printed);
+                     kandidatenZeichnen(doc, {}, printed);
+                     doc.DOC_DRUCKEN_DATEI(home.filePath(QStringLiteral("liste.pdf")), QString(), 1,
+                                           nullptr);
+                 }),
            2000);
     tables::DATABASECLOSE();
     registry::setLocations(QString(), QString());

@@ -176,10 +176,11 @@ bool speicherePruefer(QWidget* owner, const std::vector<PrueferZeile>& rows, boo
     }
     if (tables::LOCK(owner, &db, QStringLiteral("R"))) {
         if (!neu && (db.deleted() || db.str(QStringLiteral("PRNAME")).trimmed() != f.shownName)) {
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Der Prüfer wurde inzwischen an einem anderen "
-                                           "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
-                                           "gespeichert."));
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Prüfer wurde inzwischen an einem anderen "
+                               "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
+                               "gespeichert."));
         } else {
             const QString set = setVerbinden(db.str(QStringLiteral("SET")).trimmed(), f.key);
             if (set.size() > kSetBreite) {

@@ -130,7 +130,8 @@ bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
         if (n == 0 || !db.goTo(n))
             continue;
         const QString wh = t("WH");
-        out.push_back({t("AVNR"), wh.isEmpty() ? QString() : wh.left(1) + QLatin1Char('/') + wh.right(1),
+        out.push_back({t("AVNR"),
+                       wh.isEmpty() ? QString() : wh.left(1) + QLatin1Char('/') + wh.right(1),
                        t("NAME"), t("PP"), t("PP_G"), teil2 ? t("PNR_G") : t("PNR"),
                        teil2 ? t("PGRP_G") : t("PGRP"), teil2 ? t("PP_G") : t("PP")});
     }

@@ -36,12 +36,12 @@ void druckLauf(QWidget* owner, const QString& name, const std::function<void(AUS
 bool ungespeichertVorDruck(QWidget* owner, bool unsaved);
 
 struct KandidatenKopf {
-    bool alle = false;       // RB1: both part results
-    bool teil2 = false;      // CHK8
-    bool winter = false;     // CHK4
-    bool nurJahr = false;    // RB2: the list holds both half-years of the year
+    bool alle = false;        // RB1: both part results
+    bool teil2 = false;       // CHK8
+    bool winter = false;      // CHK4
+    bool nurJahr = false;     // RB2: the list holds both half-years of the year
     bool wiederholer = false; // CHK9
-    int jahr = 2024;         // DTP3
+    int jahr = 2024;          // DTP3
 };
 // The subtitle at the right of the head.
 QString kandidatenUntertitel(const KandidatenKopf& k);

@@ -52,7 +52,8 @@ QString exportName(QWidget* owner, const ExportKopf& k)
         n += QStringLiteral("ALLE");
     else
         n += QString::number(k.jahr) +
-             (k.periodMode == 3 ? (k.winter ? QStringLiteral("WI") : QStringLiteral("SO")) : QString());
+             (k.periodMode == 3 ? (k.winter ? QStringLiteral("WI") : QStringLiteral("SO"))
+                                : QString());
     n += QStringLiteral("_T") + (k.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
     if (k.wiederholer)
         n += QStringLiteral("_WH");
@@ -65,16 +66,17 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
                          const QString& parent, const QDateTime& when)
 {
     ExportErgebnis r;
-    r.ordner = tables::withSlash(parent) + when.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + name +
-               QLatin1Char('/');
-    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      QStringList{QStringLiteral("Der Ordner"), r.ordner,
-                                  QStringLiteral("wird generiert und die gewählten Daten werden "
-                                                 "dort abgelegt."),
-                                  QStringLiteral("Versenden Sie immer den gesamten Ordner(möglichst "
-                                                 "als ZIP-Datei)."),
-                                  QString(), QStringLiteral("Soll der Vorgang jetzt durchgeführt werden ?")}
-                          .join(kCrLf)))
+    r.ordner = tables::withSlash(parent) + when.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
+               name + QLatin1Char('/');
+    if (!ui::askYesNo(
+            owner, QStringLiteral("Anfrage"),
+            QStringList{QStringLiteral("Der Ordner"), r.ordner,
+                        QStringLiteral("wird generiert und die gewählten Daten werden "
+                                       "dort abgelegt."),
+                        QStringLiteral("Versenden Sie immer den gesamten Ordner(möglichst "
+                                       "als ZIP-Datei)."),
+                        QString(), QStringLiteral("Soll der Vorgang jetzt durchgeführt werden ?")}
+                .join(kCrLf)))
         return r;
     // The folder is made only now that the user agreed.
     if (!PFADPRUEF(owner, r.ordner) || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
@@ -129,11 +131,13 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
                 continue;
             for (const QFileInfo& t : tabellen(QString::number(teil), period, nm, av)) {
                 const QString target = r.ordner + period + QLatin1Char('_') + name +
-                                       QStringLiteral("/Tabellen/") + t.dir().dirName() + QLatin1Char('/');
+                                       QStringLiteral("/Tabellen/") + t.dir().dirName() +
+                                       QLatin1Char('/');
                 // Two records of one candidate share their tables: the later copy replaces the
                 // earlier one, as a byte copy of the same file.
                 const QString dest = target + t.fileName();
-                const bool folder = made.contains(target) || (PFADPRUEF(owner, target) && (made.insert(target), true));
+                const bool folder = made.contains(target) ||
+                                    (PFADPRUEF(owner, target) && (made.insert(target), true));
                 std::error_code ec;
                 if (folder && std::filesystem::copy_file(
                                   std::filesystem::path(t.filePath().toStdString()),
@@ -160,8 +164,8 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
 
 int serviceKopie(const QString& avnr, const QString& file)
 {
-    std::unique_ptr<tables::Db> src = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                                            tables::Share::Shared, true);
+    std::unique_ptr<tables::Db> src = tables::engine().open(
+        tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
     if (!src)
         return -1;
     if (!tables::engine().create(file, src->structure(), false))
@@ -189,12 +193,16 @@ int serviceKopie(const QString& avnr, const QString& file)
 QString serviceText(const QString& avnr, const QString& name, const QString& file)
 {
     return QStringList{
-        QStringLiteral("Der Datensatz mit "), QStringLiteral("AVNR ") + avnr, QStringLiteral("NAME ") + name,
-        QStringLiteral("wurde zu Prüfzwecken für den Versand per Email aufbereitet."), QString(),
+        QStringLiteral("Der Datensatz mit "),
+        QStringLiteral("AVNR ") + avnr,
+        QStringLiteral("NAME ") + name,
+        QStringLiteral("wurde zu Prüfzwecken für den Versand per Email aufbereitet."),
+        QString(),
         QStringLiteral("Hinweis:"),
         QStringLiteral("Das Anhängen einer Datei funktioniert bei den EMail-Clients auf jedem "
                        "Rechner unterschiedlich."),
-        QStringLiteral("Es kann daher nicht automatisiert werden. Führen Sie den Vorgang manuell aus."),
+        QStringLiteral(
+            "Es kann daher nicht automatisiert werden. Führen Sie den Vorgang manuell aus."),
         QStringLiteral("Hängen Sie die 2 generierten Dateien, SERV_DATUM_ZEIT mit Endung .DBF und "
                        "[.DBT oder .FPT] aus dem aktuell geöffneten Windows-Explorer an diese "
                        "Nachricht."),

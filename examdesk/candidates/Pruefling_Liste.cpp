@@ -59,12 +59,17 @@ bool passtWerte(const Satzwerte& w, const ListenFilter& f)
 ListenZeile zeileAus(const Satzwerte& w, uint32_t recno)
 {
     const QString avnr = w.avnr.trimmed();
-    return {w.name.left(3), w.jahr,
-            w.pnr,          w.name,
-            w.pgrp,         w.wh.right(1),
-            w.wh.left(1),   w.ok ? QStringLiteral("OK") : QString(),
+    return {w.name.left(3),
+            w.jahr,
+            w.pnr,
+            w.name,
+            w.pgrp,
+            w.wh.right(1),
+            w.wh.left(1),
+            w.ok ? QStringLiteral("OK") : QString(),
             w.zu1 && w.zu2 ? QStringLiteral("* ") + avnr : avnr,
-            berufName(w.beruf), QString::number(recno)};
+            berufName(w.beruf),
+            QString::number(recno)};
 }
 
 void nimm(tables::Db& db, const ListenFilter& f, std::vector<ListenZeile>& out)
@@ -149,7 +154,9 @@ void sortiereListe(std::vector<ListenZeile>& rows, int column)
     bool descending = false;
     switch (column) {
     case kJahr:
-        key = [&](const ListenZeile& z) { return cell(z, kJahr) + gepolsterteZahl(cell(z, kPrnr)); };
+        key = [&](const ListenZeile& z) {
+            return cell(z, kJahr) + gepolsterteZahl(cell(z, kPrnr));
+        };
         break;
     case kPrnr:
         key = [&](const ListenZeile& z) { return gepolsterteZahl(cell(z, kPrnr)); };
@@ -160,7 +167,9 @@ void sortiereListe(std::vector<ListenZeile>& rows, int column)
         };
         break;
     case kPgrp:
-        key = [&](const ListenZeile& z) { return gepolsterteZahl(cell(z, kPgrp)) + cell(z, kName); };
+        key = [&](const ListenZeile& z) {
+            return gepolsterteZahl(cell(z, kPgrp)) + cell(z, kName);
+        };
         break;
     case kWh:
     case kTeil:

@@ -18,19 +18,7 @@ namespace edk::candidates
 {
 
 // Column positions of a list row (1-based, as the header clicks count them).
-enum Spalte {
-    kAlpha = 1,
-    kJahr,
-    kPrnr,
-    kName,
-    kPgrp,
-    kWh,
-    kTeil,
-    kOk,
-    kAvnr,
-    kBeruf,
-    kRecno
-};
+enum Spalte { kAlpha = 1, kJahr, kPrnr, kName, kPgrp, kWh, kTeil, kOk, kAvnr, kBeruf, kRecno };
 
 struct ListenFilter {
     bool part2 = false;
@@ -55,11 +43,11 @@ ListenZeile platzhalterZeile();
 QString berufName(const QString& beruf);
 
 struct ListenErgebnis {
-    bool ok = false;      // false: PRUEFUNG could not be opened (OPENDB told the user)
-    uint32_t gesamt = 0;  // records in the table, deleted ones included
+    bool ok = false;     // false: PRUEFUNG could not be opened (OPENDB told the user)
+    uint32_t gesamt = 0; // records in the table, deleted ones included
     std::vector<ListenZeile> zeilen;
 };
-// Reads PRUEFUNG in the order of INNR (part 1) or INNRG2 (part 2) and keeps the passing rows.
+// Reads PRUEFUNG in the order of INNR (Teil 1) or INNRG2 (Teil 2) and keeps the passing rows.
 ListenErgebnis listeAufbauen(const ListenFilter& f);
 
 // "12   " -> "00012": the value of the leading digits, zero-padded to the text's length.

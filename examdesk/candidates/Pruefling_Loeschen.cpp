@@ -68,18 +68,20 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
         if (suche(db, orders, QStringLiteral("INAVNR"), avnr)) {
             for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip())
                 if (!db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
-                    chain.push_back({wiederholungsNummer(db.str(QStringLiteral("WH"))), db.recno()});
+                    chain.push_back(
+                        {wiederholungsNummer(db.str(QStringLiteral("WH"))), db.recno()});
         }
         db.setOrder(0);
         if (chain.size() > 1) {
             ketteOrdnen(chain);
             if (chain.back().recno != recno) {
                 db.close();
-                ui::information(owner, QStringLiteral("Satzfolge"),
-                                QStringLiteral("Es existieren zu diesem Prüfling weitere "
-                                               "Datensätze.\r\nDer zu löschende Datensatz ist nicht "
-                                               "der Letzte in Folge.\r\nLöschen Sie vorher den "
-                                               "letzen Wiederholersatz."));
+                ui::information(
+                    owner, QStringLiteral("Satzfolge"),
+                    QStringLiteral("Es existieren zu diesem Prüfling weitere "
+                                   "Datensätze.\r\nDer zu löschende Datensatz ist nicht "
+                                   "der Letzte in Folge.\r\nLöschen Sie vorher den "
+                                   "letzen Wiederholersatz."));
                 return false;
             }
             frage = QStringLiteral("Sie möchten einen Wiederholer-Datensatz löschen !\r\n");
@@ -115,15 +117,15 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
 
 bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
 {
-    if (!ui::askYesNo(
-            owner, QStringLiteral("Anfrage"),
-            QStringLiteral("Der Lösch-Vorgang entfernt alle im Listfenster angezeigten "
-                           "Prüflings-Datensätze mit den zugehörigen Tabellen.\r\nEr prüft nicht "
-                           "die Folge von Wiederholer-Datensätzen.\r\nDer Vorgang ist nicht "
-                           "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
-                           "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
-                           "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
-                           "wirklich löschen ?")))
+    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                      QStringLiteral(
+                          "Der Lösch-Vorgang entfernt alle im Listfenster angezeigten "
+                          "Prüflings-Datensätze mit den zugehörigen Tabellen.\r\nEr prüft nicht "
+                          "die Folge von Wiederholer-Datensätzen.\r\nDer Vorgang ist nicht "
+                          "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
+                          "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
+                          "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
+                          "wirklich löschen ?")))
         return false;
     if (!shell::requireRight(owner, 28757))
         return false;
@@ -140,18 +142,18 @@ bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
         if (avnr.startsWith(QLatin1String("* ")))
             avnr = avnr.mid(2);
         // The list is a snapshot: only the record it showed is deleted.
-        if (!db.goTo(recno) || db.deleted() || db.str(QStringLiteral("NAME")) != row.value(kName - 1) ||
+        if (!db.goTo(recno) || db.deleted() ||
+            db.str(QStringLiteral("NAME")) != row.value(kName - 1) ||
             db.str(QStringLiteral("AVNR")).trimmed() != avnr)
             continue;
         const QString name = db.str(QStringLiteral("NAME")).trimmed();
         if (!db.str(QStringLiteral("WH")).trimmed().isEmpty()) {
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Der Wiederholer-Datensatz vom Prüfling\r\n") + name +
-                                kCrLf +
-                                QStringLiteral("kann hier in dieser Methode nicht gelöscht werden !") +
-                                kCrLf +
-                                QStringLiteral("Der Vorgang ist komplex, benutzen Sie dazu die "
-                                               "Einzelsatz-Löschung."));
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Wiederholer-Datensatz vom Prüfling\r\n") + name + kCrLf +
+                    QStringLiteral("kann hier in dieser Methode nicht gelöscht werden !") + kCrLf +
+                    QStringLiteral("Der Vorgang ist komplex, benutzen Sie dazu die "
+                                   "Einzelsatz-Löschung."));
             continue;
         }
         if (!db.str(QStringLiteral("DATEI")).trimmed().isEmpty() &&

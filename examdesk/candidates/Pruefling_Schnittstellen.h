@@ -29,8 +29,8 @@ namespace edk::candidates
 
 // ---- call-backs looked up on the owner ----------------------------------------------------
 
-// The kind of the window that opened the candidate list in pick mode: "GP1" (part-1 capture),
-// "GP2" (part-2 capture) or "AVNRWechsel" (contract-number change).
+// The kind of the window that opened the candidate list in pick mode: "GP1" (Teil-1 capture),
+// "GP2" (Teil-2 capture) or "AVNRWechsel" (contract-number change).
 class HatFenster
 {
   public:
@@ -116,7 +116,7 @@ class PrueflingsListe
     virtual void FILLLISTVIEW(const std::vector<ListenZeile>& rows) = 0;
     // Shows the record number (empty text allowed) and the count.
     virtual void ZEIGLENARRAY(const QString& recordNumber, long count) = 0;
-    // True when the list shows part 2.
+    // True when the list shows Teil 2.
     virtual bool GPTEIL() const = 0;
 };
 

@@ -90,8 +90,8 @@ bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& or
                    QStringLiteral(" Prüflingsdaten mit gleicher Prüfnummer im Teil%1 ").arg(teil) +
                    period + QStringLiteral(" vorhanden.") + kCrLf;
     for (const Treffer& h : hits)
-        text += QStringLiteral("Satz: ") + QString::number(h.recno) + QStringLiteral(" - Prüfnr: ") +
-                h.pnr + QStringLiteral(" - Satz ") +
+        text += QStringLiteral("Satz: ") + QString::number(h.recno) +
+                QStringLiteral(" - Prüfnr: ") + h.pnr + QStringLiteral(" - Satz ") +
                 (h.zu ? QStringLiteral(" gesperrt") : QStringLiteral(" aktiv")) + kCrLf +
                 QStringLiteral("Name: ") + h.name + kCrLf;
     if (t2)
@@ -100,8 +100,9 @@ bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& or
     else
         text += kCrLf + kCrLf + QStringLiteral("Soll die Prüfnummer Teil 1 > ") + nummer.trimmed() +
                 QStringLiteral("< trotzdem dem aktuell gewählten Prüfling zugeordnet werden ?");
-    if (ui::askYesNo(owner, t2 ? QStringLiteral("Suche im Index GP2") : QStringLiteral("Suche im Index GP1"),
-                     text))
+    if (ui::askYesNo(
+            owner, t2 ? QStringLiteral("Suche im Index GP2") : QStringLiteral("Suche im Index GP1"),
+            text))
         return true;
     nummer = eigener ? (db.goTo(eigener), db.str(QLatin1String(pnrFeld)).trimmed()) : QString();
     return false;
@@ -265,16 +266,17 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
             if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) != nameKey || !clash())
                 continue;
             const QString other = db.str(QStringLiteral("AVNR")).trimmed();
-            const QString note = other != avnr ? QStringLiteral(", aber anderer AVNr. (") + other +
-                                                     QStringLiteral(")")
-                                               : QStringLiteral(" und gleicher AVNr. (") + avnr +
-                                                     QStringLiteral(")");
-            if (!ui::askYesNo(owner, QStringLiteral("Hinweis und Anfrage"),
-                              QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
-                                             "Namen : ") +
-                                  nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
-                                  QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
-                                                 "Abbruch, zwecks Prüfung der Namensgleichheit")))
+            const QString note =
+                other != avnr
+                    ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
+                    : QStringLiteral(" und gleicher AVNr. (") + avnr + QStringLiteral(")");
+            if (!ui::askYesNo(
+                    owner, QStringLiteral("Hinweis und Anfrage"),
+                    QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
+                                   "Namen : ") +
+                        nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
+                        QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
+                                       "Abbruch, zwecks Prüfung der Namensgleichheit")))
                 return frueh(QStringLiteral("SLE2"));
             break;
         }
@@ -322,8 +324,7 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
                                                           "gesperrt werden."));
         }
         db.putStr(QStringLiteral("PERSNR"), neuePersnr(form.avnr));
-        db.putStr(QStringLiteral("TINDEX"),
-                  tables::neuerZeitindex(heute(), recno, jetzt().time()));
+        db.putStr(QStringLiteral("TINDEX"), tables::neuerZeitindex(heute(), recno, jetzt().time()));
     } else {
         db.goTo(recno);
     }
@@ -384,9 +385,10 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
         return nichtGespeichert(owner, db.lastError());
     // 21
     if (st.neu) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Ein neuer Prüfling wurde gespeichert. Bitte vervollständigen "
-                                       "Sie die Eintragungen auf dem Dialog *erweiterte Daten*"));
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Ein neuer Prüfling wurde gespeichert. Bitte vervollständigen "
+                           "Sie die Eintragungen auf dem Dialog *erweiterte Daten*"));
     } else {
         const QString name = db.str(QStringLiteral("NAME")).trimmed();
         const QString storedAvnr = db.str(QStringLiteral("AVNR")).trimmed();

@@ -15,11 +15,11 @@ namespace edk::candidates
 
 // What the record form holds (the window's controls).
 struct PrueflingFormular {
-    QString avnr, name, strasse, plz, ort, firma, zusatz; // SLE1 .. SLE7
-    QString pgrp, pnr, pgrpG, pnrG;                       // SLE8 .. SLE11
+    QString avnr, name, strasse, plz, ort, firma, zusatz;                   // SLE1 .. SLE7
+    QString pgrp, pnr, pgrpG, pnrG;                                         // SLE8 .. SLE11
     QString stellen1 = QStringLiteral("2"), stellen2 = QStringLiteral("2"); // SLE13, SLE14
-    bool gebEingabe = false; // CHK1
-    QDate gebDatum;          // DTP1
+    bool gebEingabe = false;                                                // CHK1
+    QDate gebDatum;                                                         // DTP1
     // DTP1 was picked by the user or holds the stored GEBDATUM (not the untouched default).
     bool gebGewaehlt = false;
     QDate datum; // DTP2
@@ -42,14 +42,14 @@ struct FormZustand {
 
 struct SpeicherErgebnis {
     enum Art {
-        Abbruch,         // a check ended the save; the form stays for a correction
+        Abbruch,          // a check ended the save; the form stays for a correction
         NichtGespeichert, // the table, the append or the lock failed; nothing written, user told
         Gespeichert
     } art = Abbruch;
-    QString fokus;          // the control to focus after an early end ("SLE1", "SLE2", ...)
+    QString fokus;             // the control to focus after an early end ("SLE1", "SLE2", ...)
     bool aenderungAus = false; // the answer "No" to a number question clears _LCHANGE
-    uint32_t recno = 0;     // the saved record
-    uint32_t anzahl = 0;    // records in the table after an append
+    uint32_t recno = 0;        // the saved record
+    uint32_t anzahl = 0;       // records in the table after an append
 };
 
 // The default of the birth-date picker: 1 January twenty years before today's year.

@@ -29,7 +29,7 @@ QString indexUpper(const QString& text);
 QString zeitraumKennung(int year, bool winter);
 // The numeric value of a stored number text (decimal comma or point); 0 for none.
 double zahlWert(const QString& text);
-// The record the table stands on is locked in both parts.
+// The record the table stands on is locked in Teil 1 and Teil 2.
 bool beideGesperrt(tables::Db& db);
 
 } // namespace edk::candidates

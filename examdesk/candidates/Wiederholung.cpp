@@ -39,8 +39,9 @@ PersnrNeu naechstePersnr(const WhVorgaenger& v, const WhEingabe& e)
     if (p.isEmpty()) {
         // A record without person number gets the form of a new record, numbered by the
         // repetition.
-        r.persnr = QStringLiteral("A") + v.avnr.trimmed() + QLatin1Char('_') +
-                   QString::number(int(leadingNumber(e.wiederholung))).rightJustified(3, QLatin1Char('0'));
+        r.persnr =
+            QStringLiteral("A") + v.avnr.trimmed() + QLatin1Char('_') +
+            QString::number(int(leadingNumber(e.wiederholung))).rightJustified(3, QLatin1Char('0'));
         return r;
     }
     const int us = p.lastIndexOf(QLatin1Char('_'));
@@ -51,7 +52,8 @@ PersnrNeu naechstePersnr(const WhVorgaenger& v, const WhEingabe& e)
             // The sequence number keeps its width: 009 becomes 010, not 0010.
             const QString tail = p.mid(us + 1);
             const QString next = QString::number(int(leadingNumber(tail)) + 1);
-            r.persnr = p.left(us + 1) + next.rightJustified(std::max<int>(3, tail.size()), QLatin1Char('0'));
+            r.persnr = p.left(us + 1) +
+                       next.rightJustified(std::max<int>(3, tail.size()), QLatin1Char('0'));
         }
         return r;
     }
@@ -59,8 +61,9 @@ PersnrNeu naechstePersnr(const WhVorgaenger& v, const WhEingabe& e)
     r.persnr = p;
     if (us >= 0 && p.mid(us + 1).trimmed() != e.pruefung) {
         r.hinweis = QStringLiteral("Mit ESCAPE wurde die neue Prüfungsnummer ") + e.pruefung +
-                    QStringLiteral(" übergeben.") + kCrLf + QStringLiteral("Die alte Prüfungsnummer ") +
-                    p.mid(us + 1).trimmed() + QStringLiteral(" wird überschrieben !");
+                    QStringLiteral(" übergeben.") + kCrLf +
+                    QStringLiteral("Die alte Prüfungsnummer ") + p.mid(us + 1).trimmed() +
+                    QStringLiteral(" wird überschrieben !");
         r.persnr = p.left(us + 1) + e.pruefung;
     }
     return r;
@@ -74,7 +77,8 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
     a.persnrHinweis = p.hinweis;
     if (!p.tindexKopiert)
         a.texte[QStringLiteral("TINDEX")] =
-            v.tindex.left(22) + QLatin1Char('_') + QString::number(e.folge).rightJustified(2, QLatin1Char('0'));
+            v.tindex.left(22) + QLatin1Char('_') +
+            QString::number(e.folge).rightJustified(2, QLatin1Char('0'));
     const bool t1 = e.modus == WhModus::Teil1 || e.modus == WhModus::Beide;
     const bool t2 = e.modus == WhModus::Teil2 || e.modus == WhModus::Beide;
     if (t1) {
@@ -124,7 +128,8 @@ QString prognoseText(const QString& t1Text, const QString& t2Text, double wichtu
     const double t1 = zahlWert(t1Text), t2 = zahlWert(t2Text);
     const double l1 = 50 * wichtungT1 / 100, l2 = 50 * wichtungT2 / 100;
     const bool area = ticked[0] || ticked[1] || ticked[2] || ticked[3];
-    QString s = QStringLiteral("Die Prognose-Methode wird künftig weiter ausgebaut !") + kCrLf + kCrLf;
+    QString s =
+        QStringLiteral("Die Prognose-Methode wird künftig weiter ausgebaut !") + kCrLf + kCrLf;
     if (t1 >= l1) {
         s += QStringLiteral("Die Teil1-Prüfung kann nicht wiederholt werden, da mit ") + t1Text +
              QStringLiteral(" Punkten gleich/größer 50% erreicht.") + kCrLf;
@@ -134,11 +139,14 @@ QString prognoseText(const QString& t1Text, const QString& t2Text, double wichtu
                             "ist.") +
              kCrLf;
     } else {
-        s += QStringLiteral("Die Teil1-Prüfung kann wiederholt werden, da mit ") + t1Text +
-             QStringLiteral(" Punkten weniger als 50% erreicht.") + kCrLf +
-             QStringLiteral("Auf die Wiederholung kann verzichtet werden, wenn im Teil2 mehr als ") +
-             QString::number(l2 + l1 - t1, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')).rightJustified(6) +
-             QStringLiteral(" Punkte erreicht werden.") + kCrLf;
+        s +=
+            QStringLiteral("Die Teil1-Prüfung kann wiederholt werden, da mit ") + t1Text +
+            QStringLiteral(" Punkten weniger als 50% erreicht.") + kCrLf +
+            QStringLiteral("Auf die Wiederholung kann verzichtet werden, wenn im Teil2 mehr als ") +
+            QString::number(l2 + l1 - t1, 'f', 2)
+                .replace(QLatin1Char('.'), QLatin1Char(','))
+                .rightJustified(6) +
+            QStringLiteral(" Punkte erreicht werden.") + kCrLf;
     }
     if (t2 >= l2 && !area) {
         s += QStringLiteral("Die Teil2-Prüfung kann nicht wiederholt werden, da mit ") + t2Text +
@@ -148,16 +156,19 @@ QString prognoseText(const QString& t1Text, const QString& t2Text, double wichtu
             s += QStringLiteral("Der Kundenauftrag muss wiederholt werden, da mit ") + t2Text +
                  QStringLiteral(" Punkten weniger als 50% erreicht wurde.") + kCrLf;
         if (ticked[1] || ticked[2] || ticked[3]) {
-            s += QStringLiteral("Die markierten Teil2-Block2-Prüfungsteile können/müssen wiederholt "
-                                "werden,");
+            s +=
+                QStringLiteral("Die markierten Teil2-Block2-Prüfungsteile können/müssen wiederholt "
+                               "werden,");
             const QString joined = notenBlock2[0] + notenBlock2[1] + notenBlock2[2];
             const int fives = int(joined.count(QLatin1Char('5')));
             const int sixes = int(joined.count(QLatin1Char('6')));
             if (fives)
-                s += QStringLiteral(" die Note 5 ist ") + QString::number(fives) + QStringLiteral(" mal");
+                s += QStringLiteral(" die Note 5 ist ") + QString::number(fives) +
+                     QStringLiteral(" mal");
             if (sixes)
-                s += (fives ? QStringLiteral(",") : QString()) + QStringLiteral(" die Note 6 ist ") +
-                     QString::number(sixes) + QStringLiteral(" mal");
+                s += (fives ? QStringLiteral(",") : QString()) +
+                     QStringLiteral(" die Note 6 ist ") + QString::number(sixes) +
+                     QStringLiteral(" mal");
             s += QStringLiteral(" vorhanden.") + kCrLf;
         }
     }

@@ -14,13 +14,13 @@ namespace edk::candidates
 // The repeated part: none chosen, "Teil 1 kpl." (RDB1), "Teil 2" (RDB2), both (RDB3).
 enum class WhModus { Keiner, Teil1, Teil2, Beide };
 
-// The four part-2 areas: Kundenauftrag, Systementwurf, Funktions- und Systemanalyse, WiSo.
+// The four Teil-2 areas: Kundenauftrag, Systementwurf, Funktions- und Systemanalyse, WiSo.
 using Bereiche = std::array<bool, 4>;
 
 // RECHNE: the areas whose grade text is worse than 4; WiSo with a grade of 0 (or empty) cannot
 // be chosen (`wisoFrei`).
 struct Markierung {
-    Bereiche rot{};      // grade worse than 4: red background, box ticked
+    Bereiche rot{};        // grade worse than 4: red background, box ticked
     bool wisoFrei = false; // WiSo box unticked and disabled
 };
 Markierung RECHNE(const std::array<QString, 4>& noten);
@@ -32,12 +32,12 @@ bool CONTROLCHANGE(WhModus m, const QString& pnr2, const QString& pnr1, const Be
 struct WhEingabe {
     WhModus modus = WhModus::Keiner;
     Bereiche ticked{};
-    QString neuerZeitraum;   // DTP1 + CHK9
-    QString pnr1, grp1;      // SLE3, SLE4
-    QString pnr2, grp2;      // SLE1, SLE2
-    QString wiederholung;    // SLE5
-    QString pruefung;        // TXT119: the exam reference
-    int folge = 0;           // TXT120: the new record's place in the chain
+    QString neuerZeitraum; // DTP1 + CHK9
+    QString pnr1, grp1;    // SLE3, SLE4
+    QString pnr2, grp2;    // SLE1, SLE2
+    QString wiederholung;  // SLE5
+    QString pruefung;      // TXT119: the exam reference
+    int folge = 0;         // TXT120: the new record's place in the chain
 };
 
 // The previous record's values that the changes read (texts as stored).

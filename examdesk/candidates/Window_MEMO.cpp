@@ -39,7 +39,8 @@ bool linkFragen(const QString& path)
 
 std::function<void(QWidget*, const QString&)>& memoOeffnen()
 {
-    static std::function<void(QWidget*, const QString&)> f = [](QWidget* owner, const QString& file) {
+    static std::function<void(QWidget*, const QString&)> f = [](QWidget* owner,
+                                                                const QString& file) {
         if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner))
             shell->CALLEXPLORER(owner, file);
     };

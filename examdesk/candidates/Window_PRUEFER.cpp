@@ -3,9 +3,9 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefer_Druck.h"
+#include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Window_PSET.h"
-#include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Pruefer_wnd.h"
@@ -34,8 +34,7 @@ PRUEFER_WND::PRUEFER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
         lv->setColumnWidth(c, widths[c] * cw);
         lv->setColumnHidden(c, widths[c] == 0);
     }
-    connect(lv->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { sortColumn(c + 1); });
+    connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int c) { sortColumn(c + 1); });
     connect(lv, &QTreeWidget::itemClicked, this,
             [this, lv](QTreeWidgetItem* it) { listClick(lv->indexOfTopLevelItem(it)); });
     lv->viewport()->installEventFilter(this);
@@ -50,8 +49,8 @@ PRUEFER_WND::PRUEFER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
         });
     connect(ui_->CHK1, &QCheckBox::clicked, this, &PRUEFER_WND::scroll);
     const std::pair<QPushButton*, void (PRUEFER_WND::*)()> buttons[] = {
-        {ui_->PSHNEU, &PRUEFER_WND::PSHNEU},   {ui_->PSHSAVE, &PRUEFER_WND::PSHSAVE},
-        {ui_->PSHDEL, &PRUEFER_WND::PSHDEL},   {ui_->PSHSET, &PRUEFER_WND::PSHSET},
+        {ui_->PSHNEU, &PRUEFER_WND::PSHNEU},     {ui_->PSHSAVE, &PRUEFER_WND::PSHSAVE},
+        {ui_->PSHDEL, &PRUEFER_WND::PSHDEL},     {ui_->PSHSET, &PRUEFER_WND::PSHSET},
         {ui_->PSHDRUCK, &PRUEFER_WND::PSHDRUCK}, {ui_->PSHCANCEL, &PRUEFER_WND::PSHCANCEL},
     };
     for (const auto& [b, m] : buttons)
@@ -113,12 +112,14 @@ void PRUEFER_WND::sortColumn(int column)
     if (aList_.size() < 2)
         return;
     if (column == 1)
-        std::stable_sort(aList_.begin(), aList_.end(),
-                         [](const PrueferZeile& a, const PrueferZeile& b) { return a.name < b.name; });
+        std::stable_sort(
+            aList_.begin(), aList_.end(),
+            [](const PrueferZeile& a, const PrueferZeile& b) { return a.name < b.name; });
     else if (column == 2)
-        std::stable_sort(aList_.begin(), aList_.end(), [](const PrueferZeile& a, const PrueferZeile& b) {
-            return leadingNumber(a.gruppe) < leadingNumber(b.gruppe);
-        });
+        std::stable_sort(aList_.begin(), aList_.end(),
+                         [](const PrueferZeile& a, const PrueferZeile& b) {
+                             return leadingNumber(a.gruppe) < leadingNumber(b.gruppe);
+                         });
     fill();
     scroll();
 }
@@ -159,8 +160,8 @@ void PRUEFER_WND::UPDATE(int row)
 
 void PRUEFER_WND::PSHNEU()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL,
-                                                      ui_->LISTVIEW1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL, ui_->LISTVIEW1})
         w->setEnabled(false);
     lChange_ = false;
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3}) {
@@ -199,8 +200,7 @@ void PRUEFER_WND::PSHSAVE()
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    speicherePruefer(this, aList_, lNeuRec_, nRecno_,
-                     {ui_->SLE1->text(), gruppe, key, shownName_});
+    speicherePruefer(this, aList_, lNeuRec_, nRecno_, {ui_->SLE1->text(), gruppe, key, shownName_});
     if (lNeuRec_)
         nItem_ = 0;
     SETUP();
@@ -232,8 +232,9 @@ void PRUEFER_WND::PSHDRUCK()
 void PRUEFER_WND::PSHCANCEL()
 {
     if (lNeuRec_) {
-        ui::information(this, QStringLiteral("Neuer Datensatz"),
-                        QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
+        ui::information(
+            this, QStringLiteral("Neuer Datensatz"),
+            QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         ui_->PSHNEU->setEnabled(true);
         ui_->PSHSAVE->setEnabled(false);
         lNeuRec_ = false;

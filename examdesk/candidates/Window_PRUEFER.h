@@ -25,7 +25,7 @@ class PRUEFER_WND : public QDialog
 
     bool SETUP();
     void UPDATE(int row);
-    void listClick(int row); // -1 = beside the rows
+    void listClick(int row);     // -1 = beside the rows
     void sortColumn(int column); // 1..5
     void PSHNEU();
     void PSHSAVE();

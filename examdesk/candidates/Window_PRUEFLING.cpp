@@ -82,18 +82,17 @@ SUCH_WND::SUCH_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Su
     lv->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(lv->header(), &QHeaderView::sectionClicked, this,
             [this](int logical) { sortColumn(logical + 1); });
-    connect(lv, &QTreeWidget::itemClicked, this, [this, lv](QTreeWidgetItem* it) {
-        listClick(lv->indexOfTopLevelItem(it));
-    });
-    connect(lv, &QTreeWidget::itemDoubleClicked, this, [this, lv](QTreeWidgetItem* it) {
-        listDoubleClick(lv->indexOfTopLevelItem(it));
-    });
+    connect(lv, &QTreeWidget::itemClicked, this,
+            [this, lv](QTreeWidgetItem* it) { listClick(lv->indexOfTopLevelItem(it)); });
+    connect(lv, &QTreeWidget::itemDoubleClicked, this,
+            [this, lv](QTreeWidgetItem* it) { listDoubleClick(lv->indexOfTopLevelItem(it)); });
     lv->viewport()->installEventFilter(this);
     lv->installEventFilter(this);
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
         connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
-    const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
+    const auto digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
     for (int n : {4, 8, 10, 13, 14})
         sle(n)->setValidator(digits);
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
@@ -106,14 +105,21 @@ SUCH_WND::SUCH_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Su
                 [this, d] { DATETIMESELECTIONCHANGED(d->objectName()); });
 
     const std::pair<QPushButton*, void (SUCH_WND::*)()> buttons[] = {
-        {ui_->PSHLIST, &SUCH_WND::PSHLIST},       {ui_->PSHNEU, &SUCH_WND::PSHNEU},
-        {ui_->PSHSAVE, &SUCH_WND::PSHSAVE},       {ui_->PSHDEL, &SUCH_WND::PSHDEL},
-        {ui_->PSHCANCEL, &SUCH_WND::PSHCANCEL},   {ui_->PSHDELVIEW, &SUCH_WND::PSHDELVIEW},
+        {ui_->PSHLIST, &SUCH_WND::PSHLIST},
+        {ui_->PSHNEU, &SUCH_WND::PSHNEU},
+        {ui_->PSHSAVE, &SUCH_WND::PSHSAVE},
+        {ui_->PSHDEL, &SUCH_WND::PSHDEL},
+        {ui_->PSHCANCEL, &SUCH_WND::PSHCANCEL},
+        {ui_->PSHDELVIEW, &SUCH_WND::PSHDELVIEW},
         {ui_->PSHALLPRUEFLING, &SUCH_WND::PSHALLPRUEFLING},
-        {ui_->PSHAUSLAG, &SUCH_WND::PSHAUSLAG},   {ui_->PSHEMAIL, &SUCH_WND::PSHEMAIL},
-        {ui_->PSHDRUCK, &SUCH_WND::PSHDRUCK},     {ui_->PSHZUSATZ, &SUCH_WND::PSHZUSATZ},
-        {ui_->PSHNOTIZ, &SUCH_WND::PSHNOTIZ},     {ui_->PSHWIEDER, &SUCH_WND::PSHWIEDER},
-        {ui_->PSHTOOLS, &SUCH_WND::PSHTOOLS},     {ui_->PSHIMPORT, &SUCH_WND::PSHIMPORT},
+        {ui_->PSHAUSLAG, &SUCH_WND::PSHAUSLAG},
+        {ui_->PSHEMAIL, &SUCH_WND::PSHEMAIL},
+        {ui_->PSHDRUCK, &SUCH_WND::PSHDRUCK},
+        {ui_->PSHZUSATZ, &SUCH_WND::PSHZUSATZ},
+        {ui_->PSHNOTIZ, &SUCH_WND::PSHNOTIZ},
+        {ui_->PSHWIEDER, &SUCH_WND::PSHWIEDER},
+        {ui_->PSHTOOLS, &SUCH_WND::PSHTOOLS},
+        {ui_->PSHIMPORT, &SUCH_WND::PSHIMPORT},
     };
     for (const auto& [button, method] : buttons)
         connect(button, &QPushButton::clicked, this, method);
@@ -144,8 +150,8 @@ void SUCH_WND::setSeason(const QString& box, bool winter)
     c->setText(winterText(winter));
 }
 
-bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& period,
-                     bool part2, bool repeaters)
+bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& period, bool part2,
+                     bool repeaters)
 {
     lModus_ = normal.value_or(false);
     ui_->CHK8->setChecked(part2);
@@ -187,13 +193,15 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ui_->DTP3->setDateRange(today.addDays(-36500), today.addDays(3650));
     ui_->DTP5->setDateRange(QDate(2000, 1, 1), today.addDays(1825));
     ui_->DTP6->setDateRange(QDate(2000, 1, 1), today.addDays(3650));
-    for (auto [field, name] : {std::pair{13, "PruefNrLaengeT1"}, std::pair{14, "PruefNrLaengeT2"}}) {
+    for (auto [field, name] :
+         {std::pair{13, "PruefNrLaengeT1"}, std::pair{14, "PruefNrLaengeT2"}}) {
         const QString v = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                             QLatin1String(name), false);
         sle(field)->setText(v.isEmpty() ? QStringLiteral("2") : v);
     }
     ui_->TXT17->setVisible(!lModus_);
-    for (const char* b : {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHTOOLS", "PSHIMPORT", "PSHZUSATZ"})
+    for (const char* b :
+         {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHTOOLS", "PSHIMPORT", "PSHZUSATZ"})
         enable(QLatin1String(b), false);
     aList_.clear();
 
@@ -261,8 +269,7 @@ void SUCH_WND::PSHLIST()
 
 void SUCH_WND::rebuildWithFilters(std::optional<bool> repeaters)
 {
-    SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(),
-          repeaters.value_or(false));
+    SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(), repeaters.value_or(false));
 }
 
 void SUCH_WND::SETUPNEU()
@@ -524,7 +531,8 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
             field->setText(QStringLiteral("2"));
         }
         SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
-                           t1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
+                           t1 ? QStringLiteral("PruefNrLaengeT1")
+                              : QStringLiteral("PruefNrLaengeT2"),
                            field->text());
     }
 }
@@ -631,9 +639,9 @@ void SUCH_WND::PSHSAVE()
 
 void SUCH_WND::PSHNEU()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL,
-                                                      ui_->LISTVIEW1, ui_->PSHZUSATZ,
-                                                      ui_->PSHWIEDER, ui_->PSHEMAIL})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL, ui_->LISTVIEW1,
+                                         ui_->PSHZUSATZ, ui_->PSHWIEDER, ui_->PSHEMAIL})
         w->setEnabled(false);
     ui_->LISTVIEW1->clearSelection();
     ui_->LISTVIEW1->setCurrentItem(nullptr);
@@ -672,8 +680,9 @@ bool SUCH_WND::changesNotice()
 void SUCH_WND::PSHCANCEL()
 {
     if (lNeuRec_) {
-        ui::information(this, QStringLiteral("Neuer Datensatz"),
-                        QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
+        ui::information(
+            this, QStringLiteral("Neuer Datensatz"),
+            QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         ui_->PSHNEU->setEnabled(true);
         CLEARSLE(false, false);
         ui_->LISTVIEW1->setEnabled(true);

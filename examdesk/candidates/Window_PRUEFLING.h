@@ -60,7 +60,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
     void PSHIMPORT();
 
     // List reactions (also driven by tests).
-    void listClick(int row);    // -1 = beside the rows
+    void listClick(int row); // -1 = beside the rows
     void listDoubleClick(int row);
     void listKey();
     void sortColumn(int column); // 1..11

@@ -2,10 +2,10 @@
 // print, and the menu command that opens the window.
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
-#include "common/foundation/Globals.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
@@ -18,13 +18,13 @@
 #include "ui_Such_wnd.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
-#include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 namespace edk::candidates
 {
@@ -53,9 +53,9 @@ void SUCH_WND::PSHALLPRUEFLING()
     ui_->PSHALLPRUEFLING->setEnabled(false);
     const uint32_t recno = nRecno_;
     CLEARSLE(false, true);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHDRUCK, ui_->PSHSAVE,
-                                                      ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHEMAIL,
-                                                      ui_->PSHWIEDER, ui_->PSHTOOLS, ui_->PSHIMPORT})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->PSHNEU, ui_->PSHDRUCK, ui_->PSHSAVE, ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHEMAIL,
+             ui_->PSHWIEDER, ui_->PSHTOOLS, ui_->PSHIMPORT})
         w->setEnabled(false);
     ui_->TXT102->clear();
     ui_->CHK13->setChecked(true);
@@ -81,7 +81,8 @@ void SUCH_WND::PSHALLPRUEFLING()
         scrollList();
     } else {
         fillView({platzhalterZeile()});
-        for (QWidget* w : std::initializer_list<QWidget*>{ui_->LISTVIEW1, ui_->PSHDELVIEW, ui_->PSHAUSLAG})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{ui_->LISTVIEW1, ui_->PSHDELVIEW, ui_->PSHAUSLAG})
             w->setEnabled(false);
     }
     ui_->TXT101->setText(QString::number(aList_.size()));
@@ -115,11 +116,13 @@ void SUCH_WND::PSHAUSLAG()
     const ExportErgebnis r = auslagern(this, aList_, name, parent, jetzt());
     if (!r.gelaufen)
         return;
-    QStringList lines{QStringLiteral("Es wurden %1 Prüflings-Datensätze ausgelagert.").arg(r.saetze),
-                      QStringLiteral("Es wurden %1 zugehörige Teil1-Tabellen ausgelagert.").arg(r.teil1),
-                      QStringLiteral("Es wurden %1 zugehörige Teil2-Tabellen ausgelagert.").arg(r.teil2)};
+    QStringList lines{
+        QStringLiteral("Es wurden %1 Prüflings-Datensätze ausgelagert.").arg(r.saetze),
+        QStringLiteral("Es wurden %1 zugehörige Teil1-Tabellen ausgelagert.").arg(r.teil1),
+        QStringLiteral("Es wurden %1 zugehörige Teil2-Tabellen ausgelagert.").arg(r.teil2)};
     if (r.fehler)
-        lines << QStringLiteral("ACHTUNG: %1 Prüflings-Datensätze konnten NICHT ausgelagert werden !")
+        lines << QStringLiteral(
+                     "ACHTUNG: %1 Prüflings-Datensätze konnten NICHT ausgelagert werden !")
                      .arg(r.fehler);
     if (r.abgebrochen)
         lines << QStringLiteral("Der Vorgang wurde abgebrochen: es wurden nicht alle Datensätze "
@@ -145,13 +148,15 @@ void SUCH_WND::PSHEMAIL()
 {
     const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
     const QString file = TEMPPFAD + QStringLiteral("Serv_") +
-                         jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".DBF");
+                         jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                         QStringLiteral(".DBF");
     if (TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
         return;
     if (memoOeffnen())
         memoOeffnen()(this, TEMPPFAD);
     if (QFileInfo::exists(file))
-        ui::information(this, QStringLiteral("Export für EMail an Service"), serviceText(avnr, name, file));
+        ui::information(this, QStringLiteral("Export für EMail an Service"),
+                        serviceText(avnr, name, file));
 }
 void SUCH_WND::PSHDRUCK()
 {

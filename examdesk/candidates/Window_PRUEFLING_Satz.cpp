@@ -39,9 +39,10 @@ bool uebernehmeBeruf(QWidget* owner, tables::Db& db)
     if (!shell::requireRight(owner, 28757))
         return false;
     if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
-                                       "Der Prüfling wurde nicht übernommen."));
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                           "Der Prüfling wurde nicht übernommen."));
         return false;
     }
     db.putStr(QStringLiteral("BERUF"), tables::beruf());
@@ -126,7 +127,8 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         sle(8)->setText(text("PGRP"));
         periode("JAHR_G", ui_->DTP6, QStringLiteral("CHK6"));
         sle(11)->setText(text("PNR_G"));
-        cPrnrG_ = zeitraumKennung(ui_->DTP6->date().year(), ui_->CHK6->isChecked()) + sle(11)->text();
+        cPrnrG_ =
+            zeitraumKennung(ui_->DTP6->date().year(), ui_->CHK6->isChecked()) + sle(11)->text();
         sle(10)->setText(text("PGRP_G"));
         const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
         gesperrt = zu1 && zu2;
@@ -159,13 +161,14 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         if (!gesperrt) {
             const int grenze = heute().year() - 14;
             if (!geb.isValid() || geb.year() >= grenze) {
-                ui::information(this, QStringLiteral("Problem"),
-                                QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
-                                               "ist ") +
-                                    DTOC(geb) + kCrLf +
-                                    QStringLiteral("Es muss ein gültiges Geburtsdatum vor dem Jahr ") +
-                                    QString::number(grenze) +
-                                    QStringLiteral(" (min. 14 Jahre) eingetragen werden."));
+                ui::information(
+                    this, QStringLiteral("Problem"),
+                    QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
+                                   "ist ") +
+                        DTOC(geb) + kCrLf +
+                        QStringLiteral("Es muss ein gültiges Geburtsdatum vor dem Jahr ") +
+                        QString::number(grenze) +
+                        QStringLiteral(" (min. 14 Jahre) eingetragen werden."));
                 ui_->CHK1->setChecked(true);
                 ui_->DTP1->setEnabled(true);
                 ui_->DTP1->setFocus();
@@ -178,19 +181,21 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
             if (text("INNUNG").isEmpty())
                 fehlt << QStringLiteral("Es fehlt der Eintrag der ausbildenden Institution.");
             if (settings().InfoErwDaten && !fehlt.isEmpty())
-                ui::information(this, QStringLiteral("Hinweis"),
-                                fehlt.join(kCrLf) + kCrLf +
-                                    QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
-                                                   "dem Dialog *erweiterte Daten*") +
-                                    kCrLf + kCrLf +
-                                    QStringLiteral("Dieser Hinweis kann in den Systemeinstellungen "
-                                                   "abgeschaltet werden (fehlende Daten können zu "
-                                                   "Fehlern im Formulardruck führen)."));
+                ui::information(
+                    this, QStringLiteral("Hinweis"),
+                    fehlt.join(kCrLf) + kCrLf +
+                        QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
+                                       "dem Dialog *erweiterte Daten*") +
+                        kCrLf + kCrLf +
+                        QStringLiteral("Dieser Hinweis kann in den Systemeinstellungen "
+                                       "abgeschaltet werden (fehlende Daten können zu "
+                                       "Fehlern im Formulardruck führen)."));
             if (db.str(QStringLiteral("VERSION")).trimmed() != QLatin1String("VO2021"))
-                ui::information(this, QStringLiteral("Problem"),
-                                QStringLiteral("Mit dieser Programmversion können aktuell nur "
-                                               "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
-                                               "bearbeitet werden."));
+                ui::information(
+                    this, QStringLiteral("Problem"),
+                    QStringLiteral("Mit dieser Programmversion können aktuell nur "
+                                   "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
+                                   "bearbeitet werden."));
         }
         db.close();
     }

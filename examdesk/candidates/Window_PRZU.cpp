@@ -73,7 +73,8 @@ PRZU_WND::PRZU_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::PR
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Prüfling Zusatzdaten"));
     setModal(true);
-    const auto digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
+    const auto digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
     for (QLineEdit* e : {ui_->SLE3, ui_->SLE7, ui_->SLE8})
         e->setValidator(digits);
     for (QLineEdit* e : findChildren<QLineEdit*>())
@@ -125,10 +126,12 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
         ui_->SLE4->setText(t("FORT"));
         ui_->SLE8->setText(t("FTEL"));
         ui_->SLE6->setText(t("ANREDE"));
-        const QDate lz1 = db.date(QStringLiteral("LZ1DATUM")), lz2 = db.date(QStringLiteral("LZ2DATUM"));
+        const QDate lz1 = db.date(QStringLiteral("LZ1DATUM")),
+                    lz2 = db.date(QStringLiteral("LZ2DATUM"));
         ui_->DTP1->setDate(lz1.isValid() ? lz1 : heute());
         ui_->DTP2->setDate(lz2.isValid() ? lz2 : heute());
-        const QString hinweis = ausbildungsHinweis(!lz1.isValid(), !lz2.isValid(), t("INNUNG").isEmpty());
+        const QString hinweis =
+            ausbildungsHinweis(!lz1.isValid(), !lz2.isValid(), t("INNUNG").isEmpty());
         ui_->CHK1->setChecked(db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F')));
         const auto teile = persnrTeile(t("PERSNR"));
         ui_->TXT102->setText(teile[0]);
@@ -163,9 +166,10 @@ bool PRZU_WND::PSHSAVE()
     if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
         db.close();
         // The input stays in the window for another try.
-        ui::information(this, QStringLiteral("Daten"),
-                        QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
-                                       "geänderte Daten wurden NICHT geschrieben !"));
+        ui::information(
+            this, QStringLiteral("Daten"),
+            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                           "geänderte Daten wurden NICHT geschrieben !"));
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
@@ -173,10 +177,11 @@ bool PRZU_WND::PSHSAVE()
         db.str(QStringLiteral("AVNR")) != avnr_) {
         db.unlockAll();
         db.close();
-        ui::information(this, QStringLiteral("Daten"),
-                        QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
-                                       "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT "
-                                       "geschrieben !"));
+        ui::information(
+            this, QStringLiteral("Daten"),
+            QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
+                           "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT "
+                           "geschrieben !"));
         return false;
     }
     if (lChange_) {
@@ -189,7 +194,8 @@ bool PRZU_WND::PSHSAVE()
         db.putStr(QStringLiteral("FTEL"), ui_->SLE8->text());
         db.putStr(QStringLiteral("ZULASS"), ui_->SLE7->text());
         db.putStr(QStringLiteral("INNUNG"), ui_->SLE9->text());
-        db.putStr(QStringLiteral("G4_G"), wisoFeld(db.str(QStringLiteral("G4_G")), ui_->CHK1->isChecked()));
+        db.putStr(QStringLiteral("G4_G"),
+                  wisoFeld(db.str(QStringLiteral("G4_G")), ui_->CHK1->isChecked()));
     }
     if (lDate1_)
         db.putDate(QStringLiteral("LZ1DATUM"), ui_->DTP1->date());

@@ -118,15 +118,16 @@ void SET_WND::PSHDEL()
     const SetZeile& r = aList_.at(size_t(row));
     const bool nurPruefer = ui_->CHK2->isChecked();
     const QString key = r[3].trimmed();
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Möchten Sie den ") +
-                          (nurPruefer ? QStringLiteral("Prüfer ") + ui_->TXT1->text() +
-                                            QStringLiteral(" in ")
-                                      : QString()) +
-                          QStringLiteral("Set-Satz ") + key + QStringLiteral(" wirklich löschen ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Möchten Sie den ") +
+                (nurPruefer ? QStringLiteral("Prüfer ") + ui_->TXT1->text() + QStringLiteral(" in ")
+                            : QString()) +
+                QStringLiteral("Set-Satz ") + key + QStringLiteral(" wirklich löschen ?")))
         return;
     const QString member =
-        nurPruefer ? r[size_t(std::clamp(ui_->TXT1->text().toInt(), 1, 3) - 1)].trimmed() : QString();
+        nurPruefer ? r[size_t(std::clamp(ui_->TXT1->text().toInt(), 1, 3) - 1)].trimmed()
+                   : QString();
     // A member asked for whose column is empty changes nobody.
     if (!nurPruefer || !member.isEmpty())
         loescheSet(this, key, member);

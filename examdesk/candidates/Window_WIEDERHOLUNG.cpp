@@ -59,7 +59,8 @@ WIEDER_WND::WIEDER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
     setModal(true);
     for (QAbstractButton* b : findChildren<QAbstractButton*>())
         if (!qobject_cast<QPushButton*>(b))
-            connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b->objectName()); });
+            connect(b, &QAbstractButton::clicked, this,
+                    [this, b] { BUTTONCLICK(b->objectName()); });
     for (int n : {1, 3})
         connect(sle(n), &QLineEdit::textChanged, this, [this] {
             if (!lTurn_)
@@ -106,7 +107,8 @@ void WIEDER_WND::CLEARSLE(bool edit, bool clear, int from, int to)
             e->clear();
         e->setReadOnly(!edit);
         QPalette p = e->palette();
-        p.setColor(QPalette::Base, edit ? QColor(255, 255, 160) : palette().color(QPalette::Button));
+        p.setColor(QPalette::Base,
+                   edit ? QColor(255, 255, 160) : palette().color(QPalette::Button));
         e->setPalette(p);
     }
 }
@@ -182,7 +184,8 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
         ui_->DTP1->setDate(QDate(year, 1, 1));
     }
     ui_->CHK9->setChecked(period.right(2) != QLatin1String("SO"));
-    ui_->CHK9->setText(ui_->CHK9->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+    ui_->CHK9->setText(ui_->CHK9->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
 
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         lTurn_ = false;
@@ -199,22 +202,23 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     txt(103)->setText(t("NAME"));
     const QString name = t("NAME"), avnr = t("AVNR");
     if (t("GGW_G").isEmpty() && t("XHW_G").isEmpty())
-        return refuse(kSetupFehler,
-                      QStringLiteral("Der Datensatz für die Wiederholungsprüfung des Prüflings") + kCrLf +
-                          QStringLiteral("AV-Nr. ") + avnr + kCrLf + QStringLiteral("Name ") + name + kCrLf +
-                          QStringLiteral("kann NICHT angelegt werden.") + kCrLf +
-                          QStringLiteral("Es wurden im Import-Datensatz keine Punkte-Werte mitgegeben.") +
-                          kCrLf +
-                          QStringLiteral("Bitte rufen Sie im T2-Dialog den vorherigen Prüfungssatz auf,") +
-                          kCrLf +
-                          QStringLiteral("editieren Sie Punkte (damit der Speicher Button öffnet)") +
-                          kCrLf + QStringLiteral("und speichern Sie den Datensatz erneut.") + kCrLf +
-                          QStringLiteral("Legen Sie dann den Wiederholer erneut an. (Prüflings-Dialog)"));
+        return refuse(
+            kSetupFehler,
+            QStringLiteral("Der Datensatz für die Wiederholungsprüfung des Prüflings") + kCrLf +
+                QStringLiteral("AV-Nr. ") + avnr + kCrLf + QStringLiteral("Name ") + name + kCrLf +
+                QStringLiteral("kann NICHT angelegt werden.") + kCrLf +
+                QStringLiteral("Es wurden im Import-Datensatz keine Punkte-Werte mitgegeben.") +
+                kCrLf +
+                QStringLiteral("Bitte rufen Sie im T2-Dialog den vorherigen Prüfungssatz auf,") +
+                kCrLf + QStringLiteral("editieren Sie Punkte (damit der Speicher Button öffnet)") +
+                kCrLf + QStringLiteral("und speichern Sie den Datensatz erneut.") + kCrLf +
+                QStringLiteral("Legen Sie dann den Wiederholer erneut an. (Prüflings-Dialog)"));
     if (avnr.isEmpty())
-        return refuse(kSetupFehler, QStringLiteral("Der Prüfling ") + name +
-                                        QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
-                                        QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
-                                                       "nicht möglich."));
+        return refuse(kSetupFehler,
+                      QStringLiteral("Der Prüfling ") + name +
+                          QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
+                          QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
+                                         "nicht möglich."));
     QString pruefung = reference;
     if (pruefung.isEmpty()) {
         const QString p = t("PERSNR");
@@ -231,29 +235,35 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     if (suche(db, orders, QStringLiteral("INAVNR"), avnr.leftJustified(30, QLatin1Char(' '), true)))
         for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr; db.skip())
             if (!db.deleted())
-                notes.push_back({int(leadingNumber(db.str(QStringLiteral("WH")).right(1))), db.recno()});
+                notes.push_back(
+                    {int(leadingNumber(db.str(QStringLiteral("WH")).right(1))), db.recno()});
     db.setOrder(0);
     const bool several = notes.size() > 1;
     tables::ASORTEXACT(notes);
     db.goTo(several ? notes.back().recno : marked);
-    shown_ = {db.recno(), db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("PERSNR")),
-              db.str(QStringLiteral("TINDEX")), db.str(QStringLiteral("JAHR")),
-              db.str(QStringLiteral("JAHR_G")), db.str(QStringLiteral("G4_G")),
+    shown_ = {db.recno(),
+              db.str(QStringLiteral("AVNR")),
+              db.str(QStringLiteral("PERSNR")),
+              db.str(QStringLiteral("TINDEX")),
+              db.str(QStringLiteral("JAHR")),
+              db.str(QStringLiteral("JAHR_G")),
+              db.str(QStringLiteral("G4_G")),
               db.str(QStringLiteral("G5_G"))};
     const QString wh = db.str(QStringLiteral("WH"));
     sle(5)->setText(QString::number(int(leadingNumber(wh.right(1))) + 1));
     if (leadingNumber(repetition) > 0 && repetition.trimmed() != sle(5)->text()) {
         sle(5)->setText(repetition.trimmed());
-        return refuse(QStringLiteral("Prüfung Reihenfolge Wiederholer"),
-                      QStringLiteral("Prüfling >") + name + QStringLiteral("< aktueller Satz ") +
-                          QString::number(db.recno()) + kCrLf + QStringLiteral("Die Zahl ") + sle(5)->text() +
-                          QStringLiteral(" für den Eintrag der Wiederholungsprüfung wurde vom "
-                                         "ESCAPE-Daten-Import bereit gestellt.") +
-                          kCrLf +
-                          QStringLiteral("Der aktuell zuletzt angelegte Datensatz des Prüflings hat "
-                                         "bereits das Wiederholerkennzeichen ") +
-                          wh.right(1) + kCrLf +
-                          QStringLiteral("Bitte überprüfen Sie die bestehende Wiederholer-Folge."));
+        return refuse(
+            QStringLiteral("Prüfung Reihenfolge Wiederholer"),
+            QStringLiteral("Prüfling >") + name + QStringLiteral("< aktueller Satz ") +
+                QString::number(db.recno()) + kCrLf + QStringLiteral("Die Zahl ") + sle(5)->text() +
+                QStringLiteral(" für den Eintrag der Wiederholungsprüfung wurde vom "
+                               "ESCAPE-Daten-Import bereit gestellt.") +
+                kCrLf +
+                QStringLiteral("Der aktuell zuletzt angelegte Datensatz des Prüflings hat "
+                               "bereits das Wiederholerkennzeichen ") +
+                wh.right(1) + kCrLf +
+                QStringLiteral("Bitte überprüfen Sie die bestehende Wiederholer-Folge."));
     }
     const Settings& s = settings();
     const double p1 = zahlWert(db.str(QStringLiteral("PP100")));
@@ -293,12 +303,14 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
         GradingSettings gs;
         gs.beruf = s.Beruf;
         bool abbruch = false;
-        const Textzeilen g = HOLEGRUPPE(adapter, gs, abbruch, {QStringLiteral("1"), false, period, true, {}, {}});
+        const Textzeilen g =
+            HOLEGRUPPE(adapter, gs, abbruch, {QStringLiteral("1"), false, period, true, {}, {}});
         // Without the group definition the Fachgespräch weight is unknown: no values are made up.
         if (abbruch || g.size() < 5 || g[4][2].trimmed().isEmpty())
             return refuse(kSetupFehler,
                           QStringLiteral("Für den Zeitraum ") + period +
-                              QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") + kCrLf +
+                              QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") +
+                              kCrLf +
                               QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
                                              "berechnet werden."));
         const double w = zahlWert(g[4][2]);
@@ -335,10 +347,11 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, marked);
     txt(120)->setText(QString::number(chain.folge.size() + 1));
     if (chain.folge.empty())
-        ui::information(this, kSetupFehler,
-                        QStringLiteral("Der Prüfling ") + name +
-                            QStringLiteral(" hat keine Verbindung zu vorherigen Daten !") + kCrLf +
-                            QStringLiteral("Klären Sie die Personalnummer und/oder den TimeIndex."));
+        ui::information(
+            this, kSetupFehler,
+            QStringLiteral("Der Prüfling ") + name +
+                QStringLiteral(" hat keine Verbindung zu vorherigen Daten !") + kCrLf +
+                QStringLiteral("Klären Sie die Personalnummer und/oder den TimeIndex."));
     if (!area) {
         if (p1 < 50) {
             setModus(WhModus::Teil1);
@@ -433,7 +446,8 @@ void WIEDER_WND::PSHOK()
     db.setOrder(0);
     // The record shown is the one copied and closed; under the exclusive open it must still be
     // the same record (a pack elsewhere renumbers records).
-    if (!db.goTo(shown_.recno) || db.deleted() || db.str(QStringLiteral("TINDEX")) != shown_.tindex ||
+    if (!db.goTo(shown_.recno) || db.deleted() ||
+        db.str(QStringLiteral("TINDEX")) != shown_.tindex ||
         db.str(QStringLiteral("AVNR")) != shown_.avnr) {
         db.close();
         ui::information(this, QStringLiteral("Fehler"),

@@ -1,5 +1,5 @@
 // WIEDER_WND "Wiederholungsprüfung anlegen": loads the latest attempt of a candidate, shows its
-// results per part and part-2 area, proposes what is repeated and when, and creates the record
+// results per part and Teil-2 area, proposes what is repeated and when, and creates the record
 // of the next attempt (Wiederholung.h holds the rules). The dialog ends with 1 after a record
 // was created, 0 otherwise.
 #pragma once
@@ -28,7 +28,7 @@ class WIEDER_WND : public QDialog
     explicit WIEDER_WND(QWidget* owner);
     ~WIEDER_WND() override;
 
-    // recno: the marked record; examNumber, reference, mode (1 part 1, 2 part 2, else none),
+    // recno: the marked record; examNumber, reference, mode (1 Teil 1, 2 Teil 2, else none),
     // repetition (from an import; "0" or empty = none). False after a refusal (the user was
     // told) or when PRUEFUNG cannot be opened.
     bool SETUP(const QString& recno, const QString& examNumber = {}, const QString& reference = {},

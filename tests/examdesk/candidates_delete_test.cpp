@@ -50,7 +50,8 @@ TEST(CandidateChain, TheHigherRecordIsTheLastOfTwoEqualRepetitions)
 TEST_F(CandidateDelete, OnlyTheLastRecordOfAChainGoesAndGivesThePredecessorItsPartsBack)
 {
     EXPECT_FALSE(loescheSatz(nullptr, 1, tindex(1), "1001"));
-    EXPECT_TRUE(ui->shown("Satzfolge", "Der zu löschende Datensatz ist nicht der Letzte in Folge."));
+    EXPECT_TRUE(
+        ui->shown("Satzfolge", "Der zu löschende Datensatz ist nicht der Letzte in Folge."));
     EXPECT_EQ(records().size(), 3);
 
     ui->replies = {Reply::Yes};
@@ -70,8 +71,8 @@ TEST_F(CandidateDelete, SingleRecordQuestionAndExternalFileStaysOnDisk)
 {
     ui->replies = {Reply::No};
     EXPECT_FALSE(loescheSatz(nullptr, 3, tindex(3), "1002"));
-    EXPECT_EQ(ui->boxes.back().text,
-              "Es gibt zu diesem Prüfling externe Dateien !\r\n\r\nMöchten Sie den Satz wirklich löschen ?");
+    EXPECT_EQ(ui->boxes.back().text, "Es gibt zu diesem Prüfling externe Dateien !\r\n\r\nMöchten "
+                                     "Sie den Satz wirklich löschen ?");
     EXPECT_EQ(records().size(), 3);
     EXPECT_FALSE(edk::DATEN_GEAENDERT);
 }

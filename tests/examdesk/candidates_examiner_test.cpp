@@ -26,14 +26,17 @@ TEST(ExaminerSets, JoinRemoveAndWholeKeys)
 {
     struct Join {
         const char *list, *key, *joined;
-    } joins[] = {{"A1", "B7", "A1|B7"}, {"", "B7", "B7"}, {"A1", "", "A1|"}, {"A1|", "", "A1|"},
+    } joins[] = {{"A1", "B7", "A1|B7"},
+                 {"", "B7", "B7"},
+                 {"A1", "", "A1|"},
+                 {"A1|", "", "A1|"},
                  {"A1|", "B7", "A1|B7"}};
     for (const Join& j : joins)
         EXPECT_EQ(setVerbinden(j.list, j.key), j.joined) << j.list << "+" << j.key;
     struct Remove {
         const char *list, *key, *rest;
-    } removes[] = {{"A1|B7|K3", "B7", "A1|K3"}, {"B7", "B7", ""}, {"A1|B7", "B7", "A1"},
-                   {"B77|A1", "B7", "B77|A1"}, {"B7|A1|B7", "B7", "A1"}, {"A1|", "B7", "A1|"}};
+    } removes[] = {{"A1|B7|K3", "B7", "A1|K3"}, {"B7", "B7", ""},         {"A1|B7", "B7", "A1"},
+                   {"B77|A1", "B7", "B77|A1"},  {"B7|A1|B7", "B7", "A1"}, {"A1|", "B7", "A1|"}};
     for (const Remove& r : removes)
         EXPECT_EQ(setEntfernen(r.list, r.key), r.rest) << r.list << "-" << r.key;
     EXPECT_FALSE(setEnthaelt("17", "7"));
@@ -43,8 +46,9 @@ TEST(ExaminerSets, JoinRemoveAndWholeKeys)
 
 TEST(ExaminerSets, SaveChecks)
 {
-    const std::vector<PrueferZeile> rows = {
-        {"Arndt", "2", "AG", "B7|K3", 1}, {"Bode", "1", "LE", "17", 2}, {"Cleve", "2", "AG", "A1", 3}};
+    const std::vector<PrueferZeile> rows = {{"Arndt", "2", "AG", "B7|K3", 1},
+                                            {"Bode", "1", "LE", "17", 2},
+                                            {"Cleve", "2", "AG", "A1", 3}};
     struct Case {
         const char* what;
         uint32_t recno;
@@ -52,13 +56,15 @@ TEST(ExaminerSets, SaveChecks)
         bool leeren;
     } cases[] = {
         {"one member per group", 3, "2", "A1", "B7",
-         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >B7< der Prüfer vorhanden !", false},
+         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >B7< der Prüfer vorhanden !",
+         false},
         {"another group passes", 2, "1", "17", "B7", "", false},
         {"key 7 beside 17 passes", 2, "1", "17", "7", "", false},
-        {"key already in the list", 2, "1", "17", "17", "Kürzel 17 ist bereits im 'Set' des Prüfers vorhanden !",
-         true},
+        {"key already in the list", 2, "1", "17", "17",
+         "Kürzel 17 ist bereits im 'Set' des Prüfers vorhanden !", true},
         {"group change checks every key", 2, "2", "17|K3", "",
-         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >K3< der Prüfer vorhanden !", false},
+         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >K3< der Prüfer vorhanden !",
+         false},
         {"own row does not clash", 1, "2", "B7|K3", "", "", false},
     };
     for (const Case& c : cases) {
@@ -132,7 +138,8 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
     w.listClick(at);
     {
         // Another station adds a key meanwhile.
-        std::unique_ptr<tables::Db> db = tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         db->putStr("SET", "A1|Q5");
         db->unlockAll();
@@ -145,7 +152,8 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
     w.listClick(at);
     w.control<QLineEdit>("SLE3")->setText("ZZZ");
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         db->putStr("SET", QString("K1|").repeated(16)); // 48 characters
         db->unlockAll();

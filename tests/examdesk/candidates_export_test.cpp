@@ -52,7 +52,7 @@ class CandidateExportRun : public candtest::CandidatesTest
             rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));
         }
         tables::SERVER_PRUEFUNG->close();
-        // One task table of Müller in part 1; the hook stands in for the task-table module.
+        // One task table of Müller in Teil 1; the hook stands in for the task-table module.
         tabellen = dp + "2024SO/Tabellen/" + tables::BERUFSORDNER[0] + "/";
         QDir().mkpath(tabellen);
         QFile f(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
@@ -73,8 +73,8 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
 {
     ui->replies = {Reply::Yes};
     const QString parent = root.file("export");
-    const ExportErgebnis r =
-        auslagern(nullptr, rows, "AUS_2024SO_T1", parent, QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
+    const ExportErgebnis r = auslagern(nullptr, rows, "AUS_2024SO_T1", parent,
+                                       QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
     ASSERT_TRUE(r.gelaufen);
     EXPECT_EQ(r.ordner, parent + "/20240615_101502_AUS_2024SO_T1/");
     EXPECT_EQ(r.saetze, 3);
@@ -86,7 +86,8 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
     ASSERT_EQ(recs.size(), 3);
     EXPECT_EQ(val(recs, 0, "NAME"), "Müller, Hans");
     EXPECT_EQ(val(recs, 0, "NOTIZ"), "Notiz für Müller\r\nzweite Zeile");
-    EXPECT_TRUE(QFileInfo::exists(r.ordner + "2024SO_AUS_2024SO_T1/Tabellen/" + tables::BERUFSORDNER[0] +
+    EXPECT_TRUE(QFileInfo::exists(r.ordner + "2024SO_AUS_2024SO_T1/Tabellen/" +
+                                  tables::BERUFSORDNER[0] +
                                   "/24SO1GP1_Planung_1_MllerHans4711.TAB"));
     EXPECT_TRUE(QFileInfo::exists(r.ordner + "AUS_2024SO_T1.FPT"));
 }
@@ -94,7 +95,8 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
 TEST_F(CandidateExportRun, NoFolderWithoutYes)
 {
     ui->replies = {Reply::No};
-    const ExportErgebnis r = auslagern(nullptr, rows, "AUS_X", root.file("export"), QDateTime::currentDateTime());
+    const ExportErgebnis r =
+        auslagern(nullptr, rows, "AUS_X", root.file("export"), QDateTime::currentDateTime());
     EXPECT_FALSE(r.gelaufen);
     EXPECT_FALSE(QFileInfo::exists(root.file("export")));
 }

@@ -92,8 +92,8 @@ class CandidatesTest : public ::testing::Test
     {
         std::vector<uint32_t> deleted;
         {
-            std::unique_ptr<tables::Db> db =
-                tables::engine().open(dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+            std::unique_ptr<tables::Db> db = tables::engine().open(
+                dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen());
             for (const Fields& rec : records) {
                 ASSERT_TRUE(db->appendBlank());
@@ -103,8 +103,9 @@ class CandidatesTest : public ::testing::Test
                         continue;
                     }
                     const tables::Structure s = db->structure();
-                    const auto f = std::find_if(s.begin(), s.end(),
-                                                [&](const tables::StructField& x) { return x.name == k; });
+                    const auto f =
+                        std::find_if(s.begin(), s.end(),
+                                     [&](const tables::StructField& x) { return x.name == k; });
                     ASSERT_NE(f, s.end()) << k.toStdString();
                     if (f->type == 'D')
                         db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
@@ -121,8 +122,8 @@ class CandidatesTest : public ::testing::Test
         reindex(table);
         // Deleted after the index build, which would otherwise pack them away.
         if (!deleted.empty()) {
-            std::unique_ptr<tables::Db> db =
-                tables::engine().open(dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+            std::unique_ptr<tables::Db> db = tables::engine().open(
+                dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
             for (uint32_t n : deleted)
                 ASSERT_TRUE(db->goTo(n) && db->deleteRecord());
             db->close();
@@ -138,9 +139,16 @@ class CandidatesTest : public ::testing::Test
                            const QString& pnr = "01", const QString& jahrG = "2025WI",
                            const QString& pnrG = "01")
     {
-        return {{"AVNR", avnr},      {"NAME", name},   {"JAHR", jahr},     {"PNR", pnr},
-                {"JAHR_G", jahrG},   {"PNR_G", pnrG},  {"BERUF", "1"},     {"VERSION", "VO2021"},
-                {"GEBDATUM", "20000101"}, {"PERSNR", "A" + avnr + "_000"},
+        return {{"AVNR", avnr},
+                {"NAME", name},
+                {"JAHR", jahr},
+                {"PNR", pnr},
+                {"JAHR_G", jahrG},
+                {"PNR_G", pnrG},
+                {"BERUF", "1"},
+                {"VERSION", "VO2021"},
+                {"GEBDATUM", "20000101"},
+                {"PERSNR", "A" + avnr + "_000"},
                 {"TINDEX", "20240101_101010_00000" + QString::number(1) + "_00"}};
     }
 
@@ -185,11 +193,13 @@ class CandidatesTest : public ::testing::Test
             QStringLiteral("perl"),
             {QStringLiteral("-e"),
              QStringLiteral("binmode(STDOUT, ':utf8'); my $s = shift @ARGV; do $s; die $@ if $@;"),
-             QStringLiteral(EDK_SOURCE_DIR) + QStringLiteral("/tests/common/tables/scripts/tables_index_dump.pl"),
+             QStringLiteral(EDK_SOURCE_DIR) +
+                 QStringLiteral("/tests/common/tables/scripts/tables_index_dump.pl"),
              file, QStringLiteral("C"), order},
             &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
-        out = QString::fromStdString(sys::toUtf8(out.toLatin1().toStdString(), sys::CodePage::Oem850));
+        out = QString::fromStdString(
+            sys::toUtf8(out.toLatin1().toStdString(), sys::CodePage::Oem850));
         QStringList lines;
         for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             lines << l.section(QLatin1Char('\t'), 0, 0).trimmed() + QLatin1Char('#') +
@@ -214,7 +224,8 @@ class CandidatesTest : public ::testing::Test
                      u += QString(c).toUpper().size() == 1 ? QString(c).toUpper() : QString(c);
                  return u;
              }},
-            {"INNR", [](const QJsonObject& o) { return o["JAHR"].toString() + o["PNR"].toString(); }},
+            {"INNR",
+             [](const QJsonObject& o) { return o["JAHR"].toString() + o["PNR"].toString(); }},
             {"INNRG2",
              [](const QJsonObject& o) { return o["JAHR_G"].toString() + o["PNR_G"].toString(); }},
             {"INTIND", [](const QJsonObject& o) { return o["TINDEX"].toString(); }},

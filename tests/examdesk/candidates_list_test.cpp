@@ -62,15 +62,18 @@ TEST_F(CandidateList, FiltersLetThroughExactlyTheMatchingRecords)
         ListenFilter f;
         QStringList expected;
     } cases[] = {
-        {"all periods, part 1 order", {}, {"1003", "1001", "1005", "1006", "1007", "1009", "1002"}},
-        {"year 2024 takes both half-years", {.zeitraum = "2024"},
+        {"all periods, Teil 1 order", {}, {"1003", "1001", "1005", "1006", "1007", "1009", "1002"}},
+        {"year 2024 takes both half-years",
+         {.zeitraum = "2024"},
          {"1001", "1005", "1006", "1007", "1009", "1002"}},
         {"one period", {.zeitraum = "2024WI"}, {"1002"}},
-        {"part 2 by JAHR_G", {.part2 = true, .zeitraum = "2024WI"}, {"1003"}},
-        {"locked shown with its mark", {.gesperrteZeigen = true, .zeitraum = "2024SO"},
+        {"Teil 2 by JAHR_G", {.part2 = true, .zeitraum = "2024WI"}, {"1003"}},
+        {"locked shown with its mark",
+         {.gesperrteZeigen = true, .zeitraum = "2024SO"},
          {"1001", "* 1004", "1005", "1006", "1007", "1009"}},
         {"repeaters: WH empty or 0 hidden", {.nurWiederholer = true}, {"1003"}},
-        {"trade area compared exactly", {.nurBeruf = true, .beruf = "1", .zeitraum = "2024"},
+        {"trade area compared exactly",
+         {.nurBeruf = true, .beruf = "1", .zeitraum = "2024"},
          {"1001", "1005", "1009", "1002"}},
         {"group trimmed on both sides", {.gruppe = " 1"}, {"1001", "1002"}},
         {"blank group matches all", {.zeitraum = "2024WI", .gruppe = "  "}, {"1002"}},
@@ -99,7 +102,7 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     }
     EXPECT_EQ(berufName("9"), "unbekannt");
     EXPECT_EQ(berufName("0"), "unbekannt");
-    // The part-1 list never shows "OK".
+    // The Teil-1 list never shows "OK".
     for (const ListenZeile& z : listeAufbauen({}).zeilen)
         EXPECT_EQ(z[7], "");
 }
@@ -147,9 +150,13 @@ TEST(CandidateListPick, LastFailingRuleWins)
         {"GP1", false, "2021WI", ""},
         {"GP1", false, "2020WI", "Der Prüfling hat einen nicht zulässigen Prüfzeitraum"},
         {"GP1", true, "2024SO", "Sie riefen die Suche aus dem GP1"},
-        {"GP1", true, "2020SO", "Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern Sie die untere Grenze für GP1"},
+        {"GP1", true, "2020SO",
+         "Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern Sie die untere Grenze "
+         "für GP1"},
         {"GP2", false, "2024SO", "Sie riefen die Suche aus dem GP2"},
-        {"GP2", true, "2019SO", "Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern Sie die untere Grenze für GP2"},
+        {"GP2", true, "2019SO",
+         "Der Prüfling hat einen nicht zulässigen Prüfzeitraum !\r\nÄndern Sie die untere Grenze "
+         "für GP2"},
         {"AVNRWechsel", true, "1990SO", ""},
     };
     for (const Case& c : cases) {
@@ -161,7 +168,7 @@ TEST(CandidateListPick, LastFailingRuleWins)
     }
 }
 
-// A part-1 capture window as the pick sees it.
+// A Teil-1 capture window as the pick sees it.
 class CaptureStub : public QWidget,
                     public HatFenster,
                     public HatUpdateZeit,

@@ -36,8 +36,7 @@ class Recorder : public edk::AUSGABE
     {
         return 0;
     }
-    std::int32_t WAEHLE_SCHRIFT(const QString&, std::int32_t, std::uint32_t,
-                                std::uint32_t) override
+    std::int32_t WAEHLE_SCHRIFT(const QString&, std::int32_t, std::uint32_t, std::uint32_t) override
     {
         return 0;
     }
@@ -74,8 +73,8 @@ std::vector<KandidatenDruckZeile> rows(int n)
 {
     std::vector<KandidatenDruckZeile> out;
     for (int i = 1; i <= n; ++i)
-        out.push_back({QString("AV%1").arg(i), i == 2 ? "2/1" : "", QString("Name %1").arg(i), "45,5",
-                       "60", QString::number(i), "3", "61"});
+        out.push_back({QString("AV%1").arg(i), i == 2 ? "2/1" : "", QString("Name %1").arg(i),
+                       "45,5", "60", QString::number(i), "3", "61"});
     return out;
 }
 
@@ -102,7 +101,9 @@ TEST(CandidatePrint, ColumnsAndSubtitleFollowTheListFilter)
     } cases[] = {
         {{.alle = true}, {"P-GP1", "P-GP2"}, "Alle Prüflinge"},
         {{.teil2 = true, .nurJahr = true, .jahr = 2024}, {"PrüfNr", "Gruppe", "Punkte"}, "2024"},
-        {{.winter = true, .wiederholer = true, .jahr = 2023}, {"PrüfNr"}, "WINTER 2023(Wiederholer)"},
+        {{.winter = true, .wiederholer = true, .jahr = 2023},
+         {"PrüfNr"},
+         "WINTER 2023(Wiederholer)"},
         {{.jahr = 2024}, {"Punkte"}, "SOMMER 2024"},
     };
     for (const Case& c : cases) {
@@ -134,7 +135,7 @@ TEST(ExaminerPrint, SetSectionListsEveryKeyOfEveryExaminerSorted)
     // After three examiners (300..380) and one step the set headings at 460, rows from 520.
     EXPECT_EQ(keys, (std::vector<QString>{"A1:520", "B7:560", "B7:600", "K3:640"}));
     const auto sets = std::find_if(doc.texts.begin(), doc.texts.end(),
-                                    [](const Recorder::Text& t) { return t.text == "Sets"; });
+                                   [](const Recorder::Text& t) { return t.text == "Sets"; });
     EXPECT_EQ(sets->y1, 460);
 }
 
@@ -155,8 +156,9 @@ TEST_F(PrintToPdf, CandidateListAsPdf)
 {
     std::vector<candtest::Fields> recs;
     for (int i = 1; i <= 59; ++i)
-        recs.push_back(kandidat(QString("%1").arg(5000 + i), QString("Kandidat %1").arg(i, 2, 10, QChar('0')),
-                                "2024SO", QString::number(i)));
+        recs.push_back(kandidat(QString("%1").arg(5000 + i),
+                                QString("Kandidat %1").arg(i, 2, 10, QChar('0')), "2024SO",
+                                QString::number(i)));
     add("PRUEFUNG", recs);
     SUCH_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(true, 3, "2024SO"));

@@ -2,8 +2,8 @@
 // prognosis text, the set-up's refusals and presets, and the record written by the window.
 #include "candidates_fixture.h"
 
-#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/candidates/Wiederholung.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -19,7 +19,8 @@ namespace
 
 WhVorgaenger vorgaenger(const QString& persnr = "C4711_000")
 {
-    return {7, "4711", persnr, "20230301_101010_000007_00", "2023SO", "2024WI", "G4DATEN", "    T1CREDIT"};
+    return {7,        "4711",   persnr,    "20230301_101010_000007_00",
+            "2023SO", "2024WI", "G4DATEN", "    T1CREDIT"};
 }
 
 WhEingabe eingabe(WhModus m, Bereiche t = {})
@@ -47,19 +48,43 @@ TEST(RepeatRecord, ChangesPerMode)
         std::map<QString, QString> texte;
         bool zu1, zu2;
     } cases[] = {
-        {"part 1 complete", eingabe(WhModus::Teil1), "G4DATEN",
-         {{"JAHR", "2025SO"}, {"PNR", "11"}, {"PGRP", "3"}, {"PP", ""}, {"G5", ""}, {"VPJAHR", "2023SO"},
+        {"Teil 1 complete",
+         eingabe(WhModus::Teil1),
+         "G4DATEN",
+         {{"JAHR", "2025SO"},
+          {"PNR", "11"},
+          {"PGRP", "3"},
+          {"PP", ""},
+          {"G5", ""},
+          {"VPJAHR", "2023SO"},
           {"WH", "11"}},
-         false, true},
-        {"part 2, areas 1 and 3", eingabe(WhModus::Teil2, {true, false, true, false}), "G4DATEN",
-         {{"JAHR_G", "2025SO"}, {"PNR_G", "22"}, {"G1_G", ""}, {"G3_G", ""}, {"PP_G", ""},
-          {"G5_G", " 1 1T1CREDIT"}, {"VPJAHR", "2024WI"}, {"WH", "21"}},
-         true, false},
-        {"both, WiSo exempt is kept", eingabe(WhModus::Beide, {false, false, false, true}), "F",
-         {{"JAHR", "2025SO"}, {"JAHR_G", "2025SO"}, {"G5_G", "1111T1CREDIT"}, {"WH", "31"}}, false,
+         false,
+         true},
+        {"Teil 2, areas 1 and 3",
+         eingabe(WhModus::Teil2, {true, false, true, false}),
+         "G4DATEN",
+         {{"JAHR_G", "2025SO"},
+          {"PNR_G", "22"},
+          {"G1_G", ""},
+          {"G3_G", ""},
+          {"PP_G", ""},
+          {"G5_G", " 1 1T1CREDIT"},
+          {"VPJAHR", "2024WI"},
+          {"WH", "21"}},
+         true,
          false},
-        {"both, WiSo repeated", eingabe(WhModus::Beide, {false, false, false, true}), "G4DATEN",
-         {{"G4_G", ""}, {"G5_G", "111 T1CREDIT"}}, false, false},
+        {"both, WiSo exempt is kept",
+         eingabe(WhModus::Beide, {false, false, false, true}),
+         "F",
+         {{"JAHR", "2025SO"}, {"JAHR_G", "2025SO"}, {"G5_G", "1111T1CREDIT"}, {"WH", "31"}},
+         false,
+         false},
+        {"both, WiSo repeated",
+         eingabe(WhModus::Beide, {false, false, false, true}),
+         "G4DATEN",
+         {{"G4_G", ""}, {"G5_G", "111 T1CREDIT"}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         WhVorgaenger v = vorgaenger();
@@ -74,7 +99,7 @@ TEST(RepeatRecord, ChangesPerMode)
         EXPECT_FALSE(a.logik.at("OK"));
         EXPECT_EQ(a.vrecno, 7);
         if (c.e.modus == WhModus::Teil1)
-            EXPECT_FALSE(a.texte.count("G5_G")) << "part 1 keeps G5_G";
+            EXPECT_FALSE(a.texte.count("G5_G")) << "Teil 1 keeps G5_G";
         if (c.g4 == "F")
             EXPECT_FALSE(a.texte.count("G4_G")) << "exempt WiSo kept";
     }
@@ -122,13 +147,15 @@ TEST(RepeatRecord, MarksReadyCheckAndPrognosis)
     EXPECT_TRUE(CONTROLCHANGE(WhModus::Teil2, "1", "", {false, true}));
     EXPECT_FALSE(CONTROLCHANGE(WhModus::Beide, "1", "", {true}));
 
-    const QString p = prognoseText("12", "30", 30, 70, {true, false, false, false}, {"4", "5", "5"});
-    EXPECT_EQ(p, "Die Prognose-Methode wird künftig weiter ausgebaut !\r\n\r\n"
-                 "Die Teil1-Prüfung kann wiederholt werden, da mit 12 Punkten weniger als 50% "
-                 "erreicht.\r\nAuf die Wiederholung kann verzichtet werden, wenn im Teil2 mehr als  "
-                 "38,00 Punkte erreicht werden.\r\n"
-                 "Der Kundenauftrag muss wiederholt werden, da mit 30 Punkten weniger als 50% "
-                 "erreicht wurde.\r\n");
+    const QString p =
+        prognoseText("12", "30", 30, 70, {true, false, false, false}, {"4", "5", "5"});
+    EXPECT_EQ(p,
+              "Die Prognose-Methode wird künftig weiter ausgebaut !\r\n\r\n"
+              "Die Teil1-Prüfung kann wiederholt werden, da mit 12 Punkten weniger als 50% "
+              "erreicht.\r\nAuf die Wiederholung kann verzichtet werden, wenn im Teil2 mehr als  "
+              "38,00 Punkte erreicht werden.\r\n"
+              "Der Kundenauftrag muss wiederholt werden, da mit 30 Punkten weniger als 50% "
+              "erreicht wurde.\r\n");
     const QString q = prognoseText("20", "40", 30, 70, {false, true, false, true}, {"5", "6", "5"});
     EXPECT_TRUE(q.contains("Die Teil1-Prüfung kann nicht wiederholt werden, da mit 20 Punkten"));
     EXPECT_TRUE(q.endsWith("Die markierten Teil2-Block2-Prüfungsteile können/müssen wiederholt "
@@ -169,10 +196,14 @@ TEST_F(RepeatWindow, SetupRefusals)
         const char* text;
     } cases[] = {
         {"2", "", "Hinweis zu Prüfling Berg, Bernd", "Beide Punktewerte der Prüfungen T1 und T2"},
-        {"3", "", "Fehler im Setup des Wiederholer-Dialog", "Der Prüfling Cramer, Carl hat keine Ausbildungsvertragsnummer !"},
-        {"4", "", "Fehler im Setup des Wiederholer-Dialog", "Der Datensatz für die Wiederholungsprüfung des Prüflings"},
-        {"1", "3", "Prüfung Reihenfolge Wiederholer", "Prüfling >Adler, Anna< aktueller Satz 1\r\nDie Zahl 3"},
-        {"5", "", "Fehler im Setup des Wiederholer-Dialog", "Für den Zeitraum 2024SO ist keine Gruppen-Wichtung"},
+        {"3", "", "Fehler im Setup des Wiederholer-Dialog",
+         "Der Prüfling Cramer, Carl hat keine Ausbildungsvertragsnummer !"},
+        {"4", "", "Fehler im Setup des Wiederholer-Dialog",
+         "Der Datensatz für die Wiederholungsprüfung des Prüflings"},
+        {"1", "3", "Prüfung Reihenfolge Wiederholer",
+         "Prüfling >Adler, Anna< aktueller Satz 1\r\nDie Zahl 3"},
+        {"5", "", "Fehler im Setup des Wiederholer-Dialog",
+         "Für den Zeitraum 2024SO ist keine Gruppen-Wichtung"},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -189,7 +220,7 @@ TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
 {
     WIEDER_WND w(nullptr);
     ASSERT_TRUE(w.SETUP("1", "77")) << ui->log().join("\n").toStdString();
-    EXPECT_EQ(w.modus(), WhModus::Teil1); // 45 % in part 1, no area marked
+    EXPECT_EQ(w.modus(), WhModus::Teil1); // 45 % in Teil 1, no area marked
     EXPECT_EQ(w.control<QLineEdit>("SLE3")->text(), "77");
     EXPECT_FALSE(w.control<QPushButton>("PSHPROGNOSE")->isEnabled());
     ASSERT_TRUE(w.control<QPushButton>("PSHOK")->isEnabled());
@@ -219,7 +250,8 @@ TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
 TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)
 {
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(1) && db->putStr("JAHR", "2024SO"));
         db->close();
     }

@@ -86,14 +86,18 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
         const char* text;
         const char* focus;
     } cases[] = {
-        {"no AVNR", form("", "X"), neu, "Fehler", "Es ist keine Ausbildungsvertragsnummer erfasst !",
-         "SLE1"},
+        {"no AVNR", form("", "X"), neu, "Fehler",
+         "Es ist keine Ausbildungsvertragsnummer erfasst !", "SLE1"},
         {"blank inside", form("12 34", "X"), neu, "Fehler",
          "Es ist ein unzulässiges Leerzeichen in der Ausbildungsvertragsnummer !", "SLE1"},
         {"birth date untouched", untouched, neu, "Fehler",
          "Das Geburtsdatum des Prüflings muss erfasst sein !", "DTP1"},
-        {"neither new nor stored", form("2000", "X"), {}, "Hinweis",
-         "Es ist kein Prüfling zum Speichern ausgewählt.", ""},
+        {"neither new nor stored",
+         form("2000", "X"),
+         {},
+         "Hinweis",
+         "Es ist kein Prüfling zum Speichern ausgewählt.",
+         ""},
         {"points fix the AVNR", changedAvnr, loaded(1), "Problem- Das geht so nicht !",
          "Sie haben die Ausbildungsvertrags-Nummer von\r\nAdler, Anna\r\ngeändert", "SLE1"},
         {"three characters", form("123", "X"), neu, "Hinweis",
@@ -110,9 +114,11 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
          "vorhanden.\r\nSatz: 1 - Prüfnr: 05 - Satz  aktiv\r\nName: Adler, Anna\r\n\r\n\r\nSoll "
          "die Prüfnummer Teil 1 > 5< trotzdem",
          "SLE9"},
-        {"part-2 number in use", form("2000", "Neu, Nina", "20", "2"), neu, "Suche im Index GP2",
-         "WARNUNG ! Es ist bereits 1 Prüflingsdaten mit gleicher Prüfnummer im Teil2 2025WI", "SLE11"},
-        {"both parts closed", form("1002", "Berg, Bernd", "06", "02"), loaded(2), "Prüfungsabschluss",
+        {"Teil-2 number in use", form("2000", "Neu, Nina", "20", "2"), neu, "Suche im Index GP2",
+         "WARNUNG ! Es ist bereits 1 Prüflingsdaten mit gleicher Prüfnummer im Teil2 2025WI",
+         "SLE11"},
+        {"Teil 1 and Teil 2 closed", form("1002", "Berg, Bernd", "06", "02"), loaded(2),
+         "Prüfungsabschluss",
          "GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht mehr gespeichert werden !", ""},
     };
     for (Case& c : cases) {

@@ -98,7 +98,8 @@ TEST_F(SideWindows, NothingIsSavedWithoutARecordOrUnderAForeignLock)
     MEMO_WND w(&owner);
     ASSERT_TRUE(w.SETUP(2));
     w.control<QPlainTextEdit>("MLE1")->setPlainText("Text");
-    std::unique_ptr<tables::Db> other = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(w.PSHSAVE());
@@ -127,8 +128,10 @@ TEST_F(SideWindows, ALinkedProgramOpensOnlyAfterTheQuestion)
         QString file;
         std::deque<Reply> replies;
         bool asked, opened;
-    } cases[] = {{pdf, {}, false, true}, {script, {Reply::No}, true, false},
-                 {script, {Reply::Yes}, true, true}, {root.file("x.txt"), {}, false, false}};
+    } cases[] = {{pdf, {}, false, true},
+                 {script, {Reply::No}, true, false},
+                 {script, {Reply::Yes}, true, true},
+                 {root.file("x.txt"), {}, false, false}};
     for (const Case& c : cases) {
         MEMO_WND w(nullptr);
         w.SETUP(0);
@@ -152,17 +155,20 @@ TEST(AdditionalData, CodesNumbersNoticeAndWiso)
     EXPECT_EQ(persnrTeile("X12345_000"), (std::array<QString, 2>{"X12345", "000"}));
     EXPECT_EQ(persnrTeile("A_B_C"), (std::array<QString, 2>{"A_B", "C"}));
     EXPECT_EQ(persnrTeile("OHNE"), (std::array<QString, 2>{}));
-    EXPECT_EQ(ausbildungsHinweis(true, true, true),
-              "Das Datum für den Beginn und das voraussichtliche Ende der Ausbildung enthält keinen "
-              "gültigen Zeitpunkt.\r\nIm Kalender erscheint dann automatisch das aktuelle "
-              "Tagesdatum (Windows).\r\nBitte wählen Sie ein plausibles Datum.\r\nDer Eintrag der "
-              "ausbildenden Institution (Innung, Kreishandwerkerschaft, HW-Kammer) fehlt.");
+    EXPECT_EQ(
+        ausbildungsHinweis(true, true, true),
+        "Das Datum für den Beginn und das voraussichtliche Ende der Ausbildung enthält keinen "
+        "gültigen Zeitpunkt.\r\nIm Kalender erscheint dann automatisch das aktuelle "
+        "Tagesdatum (Windows).\r\nBitte wählen Sie ein plausibles Datum.\r\nDer Eintrag der "
+        "ausbildenden Institution (Innung, Kreishandwerkerschaft, HW-Kammer) fehlt.");
     const QString exempt = "F" + QString(69, ' ');
     struct Case {
         const char* stored;
         bool ticked;
         QString result;
-    } cases[] = {{"", true, exempt}, {"F", false, ""}, {"  45,00 WISO", false, "  45,00 WISO"},
+    } cases[] = {{"", true, exempt},
+                 {"F", false, ""},
+                 {"  45,00 WISO", false, "  45,00 WISO"},
                  {"Fxx", true, "Fxx"}}; // an exempt record is left as it is
     for (const Case& c : cases)
         EXPECT_EQ(wisoFeld(c.stored, c.ticked), c.result) << c.stored;
@@ -190,7 +196,8 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     EXPECT_EQ(b.control<QLabel>("TXT102")->text(), "A_B");
     b.control<QDateEdit>("DTP2")->setDate(QDate(2026, 7, 31));
     b.control<QCheckBox>("CHK1")->click();
-    std::unique_ptr<tables::Db> other = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(b.PSHSAVE());
@@ -202,7 +209,7 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     recs = records();
     EXPECT_EQ(val(recs, 1, "LZ2DATUM"), "2026-07-31");
     EXPECT_EQ(val(recs, 1, "LZ1DATUM"), ""); // only the changed date is written
-    EXPECT_EQ(val(recs, 1, "G4_G"), "F"); // "F" and blanks
+    EXPECT_EQ(val(recs, 1, "G4_G"), "F");    // "F" and blanks
 }
 
 } // namespace
