@@ -119,18 +119,23 @@ ListenErgebnis listeAufbauen(const ListenFilter& f)
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     r.ok = true;
     r.gesamt = db.recordCount();
-    const int order = db.attachIndex(tables::dataPath() +
-                                     (f.part2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                                     tables::indexExtension());
-    if (order > 0 && db.setOrder(order)) {
-        for (db.seek(QString()); !db.eof(); db.skip())
+    // The records are read once in record order and then put into the order of INNR / INNRG2
+    // (period, then exam number, equal keys by record number): the same order as a walk
+    // through the index, without its page-by-page positioning.
+    for (uint32_t n = 1; n <= r.gesamt; ++n)
+        if (db.goTo(n))
             nimm(db, f, r.zeilen);
-    } else {
-        // Without its index file the list still shows every record, in record order.
-        for (uint32_t n = 1; n <= r.gesamt; ++n)
-            if (db.goTo(n))
-                nimm(db, f, r.zeilen);
-    }
+    std::vector<std::pair<QString, size_t>> keys;
+    keys.reserve(r.zeilen.size());
+    for (size_t i = 0; i < r.zeilen.size(); ++i)
+        keys.emplace_back(r.zeilen[i][kJahr - 1] + r.zeilen[i][kPrnr - 1], i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<ListenZeile> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(r.zeilen[k.second]));
+    r.zeilen = std::move(sorted);
     db.close();
     return r;
 }

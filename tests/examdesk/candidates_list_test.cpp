@@ -86,6 +86,21 @@ TEST_F(CandidateList, FiltersLetThroughExactlyTheMatchingRecords)
     }
 }
 
+TEST_F(CandidateList, ListOrderIsTheOrderOfTheIndexFiles)
+{
+    for (const bool part2 : {false, true}) {
+        const ListenErgebnis r = listeAufbauen({.part2 = part2, .gesperrteZeigen = true});
+        QStringList listed;
+        for (const ListenZeile& z : r.zeilen)
+            listed << z[kRecno - 1];
+        QStringList indexed; // as Perl's XBase::Index walks the file, without the deleted record
+        for (const QString& k : indexKeys(part2 ? "INNRG2" : "INNR"))
+            if (k.section('#', 1) != "8")
+                indexed << k.section('#', 1);
+        EXPECT_EQ(listed, indexed) << part2;
+    }
+}
+
 TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
 {
     ListenErgebnis r = listeAufbauen({.part2 = true, .gesperrteZeigen = true});
