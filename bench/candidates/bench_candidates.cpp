@@ -174,6 +174,14 @@ int main(int argc, char** argv)
                  }),
            50);
 
+    {
+        tables::OPENDB(QStringLiteral("PRUEFUNG"));
+        tables::SERVER_PRUEFUNG->goTo(recno);
+        std::printf("  record %u now holds ORT \"%s\"\n", recno,
+                    qPrintable(tables::SERVER_PRUEFUNG->str(QStringLiteral("ORT")).trimmed()));
+        tables::SERVER_PRUEFUNG->close();
+    }
+
     // Export of 2,000 listed records, one task table each.
     const std::vector<ListenZeile> listed(rows.begin(),
                                           rows.begin() + std::min<size_t>(2000, rows.size()));

@@ -2,6 +2,7 @@
 #include "candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_PRUEFER.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include <QCheckBox>
@@ -298,6 +299,20 @@ TEST_F(CandidateList, TradeAreaBoxResetsTheFiltersAndGroupFilterSurvivesTheWindo
     SUCH_WND again(nullptr);
     ASSERT_TRUE(again.SETUP(true));
     EXPECT_EQ(again.control<QLineEdit>("SLE12")->text(), "1");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CandidateList, MenuCommandsOpenTheirWindows)
+{
+    PRUEFLINGDB(nullptr);
+    PRUEFERDB(nullptr);
+    ASSERT_EQ(ui->dialogs.size(), 2u);
+    EXPECT_EQ(ui->dialogs[0], "Datenbank-Suche nach Prüflingen GP1 ");
+    EXPECT_EQ(ui->dialogs[1], "Prüfer-Datenbank");
 }
 
 } // namespace
