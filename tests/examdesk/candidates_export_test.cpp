@@ -5,6 +5,7 @@
 
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include <QFile>
 
@@ -110,6 +111,34 @@ TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
     for (const QJsonValue& v : recs)
         EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
     EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CandidateExportRun, ChainViewListsEveryAttemptInTeil2Form)
+{
+    SUCH_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    int row = -1;
+    for (size_t i = 0; i < w.rows().size(); ++i)
+        if (w.rows()[i][kRecno - 1] == "1")
+            row = int(i);
+    ASSERT_GE(row, 0);
+    w.listClick(row);
+    w.PSHALLPRUEFLING();
+    EXPECT_TRUE(w.chainView());
+    QStringList recnos, periods;
+    for (const ListenZeile& z : w.rows()) {
+        recnos << z[kRecno - 1];
+        periods << z[kJahr - 1].trimmed();
+    }
+    EXPECT_EQ(recnos, (QStringList{"1", "3"})) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(periods, (QStringList{"", "2025WI"})); // JAHR_G, whatever part was listed
+    EXPECT_EQ(exportName(nullptr, {.kette = true, .ersterName = w.rows()[0][kName - 1]}),
+              "AUS_MllerHans");
 }
 
 } // namespace
