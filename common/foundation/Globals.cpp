@@ -70,5 +70,6 @@ void setStartValues()
 }
 
 QString INSTALLATIONSHINWEIS;
+double FACHGESPRAECH_GEWICHT = 0;
 
 } // namespace edk

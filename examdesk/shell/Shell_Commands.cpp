@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
@@ -44,7 +45,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
         {28753, "GP2ERFASSEN", nullptr, "capture_gp2: ERFGP2_WND"},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
-        {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},
+        {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
         {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
@@ -80,7 +81,7 @@ const std::vector<CommandBinding>& commandBindings()
         // start-up points at loginForCommand().
         {28797, "KONFIG",
          [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
-        {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
+        {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
         {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},

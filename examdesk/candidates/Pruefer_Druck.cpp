@@ -1,0 +1,114 @@
+#include "examdesk/candidates/Pruefer_Druck.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefer_Modell.h"
+#include "examdesk/candidates/Pruefling_Druck.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/shell/Standard_Shell.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <memory>
+
+namespace edk::candidates
+{
+
+namespace
+{
+constexpr int kRechts = -200000;
+
+void ueberschriften(AUSGABE& doc, int y, bool setSection)
+{
+    const int y2 = y + druckMasse().schritt;
+    if (setSection) {
+        doc.TXT_BEREICH(5, y, 100, y2, 1, QStringLiteral("Sets"));
+        doc.TXT_BEREICH(110, y, 800, y2, 1, QStringLiteral("Prüfer-Name"));
+        doc.TXT_BEREICH(810, y, 1000, y2, 2, QStringLiteral("Gruppe"));
+    } else {
+        doc.TXT_BEREICH(5, y, 800, y2, 1, QStringLiteral("Prüfer-Name"));
+        doc.TXT_BEREICH(810, y, 1000, y2, 2, QStringLiteral("Gruppe"));
+        doc.TXT_BEREICH(1100, y, druckMasse().breite, y2, 1, QStringLiteral("Prüfer-Set's"));
+    }
+}
+} // namespace
+
+int prueferSeite(AUSGABE& doc, bool setSection)
+{
+    const Settings& s = settings();
+    seitenAnfang(doc);
+    doc.TXT_GERICHTET(0, 1, QStringLiteral("Prüferliste"));
+    doc.TXT_GERICHTET(0, 2, DTOC(heute()));
+    doc.TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(s.Beruf).trimmed());
+    doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
+    ueberschriften(doc, 250, setSection);
+    const int rule = 250 + druckMasse().schritt + 10;
+    doc.GDI_LINE(0, rule, kRechts, rule);
+    return 300;
+}
+
+void prueferZeichnen(AUSGABE& doc, const std::vector<PrueferDruckZeile>& examiners)
+{
+    const DruckMasse m = druckMasse();
+    struct SetZeile {
+        QString key;
+        size_t examiner;
+    };
+    std::vector<SetZeile> sets;
+    int y = prueferSeite(doc, false);
+    for (size_t i = 0; i < examiners.size(); ++i) {
+        const PrueferDruckZeile& e = examiners[i];
+        for (const QString& k : setKeys(e.set))
+            sets.push_back({k, i});
+        const int y2 = y + m.schritt;
+        doc.TXT_BEREICH(5, y, 800, y2, 1, e.name);
+        doc.TXT_BEREICH(810, y, 1000, y2, 2, e.gruppe);
+        doc.TXT_BEREICH(1100, y, m.breite, y2, 1, e.set);
+        y = y2;
+        if (y + 50 >= m.unten)
+            y = prueferSeite(doc, false);
+    }
+    y += m.schritt;
+    if (y + 250 >= m.unten) {
+        y = prueferSeite(doc, true);
+    } else {
+        ueberschriften(doc, y, true);
+        y += m.schritt + 10;
+        doc.GDI_LINE(0, y, kRechts, y);
+        y += 10;
+    }
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const SetZeile& a, const SetZeile& b) { return a.key < b.key; });
+    for (const SetZeile& s : sets) {
+        const int y2 = y + m.schritt;
+        doc.TXT_BEREICH(5, y, 100, y2, 1, s.key);
+        doc.TXT_BEREICH(110, y, 800, y2, 1, examiners[s.examiner].name);
+        doc.TXT_BEREICH(810, y, 1000, y2, 2, examiners[s.examiner].gruppe);
+        y = y2;
+        if (y + 50 >= m.unten)
+            y = prueferSeite(doc, true);
+    }
+}
+
+bool prueferLesen(std::vector<PrueferDruckZeile>& out)
+{
+    return prueferDurchlaufen([&](tables::Db& db) {
+        out.push_back({db.str(QStringLiteral("PRNAME")).trimmed(),
+                       db.str(QStringLiteral("GRUPPE")).trimmed(),
+                       db.str(QStringLiteral("SET")).trimmed()});
+    });
+}
+
+void prueferListeDrucken(QWidget* owner)
+{
+    druckLauf(owner, QStringLiteral("Prüfer"), [](AUSGABE& doc) {
+        std::vector<PrueferDruckZeile> rows;
+        if (prueferLesen(rows))
+            prueferZeichnen(doc, rows);
+    });
+}
+
+} // namespace edk::candidates

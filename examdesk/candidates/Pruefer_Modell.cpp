@@ -1,0 +1,260 @@
+#include "examdesk/candidates/Pruefer_Modell.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+
+namespace edk::candidates
+{
+
+namespace
+{
+constexpr int kSetBreite = 50;
+
+int ordnungAnhaengen(tables::Db& db)
+{
+    const QString file = tables::dataPath() + QStringLiteral("INPRNAME") + tables::indexExtension();
+    const int order = QFileInfo::exists(file) ? db.attachIndex(file) : 0;
+    return order;
+}
+} // namespace
+
+QString gruppenName(const QString& code)
+{
+    if (code == QLatin1String("1"))
+        return QStringLiteral("Lehrer");
+    if (code == QLatin1String("2"))
+        return QStringLiteral("Arbeitgeber");
+    if (code == QLatin1String("3"))
+        return QStringLiteral("Arbeitnehmer");
+    return QStringLiteral("Fehler");
+}
+
+QString gruppenKurz(const QString& code)
+{
+    if (code == QLatin1String("1"))
+        return QStringLiteral("LE");
+    if (code == QLatin1String("2"))
+        return QStringLiteral("AG");
+    if (code == QLatin1String("3"))
+        return QStringLiteral("AN");
+    return QStringLiteral("F*");
+}
+
+QStringList setKeys(const QString& list)
+{
+    QStringList keys;
+    for (const QString& e : list.trimmed().split(QLatin1Char('|')))
+        if (!e.isEmpty())
+            keys << e;
+    return keys;
+}
+
+bool setEnthaelt(const QString& list, const QString& key)
+{
+    return !key.isEmpty() && setKeys(list).contains(key);
+}
+
+QString setVerbinden(const QString& list, const QString& key)
+{
+    QString joined = list + (list.isEmpty() ? QString() : QStringLiteral("|")) + key;
+    const int at = joined.indexOf(QLatin1String("||"));
+    if (at >= 0)
+        joined.remove(at, 1);
+    return joined;
+}
+
+QString setEntfernen(const QString& list, const QString& key)
+{
+    const QStringList parts = (list.trimmed() + QLatin1Char('|')).split(QLatin1Char('|'));
+    QString out;
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] != key)
+            out += parts[i] + QLatin1Char('|');
+    if (out.endsWith(QLatin1Char('|')))
+        out.chop(1);
+    return out;
+}
+
+bool prueferDurchlaufen(const std::function<void(tables::Db&)>& f)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFER;
+    const int order = ordnungAnhaengen(db);
+    if (order > 0 && db.setOrder(order)) {
+        for (db.seek(QString()); !db.eof(); db.skip())
+            if (!db.deleted())
+                f(db);
+    } else {
+        for (uint32_t n = 1; n <= db.recordCount(); ++n)
+            if (db.goTo(n) && !db.deleted())
+                f(db);
+    }
+    db.close();
+    return true;
+}
+
+std::vector<PrueferZeile> prueferListe(QWidget* owner)
+{
+    std::vector<PrueferZeile> rows;
+    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
+        const bool empty = tables::SERVER_PRUEFER->recordCount() == 0;
+        // The rebuild needs the table for itself: it runs with the table closed.
+        tables::SERVER_PRUEFER->close();
+        if (empty)
+            tables::REINDEX(owner, false, QStringLiteral("PRUEFER"), {}, false);
+        prueferDurchlaufen([&](tables::Db& db) {
+            const QString g = db.str(QStringLiteral("GRUPPE"));
+            rows.push_back({db.str(QStringLiteral("PRNAME")).trimmed(), g, gruppenKurz(g),
+                            db.str(QStringLiteral("SET")).trimmed(), db.recno()});
+        });
+    }
+    if (rows.empty())
+        rows.push_back({QStringLiteral("kein Eintrag"), {}, {}, {}, 0});
+    return rows;
+}
+
+QString setPruefung(const std::vector<PrueferZeile>& rows, uint32_t recno, const QString& gruppe,
+                    const QString& shownList, const QString& key, bool* leeren)
+{
+    if (leeren)
+        *leeren = false;
+    // Every key the examiner will hold is checked, so that a change of group cannot put two
+    // examiners of one group into a set.
+    QStringList keys = setKeys(shownList);
+    if (!key.isEmpty())
+        keys << key;
+    for (const QString& k : keys)
+        for (const PrueferZeile& r : rows)
+            if (r.recno != recno && r.recno != 0 && r.gruppe == gruppe && setEnthaelt(r.set, k))
+                return QStringLiteral("Ein Mitglied von Gruppe >") + gruppenName(gruppe) +
+                       QStringLiteral("< ist bereits im 'Set' >") + k +
+                       QStringLiteral("< der Prüfer vorhanden !");
+    if (setEnthaelt(shownList, key)) {
+        if (leeren)
+            *leeren = true;
+        return QStringLiteral("Kürzel ") + key +
+               QStringLiteral(" ist bereits im 'Set' des Prüfers vorhanden !");
+    }
+    return {};
+}
+
+bool speicherePruefer(QWidget* owner, const std::vector<PrueferZeile>& rows, bool neu,
+                      uint32_t recno, const PrueferFormular& f)
+{
+    if (!shell::requireRight(owner, 28799))
+        return false;
+    if (f.gruppe.isEmpty()) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Dem Prüfer wurde keine Gruppe zugeordnet!\r\nBitte unbedingt "
+                                 "eingeben."));
+        return false;
+    }
+    if (!neu && recno == 0)
+        return false; // the placeholder row names no record
+    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFER;
+    ordnungAnhaengen(db);
+    db.setOrder(0);
+    bool written = false;
+    if (neu) {
+        if (!tables::ADD_REC(owner, &db)) {
+            db.close();
+            return false;
+        }
+        recno = db.recno();
+    } else {
+        db.goTo(recno);
+    }
+    if (tables::LOCK(owner, &db, QStringLiteral("R"))) {
+        if (!neu && (db.deleted() || db.str(QStringLiteral("PRNAME")).trimmed() != f.shownName)) {
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Prüfer wurde inzwischen an einem anderen "
+                               "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
+                               "gespeichert."));
+        } else {
+            const QString set = setVerbinden(db.str(QStringLiteral("SET")).trimmed(), f.key);
+            if (set.size() > kSetBreite) {
+                ui::error(owner, QStringLiteral("Fehler"),
+                          QStringLiteral("Die Set-Liste des Prüfers ist voll (höchstens %1 "
+                                         "Zeichen).\r\nDas Kürzel ")
+                                  .arg(kSetBreite) +
+                              f.key + QStringLiteral(" wurde nicht gespeichert."));
+            } else {
+                db.putStr(QStringLiteral("PRNAME"), PROPERB(f.name));
+                db.putStr(QStringLiteral("GRUPPE"), f.gruppe);
+                db.putStr(QStringLiteral("SET"), set);
+                written = db.flush();
+            }
+        }
+        db.unlockAll();
+    }
+    db.close();
+    if (written)
+        DATEN_GEAENDERT = true;
+    return written;
+}
+
+bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name)
+{
+    if (recno == 0)
+        return false;
+    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                      QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+        return false;
+    if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFER;
+    ordnungAnhaengen(db);
+    db.setOrder(0);
+    bool done = false;
+    if (db.goTo(recno) && !db.deleted() && db.str(QStringLiteral("PRNAME")).trimmed() == name) {
+        done = db.deleteRecord() && db.pack();
+    } else {
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Prüfer wurde inzwischen an einem anderen Arbeitsplatz "
+                                       "geändert oder entfernt.\r\nEs wurde nichts gelöscht."));
+    }
+    db.close();
+    if (done)
+        DATEN_GEAENDERT = true;
+    return done;
+}
+
+bool loescheSet(QWidget* owner, const QString& key, const QString& member)
+{
+    if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFER;
+    ordnungAnhaengen(db);
+    db.setOrder(0);
+    bool changed = false;
+    for (uint32_t n = 1; n <= db.recordCount(); ++n) {
+        if (!db.goTo(n) || db.deleted())
+            continue;
+        const QString set = db.str(QStringLiteral("SET")).trimmed();
+        const QString name = db.str(QStringLiteral("PRNAME")).trimmed();
+        if (!setEnthaelt(set, key))
+            continue;
+        if (member.isEmpty() ? name.isEmpty() : name != member)
+            continue;
+        db.putStr(QStringLiteral("SET"), setEntfernen(set, key));
+        changed = true;
+    }
+    db.flush();
+    db.close();
+    if (changed)
+        DATEN_GEAENDERT = true;
+    return changed;
+}
+
+} // namespace edk::candidates

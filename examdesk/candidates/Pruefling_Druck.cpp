@@ -1,0 +1,174 @@
+#include "examdesk/candidates/Pruefling_Druck.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/print/AUSGABE.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <memory>
+
+namespace edk::candidates
+{
+
+namespace
+{
+constexpr int kRechts = -200000;
+}
+
+DruckMasse druckMasse()
+{
+    const Settings& s = settings();
+    DruckMasse m;
+    m.schritt = s.SG2 + s.SG2 / 7;
+    m.breite = 2100 - (s.LSR + s.RSR);
+    m.unten = 2970 - (s.OSR + s.USR + m.schritt);
+    return m;
+}
+
+QString logoDatei()
+{
+    return PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+}
+
+void seitenAnfang(AUSGABE& doc)
+{
+    const Settings& s = settings();
+    doc.SEITE_NEUE_SEITE();
+    doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
+    doc.SEITE_SETZE_RAENDER(s.LSR, s.OSR, s.RSR, s.USR);
+    doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
+    // A missing logo would stop the whole print in the kit: it is left out instead.
+    if (QFileInfo::exists(logoDatei())) {
+        const int w = druckMasse().breite;
+        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logoDatei());
+    }
+}
+
+QString kandidatenUntertitel(const KandidatenKopf& k)
+{
+    QString t;
+    if (k.alle)
+        t = QStringLiteral("Alle Prüflinge");
+    else if (k.nurJahr)
+        t = QString::number(k.jahr); // the list holds both half-years of the year
+    else
+        t = (k.winter ? QStringLiteral("WINTER ") : QStringLiteral("SOMMER ")) +
+            QString::number(k.jahr);
+    if (k.wiederholer)
+        t += QStringLiteral("(Wiederholer)");
+    return t;
+}
+
+int kandidatenSeite(AUSGABE& doc, const KandidatenKopf& k)
+{
+    const Settings& s = settings();
+    const DruckMasse m = druckMasse();
+    seitenAnfang(doc);
+    doc.TXT_GERICHTET(0, 1,
+                      QStringLiteral("Prüflingsliste  Gesellenprüfung Teil ") +
+                          (k.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
+    doc.TXT_GERICHTET(0, 2, kandidatenUntertitel(k));
+    doc.TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(s.Beruf).trimmed());
+    doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
+    const int y1 = 250, y2 = 250 + m.schritt;
+    doc.TXT_BEREICH(5, y1, 400, y2, 1, QStringLiteral("ABVtr.Nr"));
+    doc.TXT_BEREICH(410, y1, 500, y2, 1, QStringLiteral("T/W"));
+    doc.TXT_BEREICH(510, y1, 1180, y2, 1, QStringLiteral("Prüfling"));
+    if (k.alle) {
+        doc.TXT_BEREICH(1200, y1, 1600, y2, 2, QStringLiteral("P-GP1"));
+        doc.TXT_BEREICH(1600, y1, 1800, y2, 2, QStringLiteral("P-GP2"));
+    } else {
+        doc.TXT_BEREICH(1100, y1, 1300, y2, 2, QStringLiteral("PrüfNr"));
+        doc.TXT_BEREICH(1300, y1, 1600, y2, 2, QStringLiteral("Gruppe"));
+        doc.TXT_BEREICH(1600, y1, 1800, y2, 2, QStringLiteral("Punkte"));
+    }
+    doc.GDI_LINE(0, y2 + 10, kRechts, y2 + 10);
+    return 300;
+}
+
+void kandidatenZeichnen(AUSGABE& doc, const KandidatenKopf& k,
+                        const std::vector<KandidatenDruckZeile>& rows)
+{
+    const DruckMasse m = druckMasse();
+    int y = kandidatenSeite(doc, k);
+    for (const KandidatenDruckZeile& r : rows) {
+        const int y2 = y + m.schritt;
+        doc.TXT_BEREICH(5, y, 400, y2, 1, r.avnr);
+        doc.TXT_BEREICH(410, y, 500, y2, 1, r.wh);
+        doc.TXT_BEREICH(510, y, 1200, y2, 1, r.name);
+        if (k.alle) {
+            doc.TXT_BEREICH(1300, y, 1600, y2, 2, r.pp);
+            doc.TXT_BEREICH(1600, y, 1800, y2, 2, r.ppG);
+        } else {
+            doc.TXT_BEREICH(1200, y, 1300, y2, 2, r.pnr);
+            doc.TXT_BEREICH(1300, y, 1600, y2, 2, r.pgrp);
+            doc.TXT_BEREICH(1600, y, 1800, y2, 2, r.punkte);
+        }
+        y = y2;
+        if (y + 50 >= m.unten)
+            y = kandidatenSeite(doc, k);
+    }
+    y += m.schritt;
+    doc.TXT_BEREICH(5, y, 400, y + m.schritt, 1,
+                    QString::number(rows.size()) + QStringLiteral(" Datensätze"));
+}
+
+bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
+                     std::vector<KandidatenDruckZeile>& out)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
+    for (uint32_t n : recnos) {
+        if (n == 0 || !db.goTo(n))
+            continue;
+        const QString wh = t("WH");
+        out.push_back({t("AVNR"),
+                       wh.isEmpty() ? QString() : wh.left(1) + QLatin1Char('/') + wh.right(1),
+                       t("NAME"), t("PP"), t("PP_G"), teil2 ? t("PNR_G") : t("PNR"),
+                       teil2 ? t("PGRP_G") : t("PGRP"), teil2 ? t("PP_G") : t("PP")});
+    }
+    db.close();
+    return true;
+}
+
+void druckLauf(QWidget* owner, const QString& name, const std::function<void(AUSGABE&)>& zeichnen)
+{
+    settings().SName = QStringLiteral("ARIAL");
+    auto doc = std::make_shared<AUSGABE>(name);
+    QWidget* shell = shell::GETSHELL(owner);
+    if (doc->DOC_DRUCKER_DIALOG(shell ? shell : owner, 1022, nullptr) && doc->DOC_DRUCKEN_TRUE()) {
+        doc->DOC_SEITEN_MODUS();
+        zeichnen(*doc);
+    }
+    doc->DOC_VERARBEITEN();
+}
+
+bool ungespeichertVorDruck(QWidget* owner, bool unsaved)
+{
+    if (unsaved)
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
+                                       "!\r\nBitte speichern Sie erst die aktuellen Daten, dann "
+                                       "drucken Sie die Liste."));
+    return unsaved;
+}
+
+void kandidatenListeDrucken(QWidget* owner, const KandidatenKopf& k,
+                            const std::vector<uint32_t>& recnos)
+{
+    druckLauf(owner, QStringLiteral("Prüflinge"), [&](AUSGABE& doc) {
+        std::vector<KandidatenDruckZeile> rows;
+        if (kandidatenLesen(recnos, k.teil2, rows))
+            kandidatenZeichnen(doc, k, rows);
+    });
+}
+
+} // namespace edk::candidates

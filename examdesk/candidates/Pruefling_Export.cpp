@@ -1,0 +1,217 @@
+#include "examdesk/candidates/Pruefling_Export.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/DLGFEEDBACK.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
+
+namespace edk::candidates
+{
+
+namespace
+{
+// Copies every field of the record `src` stands on into the record `dst` stands on.
+void feldKopie(tables::Db& src, tables::Db& dst)
+{
+    for (const tables::StructField& f : src.structure()) {
+        if (!dst.hasField(f.name))
+            continue;
+        if (f.type == 'L')
+            dst.putLog(f.name, src.log(f.name));
+        else if (f.type == 'N')
+            dst.putNum(f.name, src.num(f.name));
+        else if (f.type == 'D')
+            dst.putDate(f.name, src.date(f.name));
+        else
+            dst.putStr(f.name, src.str(f.name));
+    }
+}
+} // namespace
+
+QString exportName(QWidget* owner, const ExportKopf& k)
+{
+    if (k.kette)
+        return QStringLiteral("AUS_") + DATEINAMENTEXT(owner, k.ersterName.trimmed());
+    QString n = QStringLiteral("AUS_");
+    if (k.periodMode == 0)
+        return n;
+    if (k.periodMode == 1)
+        n += QStringLiteral("ALLE");
+    else
+        n += QString::number(k.jahr) +
+             (k.periodMode == 3 ? (k.winter ? QStringLiteral("WI") : QStringLiteral("SO"))
+                                : QString());
+    n += QStringLiteral("_T") + (k.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
+    if (k.wiederholer)
+        n += QStringLiteral("_WH");
+    if (!k.gruppe.isEmpty())
+        n += QStringLiteral("_GRP") + DATEINAMENTEXT(owner, k.gruppe);
+    return n;
+}
+
+ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, const QString& name,
+                         const QString& parent, const QDateTime& when)
+{
+    ExportErgebnis r;
+    r.ordner = tables::withSlash(parent) + when.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
+               name + QLatin1Char('/');
+    if (!ui::askYesNo(
+            owner, QStringLiteral("Anfrage"),
+            QStringList{QStringLiteral("Der Ordner"), r.ordner,
+                        QStringLiteral("wird generiert und die gewählten Daten werden "
+                                       "dort abgelegt."),
+                        QStringLiteral("Versenden Sie immer den gesamten Ordner(möglichst "
+                                       "als ZIP-Datei)."),
+                        QString(), QStringLiteral("Soll der Vorgang jetzt durchgeführt werden ?")}
+                .join(kCrLf)))
+        return r;
+    // The folder is made only now that the user agreed.
+    if (!PFADPRUEF(owner, r.ordner) || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return r;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const QString file = r.ordner + name + QStringLiteral(".DBF");
+    if (!tables::engine().create(file, db.structure(), false)) {
+        db.close();
+        ui::information(owner, QStringLiteral("Problem"),
+                        QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
+        return r;
+    }
+    std::unique_ptr<tables::Db> out = tables::engine().open(file, tables::Share::Exclusive);
+    if (!out) {
+        db.close();
+        ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+        return r;
+    }
+    r.gelaufen = true;
+    DLGFEEDBACK progress(owner);
+    progress.setWindowTitle(QStringLiteral("Prüflinge auslagern"));
+    progress.COUNT(quint32(rows.size()));
+    progress.LASTREC(quint32(rows.size()));
+    progress.show();
+    ABBRUCH_ANGEFORDERT = false;
+    quint32 n = 0;
+    QSet<QString> made; // target folders made in this run
+    for (const ListenZeile& row : rows) {
+        // The window is updated (and asked for a cancel) every 25 records.
+        if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
+            ABBRUCH_ANGEFORDERT) {
+            r.abgebrochen = true;
+            break;
+        }
+        const uint32_t recno = row.value(kRecno - 1).toUInt();
+        if (recno == 0 || !db.goTo(recno))
+            continue;
+        if (out->appendBlank()) {
+            feldKopie(db, *out);
+            ++r.saetze;
+        } else {
+            ++r.fehler;
+        }
+        const QString nm = db.str(QStringLiteral("NAME")).trimmed();
+        const QString av = db.str(QStringLiteral("AVNR")).trimmed();
+        const auto& tabellen = tabellenPflege().tabellen;
+        if (!tabellen)
+            continue;
+        for (const auto& [teil, feld] : {std::pair{1, "JAHR"}, std::pair{2, "JAHR_G"}}) {
+            const QString period = db.str(QLatin1String(feld)).trimmed();
+            if (period.isEmpty() || !tables::isPeriodId(period))
+                continue;
+            for (const QFileInfo& t : tabellen(QString::number(teil), period, nm, av)) {
+                const QString target = r.ordner + period + QLatin1Char('_') + name +
+                                       QStringLiteral("/Tabellen/") + t.dir().dirName() +
+                                       QLatin1Char('/');
+                // Two records of one candidate share their tables: the later copy replaces the
+                // earlier one, as a byte copy of the same file.
+                const QString dest = target + t.fileName();
+                const bool folder = made.contains(target) ||
+                                    (PFADPRUEF(owner, target) && (made.insert(target), true));
+                std::error_code ec;
+                if (folder && std::filesystem::copy_file(
+                                  std::filesystem::path(t.filePath().toStdString()),
+                                  std::filesystem::path(dest.toStdString()),
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+                    ++(teil == 1 ? r.teil1 : r.teil2);
+                } else {
+                    ui::information(owner, QStringLiteral("Problem"),
+                                    QStringList{QStringLiteral("Die Tabelle"), t.fileName(),
+                                                QStringLiteral("vom Prüfling"), nm,
+                                                QStringLiteral("konnte nicht kopiert werden !")}
+                                        .join(kCrLf));
+                }
+            }
+        }
+    }
+    progress.ENDDIALOG();
+    if (!out->flush())
+        ++r.fehler;
+    out->close();
+    db.close();
+    return r;
+}
+
+int serviceKopie(const QString& avnr, const QString& file)
+{
+    std::unique_ptr<tables::Db> src = tables::engine().open(
+        tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
+    if (!src)
+        return -1;
+    if (!tables::engine().create(file, src->structure(), false))
+        return -1;
+    std::unique_ptr<tables::Db> out = tables::engine().open(file, tables::Share::Exclusive);
+    if (!out)
+        return -1;
+    // Exact match of the trimmed number, decided here: no other candidate's data leave.
+    const QString key = avnr.trimmed();
+    int n = 0;
+    for (uint32_t i = 1; i <= src->recordCount(); ++i) {
+        if (!src->goTo(i) || src->deleted() || src->str(QStringLiteral("AVNR")).trimmed() != key)
+            continue;
+        if (!out->appendBlank())
+            return -1;
+        feldKopie(*src, *out);
+        ++n;
+    }
+    const bool ok = out->flush();
+    out->close();
+    src->close();
+    return ok ? n : -1;
+}
+
+QString serviceText(const QString& avnr, const QString& name, const QString& file)
+{
+    return QStringList{
+        QStringLiteral("Der Datensatz mit "),
+        QStringLiteral("AVNR ") + avnr,
+        QStringLiteral("NAME ") + name,
+        QStringLiteral("wurde zu Prüfzwecken für den Versand per Email aufbereitet."),
+        QString(),
+        QStringLiteral("Hinweis:"),
+        QStringLiteral("Das Anhängen einer Datei funktioniert bei den EMail-Clients auf jedem "
+                       "Rechner unterschiedlich."),
+        QStringLiteral(
+            "Es kann daher nicht automatisiert werden. Führen Sie den Vorgang manuell aus."),
+        QStringLiteral("Hängen Sie die 2 generierten Dateien, SERV_DATUM_ZEIT mit Endung .DBF und "
+                       "[.DBT oder .FPT] aus dem aktuell geöffneten Windows-Explorer an diese "
+                       "Nachricht."),
+        QStringLiteral("Datei-Fundort: ") + file,
+        QStringLiteral("Vorgang: die 2 Dateien markieren, rechte Maustaste, Senden an > "
+                       "E-Mail_Empfänger  (") +
+            QLatin1String(kSupportAdresse) + QStringLiteral(")"),
+        QStringLiteral("Wenn möglich bitte vorher verschlüsseln.")}
+        .join(kCrLf);
+}
+
+} // namespace edk::candidates

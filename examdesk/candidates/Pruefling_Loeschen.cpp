@@ -1,0 +1,172 @@
+#include "examdesk/candidates/Pruefling_Loeschen.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Pruefling_Tabelle.h"
+#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+namespace edk::candidates
+{
+
+namespace
+{
+int wiederholungsNummer(const QString& wh)
+{
+    return wh.size() >= 2 ? int(leadingNumber(wh.mid(1, 1))) : 0;
+}
+
+void tabellenLoeschen(QWidget* owner, tables::Db& db)
+{
+    if (const auto& f = tabellenPflege().loeschen)
+        f(owner, db.str(QStringLiteral("NAME")).trimmed(), db.str(QStringLiteral("AVNR")).trimmed(),
+          db.str(QStringLiteral("JAHR")).trimmed(), db.str(QStringLiteral("JAHR_G")).trimmed());
+}
+
+void packenUndPruefen(QWidget* owner, tables::Db& db)
+{
+    db.pack();
+    db.close();
+    tables::FOLGENUMMER(owner);
+    DATEN_GEAENDERT = true;
+}
+} // namespace
+
+void ketteOrdnen(std::vector<KettenGlied>& chain)
+{
+    tables::ASORTEXACT(chain);
+}
+
+bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QString& avnrShown)
+{
+    if (!shell::requireRight(owner, 28757))
+        return false;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return true;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const std::map<QString, int> orders = indexeAnhaengen(db);
+    db.setOrder(0);
+    if (recno == 0 || !db.goTo(recno) || db.deleted() ||
+        db.str(QStringLiteral("TINDEX")) != tindex ||
+        db.str(QStringLiteral("AVNR")).trimmed() != avnrShown) {
+        db.close();
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
+                                       "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
+                                       "gelöscht."));
+        return true;
+    }
+    const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
+    const QString whSelf = db.str(QStringLiteral("WH"));
+    QString frage;
+    std::vector<KettenGlied> chain;
+    if (!avnr.isEmpty()) {
+        if (suche(db, orders, QStringLiteral("INAVNR"), avnr)) {
+            for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip())
+                if (!db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
+                    chain.push_back(
+                        {wiederholungsNummer(db.str(QStringLiteral("WH"))), db.recno()});
+        }
+        db.setOrder(0);
+        if (chain.size() > 1) {
+            ketteOrdnen(chain);
+            if (chain.back().recno != recno) {
+                db.close();
+                ui::information(
+                    owner, QStringLiteral("Satzfolge"),
+                    QStringLiteral("Es existieren zu diesem Prüfling weitere "
+                                   "Datensätze.\r\nDer zu löschende Datensatz ist nicht "
+                                   "der Letzte in Folge.\r\nLöschen Sie vorher den "
+                                   "letzen Wiederholersatz."));
+                return false;
+            }
+            frage = QStringLiteral("Sie möchten einen Wiederholer-Datensatz löschen !\r\n");
+        }
+        db.goTo(recno);
+        if (!db.str(QStringLiteral("DATEI")).trimmed().isEmpty())
+            frage += QStringLiteral("Es gibt zu diesem Prüfling externe Dateien !\r\n");
+    }
+    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                      frage + kCrLf + QStringLiteral("Möchten Sie den Satz wirklich löschen ?"))) {
+        db.close();
+        return false;
+    }
+    if (db.deleteRecord()) {
+        const long vrecno = long(db.num(QStringLiteral("VRECNO")));
+        if (vrecno > 0 && db.goTo(uint32_t(vrecno))) {
+            db.putLog(QStringLiteral("ZU1"), false);
+            db.putLog(QStringLiteral("ZU2"), false);
+            db.goTo(recno);
+        }
+        tabellenLoeschen(owner, db);
+        if (chain.size() > 1 && db.goTo(chain[chain.size() - 2].recno)) {
+            const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
+            if (teil == QLatin1Char('1') || teil == QLatin1Char('3'))
+                db.putLog(QStringLiteral("ZU1"), false);
+            if (teil == QLatin1Char('2') || teil == QLatin1Char('3'))
+                db.putLog(QStringLiteral("ZU2"), false);
+        }
+    }
+    packenUndPruefen(owner, db);
+    return true;
+}
+
+bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
+{
+    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                      QStringLiteral(
+                          "Der Lösch-Vorgang entfernt alle im Listfenster angezeigten "
+                          "Prüflings-Datensätze mit den zugehörigen Tabellen.\r\nEr prüft nicht "
+                          "die Folge von Wiederholer-Datensätzen.\r\nDer Vorgang ist nicht "
+                          "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
+                          "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
+                          "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
+                          "wirklich löschen ?")))
+        return false;
+    if (!shell::requireRight(owner, 28757))
+        return false;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return true;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    indexeAnhaengen(db);
+    db.setOrder(0);
+    for (const ListenZeile& row : rows) {
+        const uint32_t recno = row.value(kRecno - 1).toUInt();
+        if (recno == 0)
+            continue;
+        QString avnr = row.value(kAvnr - 1);
+        if (avnr.startsWith(QLatin1String("* ")))
+            avnr = avnr.mid(2);
+        // The list is a snapshot: only the record it showed is deleted.
+        if (!db.goTo(recno) || db.deleted() ||
+            db.str(QStringLiteral("NAME")) != row.value(kName - 1) ||
+            db.str(QStringLiteral("AVNR")).trimmed() != avnr)
+            continue;
+        const QString name = db.str(QStringLiteral("NAME")).trimmed();
+        if (!db.str(QStringLiteral("WH")).trimmed().isEmpty()) {
+            ui::information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Wiederholer-Datensatz vom Prüfling\r\n") + name + kCrLf +
+                    QStringLiteral("kann hier in dieser Methode nicht gelöscht werden !") + kCrLf +
+                    QStringLiteral("Der Vorgang ist komplex, benutzen Sie dazu die "
+                                   "Einzelsatz-Löschung."));
+            continue;
+        }
+        if (!db.str(QStringLiteral("DATEI")).trimmed().isEmpty() &&
+            !ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                          QStringLiteral("Es gibt zum Prüfling > ") + name +
+                              QStringLiteral(" < externe Dateien !") + kCrLf + kCrLf +
+                              QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+            continue;
+        if (db.deleteRecord())
+            tabellenLoeschen(owner, db);
+    }
+    packenUndPruefen(owner, db);
+    return true;
+}
+
+} // namespace edk::candidates

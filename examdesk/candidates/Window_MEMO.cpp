@@ -1,0 +1,209 @@
+#include "examdesk/candidates/Window_MEMO.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_MEMO_WND.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace edk::candidates
+{
+
+namespace
+{
+constexpr int kLinkBreite = 100;
+
+QString rtrim(const QString& s)
+{
+    int e = s.size();
+    while (e > 0 && s.at(e - 1).isSpace())
+        --e;
+    return s.left(e);
+}
+} // namespace
+
+bool linkFragen(const QString& path)
+{
+    static const QStringList offered{"jpg", "gif", "bmp", "doc", "xls", "pdf"};
+    const QFileInfo fi(path);
+    return fi.isExecutable() || !offered.contains(fi.suffix().toLower());
+}
+
+std::function<void(QWidget*, const QString&)>& memoOeffnen()
+{
+    static std::function<void(QWidget*, const QString&)> f = [](QWidget* owner,
+                                                                const QString& file) {
+        if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner))
+            shell->CALLEXPLORER(owner, file);
+    };
+    return f;
+}
+
+MEMO_WND::MEMO_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::MEMO_WND>())
+{
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Notiz-Fenster"));
+    setModal(true);
+    connect(ui_->MLE1, &QPlainTextEdit::textChanged, this, [this] {
+        ui_->PSHSAVE->setEnabled(true);
+        ui_->PSHUNDO->setEnabled(true);
+    });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
+    connect(ui_->PSHUNDO, &QPushButton::clicked, this, &MEMO_WND::PSHUNDO);
+    connect(ui_->PSHWAHL, &QPushButton::clicked, this, &MEMO_WND::PSHWAHL);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &MEMO_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &MEMO_WND::PSHCANCEL);
+    ui_->PSHOK->setEnabled(false);
+}
+
+MEMO_WND::~MEMO_WND() = default;
+
+bool MEMO_WND::SETUP(uint32_t recordNumber)
+{
+    nRecno_ = 0;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        if (recordNumber > 0 && db.goTo(recordNumber) && !db.deleted()) {
+            nRecno_ = recordNumber;
+            setWindowTitle(windowTitle() + QStringLiteral("  * Name: ") +
+                           db.str(QStringLiteral("NAME")).trimmed());
+            cMemo_ = db.str(QStringLiteral("NOTIZ"));
+            ui_->TXT1->setText(rtrim(db.str(QStringLiteral("DATEI"))));
+            tindex_ = db.str(QStringLiteral("TINDEX"));
+            avnr_ = db.str(QStringLiteral("AVNR"));
+        }
+        db.close();
+        ui_->MLE1->setPlainText(cMemo_);
+    }
+    ui_->PSHSAVE->setEnabled(false);
+    ui_->PSHUNDO->setEnabled(false);
+    ui_->MLE1->setFocus();
+    ui_->PSHOK->setEnabled(!ui_->TXT1->text().isEmpty());
+    return true;
+}
+
+bool MEMO_WND::PSHSAVE()
+{
+    const QString link = ui_->TXT1->text();
+    // Nothing is stored without a loaded record; the buttons keep saying "unsaved".
+    if (nRecno_ == 0) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es ist kein Prüflings-Datensatz geladen.\r\nDie Notiz kann "
+                                       "nicht gespeichert werden."));
+        return false;
+    }
+    const bool linkOk = link.size() <= kLinkBreite;
+    if (!linkOk)
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
+    const QString memo = rtrim(ui_->MLE1->toPlainText());
+    QString why;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        why = QStringLiteral("Die Prüflingsdatenbank konnte nicht geöffnet werden.");
+    } else {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        db.goTo(nRecno_);
+        if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
+            why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");
+        } else if (db.deleted() || db.str(QStringLiteral("TINDEX")) != tindex_ ||
+                   db.str(QStringLiteral("AVNR")) != avnr_) {
+            why = QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
+                                 "geändert oder entfernt.");
+        } else {
+            db.putStr(QStringLiteral("NOTIZ"), memo);
+            if (linkOk)
+                db.putStr(QStringLiteral("DATEI"), link);
+            if (!db.flush())
+                why = db.lastError();
+        }
+        db.unlockAll();
+        db.close();
+    }
+    if (!why.isEmpty()) {
+        ui::information(this, QStringLiteral("Problem"),
+                        why + QStringLiteral("\r\nDie Notiz wurde NICHT gespeichert."));
+        return false;
+    }
+    cMemo_ = memo.trimmed();
+    ui_->PSHSAVE->setEnabled(false);
+    ui_->PSHUNDO->setEnabled(false);
+    if (auto* owner = dynamic_cast<HatMachrot*>(parent()))
+        owner->MACHROT(int(cMemo_.size() + (linkOk ? link : QString()).trimmed().size()));
+    return true;
+}
+
+void MEMO_WND::PSHUNDO()
+{
+    ui_->MLE1->setPlainText(cMemo_);
+    ui_->PSHSAVE->setEnabled(false);
+}
+
+void MEMO_WND::PSHWAHL()
+{
+    const QString alt = ui_->TXT1->text();
+    const QString start = alt.isEmpty() ? tables::dataPath() : PFADNAME(alt);
+    const QString chosen = ui::current().openFileName(
+        this, QStringLiteral("Datei auswählen"), start,
+        QStringLiteral("JPG/GIF/BMP/DOC/XLS/PDF (*.JPG *.GIF *.BMP *.DOC *.XLS *.PDF *.jpg *.gif "
+                       "*.bmp *.doc *.xls *.pdf);;Alle Dateien (*.*)"));
+    ui_->TXT1->setText(chosen);
+    if (chosen.isEmpty()) {
+        ui_->PSHOK->setEnabled(false);
+        if (!alt.isEmpty() &&
+            !ui::askYesNo(this, QStringLiteral("Hinweis"),
+                          QStringLiteral("sie haben keinen Datei-Verweis gewählt !") + kCrLf +
+                              QStringLiteral("Is das so richtig ?") + kCrLf +
+                              QStringLiteral("(bei JA wird der alte Verweis gelöscht.)")))
+            ui_->TXT1->setText(alt);
+    } else {
+        ui_->PSHOK->setEnabled(true);
+    }
+    PSHSAVE();
+}
+
+void MEMO_WND::PSHOK()
+{
+    const QString file = ui_->TXT1->text().trimmed();
+    if (!QFileInfo::exists(file)) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Link verweist auf eine nicht vorhandene Datei !"));
+        return;
+    }
+    // A link travels with exports and imports: a program or an unexpected type is named first.
+    if (linkFragen(file) &&
+        !ui::askYesNo(this, QStringLiteral("Hinweis"),
+                      QStringLiteral("Die verknüpfte Datei") + kCrLf + file + kCrLf +
+                          QStringLiteral("ist ein Programm oder keine Datei der Typen "
+                                         "JPG/GIF/BMP/DOC/XLS/PDF.") +
+                          kCrLf + QStringLiteral("Soll sie wirklich geöffnet werden ?"),
+                      ui::Reply::No))
+        return;
+    if (memoOeffnen())
+        memoOeffnen()(this, file);
+}
+
+void MEMO_WND::PSHCANCEL()
+{
+    if (ui_->PSHSAVE->isEnabled() &&
+        !ui::askYesNo(this, QStringLiteral("Hinweis"),
+                      QStringLiteral("Der Text der Notiz ist nicht gespeichert.\r\nMöchten Sie das "
+                                     "Fenster trotzdem schließen ?"),
+                      ui::Reply::No))
+        return;
+    done(QDialog::Rejected);
+}
+
+void MEMO_WND::reject()
+{
+    PSHCANCEL();
+}
+
+} // namespace edk::candidates

@@ -1,0 +1,53 @@
+// MEMO_WND "Notiz-Fenster": the free note and the link to one outside file of a candidate
+// record. After each save the owner's MACHROT learns whether the record has a note or a link.
+// A linked file opens only through the main window's CALLEXPLORER, and a program or a file of
+// another type than the dialog offers only after a question that names it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class MEMO_WND;
+}
+
+namespace edk::candidates
+{
+
+// True when a linked file is a program or of another type than "JPG/GIF/BMP/DOC/XLS/PDF".
+bool linkFragen(const QString& path);
+// How a linked file is handed to the desktop; the default is the main window's CALLEXPLORER.
+std::function<void(QWidget* owner, const QString& file)>& memoOeffnen();
+
+class MEMO_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit MEMO_WND(QWidget* owner);
+    ~MEMO_WND() override;
+
+    bool SETUP(uint32_t recordNumber);
+    // True when the note and the link were stored.
+    bool PSHSAVE();
+    void PSHUNDO();
+    void PSHWAHL();
+    void PSHOK();
+    void PSHCANCEL();
+
+    uint32_t recordNumber() const { return nRecno_; }
+    template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
+
+  protected:
+    void reject() override;
+
+  private:
+    std::unique_ptr<Ui::MEMO_WND> ui_;
+    uint32_t nRecno_ = 0;
+    QString cMemo_;
+    QString tindex_, avnr_; // the record as loaded
+};
+
+} // namespace edk::candidates

@@ -1,0 +1,61 @@
+// PRUEFER_WND: the examiner database window "Prüfer-Datenbank": the list of examiners, one
+// examiner edited or created at a time with one set key added per save, the deletion, the set
+// list (SET_WND) and the examiner list print. The rules live in Pruefer_Modell.
+#pragma once
+
+#include "examdesk/candidates/Pruefer_Modell.h"
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui
+{
+class Pruefer_wnd;
+}
+
+namespace edk::candidates
+{
+
+class PRUEFER_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit PRUEFER_WND(QWidget* owner);
+    ~PRUEFER_WND() override;
+
+    bool SETUP();
+    void UPDATE(int row);
+    void listClick(int row);     // -1 = beside the rows
+    void sortColumn(int column); // 1..5
+    void PSHNEU();
+    void PSHSAVE();
+    void PSHDEL();
+    void PSHSET();
+    void PSHDRUCK();
+    void PSHCANCEL();
+
+    const std::vector<PrueferZeile>& rows() const { return aList_; }
+    template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
+
+  public slots:
+    void ICONIZECHILD();
+
+  protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void fill();
+    void scroll();
+    void leave();
+
+    std::unique_ptr<Ui::Pruefer_wnd> ui_;
+    std::vector<PrueferZeile> aList_;
+    uint32_t nRecno_ = 0;
+    bool lNeuRec_ = false;
+    bool lChange_ = false;
+    int nItem_ = 0;
+    QString shownName_;
+};
+
+} // namespace edk::candidates

@@ -1,0 +1,714 @@
+#include "examdesk/candidates/Window_PRUEFLING.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Listen_Hilfen.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Pruefling_Loeschen.h"
+#include "examdesk/candidates/Pruefling_Tabelle.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_Such_wnd.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace edk::candidates
+{
+
+namespace
+{
+const QColor kGelb(255, 255, 160);
+
+QString winterText(bool winter)
+{
+    return winter ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]");
+}
+
+QString teilText(bool part2)
+{
+    return part2 ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
+                 : QStringLiteral("Gesellenprüfung Teil 1  [2]");
+}
+
+void setDate(QDateEdit* d, const QDate& date)
+{
+    const QSignalBlocker b(d);
+    d->setDate(date);
+}
+
+bool rechtKandidaten()
+{
+    return shell::rightGranted(RECHTESTRING, shell::Right::Candidates);
+}
+
+bool regTrue(const QString& name)
+{
+    return GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), name, false).toUpper() ==
+           QLatin1String("TRUE");
+}
+} // namespace
+
+SUCH_WND::SUCH_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Such_wnd>())
+{
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Datenbank-Suche"));
+    setModal(true);
+    // Columns (CREATELISTVIEW / CREATELVCOLUMNS): ALPHA and RECNO hidden; widths in characters.
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    const int widths[] = {0, 6, 5, 16, 5, 4, 4, 4, 10, 20, 0};
+    const int cw = fontMetrics().averageCharWidth() + 3;
+    for (int c = 0; c < 11; ++c) {
+        lv->setColumnWidth(c, widths[c] * cw);
+        lv->setColumnHidden(c, widths[c] == 0);
+    }
+    lv->header()->setSectionsClickable(true);
+    lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(lv->header(), &QHeaderView::sectionClicked, this,
+            [this](int logical) { sortColumn(logical + 1); });
+    connect(lv, &QTreeWidget::itemClicked, this,
+            [this, lv](QTreeWidgetItem* it) { listClick(lv->indexOfTopLevelItem(it)); });
+    connect(lv, &QTreeWidget::itemDoubleClicked, this,
+            [this, lv](QTreeWidgetItem* it) { listDoubleClick(lv->indexOfTopLevelItem(it)); });
+    lv->viewport()->installEventFilter(this);
+    lv->installEventFilter(this);
+
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+    const auto digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
+    for (int n : {4, 8, 10, 13, 14})
+        sle(n)->setValidator(digits);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QPushButton*>(b))
+            continue;
+        connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b->objectName()); });
+    }
+    for (QDateEdit* d : findChildren<QDateEdit*>())
+        connect(d, &QDateEdit::dateChanged, this,
+                [this, d] { DATETIMESELECTIONCHANGED(d->objectName()); });
+
+    const std::pair<QPushButton*, void (SUCH_WND::*)()> buttons[] = {
+        {ui_->PSHLIST, &SUCH_WND::PSHLIST},
+        {ui_->PSHNEU, &SUCH_WND::PSHNEU},
+        {ui_->PSHSAVE, &SUCH_WND::PSHSAVE},
+        {ui_->PSHDEL, &SUCH_WND::PSHDEL},
+        {ui_->PSHCANCEL, &SUCH_WND::PSHCANCEL},
+        {ui_->PSHDELVIEW, &SUCH_WND::PSHDELVIEW},
+        {ui_->PSHALLPRUEFLING, &SUCH_WND::PSHALLPRUEFLING},
+        {ui_->PSHAUSLAG, &SUCH_WND::PSHAUSLAG},
+        {ui_->PSHEMAIL, &SUCH_WND::PSHEMAIL},
+        {ui_->PSHDRUCK, &SUCH_WND::PSHDRUCK},
+        {ui_->PSHZUSATZ, &SUCH_WND::PSHZUSATZ},
+        {ui_->PSHNOTIZ, &SUCH_WND::PSHNOTIZ},
+        {ui_->PSHWIEDER, &SUCH_WND::PSHWIEDER},
+        {ui_->PSHTOOLS, &SUCH_WND::PSHTOOLS},
+        {ui_->PSHIMPORT, &SUCH_WND::PSHIMPORT},
+    };
+    for (const auto& [button, method] : buttons)
+        connect(button, &QPushButton::clicked, this, method);
+    ui_->PSHLIST->setEnabled(false);
+    ui_->TXT500->hide();
+    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
+        shell->REGISTERCHILD(this);
+}
+
+SUCH_WND::~SUCH_WND() = default;
+
+QLineEdit* SUCH_WND::sle(int n) const
+{
+    return findChild<QLineEdit*>(QStringLiteral("SLE%1").arg(n));
+}
+
+void SUCH_WND::enable(const QString& name, bool on)
+{
+    if (QWidget* w = findChild<QWidget*>(name))
+        w->setEnabled(on);
+}
+
+void SUCH_WND::setSeason(const QString& box, bool winter)
+{
+    QCheckBox* c = findChild<QCheckBox*>(box);
+    const QSignalBlocker b(c);
+    c->setChecked(winter);
+    c->setText(winterText(winter));
+}
+
+bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& period, bool part2,
+                     bool repeaters)
+{
+    lModus_ = normal.value_or(false);
+    ui_->CHK8->setChecked(part2);
+    ui_->CHK8->setText(teilText(part2));
+    lSetup_ = false;
+    lTurn_ = true;
+    ui_->CHK12->setChecked(regTrue(QStringLiteral("BerufSelekt")));
+    ui_->CHK13->setChecked(regTrue(QStringLiteral("PrSperre")));
+    ui_->CHK14->setChecked(regTrue(QStringLiteral("SortName")));
+    if (!lModus_)
+        ui_->CHK12->setChecked(true);
+    ui_->CHK12->setEnabled(lModus_);
+    ui_->CHK9->setChecked(repeaters);
+    lAll_ = false;
+    const QString p = period.isEmpty() ? tables::currentPeriod() : period;
+    const int year = p.left(4).toInt();
+    setDate(ui_->DTP3, QDate(year, 1, 1));
+    setSeason(QStringLiteral("CHK4"), p.right(2) == QLatin1String("WI"));
+    for (QRadioButton* rb : {ui_->RB1, ui_->RB2, ui_->RB3}) {
+        rb->setAutoExclusive(false);
+        rb->setChecked(false);
+        rb->setAutoExclusive(true);
+    }
+    if (periodMode == 1)
+        ui_->RB1->setChecked(true);
+    else if (periodMode == 2)
+        ui_->RB2->setChecked(true);
+    else if (periodMode == 3)
+        ui_->RB3->setChecked(true);
+    const QString filter =
+        periodMode == 2 || periodMode == 3 ? zeitraumFilter(periodMode, year, p) : QString();
+    setWindowTitle((part2 ? QStringLiteral("Datenbank-Suche nach Prüflingen GP2 ")
+                          : QStringLiteral("Datenbank-Suche nach Prüflingen GP1 ")) +
+                   filter);
+    ui_->SLE12->setText(SLE12_SUCHTEXT);
+    CLEARSLE(false, true);
+    const QDate today = heute();
+    ui_->DTP1->setDateRange(today.addDays(-36500), today.addDays(-3650));
+    ui_->DTP3->setDateRange(today.addDays(-36500), today.addDays(3650));
+    ui_->DTP5->setDateRange(QDate(2000, 1, 1), today.addDays(1825));
+    ui_->DTP6->setDateRange(QDate(2000, 1, 1), today.addDays(3650));
+    for (auto [field, name] :
+         {std::pair{13, "PruefNrLaengeT1"}, std::pair{14, "PruefNrLaengeT2"}}) {
+        const QString v = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+                                            QLatin1String(name), false);
+        sle(field)->setText(v.isEmpty() ? QStringLiteral("2") : v);
+    }
+    ui_->TXT17->setVisible(!lModus_);
+    for (const char* b :
+         {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHTOOLS", "PSHIMPORT", "PSHZUSATZ"})
+        enable(QLatin1String(b), false);
+    aList_.clear();
+
+    ListenFilter f;
+    f.part2 = part2;
+    f.nurBeruf = ui_->CHK12->isChecked();
+    f.beruf = tables::beruf();
+    f.nurWiederholer = repeaters;
+    f.gesperrteZeigen = ui_->CHK13->isChecked();
+    f.zeitraum = filter;
+    f.gruppe = ui_->SLE12->text();
+    ListenErgebnis r = listeAufbauen(f);
+    if (!r.ok) {
+        lTurn_ = false;
+        return false;
+    }
+    ui_->TXT103->setText(QString::number(r.gesamt));
+    aList_ = std::move(r.zeilen);
+    if (!aList_.empty()) {
+        if (ui_->CHK14->isChecked())
+            sortiereListe(aList_, kName);
+        fillView(aList_);
+        ui_->LISTVIEW1->setEnabled(true);
+        ui_->PSHDRUCK->setEnabled(true);
+        scrollList();
+    } else {
+        fillView({platzhalterZeile()});
+        ui_->LISTVIEW1->setEnabled(false);
+        ui_->PSHDRUCK->setEnabled(false);
+    }
+    ui_->TXT101->setText(QString::number(aList_.size()));
+    for (const char* b : {"PSHZUSATZ", "PSHWIEDER", "PSHDEL"})
+        enable(QLatin1String(b), false);
+    if (lModus_)
+        for (const char* b : {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHIMPORT"})
+            enable(QLatin1String(b), true);
+    // Windows of other areas open only once their area has installed them.
+    ui_->PSHTOOLS->setEnabled(lModus_ && bool(fremdFenster().werkzeuge));
+    ui_->PSHIMPORT->setEnabled(lModus_ && bool(fremdFenster().schnittstellen));
+    lTurn_ = false;
+    lChange_ = lNeuRec_ = false;
+    cAvnr_.clear();
+    cName_.clear();
+    cPrnr_.clear();
+    cPrnrG_.clear();
+    cTindex_.clear();
+    ui_->LISTVIEW1->setFocus();
+    return true;
+}
+
+int SUCH_WND::periodMode() const
+{
+    return ui_->RB1->isChecked() ? 1 : ui_->RB2->isChecked() ? 2 : ui_->RB3->isChecked() ? 3 : 0;
+}
+
+QString SUCH_WND::listPeriod() const
+{
+    return zeitraumKennung(ui_->DTP3->date().year(), ui_->CHK4->isChecked());
+}
+
+void SUCH_WND::PSHLIST()
+{
+    SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
+}
+
+void SUCH_WND::rebuildWithFilters(std::optional<bool> repeaters)
+{
+    SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(), repeaters.value_or(false));
+}
+
+void SUCH_WND::SETUPNEU()
+{
+    if (!lSetup_)
+        return;
+    lSetup_ = false;
+    ui::current().tone(800, 150);
+    SETUP(true);
+}
+
+void SUCH_WND::fillView(const std::vector<ListenZeile>& rows)
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    lv->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const ListenZeile& row : rows) {
+        auto* it = new QTreeWidgetItem(QStringList(row.mid(0, 11)));
+        it->setTextAlignment(kPrnr - 1, Qt::AlignRight);
+        it->setTextAlignment(kPgrp - 1, Qt::AlignRight);
+        for (int c : {kWh, kTeil, kOk})
+            it->setTextAlignment(c - 1, Qt::AlignCenter);
+        items << it;
+    }
+    lv->addTopLevelItems(items);
+}
+
+void SUCH_WND::FILLLISTVIEW(const std::vector<ListenZeile>& rows)
+{
+    if (!rows.empty())
+        fillView(rows);
+}
+
+void SUCH_WND::scrollList()
+{
+    zeileZeigen(ui_->LISTVIEW1, ui_->CHK10->isChecked());
+}
+
+bool SUCH_WND::GPTEIL() const
+{
+    return ui_->CHK8->isChecked();
+}
+
+void SUCH_WND::ZEIGLENARRAY(const QString& recordNumber, long count)
+{
+    ui_->TXT102->setText(recordNumber);
+    ui_->TXT101->setText(QString::number(count));
+}
+
+void SUCH_WND::MACHROT(int length)
+{
+    ui_->TXT500->setVisible(length != 0);
+}
+
+void SUCH_WND::sortColumn(int column)
+{
+    if (aList_.size() < 2)
+        return;
+    sortiereListe(aList_, column);
+    fillView(aList_);
+    scrollList();
+}
+
+void SUCH_WND::listClick(int row)
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (lv->topLevelItemCount() == 0)
+        return;
+    if (row < 0 || row >= lv->topLevelItemCount()) {
+        CLEARSLE(false, true);
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        return;
+    }
+    // Unsaved edits are not dropped by a click: the first click warns, the next one loads.
+    if (changesNotice())
+        return;
+    lv->setCurrentItem(lv->topLevelItem(row));
+    UPDATE(lv->topLevelItem(row)->text(kRecno - 1));
+    SETUPNEU();
+}
+
+void SUCH_WND::listKey()
+{
+    if (ui_->LISTVIEW1->topLevelItemCount() > 0 && ui_->LISTVIEW1->currentItem())
+        CLEARSLE(false, true);
+}
+
+void SUCH_WND::listDoubleClick(int row)
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (lModus_ || lv->topLevelItemCount() == 0)
+        return;
+    if (row < 0 || row >= lv->topLevelItemCount()) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        return;
+    }
+    const QTreeWidgetItem* it = lv->topLevelItem(row);
+    const QString jahr = it->text(kJahr - 1), prnr = it->text(kPrnr - 1),
+                  recno = it->text(kRecno - 1);
+    if (it->text(kAvnr - 1).startsWith(QLatin1Char('*')))
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Dieser Prüflings-Datensatz ist gesperrt.\r\nSie können ihn "
+                                       "aufrufen aber nicht mehr bearbeiten."));
+    QObject* owner = parent();
+    const auto* kennung = dynamic_cast<HatFenster*>(owner);
+    const QString kind = kennung ? kennung->FENSTER() : QString();
+    const QString refusal =
+        pickVerweigerung(kind, GPTEIL(), jahr, settings().ZeitGP1, settings().ZeitGP2);
+    if (!refusal.isEmpty()) {
+        ui::information(this, QStringLiteral("Problem"), refusal);
+        return;
+    }
+    if (prnr.trimmed().isEmpty())
+        ui::information(this, QStringLiteral("Prüfnummer"),
+                        QStringLiteral("Der Prüfling hat für diese Prüfung noch keine Prüfnummer "
+                                       "!\r\nVergeben Sie über das Datenbank-Tool oder manuell die "
+                                       "Prüfnummer."));
+    if (kind == QLatin1String("GP1") || kind == QLatin1String("GP2")) {
+        if (auto* o = dynamic_cast<HatUpdateZeit*>(owner))
+            o->UPDATEZEIT(jahr);
+        if (auto* o = dynamic_cast<HatUpdateSle2*>(owner))
+            o->UPDATESLE2(prnr);
+        if (auto* o = dynamic_cast<HatSuchRecno*>(owner))
+            o->SUCHRECNO(recno);
+    }
+    if (kind == QLatin1String("AVNRWechsel"))
+        if (auto* o = dynamic_cast<HatUpdate1*>(owner))
+            o->UPDATE1({it->text(kName - 1), it->text(kAvnr - 1), recno});
+    leave();
+}
+
+void SUCH_WND::leave()
+{
+    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
+        shell->UNREGISTERCHILD(this);
+    done(QDialog::Accepted);
+}
+
+void SUCH_WND::ICONIZECHILD()
+{
+    leave();
+}
+
+void SUCH_WND::reject()
+{
+    PSHCANCEL();
+}
+
+bool SUCH_WND::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (klickNebenZeilen(lv, watched, event)) {
+        lv->clearSelection();
+        listClick(-1);
+        return true;
+    }
+    if (watched == lv && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+            key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End) {
+            static_cast<QObject*>(lv)->event(event);
+            listKey();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SUCH_WND::BUTTONCLICK(const QString& name)
+{
+    if (name == QLatin1String("RB1") || name == QLatin1String("RB2") ||
+        name == QLatin1String("RB3") || name == QLatin1String("CHK9")) {
+        PSHLIST();
+    } else if (name == QLatin1String("CHK4")) {
+        ui_->CHK4->setText(winterText(ui_->CHK4->isChecked()));
+        if (ui_->RB3->isChecked())
+            PSHLIST();
+    } else if (name == QLatin1String("CHK8")) {
+        ui_->CHK8->setText(teilText(ui_->CHK8->isChecked()));
+        PSHLIST();
+    } else if (name == QLatin1String("CHK10")) {
+        scrollList();
+    } else if (name == QLatin1String("CHK12") || name == QLatin1String("CHK13") ||
+               name == QLatin1String("CHK14")) {
+        const char* setting = name == QLatin1String("CHK12")   ? "BerufSelekt"
+                              : name == QLatin1String("CHK13") ? "PrSperre"
+                                                               : "SortName";
+        const bool on = findChild<QCheckBox*>(name)->isChecked();
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(setting),
+                           on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        if (name == QLatin1String("CHK12"))
+            SETUP(true);
+        else
+            PSHLIST();
+    } else if (name == QLatin1String("CHK1")) {
+        ui_->DTP1->setEnabled(ui_->CHK1->isChecked());
+    } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
+        QCheckBox* c = findChild<QCheckBox*>(name);
+        c->setText(winterText(c->isChecked()));
+        if (nRecno_ != 0 && rechtKandidaten())
+            ui_->PSHSAVE->setEnabled(true);
+    } else if (name == QLatin1String("CHK3") || name == QLatin1String("CHK7")) {
+        const bool t1 = name == QLatin1String("CHK3");
+        QLineEdit* number = sle(t1 ? 9 : 11);
+        if (findChild<QCheckBox*>(name)->isChecked() && number->text().isEmpty())
+            number->setText(QString::number(aList_.size() + 1)
+                                .rightJustified(int(leadingNumber(sle(t1 ? 13 : 14)->text())),
+                                                QLatin1Char('0')));
+    }
+}
+
+void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
+{
+    if (lLoad_)
+        return;
+    lChange_ = true;
+    if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten())
+        ui_->PSHSAVE->setEnabled(true);
+    if (name == QLatin1String("DTP1"))
+        gebGewaehlt_ = true;
+    if (name == QLatin1String("DTP3"))
+        PSHLIST();
+}
+
+void SUCH_WND::EDITCHANGE(QLineEdit* field)
+{
+    if (lLoad_)
+        return;
+    if (!sle(1)->text().isEmpty() && !sle(2)->text().isEmpty() && !sle(9)->text().isEmpty()) {
+        if (rechtKandidaten()) {
+            lChange_ = true;
+            ui_->PSHSAVE->setEnabled(true);
+        }
+    } else {
+        ui_->PSHSAVE->setEnabled(false);
+    }
+    if (lTurn_)
+        return;
+    const QString name = field->objectName();
+    if (name == QLatin1String("SLE12")) {
+        if (!field->text().isEmpty())
+            ui_->PSHLIST->setEnabled(true);
+        SLE12_SUCHTEXT = field->text();
+    } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
+        const bool t1 = name == QLatin1String("SLE13");
+        ui::information(this, QStringLiteral("Wichtiger Hinweis"),
+                        QStringLiteral("Die neue Eingabe >") + field->text() +
+                            (t1 ? QStringLiteral("< wird für Teil 1 als Standard gespeichert.")
+                                : QStringLiteral("< wird für Teil 2 als Standard gespeichert.")) +
+                            kCrLf +
+                            QStringLiteral("Bei erneuter Speicherung eines Prüflings wird die "
+                                           "zugehörige Prüfnummer auf diese Länge gesetzt."));
+        const int v = int(leadingNumber(field->text()));
+        if (v < 1 || v > 5) {
+            ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("nur 1 bis 5 erlaubt"));
+            const QSignalBlocker b(field);
+            field->setText(QStringLiteral("2"));
+        }
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+                           t1 ? QStringLiteral("PruefNrLaengeT1")
+                              : QStringLiteral("PruefNrLaengeT2"),
+                           field->text());
+    }
+}
+
+void SUCH_WND::setFieldEditable(QLineEdit* e, bool on)
+{
+    e->setReadOnly(!on);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, on ? kGelb : palette().color(QPalette::Button));
+    e->setPalette(p);
+}
+
+void SUCH_WND::CLEARSLE(bool enableFields, bool clear)
+{
+    ui_->PSHNOTIZ->setEnabled(false);
+    ui_->PSHEMAIL->setEnabled(false);
+    const bool turn = lLoad_;
+    lLoad_ = true; // emptying the fields is not an edit
+    for (int n = 1; n <= 11; ++n) {
+        if (clear)
+            sle(n)->clear();
+        setFieldEditable(sle(n), enableFields);
+    }
+    lLoad_ = turn;
+    ui_->TXT102->clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->DTP2, ui_->CHK1, ui_->DTP5, ui_->CHK5,
+                                                      ui_->DTP6, ui_->CHK6})
+        w->setEnabled(enableFields);
+    if (!enableFields) {
+        for (QCheckBox* c : {ui_->CHK3, ui_->CHK7}) {
+            c->setChecked(false);
+            c->setEnabled(false);
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{sle(13), sle(14), ui_->PSHZUSATZ})
+            w->setEnabled(false);
+    }
+    ui_->DTP1->setEnabled(false);
+    setDate(ui_->DTP1, gebDefault());
+    gebGewaehlt_ = false;
+    ui_->CHK1->setChecked(false);
+}
+
+PrueflingFormular SUCH_WND::formular() const
+{
+    PrueflingFormular f;
+    f.avnr = sle(1)->text();
+    f.name = sle(2)->text();
+    f.strasse = sle(3)->text();
+    f.plz = sle(4)->text();
+    f.ort = sle(5)->text();
+    f.firma = sle(6)->text();
+    f.zusatz = sle(7)->text();
+    f.pgrp = sle(8)->text();
+    f.pnr = sle(9)->text();
+    f.pgrpG = sle(10)->text();
+    f.pnrG = sle(11)->text();
+    f.stellen1 = sle(13)->text();
+    f.stellen2 = sle(14)->text();
+    f.gebEingabe = ui_->CHK1->isChecked();
+    f.gebDatum = ui_->DTP1->date();
+    f.gebGewaehlt = gebGewaehlt_;
+    f.datum = ui_->DTP2->date();
+    f.jahr1 = ui_->DTP5->date().year();
+    f.winter1 = ui_->CHK5->isChecked();
+    f.auto1 = ui_->CHK3->isChecked();
+    f.jahr2 = ui_->DTP6->date().year();
+    f.winter2 = ui_->CHK6->isChecked();
+    f.auto2 = ui_->CHK7->isChecked();
+    return f;
+}
+
+void SUCH_WND::PSHSAVE()
+{
+    ui_->PSHSAVE->setEnabled(false);
+    const int mode = periodMode();
+    const QString period = listPeriod();
+    PrueflingFormular f = formular();
+    FormZustand st{lNeuRec_, nRecno_, cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_};
+    const SpeicherErgebnis r = candidates::PSHSAVE(this, f, st);
+    {
+        const bool load = lLoad_;
+        lLoad_ = true;
+        sle(1)->setText(f.avnr);
+        sle(9)->setText(f.pnr);
+        sle(11)->setText(f.pnrG);
+        lLoad_ = load;
+    }
+    if (r.art == SpeicherErgebnis::Gespeichert) {
+        ui_->LISTVIEW1->setEnabled(true);
+        SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
+        DATEN_GEAENDERT = true;
+        return;
+    }
+    if (r.art == SpeicherErgebnis::NichtGespeichert) {
+        ui_->PSHSAVE->setEnabled(true);
+        return;
+    }
+    if (r.aenderungAus)
+        lChange_ = false;
+    if (!r.fokus.isEmpty())
+        if (QWidget* w = findChild<QWidget*>(r.fokus))
+            w->setFocus();
+}
+
+void SUCH_WND::PSHNEU()
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL, ui_->LISTVIEW1,
+                                         ui_->PSHZUSATZ, ui_->PSHWIEDER, ui_->PSHEMAIL})
+        w->setEnabled(false);
+    ui_->LISTVIEW1->clearSelection();
+    ui_->LISTVIEW1->setCurrentItem(nullptr);
+    lLoad_ = false;
+    lChange_ = false;
+    nRecno_ = 0;
+    lNeuRec_ = true;
+    cTindex_.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->CHK3, ui_->CHK7, sle(13), sle(14)})
+        w->setEnabled(true);
+    CLEARSLE(true, true);
+    const QDate today = heute();
+    setDate(ui_->DTP1, gebDefault());
+    setDate(ui_->DTP2, today);
+    setDate(ui_->DTP5, today);
+    setSeason(QStringLiteral("CHK5"), today.month() > 9);
+    const QDate t2 = today.addDays(550);
+    setDate(ui_->DTP6, t2);
+    setSeason(QStringLiteral("CHK6"), t2.month() > 9);
+    sle(1)->setFocus();
+    lChange_ = false;
+}
+
+bool SUCH_WND::changesNotice()
+{
+    if (!lChange_ || nRecno_ == 0)
+        return false;
+    ui::information(this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
+                                   "!\r\nBitte speichern Sie erst die aktuellen Daten."));
+    ui_->PSHSAVE->setEnabled(true);
+    lChange_ = false;
+    return true;
+}
+
+void SUCH_WND::PSHCANCEL()
+{
+    if (lNeuRec_) {
+        ui::information(
+            this, QStringLiteral("Neuer Datensatz"),
+            QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
+        ui_->PSHNEU->setEnabled(true);
+        CLEARSLE(false, false);
+        ui_->LISTVIEW1->setEnabled(true);
+        lChange_ = false;
+        lNeuRec_ = false;
+        return;
+    }
+    if (changesNotice())
+        return;
+    leave();
+}
+
+void SUCH_WND::PSHDEL()
+{
+    ui_->PSHDEL->setEnabled(false);
+    if (loescheSatz(this, nRecno_, cTindex_, cAvnr_))
+        SETUP(true, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
+}
+
+void SUCH_WND::PSHDELVIEW()
+{
+    ui_->PSHDELVIEW->setEnabled(false);
+    if (loescheListe(this, aList_))
+        SETUP(true, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
+    else
+        ui_->PSHDELVIEW->setEnabled(true);
+}
+
+} // namespace edk::candidates

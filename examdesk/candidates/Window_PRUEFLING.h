@@ -1,0 +1,118 @@
+// SUCH_WND: the candidate database window "Datenbank-Suche". The left half lists the records of
+// PRUEFUNG through the filters (Pruefling_Liste), the right half is the record form that shows,
+// begins, saves (Pruefling_Speichern) and deletes (Pruefling_Loeschen) one record. In pick mode
+// a double click hands the record to the owner through the call-backs of
+// Pruefling_Schnittstellen.h. The window holds only the view state; the rules are in the models.
+#pragma once
+
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Pruefling_Speichern.h"
+
+#include <QDialog>
+#include <memory>
+
+class QLineEdit;
+class QTreeWidgetItem;
+
+namespace Ui
+{
+class Such_wnd;
+}
+
+namespace edk::candidates
+{
+
+class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
+{
+    Q_OBJECT
+  public:
+    explicit SUCH_WND(QWidget* owner);
+    ~SUCH_WND() override;
+
+    // PrueflingsListe
+    bool SETUP(std::optional<bool> normal = std::nullopt, int periodMode = 1,
+               const QString& period = QString(), bool part2 = false,
+               bool repeaters = false) override;
+    void FILLLISTVIEW(const std::vector<ListenZeile>& rows) override;
+    void ZEIGLENARRAY(const QString& recordNumber, long count) override;
+    bool GPTEIL() const override;
+    // HatMachrot: the note marker beside "Info zur Person".
+    void MACHROT(int length) override;
+
+    void PSHLIST();
+    void SETUPNEU();
+    // The record form.
+    void UPDATE(const QString& recordNumber);
+    void CLEARSLE(bool enable = false, bool clear = false);
+    void PSHNEU();
+    void PSHSAVE();
+    void PSHCANCEL();
+    void PSHDEL();
+    void PSHDELVIEW();
+    void PSHALLPRUEFLING();
+    void PSHAUSLAG();
+    void PSHEMAIL();
+    void PSHDRUCK();
+    void PSHZUSATZ();
+    void PSHNOTIZ();
+    void PSHWIEDER();
+    void PSHTOOLS();
+    void PSHIMPORT();
+
+    // List reactions (also driven by tests).
+    void listClick(int row); // -1 = beside the rows
+    void listDoubleClick(int row);
+    void listKey();
+    void sortColumn(int column); // 1..11
+
+    // View state.
+    bool normalMode() const { return lModus_; }
+    const std::vector<ListenZeile>& rows() const { return aList_; }
+    uint32_t recordNumber() const { return nRecno_; }
+    bool changed() const { return lChange_; }
+    bool newRecord() const { return lNeuRec_; }
+    bool chainView() const { return lAll_; }
+    // Controls by name (tests and the form walk).
+    template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
+
+  public slots:
+    // The print preview asks the registered windows to make room: this window closes.
+    void ICONIZECHILD();
+
+  protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void EDITCHANGE(QLineEdit* field);
+    void BUTTONCLICK(const QString& name);
+    void DATETIMESELECTIONCHANGED(const QString& name);
+    void fillView(const std::vector<ListenZeile>& rows);
+    void scrollList();
+    void setSeason(const QString& box, bool winter);
+    void setFieldEditable(QLineEdit* e, bool on);
+    void enable(const QString& name, bool on);
+    void rebuildWithFilters(std::optional<bool> repeaters);
+    int periodMode() const;
+    QString listPeriod() const;
+    PrueflingFormular formular() const;
+    void leave();
+    // The notice about unsaved edits of a shown record; true when it was shown.
+    bool changesNotice();
+    QLineEdit* sle(int n) const;
+
+    std::unique_ptr<Ui::Such_wnd> ui_;
+    bool lModus_ = false;
+    std::vector<ListenZeile> aList_;
+    bool lTurn_ = false;
+    bool lSetup_ = false;
+    bool lAll_ = false;
+    uint32_t nRecno_ = 0;
+    bool lChange_ = false;
+    bool lNeuRec_ = false;
+    bool lLoad_ = false;
+    QString cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_;
+    bool gebGewaehlt_ = false;
+};
+
+} // namespace edk::candidates

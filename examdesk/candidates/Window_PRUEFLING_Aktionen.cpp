@@ -1,0 +1,199 @@
+// SUCH_WND: the buttons that open the side windows, the export, the service copy and the list
+// print, and the menu command that opens the window.
+#include "examdesk/candidates/Window_PRUEFLING.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Druck.h"
+#include "examdesk/candidates/Pruefling_Export.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_MEMO.h"
+#include "examdesk/candidates/Window_PRZU.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "platform/ui/ui.h"
+#include "ui_Such_wnd.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace edk::candidates
+{
+
+void SUCH_WND::PSHZUSATZ()
+{
+    PRZU_WND w(this);
+    if (w.SETUP(nRecno_))
+        ui::current().exec(w);
+}
+
+void SUCH_WND::PSHNOTIZ()
+{
+    MEMO_WND w(this);
+    if (w.SETUP(nRecno_))
+        ui::current().exec(w);
+}
+void SUCH_WND::PSHWIEDER()
+{
+    WIEDER_WND w(this);
+    if (w.SETUP(ui_->TXT102->text()))
+        ui::current().exec(w);
+}
+void SUCH_WND::PSHALLPRUEFLING()
+{
+    ui_->PSHALLPRUEFLING->setEnabled(false);
+    const uint32_t recno = nRecno_;
+    CLEARSLE(false, true);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->PSHNEU, ui_->PSHDRUCK, ui_->PSHSAVE, ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHEMAIL,
+             ui_->PSHWIEDER, ui_->PSHTOOLS, ui_->PSHIMPORT})
+        w->setEnabled(false);
+    ui_->TXT102->clear();
+    ui_->CHK13->setChecked(true);
+    lAll_ = true;
+    aList_.clear();
+    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, recno);
+    if (!chain.folge.empty() && tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        ui_->TXT103->setText(QString::number(db.recordCount()));
+        std::vector<uint32_t> recnos;
+        for (const tables::FolgeGlied& g : chain.folge)
+            if (g.recno > 0)
+                recnos.push_back(g.recno);
+        std::sort(recnos.begin(), recnos.end());
+        for (uint32_t n : recnos)
+            if (db.goTo(n))
+                aList_.push_back(listenZeile(db, true));
+        db.close();
+    }
+    if (!aList_.empty()) {
+        fillView(aList_);
+        ui_->LISTVIEW1->setEnabled(true);
+        scrollList();
+    } else {
+        fillView({platzhalterZeile()});
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{ui_->LISTVIEW1, ui_->PSHDELVIEW, ui_->PSHAUSLAG})
+            w->setEnabled(false);
+    }
+    ui_->TXT101->setText(QString::number(aList_.size()));
+    if (!chain.folge.empty() && !chain.protokoll.trimmed().isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"), chain.protokoll);
+    lChange_ = lNeuRec_ = false;
+    cAvnr_.clear();
+    cName_.clear();
+    cPrnr_.clear();
+    cPrnrG_.clear();
+}
+
+void SUCH_WND::PSHAUSLAG()
+{
+    ExportKopf k;
+    k.kette = lAll_;
+    k.ersterName = aList_.empty() ? QString() : aList_.front().value(kName - 1);
+    k.periodMode = periodMode();
+    k.jahr = ui_->DTP3->date().year();
+    k.winter = ui_->CHK4->isChecked();
+    k.teil2 = GPTEIL();
+    k.wiederholer = ui_->CHK9->isChecked();
+    k.gruppe = ui_->SLE12->text();
+    const QString name = exportName(this, k);
+    const QString start = settings().SichPath.isEmpty() ? PROGRAMMPFAD : settings().SichPath;
+    // A cancelled folder choice ends the export.
+    const QString parent = ui::current().folder(
+        this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"), start);
+    if (parent.trimmed().isEmpty())
+        return;
+    const ExportErgebnis r = auslagern(this, aList_, name, parent, jetzt());
+    if (!r.gelaufen)
+        return;
+    QStringList lines{
+        QStringLiteral("Es wurden %1 Prüflings-Datensätze ausgelagert.").arg(r.saetze),
+        QStringLiteral("Es wurden %1 zugehörige Teil1-Tabellen ausgelagert.").arg(r.teil1),
+        QStringLiteral("Es wurden %1 zugehörige Teil2-Tabellen ausgelagert.").arg(r.teil2)};
+    if (r.fehler)
+        lines << QStringLiteral(
+                     "ACHTUNG: %1 Prüflings-Datensätze konnten NICHT ausgelagert werden !")
+                     .arg(r.fehler);
+    if (r.abgebrochen)
+        lines << QStringLiteral("Der Vorgang wurde abgebrochen: es wurden nicht alle Datensätze "
+                                "ausgelagert.");
+    lines << QString()
+          << QStringLiteral("HINWEIS: Bei Export der Daten an einen anderen Rechner muss immer der "
+                            "kpl. Ordner (möglichst als ZIP-Datei)")
+          << r.ordner << QStringLiteral("übergeben werden.");
+    ui::information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
+    // Records are offered for deletion only when every listed record was written.
+    if (r.fehler || r.abgebrochen)
+        return;
+    if (ui::askYesNo(this, QStringLiteral("Anfrage"),
+                     QStringLiteral("Sollen die ausgelagerten Prüflinge jetzt auch in der "
+                                    "Prüflingsdatenbank gelöscht werden ?") +
+                         kCrLf +
+                         QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
+                                        "Rechner)")))
+        PSHDELVIEW();
+}
+
+void SUCH_WND::PSHEMAIL()
+{
+    const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
+    const QString file = TEMPPFAD + QStringLiteral("Serv_") +
+                         jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                         QStringLiteral(".DBF");
+    if (TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
+        return;
+    if (memoOeffnen())
+        memoOeffnen()(this, TEMPPFAD);
+    if (QFileInfo::exists(file))
+        ui::information(this, QStringLiteral("Export für EMail an Service"),
+                        serviceText(avnr, name, file));
+}
+void SUCH_WND::PSHDRUCK()
+{
+    if (ungespeichertVorDruck(this, lChange_ || lNeuRec_))
+        return;
+    KandidatenKopf k;
+    k.alle = ui_->RB1->isChecked();
+    k.nurJahr = ui_->RB2->isChecked();
+    k.teil2 = GPTEIL();
+    k.winter = ui_->CHK4->isChecked();
+    k.wiederholer = ui_->CHK9->isChecked();
+    k.jahr = ui_->DTP3->date().year();
+    std::vector<uint32_t> recnos;
+    for (const ListenZeile& z : aList_)
+        recnos.push_back(z.value(kRecno - 1).toUInt());
+    kandidatenListeDrucken(this, k, recnos);
+}
+
+void SUCH_WND::PSHTOOLS()
+{
+    if (fremdFenster().werkzeuge)
+        fremdFenster().werkzeuge(this);
+}
+
+void SUCH_WND::PSHIMPORT()
+{
+    if (fremdFenster().schnittstellen)
+        fremdFenster().schnittstellen(this);
+    lModus_ = true;
+    PSHLIST();
+}
+
+void PRUEFLINGDB(QWidget* shell)
+{
+    SUCH_WND w(shell);
+    if (w.SETUP(true))
+        ui::current().exec(w);
+}
+
+} // namespace edk::candidates

@@ -1,0 +1,215 @@
+// SUCH_WND: showing one record in the record form (UPDATE), with the take-over of a candidate
+// of another trade area and the plausibility notices.
+#include "examdesk/candidates/Window_PRUEFLING.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Pruefling_Tabelle.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+#include "ui_Such_wnd.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace edk::candidates
+{
+
+namespace
+{
+void setDate(QDateEdit* d, const QDate& date)
+{
+    const QSignalBlocker b(d);
+    d->setDate(date);
+}
+
+// The trade-area take-over of the record the table stands on; true when BERUF was written.
+bool uebernehmeBeruf(QWidget* owner, tables::Db& db)
+{
+    if (!shell::requireRight(owner, 28757))
+        return false;
+    if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                           "Der Prüfling wurde nicht übernommen."));
+        return false;
+    }
+    db.putStr(QStringLiteral("BERUF"), tables::beruf());
+    const bool ok = db.flush();
+    db.unlockAll();
+    return ok;
+}
+} // namespace
+
+void SUCH_WND::UPDATE(const QString& recordNumber)
+{
+    CLEARSLE(true, false);
+    for (QPushButton* b : {ui_->PSHSAVE, ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHWIEDER, ui_->PSHEMAIL,
+                           ui_->PSHALLPRUEFLING})
+        b->setEnabled(false);
+    ui_->TXT102->setText(recordNumber);
+    lLoad_ = true;
+    for (QCheckBox* c : {ui_->CHK3, ui_->CHK7}) {
+        c->setChecked(false);
+        c->setEnabled(false);
+    }
+    QString wiederholung;
+    bool gesperrt = false, bestanden = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        nRecno_ = recordNumber.toUInt();
+        db.goTo(nRecno_);
+        const QString beruf = db.str(QStringLiteral("BERUF")).trimmed();
+        if (!beruf.isEmpty() && beruf != tables::beruf()) {
+            const bool yes = ui::askYesNo(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Ausbildungsberuf des Prüflings") + kCrLf + berufName(beruf) +
+                    kCrLf + QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
+                    berufName(tables::beruf()) + kCrLf + kCrLf +
+                    QStringLiteral("Soll dieser Prüfling in den aktuellen Fachbereich übernommen "
+                                   "werden ?"));
+            if (!yes || !uebernehmeBeruf(this, db)) {
+                db.close();
+                CLEARSLE(false, false);
+                ui_->PSHSAVE->setEnabled(false);
+                lLoad_ = false;
+                lChange_ = false;
+                EINGABE_GEAENDERT = false;
+                return;
+            }
+            db.close();
+            ui::information(
+                this, QStringLiteral("Achtung !!"),
+                QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") + berufName(beruf) +
+                    kCrLf + QStringLiteral("in den aktuellen Fachbereich ") +
+                    berufName(tables::beruf()) + QStringLiteral(" übernommen.") + kCrLf +
+                    QStringLiteral("Bitte prüfen Sie alle Daten auf Plausibilität.") + kCrLf +
+                    QStringLiteral("Es kann zu Problemen z.B. mit der Prüfnummer oder anderen "
+                                   "Daten in der aktuellen Datenbank kommen.") +
+                    kCrLf +
+                    QStringLiteral("Falls bereits vorhanden, müssen die Punkte der T1- T2-Tabs, "
+                                   "aufgrund anderer Wichtungen, neu berechnet werden."));
+            lSetup_ = true;
+            lLoad_ = false;
+            return;
+        }
+        auto text = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
+        sle(1)->setText(text("AVNR"));
+        cAvnr_ = sle(1)->text();
+        sle(2)->setText(text("NAME"));
+        cName_ = sle(2)->text();
+        sle(3)->setText(text("STRASSE"));
+        sle(4)->setText(text("PLZ"));
+        sle(5)->setText(text("ORT"));
+        sle(6)->setText(text("FIRMA"));
+        sle(7)->setText(text("ZUSATZ"));
+        cTindex_ = db.str(QStringLiteral("TINDEX"));
+        ui_->TXT30->setText(QStringLiteral("Prüfung nach: ") + db.str(QStringLiteral("VERSION")));
+        auto periode = [&](const char* feld, QDateEdit* dtp, const QString& box) {
+            const QString j = db.str(QLatin1String(feld)).trimmed();
+            setDate(dtp, QDate(j.isEmpty() ? 2000 : j.left(4).toInt(), 1, 1));
+            setSeason(box, j.right(2) == QLatin1String("WI"));
+        };
+        periode("JAHR", ui_->DTP5, QStringLiteral("CHK5"));
+        sle(9)->setText(text("PNR"));
+        cPrnr_ = zeitraumKennung(ui_->DTP5->date().year(), ui_->CHK5->isChecked()) + sle(9)->text();
+        sle(8)->setText(text("PGRP"));
+        periode("JAHR_G", ui_->DTP6, QStringLiteral("CHK6"));
+        sle(11)->setText(text("PNR_G"));
+        cPrnrG_ =
+            zeitraumKennung(ui_->DTP6->date().year(), ui_->CHK6->isChecked()) + sle(11)->text();
+        sle(10)->setText(text("PGRP_G"));
+        const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
+        gesperrt = zu1 && zu2;
+        ui_->SLE1->setEnabled(!(zahlWert(db.str(QStringLiteral("PP"))) > 0 ||
+                                zahlWert(db.str(QStringLiteral("PP_G"))) > 0 || zu1 || zu2));
+        ui_->DTP5->setEnabled(!zu1);
+        ui_->CHK5->setEnabled(!zu1);
+        ui_->DTP6->setEnabled(!zu2);
+        ui_->CHK6->setEnabled(!zu2);
+        const QDate geb = db.date(QStringLiteral("GEBDATUM"));
+        if (!geb.isValid()) {
+            ui_->DTP1->setEnabled(false);
+            ui_->CHK1->setChecked(false);
+            setDate(ui_->DTP1, gebDefault());
+            gebGewaehlt_ = false;
+        } else {
+            setDate(ui_->DTP1, geb);
+            ui_->DTP1->setEnabled(true);
+            ui_->CHK1->setChecked(true);
+            gebGewaehlt_ = true;
+        }
+        const QDate datum = db.date(QStringLiteral("DATUM"));
+        ui_->DTP2->setEnabled(datum.isValid());
+        if (datum.isValid())
+            setDate(ui_->DTP2, datum);
+        MACHROT(text("NOTIZ").size() + text("DATEI").size());
+        ui_->PSHNOTIZ->setEnabled(true);
+        wiederholung = db.str(QStringLiteral("WH")).right(1);
+        bestanden = db.log(QStringLiteral("OK"));
+        if (!gesperrt) {
+            const int grenze = heute().year() - 14;
+            if (!geb.isValid() || geb.year() >= grenze) {
+                ui::information(
+                    this, QStringLiteral("Problem"),
+                    QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
+                                   "ist ") +
+                        DTOC(geb) + kCrLf +
+                        QStringLiteral("Es muss ein gültiges Geburtsdatum vor dem Jahr ") +
+                        QString::number(grenze) +
+                        QStringLiteral(" (min. 14 Jahre) eingetragen werden."));
+                ui_->CHK1->setChecked(true);
+                ui_->DTP1->setEnabled(true);
+                ui_->DTP1->setFocus();
+            }
+            QStringList fehlt;
+            if (!db.date(QStringLiteral("LZ1DATUM")).isValid() ||
+                !db.date(QStringLiteral("LZ2DATUM")).isValid())
+                fehlt << QStringLiteral("Es fehlen relevante Daten des Prüflings über den "
+                                        "Ausbildungszeitraum.");
+            if (text("INNUNG").isEmpty())
+                fehlt << QStringLiteral("Es fehlt der Eintrag der ausbildenden Institution.");
+            if (settings().InfoErwDaten && !fehlt.isEmpty())
+                ui::information(
+                    this, QStringLiteral("Hinweis"),
+                    fehlt.join(kCrLf) + kCrLf +
+                        QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
+                                       "dem Dialog *erweiterte Daten*") +
+                        kCrLf + kCrLf +
+                        QStringLiteral("Dieser Hinweis kann in den Systemeinstellungen "
+                                       "abgeschaltet werden (fehlende Daten können zu "
+                                       "Fehlern im Formulardruck führen)."));
+            if (db.str(QStringLiteral("VERSION")).trimmed() != QLatin1String("VO2021"))
+                ui::information(
+                    this, QStringLiteral("Problem"),
+                    QStringLiteral("Mit dieser Programmversion können aktuell nur "
+                                   "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
+                                   "bearbeitet werden."));
+        }
+        db.close();
+    }
+    lLoad_ = false;
+    lChange_ = false;
+    ui_->CHK10->setEnabled(true);
+    ui_->PSHZUSATZ->setEnabled(shell::rightGranted(RECHTESTRING, shell::Right::Candidates));
+    if (lModus_) {
+        ui_->PSHDEL->setEnabled(true);
+        ui_->PSHWIEDER->setEnabled(leadingNumber(wiederholung) < 2 && !gesperrt && !bestanden &&
+                                   GPTEIL());
+        ui_->PSHEMAIL->setEnabled(true);
+        ui_->PSHALLPRUEFLING->setEnabled(!lAll_);
+    }
+}
+
+} // namespace edk::candidates

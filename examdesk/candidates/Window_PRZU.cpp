@@ -1,0 +1,264 @@
+#include "examdesk/candidates/Window_PRZU.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+#include "ui_PRZU_WND.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+
+namespace edk::candidates
+{
+
+QString ODAV_ZULASSUNG(const QString& code)
+{
+    static const QStringList texts{"Externer Prüfling", "Außerbetrieblicher Prüfling",
+                                   "Vorzeitige Zulassung", "Normaler Prüfling",
+                                   "nach verlängerter Ausbildung"};
+    const QString c = code.trimmed();
+    if (c.size() == 1 && c.at(0) >= QLatin1Char('1') && c.at(0) <= QLatin1Char('5'))
+        return texts.at(c.at(0).digitValue() - 1);
+    return {};
+}
+
+std::array<QString, 2> persnrTeile(const QString& persnr)
+{
+    const int us = persnr.lastIndexOf(QLatin1Char('_'));
+    if (us < 0)
+        return {};
+    return {persnr.left(us).trimmed(), persnr.mid(us + 1).trimmed()};
+}
+
+QString ausbildungsHinweis(bool beginnLeer, bool endeLeer, bool innungLeer)
+{
+    QString t;
+    if (beginnLeer)
+        t = QStringLiteral("den Beginn");
+    if (endeLeer)
+        t += (t.isEmpty() ? QString() : QStringLiteral(" und ")) +
+             QStringLiteral("das voraussichtliche Ende");
+    if (!t.isEmpty())
+        t = QStringLiteral("Das Datum für ") + t +
+            QStringLiteral(" der Ausbildung enthält keinen gültigen Zeitpunkt.") + kCrLf +
+            QStringLiteral("Im Kalender erscheint dann automatisch das aktuelle Tagesdatum "
+                           "(Windows).") +
+            kCrLf + QStringLiteral("Bitte wählen Sie ein plausibles Datum.");
+    if (innungLeer)
+        t += (t.isEmpty() ? QString() : kCrLf) +
+             QStringLiteral("Der Eintrag der ausbildenden Institution (Innung, "
+                            "Kreishandwerkerschaft, HW-Kammer) fehlt.");
+    return t;
+}
+
+QString wisoFeld(const QString& stored, bool ticked)
+{
+    // Only a change of the box touches the field: WiSo points stored there stay.
+    if (stored.startsWith(QLatin1Char('F')) == ticked)
+        return stored;
+    return ticked ? QStringLiteral("F") + QString(69, QLatin1Char(' ')) : QString();
+}
+
+PRZU_WND::PRZU_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::PRZU_WND>())
+{
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Prüfling Zusatzdaten"));
+    setModal(true);
+    const auto digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
+    for (QLineEdit* e : {ui_->SLE3, ui_->SLE7, ui_->SLE8})
+        e->setValidator(digits);
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textChanged, this, [this, e] {
+            if (e == ui_->SLE7)
+                ui_->TXT106->setText(ODAV_ZULASSUNG(e->text()));
+            changed();
+        });
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { changed(); });
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] {
+        if (!loading_)
+            lDate1_ = true, ui_->PSHSAVE->setEnabled(true);
+    });
+    connect(ui_->DTP2, &QDateEdit::dateChanged, this, [this] {
+        if (!loading_)
+            lDate2_ = true, ui_->PSHSAVE->setEnabled(true);
+    });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PRZU_WND::PSHCANCEL);
+    connect(ui_->PSHINFO, &QPushButton::clicked, this, &PRZU_WND::PSHINFO);
+    connect(ui_->PSHEDIT, &QPushButton::clicked, this, &PRZU_WND::PSHEDIT);
+    ui_->PSHEDIT->setEnabled(bool(fremdFenster().personalnummer));
+}
+
+PRZU_WND::~PRZU_WND() = default;
+
+void PRZU_WND::changed()
+{
+    if (loading_)
+        return;
+    lChange_ = true;
+    ui_->PSHSAVE->setEnabled(true);
+}
+
+bool PRZU_WND::SETUP(uint32_t recordNumber)
+{
+    nRecno_ = recordNumber;
+    loading_ = true;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        db.goTo(nRecno_);
+        auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
+        setWindowTitle(QStringLiteral("Erweiterte Daten für ") + t("NAME"));
+        ui_->TXT101->setText(t("FIRMA"));
+        ui_->SLE5->setText(t("FIRMA2"));
+        ui_->SLE1->setText(t("FINH"));
+        ui_->SLE2->setText(t("FSTRASSE"));
+        ui_->SLE3->setText(t("FPLZ"));
+        ui_->SLE4->setText(t("FORT"));
+        ui_->SLE8->setText(t("FTEL"));
+        ui_->SLE6->setText(t("ANREDE"));
+        const QDate lz1 = db.date(QStringLiteral("LZ1DATUM")),
+                    lz2 = db.date(QStringLiteral("LZ2DATUM"));
+        ui_->DTP1->setDate(lz1.isValid() ? lz1 : heute());
+        ui_->DTP2->setDate(lz2.isValid() ? lz2 : heute());
+        const QString hinweis =
+            ausbildungsHinweis(!lz1.isValid(), !lz2.isValid(), t("INNUNG").isEmpty());
+        ui_->CHK1->setChecked(db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F')));
+        const auto teile = persnrTeile(t("PERSNR"));
+        ui_->TXT102->setText(teile[0]);
+        ui_->TXT103->setText(teile[1]);
+        ui_->TXT104->setText(t("BETRNR"));
+        ui_->SLE7->setText(t("ZULASS"));
+        ui_->SLE9->setMaxLength(150); // a longer stored Innung is shown and written back whole
+        ui_->SLE9->setText(t("INNUNG"));
+        ui_->SLE9->setMaxLength(std::max<int>(40, int(ui_->SLE9->text().size())));
+        ui_->TXT106->setText(ODAV_ZULASSUNG(ui_->SLE7->text()));
+        tindex_ = db.str(QStringLiteral("TINDEX"));
+        avnr_ = db.str(QStringLiteral("AVNR"));
+        db.close();
+        if (!hinweis.isEmpty())
+            ui::information(this, QStringLiteral("Problem"), hinweis);
+    }
+    loading_ = false;
+    ui_->PSHSAVE->setEnabled(false);
+    lChange_ = lDate1_ = lDate2_ = false;
+    return true;
+}
+
+bool PRZU_WND::PSHSAVE()
+{
+    ui_->PSHSAVE->setEnabled(false);
+    if (!shell::requireRight(this, 28757) || !tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        ui_->PSHSAVE->setEnabled(true);
+        return false;
+    }
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    db.goTo(nRecno_);
+    if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
+        db.close();
+        // The input stays in the window for another try.
+        ui::information(
+            this, QStringLiteral("Daten"),
+            QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
+                           "geänderte Daten wurden NICHT geschrieben !"));
+        ui_->PSHSAVE->setEnabled(true);
+        return false;
+    }
+    if (db.deleted() || db.str(QStringLiteral("TINDEX")) != tindex_ ||
+        db.str(QStringLiteral("AVNR")) != avnr_) {
+        db.unlockAll();
+        db.close();
+        ui::information(
+            this, QStringLiteral("Daten"),
+            QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
+                           "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT "
+                           "geschrieben !"));
+        return false;
+    }
+    if (lChange_) {
+        db.putStr(QStringLiteral("ANREDE"), ui_->SLE6->text());
+        db.putStr(QStringLiteral("FIRMA2"), ui_->SLE5->text());
+        db.putStr(QStringLiteral("FINH"), PROPERB(ui_->SLE1->text()));
+        db.putStr(QStringLiteral("FSTRASSE"), PROPERB(ui_->SLE2->text()));
+        db.putStr(QStringLiteral("FPLZ"), ui_->SLE3->text());
+        db.putStr(QStringLiteral("FORT"), PROPERB(ui_->SLE4->text()));
+        db.putStr(QStringLiteral("FTEL"), ui_->SLE8->text());
+        db.putStr(QStringLiteral("ZULASS"), ui_->SLE7->text());
+        db.putStr(QStringLiteral("INNUNG"), ui_->SLE9->text());
+        db.putStr(QStringLiteral("G4_G"),
+                  wisoFeld(db.str(QStringLiteral("G4_G")), ui_->CHK1->isChecked()));
+    }
+    if (lDate1_)
+        db.putDate(QStringLiteral("LZ1DATUM"), ui_->DTP1->date());
+    if (lDate2_)
+        db.putDate(QStringLiteral("LZ2DATUM"), ui_->DTP2->date());
+    const bool ok = db.flush();
+    db.unlockAll();
+    db.close();
+    ui::information(this, QStringLiteral("Daten"),
+                    QStringLiteral("geänderte Daten wurden ") +
+                        (lChange_ || lDate1_ || lDate2_ ? QString() : QStringLiteral("NICHT ")) +
+                        QStringLiteral("geschrieben !"));
+    SETUP(nRecno_);
+    return ok;
+}
+
+void PRZU_WND::PSHCANCEL()
+{
+    if (!lChange_ && !lDate1_ && !lDate2_) {
+        done(QDialog::Rejected);
+        return;
+    }
+    ui::information(this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Es wurden Daten geändert, aber nicht gespeichert !"));
+    SETUP(nRecno_);
+}
+
+void PRZU_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void PRZU_WND::PSHINFO()
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    db.goTo(nRecno_);
+    QVariantList lines;
+    for (const tables::StructField& f : db.structure()) {
+        QVariant v;
+        if (f.type == 'L')
+            v = db.log(f.name);
+        else if (f.type == 'N')
+            v = db.num(f.name);
+        else if (f.type == 'D')
+            v = db.date(f.name);
+        else
+            v = db.str(f.name);
+        lines << f.name + QStringLiteral(": ") + USUALTYPE2STRING(v).trimmed() + kCrLf;
+    }
+    db.close();
+    INFOMLE_WND info(this);
+    info.SETUP(ARRAY2STRINGX(this, lines, QString(), QString()), QString::number(nRecno_));
+    ui::current().exec(info);
+}
+
+void PRZU_WND::PSHEDIT()
+{
+    ui_->PSHEDIT->setEnabled(false);
+    if (fremdFenster().personalnummer)
+        fremdFenster().personalnummer(this, nRecno_);
+    ui_->PSHEDIT->setEnabled(true);
+}
+
+} // namespace edk::candidates

@@ -1,0 +1,250 @@
+// Shared set-up of the candidate and examiner tests: a data path with PRUEFUNG and PRUEFER and
+// their index files in a temporary folder, settings in a private INI file, a pinned "today",
+// the built-in trade areas, a ScriptedUi answering every box, and readers that check the
+// written files with independent peers (python3-dbfread, Perl XBase::Index).
+#pragma once
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "platform/registry/registry.h"
+#include "platform/system/codepage.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace candtest
+{
+
+using Fields = std::map<QString, QString>;
+
+class CandidatesTest : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir root;
+    QString dp;
+    ui::ScopedUi ui;
+    std::unique_ptr<edk::ScopedJetzt> now;
+
+    void SetUp() override
+    {
+        now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
+        dp = root.path() + QStringLiteral("/DATEN/");
+        QDir().mkpath(dp);
+        saved_ = edk::settings();
+        savedDriver_ = edk::STANDARDTREIBER;
+        savedRights_ = edk::RECHTESTRING;
+        tables::setDataPath(dp);
+        edk::settings().Beruf = QStringLiteral("1");
+        edk::settings().InfoErwDaten = false;
+        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::RECHTESTRING = QStringLiteral("J ");
+        edk::DATEN_GEAENDERT = false;
+        edk::SLE12_SUCHTEXT.clear();
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
+        tables::BERUFSLISTE.clear();
+        tables::BERUFSORDNER.clear();
+        int code = 1;
+        for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
+            tables::BERUFSLISTE << b.beruf;
+            tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
+        }
+        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFER")));
+        edk::candidates::tabellenPflege() = {};
+    }
+    void TearDown() override
+    {
+        tables::DATABASECLOSE();
+        edk::settings() = saved_;
+        edk::STANDARDTREIBER = savedDriver_;
+        edk::RECHTESTRING = savedRights_;
+        edk::candidates::tabellenPflege() = {};
+        registry::setLocations(QString(), QString());
+    }
+
+    // Appends records to a table (field -> text; dates as yyyymmdd, logicals "T"/"F", "*" marks
+    // the record deleted), then rebuilds the table's index files.
+    void add(const QString& table, const std::vector<Fields>& records)
+    {
+        std::vector<uint32_t> deleted;
+        {
+            std::unique_ptr<tables::Db> db = tables::engine().open(
+                dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->isOpen());
+            for (const Fields& rec : records) {
+                ASSERT_TRUE(db->appendBlank());
+                for (const auto& [k, v] : rec) {
+                    if (k == QLatin1String("*")) {
+                        deleted.push_back(db->recno());
+                        continue;
+                    }
+                    const tables::Structure s = db->structure();
+                    const auto f =
+                        std::find_if(s.begin(), s.end(),
+                                     [&](const tables::StructField& x) { return x.name == k; });
+                    ASSERT_NE(f, s.end()) << k.toStdString();
+                    if (f->type == 'D')
+                        db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+                    else if (f->type == 'L')
+                        db->putLog(k, v == QLatin1String("T"));
+                    else if (f->type == 'N')
+                        db->putNum(k, v.toDouble());
+                    else
+                        ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
+                }
+            }
+            db->close();
+        }
+        reindex(table);
+        // Deleted after the index build, which would otherwise pack them away.
+        if (!deleted.empty()) {
+            std::unique_ptr<tables::Db> db = tables::engine().open(
+                dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+            for (uint32_t n : deleted)
+                ASSERT_TRUE(db->goTo(n) && db->deleteRecord());
+            db->close();
+        }
+    }
+    void reindex(const QString& table)
+    {
+        ASSERT_TRUE(tables::REINDEX(nullptr, false, table, {}, false));
+    }
+
+    // A candidate of the current trade area with the usual fields filled.
+    static Fields kandidat(const QString& avnr, const QString& name, const QString& jahr = "2024SO",
+                           const QString& pnr = "01", const QString& jahrG = "2025WI",
+                           const QString& pnrG = "01")
+    {
+        return {{"AVNR", avnr},
+                {"NAME", name},
+                {"JAHR", jahr},
+                {"PNR", pnr},
+                {"JAHR_G", jahrG},
+                {"PNR_G", pnrG},
+                {"BERUF", "1"},
+                {"VERSION", "VO2021"},
+                {"GEBDATUM", "20000101"},
+                {"PERSNR", "A" + avnr + "_000"},
+                {"TINDEX", "20240101_101010_00000" + QString::number(1) + "_00"}};
+    }
+
+    // The records of a DBF file as dbfread reads them (code page 850).
+    QJsonArray dbfread(const QString& file, QJsonArray* fields = nullptr)
+    {
+        const QString script = QStringLiteral(
+            "import sys, json, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict', "
+            "load=True, ignore_missing_memofile=False)\n"
+            "out = []\n"
+            "for r in t.records:\n"
+            "    out.append({k: (v.isoformat() if hasattr(v, 'isoformat') else (v if v is not "
+            "None else '')) for k, v in r.items()})\n"
+            "print(json.dumps({'fields': t.field_names, 'records': out}))\n");
+        QString output;
+        const int rc = testsupport::runProgram(testsupport::systemPython(),
+                                               {QStringLiteral("-c"), script, file}, &output);
+        EXPECT_EQ(rc, 0) << output.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(output.toUtf8()).object();
+        if (fields)
+            *fields = o.value(QStringLiteral("fields")).toArray();
+        return o.value(QStringLiteral("records")).toArray();
+    }
+    QJsonArray records(const QString& table = QStringLiteral("PRUEFUNG"))
+    {
+        return dbfread(dp + table + QStringLiteral(".DBF"));
+    }
+    static QString val(const QJsonArray& recs, int i, const char* field)
+    {
+        return recs.at(i).toObject().value(QLatin1String(field)).toVariant().toString().trimmed();
+    }
+
+    // Keys and record numbers of an index file in index order, read by Perl's XBase::Index.
+    QStringList indexKeys(const QString& order)
+    {
+        QString out;
+        const QString file = dp + order + QStringLiteral(".CDX");
+        // The keys are code-page bytes: Perl writes each byte as one character, which is turned
+        // back into its byte and read as code page 850.
+        const int rc = testsupport::runProgram(
+            QStringLiteral("perl"),
+            {QStringLiteral("-e"),
+             QStringLiteral("binmode(STDOUT, ':utf8'); my $s = shift @ARGV; do $s; die $@ if $@;"),
+             QStringLiteral(EDK_SOURCE_DIR) +
+                 QStringLiteral("/tests/common/tables/scripts/tables_index_dump.pl"),
+             file, QStringLiteral("C"), order},
+            &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        out = QString::fromStdString(
+            sys::toUtf8(out.toLatin1().toStdString(), sys::CodePage::Oem850));
+        QStringList lines;
+        for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << l.section(QLatin1Char('\t'), 0, 0).trimmed() + QLatin1Char('#') +
+                         l.section(QLatin1Char('\t'), 1, 1).trimmed();
+        return lines;
+    }
+    // The keys each index of PRUEFUNG should hold, computed from dbfread's records.
+    void expectIndexesMatch()
+    {
+        const QJsonArray recs = records();
+        struct O {
+            const char* order;
+            std::function<QString(const QJsonObject&)> key;
+        };
+        const O orders[] = {
+            {"INAVNR", [](const QJsonObject& o) { return o["AVNR"].toString(); }},
+            // Upper case letter by letter: a letter without a one-letter capital ("ß") stays.
+            {"INNAME",
+             [](const QJsonObject& o) {
+                 QString u;
+                 for (const QChar c : o["NAME"].toString())
+                     u += QString(c).toUpper().size() == 1 ? QString(c).toUpper() : QString(c);
+                 return u;
+             }},
+            {"INNR",
+             [](const QJsonObject& o) { return o["JAHR"].toString() + o["PNR"].toString(); }},
+            {"INNRG2",
+             [](const QJsonObject& o) { return o["JAHR_G"].toString() + o["PNR_G"].toString(); }},
+            {"INTIND", [](const QJsonObject& o) { return o["TINDEX"].toString(); }},
+        };
+        for (const O& o : orders) {
+            QStringList expected;
+            for (int i = 0; i < recs.size(); ++i)
+                expected << o.key(recs[i].toObject()).trimmed() + QLatin1Char('#') +
+                                QString::number(i + 1);
+            QStringList actual = indexKeys(QLatin1String(o.order));
+            expected.sort();
+            actual.sort();
+            EXPECT_EQ(actual, expected) << o.order;
+        }
+    }
+
+  private:
+    edk::Settings saved_;
+    QString savedDriver_, savedRights_;
+};
+
+} // namespace candtest
