@@ -393,13 +393,12 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
         const QString name = db.str(QStringLiteral("NAME")).trimmed();
         const QString storedAvnr = db.str(QStringLiteral("AVNR")).trimmed();
         const TabellenPflege& pflege = tabellenPflege();
-        if (!st.cName.isEmpty() && !st.cAvnr.isEmpty() &&
-            (storedAvnr != st.cAvnr || name != st.cName) && pflege.umbenennen)
-            pflege.umbenennen(owner, st.cName, st.cAvnr, name, storedAvnr, jahr1, jahr2);
-        if (jahr1Neu && pflege.verschieben)
-            pflege.verschieben(owner, 1, altJahr1, jahr1, st.cName, st.cAvnr);
-        if (jahr2Neu && pflege.verschieben)
-            pflege.verschieben(owner, 2, altJahr2, jahr2, st.cName, st.cAvnr);
+        const bool keyChanged = !st.cName.isEmpty() && !st.cAvnr.isEmpty() &&
+                                (storedAvnr != st.cAvnr || name != st.cName);
+        if ((keyChanged || jahr1Neu || jahr2Neu) && pflege.nachSpeichern)
+            pflege.nachSpeichern(owner, {st.cName, st.cAvnr, altJahr1, altJahr2},
+                                 {keyChanged ? name : st.cName,
+                                  keyChanged ? storedAvnr : st.cAvnr, jahr1, jahr2});
     }
     r.art = SE::Gespeichert;
     r.recno = recno;

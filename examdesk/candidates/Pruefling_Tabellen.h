@@ -14,17 +14,14 @@ namespace edk::candidates
 {
 
 struct TabellenPflege {
-    // After a save changed the name or the AVNR: renames the tables of Teil 1 and Teil 2 from the
-    // old key (oldName, oldAvnr) to the new one, in the folders of the stored periods jahr / jahrG.
-    std::function<void(QWidget* owner, const QString& oldName, const QString& oldAvnr,
-                       const QString& newName, const QString& newAvnr, const QString& jahr,
-                       const QString& jahrG)>
-        umbenennen;
-    // After a save changed the period of part `teil` (1 or 2): asks, then moves, erases or
-    // keeps the tables found under the key (name, avnr) in the old period's folder.
-    std::function<void(QWidget* owner, int teil, const QString& oldPeriod, const QString& newPeriod,
-                       const QString& name, const QString& avnr)>
-        verschieben;
+    // A record's name, AVNR and the periods of Teil 1 and Teil 2.
+    struct Stand {
+        QString name, avnr, jahr, jahrG;
+    };
+    // After a save changed the name, the AVNR or a period: the tables of a changed period are
+    // moved first (after a question: move, erase or keep), then renamed to a changed key in the
+    // folders of the new periods. `alt` is the record as it was loaded, `neu` as it was saved.
+    std::function<void(QWidget* owner, const Stand& alt, const Stand& neu)> nachSpeichern;
     // After a record was deleted: erases its tables of Teil 1 and Teil 2.
     std::function<void(QWidget* owner, const QString& name, const QString& avnr,
                        const QString& jahr, const QString& jahrG)>

@@ -1,7 +1,7 @@
 #include "examdesk/candidates/Window_MEMO.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"

@@ -10,6 +10,7 @@
 // window's SENDTOCHILDREN.
 #pragma once
 
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
@@ -54,7 +55,15 @@ struct Gp1Fenster {
 };
 Gp1Fenster& gp1Fenster();
 
-class ERFGP1_WND : public QDialog, public groups::AufgabentabelleErfassung
+class ERFGP1_WND : public QDialog,
+                   public groups::AufgabentabelleErfassung,
+                   public candidates::HatFenster,
+                   public candidates::HatUpdateZeit,
+                   public candidates::HatUpdateSle2,
+                   public candidates::HatSuchRecno,
+                   public candidates::HatMachrot,
+                   public candidates::HatUpdateSet,
+                   public candidates::HatPshSet
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
@@ -68,13 +77,13 @@ class ERFGP1_WND : public QDialog, public groups::AufgabentabelleErfassung
     bool SETUP(const QString& period = QString()) { return m_->SETUP(period); }
 
     // Call-backs of the neighbours.
-    void UPDATEZEIT(const QString& period) { m_->UPDATEZEIT(period); }
-    void UPDATESLE2(const QString& text) { m_->UPDATESLE2(text); }
-    void SUCHRECNO(const QString& recno) { m_->SUCHRECNO(recno); }
+    void UPDATEZEIT(const QString& period) override { m_->UPDATEZEIT(period); }
+    void UPDATESLE2(const QString& text) override { m_->UPDATESLE2(text); }
+    void SUCHRECNO(const QString& recno) override { m_->SUCHRECNO(recno); }
     QString suchrecno() const { return QString(); }
-    void UPDATESET(const tables::SetPruefer& set) { m_->UPDATESET(set); }
-    void PSHSET(bool liste = false) { m_->PSHSET(liste); }
-    void MACHROT(int n) { m_->MACHROT(n); }
+    void UPDATESET(const tables::SetPruefer& set) override { m_->UPDATESET(set); }
+    void PSHSET(bool liste = false) override { m_->PSHSET(liste); }
+    void MACHROT(int n) override { m_->MACHROT(n); }
     void UPDATEERFMODUS() override { m_->UPDATEERFMODUS(); }
     bool PRUEFCBEX() override { return m_->PRUEFCBEX(); }
     QString FENSTER() const override { return m_->FENSTER(); }

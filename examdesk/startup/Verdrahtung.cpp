@@ -1,9 +1,15 @@
 #include "examdesk/startup/Verdrahtung.h"
 
+#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/candidates/Window_MEMO.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/candidates/Window_PSET.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "platform/ui/ui.h"
 
 namespace edk::startup
@@ -19,6 +25,46 @@ void fensterVerdrahten()
             ui::current().exec(window);
     };
     gp1.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
+    gp1.suchFenster = [](QWidget* owner, const QString& period) {
+        candidates::SUCH_WND window(owner);
+        if (window.SETUP(std::nullopt, 3, period, false))
+            ui::current().exec(window);
+    };
+    gp1.setFenster = [](QWidget* owner) {
+        candidates::SET_WND window(owner);
+        if (window.SETUP())
+            ui::current().exec(window);
+    };
+    gp1.notizFenster = [](QWidget* owner, int recno) {
+        candidates::MEMO_WND window(owner);
+        if (window.SETUP(uint32_t(recno)))
+            ui::current().exec(window);
+    };
+
+    // The candidate window's record operations keep the candidate's task tables in step.
+    using Stand = candidates::TabellenPflege::Stand;
+    candidates::TabellenPflege& pflege = candidates::tabellenPflege();
+    pflege.nachSpeichern = [](QWidget* owner, const Stand& a, const Stand& n) {
+        groups::TABELLENNACHSPEICHERN(owner, {a.name, a.avnr, a.jahr, a.jahrG},
+                                      {n.name, n.avnr, n.jahr, n.jahrG});
+    };
+    pflege.loeschen = [](QWidget* owner, const QString& name, const QString& avnr,
+                         const QString& jahr, const QString& jahrG) {
+        groups::TABELLENNACHLOESCHEN(owner, groups::TabellenStand{name, avnr, jahr, jahrG});
+    };
+    pflege.tabellen = [](const QString& teil, const QString& period, const QString& name,
+                         const QString& avnr) {
+        return groups::TABELLENDESPRUEFLINGS(teil, period, name, avnr);
+    };
+
+    // Repeaters found by the participant import get the repeat-examination dialog.
+    xhw::setWiederholerDialog([](QWidget* owner, const xhw::Wiederholer& w) {
+        candidates::WIEDER_WND window(owner);
+        if (!window.SETUP(QString::number(w.recno), QString(), QString(), w.teil,
+                          w.wiederholung))
+            return -1;
+        return ui::current().exec(window) == 1 ? 1 : 0;
+    });
 }
 
 } // namespace edk::startup

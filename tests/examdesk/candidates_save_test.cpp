@@ -230,21 +230,16 @@ TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
 TEST_F(CandidateSave, ChangesOfNameAndPeriodReachTheTaskTables)
 {
     QStringList calls;
-    tabellenPflege().umbenennen = [&](QWidget*, const QString& on, const QString& oa,
-                                      const QString& nn, const QString& na, const QString& j1,
-                                      const QString& j2) {
-        calls << "rename " + on + "/" + oa + " -> " + nn + "/" + na + " in " + j1 + "," + j2;
-    };
-    tabellenPflege().verschieben = [&](QWidget*, int teil, const QString& from, const QString& to,
-                                       const QString& name, const QString&) {
-        calls << QString("move %1 %2 -> %3 %4").arg(teil).arg(from, to, name);
+    using Stand = TabellenPflege::Stand;
+    tabellenPflege().nachSpeichern = [&](QWidget*, const Stand& a, const Stand& n) {
+        calls << a.name + "/" + a.avnr + " " + a.jahr + "," + a.jahrG + " -> " + n.name + "/" +
+                     n.avnr + " " + n.jahr + "," + n.jahrG;
     };
     PrueflingFormular f = form("1003", "Cramer, Clara", "07", "03");
     f.jahr2 = 2026;
     f.winter2 = false;
     ASSERT_EQ(PSHSAVE(nullptr, f, loaded(3)).art, SpeicherErgebnis::Gespeichert);
-    EXPECT_EQ(calls, (QStringList{"rename Cramer, Carl/1003 -> Cramer, Clara/1003 in 2024SO,2026SO",
-                                  "move 2 2025WI -> 2026SO Cramer, Carl"}));
+    EXPECT_EQ(calls, (QStringList{"Cramer, Carl/1003 2024SO,2025WI -> Cramer, Clara/1003 2024SO,2026SO"}));
     expectIndexesMatch();
 }
 
