@@ -14,6 +14,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "examdesk/admin/Admin_Befehle.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Shell_Services.h"
@@ -218,6 +219,7 @@ void APP::START()
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
     shell::installShellServices(*shell_);
+    admin::installAdminCommands(*shell_);
 
     // 9. Login.
     if (settings().PWStart) {

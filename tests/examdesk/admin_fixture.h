@@ -54,6 +54,7 @@ class AdminTest : public tasktest::TaskTest
         schreibe(dp + QStringLiteral("2024SO/Tabellen/2_Auto/24SO2GP1_Planung_1_MeierAnna")
                      + tasktest::kKey + QStringLiteral("A1.TAB"),
                  "anderer Bereich");
+        ui->boxes.clear();
     }
     void TearDown() override
     {
