@@ -13,13 +13,12 @@
 #include "platform/ui/ui.h"
 #include "ui_SichImPORT_wnd.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 
 namespace edk::admin
 {
 
-SICHIMPORT_WND::SICHIMPORT_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SichImPORT_wnd)
+SICHIMPORT_WND::SICHIMPORT_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::SichImPORT_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -179,26 +178,7 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
 
 void SICHIMPORT_WND::PSHCANCEL()
 {
-    if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
-        return;
-    }
-    QDialog::reject();
-}
-
-void SICHIMPORT_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void SICHIMPORT_WND::closeEvent(QCloseEvent* event)
-{
-    if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    abbrechenOderSchliessen();
 }
 
 void wiederherstellungOeffnen(QWidget* owner, bool ausnahme)

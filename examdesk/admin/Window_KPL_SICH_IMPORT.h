@@ -5,7 +5,8 @@
 // checked and the earliest periods of the settings lowered where needed.
 #pragma once
 
-#include <QDialog>
+#include "examdesk/admin/Lauf_Dialog.h"
+
 #include <QStringList>
 #include <memory>
 
@@ -17,7 +18,7 @@ class SichImPORT_wnd;
 namespace edk::admin
 {
 
-class SICHIMPORT_WND : public QDialog
+class SICHIMPORT_WND : public LaufDialog
 {
     Q_OBJECT
   public:
@@ -34,17 +35,12 @@ class SICHIMPORT_WND : public QDialog
 
     Ui::SichImPORT_wnd& form() const { return *ui_; }
 
-  protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     void zeigeAusnahme();
     void nachDemTausch(const QString& ausnahme);
 
     std::unique_ptr<Ui::SichImPORT_wnd> ui_;
     QStringList adirx_;
-    bool laeuft_ = false;
 };
 
 // The restore window factory of the main window: opens the dialog modally.

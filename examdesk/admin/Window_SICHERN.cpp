@@ -12,14 +12,13 @@
 #include "platform/ui/ui.h"
 #include "ui_Sich_wnd.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 
 namespace edk::admin
 {
 
-SICH_WND::SICH_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Sich_wnd)
+SICH_WND::SICH_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -212,26 +211,7 @@ void SICH_WND::PSHHINWEIS()
 
 void SICH_WND::PSHCANCEL()
 {
-    if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
-        return;
-    }
-    QDialog::reject();
-}
-
-void SICH_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void SICH_WND::closeEvent(QCloseEvent* event)
-{
-    if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    abbrechenOderSchliessen();
 }
 
 void SICHERN(QWidget* owner, const QString& rights)

@@ -7,7 +7,8 @@
 
 #include "examdesk/admin/Sicherung.h"
 
-#include <QDialog>
+#include "examdesk/admin/Lauf_Dialog.h"
+
 #include <memory>
 
 namespace Ui
@@ -18,7 +19,7 @@ class Sich_wnd;
 namespace edk::admin
 {
 
-class SICH_WND : public QDialog
+class SICH_WND : public LaufDialog
 {
     Q_OBJECT
   public:
@@ -37,17 +38,12 @@ class SICH_WND : public QDialog
     SicherungsModus modus() const;
     Ui::Sich_wnd& form() const { return *ui_; }
 
-  protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     void zeigeName();
     QString sicherungspfad() const;
 
     std::unique_ptr<Ui::Sich_wnd> ui_;
     QString cDatei_;
-    bool laeuft_ = false;
 };
 
 // The menu command "SICHERN": checks the user's right, opens the dialog modally.
