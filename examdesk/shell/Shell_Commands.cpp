@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/shell/Empty_Menu.h"
@@ -27,7 +28,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
-        {28765, "REORG", nullptr, "admin: REORG_WND"},
+        {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
