@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
@@ -52,7 +53,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28791, "PLISTE", nullptr, "printing: PLISTE_WND"},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
-        {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
+        {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
         {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
