@@ -260,8 +260,10 @@ void PFAD_WND::PSHSAVE()
                                            "hat.\r\nBitte starten Sie das Programm neu."));
             ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
-            if (auto* shell = shell::GETSHELL(parentWidget()))
+            if (auto* shell = shell::GETSHELL(parentWidget())) {
+                shell->environment().setEndWithoutQuestions(true);
                 shell->close();
+            }
             return;
         }
         if (auto* shell = shell::GETSHELL(parentWidget()))

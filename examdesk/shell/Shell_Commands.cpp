@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/groups/Window_KONFIG.h"
@@ -52,7 +53,8 @@ const std::vector<CommandBinding>& commandBindings()
         {28789, "STATISTIK", nullptr, "printing: STAT_WND"},
         {28791, "PLISTE", nullptr, "printing: PLISTE_WND"},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
-        {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
+        {28795, "DATENPFADSCHNELL", [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); },
+         nullptr},
         {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
