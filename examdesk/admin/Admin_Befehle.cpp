@@ -1,7 +1,9 @@
 #include "examdesk/admin/Admin_Befehle.h"
 
+#include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 #include <QPointer>
@@ -17,6 +19,7 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
             SICHERN(main, main->environment().rights());
     });
     shell.setRestoreWindowFactory(wiederherstellungOeffnen);
+    groups::konfigDienste().berufFenster = berufeKonfigurieren;
 }
 
 } // namespace edk::admin
