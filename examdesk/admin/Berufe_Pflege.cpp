@@ -33,6 +33,23 @@ QStringList periodenEintraege(const QString& pfad)
     return out;
 }
 
+// The "Tabellen" folders, then the "PDF" folders, of every entry of `pfad` that begins with "20";
+// an entry without one adds a "wechseln!" problem.
+QStringList basisOrdner(const QString& pfad, QString& probleme)
+{
+    QStringList out;
+    for (const QString unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")})
+        for (const QString& e : periodenEintraege(pfad)) {
+            const QString basis = pfad + e + QLatin1Char('/') + unter;
+            if (QFileInfo(basis).isDir())
+                out << basis;
+            else
+                probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "), basis,
+                                    QStringLiteral("wechseln!"));
+        }
+    return out;
+}
+
 // Highest code found in field `feld` of a table, 0 when none or unreadable.
 int hoechsterCode(const QString& datei, const char* feld)
 {
@@ -73,14 +90,8 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
 {
     const QString pfad = slash(pfadIn);
     QString probleme;
-    for (const QString unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")}) {
-        for (const QString& e : periodenEintraege(pfad)) {
-            const QString basis = pfad + e + QLatin1Char('/') + unter;
-            if (!QFileInfo(basis).isDir()) {
-                probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "), basis,
-                                    QStringLiteral("wechseln!"));
-                continue;
-            }
+    for (const QString& basis : basisOrdner(pfad, probleme)) {
+        {
             const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
             const QString alt =
                 altKurz.isEmpty() ? QString() : pfadInnerhalb(basis, folge + QLatin1Char('_') + altKurz);
@@ -134,14 +145,8 @@ bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz, 
 {
     const QString pfad = slash(pfadIn);
     QString probleme;
-    for (const QString unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")}) {
-        for (const QString& e : periodenEintraege(pfad)) {
-            const QString basis = pfad + e + QLatin1Char('/') + unter;
-            if (!QFileInfo(basis).isDir()) {
-                probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "), basis,
-                                    QStringLiteral("wechseln!"));
-                continue;
-            }
+    for (const QString& basis : basisOrdner(pfad, probleme)) {
+        {
             const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
             if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || QFileInfo(ordner).isSymLink()) {
                 probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "),
