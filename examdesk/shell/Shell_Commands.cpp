@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/admin/Window_REORG.h"
@@ -60,7 +61,8 @@ const std::vector<CommandBinding>& commandBindings()
         // start-up points at loginForCommand().
         {28797, "KONFIG", [](S& s) { groups::KONFIG(&s, s.environment().rights()); }, nullptr},
         {28799, "PRUEFERDB", nullptr, "candidates: PRUEFER_WND"},
-        {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
+        {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
+         nullptr},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
