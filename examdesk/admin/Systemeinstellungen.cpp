@@ -135,6 +135,16 @@ QString stellenzahl(const QString& text, bool* korrigiert)
     return gut ? QString::number(n) : QStringLiteral("2");
 }
 
+void einzelwertSpeichern(QWidget* owner, const QString& name, const QString& wert)
+{
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), name, wert, false);
+}
+
+QString wahrText(bool an)
+{
+    return an ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
 QString letzterOrdner(const QString& pfad)
 {
     return QFileInfo(ohneSlash(pfad)).fileName();

@@ -48,6 +48,11 @@ QString warnGrDatText(bool an, const QDate& heute);
 // A digit count for examination numbers: "1".."5" stays, anything else becomes "2".
 QString stellenzahl(const QString& text, bool* korrigiert = nullptr);
 
+// Writes one value of the user's settings key without messages (a failed write is skipped).
+void einzelwertSpeichern(QWidget* owner, const QString& name, const QString& wert);
+// "TRUE" or "FALSE", as switches are stored.
+QString wahrText(bool an);
+
 // The last folder name of a folder path (with or without a closing separator).
 QString letzterOrdner(const QString& pfad);
 

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Wichtungspaket.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -11,18 +12,6 @@
 
 namespace edk::admin
 {
-
-namespace
-{
-void speichere(QWidget* owner, const QString& name, const QString& wert)
-{
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), name, wert, false);
-}
-QString wahr(bool b)
-{
-    return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-}
-} // namespace
 
 INTUP_WND::INTUP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::INTUP_WND)
 {
@@ -34,11 +23,11 @@ INTUP_WND::INTUP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::INTUP_WND)
         connect(e, &QLineEdit::textEdited, this, [this] { ui_->PSHSAVE->setEnabled(true); });
     connect(ui_->SLE7, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
-            speichere(this, QStringLiteral("Intervall"), ui_->SLE7->text().trimmed());
+            einzelwertSpeichern(this, QStringLiteral("Intervall"), ui_->SLE7->text().trimmed());
     });
     connect(ui_->SLE8, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
-            speichere(this, QStringLiteral("TimeOut"), ui_->SLE8->text().trimmed());
+            einzelwertSpeichern(this, QStringLiteral("TimeOut"), ui_->SLE8->text().trimmed());
     });
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { schalter(1); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this] { schalter(2); });
@@ -69,7 +58,7 @@ bool INTUP_WND::SETUP()
     ui_->SLE4->clear();
     // The proxy password is never kept; an old stored one is overwritten empty.
     if (!lies("ProxyPW").isEmpty())
-        speichere(this, QStringLiteral("ProxyPW"), QString());
+        einzelwertSpeichern(this, QStringLiteral("ProxyPW"), QString());
     ui_->SLE5->setText(lies("DateiVersion"));
     ui_->SLE6->setText(lies("DateiEXE"));
     ui_->SLE9->setText(lies("UpdateEXE"));
@@ -101,10 +90,10 @@ void INTUP_WND::schalter(int nummer)
     QCheckBox* box = nummer == 1 ? ui_->CHK1 : nummer == 2 ? ui_->CHK2 : ui_->CHK3;
     box->setEnabled(false);
     if (nummer == 1) {
-        speichere(this, QStringLiteral("ProxyOK"), wahr(box->isChecked()));
+        einzelwertSpeichern(this, QStringLiteral("ProxyOK"), wahrText(box->isChecked()));
     } else if (nummer == 2) {
         SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
-                     {{QStringLiteral("UpdateInfo"), wahr(box->isChecked())},
+                     {{QStringLiteral("UpdateInfo"), wahrText(box->isChecked())},
                       {QStringLiteral("UpdateDatum"), QString()}},
                      false);
     } else {

@@ -28,14 +28,6 @@ namespace edk::admin
 
 namespace
 {
-void speichere(QWidget* owner, const QString& name, const QString& wert)
-{
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), name, wert, false);
-}
-QString wahr(bool b)
-{
-    return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-}
 QString zahl(QLineEdit* e)
 {
     return e->text();
@@ -335,17 +327,17 @@ void PFAD_WND::ordnerWahl(int nummer)
             pfad.clear();
         }
         ui_->SLE3->setText(pfad);
-        speichere(this, QStringLiteral("SichPath"), pfad);
+        einzelwertSpeichern(this, QStringLiteral("SichPath"), pfad);
         s.SichPath = pfad;
     } else if (nummer == 2) {
         const QString pfad = FOLDER(ui_->TXT102->text().trimmed());
         ui_->TXT102->setText(pfad);
-        speichere(this, QStringLiteral("IMExportPath"), pfad);
+        einzelwertSpeichern(this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
         const QString pfad = FOLDER(TEMPPFAD);
         ui_->SLE5->setText(pfad);
-        speichere(this, QStringLiteral("TempPath"), pfad);
+        einzelwertSpeichern(this, QStringLiteral("TempPath"), pfad);
         TEMPPFAD = pfad;
     }
 }
@@ -373,7 +365,7 @@ void PFAD_WND::programmWahl(int nummer)
                                  "übernehmen [NEIN] ?"));
         feld->setText(loeschen ? QString() : vorher);
     }
-    speichere(this, tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"), feld->text());
+    einzelwertSpeichern(this, tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"), feld->text());
     wert = feld->text();
 }
 
@@ -393,7 +385,7 @@ void PFAD_WND::jahrGewaehlt(int teil)
                             .arg(teil));
     }
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    speichere(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
+    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
 }
 
 void PFAD_WND::saisonGeklickt(int teil)
@@ -403,7 +395,7 @@ void PFAD_WND::saisonGeklickt(int teil)
     c->setText(c->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
     QString& wert = teil == 1 ? settings().ZeitGP1 : settings().ZeitGP2;
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    speichere(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
+    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
 }
 
 void PFAD_WND::schalter(int nummer)
@@ -412,15 +404,15 @@ void PFAD_WND::schalter(int nummer)
     switch (nummer) {
     case 1:
         s.StartInfo = ui_->CHK1->isChecked();
-        speichere(this, QStringLiteral("StartInfo"), wahr(s.StartInfo));
+        einzelwertSpeichern(this, QStringLiteral("StartInfo"), wahrText(s.StartInfo));
         break;
     case 2:
         s.DisplayNull = ui_->CHK2->isChecked();
-        speichere(this, QStringLiteral("DisplayNull"), wahr(s.DisplayNull));
+        einzelwertSpeichern(this, QStringLiteral("DisplayNull"), wahrText(s.DisplayNull));
         break;
     case 7: {
         s.Visual = ui_->CHK7->isChecked();
-        speichere(this, QStringLiteral("Visual"), wahr(s.Visual));
+        einzelwertSpeichern(this, QStringLiteral("Visual"), wahrText(s.Visual));
         // The same switch of the toolkit's style as at start-up.
         const QString stil = s.Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
         if (QStyleFactory::keys().contains(stil, Qt::CaseInsensitive))
@@ -430,7 +422,7 @@ void PFAD_WND::schalter(int nummer)
     }
     case 8:
         WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
-        speichere(this, QStringLiteral("WarnGrDat"), warnGrDatText(WARNGRDAT_AKTIV, jetzt().date()));
+        einzelwertSpeichern(this, QStringLiteral("WarnGrDat"), warnGrDatText(WARNGRDAT_AKTIV, jetzt().date()));
         if (!WARNGRDAT_AKTIV)
             ui::information(this, QStringLiteral("Hinweis"),
                             QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "
@@ -439,7 +431,7 @@ void PFAD_WND::schalter(int nummer)
         break;
     case 9:
         s.WndMove = ui_->CHK9->isChecked();
-        speichere(this, QStringLiteral("WndMove"), wahr(s.WndMove));
+        einzelwertSpeichern(this, QStringLiteral("WndMove"), wahrText(s.WndMove));
         break;
     case 10: {
         const bool an = ui_->CHK10->isChecked();
@@ -456,7 +448,7 @@ void PFAD_WND::schalter(int nummer)
                                             "Programmausführung (ADMIN).\r\nBei unsachgemäßer Handhabung "
                                             "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
                                             "ausführen ?"))) {
-                speichere(this, QStringLiteral("Ident"), QStringLiteral("ADMIN"));
+                einzelwertSpeichern(this, QStringLiteral("Ident"), QStringLiteral("ADMIN"));
                 ui::information(this, QStringLiteral("Hinweis"),
                                 QStringLiteral("Der Passwortschutz des Programms Wird beim nächsten Start "
                                                "des Programms eingerichtet."));
@@ -475,8 +467,8 @@ void PFAD_WND::schalter(int nummer)
                 s.PWStart = false;
                 const QString tabelle = shell::zugang::tableFile();
                 if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
-                    speichere(this, QStringLiteral("Ident"), QString());
-                    speichere(this, QStringLiteral("Benutzer"), QString());
+                    einzelwertSpeichern(this, QStringLiteral("Ident"), QString());
+                    einzelwertSpeichern(this, QStringLiteral("Benutzer"), QString());
                     ui::information(this, QStringLiteral("Hinweis"),
                                     QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
                                                    "Nutzer-Daten wurden gelöscht."));
@@ -486,12 +478,12 @@ void PFAD_WND::schalter(int nummer)
                 s.PWStart = true;
             }
         }
-        speichere(this, QStringLiteral("PWStart"), wahr(s.PWStart));
+        einzelwertSpeichern(this, QStringLiteral("PWStart"), wahrText(s.PWStart));
         break;
     }
     case 11:
         s.InfoErwDaten = ui_->CHK11->isChecked();
-        speichere(this, QStringLiteral("InfoErwDaten"), wahr(s.InfoErwDaten));
+        einzelwertSpeichern(this, QStringLiteral("InfoErwDaten"), wahrText(s.InfoErwDaten));
         ui::information(this, QStringLiteral("Hinweis"),
                         QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ")
                             + (s.InfoErwDaten ? QStringLiteral("ein") : QStringLiteral("aus"))
@@ -524,7 +516,7 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
         feld->setText(wert);
         lTurn_ = false;
     }
-    speichere(this, teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
+    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
               wert);
 }
 
