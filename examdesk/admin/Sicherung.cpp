@@ -62,6 +62,7 @@ QStringList aufgabenTabellen(const QString& dp)
     // (folder, part) -> key -> file names
     QHash<QString, QHash<QString, QStringList>> verzeichnis;
     QSet<QString> gesehen;
+    QHash<QString, QString> ordnerVon; // period -> task-table folder
     const QDir basis(dp);
     const uint32_t n = t.recordCount();
     for (uint32_t rec = 1; rec <= n; ++rec) {
@@ -76,7 +77,10 @@ QStringList aufgabenTabellen(const QString& dp)
             const QString period = QString::fromStdString(t.getTrimmed(feld)).trimmed();
             if (period.size() < 4)
                 continue;
-            const QString ordner = groups::tabellenOrdner(period.right(4));
+            auto o = ordnerVon.find(period);
+            if (o == ordnerVon.end())
+                o = ordnerVon.insert(period, groups::tabellenOrdner(period.right(4)));
+            const QString& ordner = *o;
             if (ordner.isEmpty())
                 continue;
             const QString slot = ordner + QLatin1Char('|') + teil;

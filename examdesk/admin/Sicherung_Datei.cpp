@@ -75,12 +75,54 @@ QByteArray sha256Datei(const QString& path)
     return h.result().toHex();
 }
 
+namespace
+{
+// The copy of the default path: the source is read once, hashed while it is written.
+bool kopiereUndHashe(const QString& from, const QString& to, QByteArray& hash, qint64& groesse)
+{
+    QFile quelle(from);
+    QFile ziel(to);
+    if (!quelle.open(QIODevice::ReadOnly))
+        return false;
+    // Folders are made only when the first file in them fails to open.
+    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && !(QDir().mkpath(QFileInfo(to).absolutePath())
+             && ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+        return false;
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    char puffer[1 << 16];
+    groesse = 0;
+    for (qint64 n; (n = quelle.read(puffer, sizeof puffer)) != 0;) {
+        if (n < 0 || ziel.write(puffer, n) != n)
+            return false;
+        h.addData(QByteArrayView(puffer, n));
+        groesse += n;
+    }
+    if (!ziel.flush())
+        return false;
+    ziel.close();
+    std::error_code ec;
+    fs::last_write_time(to.toStdString(), fs::last_write_time(from.toStdString(), ec), ec);
+    hash = h.result().toHex();
+    return true;
+}
+} // namespace
+
 bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash)
 {
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    const bool copied = sicherungKopie()(from, to);
-    const QByteArray source = sha256Datei(from);
-    const bool ok = copied && !source.isEmpty() && QFileInfo(from).size() == QFileInfo(to).size()
+    QByteArray source;
+    qint64 groesse = -1;
+    bool copied = false;
+    auto* standard = sicherungKopie().target<bool (*)(const QString&, const QString&)>();
+    if (standard && *standard == plainCopy) {
+        copied = kopiereUndHashe(from, to, source, groesse);
+    } else {
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        copied = sicherungKopie()(from, to);
+        source = sha256Datei(from);
+        groesse = QFileInfo(from).size();
+    }
+    const bool ok = copied && !source.isEmpty() && QFileInfo(to).size() == groesse
                     && sha256Datei(to) == source;
     if (!ok) {
         QFile::remove(to);
