@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-backup-XXXXXX"));
     ui::ScriptedUi scripted;
     ui::install(&scripted);
-    registry::setLocations(root.filePath(QStringLiteral("user.ini")), root.filePath(QStringLiteral("machine.ini")));
+    registry::setLocations(root.filePath(QStringLiteral("user.ini")),
+                           root.filePath(QStringLiteral("machine.ini")));
     edk::ScopedJetzt jetzt(QDateTime(QDate(2024, 5, 2), QTime(10, 0, 0)));
     const QString dp = root.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
@@ -55,8 +56,8 @@ int main(int argc, char** argv)
     for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"})
         tables::DAT_CREATE(nullptr, dp + QLatin1String(t));
     tables::HOLEBERUFE(nullptr);
-    const QStringList perioden = {QStringLiteral("2023SO"), QStringLiteral("2023WI"), QStringLiteral("2024SO"),
-                                  QStringLiteral("2024WI")};
+    const QStringList perioden = {QStringLiteral("2023SO"), QStringLiteral("2023WI"),
+                                  QStringLiteral("2024SO"), QStringLiteral("2024WI")};
     for (const QString& p : perioden)
         tables::createPeriodFolder(nullptr, p);
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= candidates; ++i) {
         const QString period = perioden.at(i % 4);
-        const QString name = QStringLiteral("Kandidat%1").arg((i * 7919) % candidates, 5, 10, QLatin1Char('0'));
+        const QString name =
+            QStringLiteral("Kandidat%1").arg((i * 7919) % candidates, 5, 10, QLatin1Char('0'));
         const QString avnr = QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'));
         db.appendBlank();
         db.putStr(QStringLiteral("NAME"), name);
@@ -72,9 +74,10 @@ int main(int argc, char** argv)
         db.putStr(QStringLiteral("JAHR"), period);
         db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
         const QString kurz = period.right(4);
-        QFile f(edk::groups::tabellenOrdner(kurz)
-                + edk::groups::tabellenDateiname(kurz, QStringLiteral("GP1"), QStringLiteral("Planung"),
-                                                 QStringLiteral("1"), edk::groups::TABELLENSCHLUESSEL(name, avnr)));
+        QFile f(edk::groups::tabellenOrdner(kurz) +
+                edk::groups::tabellenDateiname(kurz, QStringLiteral("GP1"),
+                                               QStringLiteral("Planung"), QStringLiteral("1"),
+                                               edk::groups::TABELLENSCHLUESSEL(name, avnr)));
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray("T;01.05.2024 10:00:00\r\nW;;10;10;10;50;;;;;Aufgabe\r\n").repeated(8));
     }
@@ -87,7 +90,8 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dp, root.path() + QStringLiteral("/cp_kopie")});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-a"), dp, root.path() + QStringLiteral("/cp_kopie")});
     const double cp = sekunden(t);
 
     t.restart();
@@ -97,8 +101,9 @@ int main(int argc, char** argv)
     const double tKpl = sekunden(t);
 
     t.restart();
-    const edk::admin::SicherungsErgebnis b = edk::admin::SICHERUNG(
-        nullptr, dp, sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"), edk::admin::SicherungsModus::DbfTab);
+    const edk::admin::SicherungsErgebnis b =
+        edk::admin::SICHERUNG(nullptr, dp, sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"),
+                              edk::admin::SicherungsModus::DbfTab);
     const double tTab = sekunden(t);
 
     t.restart();
@@ -108,12 +113,13 @@ int main(int argc, char** argv)
     const double tRestore = sekunden(t);
 
     std::printf("candidates %d, files %d\n", candidates, a.dateien);
-    std::printf("backup _kpl with verification: %.2f s (target < 4 s), cp -a: %.2f s, ratio %.1f  [%s]\n",
-                tKpl, cp, cp > 0 ? tKpl / cp : 0.0, a.ok ? "ok" : "FAILED");
+    std::printf(
+        "backup _kpl with verification: %.2f s (target < 4 s), cp -a: %.2f s, ratio %.1f  [%s]\n",
+        tKpl, cp, cp > 0 ? tKpl / cp : 0.0, a.ok ? "ok" : "FAILED");
     std::printf("backup _DBFTab: %.2f s (target < 3 s), task tables %d  [%s]\n", tTab, b.tabellen,
                 b.ok ? "ok" : "FAILED");
-    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (target < 6 s)  [%s]\n", tRestore,
-                geprueft ? "ok" : "FAILED");
+    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (target < 6 s)  [%s]\n",
+                tRestore, geprueft ? "ok" : "FAILED");
     ui::install(nullptr);
     return a.ok && b.ok && geprueft ? 0 : 1;
 }

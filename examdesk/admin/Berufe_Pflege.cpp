@@ -27,7 +27,8 @@ QString problem(const QString& erste, const QString& pfad, const QString& dritte
 QStringList periodenEintraege(const QString& pfad)
 {
     QStringList out;
-    for (const QString& e : QDir(pfad).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString& e :
+         QDir(pfad).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
         if (e.startsWith(QLatin1String("20")))
             out << e;
     return out;
@@ -63,7 +64,8 @@ int hoechsterCode(const QString& datei, const char* feld)
     const uint32_t n = t.recordCount();
     for (uint32_t r = 1; r <= n; ++r)
         if (t.go(r) && !t.deleted())
-            hoechster = std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
+            hoechster =
+                std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
     t.close();
     return hoechster;
 }
@@ -73,15 +75,16 @@ QString kurzFehler(const QString& kurz, const QStringList& andere)
 {
     const QString k = kurz.trimmed();
     if (k.isEmpty())
-        return QStringLiteral("Das Berufs-Kurzzeichen darf nicht leer sein, es benennt die Ordner.");
-    if (tables::cleanFolderPart(k) != k || k == QLatin1String(".") || k.contains(QLatin1Char('\\'))
-        || k.contains(QLatin1Char('/')))
-        return QStringLiteral("Das Berufs-Kurzzeichen >") + k
-               + QStringLiteral("< enthält Zeichen, die in Ordnernamen nicht erlaubt sind.");
+        return QStringLiteral(
+            "Das Berufs-Kurzzeichen darf nicht leer sein, es benennt die Ordner.");
+    if (tables::cleanFolderPart(k) != k || k == QLatin1String(".") ||
+        k.contains(QLatin1Char('\\')) || k.contains(QLatin1Char('/')))
+        return QStringLiteral("Das Berufs-Kurzzeichen >") + k +
+               QStringLiteral("< enthält Zeichen, die in Ordnernamen nicht erlaubt sind.");
     for (const QString& a : andere)
         if (a.trimmed().compare(k, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("Das Berufs-Kurzzeichen >") + k
-                   + QStringLiteral("< wird bereits von einem anderen Beruf benutzt.");
+            return QStringLiteral("Das Berufs-Kurzzeichen >") + k +
+                   QStringLiteral("< wird bereits von einem anderen Beruf benutzt.");
     return {};
 }
 
@@ -91,79 +94,80 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
     const QString pfad = slash(pfadIn);
     QString probleme;
     for (const QString& basis : basisOrdner(pfad, probleme)) {
-        {
-            const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
-            const QString alt =
-                altKurz.isEmpty() ? QString() : pfadInnerhalb(basis, folge + QLatin1Char('_') + altKurz);
-            if (neu.isEmpty() || (!altKurz.isEmpty() && alt.isEmpty())) {
-                probleme += problem(QStringLiteral("* Konnte den Ordner "), basis + QLatin1Char('/') + folge
-                                        + QLatin1Char('_') + neuKurz,
-                                    QStringLiteral("nicht erstellen!"));
-                continue;
-            }
-            // The whole old folder moves by one rename when the new one does not exist yet.
-            if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
-                if (!sicherungUmbenennen()(alt, neu))
-                    probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
-                                        QStringLiteral("nicht entfernen."));
-                continue;
-            }
-            if (!QFileInfo(neu).isDir() && !QDir().mkdir(neu)) {
-                probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
-                                    QStringLiteral("nicht erstellen!"));
-                continue;
-            }
-            if (alt.isEmpty())
-                continue;
-            // Both exist: each entry moves by rename; one that would replace an entry stays.
-            bool allesDa = QFileInfo(alt).isDir();
-            for (const QString& f :
-                 QDir(alt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-                const QString ziel = neu + QLatin1Char('/') + f;
-                if (QFileInfo::exists(ziel) || !sicherungUmbenennen()(alt + QLatin1Char('/') + f, ziel))
-                    allesDa = false;
-            }
-            if (!allesDa || !QDir().rmdir(alt))
-                probleme += problem(QStringLiteral("* Konnte den Ordner "), alt, QStringLiteral("nicht entfernen."));
+        const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
+        const QString alt = altKurz.isEmpty()
+                                ? QString()
+                                : pfadInnerhalb(basis, folge + QLatin1Char('_') + altKurz);
+        if (neu.isEmpty() || (!altKurz.isEmpty() && alt.isEmpty())) {
+            probleme += problem(QStringLiteral("* Konnte den Ordner "),
+                                basis + QLatin1Char('/') + folge + QLatin1Char('_') + neuKurz,
+                                QStringLiteral("nicht erstellen!"));
+            continue;
         }
+        // The whole old folder moves by one rename when the new one does not exist yet.
+        if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
+            if (!sicherungUmbenennen()(alt, neu))
+                probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
+                                    QStringLiteral("nicht entfernen."));
+            continue;
+        }
+        if (!QFileInfo(neu).isDir() && !QDir().mkdir(neu)) {
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
+                                QStringLiteral("nicht erstellen!"));
+            continue;
+        }
+        if (alt.isEmpty())
+            continue;
+        // Both exist: each entry moves by rename; one that would replace an entry stays.
+        bool allesDa = QFileInfo(alt).isDir();
+        for (const QString& f :
+             QDir(alt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString ziel = neu + QLatin1Char('/') + f;
+            if (QFileInfo::exists(ziel) || !sicherungUmbenennen()(alt + QLatin1Char('/') + f, ziel))
+                allesDa = false;
+        }
+        if (!allesDa || !QDir().rmdir(alt))
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
+                                QStringLiteral("nicht entfernen."));
     }
     if (probleme.isEmpty()) {
-        ui::information(owner, QStringLiteral("DirRename-Hinweis"),
-                        altKurz.isEmpty()
-                            ? QStringLiteral("Der Ordner >") + neuKurz
-                                  + QStringLiteral("< wurde erstellt.\r\nDie notwendigen Tabellen müssen "
-                                                   "manuell generiert werden.")
-                            : QStringLiteral("Der Ordner >") + altKurz + QStringLiteral("< wurde zu ")
-                                  + neuKurz + QStringLiteral(" umkopiert."));
+        ui::information(
+            owner, QStringLiteral("DirRename-Hinweis"),
+            altKurz.isEmpty()
+                ? QStringLiteral("Der Ordner >") + neuKurz +
+                      QStringLiteral("< wurde erstellt.\r\nDie notwendigen Tabellen müssen "
+                                     "manuell generiert werden.")
+                : QStringLiteral("Der Ordner >") + altKurz + QStringLiteral("< wurde zu ") +
+                      neuKurz + QStringLiteral(" umkopiert."));
         return true;
     }
     ui::information(owner, QStringLiteral("DirRename-Problem"), probleme);
     return false;
 }
 
-bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz, const QString& folge)
+bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
+                    const QString& folge)
 {
     const QString pfad = slash(pfadIn);
     QString probleme;
     for (const QString& basis : basisOrdner(pfad, probleme)) {
-        {
-            const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
-            if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || QFileInfo(ordner).isSymLink()) {
-                probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "),
-                                    basis + QLatin1Char('/') + folge + QLatin1Char('_') + kurz,
-                                    QStringLiteral("wechseln!"));
-                continue;
-            }
-            for (const QString& f : QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(ordner + QLatin1Char('/') + f);
-            if (!QDir().rmdir(ordner))
-                probleme += problem(QStringLiteral("* Konnte den Ordner "), ordner, QStringLiteral("nicht entfernen."));
+        const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
+        if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || QFileInfo(ordner).isSymLink()) {
+            probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "),
+                                basis + QLatin1Char('/') + folge + QLatin1Char('_') + kurz,
+                                QStringLiteral("wechseln!"));
+            continue;
         }
+        for (const QString& f : QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(ordner + QLatin1Char('/') + f);
+        if (!QDir().rmdir(ordner))
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), ordner,
+                                QStringLiteral("nicht entfernen."));
     }
     if (probleme.isEmpty()) {
         ui::information(owner, QStringLiteral("DirRemove-Hinweis"),
-                        QStringLiteral("Die Ordner mit Namen >") + kurz
-                            + QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
+                        QStringLiteral("Die Ordner mit Namen >") + kurz +
+                            QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
         return true;
     }
     ui::information(owner, QStringLiteral("DirRemove-Problem"), probleme);
@@ -173,15 +177,17 @@ bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz, 
 QString loeschSperre(const QString& datenpfad, int code, const QString& installationsBeruf)
 {
     const QString dp = slash(datenpfad);
-    const QString grund = QStringLiteral(" benutzen diesen oder einen späteren Beruf (Nummer %1 oder "
-                                         "höher).\r\nDer Beruf kann nicht entfernt werden, weil sich "
-                                         "dadurch die Nummern der folgenden Berufe verschieben würden.")
-                              .arg(code);
+    const QString grund =
+        QStringLiteral(" benutzen diesen oder einen späteren Beruf (Nummer %1 oder "
+                       "höher).\r\nDer Beruf kann nicht entfernt werden, weil sich "
+                       "dadurch die Nummern der folgenden Berufe verschieben würden.")
+            .arg(code);
     if (hoechsterCode(startup::fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF") >= code)
         return QStringLiteral("Prüflinge") + grund;
     for (const QString& e : periodenEintraege(dp)) {
         const QString ordner = dp + e + QLatin1Char('/');
-        const QString datei = startup::fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
+        const QString datei =
+            startup::fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
         if (hoechsterCode(datei, "KZ") >= code)
             return QStringLiteral("Gewichtungen des Zeitraums ") + e + grund;
     }

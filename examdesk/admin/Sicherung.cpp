@@ -28,8 +28,8 @@ int sperrGruppe(const QString& rel)
         return 0;
     const QString base = QFileInfo(rel).completeBaseName().toUpper();
     static const QStringList pruefung = {QStringLiteral("PRUEFUNG"), QStringLiteral("INNR"),
-                                         QStringLiteral("INNRG2"), QStringLiteral("INNAME"),
-                                         QStringLiteral("INAVNR"), QStringLiteral("INTIND")};
+                                         QStringLiteral("INNRG2"),   QStringLiteral("INNAME"),
+                                         QStringLiteral("INAVNR"),   QStringLiteral("INTIND")};
     static const QStringList pruefer = {QStringLiteral("PRUEFER"), QStringLiteral("INPRNAME")};
     if (pruefung.contains(base))
         return 1;
@@ -113,8 +113,8 @@ QStringList aufgabenTabellen(const QString& dp)
 }
 
 struct Plan {
-    QStringList ordner;   // relative folders to create (empty ones included)
-    QStringList dateien;  // relative files
+    QStringList ordner;  // relative folders to create (empty ones included)
+    QStringList dateien; // relative files
 };
 
 Plan planen(const QString& dp, SicherungsModus modus, SicherungsErgebnis& r)
@@ -126,7 +126,8 @@ Plan planen(const QString& dp, SicherungsModus modus, SicherungsErgebnis& r)
         return p;
     }
     static const QStringList liste = {QStringLiteral("PRUEFER.DBF"), QStringLiteral("PRUEFUNG.DBF"),
-                                      QStringLiteral("PRUEFUNG.DBT"), QStringLiteral("PRUEFUNG.FPT"),
+                                      QStringLiteral("PRUEFUNG.DBT"),
+                                      QStringLiteral("PRUEFUNG.FPT"),
                                       QStringLiteral("VORLAGEN.DBF")};
     for (const QString& name : liste) {
         const QString da = wurzelDatei(dp, name);
@@ -145,10 +146,10 @@ class Sperre
     bool nehmen(const QString& dbf, QString& grund)
     {
         xbase::Error err;
-        if (!t_.open(dbf.toStdString(), xbase::ShareMode::Shared, false, err)
-            || !t_.lockFile(err)) {
-            grund = QStringLiteral("Die Tabelle ist gesperrt oder nicht lesbar: ")
-                    + QString::fromStdString(err.message);
+        if (!t_.open(dbf.toStdString(), xbase::ShareMode::Shared, false, err) ||
+            !t_.lockFile(err)) {
+            grund = QStringLiteral("Die Tabelle ist gesperrt oder nicht lesbar: ") +
+                    QString::fromStdString(err.message);
             t_.close();
             return false;
         }
@@ -182,9 +183,9 @@ QString modusEndung(SicherungsModus modus)
 
 QString SICHERUNGSSTAMM(const QDateTime& zeit, const QString& datenpfad)
 {
-    return QStringLiteral("VO21_") + zeit.date().toString(QStringLiteral("yyyyMMdd"))
-           + QLatin1Char('_') + zeit.time().toString(QStringLiteral("HHmmss")) + QLatin1Char('_')
-           + QFileInfo(ohneSlash(datenpfad)).fileName();
+    return QStringLiteral("VO21_") + zeit.date().toString(QStringLiteral("yyyyMMdd")) +
+           QLatin1Char('_') + zeit.time().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+           QFileInfo(ohneSlash(datenpfad)).fileName();
 }
 
 QString SICHERUNGSNAME(const QString& stamm, SicherungsModus modus, const QString& zusatz)
@@ -203,7 +204,8 @@ bool zusatzZulaessig(const QString& zusatz)
 }
 
 SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& ordner,
-                             SicherungsModus modus, const std::function<void(int, int)>& fortschritt)
+                             SicherungsModus modus,
+                             const std::function<void(int, int)>& fortschritt)
 {
     SicherungsErgebnis r;
     const QString dp = slash(datenpfad);
@@ -247,8 +249,8 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
             continue;
         Sperre sperre;
         if (gruppe != 0) {
-            const QString dbf = wurzelDatei(
-                dp, gruppe == 1 ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF"));
+            const QString dbf = wurzelDatei(dp, gruppe == 1 ? QStringLiteral("PRUEFUNG.DBF")
+                                                            : QStringLiteral("PRUEFER.DBF"));
             QString grund;
             if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, grund))
                 return fehler(dbf, grund);
@@ -261,9 +263,9 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
             }
             QByteArray hash;
             if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash))
-                return fehler(rel, QStringLiteral(
-                                       "Die Kopie stimmt nicht mit der Quelle überein oder konnte "
-                                       "nicht geschrieben werden."));
+                return fehler(
+                    rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder konnte "
+                                        "nicht geschrieben werden."));
             manifest << QString::fromLatin1(hash) + QStringLiteral("  ") + rel;
             ++erledigt;
             if (fortschritt)
@@ -275,9 +277,12 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
     r.dateien = erledigt;
 
     QFile m(tmp + QLatin1Char('/') + kManifest);
-    const QByteArray text = manifest.isEmpty() ? QByteArray() : (manifest.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    const QByteArray text = manifest.isEmpty()
+                                ? QByteArray()
+                                : (manifest.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     if (!m.open(QIODevice::WriteOnly) || m.write(text) != text.size() || !m.flush())
-        return fehler(kManifest, QStringLiteral("Die Prüfsummen-Datei konnte nicht geschrieben werden."));
+        return fehler(kManifest,
+                      QStringLiteral("Die Prüfsummen-Datei konnte nicht geschrieben werden."));
     m.close();
 
     // Swap the finished folder in; an older folder of the same name goes only once the new one
@@ -285,7 +290,8 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
     baumEntfernen(alt);
     const bool vorher = QFileInfo::exists(ziel);
     if (vorher && !sicherungUmbenennen()(ziel, alt))
-        return fehler(ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
+        return fehler(
+            ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
     if (!sicherungUmbenennen()(tmp, ziel)) {
         if (vorher)
             sicherungUmbenennen()(alt, ziel);

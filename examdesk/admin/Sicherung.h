@@ -38,12 +38,12 @@ inline const QString kHinweisDatei = QStringLiteral("Sicherungshinweis.txt");
 struct SicherungsErgebnis {
     bool ok = false;
     bool abgebrochen = false;
-    QString problem;     // the file (relative to the data path) or folder that failed
-    QString grund;       // German reason
-    int vorhanden = 0;   // table files present (table modes)
-    int kopiert = 0;     // table files copied (table modes)
-    int tabellen = 0;    // task tables copied ("_DBFTab")
-    int dateien = 0;     // all files written
+    QString problem;   // the file (relative to the data path) or folder that failed
+    QString grund;     // German reason
+    int vorhanden = 0; // table files present (table modes)
+    int kopiert = 0;   // table files copied (table modes)
+    int tabellen = 0;  // task tables copied ("_DBFTab")
+    int dateien = 0;   // all files written
 };
 
 // Copies the data path `datenpfad` into the folder `ordner` (the backup path + the name) in the

@@ -85,9 +85,9 @@ bool kopiereUndHashe(const QString& from, const QString& to, QByteArray& hash, q
     if (!quelle.open(QIODevice::ReadOnly))
         return false;
     // Folders are made only when the first file in them fails to open.
-    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && !(QDir().mkpath(QFileInfo(to).absolutePath())
-             && ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        !(QDir().mkpath(QFileInfo(to).absolutePath()) &&
+          ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)))
         return false;
     QCryptographicHash h(QCryptographicHash::Sha256);
     char puffer[1 << 16];
@@ -122,8 +122,8 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash)
         source = sha256Datei(from);
         groesse = QFileInfo(from).size();
     }
-    const bool ok = copied && !source.isEmpty() && QFileInfo(to).size() == groesse
-                    && sha256Datei(to) == source;
+    const bool ok =
+        copied && !source.isEmpty() && QFileInfo(to).size() == groesse && sha256Datei(to) == source;
     if (!ok) {
         QFile::remove(to);
         return false;

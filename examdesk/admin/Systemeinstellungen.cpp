@@ -66,9 +66,9 @@ void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QSt
 
 bool quelleHatDaten(const QString& quelle)
 {
-    return quelle.toUpper().contains(QLatin1String("/DATEN"))
-           && !startup::fileNoCase(quelle, QStringLiteral("PRUEFUNG.DBF")).isEmpty()
-           && !startup::fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
+    return quelle.toUpper().contains(QLatin1String("/DATEN")) &&
+           !startup::fileNoCase(quelle, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+           !startup::fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
 }
 
 Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QString& neuPfad,
@@ -82,7 +82,8 @@ Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QSt
             return Wechsel::Verschachtelt;
     if (kopieren) {
         QSet<QString> vorher;
-        for (const QString& e : QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QString& e :
+             QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             vorher.insert(e);
         if (!ORDNERKOPIE(owner, quelle, neu)) {
             for (const QString& e :

@@ -27,10 +27,11 @@ void fehler(QWidget* owner, const QString& text)
 
 bool eintragZulaessig(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
-        || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+        (name.size() > 1 && name.at(1) == QLatin1Char(':')))
         return false;
-    for (const QString& teil : QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+    for (const QString& teil :
+         QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
         if (teil == QLatin1String(".."))
             return false;
     return true;
@@ -69,7 +70,8 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
         zip_uint32_t attr = 0;
         zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &os, &attr);
         const bool link = os == ZIP_OPSYS_UNIX && S_ISLNK((attr >> 16) & 0xFFFF);
-        const QString pfad = eintragZulaessig(name) && !link ? pfadInnerhalb(ziel, name) : QString();
+        const QString pfad =
+            eintragZulaessig(name) && !link ? pfadInnerhalb(ziel, name) : QString();
         if (pfad.isEmpty()) {
             *grund = QStringLiteral("Das Paket enthält einen unzulässigen Eintrag: ") + name;
             ok = false;
@@ -91,7 +93,8 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
         if (f)
             zip_fclose(f);
         if (!ok)
-            *grund = QStringLiteral("Der Eintrag ") + name + QStringLiteral(" konnte nicht entpackt werden.");
+            *grund = QStringLiteral("Der Eintrag ") + name +
+                     QStringLiteral(" konnte nicht entpackt werden.");
     }
     zip_discard(z);
     return ok;
@@ -112,31 +115,36 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
     } aufraeumen{stufe};
 
     const QString version = QFileInfo(versionsDatei.trimmed()).fileName();
-    if (version.isEmpty()
-        || !DOWNLOAD_DATEI(owner, a.host, a.pfad + version.toLower(), {}, {}, stufe, version))
+    if (version.isEmpty() ||
+        !DOWNLOAD_DATEI(owner, a.host, a.pfad + version.toLower(), {}, {}, stufe, version))
         return false;
-    const QString soll = INIFILE(stufe + version)
-                             .GETSTRING(QStringLiteral("VERSION"), periode + QStringLiteral("_SHA256"))
-                             .trimmed()
-                             .toLower();
+    const QString soll =
+        INIFILE(stufe + version)
+            .GETSTRING(QStringLiteral("VERSION"), periode + QStringLiteral("_SHA256"))
+            .trimmed()
+            .toLower();
     if (soll.isEmpty()) {
-        fehler(owner, QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme (SHA-256) "
-                                     "für die Datei ")
-                          + name + QStringLiteral(".\r\nDas Paket wird nicht entpackt."));
+        fehler(owner,
+               QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme (SHA-256) "
+                              "für die Datei ") +
+                   name + QStringLiteral(".\r\nDas Paket wird nicht entpackt."));
         return false;
     }
     if (!DOWNLOAD_DATEI(owner, a.host, a.pfad + name.toLower(), {}, {}, stufe, name))
         return false;
     if (sha256Datei(stufe + name) != soll.toLatin1()) {
-        fehler(owner, QStringLiteral("Keine gültige Gruppen(Wichtungen)-Datei\r\n") + name
-                          + QStringLiteral("\r\nentsprechend Ihrer Auswahl vorhanden.\r\nDie Prüfsumme des "
-                                           "Pakets stimmt nicht mit der Versions-Datei überein."));
+        fehler(owner,
+               QStringLiteral("Keine gültige Gruppen(Wichtungen)-Datei\r\n") + name +
+                   QStringLiteral("\r\nentsprechend Ihrer Auswahl vorhanden.\r\nDie Prüfsumme des "
+                                  "Pakets stimmt nicht mit der Versions-Datei überein."));
         return false;
     }
     QString grund;
     const QString entpackt = stufe + QStringLiteral("inhalt/");
     if (!paketEntpacken(stufe + name, entpackt, &grund)) {
-        fehler(owner, QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n") + grund);
+        fehler(owner,
+               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n") +
+                   grund);
         return false;
     }
     // Move in file by file; a replaced file is kept aside until every file is in place.
@@ -170,16 +178,17 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
             if (!it->second.isEmpty())
                 sicherungUmbenennen()(it->second, it->first);
         }
-        fehler(owner, QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n"
-                                     "Die Datei ")
-                          + grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
+        fehler(owner,
+               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n"
+                              "Die Datei ") +
+                   grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
         return false;
     }
     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),
                        periode + QStringLiteral(".exe"), false);
     ui::information(owner, QStringLiteral("Info"),
-                    QStringLiteral("Die Gruppen-Definitionsdateien ") + name
-                        + QStringLiteral(" wurden geprüft und entpackt."));
+                    QStringLiteral("Die Gruppen-Definitionsdateien ") + name +
+                        QStringLiteral(" wurden geprüft und entpackt."));
     return true;
 }
 

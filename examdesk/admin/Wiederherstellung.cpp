@@ -64,9 +64,9 @@ QString manifestFehler(const QString& ordner, const QString& manifest)
         const QString rel = QString::fromUtf8(z.mid(trenner + 2));
         const QString datei = trenner == 64 ? pfadInnerhalb(ordner, rel) : QString();
         if (datei.isEmpty() || sha256Datei(datei) != hash.toLower())
-            return QStringLiteral("Die Datei >") + rel
-                   + QStringLiteral("< der Datensicherung fehlt oder stimmt nicht mit ihrer "
-                                    "Prüfsumme überein.");
+            return QStringLiteral("Die Datei >") + rel +
+                   QStringLiteral("< der Datensicherung fehlt oder stimmt nicht mit ihrer "
+                                  "Prüfsumme überein.");
     }
     return {};
 }
@@ -85,8 +85,8 @@ struct Halt {
 QStringList zeitraumOrdner(const QString& ordner)
 {
     QStringList out;
-    for (const QString& e : QDir(ordner).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                   QDir::Name))
+    for (const QString& e :
+         QDir(ordner).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         if (istZeitraumName(e))
             out << e;
     return out;
@@ -100,23 +100,24 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
         const QString fehler = manifestFehler(o, manifest);
         if (!fehler.isEmpty())
             return fehler;
-    } else if (!QFileInfo(ohneSlash(o)).fileName().contains(QLatin1String("_kpl"),
-                                                            Qt::CaseInsensitive)) {
+    } else if (!QFileInfo(ohneSlash(o))
+                    .fileName()
+                    .contains(QLatin1String("_kpl"), Qt::CaseInsensitive)) {
         return QStringLiteral("Der Ordner ist keine vollständige Datensicherung (_kpl).");
     }
-    for (const QString& t : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"),
-                             QStringLiteral("BERUFE")})
+    for (const QString& t :
+         {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE")})
         if (!tabelleStimmig(imOrdner(o, t + QStringLiteral(".DBF"))))
-            return QStringLiteral("Die Tabelle ") + t
-                   + QStringLiteral(".DBF der Datensicherung fehlt, ist unvollständig oder "
-                                    "beschädigt.");
+            return QStringLiteral("Die Tabelle ") + t +
+                   QStringLiteral(".DBF der Datensicherung fehlt, ist unvollständig oder "
+                                  "beschädigt.");
     const QStringList zeitraeume = zeitraumOrdner(o);
     if (zeitraeume.isEmpty())
         return QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.");
     for (const QString& z : zeitraeume)
         if (imOrdner(o + z, QStringLiteral("Liesmich.Txt")).isEmpty())
-            return QStringLiteral("Dem Zeitraum-Ordner ") + z
-                   + QStringLiteral(" der Datensicherung fehlt die Datei Liesmich.Txt.");
+            return QStringLiteral("Dem Zeitraum-Ordner ") + z +
+                   QStringLiteral(" der Datensicherung fehlt die Datei Liesmich.Txt.");
     return {};
 }
 
@@ -142,8 +143,9 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
     };
 
     if (imPfad(dp, quelle) || imPfad(quelle, dp))
-        return fehler(quelle, QStringLiteral("Die Datensicherung darf nicht im Datenpfad liegen und "
-                                             "der Datenpfad nicht in der Datensicherung."));
+        return fehler(quelle,
+                      QStringLiteral("Die Datensicherung darf nicht im Datenpfad liegen und "
+                                     "der Datenpfad nicht in der Datensicherung."));
     const QString unvollstaendig = SICHERUNGVOLLSTAENDIG(quelle);
     if (!unvollstaendig.isEmpty())
         return fehler(quelle, unvollstaendig);
@@ -155,12 +157,12 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
     for (int i = 0; i < 2; ++i) {
         const QString f = imOrdner(dp, haupt[i]);
         xbase::Error err;
-        if (!f.isEmpty()
-            && !halte[i].t->open(f.toStdString(), xbase::ShareMode::Exclusive, false, err))
-            return fehler(haupt[i], QStringLiteral("Die Tabelle ") + haupt[i]
-                                        + QStringLiteral(" ist noch geöffnet (anderer Arbeitsplatz "
-                                                         "oder anderes Programm). Schließen Sie "
-                                                         "sie dort zuerst."));
+        if (!f.isEmpty() &&
+            !halte[i].t->open(f.toStdString(), xbase::ShareMode::Exclusive, false, err))
+            return fehler(haupt[i], QStringLiteral("Die Tabelle ") + haupt[i] +
+                                        QStringLiteral(" ist noch geöffnet (anderer Arbeitsplatz "
+                                                       "oder anderes Programm). Schließen Sie "
+                                                       "sie dort zuerst."));
     }
 
     // What the new data path is made of: (source file, target relative path).

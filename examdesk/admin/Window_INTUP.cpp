@@ -19,7 +19,8 @@ INTUP_WND::INTUP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::INTUP_WND)
     setModal(true);
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4, ui_->SLE5, ui_->SLE6, ui_->SLE9})
+    for (QLineEdit* e :
+         {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4, ui_->SLE5, ui_->SLE6, ui_->SLE9})
         connect(e, &QLineEdit::textEdited, this, [this] { ui_->PSHSAVE->setEnabled(true); });
     connect(ui_->SLE7, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
@@ -32,7 +33,8 @@ INTUP_WND::INTUP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::INTUP_WND)
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { schalter(1); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this] { schalter(2); });
     connect(ui_->CHK3, &QCheckBox::clicked, this, [this] { schalter(3); });
-    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] { ui_->PSHGRUPPEN->setEnabled(true); });
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this,
+            [this] { ui_->PSHGRUPPEN->setEnabled(true); });
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
     connect(ui_->PSHHISTORIE, &QPushButton::clicked, this, [this] { PSHHISTORIE(); });
     connect(ui_->PSHEXPLORER, &QPushButton::clicked, this, [this] { PSHEXPLORER(); });
@@ -50,7 +52,9 @@ bool INTUP_WND::SETUP()
     ui_->DTP1->setDateRange(QDate(y - 2, 1, 1), QDate(y, 1, 1));
     REGDATENAUSLESEN(this, QStringLiteral("Update"));
     const auto lies = [this](const char* name) {
-        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name), false).trimmed();
+        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name),
+                                 false)
+            .trimmed();
     };
     ui_->SLE1->setText(lies("URLKarno"));
     ui_->SLE2->setText(lies("Proxy"));
@@ -67,12 +71,14 @@ bool INTUP_WND::SETUP()
     ui_->SLE7->setText(intervall.isEmpty() ? QStringLiteral("0") : intervall);
     ui_->SLE8->setText(timeout.isEmpty() ? QStringLiteral("20") : timeout);
     const QString proxyOk = lies("ProxyOK").toUpper();
-    ui_->CHK1->setChecked(proxyOk.isEmpty() || proxyOk == QLatin1String("TRUE") || proxyOk == QLatin1String("1"));
+    ui_->CHK1->setChecked(proxyOk.isEmpty() || proxyOk == QLatin1String("TRUE") ||
+                          proxyOk == QLatin1String("1"));
     const QString info = lies("UpdateInfo").toUpper();
     ui_->CHK2->setChecked(info.isEmpty() || info == QLatin1String("TRUE"));
     ui_->DTP1->setDate(QDate(y, 1, 1));
     ui_->CHK3->setChecked(zeitraum.mid(4, 2) == QLatin1String("WI"));
-    ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+    ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
     ui_->PSHGRUPPEN->setEnabled(true);
     ui_->PSHSAVE->setEnabled(false);
     lTurn_ = false;
@@ -81,8 +87,8 @@ bool INTUP_WND::SETUP()
 
 QString INTUP_WND::periode() const
 {
-    return QString::number(ui_->DTP1->date().year())
-           + (ui_->CHK3->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
+    return QString::number(ui_->DTP1->date().year()) +
+           (ui_->CHK3->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
 }
 
 void INTUP_WND::schalter(int nummer)
@@ -98,7 +104,8 @@ void INTUP_WND::schalter(int nummer)
                      false);
     } else {
         ui_->PSHGRUPPEN->setEnabled(true);
-        box->setText(box->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+        box->setText(box->isChecked() ? QStringLiteral("WINTER [S]")
+                                      : QStringLiteral("SOMMER [W]"));
     }
     box->setEnabled(true);
 }
@@ -106,10 +113,11 @@ void INTUP_WND::schalter(int nummer)
 void INTUP_WND::PSHSAVE()
 {
     ui_->PSHSAVE->setEnabled(false);
-    if (!ui::askYesNo(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Sie haben Einträge geändert.\r\nEin möglicher fehlerhafter Eintrag "
-                                     "verhindert den Serverzugriff.\r\nWollen Sie die Änderung wirklich "
-                                     "speichern ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Sie haben Einträge geändert.\r\nEin möglicher fehlerhafter Eintrag "
+                           "verhindert den Serverzugriff.\r\nWollen Sie die Änderung wirklich "
+                           "speichern ?")))
         return;
     const auto t = [](QLineEdit* e) { return e->text().trimmed(); };
     SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
@@ -143,7 +151,8 @@ void INTUP_WND::PSHGRUPPEN()
 {
     ui_->PSHGRUPPEN->setEnabled(false);
     WICHTUNGSPAKET(this, ui_->SLE1->text(),
-                   GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("DateiVersion"), false),
+                   GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+                                     QStringLiteral("DateiVersion"), false),
                    periode(), settings().InstallPath);
 }
 

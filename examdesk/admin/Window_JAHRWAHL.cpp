@@ -53,10 +53,11 @@ bool JAHRWAHL_WND::SETUP()
         ui_->LISTVIEW1->scrollToItem(ui_->LISTVIEW1->topLevelItem(n - 1));
     ui_->TXT101->setText(QString::number(n));
     if (n < 2)
-        ui::information(this, QString(),
-                        QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
-                                       "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
-                                       "Listview somit nicht möglich."));
+        ui::information(
+            this, QString(),
+            QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
+                           "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
+                           "Listview somit nicht möglich."));
     return true;
 }
 
@@ -66,10 +67,12 @@ void JAHRWAHL_WND::doppelklick()
         return;
     QTreeWidgetItem* zeile = ui_->LISTVIEW1->currentItem();
     if (!zeile || !zeile->isSelected()) {
-        ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
-    PFADWECHSEL(elternOrdner() + QLatin1Char('/') + zeile->text(0) + QLatin1Char('/'), QString(), false);
+    PFADWECHSEL(elternOrdner() + QLatin1Char('/') + zeile->text(0) + QLatin1Char('/'), QString(),
+                false);
 }
 
 QString JAHRWAHL_WND::FOLDER(const QString& start)
@@ -77,16 +80,17 @@ QString JAHRWAHL_WND::FOLDER(const QString& start)
     const QString wahl =
         ui::current().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
     if (wahl.isEmpty())
-        return ui::askYesNo(this, QStringLiteral("Anfrage"),
-                            QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\n"
-                                           "Möchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
-                                           "übernehmen [NEIN] ?"))
+        return ui::askYesNo(
+                   this, QStringLiteral("Anfrage"),
+                   QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\n"
+                                  "Möchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
+                                  "übernehmen [NEIN] ?"))
                    ? QString()
                    : start;
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
         ui::information(this, QStringLiteral("Problem"),
-                        letzterOrdner(wahl)
-                            + QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
+                        letzterOrdner(wahl) +
+                            QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
     return slash(wahl);
@@ -107,35 +111,39 @@ void JAHRWAHL_WND::PSHWAHL()
 
 bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
 {
-    if (!startup::fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty()
-        && !startup::fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
+    if (!startup::fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+        !startup::fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
     const QString install = settings().InstallPath;
-    if (!ui::askYesNo(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
-                                     "Dateien des Installations-Datenpfades\r\n")
-                          + install
-                          + QStringLiteral("\r\nmitsamt den Unterverzeichnissen und deren Inhalt werden in "
-                                           "den Pfad\r\n")
-                          + pfad
-                          + QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
-                                           "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
-        ui::information(this, QStringLiteral("PfadInhaltCopy"), QStringLiteral("der Vorgang wurde nicht ausgeführt."));
+    if (!ui::askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
+                           "Dateien des Installations-Datenpfades\r\n") +
+                install +
+                QStringLiteral("\r\nmitsamt den Unterverzeichnissen und deren Inhalt werden in "
+                               "den Pfad\r\n") +
+                pfad +
+                QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
+                               "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
+        ui::information(this, QStringLiteral("PfadInhaltCopy"),
+                        QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
     if (!ORDNERKOPIE(this, install, pfad)) {
-        ui::information(this, QStringLiteral("PfadInhaltCopy"),
-                        QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
-                                       "wurde nicht ausgeführt."));
+        ui::information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
+                           "wurde nicht ausgeführt."));
         return false;
     }
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
-                                   "Daten-Verzeichnis vor.\r\n")
-                        + pfad
-                        + QStringLiteral("\r\nin dem nachfolgende Ordner (vermutlich nach einem Setup) "
-                                         "fehlten.\r\nDie Ordner wurden aus dem Standardinstallations-Pfad "
-                                         "kopiert."));
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
+                       "Daten-Verzeichnis vor.\r\n") +
+            pfad +
+            QStringLiteral("\r\nin dem nachfolgende Ordner (vermutlich nach einem Setup) "
+                           "fehlten.\r\nDie Ordner wurden aus dem Standardinstallations-Pfad "
+                           "kopiert."));
     return true;
 }
 
@@ -144,8 +152,9 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     const QString neu = slash(neuPfad);
     ui::current().tone(400, 110);
     if (neu.compare(DATENPFAD(), Qt::CaseInsensitive) == 0) {
-        ui::information(this, QStringLiteral("Unsinn"),
-                        QStringLiteral("Es kann doch nicht auf den bestehenden Pfad gewechselt werden!"));
+        ui::information(
+            this, QStringLiteral("Unsinn"),
+            QStringLiteral("Es kann doch nicht auf den bestehenden Pfad gewechselt werden!"));
         ui_->TXT103->setText(DATENPFAD());
         return false;
     }
@@ -156,39 +165,43 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
         }
     } else if (startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()) {
         ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Im gewählten Pfad\r\n") + neu
-                            + QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "
-                                             "abgebrochen. Wählen Sie einen anderen Pfad."));
+                        QStringLiteral("Im gewählten Pfad\r\n") + neu +
+                            QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "
+                                           "abgebrochen. Wählen Sie einen anderen Pfad."));
         return false;
     }
     const auto lies = [this](const char* name) {
-        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name), false);
+        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name),
+                                 false);
     };
     const QString alterUserPath = lies("UserPath");
     const QString alterTabPath = lies("TabPath");
     const QString laufTabPath = settings().TabPath;
     settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
-    SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
-                 {{QStringLiteral("UserPath"), neu},
-                  {QStringLiteral("TabPath"), settings().TabPath},
-                  {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
-                 false);
-    ui::information(this, QStringLiteral("Torvex-Programm Neustart"),
-                    QStringLiteral("Sie haben einen neuen Datenpfad gewählt.\r\n") + neu
-                        + QStringLiteral("\r\nDas Torvex-Programm wird jetzt beendet und zur "
-                                         "Initialisierung der anderen Datenbasis neu gestartet.\r\nSollte "
-                                         "wider Erwarten der automatische Neustart nicht erfolgen, so "
-                                         "starten Sie das Torvex-Programm manuell."));
+    SAVEREGISTRY(
+        this, QStringLiteral("HKCU"), QString(),
+        {{QStringLiteral("UserPath"), neu},
+         {QStringLiteral("TabPath"), settings().TabPath},
+         {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
+        false);
+    ui::information(
+        this, QStringLiteral("Torvex-Programm Neustart"),
+        QStringLiteral("Sie haben einen neuen Datenpfad gewählt.\r\n") + neu +
+            QStringLiteral("\r\nDas Torvex-Programm wird jetzt beendet und zur "
+                           "Initialisierung der anderen Datenbasis neu gestartet.\r\nSollte "
+                           "wider Erwarten der automatische Neustart nicht erfolgen, so "
+                           "starten Sie das Torvex-Programm manuell."));
     auto* shell = shell::GETSHELL(this);
     // The successor checks that no other instance is registered: this one steps back first.
     HAUPTFENSTERABMELDEN();
-    const bool gestartet =
-        shell && shell->opener().startDetached(QCoreApplication::applicationFilePath(), {}, PROGRAMMPFAD);
+    const bool gestartet = shell && shell->opener().startDetached(
+                                        QCoreApplication::applicationFilePath(), {}, PROGRAMMPFAD);
     if (!gestartet) {
         ui::information(this, QStringLiteral("Torvex-Programm"),
                         QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
         SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
-                     {{QStringLiteral("UserPath"), alterUserPath}, {QStringLiteral("TabPath"), alterTabPath}},
+                     {{QStringLiteral("UserPath"), alterUserPath},
+                      {QStringLiteral("TabPath"), alterTabPath}},
                      false);
         settings().TabPath = laufTabPath;
         PRUEFTASK(this, PROGRAMMTITEL + QStringLiteral(" * Version"));

@@ -119,11 +119,13 @@ void KONFBERUF_WND::PSHSAVE()
     const QStringList andere = andereKurz(lNeuRec_ ? 0 : nBeruf_);
     QString fehler = kurzFehler(kurz, andere);
     if (fehler.isEmpty() && lNeuRec_ && andere.size() >= kMaxBerufe)
-        fehler = QStringLiteral("Es können höchstens %1 Berufe angelegt werden: ein Prüfling speichert "
-                                "seinen Beruf in einer Stelle.")
-                     .arg(kMaxBerufe);
+        fehler =
+            QStringLiteral("Es können höchstens %1 Berufe angelegt werden: ein Prüfling speichert "
+                           "seinen Beruf in einer Stelle.")
+                .arg(kMaxBerufe);
     if (!fehler.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"), fehler + QStringLiteral("\r\nEs wurde nichts gespeichert."));
+        ui::information(this, QStringLiteral("Hinweis"),
+                        fehler + QStringLiteral("\r\nEs wurde nichts gespeichert."));
         knoepfe(!lNeuRec_, true, !lNeuRec_);
         return;
     }
@@ -158,12 +160,13 @@ void KONFBERUF_WND::PSHSAVE()
         return;
     }
     ui::information(this, QStringLiteral("Hinweis"),
-                    erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n")
-                        + (lNeuRec_ ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
-                                                     "aktuell noch manuell angelegt werden.")
-                                    : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
-                                                     "Tabellen. Wird in einer späteren Version des "
-                                                     "Programms realisiert.")));
+                    erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n") +
+                        (lNeuRec_
+                             ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
+                                              "aktuell noch manuell angelegt werden.")
+                             : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
+                                              "Tabellen. Wird in einer späteren Version des "
+                                              "Programms realisiert.")));
     if (lNeuRec_)
         DIRRENAMESTRUC(this, tables::dataPath(), QString(), kurz, folge);
     else if (geladen_[1] != kurz)
@@ -192,11 +195,12 @@ void KONFBERUF_WND::PSHDEL()
     knoepfe(false, false, false);
     const QString kurz = geladen_[1];
     const QString folge = geladen_[3];
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Sie möchten den Ordner >") + kurz
-                          + QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
-                                           "werden alle enthaltenen Tabellen, PDFs, etc. und der Ordner "
-                                           "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"))) {
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie möchten den Ordner >") + kurz +
+                QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
+                               "werden alle enthaltenen Tabellen, PDFs, etc. und der Ordner "
+                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"))) {
         knoepfe(true, false, true);
         return;
     }
@@ -220,12 +224,13 @@ void KONFBERUF_WND::PSHDEL()
     const bool markiert = db->goTo(uint32_t(nBeruf_)) && db->deleteRecord();
     const bool gepackt = markiert && db->pack();
     db->close();
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Der Beruf ")
-                        + (gepackt ? QStringLiteral("wurde entfernt. Er ist damit nicht mehr aufrufbar.\r\n"
-                                                    "Das Programm wird jetzt möglicherweise auf einen "
-                                                    "anderen erreichbaren Beruf umgeschaltet.")
-                                   : QStringLiteral("konnte nicht entfernt werden.")));
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Der Beruf ") +
+            (gepackt ? QStringLiteral("wurde entfernt. Er ist damit nicht mehr aufrufbar.\r\n"
+                                      "Das Programm wird jetzt möglicherweise auf einen "
+                                      "anderen erreichbaren Beruf umgeschaltet.")
+                     : QStringLiteral("konnte nicht entfernt werden.")));
     if (!markiert) {
         UPDATE();
         knoepfe(true, false, true);
@@ -235,7 +240,8 @@ void KONFBERUF_WND::PSHDEL()
         const QString eins = QStringLiteral("1");
         tables::setBeruf(eins);
         settings().Beruf = eins;
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Beruf"), eins, false);
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Beruf"), eins,
+                           false);
         tables::HOLEBERUFE(this);
         besitzerNeuLaden(&eins);
     } else {
@@ -248,9 +254,10 @@ void KONFBERUF_WND::PSHDEL()
 void KONFBERUF_WND::PSHCANCEL()
 {
     if (lChange_) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Sie haben Änderungen durchgeführt, Speichern Sie zuerst oder "
-                                       "Beenden Sie erneut."));
+        ui::information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Sie haben Änderungen durchgeführt, Speichern Sie zuerst oder "
+                           "Beenden Sie erneut."));
         lChange_ = false;
         return;
     }

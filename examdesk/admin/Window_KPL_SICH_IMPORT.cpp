@@ -44,7 +44,8 @@ bool SICHIMPORT_WND::SETUP(bool ausnahme)
 
 void SICHIMPORT_WND::zeigeAusnahme()
 {
-    ui_->TXT104->setText(ui_->CHK1->isChecked() ? tables::currentPeriod() : QStringLiteral("Keine"));
+    ui_->TXT104->setText(ui_->CHK1->isChecked() ? tables::currentPeriod()
+                                                : QStringLiteral("Keine"));
 }
 
 void SICHIMPORT_WND::PSHPFAD()
@@ -56,9 +57,10 @@ void SICHIMPORT_WND::PSHPFAD()
 QString SICHIMPORT_WND::FOLDER(const QString& start)
 {
     const QString von = start.isEmpty() ? PROGRAMMPFAD : start;
-    const QString wahl = ui::current()
-                             .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
-                             .trimmed();
+    const QString wahl =
+        ui::current()
+            .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
+            .trimmed();
     return wahl.isEmpty() ? von : slash(wahl);
 }
 
@@ -72,15 +74,17 @@ void SICHIMPORT_WND::DIRINFO(bool meldung)
         zeigeAusnahme();
         ui_->PSHOK->setEnabled(true);
         if (meldung)
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Sie können den Vorgang jetzt per OK-Button ausführen."));
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Sie können den Vorgang jetzt per OK-Button ausführen."));
         return;
     }
     ui_->PSHOK->setEnabled(false);
     if (meldung)
-        ui::information(this, QStringLiteral("Kein gültiges Datenverzeichnis"),
-                        QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n"
-                                       "Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
+        ui::information(
+            this, QStringLiteral("Kein gültiges Datenverzeichnis"),
+            QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n"
+                           "Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
 }
 
 void SICHIMPORT_WND::PSHOK()
@@ -88,30 +92,32 @@ void SICHIMPORT_WND::PSHOK()
     const QString dp = ui_->TXT100->text().trimmed();
     const QString quelle = slash(ui_->MLE1->toPlainText());
     if (!dp.toUpper().endsWith(QLatin1String("/DATEN/"))) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Im Ziel-Daten-Pfad\r\n\r\n") + dp
-                            + QStringLiteral("\r\n\r\nist der Ordner >...\\Daten\\< nicht enthalten."
-                                             "Eine Wiederherstellung der Daten kann nicht erfolgen."));
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Im Ziel-Daten-Pfad\r\n\r\n") + dp +
+                QStringLiteral("\r\n\r\nist der Ordner >...\\Daten\\< nicht enthalten."
+                               "Eine Wiederherstellung der Daten kann nicht erfolgen."));
         return;
     }
     if (imPfad(dp, quelle) || imPfad(quelle, dp)) {
         ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Die Datensicherung\r\n") + quelle
-                            + QStringLiteral("\r\ndarf nicht im Datenpfad liegen und der Datenpfad "
-                                             "nicht in der Datensicherung."));
+                        QStringLiteral("Die Datensicherung\r\n") + quelle +
+                            QStringLiteral("\r\ndarf nicht im Datenpfad liegen und der Datenpfad "
+                                           "nicht in der Datensicherung."));
         return;
     }
     const bool behalten = ui_->CHK2->isChecked();
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n\r\n") + quelle
-                          + QStringLiteral("\r\n\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
-                                           "werden in den Pfad\r\n\r\n")
-                          + dp + QStringLiteral("\r\n\r\nkopiert.\r\n!!Der Stammpfad wird vor dem Import ")
-                          + (behalten ? QStringLiteral("nicht") : QStringLiteral("komplett"))
-                          + QStringLiteral(" gelöscht!!\r\nDie Daten werden zuerst neben dem Datenpfad "
-                                           "zusammengestellt und geprüft; der freie Speicherplatz wird "
-                                           "vorher geprüft.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
-                                           "ausführen ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n\r\n") + quelle +
+                QStringLiteral("\r\n\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
+                               "werden in den Pfad\r\n\r\n") +
+                dp + QStringLiteral("\r\n\r\nkopiert.\r\n!!Der Stammpfad wird vor dem Import ") +
+                (behalten ? QStringLiteral("nicht") : QStringLiteral("komplett")) +
+                QStringLiteral(" gelöscht!!\r\nDie Daten werden zuerst neben dem Datenpfad "
+                               "zusammengestellt und geprüft; der freie Speicherplatz wird "
+                               "vorher geprüft.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
+                               "ausführen ?")))
         return;
     ui_->PSHOK->setEnabled(false);
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
@@ -128,10 +134,11 @@ void SICHIMPORT_WND::PSHOK()
     ABBRUCH_ANGEFORDERT = false;
     ui_->FORTSCHRITT->setVisible(false);
     if (!r.ok) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Die Datensicherung wurde nicht eingespielt; der Datenpfad ist "
-                                       "unverändert.\r\n\r\n")
-                            + r.problem + QStringLiteral("\r\n") + r.grund);
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Die Datensicherung wurde nicht eingespielt; der Datenpfad ist "
+                           "unverändert.\r\n\r\n") +
+                r.problem + QStringLiteral("\r\n") + r.grund);
         return;
     }
     nachDemTausch(ausnahme);
@@ -143,9 +150,10 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
     if (!ausnahme.isEmpty() && !tables::periodPresent(ausnahme))
         tables::createPeriodFolder(this, ausnahme);
     if (!tables::DAT_PRUEF(this)) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Es gibt ein Problem mit der Datei-Integrität.\r\nStarten Sie das "
-                                       "Torvex-Programm neu."));
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Es gibt ein Problem mit der Datei-Integrität.\r\nStarten Sie das "
+                           "Torvex-Programm neu."));
         return;
     }
     const QString frueheste = ZEITSTART(DATENPFAD()).left(6);
@@ -159,21 +167,23 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
                                frueheste, false);
         }
     }
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden übernommen."
-                                   "\r\n\r\n")
-                        + settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2
-                        + QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen "
-                                         "erkannt und in den Torvex-Systemeinstellungen eingetragen.\r\n"
-                                         "Sie können diese Einstellung der Begrenzung ggf. manuell "
-                                         "ändern."));
-    ui::information(this, QStringLiteral("Zusätzlicher Hinweis"),
-                    QStringLiteral("Durch Einspielen einer früher gesicherten Zeitraumstruktur können "
-                                   "notwendige Zeiträume und deren Wichtungen fehlen.\r\nFehlende Zeiträume "
-                                   "wurden vermutlich durch das Programm erzeugt. Sonst Neustart des "
-                                   "Programms ausführen.\r\nDie aktuellen Wichtungen können ggf. über "
-                                   ">Optionen-Internet-Setup-Einstellungen< herunter geladen und "
-                                   "importiert werden."));
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden übernommen."
+                       "\r\n\r\n") +
+            settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
+            QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen "
+                           "erkannt und in den Torvex-Systemeinstellungen eingetragen.\r\n"
+                           "Sie können diese Einstellung der Begrenzung ggf. manuell "
+                           "ändern."));
+    ui::information(
+        this, QStringLiteral("Zusätzlicher Hinweis"),
+        QStringLiteral("Durch Einspielen einer früher gesicherten Zeitraumstruktur können "
+                       "notwendige Zeiträume und deren Wichtungen fehlen.\r\nFehlende Zeiträume "
+                       "wurden vermutlich durch das Programm erzeugt. Sonst Neustart des "
+                       "Programms ausführen.\r\nDie aktuellen Wichtungen können ggf. über "
+                       ">Optionen-Internet-Setup-Einstellungen< herunter geladen und "
+                       "importiert werden."));
 }
 
 void SICHIMPORT_WND::PSHCANCEL()

@@ -59,9 +59,9 @@ PFAD_WND::PFAD_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Pfad_wnd)
     connect(ui_->DTP5, &QDateEdit::dateChanged, this, [this] { jahrGewaehlt(2); });
     connect(ui_->CHK4, &QCheckBox::clicked, this, [this] { saisonGeklickt(1); });
     connect(ui_->CHK5, &QCheckBox::clicked, this, [this] { saisonGeklickt(2); });
-    const std::pair<QCheckBox*, int> schalterListe[] = {{ui_->CHK1, 1}, {ui_->CHK2, 2},  {ui_->CHK7, 7},
-                                                        {ui_->CHK8, 8}, {ui_->CHK9, 9},  {ui_->CHK10, 10},
-                                                        {ui_->CHK11, 11}};
+    const std::pair<QCheckBox*, int> schalterListe[] = {
+        {ui_->CHK1, 1}, {ui_->CHK2, 2},   {ui_->CHK7, 7},  {ui_->CHK8, 8},
+        {ui_->CHK9, 9}, {ui_->CHK10, 10}, {ui_->CHK11, 11}};
     for (const auto& [box, n] : schalterListe)
         connect(box, &QCheckBox::clicked, this, [this, n = n] { schalter(n); });
     connect(ui_->SLE23, &QLineEdit::textChanged, this, [this] { stellenzahlGeaendert(1); });
@@ -116,9 +116,10 @@ bool PFAD_WND::SETUP()
         s.ZeitGP2 = frueheste;
     zeigeZeitraum(1, s.ZeitGP1);
     zeigeZeitraum(2, s.ZeitGP2);
-    for (auto [edit, name] : {std::pair{ui_->SLE23, "PruefNrLaengeT1"}, std::pair{ui_->SLE24, "PruefNrLaengeT2"}}) {
-        const QString v = GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
-                                            QLatin1String(name), false);
+    for (auto [edit, name] :
+         {std::pair{ui_->SLE23, "PruefNrLaengeT1"}, std::pair{ui_->SLE24, "PruefNrLaengeT2"}}) {
+        const QString v =
+            GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name), false);
         edit->setText(v.isEmpty() ? QStringLiteral("2") : v);
     }
     ui_->CHK1->setChecked(s.StartInfo);
@@ -164,15 +165,16 @@ QString PFAD_WND::FOLDER(const QString& start)
     if (wahl.isEmpty()) {
         const bool loeschen = ui::askYesNo(
             this, QStringLiteral("Anfrage"),
-            QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\nMöchten Sie "
-                           "den Eintrag löschen [JA] oder den vorherigen Ordner übernehmen [NEIN] ?"));
+            QStringLiteral(
+                "Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\nMöchten Sie "
+                "den Eintrag löschen [JA] oder den vorherigen Ordner übernehmen [NEIN] ?"));
         return loeschen ? QString() : start;
     }
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
         ui_->PSHSAVE->setEnabled(false);
         ui::information(this, QStringLiteral("Problem"),
-                        letzterOrdner(wahl)
-                            + QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
+                        letzterOrdner(wahl) +
+                            QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
     return slash(wahl);
@@ -189,8 +191,8 @@ void PFAD_WND::PSHPFAD1()
         ui_->PSHSAVE->setEnabled(false);
         return;
     }
-    const bool leer = startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()
-                      && startup::fileNoCase(neu, QStringLiteral("PRUEFER.DBF")).isEmpty();
+    const bool leer = startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+                      startup::fileNoCase(neu, QStringLiteral("PRUEFER.DBF")).isEmpty();
     const bool kopieren = neu != oldDatenPath_ && leer;
     ui_->CHK6->setEnabled(kopieren);
     ui_->CHK6->setChecked(kopieren);
@@ -211,25 +213,29 @@ void PFAD_WND::PSHSAVE()
         const bool kopieren = ui_->CHK6->isChecked();
         if (kopieren) {
             if (!quelleHatDaten(oldDatenPath_)) {
-                ui::information(this, QStringLiteral("Fehler"),
-                                QStringLiteral("Der Quellpfad enthält keine gültigen Daten!\r\nBitte "
-                                               "zuerst auf einen gültigen Pfad wechseln."));
+                ui::information(
+                    this, QStringLiteral("Fehler"),
+                    QStringLiteral("Der Quellpfad enthält keine gültigen Daten!\r\nBitte "
+                                   "zuerst auf einen gültigen Pfad wechseln."));
                 ui_->SLE1->setText(oldDatenPath_);
                 return;
             }
-            if (!ui::askYesNo(this, QStringLiteral("Hinweis"),
-                              QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n") + oldDatenPath_
-                                  + QStringLiteral("\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
-                                                   "werden in den Pfad\r\n")
-                                  + neu
-                                  + QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht "
-                                                   "auf das Volumen der Dateien.\r\n\r\nVorgang "
-                                                   "ausführen ?"))) {
+            if (!ui::askYesNo(
+                    this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n") +
+                        oldDatenPath_ +
+                        QStringLiteral("\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
+                                       "werden in den Pfad\r\n") +
+                        neu +
+                        QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht "
+                                       "auf das Volumen der Dateien.\r\n\r\nVorgang "
+                                       "ausführen ?"))) {
                 ui_->SLE1->setText(oldDatenPath_);
                 return;
             }
         }
-        const Wechsel w = DATENPFAD_WECHSELN(this, ui_->TXT101->text(), neu, oldDatenPath_, kopieren);
+        const Wechsel w =
+            DATENPFAD_WECHSELN(this, ui_->TXT101->text(), neu, oldDatenPath_, kopieren);
         if (w == Wechsel::KopieFehler || w == Wechsel::Verschachtelt) {
             ui::information(
                 this, QStringLiteral("Fehler"),
@@ -237,19 +243,20 @@ void PFAD_WND::PSHSAVE()
                      ? QStringLiteral("Die Daten konnten nicht vollständig in den neuen Datenpfad "
                                       "kopiert werden; was kopiert war, wurde wieder entfernt.")
                      : QStringLiteral("Der neue Datenpfad darf nicht im bisherigen liegen und der "
-                                      "bisherige nicht im neuen."))
-                    + QStringLiteral("\r\nEs wurde nichts gespeichert; der Datenpfad bleibt\r\n")
-                    + DATENPFAD());
+                                      "bisherige nicht im neuen.")) +
+                    QStringLiteral("\r\nEs wurde nichts gespeichert; der Datenpfad bleibt\r\n") +
+                    DATENPFAD());
             ui_->SLE1->setText(DATENPFAD());
             return;
         }
         ui_->CHK6->setEnabled(false);
         ui_->CHK6->setChecked(false);
         if (w == Wechsel::TabellenFehler) {
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
-                                           "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
-                                           "hat.\r\nBitte starten Sie das Programm neu."));
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
+                               "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
+                               "hat.\r\nBitte starten Sie das Programm neu."));
             ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
             if (auto* shell = shell::GETSHELL(parentWidget())) {
@@ -259,8 +266,8 @@ void PFAD_WND::PSHSAVE()
             return;
         }
         if (auto* shell = shell::GETSHELL(parentWidget()))
-            shell->setWindowTitle(PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM
-                                  + QStringLiteral(" * aktueller Pfad = ") + DATENPFAD());
+            shell->setWindowTitle(PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM +
+                                  QStringLiteral(" * aktueller Pfad = ") + DATENPFAD());
     } else {
         Seitenwerte w;
         w.sname = ui_->SLE10->text();
@@ -280,15 +287,18 @@ void PFAD_WND::PSHSAVE()
 
 void PFAD_WND::LISTBOXSELECT(int index)
 {
-    QString text = QStringLiteral("Wechseln Sie niemals den Fachbereich, wenn Sie bereits Prüflinge "
-                                  "erfasst und bewertet haben.\r\nDie Gruppendefinitionsdateien mit ihren "
-                                  "unterschiedlichen Wichtungen passen nicht mehr zu den Daten der "
-                                  "Prüflinge.\r\nInstallieren Sie das Programm für jeden Fachbereich in "
-                                  "einem eigenen Verzeichnis !");
+    QString text =
+        QStringLiteral("Wechseln Sie niemals den Fachbereich, wenn Sie bereits Prüflinge "
+                       "erfasst und bewertet haben.\r\nDie Gruppendefinitionsdateien mit ihren "
+                       "unterschiedlichen Wichtungen passen nicht mehr zu den Daten der "
+                       "Prüflinge.\r\nInstallieren Sie das Programm für jeden Fachbereich in "
+                       "einem eigenen Verzeichnis !");
     if (index + 1 > 5)
-        text += QStringLiteral("\r\n\r\nDas Programm ist für den Fachbereich '") + ui_->CB1->itemText(index)
-                + QStringLiteral("' nur eingeschränkt geeignet.\r\nFür diesen Fachbereich gibt es keine "
-                                 "gestreckte Gesellenprüfung !");
+        text +=
+            QStringLiteral("\r\n\r\nDas Programm ist für den Fachbereich '") +
+            ui_->CB1->itemText(index) +
+            QStringLiteral("' nur eingeschränkt geeignet.\r\nFür diesen Fachbereich gibt es keine "
+                           "gestreckte Gesellenprüfung !");
     ui::information(this, QStringLiteral("Wichtiger Hinweis"), text);
     ui_->PSHSAVE->setEnabled(true);
 }
@@ -322,8 +332,9 @@ void PFAD_WND::ordnerWahl(int nummer)
     if (nummer == 3) {
         QString pfad = FOLDER(ui_->SLE3->text().trimmed());
         if (!pfad.isEmpty() && !PFADPRUEF(this, pfad)) {
-            ui::information(this, QStringLiteral("Warnung"),
-                            QStringLiteral("Sicherungs-Pfad konnte nicht gefunden, bzw. angelegt werden !"));
+            ui::information(
+                this, QStringLiteral("Warnung"),
+                QStringLiteral("Sicherungs-Pfad konnte nicht gefunden, bzw. angelegt werden !"));
             pfad.clear();
         }
         ui_->SLE3->setText(pfad);
@@ -348,9 +359,11 @@ void PFAD_WND::programmWahl(int nummer)
     QLineEdit* feld = tabelle ? ui_->SLE4 : ui_->SLE6;
     QString& wert = tabelle ? settings().TabellenProg : settings().TextProg;
     const QString vorher = feld->text();
-    const QString datei = ui::current().openFileName(
-        this, tabelle ? QStringLiteral("Tabellen-Programm auswählen") : QStringLiteral("Text-Programm auswählen"),
-        wert, QStringLiteral("Programme (*)"));
+    const QString datei =
+        ui::current().openFileName(this,
+                                   tabelle ? QStringLiteral("Tabellen-Programm auswählen")
+                                           : QStringLiteral("Text-Programm auswählen"),
+                                   wert, QStringLiteral("Programme (*)"));
     if (!datei.isEmpty() && QFileInfo(datei).isFile() && QFileInfo(datei).isExecutable()) {
         feld->setText(datei);
     } else {
@@ -360,12 +373,15 @@ void PFAD_WND::programmWahl(int nummer)
         const bool loeschen = ui::askYesNo(
             this, QStringLiteral("Anfrage"),
             (tabelle ? QStringLiteral("Sie kein Programm zum Öffnen der Tabllen ausgewählt.")
-                     : QStringLiteral("Sie kein Programm zum Öffnen der Texte oder Protokolle ausgewählt."))
-                + QStringLiteral("\r\nMöchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
-                                 "übernehmen [NEIN] ?"));
+                     : QStringLiteral(
+                           "Sie kein Programm zum Öffnen der Texte oder Protokolle ausgewählt.")) +
+                QStringLiteral(
+                    "\r\nMöchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
+                    "übernehmen [NEIN] ?"));
         feld->setText(loeschen ? QString() : vorher);
     }
-    einzelwertSpeichern(this, tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"), feld->text());
+    einzelwertSpeichern(this, tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"),
+                        feld->text());
     wert = feld->text();
 }
 
@@ -385,7 +401,8 @@ void PFAD_WND::jahrGewaehlt(int teil)
                             .arg(teil));
     }
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
+    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
+                        wert);
 }
 
 void PFAD_WND::saisonGeklickt(int teil)
@@ -395,7 +412,8 @@ void PFAD_WND::saisonGeklickt(int teil)
     c->setText(c->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
     QString& wert = teil == 1 ? settings().ZeitGP1 : settings().ZeitGP2;
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
+    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
+                        wert);
 }
 
 void PFAD_WND::schalter(int nummer)
@@ -422,12 +440,14 @@ void PFAD_WND::schalter(int nummer)
     }
     case 8:
         WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("WarnGrDat"), warnGrDatText(WARNGRDAT_AKTIV, jetzt().date()));
+        einzelwertSpeichern(this, QStringLiteral("WarnGrDat"),
+                            warnGrDatText(WARNGRDAT_AKTIV, jetzt().date()));
         if (!WARNGRDAT_AKTIV)
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "
-                                           "heutigen Tag ausgeschaltet.\r\nBedenken Sie, alle gespeicherten "
-                                           "Werte der Erfassungsdialoge werden ggf. falsch berechnet."));
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "
+                               "heutigen Tag ausgeschaltet.\r\nBedenken Sie, alle gespeicherten "
+                               "Werte der Erfassungsdialoge werden ggf. falsch berechnet."));
         break;
     case 9:
         s.WndMove = ui_->CHK9->isChecked();
@@ -441,37 +461,41 @@ void PFAD_WND::schalter(int nummer)
             return;
         }
         if (an) {
-            if (ui::askYesNo(this, QStringLiteral("Achtung !!"),
-                             QStringLiteral("Wenn Sie diese Checkbox markieren wird beim nächsten "
-                                            "Programmstart ein Passwort-Zugang eingerichtet.\r\nDer erste "
-                                            "dort eingetragene Nutzer erhält alle Rechte der "
-                                            "Programmausführung (ADMIN).\r\nBei unsachgemäßer Handhabung "
-                                            "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
-                                            "ausführen ?"))) {
+            if (ui::askYesNo(
+                    this, QStringLiteral("Achtung !!"),
+                    QStringLiteral("Wenn Sie diese Checkbox markieren wird beim nächsten "
+                                   "Programmstart ein Passwort-Zugang eingerichtet.\r\nDer erste "
+                                   "dort eingetragene Nutzer erhält alle Rechte der "
+                                   "Programmausführung (ADMIN).\r\nBei unsachgemäßer Handhabung "
+                                   "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
+                                   "ausführen ?"))) {
                 einzelwertSpeichern(this, QStringLiteral("Ident"), QStringLiteral("ADMIN"));
-                ui::information(this, QStringLiteral("Hinweis"),
-                                QStringLiteral("Der Passwortschutz des Programms Wird beim nächsten Start "
-                                               "des Programms eingerichtet."));
+                ui::information(
+                    this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Der Passwortschutz des Programms Wird beim nächsten Start "
+                                   "des Programms eingerichtet."));
                 s.PWStart = true;
             } else {
                 ui_->CHK10->setChecked(false);
                 s.PWStart = false;
             }
         } else {
-            if (ui::askYesNo(this, QStringLiteral("Achtung !!"),
-                             QStringLiteral("Wenn Sie diese Checkbox leeren wird beim nächsten "
-                                            "Programmstart der Passwort-Zugang entfernt.\r\nJeder Nutzer "
-                                            "erhält alle Rechte der Programmausführung (ADMIN).\r\nDie "
-                                            "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
-                                            "ausführen ?"))) {
+            if (ui::askYesNo(
+                    this, QStringLiteral("Achtung !!"),
+                    QStringLiteral("Wenn Sie diese Checkbox leeren wird beim nächsten "
+                                   "Programmstart der Passwort-Zugang entfernt.\r\nJeder Nutzer "
+                                   "erhält alle Rechte der Programmausführung (ADMIN).\r\nDie "
+                                   "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
+                                   "ausführen ?"))) {
                 s.PWStart = false;
                 const QString tabelle = shell::zugang::tableFile();
                 if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
                     einzelwertSpeichern(this, QStringLiteral("Ident"), QString());
                     einzelwertSpeichern(this, QStringLiteral("Benutzer"), QString());
-                    ui::information(this, QStringLiteral("Hinweis"),
-                                    QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
-                                                   "Nutzer-Daten wurden gelöscht."));
+                    ui::information(
+                        this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
+                                       "Nutzer-Daten wurden gelöscht."));
                 }
             } else {
                 ui_->CHK10->setChecked(true);
@@ -485,12 +509,13 @@ void PFAD_WND::schalter(int nummer)
         s.InfoErwDaten = ui_->CHK11->isChecked();
         einzelwertSpeichern(this, QStringLiteral("InfoErwDaten"), wahrText(s.InfoErwDaten));
         ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ")
-                            + (s.InfoErwDaten ? QStringLiteral("ein") : QStringLiteral("aus"))
-                            + QStringLiteral("geschaltet.")
-                            + (s.InfoErwDaten ? QString()
-                                              : QStringLiteral("\r\nBedenken Sie, fehlende Daten können in "
-                                                               "Formularausgaben Fehler verursachen.")));
+                        QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ") +
+                            (s.InfoErwDaten ? QStringLiteral("ein") : QStringLiteral("aus")) +
+                            QStringLiteral("geschaltet.") +
+                            (s.InfoErwDaten
+                                 ? QString()
+                                 : QStringLiteral("\r\nBedenken Sie, fehlende Daten können in "
+                                                  "Formularausgaben Fehler verursachen.")));
         break;
     default:
         break;
@@ -502,12 +527,13 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
     if (lTurn_)
         return;
     QLineEdit* feld = teil == 1 ? ui_->SLE23 : ui_->SLE24;
-    ui::information(this, QStringLiteral("Wichtiger Hinweis"),
-                    QStringLiteral("Die neue Eingabe >") + feld->text()
-                        + QStringLiteral("< wird für Teil %1 als Standard gespeichert.\r\nBei erneuter "
-                                         "Speicherung eines Prüflings wird die zugehörige Prüfnummer auf "
-                                         "diese Länge gesetzt.")
-                              .arg(teil));
+    ui::information(
+        this, QStringLiteral("Wichtiger Hinweis"),
+        QStringLiteral("Die neue Eingabe >") + feld->text() +
+            QStringLiteral("< wird für Teil %1 als Standard gespeichert.\r\nBei erneuter "
+                           "Speicherung eines Prüflings wird die zugehörige Prüfnummer auf "
+                           "diese Länge gesetzt.")
+                .arg(teil));
     bool korrigiert = false;
     const QString wert = stellenzahl(feld->text(), &korrigiert);
     if (korrigiert) {
@@ -516,8 +542,9 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
         feld->setText(wert);
         lTurn_ = false;
     }
-    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
-              wert);
+    einzelwertSpeichern(
+        this, teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
+        wert);
 }
 
 void PFAD_WND::explorer(int nummer)

@@ -38,7 +38,7 @@ class PFAD_WND : public QDialog
     void saisonGeklickt(int teil); // CHK4 (1), CHK5 (2)
     void schalter(int nummer);     // CHK1, CHK2, CHK7, CHK8, CHK9, CHK10, CHK11
     void stellenzahlGeaendert(int teil);
-    void explorer(int nummer);     // 124 setup, 126 user, 103 import/export, 106 temp
+    void explorer(int nummer); // 124 setup, 126 user, 103 import/export, 106 temp
     void PSHCANCEL();
 
     Ui::Pfad_wnd& form() const { return *ui_; }

@@ -126,8 +126,8 @@ void REORG_WND::PSHDATEI()
 void REORG_WND::PSHINFO()
 {
     if (reorgFabriken().strukturFenster)
-        reorgFabriken().strukturFenster(this, tables::dataPath() + ui_->TXT2->text()
-                                                  + QStringLiteral(".DBF"));
+        reorgFabriken().strukturFenster(this, tables::dataPath() + ui_->TXT2->text() +
+                                                  QStringLiteral(".DBF"));
 }
 
 void REORG(QWidget* owner, const QString& rights)

@@ -77,16 +77,18 @@ QString SICH_WND::sicherungspfad() const
 void SICH_WND::PSHZIEL()
 {
     const QString vorher = settings().SichPath;
-    const QString wahl = ui::current().folder(this, QStringLiteral("Zielpfad für die Datensicherung auswählen"),
-                                              vorher).trimmed();
+    const QString wahl =
+        ui::current()
+            .folder(this, QStringLiteral("Zielpfad für die Datensicherung auswählen"), vorher)
+            .trimmed();
     if (wahl.isEmpty())
         return;
     const QString pfad = slash(wahl);
     ui_->TXT102->setText(pfad);
     settings().SichPath = pfad;
     if (pfad != vorher)
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("SichPath"), pfad,
-                           false);
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("SichPath"),
+                           pfad, false);
 }
 
 void SICH_WND::PSHOK()
@@ -102,46 +104,50 @@ void SICH_WND::PSHOK()
         return;
     }
     if (pfad.isEmpty() || imPfad(dp, pfad)) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Der Sicherungspfad\r\n") + pfad
-                            + QStringLiteral("\r\ndarf nicht leer sein und nicht im Datenpfad liegen."));
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Der Sicherungspfad\r\n") + pfad +
+                QStringLiteral("\r\ndarf nicht leer sein und nicht im Datenpfad liegen."));
         return;
     }
     if (m == SicherungsModus::Komplett) {
         if (!tables::PRUEFDATENPFADNAME(this, dp.toUpper()))
             return;
-        if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                          QStringLiteral("Alle Dateien des Quellpfades\r\n\r\n") + dp
-                              + QStringLiteral("\r\n\r\nmitsamt der Zeitraum-Unterverzeichnisse und "
-                                               "deren Dateien werden in den Pfad\r\n\r\n")
-                              + ordner
-                              + QStringLiteral("\r\n\r\nkopiert.\r\nDieser zusätzliche Unter-Ordner "
-                                               "enthält das ANSI-Datum und die Uhrzeit(HHMMss).\r\n"
-                                               "Nur hiermit ist eine komplette Wiederherstellung der "
-                                               "Torvex-Programm-Daten möglich.\r\nJede Kopie wird "
-                                               "gegen ihr Original geprüft.\r\n\r\nSind diese Angaben "
-                                               "richtig (Befehl ausführen) ?")))
+        if (!ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Alle Dateien des Quellpfades\r\n\r\n") + dp +
+                    QStringLiteral("\r\n\r\nmitsamt der Zeitraum-Unterverzeichnisse und "
+                                   "deren Dateien werden in den Pfad\r\n\r\n") +
+                    ordner +
+                    QStringLiteral("\r\n\r\nkopiert.\r\nDieser zusätzliche Unter-Ordner "
+                                   "enthält das ANSI-Datum und die Uhrzeit(HHMMss).\r\n"
+                                   "Nur hiermit ist eine komplette Wiederherstellung der "
+                                   "Torvex-Programm-Daten möglich.\r\nJede Kopie wird "
+                                   "gegen ihr Original geprüft.\r\n\r\nSind diese Angaben "
+                                   "richtig (Befehl ausführen) ?")))
             return;
     } else {
         if (!QFileInfo(pfad).isDir() && !QDir().mkpath(pfad)) {
             ui::error(this, QStringLiteral("Fehler"),
-                      QStringLiteral("Pfad ") + pfad + QStringLiteral(" konnte nicht generiert werden !"));
+                      QStringLiteral("Pfad ") + pfad +
+                          QStringLiteral(" konnte nicht generiert werden !"));
             return;
         }
-        if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                          QStringLiteral("Alle Datenbanken")
-                              + (m == SicherungsModus::DbfTab
-                                     ? QStringLiteral(" und die zugehörigen Tabellen der Prüflinge")
-                                     : QStringLiteral(" (ohne Tabellen)"))
-                              + QStringLiteral(" des Pfades\r\n\r\n") + dp
-                              + QStringLiteral("\r\n\r\nwerden in einen zusätzlichen Unter-Ordner in "
-                                               "den voreingestellten Sicherungspfad kopiert.\r\n\r\n")
-                              + ordner
-                              + QStringLiteral("\r\n\r\nDer zusätzliche Unter-Ordner enthält das "
-                                               "ANSI-Datum und die Uhrzeit(HHMMss).\r\nSie sollten "
-                                               "vorrangig oder zusätzlich die Komplettdaten über den "
-                                               "Vorgabe - XCopy-Modus - sichern.\r\n\r\nSoll dieser "
-                                               "Vorgang jetzt ausgeführt werden ?")))
+        if (!ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Alle Datenbanken") +
+                    (m == SicherungsModus::DbfTab
+                         ? QStringLiteral(" und die zugehörigen Tabellen der Prüflinge")
+                         : QStringLiteral(" (ohne Tabellen)")) +
+                    QStringLiteral(" des Pfades\r\n\r\n") + dp +
+                    QStringLiteral("\r\n\r\nwerden in einen zusätzlichen Unter-Ordner in "
+                                   "den voreingestellten Sicherungspfad kopiert.\r\n\r\n") +
+                    ordner +
+                    QStringLiteral("\r\n\r\nDer zusätzliche Unter-Ordner enthält das "
+                                   "ANSI-Datum und die Uhrzeit(HHMMss).\r\nSie sollten "
+                                   "vorrangig oder zusätzlich die Komplettdaten über den "
+                                   "Vorgabe - XCopy-Modus - sichern.\r\n\r\nSoll dieser "
+                                   "Vorgang jetzt ausgeführt werden ?")))
             return;
     }
 
@@ -161,20 +167,21 @@ void SICH_WND::PSHOK()
 
     if (!r.ok) {
         ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Die Daten konnten nicht in den Sicherungs-Ordner\r\n\r\n") + pfad
-                            + QStringLiteral("\r\n\r\nübertragen werden.\r\nDatei: ") + r.problem
-                            + QStringLiteral("\r\n") + r.grund
-                            + QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
+                        QStringLiteral("Die Daten konnten nicht in den Sicherungs-Ordner\r\n\r\n") +
+                            pfad + QStringLiteral("\r\n\r\nübertragen werden.\r\nDatei: ") +
+                            r.problem + QStringLiteral("\r\n") + r.grund +
+                            QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
     } else if (m == SicherungsModus::Komplett) {
         ui::information(this, QStringLiteral("Hinweis"),
                         QStringLiteral("Der gesamte Stammpfad der Prüflingsdaten wurde in den "
-                                       "Sicherungs-Ordner\r\n\r\n")
-                            + pfad
-                            + QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
-                                             "zur Datensicherung editieren."));
+                                       "Sicherungs-Ordner\r\n\r\n") +
+                            pfad +
+                            QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
+                                           "zur Datensicherung editieren."));
         if (!SICHERUNGSHINWEIS(pfad, ordner))
             ui::error(this, QStringLiteral("Fehler"),
-                      pfad + kHinweisDatei + QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
+                      pfad + kHinweisDatei +
+                          QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
         ui_->PSHHINWEIS->setEnabled(true);
         DATEN_GEAENDERT = false;
     } else {
@@ -183,8 +190,8 @@ void SICH_WND::PSHOK()
                                        "Prüflings-Tabelle/n in den Sicherungs-Pfad\r\n\r\n")
                                 .arg(r.kopiert)
                                 .arg(r.vorhanden)
-                                .arg(r.tabellen)
-                            + ordner + QStringLiteral("\r\n\r\ngesichert."));
+                                .arg(r.tabellen) +
+                            ordner + QStringLiteral("\r\n\r\ngesichert."));
         DATEN_GEAENDERT = false;
     }
     ui_->PSHOK->setEnabled(true);

@@ -24,9 +24,8 @@ TEST(BackupName, PiecesAndAddition)
               QStringLiteral("VO21_20240301_090507_DATEN_2013_DBFTab"));
 
     const std::pair<const char*, bool> cases[] = {
-        {"", true},        {"vorPruefung", true}, {" x-1_y ", true}, {"a b", false},
-        {"../x", false},   {"a/b", false},        {"Prüfung", false}, {"a\\b", false},
-        {"*", false},      {"a:b", false},
+        {"", true},     {"vorPruefung", true}, {" x-1_y ", true}, {"a b", false}, {"../x", false},
+        {"a/b", false}, {"Prüfung", false},    {"a\\b", false},   {"*", false},   {"a:b", false},
     };
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(zusatzZulaessig(QString::fromUtf8(text)), ok) << text;
@@ -57,7 +56,8 @@ TEST_F(Backup, TableModesCopyTablesAndOnlyTheCandidatesTaskTables)
     SicherungsErgebnis r = sichern(SicherungsModus::DbfTab, &ordner);
     ASSERT_TRUE(r.ok) << r.grund.toStdString();
     int da = 0;
-    for (const char* f : {"PRUEFER.DBF", "PRUEFUNG.DBF", "PRUEFUNG.DBT", "PRUEFUNG.FPT", "VORLAGEN.DBF"})
+    for (const char* f :
+         {"PRUEFER.DBF", "PRUEFUNG.DBF", "PRUEFUNG.DBT", "PRUEFUNG.FPT", "VORLAGEN.DBF"})
         da += QFileInfo::exists(dp + QLatin1String(f));
     EXPECT_EQ(r.vorhanden, da);
     EXPECT_EQ(r.kopiert, r.vorhanden);
@@ -70,8 +70,8 @@ TEST_F(Backup, TableModesCopyTablesAndOnlyTheCandidatesTaskTables)
             dateien << e;
     QStringList erwartet{kManifest, QStringLiteral("PRUEFER.DBF"), QStringLiteral("PRUEFUNG.DBF")};
     for (const QString& e : baumEintraege(dp))
-        if (e.endsWith(QLatin1String(".TAB")) && !e.contains(QLatin1String("LEER"))
-            && !e.contains(QLatin1String("2_Auto")))
+        if (e.endsWith(QLatin1String(".TAB")) && !e.contains(QLatin1String("LEER")) &&
+            !e.contains(QLatin1String("2_Auto")))
             erwartet << e;
     if (QFileInfo::exists(dp + QStringLiteral("PRUEFUNG.FPT")))
         erwartet << QStringLiteral("PRUEFUNG.FPT");
@@ -105,12 +105,10 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         int abbruchBei; // cancel after n files
         bool umbenennen;
     };
-    const Fall faelle[] = {{"erste", 1, false, 0, false},
-                           {"mitte", gesamt / 2, false, 0, false},
-                           {"letzte", gesamt, false, 0, false},
-                           {"falsche Bytes", gesamt / 3, true, 0, false},
-                           {"Abbruch", 0, false, 2, false},
-                           {"Umbenennen", 0, false, 0, true}};
+    const Fall faelle[] = {
+        {"erste", 1, false, 0, false},       {"mitte", gesamt / 2, false, 0, false},
+        {"letzte", gesamt, false, 0, false}, {"falsche Bytes", gesamt / 3, true, 0, false},
+        {"Abbruch", 0, false, 2, false},     {"Umbenennen", 0, false, 0, true}};
     for (const Fall& f : faelle) {
         int n = 0;
         sicherungKopie() = [&](const QString& von, const QString& nach) {

@@ -44,15 +44,15 @@ class AdminTest : public tasktest::TaskTest
         schreibe(dp + QStringLiteral("Formular/Vorlage.dotx"), "Vorlage");
         schreibe(dp + QStringLiteral(".versteckt"), "hidden");
         QDir().mkpath(dp + QStringLiteral("Escape/leer"));
-        kandidaten({{"Meier, Anna", "A-1", "2024SO", ""},
-                    {"Otto, Ben", "B 2", "2023WI", "2024SO"}});
+        kandidaten(
+            {{"Meier, Anna", "A-1", "2024SO", ""}, {"Otto, Ben", "B 2", "2023WI", "2024SO"}});
         // Task tables: one of each candidate, a master and one of another area.
         tabelleVon("24SO", "GP1", "Meier, Anna", "A-1");
         tabelleVon("23WI", "GP1", "Otto, Ben", "B 2");
         tabelleVon("24SO", "GP2", "Otto, Ben", "B 2");
         schreibe(tabellen + QStringLiteral("24SO1GP1_Planung_1_LEER.TAB"), "leer");
-        schreibe(dp + QStringLiteral("2024SO/Tabellen/2_Auto/24SO2GP1_Planung_1_MeierAnna")
-                     + tasktest::kKey + QStringLiteral("A1.TAB"),
+        schreibe(dp + QStringLiteral("2024SO/Tabellen/2_Auto/24SO2GP1_Planung_1_MeierAnna") +
+                     tasktest::kKey + QStringLiteral("A1.TAB"),
                  "anderer Bereich");
         ui->boxes.clear();
     }
@@ -67,7 +67,8 @@ class AdminTest : public tasktest::TaskTest
 
     void kandidaten(const std::vector<Kandidat>& liste)
     {
-        auto db = tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Kandidat& k : liste) {
             ASSERT_TRUE(db->appendBlank());
@@ -97,12 +98,12 @@ class AdminTest : public tasktest::TaskTest
     {
         if (cwd.isEmpty())
             return testsupport::runProgram(program, args, out);
-        return testsupport::runProgram(
-            QStringLiteral("/bin/sh"),
-            QStringList{QStringLiteral("-c"), QStringLiteral("cd \"$0\" && exec \"$@\""), cwd,
-                        program}
-                + args,
-            out);
+        return testsupport::runProgram(QStringLiteral("/bin/sh"),
+                                       QStringList{QStringLiteral("-c"),
+                                                   QStringLiteral("cd \"$0\" && exec \"$@\""), cwd,
+                                                   program} +
+                                           args,
+                                       out);
     }
     // diff -r of two trees (excluding names given); true when equal.
     static bool gleich(const QString& a, const QString& b, const QStringList& ohne = {},
@@ -136,10 +137,12 @@ class AdminTest : public tasktest::TaskTest
     edk::admin::SicherungsErgebnis sichern(edk::admin::SicherungsModus modus, QString* ordner,
                                            const QString& zusatz = {})
     {
-        *ordner = sich + edk::admin::SICHERUNGSNAME(
-                             edk::admin::SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp),
-                             modus, zusatz)
-                  + QLatin1Char('/');
+        *ordner =
+            sich +
+            edk::admin::SICHERUNGSNAME(
+                edk::admin::SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp),
+                modus, zusatz) +
+            QLatin1Char('/');
         return edk::admin::SICHERUNG(nullptr, dp, *ordner, modus);
     }
 };

@@ -61,10 +61,12 @@ class QuickSwitch : public admintest::AdminTest
         ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), dp, neu}), 0);
         QDir().mkpath(root.path() + QStringLiteral("/DATEN_leer"));
         schreibe(root.path() + QStringLiteral("/ALTDATEN"), "eine Datei");
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UserPath"), dp);
+        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UserPath"),
+                                dp);
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("TabPath"),
                                 edk::settings().TabPath);
-        env = std::make_unique<edk::shell::LocalShellEnvironment>(root.file(QStringLiteral("shell.ini")));
+        env = std::make_unique<edk::shell::LocalShellEnvironment>(
+            root.file(QStringLiteral("shell.ini")));
         env->data = dp;
         env->programDir = root.path() + QLatin1Char('/');
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &starter);
@@ -82,7 +84,8 @@ class QuickSwitch : public admintest::AdminTest
     }
     QString reg(const char* name)
     {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(name), false);
+        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(name),
+                                      false);
     }
     void waehle(JAHRWAHL_WND& w, const QString& name)
     {
@@ -111,7 +114,8 @@ TEST_F(QuickSwitch, RowsAndRefusedTargetsWriteNothing)
         const char* zeile;
         const char* box;
     };
-    for (const Fall f : {Fall{"DATEN", "Unsinn"}, Fall{"DATEN_leer", "Fehler"}, Fall{"ALTDATEN", "Fehler"}}) {
+    for (const Fall f :
+         {Fall{"DATEN", "Unsinn"}, Fall{"DATEN_leer", "Fehler"}, Fall{"ALTDATEN", "Fehler"}}) {
         waehle(w, QLatin1String(f.zeile));
         w.doppelklick();
         EXPECT_TRUE(ui->shown(QLatin1String(f.box))) << f.zeile;

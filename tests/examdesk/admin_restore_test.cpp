@@ -22,7 +22,10 @@ class Restore : public admintest::AdminTest
         ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
     }
     // Staging and side folders beside the data path (there must be none after a run).
-    QStringList nebenDaten() const { return eintraege(root.path()).filter(QRegularExpression("^\\.")); }
+    QStringList nebenDaten() const
+    {
+        return eintraege(root.path()).filter(QRegularExpression("^\\."));
+    }
     QStringList erwartetNeben() const { return {}; }
     QJsonArray namen(const QString& dbf)
     {
@@ -49,12 +52,13 @@ TEST_F(Restore, CompleteBackupReplacesPeriodsAndTablesKeepsOtherFolders)
     QString out;
     EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI"), {}, &out))
         << out.toStdString();
-    EXPECT_TRUE(gleich(dp + QStringLiteral("PRUEFUNG.DBF"), backup + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_TRUE(
+        gleich(dp + QStringLiteral("PRUEFUNG.DBF"), backup + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_EQ(namen(dp + QStringLiteral("PRUEFUNG.DBF")),
               (QJsonArray{QStringLiteral("Meier, Anna"), QStringLiteral("Otto, Ben")}));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
-    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("Formular/Neu.dotx")));   // kept
-    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/aktuell.txt")));  // excepted
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("Formular/Neu.dotx")));  // kept
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/aktuell.txt"))); // excepted
     EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/Liesmich.Txt")));
     EXPECT_FALSE(QFileInfo::exists(dp + kManifest));
     EXPECT_EQ(nebenDaten(), erwartetNeben());
@@ -118,7 +122,8 @@ TEST_F(Restore, IncompleteOrDamagedBackupsAreRefused)
          "Liesmich.Txt"},
         {"Datensicherung im Datenpfad",
          [&] {
-             run(QStringLiteral("cp"), {QStringLiteral("-a"), backup, dp + QStringLiteral("innen_kpl")});
+             run(QStringLiteral("cp"),
+                 {QStringLiteral("-a"), backup, dp + QStringLiteral("innen_kpl")});
              return dp + QStringLiteral("innen_kpl/");
          },
          "nicht im Datenpfad"},
@@ -128,7 +133,8 @@ TEST_F(Restore, IncompleteOrDamagedBackupsAreRefused)
         const QString snap = schnappschuss(dp);
         const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, ordner, {}, false);
         EXPECT_FALSE(r.ok) << f.was;
-        EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.meldung))) << f.was << r.grund.toStdString();
+        EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.meldung)))
+            << f.was << r.grund.toStdString();
         EXPECT_TRUE(gleich(snap, dp)) << f.was;
         run(QStringLiteral("rm"), {QStringLiteral("-rf"), snap});
         EXPECT_EQ(nebenDaten(), erwartetNeben()) << f.was;
@@ -145,7 +151,9 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
     // One good run counts the copies; the data path is then put back from its snapshot.
     const QString snap = schnappschuss(dp);
     int gesamt = 0;
-    sicherungKopie() = [&](const QString& a, const QString& b) { return ++gesamt, savedCopy(a, b); };
+    sicherungKopie() = [&](const QString& a, const QString& b) {
+        return ++gesamt, savedCopy(a, b);
+    };
     ASSERT_TRUE(WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false).ok);
     ASSERT_TRUE(baumEntfernen(dp));
     ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), snap, dp}), 0);
@@ -155,8 +163,8 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
         int abbruch;
         int umbenennenFehler; // n-th rename fails
     };
-    const Fall faelle[] = {{"erste", 1, 0, 0},        {"mitte", gesamt / 2, 0, 0},
-                           {"letzte", gesamt, 0, 0},  {"Abbruch", 0, 3, 0},
+    const Fall faelle[] = {{"erste", 1, 0, 0},         {"mitte", gesamt / 2, 0, 0},
+                           {"letzte", gesamt, 0, 0},   {"Abbruch", 0, 3, 0},
                            {"Datenpfad weg", 0, 0, 1}, {"neuer Pfad hin", 0, 0, 2}};
     for (const Fall& f : faelle) {
         int kopien = 0, namen = 0;

@@ -55,8 +55,8 @@ TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
     w.form().CB1->setCurrentIndex(2);
     w.PSHSAVE();
     const std::pair<const char*, const char*> werte[] = {
-        {"SName", "TIMES"}, {"OSR", "120"}, {"USR", "150"}, {"SG3", "0"}, {"Beruf", "3"},
-        {"UserPath", ""},   {"TabPath", ""}};
+        {"SName", "TIMES"}, {"OSR", "120"},   {"USR", "150"}, {"SG3", "0"},
+        {"Beruf", "3"},     {"UserPath", ""}, {"TabPath", ""}};
     for (const auto& [name, wert] : werte)
         if (*wert)
             EXPECT_EQ(reg(name), QLatin1String(wert)) << name;
@@ -136,7 +136,8 @@ TEST_F(Settings, UpperBlockHandlers)
     PFAD_WND w(nullptr);
     ASSERT_TRUE(w.SETUP());
     // Digit counts: outside 1..5 becomes "2".
-    const std::pair<const char*, const char*> stellen[] = {{"3", "3"}, {"0", "2"}, {"7", "2"}, {"", "2"}};
+    const std::pair<const char*, const char*> stellen[] = {
+        {"3", "3"}, {"0", "2"}, {"7", "2"}, {"", "2"}};
     for (const auto& [ein, aus] : stellen) {
         w.form().SLE23->setText(QLatin1String(ein));
         EXPECT_EQ(reg("PruefNrLaengeT1"), QLatin1String(aus)) << ein;
@@ -180,7 +181,8 @@ TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
     w.form().CHK10->click();
     EXPECT_FALSE(QFileInfo::exists(edk::shell::zugang::tableFile()));
     EXPECT_EQ(reg("PWStart"), QStringLiteral("FALSE"));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Nutzer-Daten wurden gelöscht")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Nutzer-Daten wurden gelöscht")));
 
     ui->replies = {ui::Reply::Yes};
     w.form().CHK10->click();

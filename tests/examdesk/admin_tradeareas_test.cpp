@@ -34,7 +34,8 @@ class TradeAreas : public admintest::AdminTest
     }
     QString ordner(const char* periode, const char* unter, const QString& name) const
     {
-        return dp + QLatin1String(periode) + QLatin1Char('/') + QLatin1String(unter) + QLatin1Char('/') + name;
+        return dp + QLatin1String(periode) + QLatin1Char('/') + QLatin1String(unter) +
+               QLatin1Char('/') + name;
     }
 };
 
@@ -44,12 +45,14 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
     // In 2023WI the new folder exists already and holds a file of the same name.
     schreibe(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt"), "schon da");
     const QByteArray alt = groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt"));
-    EXPECT_FALSE(DIRRENAMESTRUC(nullptr, dp, QStringLiteral("EnGeb"), QStringLiteral("Neu"), QStringLiteral("1")));
+    EXPECT_FALSE(DIRRENAMESTRUC(nullptr, dp, QStringLiteral("EnGeb"), QStringLiteral("Neu"),
+                                QStringLiteral("1")));
     EXPECT_TRUE(ui->shown(QStringLiteral("DirRename-Problem"), QStringLiteral("nicht entfernen.")));
     EXPECT_TRUE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_Neu/unter/x.TAB")));
     EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_EnGeb")));
     EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt")), alt); // kept
-    EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt")), QByteArray("schon da"));
+    EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt")),
+              QByteArray("schon da"));
 
     ui->boxes.clear();
     EXPECT_TRUE(DIRREMOVESTRUC(nullptr, dp, QStringLiteral("Masch"), QStringLiteral("8")));
@@ -73,7 +76,8 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
         ui->boxes.clear();
         w.form().SLE2->setText(QString::fromUtf8(k));
         w.PSHSAVE();
-        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("nichts gespeichert"))) << k;
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("nichts gespeichert")))
+            << k;
         EXPECT_FALSE(ui->shown(QStringLiteral("DirRename-Hinweis"))) << k;
     }
     EXPECT_EQ(kurz(), vorher);
@@ -88,7 +92,8 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         EXPECT_TRUE(w.aenderung());
         w.PSHSAVE();
         EXPECT_EQ(kurz().value(2), QStringLiteral("GebSysNeu"));
-        EXPECT_TRUE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
+        EXPECT_TRUE(
+            QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
         EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSys"))));
         EXPECT_EQ(tables::BERUFSORDNER.value(2), QStringLiteral("3_GebSysNeu"));
     }
@@ -100,7 +105,12 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         w.form().SLE2->setText(QStringLiteral("Neu9"));
         w.PSHSAVE();
         EXPECT_EQ(kurz().size(), 9);
-        EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF")).last().toObject().value("FOLGE").toString().trimmed(),
+        EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF"))
+                      .last()
+                      .toObject()
+                      .value("FOLGE")
+                      .toString()
+                      .trimmed(),
                   QStringLiteral("9"));
         EXPECT_TRUE(QFileInfo(ordner("2023WI", "Tabellen", QStringLiteral("9_Neu9"))).isDir());
     }
@@ -124,7 +134,8 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     // A candidate of area 3 blocks the removal of 2 and 3, not of 8.
     kandidaten({{"Drei, Dora", "D3", "2024SO", ""}});
     {
-        auto db = tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         db->goTo(db->recordCount());
         db->putStr(QStringLiteral("BERUF"), QStringLiteral("3"));
         db->close();
@@ -139,8 +150,9 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     tables::setBeruf(QStringLiteral("8"));
     loeschen("8");
     EXPECT_EQ(kurz().size(), 7);
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Beruf"), false),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Beruf"), false),
+        QStringLiteral("1"));
     EXPECT_EQ(tables::beruf(), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(ordner("2023WI", "Tabellen", QStringLiteral("8_Masch"))));
 

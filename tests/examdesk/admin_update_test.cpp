@@ -19,19 +19,20 @@ namespace
 
 // A zip archive made by Python's zipfile: entries (name, content); a content starting with "->"
 // makes a symbolic link to the rest.
-QByteArray zipArchiv(const QString& ordner, const std::vector<std::pair<QString, QString>>& eintraege)
+QByteArray zipArchiv(const QString& ordner,
+                     const std::vector<std::pair<QString, QString>>& eintraege)
 {
-    QString script = QStringLiteral(
-        "import sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-        "for i in range(2, len(sys.argv), 2):\n"
-        "    n, c = sys.argv[i], sys.argv[i + 1]\n"
-        "    if c.startswith('->'):\n"
-        "        info = zipfile.ZipInfo(n); info.create_system = 3\n"
-        "        info.external_attr = (0o120777 << 16); z.writestr(info, c[2:])\n"
-        "    else:\n"
-        "        z.writestr(n, c)\n"
-        "z.close()\n");
+    QString script =
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "for i in range(2, len(sys.argv), 2):\n"
+                       "    n, c = sys.argv[i], sys.argv[i + 1]\n"
+                       "    if c.startswith('->'):\n"
+                       "        info = zipfile.ZipInfo(n); info.create_system = 3\n"
+                       "        info.external_attr = (0o120777 << 16); z.writestr(info, c[2:])\n"
+                       "    else:\n"
+                       "        z.writestr(n, c)\n"
+                       "z.close()\n");
     const QString datei = ordner + QStringLiteral("/paket.zip");
     QStringList args{QStringLiteral("-c"), script, datei};
     for (const auto& [n, c] : eintraege)
@@ -103,10 +104,12 @@ TEST_F(Update, GoodPackageIsCheckedAndUnpacked)
                                                      {"2024WI/Tabellen/", ""}});
     anbieten(paket, QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex().toUpper());
     ASSERT_TRUE(laden()) << ui->log().join('\n').toStdString();
-    EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/24WI_WICHTUNG.txt")), QByteArray("Gewichte"));
+    EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/24WI_WICHTUNG.txt")),
+              QByteArray("Gewichte"));
     EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/alt.txt")), QByteArray("neu"));
     EXPECT_EQ(eintraege(install), QStringList{QStringLiteral("2024WI")});
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("WUpdate"), false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("WUpdate"),
+                                     false),
               QStringLiteral("2024WI.exe"));
 }
 
@@ -127,7 +130,8 @@ TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
     };
     for (const Fall& f : faelle) {
         const QByteArray paket = zipArchiv(root.path(), f.eintraege);
-        const QByteArray summe = QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex();
+        const QByteArray summe =
+            QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex();
         anbieten(paket, f.falscheSumme ? QByteArray(64, '0') : summe);
         if (f.fehlt)
             server->put(QStringLiteral("torvex/2024wi.exa"), "<html>ERROR 404</html>");
@@ -135,15 +139,19 @@ TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
         EXPECT_FALSE(laden()) << f.was;
         EXPECT_FALSE(ui->boxes.empty()) << f.was;
         EXPECT_EQ(eintraege(install), QStringList{QStringLiteral("2024WI")}) << f.was;
-        EXPECT_EQ(eintraege(install + QStringLiteral("2024WI")), QStringList{QStringLiteral("alt.txt")}) << f.was;
+        EXPECT_EQ(eintraege(install + QStringLiteral("2024WI")),
+                  QStringList{QStringLiteral("alt.txt")})
+            << f.was;
         EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/raus.txt"))) << f.was;
     }
 }
 
 TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
 {
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"), QStringLiteral("geheim"));
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyOK"), QStringLiteral("FALSE"));
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
+                            QStringLiteral("geheim"));
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyOK"),
+                            QStringLiteral("FALSE"));
     INTUP_WND w(nullptr);
     ASSERT_TRUE(w.SETUP());
     const auto reg = [](const char* n) {

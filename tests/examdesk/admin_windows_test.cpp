@@ -98,7 +98,8 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
     EXPECT_FALSE(edk::DATEN_GEAENDERT);
     EXPECT_TRUE(w.form().PSHHINWEIS->isEnabled());
     const QString ordner = sich + w.ordnerName() + QLatin1Char('/');
-    EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei), (ordner + QStringLiteral("\r\n")).toLocal8Bit());
+    EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
+              (ordner + QStringLiteral("\r\n")).toLocal8Bit());
     EXPECT_TRUE(manifestStimmt(ordner));
 
     edk::DATEN_GEAENDERT = true;
@@ -137,10 +138,13 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     schreibe(dp + QStringLiteral("spaeter.txt"), "x");
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
-    ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis"))) << ui->log().join('\n').toStdString();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
+    ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
     EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2023WI"));
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ZeitGP1"), false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ZeitGP1"),
+                                     false),
               QStringLiteral("2023WI"));
     EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2018SO"));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
