@@ -4,6 +4,7 @@
 #include "admin_fixture.h"
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/Window_KONFIGBERUF.h"
+#include "examdesk/startup/Startchecks.h"
 #include "ui_KonfBeruf_wnd.h"
 
 using namespace edk::admin;
@@ -113,6 +114,13 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
                       .trimmed(),
                   QStringLiteral("9"));
         EXPECT_TRUE(QFileInfo(ordner("2023WI", "Tabellen", QStringLiteral("9_Neu9"))).isDir());
+        // Code 9 works where the installation's area is used.
+        tables::setBeruf(QStringLiteral("9"));
+        EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("Neu9"));
+        EXPECT_TRUE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("9")));
+        EXPECT_FALSE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("10")));
+        tables::setBeruf(QStringLiteral("3"));
+        EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("GebSysNeu"));
     }
     KONFBERUF_WND w(nullptr);
     w.SETUP(QStringLiteral("1"));
