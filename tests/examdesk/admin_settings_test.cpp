@@ -158,6 +158,27 @@ TEST_F(Settings, UpperBlockHandlers)
     EXPECT_FALSE(edk::WARNGRDAT_AKTIV);
 }
 
+// The program choosers take executables only; a cancelled choice asks whether to clear.
+TEST_F(Settings, ProgramChoosersOfferExecutables)
+{
+    const QString text = root.file(QStringLiteral("notiz.txt"));
+    schreibe(text, "kein Programm");
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {QStringLiteral("/bin/sh")};
+    w.programmWahl(4);
+    EXPECT_EQ(reg("TabellenProg"), QStringLiteral("/bin/sh"));
+    EXPECT_EQ(edk::settings().TabellenProg, QStringLiteral("/bin/sh"));
+    ui->paths = {text};
+    ui->replies = {ui::Reply::No};
+    w.programmWahl(4);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("kein ausführbares Programm")));
+    EXPECT_EQ(reg("TabellenProg"), QStringLiteral("/bin/sh"));
+    ui->replies = {ui::Reply::Yes};
+    w.programmWahl(6);
+    EXPECT_EQ(reg("TextProg"), QString());
+}
+
 TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
 {
     schreibe(edk::shell::zugang::tableFile(), "users");

@@ -5,6 +5,7 @@
 #include "examdesk/admin/Admin_Befehle.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "ui_SichImPORT_wnd.h"
@@ -182,7 +183,12 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     env.programDir = root.path() + QLatin1Char('/');
     edk::shell::STANDARDSHELLWINDOW shell(env);
     EXPECT_FALSE(shell.hasHandler(28768));
+    const auto savedBeruf = edk::groups::konfigDienste().berufFenster;
     installAdminCommands(shell);
+    EXPECT_TRUE(bool(edk::groups::konfigDienste().berufFenster));
+    edk::groups::konfigDienste().berufFenster = savedBeruf;
+    for (int befehl : {28765, 28795, 28796, 28801})
+        EXPECT_TRUE(shell.hasHandler(befehl)) << befehl;
     EXPECT_TRUE(shell.hasHandler(28767));
     EXPECT_TRUE(shell.hasHandler(28768));
     // Without the right the backup command refuses and opens nothing.
