@@ -153,6 +153,25 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     EXPECT_FALSE(w.form().PSHOK->isEnabled());
 }
 
+// With the current period excepted and missing from the data path, the restore makes it, so that
+// the next start finds a complete period structure.
+TEST_F(Windows, ExceptedPeriodMissingFromTheDataPathIsCreated)
+{
+    QString backup;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    ASSERT_TRUE(baumEntfernen(dp + QStringLiteral("2024SO")));
+    SICHIMPORT_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true));
+    ui->paths = {backup};
+    w.PSHPFAD();
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/Liesmich.Txt")));
+    EXPECT_TRUE(QFileInfo(dp + QStringLiteral("2024SO/Tabellen/1_EnGeb")).isDir());
+}
+
 TEST_F(Windows, RestoreWindowRefusals)
 {
     QString tab;
