@@ -91,6 +91,10 @@ void HOLEBERUFE(QWidget* owner, bool withJobTitle)
 QString TAB_BERUF()
 {
     const QString code = beruf();
+    // The trade-area table's own short names once it has been read (codes beyond 8 included).
+    const int n = code.trimmed().toInt();
+    if (n >= 1 && n <= BERUFSORDNER.size())
+        return BERUFSORDNER.at(n - 1).section(QLatin1Char('_'), 1);
     for (const BuiltInBeruf& b : builtInBerufe())
         if (code == b.folge)
             return b.kurz;

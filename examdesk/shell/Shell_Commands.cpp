@@ -1,6 +1,10 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/admin/Window_INTUP.h"
+#include "examdesk/admin/Window_JAHRWAHL.h"
+#include "examdesk/admin/Window_PFAD.h"
+#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
@@ -52,7 +56,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
-        {28765, "REORG", nullptr, "admin: REORG_WND"},
+        {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
@@ -75,14 +79,15 @@ const std::vector<CommandBinding>& commandBindings()
         {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); }, nullptr},
         {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
-        {28795, "DATENPFADSCHNELL", nullptr, "admin: JAHRWAHL_WND"},
-        {28796, "PFAD_IN", nullptr, "admin: PFAD_WND"},
+        {28795, "DATENPFADSCHNELL", [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); },
+         nullptr},
+        {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
         {28797, "KONFIG",
          [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
         {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
-        {28801, "INTERNETSETUP", nullptr, "admin: INTUP_WND"},
+        {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/admin/Admin_Befehle.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Shell_Services.h"
@@ -162,6 +163,7 @@ void APP::START()
     xbase::Table::setHideDeletedDefault(true);
     shell::installShellServices(*shell_);
     fensterVerdrahten();
+    admin::installAdminCommands(*shell_);
 
     // 9. Login.
     if (settings().PWStart) {

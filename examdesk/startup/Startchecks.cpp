@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
 #include "platform/ui/ui.h"
 
 #include <QDateTime>
@@ -85,8 +86,10 @@ QString INDEXFORMAT(const QString& dataPath)
 
 bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
 {
+    // The codes are the records of the trade-area table (the built-in eight before it is read).
     const double code = leadingNumber(beruf.trimmed());
-    if (code >= 1 && code <= 8)
+    const int hoechster = tables::BERUFSLISTE.isEmpty() ? 8 : int(tables::BERUFSLISTE.size());
+    if (code >= 1 && code <= hoechster)
         return true;
     ui::information(oOwner, QStringLiteral("Fehler"),
                     QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "

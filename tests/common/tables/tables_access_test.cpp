@@ -233,7 +233,7 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     setBeruf("4");
     EXPECT_EQ(TAB_BERUF(), "GeItBueSys");
     setBeruf("9");
-    EXPECT_EQ(TAB_BERUF(), "");
+    EXPECT_EQ(TAB_BERUF(), "__x"); // the table's own areas count, cleaned for folder use
 }
 
 TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)

@@ -1,0 +1,202 @@
+#include "examdesk/admin/Berufe_Pflege.h"
+
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace edk::admin
+{
+
+namespace
+{
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString problem(const QString& erste, const QString& pfad, const QString& dritte)
+{
+    return erste + kCrLf + pfad + kCrLf + dritte + kCrLf;
+}
+
+// The "Tabellen" and "PDF" folders of every period folder, as (base folder, entry) pairs.
+QStringList periodenEintraege(const QString& pfad)
+{
+    QStringList out;
+    for (const QString& e :
+         QDir(pfad).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (e.startsWith(QLatin1String("20")))
+            out << e;
+    return out;
+}
+
+// The "Tabellen" folders, then the "PDF" folders, of every entry of `pfad` that begins with "20";
+// an entry without one adds a "wechseln!" problem.
+QStringList basisOrdner(const QString& pfad, QString& probleme)
+{
+    QStringList out;
+    for (const QString unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")})
+        for (const QString& e : periodenEintraege(pfad)) {
+            const QString basis = pfad + e + QLatin1Char('/') + unter;
+            if (QFileInfo(basis).isDir())
+                out << basis;
+            else
+                probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "), basis,
+                                    QStringLiteral("wechseln!"));
+        }
+    return out;
+}
+
+// Highest code found in field `feld` of a table, 0 when none or unreadable.
+int hoechsterCode(const QString& datei, const char* feld)
+{
+    if (datei.isEmpty())
+        return 0;
+    xbase::Table t;
+    xbase::Error err;
+    if (!t.open(datei.toStdString(), xbase::ShareMode::Shared, true, err) || t.fieldIndex(feld) < 0)
+        return 0;
+    int hoechster = 0;
+    const uint32_t n = t.recordCount();
+    for (uint32_t r = 1; r <= n; ++r)
+        if (t.go(r) && !t.deleted())
+            hoechster =
+                std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
+    t.close();
+    return hoechster;
+}
+} // namespace
+
+QString kurzFehler(const QString& kurz, const QStringList& andere)
+{
+    const QString k = kurz.trimmed();
+    if (k.isEmpty())
+        return QStringLiteral(
+            "Das Berufs-Kurzzeichen darf nicht leer sein, es benennt die Ordner.");
+    if (tables::cleanFolderPart(k) != k || k == QLatin1String(".") ||
+        k.contains(QLatin1Char('\\')) || k.contains(QLatin1Char('/')))
+        return QStringLiteral("Das Berufs-Kurzzeichen >") + k +
+               QStringLiteral("< enthält Zeichen, die in Ordnernamen nicht erlaubt sind.");
+    for (const QString& a : andere)
+        if (a.trimmed().compare(k, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Das Berufs-Kurzzeichen >") + k +
+                   QStringLiteral("< wird bereits von einem anderen Beruf benutzt.");
+    return {};
+}
+
+bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKurz,
+                    const QString& neuKurz, const QString& folge)
+{
+    const QString pfad = slash(pfadIn);
+    QString probleme;
+    for (const QString& basis : basisOrdner(pfad, probleme)) {
+        const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
+        const QString alt = altKurz.isEmpty()
+                                ? QString()
+                                : pfadInnerhalb(basis, folge + QLatin1Char('_') + altKurz);
+        if (neu.isEmpty() || (!altKurz.isEmpty() && alt.isEmpty())) {
+            probleme += problem(QStringLiteral("* Konnte den Ordner "),
+                                basis + QLatin1Char('/') + folge + QLatin1Char('_') + neuKurz,
+                                QStringLiteral("nicht erstellen!"));
+            continue;
+        }
+        // The whole old folder moves by one rename when the new one does not exist yet.
+        if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
+            if (!sicherungUmbenennen()(alt, neu))
+                probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
+                                    QStringLiteral("nicht entfernen."));
+            continue;
+        }
+        if (!QFileInfo(neu).isDir() && !QDir().mkdir(neu)) {
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
+                                QStringLiteral("nicht erstellen!"));
+            continue;
+        }
+        if (alt.isEmpty())
+            continue;
+        // Both exist: each entry moves by rename; one that would replace an entry stays.
+        bool allesDa = QFileInfo(alt).isDir();
+        for (const QString& f :
+             QDir(alt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString ziel = neu + QLatin1Char('/') + f;
+            if (QFileInfo::exists(ziel) || !sicherungUmbenennen()(alt + QLatin1Char('/') + f, ziel))
+                allesDa = false;
+        }
+        if (!allesDa || !QDir().rmdir(alt))
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
+                                QStringLiteral("nicht entfernen."));
+    }
+    if (probleme.isEmpty()) {
+        ui::information(
+            owner, QStringLiteral("DirRename-Hinweis"),
+            altKurz.isEmpty()
+                ? QStringLiteral("Der Ordner >") + neuKurz +
+                      QStringLiteral("< wurde erstellt.\r\nDie notwendigen Tabellen müssen "
+                                     "manuell generiert werden.")
+                : QStringLiteral("Der Ordner >") + altKurz + QStringLiteral("< wurde zu ") +
+                      neuKurz + QStringLiteral(" umkopiert."));
+        return true;
+    }
+    ui::information(owner, QStringLiteral("DirRename-Problem"), probleme);
+    return false;
+}
+
+bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
+                    const QString& folge)
+{
+    const QString pfad = slash(pfadIn);
+    QString probleme;
+    for (const QString& basis : basisOrdner(pfad, probleme)) {
+        const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
+        if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || QFileInfo(ordner).isSymLink()) {
+            probleme += problem(QStringLiteral("* Konnte nicht in den Ordner "),
+                                basis + QLatin1Char('/') + folge + QLatin1Char('_') + kurz,
+                                QStringLiteral("wechseln!"));
+            continue;
+        }
+        for (const QString& f : QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(ordner + QLatin1Char('/') + f);
+        if (!QDir().rmdir(ordner))
+            probleme += problem(QStringLiteral("* Konnte den Ordner "), ordner,
+                                QStringLiteral("nicht entfernen."));
+    }
+    if (probleme.isEmpty()) {
+        ui::information(owner, QStringLiteral("DirRemove-Hinweis"),
+                        QStringLiteral("Die Ordner mit Namen >") + kurz +
+                            QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
+        return true;
+    }
+    ui::information(owner, QStringLiteral("DirRemove-Problem"), probleme);
+    return false;
+}
+
+QString loeschSperre(const QString& datenpfad, int code, const QString& installationsBeruf)
+{
+    const QString dp = slash(datenpfad);
+    const QString grund =
+        QStringLiteral(" benutzen diesen oder einen späteren Beruf (Nummer %1 oder "
+                       "höher).\r\nDer Beruf kann nicht entfernt werden, weil sich "
+                       "dadurch die Nummern der folgenden Berufe verschieben würden.")
+            .arg(code);
+    if (hoechsterCode(startup::fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF") >= code)
+        return QStringLiteral("Prüflinge") + grund;
+    for (const QString& e : periodenEintraege(dp)) {
+        const QString ordner = dp + e + QLatin1Char('/');
+        const QString datei =
+            startup::fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
+        if (hoechsterCode(datei, "KZ") >= code)
+            return QStringLiteral("Gewichtungen des Zeitraums ") + e + grund;
+    }
+    const QString vorlagen = startup::fileNoCase(dp, QStringLiteral("VORLAGEN.DBF"));
+    if (hoechsterCode(vorlagen, "FACHB") >= code)
+        return QStringLiteral("Vorlagen") + grund;
+    if (installationsBeruf.trimmed().toInt() > code)
+        return QStringLiteral("Die Einstellung des Fachbereichs dieser Installation") + grund;
+    return {};
+}
+
+} // namespace edk::admin

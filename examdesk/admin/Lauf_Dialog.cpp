@@ -1,0 +1,34 @@
+#include "examdesk/admin/Lauf_Dialog.h"
+
+#include "common/foundation/Globals.h"
+
+#include <QCloseEvent>
+
+namespace edk::admin
+{
+
+void LaufDialog::abbrechenOderSchliessen()
+{
+    if (laeuft_) {
+        ABBRUCH_ANGEFORDERT = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void LaufDialog::reject()
+{
+    abbrechenOderSchliessen();
+}
+
+void LaufDialog::closeEvent(QCloseEvent* event)
+{
+    if (laeuft_) {
+        ABBRUCH_ANGEFORDERT = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace edk::admin

@@ -1,0 +1,26 @@
+// A dialog that runs a long copy: while the run goes on, its cancel button, Esc and the close box
+// ask the run to stop (ABBRUCH_ANGEFORDERT) instead of closing the window.
+#pragma once
+
+#include <QDialog>
+
+class QCloseEvent;
+
+namespace edk::admin
+{
+
+class LaufDialog : public QDialog
+{
+  public:
+    using QDialog::QDialog;
+
+  protected:
+    // Cancels a running run, else closes the dialog with the cancel result.
+    void abbrechenOderSchliessen();
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+    bool laeuft_ = false;
+};
+
+} // namespace edk::admin

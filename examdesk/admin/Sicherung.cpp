@@ -1,0 +1,314 @@
+#include "examdesk/admin/Sicherung.h"
+
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace edk::admin
+{
+
+namespace
+{
+// The table whose file lock guards a file of the data path's root: 1 the candidates, 2 the
+// examiners, 0 none. The table's own files and its index files belong to it.
+int sperrGruppe(const QString& rel)
+{
+    if (rel.contains(QLatin1Char('/')))
+        return 0;
+    const QString base = QFileInfo(rel).completeBaseName().toUpper();
+    static const QStringList pruefung = {QStringLiteral("PRUEFUNG"), QStringLiteral("INNR"),
+                                         QStringLiteral("INNRG2"),   QStringLiteral("INNAME"),
+                                         QStringLiteral("INAVNR"),   QStringLiteral("INTIND")};
+    static const QStringList pruefer = {QStringLiteral("PRUEFER"), QStringLiteral("INPRNAME")};
+    if (pruefung.contains(base))
+        return 1;
+    if (pruefer.contains(base))
+        return 2;
+    return 0;
+}
+
+// The file of the data path's root named `name` in any letter case, or empty.
+QString wurzelDatei(const QString& dp, const QString& name)
+{
+    for (const QString& e : QDir(dp).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return {};
+}
+
+// The task tables of the candidates in `dp`, relative to it: each task-table folder is listed
+// once, and the records' name keys are looked up in that listing.
+QStringList aufgabenTabellen(const QString& dp)
+{
+    QStringList out;
+    const QString dbf = wurzelDatei(dp, QStringLiteral("PRUEFUNG.DBF"));
+    if (dbf.isEmpty())
+        return out;
+    xbase::Table t;
+    xbase::Error err;
+    if (!t.open((dp + dbf).toStdString(), xbase::ShareMode::Shared, true, err))
+        return out;
+    // (folder, part) -> key -> file names
+    QHash<QString, QHash<QString, QStringList>> verzeichnis;
+    QSet<QString> gesehen;
+    QHash<QString, QString> ordnerVon; // period -> task-table folder
+    const QDir basis(dp);
+    const uint32_t n = t.recordCount();
+    for (uint32_t rec = 1; rec <= n; ++rec) {
+        if (!t.go(rec))
+            continue;
+        const QString name = QString::fromStdString(t.getTrimmed("NAME")).trimmed();
+        const QString avnr = QString::fromStdString(t.getTrimmed("AVNR")).trimmed();
+        const QString key = groups::TABELLENSCHLUESSEL(name, avnr);
+        const std::pair<const char*, QString> teile[] = {{"JAHR", QStringLiteral("1")},
+                                                         {"JAHR_G", QStringLiteral("2")}};
+        for (const auto& [feld, teil] : teile) {
+            const QString period = QString::fromStdString(t.getTrimmed(feld)).trimmed();
+            if (period.size() < 4)
+                continue;
+            auto o = ordnerVon.find(period);
+            if (o == ordnerVon.end())
+                o = ordnerVon.insert(period, groups::tabellenOrdner(period.right(4)));
+            const QString& ordner = *o;
+            if (ordner.isEmpty())
+                continue;
+            const QString slot = ordner + QLatin1Char('|') + teil;
+            auto it = verzeichnis.find(slot);
+            if (it == verzeichnis.end()) {
+                QHash<QString, QStringList> keys;
+                for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
+                    const QString f = fi.fileName();
+                    const int mark = f.indexOf(QChar(127));
+                    if (mark < 0 || !f.endsWith(QLatin1String(".TAB"), Qt::CaseInsensitive))
+                        continue;
+                    // Any "_" before the key's mark may be the one that opens the key.
+                    for (int i = f.lastIndexOf(QLatin1Char('_'), mark); i >= 0;
+                         i = i > 0 ? f.lastIndexOf(QLatin1Char('_'), i - 1) : -1)
+                        keys[f.mid(i + 1, f.size() - 4 - i - 1)] << f;
+                }
+                it = verzeichnis.insert(slot, keys);
+            }
+            for (const QString& f : it->value(key)) {
+                const QString rel = basis.relativeFilePath(ordner + f);
+                if (!gesehen.contains(rel)) {
+                    gesehen.insert(rel);
+                    out << rel;
+                }
+            }
+        }
+    }
+    t.close();
+    return out;
+}
+
+struct Plan {
+    QStringList ordner;  // relative folders to create (empty ones included)
+    QStringList dateien; // relative files
+};
+
+Plan planen(const QString& dp, SicherungsModus modus, SicherungsErgebnis& r)
+{
+    Plan p;
+    if (modus == SicherungsModus::Komplett) {
+        for (const QString& e : baumEintraege(dp))
+            (e.endsWith(QLatin1Char('/')) ? p.ordner : p.dateien) << e;
+        return p;
+    }
+    static const QStringList liste = {QStringLiteral("PRUEFER.DBF"), QStringLiteral("PRUEFUNG.DBF"),
+                                      QStringLiteral("PRUEFUNG.DBT"),
+                                      QStringLiteral("PRUEFUNG.FPT"),
+                                      QStringLiteral("VORLAGEN.DBF")};
+    for (const QString& name : liste) {
+        const QString da = wurzelDatei(dp, name);
+        if (da.isEmpty())
+            continue;
+        ++r.vorhanden;
+        p.dateien << da;
+    }
+    return p;
+}
+
+// Holds the file lock of one table while its files are copied.
+class Sperre
+{
+  public:
+    bool nehmen(const QString& dbf, QString& grund)
+    {
+        xbase::Error err;
+        if (!t_.open(dbf.toStdString(), xbase::ShareMode::Shared, false, err) ||
+            !t_.lockFile(err)) {
+            grund = QStringLiteral("Die Tabelle ist gesperrt oder nicht lesbar: ") +
+                    QString::fromStdString(err.message);
+            t_.close();
+            return false;
+        }
+        return true;
+    }
+    ~Sperre()
+    {
+        if (t_.isOpen()) {
+            t_.unlockAll();
+            t_.close();
+        }
+    }
+
+  private:
+    xbase::Table t_;
+};
+} // namespace
+
+QString modusEndung(SicherungsModus modus)
+{
+    switch (modus) {
+    case SicherungsModus::Komplett:
+        return QStringLiteral("_kpl");
+    case SicherungsModus::DbfTab:
+        return QStringLiteral("_DBFTab");
+    case SicherungsModus::DbfSolo:
+        return QStringLiteral("_DBFsolo");
+    }
+    return {};
+}
+
+QString SICHERUNGSSTAMM(const QDateTime& zeit, const QString& datenpfad)
+{
+    return QStringLiteral("VO21_") + zeit.date().toString(QStringLiteral("yyyyMMdd")) +
+           QLatin1Char('_') + zeit.time().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+           QFileInfo(ohneSlash(datenpfad)).fileName();
+}
+
+QString SICHERUNGSNAME(const QString& stamm, SicherungsModus modus, const QString& zusatz)
+{
+    QString name = stamm + modusEndung(modus);
+    const QString z = zusatz.trimmed();
+    if (!z.isEmpty())
+        name += QLatin1Char('_') + z;
+    return name;
+}
+
+bool zusatzZulaessig(const QString& zusatz)
+{
+    static const QRegularExpression erlaubt(QStringLiteral("^[A-Za-z0-9_-]*$"));
+    return erlaubt.match(zusatz.trimmed()).hasMatch();
+}
+
+SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& ordner,
+                             SicherungsModus modus,
+                             const std::function<void(int, int)>& fortschritt)
+{
+    SicherungsErgebnis r;
+    const QString dp = slash(datenpfad);
+    const QString ziel = ohneSlash(ordner);
+    const QFileInfo zielInfo(ziel);
+    const QString eltern = zielInfo.absolutePath() + QLatin1Char('/');
+    const QString tmp = eltern + QLatin1Char('.') + zielInfo.fileName() + QStringLiteral(".tmp");
+    const QString alt = eltern + QLatin1Char('.') + zielInfo.fileName() + QStringLiteral(".alt");
+
+    auto fehler = [&](const QString& problem, const QString& grund) {
+        baumEntfernen(tmp);
+        r.ok = false;
+        r.problem = problem;
+        r.grund = grund;
+        return r;
+    };
+
+    baumEntfernen(tmp);
+    if (!QDir().mkpath(tmp))
+        return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+
+    Plan plan = planen(dp, modus, r);
+    QStringList tabellen;
+    if (modus == SicherungsModus::DbfTab)
+        tabellen = aufgabenTabellen(dp);
+
+    for (const QString& o : plan.ordner)
+        if (!QDir().mkpath(tmp + QLatin1Char('/') + o))
+            return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+
+    // Locked tables first, each under its own file lock, then everything else.
+    QStringList reihe[3];
+    for (const QString& f : plan.dateien)
+        reihe[sperrGruppe(f)] << f;
+    reihe[0] << tabellen;
+    const int gesamt = int(plan.dateien.size() + tabellen.size());
+    QStringList manifest;
+    int erledigt = 0;
+    for (int gruppe : {1, 2, 0}) {
+        if (reihe[gruppe].isEmpty())
+            continue;
+        Sperre sperre;
+        if (gruppe != 0) {
+            const QString dbf = wurzelDatei(dp, gruppe == 1 ? QStringLiteral("PRUEFUNG.DBF")
+                                                            : QStringLiteral("PRUEFER.DBF"));
+            QString grund;
+            if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, grund))
+                return fehler(dbf, grund);
+        }
+        for (const QString& rel : reihe[gruppe]) {
+            ui::current().processEvents();
+            if (ABBRUCH_ANGEFORDERT) {
+                r.abgebrochen = true;
+                return fehler(rel, QStringLiteral("Die Datensicherung wurde abgebrochen."));
+            }
+            QByteArray hash;
+            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash))
+                return fehler(
+                    rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder konnte "
+                                        "nicht geschrieben werden."));
+            manifest << QString::fromLatin1(hash) + QStringLiteral("  ") + rel;
+            ++erledigt;
+            if (fortschritt)
+                fortschritt(erledigt, gesamt);
+        }
+    }
+    r.kopiert = r.vorhanden;
+    r.tabellen = int(tabellen.size());
+    r.dateien = erledigt;
+
+    QFile m(tmp + QLatin1Char('/') + kManifest);
+    const QByteArray text = manifest.isEmpty()
+                                ? QByteArray()
+                                : (manifest.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (!m.open(QIODevice::WriteOnly) || m.write(text) != text.size() || !m.flush())
+        return fehler(kManifest,
+                      QStringLiteral("Die Prüfsummen-Datei konnte nicht geschrieben werden."));
+    m.close();
+
+    // Swap the finished folder in; an older folder of the same name goes only once the new one
+    // stands.
+    baumEntfernen(alt);
+    const bool vorher = QFileInfo::exists(ziel);
+    if (vorher && !sicherungUmbenennen()(ziel, alt))
+        return fehler(
+            ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
+    if (!sicherungUmbenennen()(tmp, ziel)) {
+        if (vorher)
+            sicherungUmbenennen()(alt, ziel);
+        return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
+    }
+    baumEntfernen(alt);
+    r.ok = true;
+    return r;
+}
+
+bool SICHERUNGSHINWEIS(const QString& sicherungspfad, const QString& ordner)
+{
+    QFile f(slash(sicherungspfad) + kHinweisDatei);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray zeile = (slash(ordner) + QStringLiteral("\r\n")).toLocal8Bit();
+    return f.write(zeile) == zeile.size();
+}
+
+} // namespace edk::admin

@@ -1,0 +1,165 @@
+#include "examdesk/admin/Sicherung_Datei.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace edk::admin
+{
+
+namespace
+{
+bool plainCopy(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    const fs::path src = from.toStdString();
+    const fs::path dst = to.toStdString();
+    if (!fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec))
+        return false;
+    const auto when = fs::last_write_time(src, ec);
+    if (!ec)
+        fs::last_write_time(dst, when, ec);
+    return true;
+}
+
+bool plainRename(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    fs::rename(from.toStdString(), to.toStdString(), ec);
+    return !ec;
+}
+} // namespace
+
+std::function<bool(const QString&, const QString&)>& sicherungKopie()
+{
+    static std::function<bool(const QString&, const QString&)> f = plainCopy;
+    return f;
+}
+
+std::function<bool(const QString&, const QString&)>& sicherungUmbenennen()
+{
+    static std::function<bool(const QString&, const QString&)> f = plainRename;
+    return f;
+}
+
+QString slash(const QString& path)
+{
+    QString p = QDir::fromNativeSeparators(path.trimmed());
+    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+QString ohneSlash(const QString& path)
+{
+    QString p = QDir::fromNativeSeparators(path.trimmed());
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+QByteArray sha256Datei(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return {};
+    return h.result().toHex();
+}
+
+namespace
+{
+// The copy of the default path: the source is read once, hashed while it is written.
+bool kopiereUndHashe(const QString& from, const QString& to, QByteArray& hash, qint64& groesse)
+{
+    QFile quelle(from);
+    QFile ziel(to);
+    if (!quelle.open(QIODevice::ReadOnly))
+        return false;
+    // Folders are made only when the first file in them fails to open.
+    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        !(QDir().mkpath(QFileInfo(to).absolutePath()) &&
+          ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+        return false;
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    char puffer[1 << 16];
+    groesse = 0;
+    for (qint64 n; (n = quelle.read(puffer, sizeof puffer)) != 0;) {
+        if (n < 0 || ziel.write(puffer, n) != n)
+            return false;
+        h.addData(QByteArrayView(puffer, n));
+        groesse += n;
+    }
+    if (!ziel.flush())
+        return false;
+    ziel.close();
+    std::error_code ec;
+    fs::last_write_time(to.toStdString(), fs::last_write_time(from.toStdString(), ec), ec);
+    hash = h.result().toHex();
+    return true;
+}
+} // namespace
+
+bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash)
+{
+    QByteArray source;
+    qint64 groesse = -1;
+    bool copied = false;
+    auto* standard = sicherungKopie().target<bool (*)(const QString&, const QString&)>();
+    if (standard && *standard == plainCopy) {
+        copied = kopiereUndHashe(from, to, source, groesse);
+    } else {
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        copied = sicherungKopie()(from, to);
+        source = sha256Datei(from);
+        groesse = QFileInfo(from).size();
+    }
+    const bool ok =
+        copied && !source.isEmpty() && QFileInfo(to).size() == groesse && sha256Datei(to) == source;
+    if (!ok) {
+        QFile::remove(to);
+        return false;
+    }
+    if (hash)
+        *hash = source;
+    return true;
+}
+
+QStringList baumEintraege(const QString& folder)
+{
+    QStringList out;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.isSymLink())
+            continue;
+        QString rel = base.relativeFilePath(fi.filePath());
+        if (fi.isDir())
+            rel += QLatin1Char('/');
+        out << rel;
+    }
+    out.sort();
+    return out;
+}
+
+bool baumEntfernen(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    std::error_code ec;
+    fs::remove_all(folder.toStdString(), ec);
+    return !QFileInfo::exists(folder);
+}
+
+} // namespace edk::admin

@@ -1,0 +1,154 @@
+#include "examdesk/admin/Systemeinstellungen.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Funktionen_Prozess.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/startup/Startchecks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace edk::admin
+{
+
+namespace
+{
+QString jetztText()
+{
+    return jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+} // namespace
+
+Seitenwerte seitenVorgaben()
+{
+    return {QStringLiteral("ARIAL"), 100, 150, 200, 100, 55, 35, 28, settings().Beruf};
+}
+
+void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QString& tabPath,
+                           const Seitenwerte& w)
+{
+    Settings& s = settings();
+    s.TabPath = slash(tabPath);
+    s.SName = w.sname.trimmed().toUpper();
+    s.OSR = w.osr;
+    s.USR = w.usr;
+    s.LSR = w.lsr;
+    s.RSR = w.rsr;
+    s.SG1 = w.sg1;
+    s.SG2 = w.sg2;
+    s.SG3 = w.sg3;
+    s.Beruf = w.beruf;
+    tables::setBeruf(w.beruf);
+    const auto n = [](int v) { return QString::number(v); };
+    SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
+                 {{QStringLiteral("InstallPath"), installPath},
+                  {QStringLiteral("UserPath"), DATENPFAD()},
+                  {QStringLiteral("TabPath"), s.TabPath},
+                  {QStringLiteral("SName"), s.SName},
+                  {QStringLiteral("OSR"), n(s.OSR)},
+                  {QStringLiteral("USR"), n(s.USR)},
+                  {QStringLiteral("LSR"), n(s.LSR)},
+                  {QStringLiteral("RSR"), n(s.RSR)},
+                  {QStringLiteral("SG1"), n(s.SG1)},
+                  {QStringLiteral("SG2"), n(s.SG2)},
+                  {QStringLiteral("SG3"), n(s.SG3)},
+                  {QStringLiteral("Beruf"), s.Beruf},
+                  {QStringLiteral("LastSession"), jetztText()}},
+                 false);
+}
+
+bool quelleHatDaten(const QString& quelle)
+{
+    return quelle.toUpper().contains(QLatin1String("/DATEN")) &&
+           !startup::fileNoCase(quelle, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+           !startup::fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
+}
+
+Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QString& neuPfad,
+                           const QString& quellPfad, bool kopieren)
+{
+    const QString neu = slash(neuPfad);
+    const QString quelle = slash(quellPfad);
+    const QString alt = DATENPFAD();
+    for (const QString& anderer : {alt, quelle})
+        if (!anderer.isEmpty() && (imPfad(anderer, neu) || imPfad(neu, anderer)) && anderer != neu)
+            return Wechsel::Verschachtelt;
+    if (kopieren) {
+        QSet<QString> vorher;
+        for (const QString& e :
+             QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            vorher.insert(e);
+        if (!ORDNERKOPIE(owner, quelle, neu)) {
+            for (const QString& e :
+                 QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                if (!vorher.contains(e)) {
+                    if (QFileInfo(neu + e).isDir() && !QFileInfo(neu + e).isSymLink())
+                        baumEntfernen(neu + e);
+                    else
+                        QFile::remove(neu + e);
+                }
+            return Wechsel::KopieFehler;
+        }
+    }
+    tables::setDataPath(neu);
+    Settings& s = settings();
+    s.TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
+    SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
+                 {{QStringLiteral("InstallPath"), installPath},
+                  {QStringLiteral("UserPath"), neu},
+                  {QStringLiteral("TabPath"), s.TabPath},
+                  {QStringLiteral("LastSession"), jetztText()}},
+                 false);
+    // What the start-up derives from the data path, in the start-up's order.
+    STRUKTURPFAD = neu + QStringLiteral("Struktur/");
+    STANDARDTREIBER = startup::INDEXFORMAT(neu);
+    if (!tables::DAT_PRUEF(owner))
+        return Wechsel::TabellenFehler;
+    tables::HOLEBERUFE(owner);
+    return Wechsel::Ok;
+}
+
+QString zeitraumAus(int jahr, bool winter)
+{
+    return QString::number(jahr) + (winter ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+QString warnGrDatText(bool an, const QDate& heute)
+{
+    return an ? QStringLiteral("TRUE")
+              : QStringLiteral("FALSE-") + heute.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString stellenzahl(const QString& text, bool* korrigiert)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    const bool gut = ok && n >= 1 && n <= 5;
+    if (korrigiert)
+        *korrigiert = !gut;
+    return gut ? QString::number(n) : QStringLiteral("2");
+}
+
+void einzelwertSpeichern(QWidget* owner, const QString& name, const QString& wert)
+{
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), name, wert, false);
+}
+
+QString wahrText(bool an)
+{
+    return an ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString letzterOrdner(const QString& pfad)
+{
+    return QFileInfo(ohneSlash(pfad)).fileName();
+}
+
+} // namespace edk::admin

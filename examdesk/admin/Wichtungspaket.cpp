@@ -1,0 +1,195 @@
+#include "examdesk/admin/Wichtungspaket.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+#include "common/foundation/update/IniKlasse.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <vector>
+#include <zip.h>
+
+namespace edk::admin
+{
+
+namespace
+{
+void fehler(QWidget* owner, const QString& text)
+{
+    ui::information(owner, QStringLiteral("Fehler"), text);
+}
+
+bool eintragZulaessig(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+        (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return false;
+    for (const QString& teil :
+         QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')))
+        if (teil == QLatin1String(".."))
+            return false;
+    return true;
+}
+} // namespace
+
+ServerAdresse serverAdresse(const QString& url)
+{
+    QString rest = url.trimmed();
+    rest.remove(QStringLiteral("http://"));
+    rest.remove(QStringLiteral("https://"));
+    ServerAdresse a;
+    if (const qsizetype s = rest.indexOf(QLatin1Char('/')); s >= 0) {
+        a.host = rest.left(s);
+        a.pfad = rest.mid(s);
+        if (!a.pfad.endsWith(QLatin1Char('/')))
+            a.pfad += QLatin1Char('/');
+    }
+    return a;
+}
+
+bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund)
+{
+    const QString ziel = slash(zielIn);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archiv).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        *grund = QStringLiteral("Das Paket ist kein lesbares Archiv.");
+        return false;
+    }
+    bool ok = QDir().mkpath(ziel);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; ok && i < n; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        zip_uint8_t os = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &os, &attr);
+        const bool link = os == ZIP_OPSYS_UNIX && S_ISLNK((attr >> 16) & 0xFFFF);
+        const QString pfad =
+            eintragZulaessig(name) && !link ? pfadInnerhalb(ziel, name) : QString();
+        if (pfad.isEmpty()) {
+            *grund = QStringLiteral("Das Paket enthält einen unzulässigen Eintrag: ") + name;
+            ok = false;
+            break;
+        }
+        if (name.endsWith(QLatin1Char('/'))) {
+            ok = QDir().mkpath(pfad);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(pfad).absolutePath());
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        QFile aus(pfad);
+        ok = f && aus.open(QIODevice::WriteOnly);
+        char puffer[65536];
+        zip_int64_t gelesen = 0;
+        while (ok && (gelesen = zip_fread(f, puffer, sizeof puffer)) > 0)
+            ok = aus.write(puffer, gelesen) == gelesen;
+        ok = ok && gelesen == 0;
+        if (f)
+            zip_fclose(f);
+        if (!ok)
+            *grund = QStringLiteral("Der Eintrag ") + name +
+                     QStringLiteral(" konnte nicht entpackt werden.");
+    }
+    zip_discard(z);
+    return ok;
+}
+
+bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsDatei,
+                    const QString& periode, const QString& installPath)
+{
+    const QString install = slash(installPath);
+    const ServerAdresse a = serverAdresse(url);
+    const QString name = periode + QStringLiteral(".exa");
+    const QString stufe = install + QStringLiteral(".paket_") + periode + QLatin1Char('/');
+    baumEntfernen(stufe);
+    QDir().mkpath(stufe);
+    struct Aufraeumen {
+        QString ordner;
+        ~Aufraeumen() { baumEntfernen(ordner); }
+    } aufraeumen{stufe};
+
+    const QString version = QFileInfo(versionsDatei.trimmed()).fileName();
+    if (version.isEmpty() ||
+        !DOWNLOAD_DATEI(owner, a.host, a.pfad + version.toLower(), {}, {}, stufe, version))
+        return false;
+    const QString soll =
+        INIFILE(stufe + version)
+            .GETSTRING(QStringLiteral("VERSION"), periode + QStringLiteral("_SHA256"))
+            .trimmed()
+            .toLower();
+    if (soll.isEmpty()) {
+        fehler(owner,
+               QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme (SHA-256) "
+                              "für die Datei ") +
+                   name + QStringLiteral(".\r\nDas Paket wird nicht entpackt."));
+        return false;
+    }
+    if (!DOWNLOAD_DATEI(owner, a.host, a.pfad + name.toLower(), {}, {}, stufe, name))
+        return false;
+    if (sha256Datei(stufe + name) != soll.toLatin1()) {
+        fehler(owner,
+               QStringLiteral("Keine gültige Gruppen(Wichtungen)-Datei\r\n") + name +
+                   QStringLiteral("\r\nentsprechend Ihrer Auswahl vorhanden.\r\nDie Prüfsumme des "
+                                  "Pakets stimmt nicht mit der Versions-Datei überein."));
+        return false;
+    }
+    QString grund;
+    const QString entpackt = stufe + QStringLiteral("inhalt/");
+    if (!paketEntpacken(stufe + name, entpackt, &grund)) {
+        fehler(owner,
+               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n") +
+                   grund);
+        return false;
+    }
+    // Move in file by file; a replaced file is kept aside until every file is in place.
+    std::vector<std::pair<QString, QString>> bewegt; // (target, set-aside copy or empty)
+    const QString beiseite = stufe + QStringLiteral("alt/");
+    bool ok = true;
+    for (const QString& rel : baumEintraege(entpackt)) {
+        if (rel.endsWith(QLatin1Char('/'))) {
+            QDir().mkpath(install + rel);
+            continue;
+        }
+        const QString ziel = pfadInnerhalb(install, rel);
+        QString alt;
+        if (QFileInfo::exists(ziel)) {
+            alt = beiseite + rel;
+            QDir().mkpath(QFileInfo(alt).absolutePath());
+            ok = sicherungUmbenennen()(ziel, alt);
+        }
+        ok = ok && sicherungUmbenennen()(entpackt + rel, ziel);
+        if (!ok) {
+            if (!alt.isEmpty())
+                sicherungUmbenennen()(alt, ziel);
+            grund = rel;
+            break;
+        }
+        bewegt.emplace_back(ziel, alt);
+    }
+    if (!ok) {
+        for (auto it = bewegt.rbegin(); it != bewegt.rend(); ++it) {
+            QFile::remove(it->first);
+            if (!it->second.isEmpty())
+                sicherungUmbenennen()(it->second, it->first);
+        }
+        fehler(owner,
+               QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n"
+                              "Die Datei ") +
+                   grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
+        return false;
+    }
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),
+                       periode + QStringLiteral(".exe"), false);
+    ui::information(owner, QStringLiteral("Info"),
+                    QStringLiteral("Die Gruppen-Definitionsdateien ") + name +
+                        QStringLiteral(" wurden geprüft und entpackt."));
+    return true;
+}
+
+} // namespace edk::admin

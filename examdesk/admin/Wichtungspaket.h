@@ -1,0 +1,33 @@
+// The weighting package of one examination period: a zip archive "<period>.exa" in the folder of
+// the update server. It is fetched over HTTPS together with the server's version file, accepted
+// only when its SHA-256 equals the version file's value "<period>_SHA256" in section "VERSION",
+// unpacked by the program itself into a staging folder inside the installation's data path
+// (entries with absolute paths, "..", or links are refused) and then moved into place. A failure
+// leaves nothing unpacked and nothing of the package behind.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace edk::admin
+{
+
+struct ServerAdresse {
+    QString host;
+    QString pfad; // begins and ends with "/"; empty without a "/" after the host
+};
+// Splits the server address: every "http://" and "https://" removed, the host up to the first
+// "/", the rest the path with a closing "/".
+ServerAdresse serverAdresse(const QString& url);
+
+// Unpacks the zip archive `archiv` into `ziel` (created). False with the German reason in
+// `grund` when an entry is refused or cannot be written.
+bool paketEntpacken(const QString& archiv, const QString& ziel, QString* grund);
+
+// The whole run for `periode` ("2024WI"): version file, package, checksum, unpack, move in.
+// Reports every failure in a box "Fehler". True when the files are in place.
+bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsDatei,
+                    const QString& periode, const QString& installPath);
+
+} // namespace edk::admin

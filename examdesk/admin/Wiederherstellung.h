@@ -1,0 +1,50 @@
+// The restore of a complete backup into the data path, as a plain model the restore window
+// drives.
+//
+// Only a complete backup is accepted: its manifest "Sicherung.sha256" matches every file, or
+// (backups written before the manifest existed) its name carries "_kpl"; in both cases the
+// candidate, examiner and trade-area tables must have readable headers whose record counts fit
+// the file sizes, and every period folder must hold its marker "Liesmich.Txt".
+//
+// The new contents are built in a staging folder beside the data path (same file system, free
+// space checked first), every copy checked against its source, and then swapped in by renames:
+// the data path becomes a side folder, the staging folder takes the data path's name, and the
+// side folder is removed. The candidate and examiner tables are held exclusively from before
+// the staging until after the swap, so no workstation writes in between; the restore is refused
+// while another program holds them open. A failure or cancel before the swap leaves the data
+// path untouched and removes the staging folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace edk::admin
+{
+
+// Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault.
+QString SICHERUNGVOLLSTAENDIG(const QString& ordner);
+
+// The period folders of a folder (first four characters a number of at least 2005), sorted.
+QStringList zeitraumOrdner(const QString& ordner);
+
+struct WiederherstellungsErgebnis {
+    bool ok = false;
+    bool abgebrochen = false;
+    QString problem; // the file or folder that failed
+    QString grund;   // German reason
+};
+
+// Restores `ordner` into `datenpfad`. `ausnahme` (a period, or empty) is left out of the backup
+// and taken from the data path instead. `behalten` keeps everything of the data path that the
+// backup does not replace; without it the data path's root files and period folders are
+// replaced by the backup's, while its other folders (templates, mappings, exchange) are kept.
+// `fortschritt` gets files done and total; the run stops when ABBRUCH_ANGEFORDERT is set.
+WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget* owner, const QString& datenpfad,
+                                             const QString& ordner, const QString& ausnahme,
+                                             bool behalten,
+                                             const std::function<void(int, int)>& fortschritt = {});
+
+} // namespace edk::admin

@@ -1,0 +1,46 @@
+// INTUP_WND: the dialog "Internet-Update-Parameter". It shows and stores the settings of the
+// update check (server address, proxy, file names, interval, time-out, automatic check) and
+// fetches a period's weighting package (Wichtungspaket.h). The proxy password field is masked
+// and never stored; a value left from older versions is overwritten empty.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui
+{
+class INTUP_WND;
+}
+
+namespace edk::admin
+{
+
+class INTUP_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit INTUP_WND(QWidget* owner);
+    ~INTUP_WND() override;
+
+    bool SETUP();
+    void PSHSAVE();
+    void PSHHISTORIE();
+    void PSHEXPLORER();
+    void PSHGRUPPEN();
+    void PSHCANCEL();
+    // The package's period as chosen ("2024WI").
+    QString periode() const;
+
+    Ui::INTUP_WND& form() const { return *ui_; }
+
+  private:
+    void schalter(int nummer);
+    void link(const QString& datei);
+    std::unique_ptr<Ui::INTUP_WND> ui_;
+    bool lTurn_ = false;
+};
+
+// The menu command "INTERNETSETUP".
+void INTERNETSETUP(QWidget* owner, const QString& rights);
+
+} // namespace edk::admin

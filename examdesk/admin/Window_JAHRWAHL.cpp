@@ -1,0 +1,234 @@
+#include "examdesk/admin/Window_JAHRWAHL.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/Systempruefung.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Funktionen_Prozess.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/admin/Systemeinstellungen.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/Startchecks.h"
+#include "platform/ui/ui.h"
+#include "ui_Jahrwahl_wnd.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace edk::admin
+{
+
+JAHRWAHL_WND::JAHRWAHL_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Jahrwahl_wnd)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHWAHL->setIcon(shell::icons::DATEI());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    connect(ui_->LISTVIEW1, &QTreeWidget::itemDoubleClicked, this, [this] { doppelklick(); });
+    connect(ui_->PSHWAHL, &QPushButton::clicked, this, [this] { PSHWAHL(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+}
+
+JAHRWAHL_WND::~JAHRWAHL_WND() = default;
+
+QString JAHRWAHL_WND::elternOrdner() const
+{
+    // One folder serves the list and the targets: the data path's parent.
+    return QFileInfo(ohneSlash(DATENPFAD())).absolutePath();
+}
+
+bool JAHRWAHL_WND::SETUP()
+{
+    ui_->TXT102->setText(settings().InstallPath);
+    ui_->TXT103->setText(DATENPFAD());
+    ui_->LISTVIEW1->clear();
+    for (const ArchivEintrag& e : NEXTARCHIVE(elternOrdner()))
+        ui_->LISTVIEW1->addTopLevelItem(new QTreeWidgetItem(QStringList{e.name}));
+    const int n = ui_->LISTVIEW1->topLevelItemCount();
+    if (n > 8)
+        ui_->LISTVIEW1->scrollToItem(ui_->LISTVIEW1->topLevelItem(n - 1));
+    ui_->TXT101->setText(QString::number(n));
+    if (n < 2)
+        ui::information(
+            this, QString(),
+            QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
+                           "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
+                           "Listview somit nicht möglich."));
+    return true;
+}
+
+void JAHRWAHL_WND::doppelklick()
+{
+    if (ui_->LISTVIEW1->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* zeile = ui_->LISTVIEW1->currentItem();
+    if (!zeile || !zeile->isSelected()) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        return;
+    }
+    PFADWECHSEL(elternOrdner() + QLatin1Char('/') + zeile->text(0) + QLatin1Char('/'), QString(),
+                false);
+}
+
+QString JAHRWAHL_WND::FOLDER(const QString& start)
+{
+    const QString wahl =
+        ui::current().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
+    if (wahl.isEmpty())
+        return ui::askYesNo(
+                   this, QStringLiteral("Anfrage"),
+                   QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\n"
+                                  "Möchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
+                                  "übernehmen [NEIN] ?"))
+                   ? QString()
+                   : start;
+    if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
+        ui::information(this, QStringLiteral("Problem"),
+                        letzterOrdner(wahl) +
+                            QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
+        return start;
+    }
+    return slash(wahl);
+}
+
+void JAHRWAHL_WND::PSHWAHL()
+{
+    const QString vorher = ui_->TXT103->text();
+    ui_->TXT103->setText(FOLDER(vorher.trimmed()));
+    const QString neu = ui_->TXT103->text();
+    // An empty choice is no data path; the name check explains why.
+    if (!tables::PRUEFDATENPFADNAME(this, neu)) {
+        ui_->TXT103->setText(vorher);
+        return;
+    }
+    PFADWECHSEL(neu, vorher, true);
+}
+
+bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
+{
+    if (!startup::fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+        !startup::fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
+        return true;
+    const QString install = settings().InstallPath;
+    if (!ui::askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
+                           "Dateien des Installations-Datenpfades\r\n") +
+                install +
+                QStringLiteral("\r\nmitsamt den Unterverzeichnissen und deren Inhalt werden in "
+                               "den Pfad\r\n") +
+                pfad +
+                QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
+                               "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
+        ui::information(this, QStringLiteral("PfadInhaltCopy"),
+                        QStringLiteral("der Vorgang wurde nicht ausgeführt."));
+        return false;
+    }
+    if (!ORDNERKOPIE(this, install, pfad)) {
+        ui::information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
+                           "wurde nicht ausgeführt."));
+        return false;
+    }
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
+                       "Daten-Verzeichnis vor.\r\n") +
+            pfad +
+            QStringLiteral("\r\nin dem nachfolgende Ordner (vermutlich nach einem Setup) "
+                           "fehlten.\r\nDie Ordner wurden aus dem Standardinstallations-Pfad "
+                           "kopiert."));
+    return true;
+}
+
+bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bool kopieAngebot)
+{
+    const QString neu = slash(neuPfad);
+    ui::current().tone(400, 110);
+    if (neu.compare(DATENPFAD(), Qt::CaseInsensitive) == 0) {
+        ui::information(
+            this, QStringLiteral("Unsinn"),
+            QStringLiteral("Es kann doch nicht auf den bestehenden Pfad gewechselt werden!"));
+        ui_->TXT103->setText(DATENPFAD());
+        return false;
+    }
+    if (kopieAngebot) {
+        if (!PFADINHALTCOPY(neu)) {
+            ui_->TXT103->setText(vorher.isEmpty() ? DATENPFAD() : vorher);
+            return false;
+        }
+    } else if (startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()) {
+        ui::information(this, QStringLiteral("Fehler"),
+                        QStringLiteral("Im gewählten Pfad\r\n") + neu +
+                            QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "
+                                           "abgebrochen. Wählen Sie einen anderen Pfad."));
+        return false;
+    }
+    const auto lies = [this](const char* name) {
+        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name),
+                                 false);
+    };
+    const QString alterUserPath = lies("UserPath");
+    const QString alterTabPath = lies("TabPath");
+    const QString laufTabPath = settings().TabPath;
+    settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
+    SAVEREGISTRY(
+        this, QStringLiteral("HKCU"), QString(),
+        {{QStringLiteral("UserPath"), neu},
+         {QStringLiteral("TabPath"), settings().TabPath},
+         {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
+        false);
+    ui::information(
+        this, QStringLiteral("Torvex-Programm Neustart"),
+        QStringLiteral("Sie haben einen neuen Datenpfad gewählt.\r\n") + neu +
+            QStringLiteral("\r\nDas Torvex-Programm wird jetzt beendet und zur "
+                           "Initialisierung der anderen Datenbasis neu gestartet.\r\nSollte "
+                           "wider Erwarten der automatische Neustart nicht erfolgen, so "
+                           "starten Sie das Torvex-Programm manuell."));
+    auto* shell = shell::GETSHELL(this);
+    // The successor checks that no other instance is registered: this one steps back first.
+    HAUPTFENSTERABMELDEN();
+    const bool gestartet = shell && shell->opener().startDetached(
+                                        QCoreApplication::applicationFilePath(), {}, PROGRAMMPFAD);
+    if (!gestartet) {
+        ui::information(this, QStringLiteral("Torvex-Programm"),
+                        QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
+        SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
+                     {{QStringLiteral("UserPath"), alterUserPath},
+                      {QStringLiteral("TabPath"), alterTabPath}},
+                     false);
+        settings().TabPath = laufTabPath;
+        PRUEFTASK(this, PROGRAMMTITEL + QStringLiteral(" * Version"));
+        if (shell)
+            SETHAUPTFENSTERTITEL(shell->windowTitle());
+        ui_->TXT103->setText(DATENPFAD());
+        return false;
+    }
+    ENDE_OHNE_ABFRAGE = true;
+    shell->environment().setEndWithoutQuestions(true);
+    QDialog::accept();
+    shell->FILEEXIT();
+    return true;
+}
+
+void JAHRWAHL_WND::PSHCANCEL()
+{
+    QDialog::reject();
+}
+
+void DATENPFADSCHNELL(QWidget* owner, const QString& rights)
+{
+    if (!shell::requireRight(owner, rights, 28795))
+        return;
+    JAHRWAHL_WND dialog(owner);
+    if (dialog.SETUP())
+        ui::current().exec(dialog);
+}
+
+} // namespace edk::admin

@@ -1,0 +1,284 @@
+#include "examdesk/admin/Window_KONFIGBERUF.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/admin/Berufe_Pflege.h"
+#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_KonfBeruf_wnd.h"
+
+namespace edk::admin
+{
+
+namespace
+{
+const QString kFelder[4] = {QStringLiteral("BERUF"), QStringLiteral("KURZ"), QStringLiteral("LANG"),
+                            QStringLiteral("FOLGE")};
+}
+
+KONFBERUF_WND::KONFBERUF_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::KonfBeruf_wnd)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->PSHNEU->setIcon(shell::icons::NEU());
+    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
+    ui_->PSHDEL->setIcon(shell::icons::DELETE());
+    QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
+    for (int i = 0; i < 4; ++i)
+        connect(felder[i], &QLineEdit::textChanged, this, [this, i] { EDITCHANGE(i); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+    connect(ui_->PSHNEU, &QPushButton::clicked, this, [this] { PSHNEU(); });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
+    connect(ui_->PSHDEL, &QPushButton::clicked, this, [this] { PSHDEL(); });
+}
+
+KONFBERUF_WND::~KONFBERUF_WND() = default;
+
+void KONFBERUF_WND::knoepfe(bool neu, bool speichern, bool loeschen)
+{
+    ui_->PSHNEU->setEnabled(neu);
+    ui_->PSHSAVE->setEnabled(speichern);
+    ui_->PSHDEL->setEnabled(loeschen);
+}
+
+bool KONFBERUF_WND::SETUP(const QString& beruf)
+{
+    lNeuRec_ = false;
+    nBeruf_ = beruf.trimmed().toInt();
+    UPDATE();
+    return true;
+}
+
+void KONFBERUF_WND::UPDATE()
+{
+    if (tables::OPENDB(QStringLiteral("BERUFE"))) {
+        tables::Db& db = *tables::SERVER_BERUFE;
+        QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
+        if (db.goTo(uint32_t(nBeruf_))) {
+            QString werte[4];
+            for (int i = 0; i < 4; ++i)
+                werte[i] = db.str(kFelder[i]).trimmed();
+            for (int i = 0; i < 4; ++i)
+                felder[i]->setText(werte[i]);
+            for (int i = 0; i < 4; ++i)
+                geladen_[i] = werte[i];
+        }
+        db.close();
+        ui_->PSHDEL->setEnabled(true);
+        ui_->PSHSAVE->setEnabled(false);
+    }
+    ui_->SLE1->setFocus();
+    ui_->SLE1->deselect();
+    ui_->SLE1->end(false);
+    lChange_ = false;
+}
+
+void KONFBERUF_WND::EDITCHANGE(int feld)
+{
+    QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
+    ui_->PSHSAVE->setEnabled(false);
+    lChange_ = felder[feld]->text().trimmed() != geladen_[feld];
+    ui_->PSHSAVE->setEnabled(lChange_);
+}
+
+void KONFBERUF_WND::PSHNEU()
+{
+    knoepfe(false, false, false);
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4})
+        e->clear();
+    ui_->SLE1->setFocus();
+    knoepfe(false, false, false);
+    lNeuRec_ = true;
+    lChange_ = false;
+}
+
+QStringList KONFBERUF_WND::andereKurz(int ausser) const
+{
+    QStringList out;
+    if (!tables::OPENDB(QStringLiteral("BERUFE")))
+        return out;
+    tables::Db& db = *tables::SERVER_BERUFE;
+    const uint32_t n = db.recordCount();
+    for (uint32_t r = 1; r <= n; ++r)
+        if (int(r) != ausser && db.goTo(r) && !db.deleted())
+            out << db.str(QStringLiteral("KURZ")).trimmed();
+    db.close();
+    return out;
+}
+
+void KONFBERUF_WND::PSHSAVE()
+{
+    knoepfe(false, false, false);
+    const QString beruf = ui_->SLE1->text().trimmed();
+    const QString kurz = ui_->SLE2->text().trimmed();
+    const QString lang = ui_->SLE3->text().trimmed();
+    const QStringList andere = andereKurz(lNeuRec_ ? 0 : nBeruf_);
+    QString fehler = kurzFehler(kurz, andere);
+    if (fehler.isEmpty() && lNeuRec_ && andere.size() >= kMaxBerufe)
+        fehler =
+            QStringLiteral("Es können höchstens %1 Berufe angelegt werden: ein Prüfling speichert "
+                           "seinen Beruf in einer Stelle.")
+                .arg(kMaxBerufe);
+    if (!fehler.isEmpty()) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        fehler + QStringLiteral("\r\nEs wurde nichts gespeichert."));
+        knoepfe(!lNeuRec_, true, !lNeuRec_);
+        return;
+    }
+    if (!tables::OPENDB(QStringLiteral("BERUFE"))) {
+        knoepfe(true, true, !lNeuRec_);
+        return;
+    }
+    tables::Db* db = tables::SERVER_BERUFE.get();
+    bool ok = false;
+    QString erste;
+    if (lNeuRec_) {
+        ok = tables::ADD_REC(this, db) && tables::LOCK(this, db, QStringLiteral("R"));
+        erste = QStringLiteral("Es wurde ein neuer Berufs-Datensatz angelegt.");
+    } else {
+        ok = db->goTo(uint32_t(nBeruf_)) && tables::LOCK(this, db, QStringLiteral("R"));
+        erste = QStringLiteral("Die geänderten Daten wurden gespeichert.");
+    }
+    QString folge = geladen_[3];
+    if (ok) {
+        db->putStr(QStringLiteral("BERUF"), beruf);
+        db->putStr(QStringLiteral("LANG"), lang);
+        db->putStr(QStringLiteral("KURZ"), kurz);
+        if (lNeuRec_)
+            db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno()));
+        folge = db->str(QStringLiteral("FOLGE")).trimmed();
+        db->flush();
+        db->unlockAll();
+    }
+    db->close();
+    if (!ok) {
+        knoepfe(true, true, !lNeuRec_);
+        return;
+    }
+    ui::information(this, QStringLiteral("Hinweis"),
+                    erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n") +
+                        (lNeuRec_
+                             ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
+                                              "aktuell noch manuell angelegt werden.")
+                             : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
+                                              "Tabellen. Wird in einer späteren Version des "
+                                              "Programms realisiert.")));
+    if (lNeuRec_)
+        DIRRENAMESTRUC(this, tables::dataPath(), QString(), kurz, folge);
+    else if (geladen_[1] != kurz)
+        DIRRENAMESTRUC(this, tables::dataPath(), geladen_[1], kurz, folge);
+    UPDATE();
+    tables::HOLEBERUFE(this);
+    besitzerNeuLaden();
+    knoepfe(true, false, true);
+    if (lNeuRec_) {
+        lNeuRec_ = false;
+        QDialog::accept();
+    }
+}
+
+void KONFBERUF_WND::besitzerNeuLaden(const QString* neuerCode)
+{
+    if (auto* konfig = dynamic_cast<groups::KONFIG_WND*>(parentWidget())) {
+        if (neuerCode)
+            konfig->setBERUF(*neuerCode);
+        konfig->SETUP();
+    }
+}
+
+void KONFBERUF_WND::PSHDEL()
+{
+    knoepfe(false, false, false);
+    const QString kurz = geladen_[1];
+    const QString folge = geladen_[3];
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie möchten den Ordner >") + kurz +
+                QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
+                               "werden alle enthaltenen Tabellen, PDFs, etc. und der Ordner "
+                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"))) {
+        knoepfe(true, false, true);
+        return;
+    }
+    const QString sperre = loeschSperre(tables::dataPath(), nBeruf_, tables::beruf());
+    if (!sperre.isEmpty()) {
+        ui::information(this, QStringLiteral("Hinweis"), sperre);
+        knoepfe(true, false, true);
+        return;
+    }
+    // The table is held exclusively before any folder is touched.
+    if (!tables::OPENDB(QStringLiteral("BERUFE"), false)) {
+        knoepfe(true, false, true);
+        return;
+    }
+    tables::Db* db = tables::SERVER_BERUFE.get();
+    if (!DIRREMOVESTRUC(this, tables::dataPath(), kurz, folge)) {
+        db->close();
+        knoepfe(true, false, true);
+        return;
+    }
+    const bool markiert = db->goTo(uint32_t(nBeruf_)) && db->deleteRecord();
+    const bool gepackt = markiert && db->pack();
+    db->close();
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Der Beruf ") +
+            (gepackt ? QStringLiteral("wurde entfernt. Er ist damit nicht mehr aufrufbar.\r\n"
+                                      "Das Programm wird jetzt möglicherweise auf einen "
+                                      "anderen erreichbaren Beruf umgeschaltet.")
+                     : QStringLiteral("konnte nicht entfernt werden.")));
+    if (!markiert) {
+        UPDATE();
+        knoepfe(true, false, true);
+        return;
+    }
+    if (QString::number(nBeruf_) == tables::beruf().trimmed()) {
+        const QString eins = QStringLiteral("1");
+        tables::setBeruf(eins);
+        settings().Beruf = eins;
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Beruf"), eins,
+                           false);
+        tables::HOLEBERUFE(this);
+        besitzerNeuLaden(&eins);
+    } else {
+        tables::HOLEBERUFE(this);
+        besitzerNeuLaden();
+    }
+    QDialog::accept();
+}
+
+void KONFBERUF_WND::PSHCANCEL()
+{
+    if (lChange_) {
+        ui::information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Sie haben Änderungen durchgeführt, Speichern Sie zuerst oder "
+                           "Beenden Sie erneut."));
+        lChange_ = false;
+        return;
+    }
+    if (lNeuRec_) {
+        lNeuRec_ = false;
+        knoepfe(true, false, true);
+        return;
+    }
+    QDialog::reject();
+}
+
+void KONFBERUF_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void berufeKonfigurieren(QWidget* owner, const QString& code)
+{
+    KONFBERUF_WND w(owner);
+    if (w.SETUP(code))
+        ui::current().exec(w);
+}
+
+} // namespace edk::admin

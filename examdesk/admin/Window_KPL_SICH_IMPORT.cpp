@@ -1,0 +1,201 @@
+#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Zeitraumordner.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/admin/Wiederherstellung.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_SichImPORT_wnd.h"
+
+#include <QFileInfo>
+
+namespace edk::admin
+{
+
+SICHIMPORT_WND::SICHIMPORT_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::SichImPORT_wnd)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHPFAD->setIcon(shell::icons::DATEI());
+    connect(ui_->PSHPFAD, &QPushButton::clicked, this, [this] { PSHPFAD(); });
+    connect(ui_->PSHOK, &QPushButton::clicked, this, [this] { PSHOK(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { zeigeAusnahme(); });
+}
+
+SICHIMPORT_WND::~SICHIMPORT_WND() = default;
+
+bool SICHIMPORT_WND::SETUP(bool ausnahme)
+{
+    ABBRUCH_ANGEFORDERT = false;
+    ui_->CHK1->setChecked(ausnahme);
+    zeigeAusnahme();
+    ui_->TXT100->setText(DATENPFAD());
+    ui_->MLE1->setPlainText(settings().SichPath);
+    ui_->PSHOK->setEnabled(false);
+    return true;
+}
+
+void SICHIMPORT_WND::zeigeAusnahme()
+{
+    ui_->TXT104->setText(ui_->CHK1->isChecked() ? tables::currentPeriod()
+                                                : QStringLiteral("Keine"));
+}
+
+void SICHIMPORT_WND::PSHPFAD()
+{
+    ui_->MLE1->setPlainText(FOLDER(ui_->MLE1->toPlainText().trimmed()));
+    DIRINFO(true);
+}
+
+QString SICHIMPORT_WND::FOLDER(const QString& start)
+{
+    const QString von = start.isEmpty() ? PROGRAMMPFAD : start;
+    const QString wahl =
+        ui::current()
+            .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
+            .trimmed();
+    return wahl.isEmpty() ? von : slash(wahl);
+}
+
+void SICHIMPORT_WND::DIRINFO(bool meldung)
+{
+    adirx_ = zeitraumOrdner(ui_->MLE1->toPlainText().trimmed());
+    if (!adirx_.isEmpty()) {
+        ui_->TXT101->setText(adirx_.first());
+        ui_->TXT102->setText(adirx_.last());
+        ui_->TXT103->setText(QString::number(adirx_.size()));
+        zeigeAusnahme();
+        ui_->PSHOK->setEnabled(true);
+        if (meldung)
+            ui::information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Sie können den Vorgang jetzt per OK-Button ausführen."));
+        return;
+    }
+    ui_->PSHOK->setEnabled(false);
+    if (meldung)
+        ui::information(
+            this, QStringLiteral("Kein gültiges Datenverzeichnis"),
+            QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n"
+                           "Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
+}
+
+void SICHIMPORT_WND::PSHOK()
+{
+    const QString dp = ui_->TXT100->text().trimmed();
+    const QString quelle = slash(ui_->MLE1->toPlainText());
+    if (!dp.toUpper().endsWith(QLatin1String("/DATEN/"))) {
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Im Ziel-Daten-Pfad\r\n\r\n") + dp +
+                QStringLiteral("\r\n\r\nist der Ordner >...\\Daten\\< nicht enthalten."
+                               "Eine Wiederherstellung der Daten kann nicht erfolgen."));
+        return;
+    }
+    if (imPfad(dp, quelle) || imPfad(quelle, dp)) {
+        ui::information(this, QStringLiteral("Problem"),
+                        QStringLiteral("Die Datensicherung\r\n") + quelle +
+                            QStringLiteral("\r\ndarf nicht im Datenpfad liegen und der Datenpfad "
+                                           "nicht in der Datensicherung."));
+        return;
+    }
+    const bool behalten = ui_->CHK2->isChecked();
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n\r\n") + quelle +
+                QStringLiteral("\r\n\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
+                               "werden in den Pfad\r\n\r\n") +
+                dp + QStringLiteral("\r\n\r\nkopiert.\r\n!!Der Stammpfad wird vor dem Import ") +
+                (behalten ? QStringLiteral("nicht") : QStringLiteral("komplett")) +
+                QStringLiteral(" gelöscht!!\r\nDie Daten werden zuerst neben dem Datenpfad "
+                               "zusammengestellt und geprüft; der freie Speicherplatz wird "
+                               "vorher geprüft.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
+                               "ausführen ?")))
+        return;
+    ui_->PSHOK->setEnabled(false);
+    const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
+    ui_->FORTSCHRITT->setValue(0);
+    ui_->FORTSCHRITT->setVisible(true);
+    ABBRUCH_ANGEFORDERT = false;
+    laeuft_ = true;
+    const WiederherstellungsErgebnis r =
+        WIEDERHERSTELLUNG(this, dp, quelle, ausnahme, behalten, [this](int done, int total) {
+            ui_->FORTSCHRITT->setMaximum(total);
+            ui_->FORTSCHRITT->setValue(done);
+        });
+    laeuft_ = false;
+    ABBRUCH_ANGEFORDERT = false;
+    ui_->FORTSCHRITT->setVisible(false);
+    if (!r.ok) {
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Die Datensicherung wurde nicht eingespielt; der Datenpfad ist "
+                           "unverändert.\r\n\r\n") +
+                r.problem + QStringLiteral("\r\n") + r.grund);
+        return;
+    }
+    nachDemTausch(ausnahme);
+}
+
+void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
+{
+    // The excepted period came from the data path; when the data path had none, it is made.
+    if (!ausnahme.isEmpty() && !tables::periodPresent(ausnahme))
+        tables::createPeriodFolder(this, ausnahme);
+    if (!tables::DAT_PRUEF(this)) {
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Es gibt ein Problem mit der Datei-Integrität.\r\nStarten Sie das "
+                           "Torvex-Programm neu."));
+        return;
+    }
+    const QString frueheste = ZEITSTART(DATENPFAD()).left(6);
+    tables::PRUEFZEITSTRUC(this);
+    for (QString* wert : {&settings().ZeitGP1, &settings().ZeitGP2}) {
+        if (frueheste < *wert) {
+            *wert = frueheste;
+            SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+                               wert == &settings().ZeitGP1 ? QStringLiteral("ZeitGP1")
+                                                           : QStringLiteral("ZeitGP2"),
+                               frueheste, false);
+        }
+    }
+    ui::information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden übernommen."
+                       "\r\n\r\n") +
+            settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
+            QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen "
+                           "erkannt und in den Torvex-Systemeinstellungen eingetragen.\r\n"
+                           "Sie können diese Einstellung der Begrenzung ggf. manuell "
+                           "ändern."));
+    ui::information(
+        this, QStringLiteral("Zusätzlicher Hinweis"),
+        QStringLiteral("Durch Einspielen einer früher gesicherten Zeitraumstruktur können "
+                       "notwendige Zeiträume und deren Wichtungen fehlen.\r\nFehlende Zeiträume "
+                       "wurden vermutlich durch das Programm erzeugt. Sonst Neustart des "
+                       "Programms ausführen.\r\nDie aktuellen Wichtungen können ggf. über "
+                       ">Optionen-Internet-Setup-Einstellungen< herunter geladen und "
+                       "importiert werden."));
+}
+
+void SICHIMPORT_WND::PSHCANCEL()
+{
+    abbrechenOderSchliessen();
+}
+
+void wiederherstellungOeffnen(QWidget* owner, bool ausnahme)
+{
+    SICHIMPORT_WND dialog(owner);
+    if (dialog.SETUP(ausnahme))
+        ui::current().exec(dialog);
+}
+
+} // namespace edk::admin

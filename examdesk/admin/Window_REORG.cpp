@@ -1,0 +1,142 @@
+#include "examdesk/admin/Window_REORG.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Reorg.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/dbf_format.h"
+#include "platform/xbase/table.h"
+#include "ui_reorg_wnd.h"
+
+#include <QPointer>
+
+namespace edk::admin
+{
+
+ReorgFabriken& reorgFabriken()
+{
+    static ReorgFabriken f;
+    return f;
+}
+
+REORG_WND::REORG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::reorg_wnd)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    connect(ui_->LST1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { waehleTabelle(item->text()); });
+    connect(ui_->LST2, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { waehleFeld(item->text()); });
+    connect(ui_->PSHOK, &QPushButton::clicked, this, [this] { PSHOK(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+    connect(ui_->PSHDATEI, &QPushButton::clicked, this, [this] { PSHDATEI(); });
+    connect(ui_->PSHINFO, &QPushButton::clicked, this, [this] { PSHINFO(); });
+}
+
+REORG_WND::~REORG_WND() = default;
+
+bool REORG_WND::SETUP()
+{
+    ui_->LST1->clear();
+    ui_->LST1->addItems({QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")});
+    ui_->LST1->setCurrentRow(-1);
+    ui_->LST1->clearSelection();
+    ui_->PSHDATEI->setEnabled(bool(reorgFabriken().dbfImport));
+    return true;
+}
+
+void REORG_WND::waehleTabelle(const QString& name)
+{
+    ui_->TXT2->setText(name);
+    ui_->PSHOK->setEnabled(true);
+    ui_->PSHINFO->setEnabled(bool(reorgFabriken().strukturFenster));
+    // Only the candidate table has the fields of the physical sort.
+    ui_->CHK1->setEnabled(name == QLatin1String("PRUEFUNG"));
+    if (!ui_->CHK1->isEnabled())
+        ui_->CHK1->setChecked(false);
+    ui_->LST2->clear();
+    xbase::DbfHeader kopf;
+    xbase::Error err;
+    const QString datei = tables::dataPath() + name + QStringLiteral(".DBF");
+    if (xbase::Table::readHeader(datei.toStdString(), kopf, err)) {
+        for (const xbase::DbfField& f : kopf.fields)
+            if (!(f.flags & 0x01))
+                ui_->LST2->addItem(QString::fromStdString(f.info.name).toUpper());
+    } else {
+        ui::error(this, QStringLiteral("Datei-Öffnungs-Fehler"),
+                  datei + QStringLiteral("\r\n") + QString::fromStdString(err.message));
+    }
+    ui_->TXT4->setText(QStringLiteral("keine Sortierung"));
+}
+
+void REORG_WND::waehleFeld(const QString& name)
+{
+    ui_->TXT4->setText(name);
+}
+
+void REORG_WND::PSHOK()
+{
+    ui_->PSHOK->setEnabled(false);
+    ui_->PSHINFO->setEnabled(false);
+    if (tables::REORG(this, ui_->TXT2->text().trimmed(), ui_->TXT4->text(), false,
+                      ui_->CHK1->isChecked()))
+        lTurn_ = true;
+    ui_->TXT2->clear();
+    ui_->CHK1->setChecked(false);
+    ui_->CHK1->setEnabled(false);
+    ui_->LST1->setCurrentRow(-1);
+    ui_->LST1->clearSelection();
+}
+
+void REORG_WND::neuIndizieren()
+{
+    if (lTurn_)
+        tables::REINDEX(parentWidget() ? parentWidget() : this, false);
+    lTurn_ = false;
+}
+
+void REORG_WND::PSHCANCEL()
+{
+    neuIndizieren();
+    QDialog::reject();
+}
+
+void REORG_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void REORG_WND::PSHDATEI()
+{
+    // A rebuilt table gets its index files before anything else works on it.
+    neuIndizieren();
+    QWidget* hauptfenster = shell::GETSHELL(this);
+    QDialog::reject();
+    if (reorgFabriken().dbfImport)
+        reorgFabriken().dbfImport(hauptfenster);
+}
+
+void REORG_WND::PSHINFO()
+{
+    if (reorgFabriken().strukturFenster)
+        reorgFabriken().strukturFenster(this, tables::dataPath() + ui_->TXT2->text() +
+                                                  QStringLiteral(".DBF"));
+}
+
+void REORG(QWidget* owner, const QString& rights)
+{
+    if (!shell::requireRight(owner, rights, 28765))
+        return;
+    REORG_WND dialog(owner);
+    if (dialog.SETUP())
+        ui::current().exec(dialog);
+}
+
+} // namespace edk::admin

@@ -1,0 +1,62 @@
+// REORG_WND: the dialog "Datei-Reorganisation". A double-click on a table (PRUEFUNG or PRUEFER)
+// reads its field list from the file header; a double-click on a field makes it the sort order;
+// "OK" rebuilds the table through tables::REORG. Closing the dialog after a successful rebuild
+// re-indexes the data path; so does the import button before it hands over to the DBF import.
+// The physical sort (by part-2 period and AV number) is offered only for PRUEFUNG, the one
+// table with these fields.
+//
+// The structure viewer and the DBF import are windows of other parts of the program; the dialog
+// reaches them through the two factories below and greys their buttons while they are unset.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class reorg_wnd;
+}
+
+namespace edk::admin
+{
+
+struct ReorgFabriken {
+    // DAT_WND: the structure viewer for a table file, owned by `owner`.
+    std::function<void(QWidget* owner, const QString& file)> strukturFenster;
+    // DBFIN_WND: the DBF import, owned by the main window.
+    std::function<void(QWidget* owner)> dbfImport;
+};
+ReorgFabriken& reorgFabriken();
+
+class REORG_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit REORG_WND(QWidget* owner);
+    ~REORG_WND() override;
+
+    bool SETUP();
+    void waehleTabelle(const QString& name);
+    void waehleFeld(const QString& name);
+    void PSHOK();
+    void PSHCANCEL();
+    void PSHDATEI();
+    void PSHINFO();
+
+    bool reorganisiert() const { return lTurn_; }
+    Ui::reorg_wnd& form() const { return *ui_; }
+
+  protected:
+    void reject() override;
+
+  private:
+    void neuIndizieren();
+    std::unique_ptr<Ui::reorg_wnd> ui_;
+    bool lTurn_ = false;
+};
+
+// The menu command "REORG": checks the user's right and opens the dialog modally.
+void REORG(QWidget* owner, const QString& rights);
+
+} // namespace edk::admin

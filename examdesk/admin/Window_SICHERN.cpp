@@ -1,0 +1,233 @@
+#include "examdesk/admin/Window_SICHERN.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_Sich_wnd.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace edk::admin
+{
+
+SICH_WND::SICH_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::Sich_wnd)
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHZIEL->setIcon(shell::icons::DATEI());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    connect(ui_->PSHOK, &QPushButton::clicked, this, [this] { PSHOK(); });
+    connect(ui_->PSHZIEL, &QPushButton::clicked, this, [this] { PSHZIEL(); });
+    connect(ui_->PSHEXPLORER, &QPushButton::clicked, this, [this] { PSHEXPLORER(); });
+    connect(ui_->PSHHINWEIS, &QPushButton::clicked, this, [this] { PSHHINWEIS(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+    for (QRadioButton* rb : {ui_->RB1, ui_->RB2, ui_->RB3})
+        connect(rb, &QRadioButton::clicked, this, [this] { zeigeName(); });
+    connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { zeigeName(); });
+}
+
+SICH_WND::~SICH_WND() = default;
+
+bool SICH_WND::SETUP()
+{
+    ABBRUCH_ANGEFORDERT = false;
+    ui_->TXT101->setText(DATENPFAD());
+    if (!settings().SichPath.isEmpty() && QFileInfo(settings().SichPath).isDir())
+        ui_->TXT102->setText(settings().SichPath);
+    else
+        PSHZIEL();
+    cDatei_ = SICHERUNGSSTAMM(jetzt(), DATENPFAD());
+    ui_->RB1->setChecked(true);
+    zeigeName();
+    return true;
+}
+
+SicherungsModus SICH_WND::modus() const
+{
+    if (ui_->RB2->isChecked())
+        return SicherungsModus::DbfTab;
+    if (ui_->RB3->isChecked())
+        return SicherungsModus::DbfSolo;
+    return SicherungsModus::Komplett;
+}
+
+QString SICH_WND::ordnerName() const
+{
+    return ui_->TXT103->text();
+}
+
+void SICH_WND::zeigeName()
+{
+    ui_->TXT103->setText(SICHERUNGSNAME(cDatei_, modus(), ui_->SLE1->text()));
+}
+
+QString SICH_WND::sicherungspfad() const
+{
+    return slash(ui_->TXT102->text());
+}
+
+void SICH_WND::PSHZIEL()
+{
+    const QString vorher = settings().SichPath;
+    const QString wahl =
+        ui::current()
+            .folder(this, QStringLiteral("Zielpfad für die Datensicherung auswählen"), vorher)
+            .trimmed();
+    if (wahl.isEmpty())
+        return;
+    const QString pfad = slash(wahl);
+    ui_->TXT102->setText(pfad);
+    settings().SichPath = pfad;
+    if (pfad != vorher)
+        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("SichPath"),
+                           pfad, false);
+}
+
+void SICH_WND::PSHOK()
+{
+    const QString dp = DATENPFAD();
+    const QString pfad = sicherungspfad();
+    const SicherungsModus m = modus();
+    const QString ordner = pfad + ordnerName() + QLatin1Char('/');
+    if (!zusatzZulaessig(ui_->SLE1->text())) {
+        ui::information(this, QStringLiteral("Problem"),
+                        QStringLiteral("Der Zusatz im Sicherungspfad darf nur Buchstaben, Ziffern, "
+                                       "\"_\" und \"-\" enthalten."));
+        return;
+    }
+    if (pfad.isEmpty() || imPfad(dp, pfad)) {
+        ui::information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Der Sicherungspfad\r\n") + pfad +
+                QStringLiteral("\r\ndarf nicht leer sein und nicht im Datenpfad liegen."));
+        return;
+    }
+    if (m == SicherungsModus::Komplett) {
+        if (!tables::PRUEFDATENPFADNAME(this, dp.toUpper()))
+            return;
+        if (!ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Alle Dateien des Quellpfades\r\n\r\n") + dp +
+                    QStringLiteral("\r\n\r\nmitsamt der Zeitraum-Unterverzeichnisse und "
+                                   "deren Dateien werden in den Pfad\r\n\r\n") +
+                    ordner +
+                    QStringLiteral("\r\n\r\nkopiert.\r\nDieser zusätzliche Unter-Ordner "
+                                   "enthält das ANSI-Datum und die Uhrzeit(HHMMss).\r\n"
+                                   "Nur hiermit ist eine komplette Wiederherstellung der "
+                                   "Torvex-Programm-Daten möglich.\r\nJede Kopie wird "
+                                   "gegen ihr Original geprüft.\r\n\r\nSind diese Angaben "
+                                   "richtig (Befehl ausführen) ?")))
+            return;
+    } else {
+        if (!QFileInfo(pfad).isDir() && !QDir().mkpath(pfad)) {
+            ui::error(this, QStringLiteral("Fehler"),
+                      QStringLiteral("Pfad ") + pfad +
+                          QStringLiteral(" konnte nicht generiert werden !"));
+            return;
+        }
+        if (!ui::askYesNo(
+                this, QStringLiteral("Anfrage"),
+                QStringLiteral("Alle Datenbanken") +
+                    (m == SicherungsModus::DbfTab
+                         ? QStringLiteral(" und die zugehörigen Tabellen der Prüflinge")
+                         : QStringLiteral(" (ohne Tabellen)")) +
+                    QStringLiteral(" des Pfades\r\n\r\n") + dp +
+                    QStringLiteral("\r\n\r\nwerden in einen zusätzlichen Unter-Ordner in "
+                                   "den voreingestellten Sicherungspfad kopiert.\r\n\r\n") +
+                    ordner +
+                    QStringLiteral("\r\n\r\nDer zusätzliche Unter-Ordner enthält das "
+                                   "ANSI-Datum und die Uhrzeit(HHMMss).\r\nSie sollten "
+                                   "vorrangig oder zusätzlich die Komplettdaten über den "
+                                   "Vorgabe - XCopy-Modus - sichern.\r\n\r\nSoll dieser "
+                                   "Vorgang jetzt ausgeführt werden ?")))
+            return;
+    }
+
+    ui_->PSHOK->setEnabled(false);
+    ui_->PSHZIEL->setEnabled(false);
+    ui_->FORTSCHRITT->setValue(0);
+    ui_->FORTSCHRITT->setVisible(true);
+    ABBRUCH_ANGEFORDERT = false;
+    laeuft_ = true;
+    const SicherungsErgebnis r = SICHERUNG(this, dp, ordner, m, [this](int done, int total) {
+        ui_->FORTSCHRITT->setMaximum(total);
+        ui_->FORTSCHRITT->setValue(done);
+    });
+    laeuft_ = false;
+    ABBRUCH_ANGEFORDERT = false;
+    ui_->FORTSCHRITT->setVisible(false);
+
+    if (!r.ok) {
+        ui::information(this, QStringLiteral("Problem"),
+                        QStringLiteral("Die Daten konnten nicht in den Sicherungs-Ordner\r\n\r\n") +
+                            pfad + QStringLiteral("\r\n\r\nübertragen werden.\r\nDatei: ") +
+                            r.problem + QStringLiteral("\r\n") + r.grund +
+                            QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
+    } else if (m == SicherungsModus::Komplett) {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der gesamte Stammpfad der Prüflingsdaten wurde in den "
+                                       "Sicherungs-Ordner\r\n\r\n") +
+                            pfad +
+                            QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
+                                           "zur Datensicherung editieren."));
+        if (!SICHERUNGSHINWEIS(pfad, ordner))
+            ui::error(this, QStringLiteral("Fehler"),
+                      pfad + kHinweisDatei +
+                          QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
+        ui_->PSHHINWEIS->setEnabled(true);
+        DATEN_GEAENDERT = false;
+    } else {
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es wurden %1 von %2 Datenbank-Kopie/n\r\nund %3 "
+                                       "Prüflings-Tabelle/n in den Sicherungs-Pfad\r\n\r\n")
+                                .arg(r.kopiert)
+                                .arg(r.vorhanden)
+                                .arg(r.tabellen) +
+                            ordner + QStringLiteral("\r\n\r\ngesichert."));
+        DATEN_GEAENDERT = false;
+    }
+    ui_->PSHOK->setEnabled(true);
+    ui_->PSHZIEL->setEnabled(true);
+}
+
+void SICH_WND::PSHEXPLORER()
+{
+    QString ziel = ui_->TXT102->text();
+    if (ziel.isEmpty())
+        ziel = PROGRAMMPFAD;
+    if (auto* shell = shell::GETSHELL(this))
+        shell->CALLEXPLORER(this, ziel);
+}
+
+void SICH_WND::PSHHINWEIS()
+{
+    ui_->PSHHINWEIS->setEnabled(false);
+    const QString datei = sicherungspfad() + kHinweisDatei;
+    if (QFileInfo::exists(datei))
+        if (auto* shell = shell::GETSHELL(this))
+            shell->CALLEXPLORER(this, datei);
+}
+
+void SICH_WND::PSHCANCEL()
+{
+    abbrechenOderSchliessen();
+}
+
+void SICHERN(QWidget* owner, const QString& rights)
+{
+    if (!shell::requireRight(owner, rights, 28767))
+        return;
+    SICH_WND dialog(owner);
+    if (dialog.SETUP())
+        ui::current().exec(dialog);
+}
+
+} // namespace edk::admin

@@ -1,0 +1,52 @@
+// SICH_WND: the backup dialog "Datensicherung". It shows the data path and the backup path,
+// composes the backup folder's name from the stem fixed at opening, the mode and the addition,
+// and runs the backup model (Sicherung.h) with a progress bar; "Beenden" cancels a running
+// backup and otherwise closes the dialog. Only a backup that was written completely and checked
+// clears the flag of changed data and, in mode "_kpl", adds its line to the note file.
+#pragma once
+
+#include "examdesk/admin/Sicherung.h"
+
+#include "examdesk/admin/Lauf_Dialog.h"
+
+#include <memory>
+
+namespace Ui
+{
+class Sich_wnd;
+}
+
+namespace edk::admin
+{
+
+class SICH_WND : public LaufDialog
+{
+    Q_OBJECT
+  public:
+    explicit SICH_WND(QWidget* owner);
+    ~SICH_WND() override;
+
+    bool SETUP();
+    void PSHOK();
+    void PSHZIEL();
+    void PSHEXPLORER();
+    void PSHHINWEIS();
+    void PSHCANCEL();
+
+    // The folder name as composed now (TXT103).
+    QString ordnerName() const;
+    SicherungsModus modus() const;
+    Ui::Sich_wnd& form() const { return *ui_; }
+
+  private:
+    void zeigeName();
+    QString sicherungspfad() const;
+
+    std::unique_ptr<Ui::Sich_wnd> ui_;
+    QString cDatei_;
+};
+
+// The menu command "SICHERN": checks the user's right, opens the dialog modally.
+void SICHERN(QWidget* owner, const QString& rights);
+
+} // namespace edk::admin

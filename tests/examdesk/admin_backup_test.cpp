@@ -1,0 +1,150 @@
+// The backup model: folder names, the three modes checked with diff -r and sha256sum, the task
+// tables of "_DBFTab", and failures that must leave nothing behind.
+#include "admin_fixture.h"
+
+using namespace edk::admin;
+
+namespace
+{
+
+class Backup : public admintest::AdminTest
+{
+};
+
+TEST(BackupName, PiecesAndAddition)
+{
+    const QDateTime t(QDate(2024, 3, 1), QTime(9, 5, 7));
+    const QString stamm = SICHERUNGSSTAMM(t, QStringLiteral("/x/Pruefung/DATEN_2013/"));
+    EXPECT_EQ(stamm, QStringLiteral("VO21_20240301_090507_DATEN_2013"));
+    EXPECT_EQ(SICHERUNGSNAME(stamm, SicherungsModus::Komplett, {}),
+              QStringLiteral("VO21_20240301_090507_DATEN_2013_kpl"));
+    EXPECT_EQ(SICHERUNGSNAME(stamm, SicherungsModus::DbfSolo, QStringLiteral(" Test ")),
+              QStringLiteral("VO21_20240301_090507_DATEN_2013_DBFsolo_Test"));
+    EXPECT_EQ(SICHERUNGSNAME(stamm, SicherungsModus::DbfTab, QStringLiteral("  ")),
+              QStringLiteral("VO21_20240301_090507_DATEN_2013_DBFTab"));
+
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},     {"vorPruefung", true}, {" x-1_y ", true}, {"a b", false}, {"../x", false},
+        {"a/b", false}, {"Prüfung", false},    {"a\\b", false},   {"*", false},   {"a:b", false},
+    };
+    for (const auto& [text, ok] : cases)
+        EXPECT_EQ(zusatzZulaessig(QString::fromUtf8(text)), ok) << text;
+}
+
+TEST_F(Backup, CompleteCopyMatchesDataPathAndManifest)
+{
+    QString ordner;
+    const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
+    ASSERT_TRUE(r.ok) << r.problem.toStdString() << r.grund.toStdString();
+    QString out;
+    EXPECT_TRUE(gleich(dp, ordner, {kManifest}, &out)) << out.toStdString();
+    EXPECT_TRUE(manifestStimmt(ordner, &out)) << out.toStdString();
+    EXPECT_TRUE(QFileInfo(ordner + QStringLiteral("Escape/leer")).isDir());
+    EXPECT_EQ(eintraege(sich), QStringList{QFileInfo(ordner.chopped(1)).fileName()});
+
+    // A second run of the same opening replaces the folder with the current state.
+    schreibe(dp + QStringLiteral("neu.txt"), "neu");
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    EXPECT_TRUE(gleich(dp, ordner, {kManifest}, &out)) << out.toStdString();
+    EXPECT_TRUE(manifestStimmt(ordner));
+    EXPECT_EQ(eintraege(sich).size(), 1);
+}
+
+TEST_F(Backup, TableModesCopyTablesAndOnlyTheCandidatesTaskTables)
+{
+    QString ordner;
+    SicherungsErgebnis r = sichern(SicherungsModus::DbfTab, &ordner);
+    ASSERT_TRUE(r.ok) << r.grund.toStdString();
+    int da = 0;
+    for (const char* f :
+         {"PRUEFER.DBF", "PRUEFUNG.DBF", "PRUEFUNG.DBT", "PRUEFUNG.FPT", "VORLAGEN.DBF"})
+        da += QFileInfo::exists(dp + QLatin1String(f));
+    EXPECT_EQ(r.vorhanden, da);
+    EXPECT_EQ(r.kopiert, r.vorhanden);
+    EXPECT_EQ(r.tabellen, 3);
+    QString out;
+    EXPECT_TRUE(manifestStimmt(ordner, &out)) << out.toStdString();
+    QStringList dateien;
+    for (const QString& e : baumEintraege(ordner))
+        if (!e.endsWith(QLatin1Char('/')))
+            dateien << e;
+    QStringList erwartet{kManifest, QStringLiteral("PRUEFER.DBF"), QStringLiteral("PRUEFUNG.DBF")};
+    for (const QString& e : baumEintraege(dp))
+        if (e.endsWith(QLatin1String(".TAB")) && !e.contains(QLatin1String("LEER")) &&
+            !e.contains(QLatin1String("2_Auto")))
+            erwartet << e;
+    if (QFileInfo::exists(dp + QStringLiteral("PRUEFUNG.FPT")))
+        erwartet << QStringLiteral("PRUEFUNG.FPT");
+    erwartet.sort();
+    EXPECT_EQ(dateien, erwartet);
+    for (const QString& f : erwartet)
+        if (f != kManifest)
+            EXPECT_EQ(sha256Datei(ordner + f), sha256Datei(dp + f)) << f.toStdString();
+
+    r = sichern(SicherungsModus::DbfSolo, &ordner, QStringLiteral("solo"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.tabellen, 0);
+    EXPECT_TRUE(manifestStimmt(ordner));
+    EXPECT_FALSE(QFileInfo::exists(ordner + QStringLiteral("2024SO")));
+}
+
+// A copy that fails at the first, a middle or the last file, one that writes wrong bytes, a
+// cancel, and a failing final rename: each leaves no folder of the run and the data path as it
+// was, and names the file.
+TEST_F(Backup, FailuresLeaveNothingBehind)
+{
+    const QStringList alle = baumEintraege(dp);
+    const int gesamt = int(std::count_if(alle.cbegin(), alle.cend(),
+                                         [](const QString& e) { return !e.endsWith('/'); }));
+    ASSERT_GT(gesamt, 5);
+    const QString snap = schnappschuss(dp);
+    struct Fall {
+        const char* was;
+        int fehlerBei;  // n-th copy fails (1-based), 0 none
+        bool falsch;    // the copy writes other bytes
+        int abbruchBei; // cancel after n files
+        bool umbenennen;
+    };
+    const Fall faelle[] = {
+        {"erste", 1, false, 0, false},       {"mitte", gesamt / 2, false, 0, false},
+        {"letzte", gesamt, false, 0, false}, {"falsche Bytes", gesamt / 3, true, 0, false},
+        {"Abbruch", 0, false, 2, false},     {"Umbenennen", 0, false, 0, true}};
+    for (const Fall& f : faelle) {
+        int n = 0;
+        sicherungKopie() = [&](const QString& von, const QString& nach) {
+            ++n;
+            if (n == f.fehlerBei && !f.falsch)
+                return false;
+            const bool ok = savedCopy(von, nach);
+            if (n == f.fehlerBei && f.falsch) {
+                QFile x(nach);
+                x.open(QIODevice::Append);
+                x.write("X");
+            }
+            if (f.abbruchBei && n == f.abbruchBei)
+                edk::ABBRUCH_ANGEFORDERT = true;
+            return ok;
+        };
+        sicherungUmbenennen() = [&](const QString& a, const QString& b) {
+            return f.umbenennen ? false : savedRename(a, b);
+        };
+        QString ordner;
+        const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
+        edk::ABBRUCH_ANGEFORDERT = false;
+        EXPECT_FALSE(r.ok) << f.was;
+        EXPECT_FALSE(r.problem.isEmpty()) << f.was;
+        EXPECT_EQ(r.abgebrochen, f.abbruchBei != 0) << f.was;
+        EXPECT_TRUE(eintraege(sich).isEmpty()) << f.was << eintraege(sich).join(',').toStdString();
+        EXPECT_TRUE(gleich(snap, dp)) << f.was;
+    }
+}
+
+TEST_F(Backup, NoteFileGetsOneLinePerBackup)
+{
+    ASSERT_TRUE(SICHERUNGSHINWEIS(sich, sich + QStringLiteral("A")));
+    ASSERT_TRUE(SICHERUNGSHINWEIS(sich, sich + QStringLiteral("B/")));
+    EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
+              (sich + QStringLiteral("A/\r\n") + sich + QStringLiteral("B/\r\n")).toLocal8Bit());
+}
+
+} // namespace

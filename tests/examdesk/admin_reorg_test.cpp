@@ -1,0 +1,151 @@
+// The reorganisation window offscreen: field lists read from the header (compared with
+// dbfread), the physical sort only for the candidates, the rebuild in field order, and the
+// re-index on close and before the DBF import, only after a successful run.
+#include "admin_fixture.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Reorg.h"
+#include "examdesk/admin/Window_REORG.h"
+#include "ui_reorg_wnd.h"
+
+#include <QJsonArray>
+
+using namespace edk::admin;
+
+namespace
+{
+
+class Reorg : public admintest::AdminTest
+{
+  protected:
+    ReorgFabriken saved;
+    std::function<bool(const QString&, const QString&)> savedReorgRename;
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        savedReorgRename = tables::reorgRename();
+        saved = reorgFabriken();
+        reorgFabriken() = {};
+        entferneIndizes();
+    }
+    void TearDown() override
+    {
+        reorgFabriken() = saved;
+        tables::reorgRename() = savedReorgRename;
+        AdminTest::TearDown();
+    }
+    void entferneIndizes()
+    {
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            QFile::remove(dp + o.order + QStringLiteral(".CDX"));
+    }
+    bool indizesDa() const
+    {
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (!QFileInfo::exists(dp + o.order + QStringLiteral(".CDX")))
+                return false;
+        return true;
+    }
+    static QStringList liste(QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(Reorg, TablesAndFieldListsFromTheHeader)
+{
+    REORG_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(liste(w.form().LST1), (QStringList{"PRUEFER", "PRUEFUNG"}));
+    EXPECT_EQ(w.form().LST2->count(), 0);
+    for (QWidget* b : std::initializer_list<QWidget*>{w.form().PSHOK, w.form().PSHINFO,
+                                                      w.form().CHK1, w.form().PSHDATEI})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    struct Fall {
+        const char* tabelle;
+        bool physikalisch;
+    };
+    for (const Fall f : {Fall{"PRUEFER", false}, Fall{"PRUEFUNG", true}}) {
+        w.waehleFeld(QStringLiteral("NAME"));
+        w.waehleTabelle(QString::fromLatin1(f.tabelle));
+        EXPECT_EQ(w.form().TXT4->text(), QStringLiteral("keine Sortierung"));
+        EXPECT_EQ(w.form().CHK1->isEnabled(), f.physikalisch) << f.tabelle;
+        EXPECT_TRUE(w.form().PSHOK->isEnabled());
+        EXPECT_FALSE(w.form().PSHINFO->isEnabled()); // no structure viewer installed
+        dbfread(dp + QLatin1String(f.tabelle) + QStringLiteral(".DBF"));
+        QStringList erwartet;
+        for (const QJsonValue& v : lastFields)
+            erwartet << v.toString().toUpper();
+        erwartet.sort();
+        EXPECT_EQ(liste(w.form().LST2), erwartet) << f.tabelle;
+    }
+}
+
+TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
+{
+    kandidaten({{"Albers, Carl", "C3", "2024SO", ""}});
+    {
+        REORG_WND w(nullptr);
+        w.SETUP();
+        w.waehleTabelle(QStringLiteral("PRUEFUNG"));
+        w.waehleFeld(QStringLiteral("NAME"));
+        w.form().CHK1->setChecked(true);
+        w.PSHOK();
+        EXPECT_TRUE(w.reorganisiert()) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(w.form().TXT2->text().isEmpty());
+        EXPECT_FALSE(w.form().CHK1->isEnabled());
+        EXPECT_FALSE(w.form().CHK1->isChecked());
+        EXPECT_FALSE(w.form().PSHOK->isEnabled());
+        EXPECT_EQ(w.form().TXT4->text(), QStringLiteral("NAME"));
+        QJsonArray namen;
+        for (const QJsonValue& v : dbfread(dp + QStringLiteral("PRUEFUNG.DBF")))
+            namen.append(v.toObject().value(QStringLiteral("NAME")).toString().trimmed());
+        EXPECT_EQ(namen, (QJsonArray{"Albers, Carl", "Meier, Anna", "Otto, Ben"}));
+        EXPECT_FALSE(indizesDa());
+        w.PSHCANCEL();
+        EXPECT_TRUE(indizesDa());
+    }
+    entferneIndizes();
+    {
+        // A failed run changes nothing of the state that decides the re-index.
+        tables::reorgRename() = [](const QString&, const QString&) { return false; };
+        REORG_WND w(nullptr);
+        w.SETUP();
+        w.waehleTabelle(QStringLiteral("PRUEFER"));
+        w.PSHOK();
+        EXPECT_FALSE(w.reorganisiert());
+        EXPECT_TRUE(w.form().TXT2->text().isEmpty());
+        EXPECT_FALSE(w.form().PSHOK->isEnabled());
+        w.PSHCANCEL();
+        EXPECT_FALSE(indizesDa());
+    }
+}
+
+TEST_F(Reorg, ImportButtonReindexesFirstAndHandsOverToTheImport)
+{
+    bool indiziertBeimImport = false;
+    int importe = 0;
+    QString info;
+    reorgFabriken().dbfImport = [&](QWidget*) {
+        ++importe;
+        indiziertBeimImport = indizesDa();
+    };
+    reorgFabriken().strukturFenster = [&](QWidget*, const QString& file) { info = file; };
+    REORG_WND w(nullptr);
+    w.SETUP();
+    EXPECT_TRUE(w.form().PSHDATEI->isEnabled());
+    w.waehleTabelle(QStringLiteral("PRUEFER"));
+    ASSERT_TRUE(w.form().PSHINFO->isEnabled());
+    w.PSHINFO();
+    EXPECT_EQ(info, dp + QStringLiteral("PRUEFER.DBF"));
+    w.PSHOK();
+    ASSERT_TRUE(w.reorganisiert());
+    w.PSHDATEI();
+    EXPECT_EQ(importe, 1);
+    EXPECT_TRUE(indiziertBeimImport);
+}
+
+} // namespace

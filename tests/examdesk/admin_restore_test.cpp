@@ -1,0 +1,204 @@
+// The restore model: a complete backup comes back (diff -r, dbfread), the current period and the
+// other folders of the data path are kept, incomplete or damaged backups are refused untouched,
+// and failures before the swap leave the data path byte-identical without a staging folder.
+#include "admin_fixture.h"
+#include "examdesk/admin/Wiederherstellung.h"
+#include "platform/xbase/table.h"
+
+#include <QRegularExpression>
+
+using namespace edk::admin;
+
+namespace
+{
+
+class Restore : public admintest::AdminTest
+{
+  protected:
+    QString backup;
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    }
+    // Staging and side folders beside the data path (there must be none after a run).
+    QStringList nebenDaten() const
+    {
+        return eintraege(root.path()).filter(QRegularExpression("^\\."));
+    }
+    QStringList erwartetNeben() const { return {}; }
+    QJsonArray namen(const QString& dbf)
+    {
+        QJsonArray out;
+        for (const QJsonValue& v : dbfread(dbf))
+            out.append(v.toObject().value(QStringLiteral("NAME")).toString().trimmed());
+        return out;
+    }
+};
+
+TEST_F(Restore, CompleteBackupReplacesPeriodsAndTablesKeepsOtherFolders)
+{
+    // After the backup: a period disappears, a candidate is added, a root file and a template
+    // appear, and the current period gets a file of its own.
+    ASSERT_TRUE(baumEntfernen(dp + QStringLiteral("2023WI")));
+    kandidaten({{"Neu, Nina", "N9", "2024SO", ""}});
+    schreibe(dp + QStringLiteral("spaeter.txt"), "x");
+    schreibe(dp + QStringLiteral("Formular/Neu.dotx"), "neu");
+    schreibe(dp + QStringLiteral("2024SO/aktuell.txt"), "aktuell");
+
+    const WiederherstellungsErgebnis r =
+        WIEDERHERSTELLUNG(nullptr, dp, backup, QStringLiteral("2024SO"), false);
+    ASSERT_TRUE(r.ok) << r.grund.toStdString();
+    QString out;
+    EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI"), {}, &out))
+        << out.toStdString();
+    EXPECT_TRUE(
+        gleich(dp + QStringLiteral("PRUEFUNG.DBF"), backup + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_EQ(namen(dp + QStringLiteral("PRUEFUNG.DBF")),
+              (QJsonArray{QStringLiteral("Meier, Anna"), QStringLiteral("Otto, Ben")}));
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("Formular/Neu.dotx")));  // kept
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/aktuell.txt"))); // excepted
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/Liesmich.Txt")));
+    EXPECT_FALSE(QFileInfo::exists(dp + kManifest));
+    EXPECT_EQ(nebenDaten(), erwartetNeben());
+}
+
+TEST_F(Restore, KeepingTheDataPathMergesAndOverwrites)
+{
+    schreibe(dp + QStringLiteral("spaeter.txt"), "x");
+    schreibe(dp + QStringLiteral("2023WI/Liesmich.Txt"), "geaendert");
+    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, true);
+    ASSERT_TRUE(r.ok) << r.grund.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
+    EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI")));
+    EXPECT_TRUE(gleich(backup + QStringLiteral("2024SO"), dp + QStringLiteral("2024SO")));
+    EXPECT_EQ(nebenDaten(), erwartetNeben());
+}
+
+// Backups that are not complete, or damaged: refused with a message naming the fault, the data
+// path untouched.
+TEST_F(Restore, IncompleteOrDamagedBackupsAreRefused)
+{
+    QString tabFolder;
+    ASSERT_TRUE(sichern(SicherungsModus::DbfTab, &tabFolder).ok);
+    const QString fremd = root.path() + QStringLiteral("/Fremd/");
+    QDir().mkpath(fremd + QStringLiteral("2020SO"));
+    QDir().mkpath(fremd + QStringLiteral("2021WI"));
+    const QString alt = root.path() + QStringLiteral("/Sicherung/VO21_alt_DATEN_kpl/");
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), backup, alt}), 0);
+    QFile::remove(alt + kManifest);
+
+    struct Fall {
+        const char* was;
+        std::function<QString()> vorbereiten; // returns the folder to restore
+        const char* meldung;
+    };
+    const QString tab = backup + QStringLiteral("2023WI/Tabellen/1_EnGeb/");
+    const Fall faelle[] = {
+        {"gekuerzte PRUEFUNG.DBF",
+         [&] {
+             QFile f(backup + QStringLiteral("PRUEFUNG.DBF"));
+             f.resize(f.size() - 10);
+             return backup;
+         },
+         "PRUEFUNG.DBF"},
+        {"gekippter Byte in einer Aufgabentabelle",
+         [&] {
+             const QString f = tab + QDir(tab).entryList({QStringLiteral("*.TAB")}).first();
+             QByteArray b = groupstest::readAll(f);
+             b[3] = char(b[3] ^ 1);
+             tasktest::TaskTest::schreibe(f, b);
+             return backup;
+         },
+         "Prüfsumme"},
+        {"_DBFTab", [&] { return tabFolder; }, "BERUFE.DBF"},
+        {"fremde Zeitraumordner", [&] { return fremd; }, "_kpl"},
+        {"alte _kpl ohne Marker",
+         [&] {
+             QFile::remove(alt + QStringLiteral("2023WI/Liesmich.Txt"));
+             return alt;
+         },
+         "Liesmich.Txt"},
+        {"Datensicherung im Datenpfad",
+         [&] {
+             run(QStringLiteral("cp"),
+                 {QStringLiteral("-a"), backup, dp + QStringLiteral("innen_kpl")});
+             return dp + QStringLiteral("innen_kpl/");
+         },
+         "nicht im Datenpfad"},
+    };
+    for (const Fall& f : faelle) {
+        const QString ordner = f.vorbereiten();
+        const QString snap = schnappschuss(dp);
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, ordner, {}, false);
+        EXPECT_FALSE(r.ok) << f.was;
+        EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.meldung)))
+            << f.was << r.grund.toStdString();
+        EXPECT_TRUE(gleich(snap, dp)) << f.was;
+        run(QStringLiteral("rm"), {QStringLiteral("-rf"), snap});
+        EXPECT_EQ(nebenDaten(), erwartetNeben()) << f.was;
+    }
+    // The untouched old backup passes by its name.
+    EXPECT_TRUE(SICHERUNGVOLLSTAENDIG(backup).contains(QLatin1String("PRUEFUNG")));
+}
+
+// A failing copy (first, middle, last), a cancel, and a failing swap rename (either of the two):
+// the data path stays byte-identical and no staging or side folder remains.
+TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
+{
+    schreibe(dp + QStringLiteral("spaeter.txt"), "x");
+    // One good run counts the copies; the data path is then put back from its snapshot.
+    const QString snap = schnappschuss(dp);
+    int gesamt = 0;
+    sicherungKopie() = [&](const QString& a, const QString& b) {
+        return ++gesamt, savedCopy(a, b);
+    };
+    ASSERT_TRUE(WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false).ok);
+    ASSERT_TRUE(baumEntfernen(dp));
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), snap, dp}), 0);
+    struct Fall {
+        const char* was;
+        int kopieFehler;
+        int abbruch;
+        int umbenennenFehler; // n-th rename fails
+    };
+    const Fall faelle[] = {{"erste", 1, 0, 0},         {"mitte", gesamt / 2, 0, 0},
+                           {"letzte", gesamt, 0, 0},   {"Abbruch", 0, 3, 0},
+                           {"Datenpfad weg", 0, 0, 1}, {"neuer Pfad hin", 0, 0, 2}};
+    for (const Fall& f : faelle) {
+        int kopien = 0, namen = 0;
+        sicherungKopie() = [&](const QString& a, const QString& b) {
+            if (++kopien == f.kopieFehler)
+                return false;
+            if (kopien == f.abbruch)
+                edk::ABBRUCH_ANGEFORDERT = true;
+            return savedCopy(a, b);
+        };
+        sicherungUmbenennen() = [&](const QString& a, const QString& b) {
+            return ++namen == f.umbenennenFehler ? false : savedRename(a, b);
+        };
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false);
+        edk::ABBRUCH_ANGEFORDERT = false;
+        EXPECT_FALSE(r.ok) << f.was;
+        EXPECT_EQ(r.abgebrochen, f.abbruch != 0) << f.was;
+        EXPECT_TRUE(gleich(snap, dp)) << f.was;
+        EXPECT_EQ(nebenDaten(), erwartetNeben()) << f.was;
+    }
+}
+
+TEST_F(Restore, RefusedWhileAnotherProgramHoldsTheCandidates)
+{
+    xbase::Table andere;
+    xbase::Error err;
+    ASSERT_TRUE(andere.open((dp + QStringLiteral("PRUEFUNG.DBF")).toStdString(),
+                            xbase::ShareMode::Shared, true, err));
+    const QString snap = schnappschuss(dp);
+    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.grund.contains(QStringLiteral("geöffnet"))) << r.grund.toStdString();
+    andere.close();
+    EXPECT_TRUE(gleich(snap, dp));
+}
+
+} // namespace

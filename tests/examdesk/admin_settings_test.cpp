@@ -1,0 +1,214 @@
+// The system settings dialog offscreen: the 13 page values, the data-path switch with copy,
+// refused copy and nested paths, the re-derived run values, and the upper block's handlers
+// (periods, digit counts, warning switch, password protection).
+#include "admin_fixture.h"
+#include "examdesk/admin/Systemeinstellungen.h"
+#include "examdesk/admin/Window_PFAD.h"
+#include "examdesk/shell/Login_Benutzer.h"
+#include "ui_Pfad_wnd.h"
+
+using namespace edk::admin;
+
+namespace
+{
+
+QString reg(const char* name)
+{
+    return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(name), false);
+}
+
+class Settings : public admintest::AdminTest
+{
+  protected:
+    edk::Settings saved;
+    QString savedTemp, savedStruktur, savedRechte;
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        saved = edk::settings();
+        savedTemp = edk::TEMPPFAD;
+        savedStruktur = edk::STRUKTURPFAD;
+        savedRechte = edk::RECHTESTRING;
+        edk::settings().InstallPath = dp;
+        edk::settings().ZeitGP1 = QStringLiteral("2023WI");
+        edk::settings().ZeitGP2 = QStringLiteral("2024SO");
+    }
+    void TearDown() override
+    {
+        edk::settings() = saved;
+        edk::TEMPPFAD = savedTemp;
+        edk::STRUKTURPFAD = savedStruktur;
+        edk::RECHTESTRING = savedRechte;
+        AdminTest::TearDown();
+    }
+};
+
+TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
+{
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
+    w.form().SLE10->setText(QStringLiteral("times"));
+    EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
+    w.form().SLE16->setText(QStringLiteral("120"));
+    w.form().SLE22->setText(QString());
+    w.form().CB1->setCurrentIndex(2);
+    w.PSHSAVE();
+    const std::pair<const char*, const char*> werte[] = {
+        {"SName", "TIMES"}, {"OSR", "120"},   {"USR", "150"}, {"SG3", "0"},
+        {"Beruf", "3"},     {"UserPath", ""}, {"TabPath", ""}};
+    for (const auto& [name, wert] : werte)
+        if (*wert)
+            EXPECT_EQ(reg(name), QLatin1String(wert)) << name;
+    EXPECT_EQ(reg("UserPath"), dp);
+    EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
+    EXPECT_EQ(edk::settings().SName, QStringLiteral("TIMES"));
+    EXPECT_EQ(edk::settings().OSR, 120);
+    EXPECT_EQ(edk::settings().Beruf, QStringLiteral("3"));
+    EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
+
+    w.PSHVORGABE();
+    w.PSHSAVE();
+    QStringList gespeichert;
+    for (const char* n : {"SName", "OSR", "USR", "LSR", "RSR", "SG1", "SG2", "SG3"})
+        gespeichert << reg(n);
+    EXPECT_EQ(gespeichert, (QStringList{"ARIAL", "100", "150", "200", "100", "55", "35", "28"}));
+}
+
+TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
+{
+    const QString neu = root.path() + QStringLiteral("/DATEN_2025/");
+    QDir().mkpath(neu);
+    schreibe(neu + QStringLiteral("ALT.NTX"), "fremdes Indexformat");
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {neu};
+    w.PSHPFAD1();
+    EXPECT_TRUE(w.form().CHK6->isChecked());
+    EXPECT_TRUE(w.form().CHK6->isEnabled());
+    ui->replies = {ui::Reply::Yes};
+    w.PSHSAVE();
+    EXPECT_EQ(edk::DATENPFAD(), neu);
+    EXPECT_EQ(reg("UserPath"), neu);
+    EXPECT_EQ(edk::settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
+    EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
+    EXPECT_EQ(edk::STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
+    EXPECT_EQ(edk::STANDARDTREIBER, QStringLiteral("DBFCDX"));
+    EXPECT_FALSE(QFileInfo::exists(neu + QStringLiteral("ALT.NTX"))); // index format re-derived
+    EXPECT_TRUE(gleich(dp + QStringLiteral("2023WI"), neu + QStringLiteral("2023WI")));
+    EXPECT_TRUE(gleich(dp + QStringLiteral("PRUEFUNG.DBF"), neu + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_FALSE(w.form().CHK6->isChecked());
+    EXPECT_EQ(w.form().SLE1->text(), neu);
+}
+
+// A copy that fails stores nothing and removes what it wrote; a new path inside the old one is
+// refused; a name that does not begin with DATEN is refused by the name check.
+TEST_F(Settings, RefusedSwitchesStoreNothing)
+{
+    const QString neu = root.path() + QStringLiteral("/DATEN_kaputt/");
+    QDir().mkpath(neu + QStringLiteral("BERUFE.DBF")); // a folder where the copy wants a file
+    const QString innen = dp + QStringLiteral("DATEN_innen/");
+    QDir().mkpath(innen);
+    const QString falsch = root.path() + QStringLiteral("/MEINEDATEN/");
+    QDir().mkpath(falsch);
+    struct Fall {
+        QString pfad;
+        const char* meldung;
+    };
+    for (const Fall& f : {Fall{neu, "nicht vollständig"}, Fall{innen, "nicht im bisherigen"},
+                          Fall{falsch, "ist so nicht zulässig"}}) {
+        PFAD_WND w(nullptr);
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {f.pfad};
+        ui->replies = {ui::Reply::Yes};
+        w.PSHPFAD1();
+        w.PSHSAVE();
+        EXPECT_TRUE(ui->log().join('\n').contains(QString::fromUtf8(f.meldung))) << f.meldung;
+        EXPECT_EQ(edk::DATENPFAD(), dp);
+        EXPECT_NE(reg("UserPath"), f.pfad);
+        EXPECT_EQ(w.form().SLE1->text(), dp);
+    }
+    EXPECT_EQ(eintraege(neu), QStringList{QStringLiteral("BERUFE.DBF")});
+}
+
+TEST_F(Settings, UpperBlockHandlers)
+{
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    // Digit counts: outside 1..5 becomes "2".
+    const std::pair<const char*, const char*> stellen[] = {
+        {"3", "3"}, {"0", "2"}, {"7", "2"}, {"", "2"}};
+    for (const auto& [ein, aus] : stellen) {
+        w.form().SLE23->setText(QLatin1String(ein));
+        EXPECT_EQ(reg("PruefNrLaengeT1"), QLatin1String(aus)) << ein;
+    }
+    // A year without its period folder (2024WI) keeps the previous period.
+    ASSERT_TRUE(w.form().CHK4->isChecked());
+    w.form().DTP4->setDate(QDate(2024, 1, 1));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Einstellung der Zeiträume"), QStringLiteral("GP1")));
+    EXPECT_EQ(reg("ZeitGP1"), QStringLiteral("2023WI"));
+    EXPECT_EQ(w.form().DTP4->date().year(), 2023);
+    w.form().CHK4->click(); // 2023SO, not tested for its folder
+    EXPECT_EQ(reg("ZeitGP1"), QStringLiteral("2023SO"));
+    EXPECT_EQ(w.form().CHK4->text(), QStringLiteral("SOMMER [W]"));
+    // The grouping-data warning is off for today only.
+    w.form().CHK8->setChecked(true);
+    w.form().CHK8->click();
+    EXPECT_EQ(reg("WarnGrDat"), QStringLiteral("FALSE-02.05.2024"));
+    EXPECT_FALSE(edk::WARNGRDAT_AKTIV);
+}
+
+// The program choosers take executables only; a cancelled choice asks whether to clear.
+TEST_F(Settings, ProgramChoosersOfferExecutables)
+{
+    const QString text = root.file(QStringLiteral("notiz.txt"));
+    schreibe(text, "kein Programm");
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {QStringLiteral("/bin/sh")};
+    w.programmWahl(4);
+    EXPECT_EQ(reg("TabellenProg"), QStringLiteral("/bin/sh"));
+    EXPECT_EQ(edk::settings().TabellenProg, QStringLiteral("/bin/sh"));
+    ui->paths = {text};
+    ui->replies = {ui::Reply::No};
+    w.programmWahl(4);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("kein ausführbares Programm")));
+    EXPECT_EQ(reg("TabellenProg"), QStringLiteral("/bin/sh"));
+    ui->replies = {ui::Reply::Yes};
+    w.programmWahl(6);
+    EXPECT_EQ(reg("TextProg"), QString());
+}
+
+TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
+{
+    schreibe(edk::shell::zugang::tableFile(), "users");
+    edk::settings().PWStart = true;
+    PFAD_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ASSERT_TRUE(w.form().CHK10->isChecked());
+
+    edk::RECHTESTRING = QStringLiteral("NJJJ");
+    w.form().CHK10->click();
+    EXPECT_TRUE(w.form().CHK10->isChecked());
+    EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile()));
+
+    edk::RECHTESTRING = QStringLiteral("J ");
+    ui->replies = {ui::Reply::No};
+    w.form().CHK10->click();
+    EXPECT_TRUE(w.form().CHK10->isChecked());
+    EXPECT_EQ(reg("PWStart"), QStringLiteral("TRUE"));
+
+    ui->replies = {ui::Reply::Yes};
+    w.form().CHK10->click();
+    EXPECT_FALSE(QFileInfo::exists(edk::shell::zugang::tableFile()));
+    EXPECT_EQ(reg("PWStart"), QStringLiteral("FALSE"));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Nutzer-Daten wurden gelöscht")));
+
+    ui->replies = {ui::Reply::Yes};
+    w.form().CHK10->click();
+    EXPECT_EQ(reg("PWStart"), QStringLiteral("TRUE"));
+    EXPECT_EQ(reg("Ident"), QStringLiteral("ADMIN"));
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// Update parameters and the weighting package, against the local HTTPS test server: a good
+// package is checked and unpacked into the installation's data path; a wrong checksum, an entry
+// that climbs out with "..", a link entry and a missing package leave nothing unpacked. The
+// proxy password is never stored.
+#include "admin_fixture.h"
+#include "common/foundation/update/Funktionen_WinHTTP.h"
+#include "examdesk/admin/Wichtungspaket.h"
+#include "examdesk/admin/Window_INTUP.h"
+#include "platform/http/local_https_server.h"
+#include "platform/http/winhttp.h"
+#include "ui_INTUP_WND.h"
+
+#include <QCryptographicHash>
+
+using namespace edk::admin;
+
+namespace
+{
+
+// A zip archive made by Python's zipfile: entries (name, content); a content starting with "->"
+// makes a symbolic link to the rest.
+QByteArray zipArchiv(const QString& ordner,
+                     const std::vector<std::pair<QString, QString>>& eintraege)
+{
+    QString script =
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "for i in range(2, len(sys.argv), 2):\n"
+                       "    n, c = sys.argv[i], sys.argv[i + 1]\n"
+                       "    if c.startswith('->'):\n"
+                       "        info = zipfile.ZipInfo(n); info.create_system = 3\n"
+                       "        info.external_attr = (0o120777 << 16); z.writestr(info, c[2:])\n"
+                       "    else:\n"
+                       "        z.writestr(n, c)\n"
+                       "z.close()\n");
+    const QString datei = ordner + QStringLiteral("/paket.zip");
+    QStringList args{QStringLiteral("-c"), script, datei};
+    for (const auto& [n, c] : eintraege)
+        args << n << c;
+    EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(), args), 0);
+    return groupstest::readAll(datei);
+}
+
+class Update : public admintest::AdminTest
+{
+  protected:
+    static void SetUpTestSuite() { server = std::make_unique<testsupport::LocalHttpsServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+    static inline std::unique_ptr<testsupport::LocalHttpsServer> server;
+    QString install;
+    QString savedInstall;
+
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        savedInstall = edk::settings().InstallPath;
+        install = root.path() + QStringLiteral("/INSTALL/");
+        QDir().mkpath(install);
+        schreibe(install + QStringLiteral("2024WI/alt.txt"), "alt");
+        edk::settings().InstallPath = install;
+        edk::updateHttpKonfiguration() = [](http::WINHTTP& c) {
+            c.CAFILE(server->caFile());
+            c.CONNECTTO(server->connectTo());
+        };
+    }
+    void TearDown() override
+    {
+        edk::updateHttpKonfiguration() = nullptr;
+        edk::settings().InstallPath = savedInstall;
+        AdminTest::TearDown();
+    }
+    void anbieten(const QByteArray& paket, const QByteArray& pruefsumme)
+    {
+        server->put(QStringLiteral("torvex/2024wi.exa"), paket);
+        server->put(QStringLiteral("torvex/version21.txt"),
+                    "[VERSION]\r\nSETUP=20240101\r\n2024WI_SHA256=" + pruefsumme + "\r\n");
+    }
+    bool laden()
+    {
+        return WICHTUNGSPAKET(nullptr, QStringLiteral("https://www.update.test/torvex"),
+                              QStringLiteral("Version21.txt"), QStringLiteral("2024WI"), install);
+    }
+};
+
+TEST(UpdateAddress, Split)
+{
+    const std::tuple<const char*, const char*, const char*> faelle[] = {
+        {"https://www.update.test/torvex", "www.update.test", "/torvex/"},
+        {"http://h/a/b/", "h", "/a/b/"},
+        {"www.update.test", "", ""},
+        {"HTTPS://h/x", "HTTPS:", "//h/x/"},
+    };
+    for (const auto& [url, host, pfad] : faelle) {
+        const ServerAdresse a = serverAdresse(QLatin1String(url));
+        EXPECT_EQ(a.host, QLatin1String(host)) << url;
+        EXPECT_EQ(a.pfad, QLatin1String(pfad)) << url;
+    }
+}
+
+TEST_F(Update, GoodPackageIsCheckedAndUnpacked)
+{
+    const QByteArray paket = zipArchiv(root.path(), {{"2024WI/24WI_WICHTUNG.txt", "Gewichte"},
+                                                     {"2024WI/alt.txt", "neu"},
+                                                     {"2024WI/Tabellen/", ""}});
+    anbieten(paket, QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex().toUpper());
+    ASSERT_TRUE(laden()) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/24WI_WICHTUNG.txt")),
+              QByteArray("Gewichte"));
+    EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/alt.txt")), QByteArray("neu"));
+    EXPECT_EQ(eintraege(install), QStringList{QStringLiteral("2024WI")});
+    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("WUpdate"),
+                                     false),
+              QStringLiteral("2024WI.exe"));
+}
+
+TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
+{
+    struct Fall {
+        const char* was;
+        std::vector<std::pair<QString, QString>> eintraege;
+        bool falscheSumme;
+        bool fehlt;
+    };
+    const Fall faelle[] = {
+        {"Prüfsumme", {{"2024WI/a.txt", "a"}}, true, false},
+        {"../", {{"2024WI/a.txt", "a"}, {"../raus.txt", "x"}}, false, false},
+        {"absolut", {{"/tmp/raus.txt", "x"}}, false, false},
+        {"Verweis", {{"2024WI/a.txt", "a"}, {"2024WI/link", "->/etc/passwd"}}, false, false},
+        {"404", {{"2024WI/a.txt", "a"}}, false, true},
+    };
+    for (const Fall& f : faelle) {
+        const QByteArray paket = zipArchiv(root.path(), f.eintraege);
+        const QByteArray summe =
+            QCryptographicHash::hash(paket, QCryptographicHash::Sha256).toHex();
+        anbieten(paket, f.falscheSumme ? QByteArray(64, '0') : summe);
+        if (f.fehlt)
+            server->put(QStringLiteral("torvex/2024wi.exa"), "<html>ERROR 404</html>");
+        ui->boxes.clear();
+        EXPECT_FALSE(laden()) << f.was;
+        EXPECT_FALSE(ui->boxes.empty()) << f.was;
+        EXPECT_EQ(eintraege(install), QStringList{QStringLiteral("2024WI")}) << f.was;
+        EXPECT_EQ(eintraege(install + QStringLiteral("2024WI")),
+                  QStringList{QStringLiteral("alt.txt")})
+            << f.was;
+        EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/raus.txt"))) << f.was;
+    }
+}
+
+TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
+{
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
+                            QStringLiteral("geheim"));
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyOK"),
+                            QStringLiteral("FALSE"));
+    INTUP_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    const auto reg = [](const char* n) {
+        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
+    };
+    EXPECT_EQ(reg("ProxyPW"), QString());
+    EXPECT_EQ(w.form().SLE4->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(w.form().CHK1->isChecked());
+    EXPECT_EQ(w.form().SLE8->text(), QStringLiteral("20"));
+    EXPECT_EQ(w.periode(), QStringLiteral("2024SO"));
+    EXPECT_EQ(w.form().DTP1->minimumDate().year(), 2022);
+
+    w.form().SLE1->setText(QStringLiteral(" https://www.update.test/torvex/ "));
+    w.form().SLE4->setText(QStringLiteral("geheim2"));
+    ui->replies = {ui::Reply::Yes};
+    w.PSHSAVE();
+    EXPECT_EQ(reg("URLKarno"), QStringLiteral("https://www.update.test/torvex/"));
+    EXPECT_EQ(reg("ProxyPW"), QString());
+    w.form().SLE7->setText(QStringLiteral("7"));
+    EXPECT_EQ(reg("Intervall"), QStringLiteral("7"));
+    w.form().CHK2->click();
+    EXPECT_EQ(reg("UpdateInfo"), QStringLiteral("FALSE"));
+    EXPECT_EQ(reg("UpdateDatum"), QString());
+}
+
+} // namespace
