@@ -1,7 +1,7 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 
 #include "common/tables/Berufe.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"

@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/foundation/update/IniKlasse.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
 

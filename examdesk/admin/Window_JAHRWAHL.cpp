@@ -5,7 +5,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/tables/Datenpfad.h"
-#include "common/tables/Funktionen_Prozess.h"
+#include "common/foundation/Funktionen_Prozess.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Systemeinstellungen.h"

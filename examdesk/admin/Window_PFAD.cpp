@@ -5,7 +5,7 @@
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
