@@ -25,4 +25,9 @@ struct ProcessResult {
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir = QString());
 
+// The same with a time limit: a program still running after `timeoutMs` milliseconds is killed
+// and reported as not finished (error "timeout"). Its output is discarded, not forwarded.
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir, int timeoutMs);
+
 } // namespace sys
