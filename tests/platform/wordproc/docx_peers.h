@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -70,6 +71,15 @@ inline int pdfPages(const QString& file, const QString& outDir)
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+// A JSON array of texts as a list.
+inline QStringList strings(const QJsonValue& v)
+{
+    QStringList out;
+    for (const auto& x : v.toArray())
+        out << x.toString();
+    return out;
 }
 
 inline QString sample(const QString& name)

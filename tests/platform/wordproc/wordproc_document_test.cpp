@@ -9,16 +9,7 @@
 
 using wordproc::Document;
 
-namespace
-{
-QStringList strings(const QJsonValue& v)
-{
-    QStringList out;
-    for (const auto& x : v.toArray())
-        out << x.toString();
-    return out;
-}
-} // namespace
+using peers::strings;
 
 TEST(WordprocTyping, ControlCharactersBecomeStructure)
 {
