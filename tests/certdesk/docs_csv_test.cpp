@@ -1,6 +1,7 @@
 // The CSV tables of the print run, read back with Python's csv module in Windows-1252.
 #include "certdesk/Druckausgabe_CSV.h"
 #include "docs_fixture.h"
+#include "platform/wordproc/docx_peers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,10 +20,7 @@ QJsonArray pythonRows(const QString& file)
         "assert b'\\n' not in raw.replace(b'\\r\\n', b''), 'bare LF'\n"
         "rows=list(csv.reader(raw.decode('cp1252').splitlines(), delimiter=';'))\n"
         "print(json.dumps(rows))\n");
-    QString out;
-    EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, file}, &out), 0)
-        << out.toStdString();
-    return QJsonDocument::fromJson(out.toUtf8()).array();
+    return peers::pythonJson(script, {file}).array();
 }
 
 std::vector<edk::Matrixzeile> matrix(int rows)

@@ -2,6 +2,7 @@
 // through the real controls, the table read back with python3-dbfread.
 #include "certdesk/Window_VORLAGEN.h"
 #include "docs_fixture.h"
+#include "platform/wordproc/docx_peers.h"
 #include "ui_Vorl_wnd.h"
 
 #include <QJsonArray>
@@ -22,13 +23,7 @@ QStringList dbfRows(const QString& file)
         "t=dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
         "print(json.dumps(['|'.join(str(r[f]).strip() for f in "
         "('BEGRIFF','DATEI','FACHB','ART','POS')) for r in t]))\n");
-    QString out;
-    EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, file}, &out), 0)
-        << out.toStdString();
-    QStringList rows;
-    for (const auto& v : QJsonDocument::fromJson(out.toUtf8()).array())
-        rows << v.toString();
-    return rows;
+    return peers::strings(peers::pythonJson(script, {file}).array());
 }
 } // namespace
 

@@ -12,9 +12,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <gtest/gtest.h>
 
 namespace peers
 {
+
+// Runs a Python script of Debian's Python with arguments and parses what it prints as JSON.
+inline QJsonDocument pythonJson(const QString& script, const QStringList& args)
+{
+    QString out;
+    const int rc = testsupport::runProgram(testsupport::systemPython(),
+                                           QStringList{QStringLiteral("-c"), script} + args, &out);
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    return QJsonDocument::fromJson(out.trimmed().toUtf8());
+}
 
 // The JSON summary of docx_check.py; an empty object when the reader failed (out has why).
 inline QJsonObject docxSummary(const QString& file, const QString& secret = {},
