@@ -1,5 +1,6 @@
 #include "certdesk/Window_VORLAGEN.h"
 
+#include "common/foundation/Symbole_Druck.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/ui/ui.h"
 #include "ui_Vorl_wnd.h"
@@ -38,7 +39,7 @@ VORL_WND::VORL_WND(QWidget* owner, const QString& datenpfad, const QStringList& 
     ui_->PSHNEU->setIcon(symbol(QStringLiteral("NEU")));
     ui_->PSHDEL->setIcon(symbol(QStringLiteral("DELETE")));
     ui_->PSHSAVE->setIcon(symbol(QStringLiteral("SAFE")));
-    ui_->PSHCANCEL->setIcon(symbol(QStringLiteral("RAUS")));
+    ui_->PSHCANCEL->setIcon(edk::RAUS());
     auto* list = ui_->LISTVIEW1;
     list->setHeaderLabels({QStringLiteral("Beschreibung"), QStringLiteral("Datei"),
                            QStringLiteral("Fachb"), QStringLiteral("Art"), QStringLiteral("Pos"),
