@@ -36,6 +36,17 @@ std::string lower(std::string s)
     return s;
 }
 
+std::string mimeOf(const std::string& ext)
+{
+    static const std::map<std::string, std::string> known = {
+        {"png", "image/png"},         {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},         {"bmp", "image/bmp"},      {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},       {"emf", "image/x-emf"},    {"wmf", "image/x-wmf"},
+        {"svg", "image/svg+xml"},     {"xml", "application/xml"}};
+    auto it = known.find(ext);
+    return it == known.end() ? std::string("application/octet-stream") : it->second;
+}
+
 // Puts a run holding `xml` at the caret, after declaring the namespaces it uses on the root.
 void runAtCaret(DocumentImpl& d, const std::string& xml,
                 std::initializer_list<std::pair<const char*, const char*>> namespaces)
@@ -282,10 +293,15 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
                 addOverrideType(name, o.attribute("ContentType").value());
                 typed = true;
             }
-        if (!typed)
+        if (!typed) {
+            std::string type;
             for (auto dflt : src.types.document_element().children("Default"))
                 if (lower(dflt.attribute("Extension").value()) == lower(ext))
-                    addDefaultType(ext, dflt.attribute("ContentType").value());
+                    type = dflt.attribute("ContentType").value();
+            if (type.empty()) // the source names none: the usual type of the ending
+                type = mimeOf(lower(ext));
+            addDefaultType(ext, type);
+        }
         const std::string rel = name.substr(dirOf(mainPart).size());
         return src.relMap[oldId] = addRelationship(type, rel, false);
     };
@@ -465,11 +481,7 @@ bool Document::insertPicture(const QString& path, QString* error)
         return false;
     }
     std::string ext = lower(QFileInfo(path).suffix().toStdString());
-    const std::string mime = ext == "png" ? "image/png"
-        : (ext == "jpg" || ext == "jpeg") ? "image/jpeg"
-        : ext == "gif"                    ? "image/gif"
-        : ext == "bmp"                    ? "image/bmp"
-                                          : "image/" + ext;
+    const std::string mime = mimeOf(ext);
     const std::string name = d->uniquePartName("word/media/", "image", ext);
     d->pkg.parts[name] = f.readAll().toStdString();
     d->addDefaultType(ext, mime);

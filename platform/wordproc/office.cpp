@@ -12,6 +12,14 @@
 namespace wordproc
 {
 
+namespace
+{
+int timeoutMs_ = 120000;
+} // namespace
+
+int officeTimeoutMs() { return timeoutMs_; }
+void setOfficeTimeoutMs(int ms) { timeoutMs_ = ms; }
+
 QString officeProgram() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
 
 bool convertWithOffice(const QString& input, const QString& filter, const QString& ext,
@@ -41,7 +49,8 @@ bool convertWithOffice(const QString& input, const QString& filter, const QStrin
             + QUrl::fromLocalFile(profile->path()).toString(),
         QStringLiteral("--headless"), QStringLiteral("--norestore"),
         QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), work.path(), input};
-    const sys::ProcessResult r = sys::runAndWait(program, args, work.path(), timeoutMs);
+    const sys::ProcessResult r =
+        sys::runAndWait(program, args, work.path(), timeoutMs < 0 ? timeoutMs_ : timeoutMs);
     const QString produced =
         work.path() + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1Char('.') + ext;
     if (!QFileInfo(produced).isFile() || QFileInfo(produced).size() == 0) {

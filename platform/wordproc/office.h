@@ -16,8 +16,13 @@ QString officeProgram();
 // Converts `input` with the LibreOffice filter `filter` (e.g. "docx", "doc:MS Word 97", "pdf")
 // into the folder `outDir`; the result is `outDir`/<base of input>.<ext>. False with a German
 // `error` when LibreOffice is missing, fails, or runs past `timeoutMs`.
+// A negative `timeoutMs` takes the process-wide limit (officeTimeoutMs()).
 bool convertWithOffice(const QString& input, const QString& filter, const QString& ext,
                        const QString& outDir, QString* outFile, QString* error,
-                       int timeoutMs = 120000);
+                       int timeoutMs = -1);
+
+// The time limit of one LibreOffice run, 120 s unless set otherwise.
+int officeTimeoutMs();
+void setOfficeTimeoutMs(int ms);
 
 } // namespace wordproc

@@ -2,6 +2,7 @@
 // protection and the package rules (templates and macros), checked with python-docx and lxml.
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/docx_peers.h"
+#include "platform/wordproc/package.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -186,4 +187,50 @@ TEST(WordprocPackage, MacroTemplateOpensAsPlainDocumentWithoutMacros)
     EXPECT_TRUE(s["main_content_type_document"].toBool());
     EXPECT_TRUE(s["unknown_rel_refs"].toArray().isEmpty());
     EXPECT_EQ(strings(s["paragraphs"]).last(), "weiter");
+}
+
+TEST(WordprocPackage, DamagedPartsAreRefusedNeverCrash)
+{
+    // A valid package taken apart one piece at a time.
+    testsupport::TempDir dir;
+    wordproc::Package good;
+    ASSERT_TRUE(good.read(peers::sample(QStringLiteral("Zeugnis.dotx")), nullptr));
+    struct Case {
+        const char* name;
+        std::function<void(wordproc::Package&)> damage;
+        bool insertable = false; // the body alone is intact: inserting needs no more
+    };
+    const Case cases[] = {
+        {"no content types", [](wordproc::Package& p) { p.parts.erase("[Content_Types].xml"); },
+         true},
+        {"no package relationships", [](wordproc::Package& p) { p.parts.erase("_rels/.rels"); }},
+        {"no main part", [](wordproc::Package& p) { p.parts.erase("word/document.xml"); }},
+        {"main part cut", [](wordproc::Package& p) {
+             auto& d = p.parts["word/document.xml"];
+             d.resize(d.size() / 2);
+         }},
+        {"main part without body", [](wordproc::Package& p) {
+             p.parts["word/document.xml"] = "<w:document xmlns:w=\"x\"/>";
+         }},
+        {"broken relationships", [](wordproc::Package& p) {
+             p.parts["word/_rels/document.xml.rels"] = "<Relationships";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wordproc::Package p = good;
+        c.damage(p);
+        const QString file = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".dotx"));
+        ASSERT_TRUE(p.write(file, false, nullptr));
+        QString err;
+        EXPECT_EQ(Document::open(file, &err), nullptr);
+        EXPECT_FALSE(err.isEmpty());
+        auto doc = Document::blank();
+        err.clear();
+        EXPECT_EQ(doc->insertFile(file, &err), c.insertable);
+        EXPECT_EQ(err.isEmpty(), c.insertable);
+        const QString out = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".docx"));
+        ASSERT_TRUE(doc->save(out, false));
+        EXPECT_FALSE(peers::docxSummary(out).isEmpty());
+    }
 }
