@@ -163,7 +163,13 @@ class Fenster : public certdesk::DruckFenster
     {
         return static_cast<int>(std::count(auswahl.begin(), auswahl.end(), true));
     }
-    void fortschritt(int p, const QString& z) override { fortschritte.emplace_back(p, z); }
+    int abbrechenNach = 0; // the cancel button pressed after this many candidates (0: never)
+    void fortschritt(int p, const QString& z) override
+    {
+        fortschritte.emplace_back(p, z);
+        if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
+            edk::ABBRUCH_ANGEFORDERT = true; // what the window's cancel button does in a run
+    }
     void fuelle()
     {
         tables::Db& db = *tables::SERVER_PRUEFUNG;

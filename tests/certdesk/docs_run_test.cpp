@@ -233,3 +233,25 @@ TEST_F(DocsRun, MinutesWithStartDocumentAndNoPlace)
     EXPECT_TRUE(QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("Niederschrift_T1_")));
     EXPECT_TRUE(fertig().contains("2 Niederschrift/en erstellt"));
 }
+
+TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
+{
+    for (FormularArt art : {FormularArt::Zeugnis, FormularArt::TabelleCsv}) {
+        bereite();
+        vorlagenZeilen();
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.fortschritte.clear();
+        w.art = art;
+        w.abbrechenNach = 1;
+        w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "70", true),
+                     pruefling("Cora", "60", true)});
+        certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
+        EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
+        EXPECT_TRUE(w.geoeffnet.isEmpty());
+        EXPECT_TRUE(tempFiles().isEmpty());
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w._LTURN);
+    }
+}
