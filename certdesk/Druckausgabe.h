@@ -62,7 +62,7 @@ class DruckFenster
     virtual FormularArt formularArt() const = 0;
     virtual bool nurAusgewaehlte() const = 0;      // "nur ausgewählte Prüflinge"
     virtual QString gruppenFeld() const = 0;       // edit beside "alle Prüflinge der Gruppe"
-    virtual bool teil2Angekreuzt() const = 0;      // part box ticked = part 2
+    virtual bool teil2Angekreuzt() const = 0;      // part box ticked = Teil 2
     virtual QString zeitraum() const = 0;          // year of "Zeitraum" + "SO"/"WI"
     virtual bool ortUndDatum() const = 0;          // "Ort und Datum drucken ?"
     virtual QString ortText() const = 0;
@@ -83,7 +83,7 @@ class DruckFenster
     // TEXTMARKE: writes each value at its bookmark when the document has it; true when at least
     // one bookmark was missing.
     virtual bool TEXTMARKE(const QList<QPair<QString, QString>>& werte);
-    // Grading: the whole part-2 definition of a period (HOLEGRUPPE; empty after its box, with
+    // Grading: the whole Teil-2 definition of a period (HOLEGRUPPE; empty after its box, with
     // the cancel flag set), the weight comparison and the result matrix of the current record.
     virtual edk::Textzeilen holeGruppe(const QString& zeitraum, const QString& beruf,
                                        const QString& vo);

@@ -17,7 +17,7 @@ namespace certdesk
 
 struct CsvKandidat {
     QString avnr, name;   // as stored; trimmed here
-    QString zeitraum;     // JAHR_G (part 2) or JAHR, as stored
+    QString zeitraum;     // JAHR_G (Teil 2) or JAHR, as stored
     QString wh;           // repeat code as stored
 };
 
@@ -26,7 +26,7 @@ QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt);
 
 // The block of one candidate in "Tabelle CSV".
 QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m);
-// The heading lines (1 and 2) and the row lines of one candidate in "Tabelle ESCAPE CSV"; part 2
+// The heading lines (1 and 2) and the row lines of one candidate in "Tabelle ESCAPE CSV"; Teil 2
 // leaves out rows 9 to 13.
 QString escapeKopf(const CsvKandidat& k);
 QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2);

@@ -93,7 +93,7 @@ TEST_F(DocsCsv, BothTablesForBothParts)
             EXPECT_EQ(rows[3].toArray()[1].toString(), "r2c2");
             const int second = c.zeilenProKandidat + 2;
             EXPECT_EQ(rows[second].toArray()[3].toString(), "1.Wdhlg T2");
-            // Part 2 leaves rows 9 to 13 out.
+            // Teil 2 leaves rows 9 to 13 out.
             EXPECT_EQ(rows[second - 1].toArray()[0].toString(),
                       QStringLiteral("r%1c1").arg(c.zeilenProKandidat));
         }

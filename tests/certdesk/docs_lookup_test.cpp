@@ -43,10 +43,10 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
          false, "", "Fehler", "Kann die Dokumentenvorlage \r\nvorlage.doc\r\nnicht finden. Abbruch!"},
         {"leaving Formular counts as missing", {{"../VORLAGEN.DBF", "111"}}, {}, false, false,
          false, "", "Fehler", "nicht finden. Abbruch!"},
-        {"part 1 certificate is kind 2", {{"z.dotx", "113"}}, {"z.dotx"}, false, false, true, "",
+        {"Teil 1 certificate is kind 2", {{"z.dotx", "113"}}, {"z.dotx"}, false, false, true, "",
          "Hinweis", "Für den Fachbereich " + area + " ist für die Druckart\r\nTeil 1 Zeugnis\r\n"
                     "keine Vorlagen-Datei vorhanden !"},
-        {"part 2 failed is kind 3", {{"z.dotx", "122"}}, {"z.dotx"}, true, false, true, "",
+        {"Teil 2 failed is kind 3", {{"z.dotx", "122"}}, {"z.dotx"}, true, false, true, "",
          "Hinweis", "Teil 2  Zeugnis (nicht bestanden)\r\n"},
         {"empty table", {}, {}, true, true, true, "", "Hinweis",
          "Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"},
