@@ -75,6 +75,25 @@ TEST(WordprocBookmarks, GoToTypeAddAndMove)
     EXPECT_TRUE(s["bookmark_ends_match"].toBool());
 }
 
+TEST(WordprocTyping, TypedTextTakesTheFormatAtTheInsertionPoint)
+{
+    testsupport::TempDir dir;
+    auto doc = Document::blank();
+    doc->typeText(QStringLiteral("normal "));
+    doc->setBold(true); // at a collapsed caret: for the text typed next
+    doc->typeText(QStringLiteral("fett"));
+    doc->addBookmark(QStringLiteral("M"));
+    doc->setBold(false);
+    doc->typeText(QStringLiteral(" wieder normal"));
+    ASSERT_TRUE(doc->goToBookmark(QStringLiteral("M")));
+    doc->typeText(QStringLiteral(" auch fett"));
+    const QString file = dir.file(QStringLiteral("f.docx"));
+    ASSERT_TRUE(doc->save(file, false));
+    const QJsonObject s = peers::docxSummary(file);
+    EXPECT_EQ(strings(s["paragraphs"]), QStringList({"normal fett auch fett wieder normal"}));
+    EXPECT_EQ(strings(s["bold_runs"]), QStringList({"fett", " auch fett"}));
+}
+
 TEST(WordprocPage, RunSetUpIsStoredInWholeTwips)
 {
     testsupport::TempDir dir;
