@@ -71,7 +71,16 @@ edk::HELPABOUT* HELPABOUT(QWidget* owner)
     return box;
 }
 
-void DATABASECLOSE() { tables::DATABASECLOSE(); }
+void DATABASECLOSE()
+{
+    // The trade-area table stays as it is; certdesk reads it once at start.
+    for (std::unique_ptr<tables::Db>* slot :
+         {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG})
+        if (*slot && (*slot)->isOpen()) {
+            (*slot)->close();
+            slot->reset();
+        }
+}
 
 QString PROPERB(const QString& c) { return c; }
 

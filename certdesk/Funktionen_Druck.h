@@ -42,7 +42,8 @@ edk::HELPABOUT* HELPABOUT(QWidget* owner);
 inline const QString kProgrammtitel = QStringLiteral("Torvex-Druckausgabe VO21");
 inline const QString kSupportAdresse = QStringLiteral("druckausgabe@example.org");
 
-// DATABASECLOSE: closes the open candidate, examiner and weighting tables (not BERUFE).
+// DATABASECLOSE: closes the open candidate, examiner and weighting tables and empties their
+// slots; the trade-area table BERUFE is not touched.
 void DATABASECLOSE();
 QString PROPERB(const QString& c);
 // Moves the window, size kept, to the centre of the primary screen; true when it moved there.

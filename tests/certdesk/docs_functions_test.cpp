@@ -139,3 +139,15 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
     qputenv("PATH", path);
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
 }
+
+TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
+{
+    ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("BERUFE.DBF"), tables::DBSTRUC_BERUFE(), true));
+    ASSERT_TRUE(tables::OPENDB(QStringLiteral("PRUEFUNG")));
+    ASSERT_TRUE(tables::OPENDB(QStringLiteral("BERUFE")));
+    certdesk::DATABASECLOSE();
+    EXPECT_FALSE(tables::SERVER_PRUEFUNG);
+    ASSERT_TRUE(tables::SERVER_BERUFE);
+    EXPECT_TRUE(tables::SERVER_BERUFE->isOpen());
+    EXPECT_EQ(certdesk::PROPERB(QStringLiteral("a B")), "a B");
+}
