@@ -180,8 +180,11 @@ class Fenster : public certdesk::DruckFenster
     void DRUCK_NIEDERSCHRIFT() override { fuelle(); }
     void DRUCK_ZEUGNIS() override { fuelle(); }
     void oeffne(const QString& file) override { geoeffnet << file; }
-    edk::Textzeilen holeGruppe(const QString&, const QString&, const QString&) override
+    bool echteBewertung = false; // grading from the data path's tables (the window's defaults)
+    edk::Textzeilen holeGruppe(const QString& z, const QString& b, const QString& v) override
     {
+        if (echteBewertung)
+            return DruckFenster::holeGruppe(z, b, v);
         if (definitionFehlt) {
             edk::ABBRUCH_ANGEFORDERT = true;
             return {};
@@ -191,9 +194,14 @@ class Fenster : public certdesk::DruckFenster
             t[static_cast<size_t>(r - 1)] = {QString(), QString(), QStringLiteral("25")};
         return t;
     }
-    QString wichtungsvergleich(const std::vector<double>&) override { return gewichtsDifferenz; }
-    edk::Ergebnismatrix ausgabematrix(bool, const QString&) override
+    QString wichtungsvergleich(const std::vector<double>& g) override
     {
+        return echteBewertung ? DruckFenster::wichtungsvergleich(g) : gewichtsDifferenz;
+    }
+    edk::Ergebnismatrix ausgabematrix(bool teil2, const QString& zeitraum) override
+    {
+        if (echteBewertung)
+            return DruckFenster::ausgabematrix(teil2, zeitraum);
         edk::Ergebnismatrix m;
         m.zeilen = matrix;
         return m;

@@ -255,3 +255,38 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_FALSE(w._LTURN);
     }
 }
+
+TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
+{
+    w.echteBewertung = true;
+    w.liste_aus({pruefling("Anna", "80", true)});
+    // No weighting table for the period: its box, the "Fehler" box, and the run is cancelled.
+    certdesk::FORMULARDRUCK(w, einstellungen());
+    EXPECT_TRUE(ui->shown(QStringLiteral("HoleGruppe")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("die Gruppendefinitionsdatei fehlt")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch")));
+    EXPECT_TRUE(w.geoeffnet.isEmpty());
+
+    // With the table: the stored weights (none) differ from the definition's; reported, printed.
+    const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+    QDir().mkpath(dp + QStringLiteral("2024SO"));
+    ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+    append(file, {{"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"GW1", "50"}, {"GW2", "20"},
+                  {"GW3", "20"}, {"GW4", "10"}, {"G11", "100"}});
+    ui->boxes.clear();
+    certdesk::FORMULARDRUCK(w, einstellungen());
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler im Wichtungsvergleich"),
+                          QStringLiteral("Die Werte der Wichtungen stimmen nicht.")))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(fertig().contains(QStringLiteral("Davon konnten 1 Zeugniss/e")));
+    EXPECT_EQ(w.geoeffnet.size(), 1);
+
+    // The result table from the real matrix: 13 rows in Teil 2.
+    w.geoeffnet.clear();
+    w.art = FormularArt::TabelleCsv;
+    certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1);
+    QFile csv(w.geoeffnet.first());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 13 + 5);
+}
