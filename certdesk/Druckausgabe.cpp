@@ -246,7 +246,10 @@ void FORMULARDRUCK(DruckFenster& w, const DruckEinstellungen& e)
 
     QString tabelle;
     if (!wort) {
-        tabelle = csvDateiname(e.tempPfad, QDateTime::currentDateTime());
+        // Without a temp path the table goes where the documents go.
+        const QString ordner = e.tempPfad.isEmpty() ? tempOrdner : e.tempPfad;
+        QDir().mkpath(ordner);
+        tabelle = csvDateiname(ordner, QDateTime::currentDateTime());
         if (!edk::WRITE_STREAM(owner, QString(), tabelle, true, true)) {
             ui::information(owner, QStringLiteral("Fehler"),
                             QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
