@@ -17,7 +17,6 @@
 #include <QFocusEvent>
 #include <QJsonArray>
 #include <QTreeWidget>
-#include <QUrl>
 
 using namespace certdesktest;
 using edk::certdesk::DRUCK_WND;
@@ -25,25 +24,11 @@ using edk::certdesk::DRUCK_WND;
 namespace
 {
 
-// Keeps what certdesk hands to the desktop instead of opening it.
-struct Aufzeichnung : edk::shell::ShellOpener {
-    QStringList dateien;
-    bool openUrl(const QUrl& url) override
-    {
-        dateien << url.toLocalFile();
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override
-    {
-        return true;
-    }
-};
-
 class CertdeskDruck : public CertdeskTest
 {
   protected:
     edk::ScopedJetzt uhr{QDateTime(QDate(2025, 2, 14), QTime(9, 30))};
-    Aufzeichnung desktop;
+    DesktopAufzeichnung desktop;
     std::unique_ptr<DRUCK_WND> w;
 
     void SetUp() override
@@ -89,14 +74,12 @@ class CertdeskDruck : public CertdeskTest
             tables::BERUFSLISTE << b.beruf;
         edk::TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
         QDir().mkpath(edk::TEMPPFAD);
-        edk::certdesk::setzeOeffner(&desktop);
         w = std::make_unique<DRUCK_WND>();
         ASSERT_TRUE(w->SETUP());
     }
     void TearDown() override
     {
         w.reset();
-        edk::certdesk::setzeOeffner(nullptr);
         CertdeskTest::TearDown();
     }
 };
