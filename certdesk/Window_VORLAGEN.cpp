@@ -1,6 +1,5 @@
 #include "certdesk/Window_VORLAGEN.h"
 
-#include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/ui/ui.h"
@@ -173,11 +172,7 @@ void VORL_WND::zeigen()
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3}) {
         e->setReadOnly(!m.bearbeitbar);
         QPalette p = e->palette();
-        // The brushes certdesk's start-up made; white and grey before it made them.
-        const QBrush& pinsel = m.bearbeitbar ? PINSEL_EINGABE : PINSEL_NURLESEN;
-        p.setBrush(QPalette::Base, pinsel.style() != Qt::NoBrush ? pinsel
-                                   : m.bearbeitbar              ? QBrush(Qt::white)
-                                                                : QBrush(QColor(198, 198, 198)));
+        p.setColor(QPalette::Base, m.bearbeitbar ? QColor(Qt::white) : QColor(198, 198, 198));
         e->setPalette(p);
     }
     ui_->TXT11->setText(m.kennung);
