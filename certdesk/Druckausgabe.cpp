@@ -59,6 +59,8 @@ QString zahlText(double v)
 
 DruckFenster::~DruckFenster() = default;
 
+void DruckFenster::formularUnvollstaendig(const QString&) {}
+
 Laufeinstellungen laufEinstellungen()
 {
     const edk::Settings& s = edk::settings();
@@ -364,8 +366,8 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
                 return;
             }
         }
-        if (wort)
-            w.TEXTMARKE({{QStringLiteral("ORT"), ort}});
+        if (wort && w.TEXTMARKE({{QStringLiteral("ORT"), ort}}))
+            w.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
         // The bar in one step, so that more than 100 rows still move it.
         w.fortschritt((i + 1) * 100 / zeilen, QString::number(druckbar));
         ui::current().processEvents();

@@ -69,6 +69,9 @@ class DruckFenster
     virtual void DRUCK_ZEUGNIS() = 0;
     // Hands a finished file to the desktop (CALLEXPLORER).
     virtual void oeffne(const QString& file) = 0;
+    // The form of the candidate `name` lacked the bookmark "ORT"; the main window collects the
+    // message for its box after the run. Nothing by default.
+    virtual void formularUnvollstaendig(const QString& name);
 
     // TEXTMARKE over _OWORD: writes each value at its bookmark when the document has it; true
     // when at least one bookmark was missing (false without a document layer).

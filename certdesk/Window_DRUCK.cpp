@@ -561,4 +561,9 @@ void DRUCK_WND::oeffne(const QString& file)
     CALLEXPLORER(this, file);
 }
 
+void DRUCK_WND::formularUnvollstaendig(const QString& name)
+{
+    fehlmeldungen_.push_back(formularFehlmeldung(name));
+}
+
 } // namespace edk::certdesk

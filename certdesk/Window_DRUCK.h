@@ -100,6 +100,8 @@ class DRUCK_WND : public QDialog, public DruckFenster
     void fortschritt(int position, const QString& zaehler) override;
     // Hands a finished document or table to the desktop (CALLEXPLORER).
     void oeffne(const QString& file) override;
+    // Collects the run's "Formulardruck" message for the box after the run.
+    void formularUnvollstaendig(const QString& name) override;
     // Rows of the list whose item is selected (the selected-rows mode of the run).
     std::vector<bool> auswahl() const;
 

@@ -123,6 +123,30 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     EXPECT_FALSE(absaetze.join("\n").contains(QStringLiteral("Ort, Datum")));
     EXPECT_EQ(s["protection"].toObject()["edit"].toString(), "comments");
     EXPECT_FALSE(s["secret_found"].toBool());
+    EXPECT_FALSE(ui->shown(QStringLiteral("Formulardruck")));
+
+    // A template without the bookmark "ORT": the document is still made, and one box after the
+    // run names the candidate whose form did not take every value.
+    const QString vorlage = daten + QStringLiteral("Formular/Zeugnis.dotx");
+    ASSERT_EQ(testsupport::runProgram(
+                  testsupport::systemPython(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                                  "data = {i.filename: zipfile.ZipFile(sys.argv[1]).read(i) for i in src}\n"
+                                  "data['word/document.xml'] = data['word/document.xml'].replace("
+                                  "b'w:name=\"ORT\"', b'w:name=\"STADT\"')\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    [z.writestr(i, data[i.filename]) for i in src]\n"),
+                   vorlage},
+                  nullptr),
+              0);
+    ui->boxes.clear();
+    u.PSHDRUCK->click();
+    EXPECT_EQ(desktop.dateien.size(), 2);
+    EXPECT_EQ(ui->log().filter(QStringLiteral("Formulardruck|")),
+              QStringList{"Formulardruck|An das Formular für Mustermann, Max konnten nicht alle "
+                          "Werte übergeben werden."});
 }
 
 TEST_F(CertdeskDruck, FormulareBearbeitenInfoAndPlaceField)
