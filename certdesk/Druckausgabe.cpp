@@ -175,9 +175,10 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
     if (wort) {
         if (!ISOFFICE(owner, e.officeDocx))
             return;
-        // The pre-check asks with the pass state false: it only has to show that a template of
-        // the kind exists before anything starts.
-        anfrage.bestanden = false;
+        // The pre-check only has to show that a template of the chosen form exists before
+        // anything starts: for certificates it asks for the certificate of a passed candidate
+        // (kind 2); a failed candidate's template is looked up when that candidate comes.
+        anfrage.bestanden = true;
         if (VORLAGEN(owner, anfrage, zeugnis).isEmpty())
             return;
         if (!QDir().mkpath(tempOrdner)) {

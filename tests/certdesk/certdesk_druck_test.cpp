@@ -40,11 +40,9 @@ class CertdeskDruck : public CertdeskTest
                {{{"BEGRIFF", "Niederschrift Teil 1"}, {"DATEI", "Niederschrift_T1.dotx"},
                  {"FACHB", "1"}, {"ART", "11"}, {"POS", "01"}},
                 {{"BEGRIFF", "Zeugnis Teil 2"}, {"DATEI", "Zeugnis.dotx"}, {"FACHB", "1"},
-                 {"ART", "22"}, {"POS", "02"}},
-                {{"BEGRIFF", "Zeugnis Teil 2 nicht bestanden"}, {"DATEI", "Zeugnis_nb.dotx"},
-                 {"FACHB", "1"}, {"ART", "23"}, {"POS", "03"}}});
+                 {"ART", "22"}, {"POS", "02"}}});
         QDir().mkpath(daten + QStringLiteral("Formular"));
-        for (const char* f : {"Zeugnis.dotx", "Zeugnis_nb.dotx", "Niederschrift_T1.dotx"})
+        for (const char* f : {"Zeugnis.dotx", "Niederschrift_T1.dotx"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
                                         QLatin1String(f),
                                     daten + QStringLiteral("Formular/") + QLatin1String(f)));
@@ -88,6 +86,7 @@ class CertdeskDruck : public CertdeskTest
 
 TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
 {
+    // The data path has no template for failed candidates: a run of passed ones needs none.
     auto& u = w->ui();
     u.CHK2->click(); // Teil 2
     ASSERT_EQ(w->_ALIST.size(), 1u) << boxes().toStdString();
