@@ -36,22 +36,34 @@ class CertdeskDruck : public CertdeskTest
         CertdeskTest::SetUp();
         grundtabellen();
         tabelle(QStringLiteral("VORLAGEN"), tables::DBSTRUC_VORLAGEN());
-        saetze(QStringLiteral("VORLAGEN"),
-               {{{"BEGRIFF", "Niederschrift Teil 1"}, {"DATEI", "Niederschrift_T1.dotx"},
-                 {"FACHB", "1"}, {"ART", "11"}, {"POS", "01"}},
-                {{"BEGRIFF", "Zeugnis Teil 2"}, {"DATEI", "Zeugnis.dotx"}, {"FACHB", "1"},
-                 {"ART", "22"}, {"POS", "02"}}});
+        saetze(QStringLiteral("VORLAGEN"), {{{"BEGRIFF", "Niederschrift Teil 1"},
+                                             {"DATEI", "Niederschrift_T1.dotx"},
+                                             {"FACHB", "1"},
+                                             {"ART", "11"},
+                                             {"POS", "01"}},
+                                            {{"BEGRIFF", "Zeugnis Teil 2"},
+                                             {"DATEI", "Zeugnis.dotx"},
+                                             {"FACHB", "1"},
+                                             {"ART", "22"},
+                                             {"POS", "02"}}});
         QDir().mkpath(daten + QStringLiteral("Formular"));
         for (const char* f : {"Zeugnis.dotx", "Niederschrift_T1.dotx"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
                                         QLatin1String(f),
                                     daten + QStringLiteral("Formular/") + QLatin1String(f)));
         // One candidate of the winter 2024 who passed Teil 2, and the period's weighting table.
-        saetze(QStringLiteral("PRUEFUNG"),
-               {{{"JAHR", "2023WI"}, {"PNR", "7"}, {"NAME", "Mustermann, Max"},
-                 {"ANREDE", "Herr"}, {"GEBDATUM", "20040302"}, {"BERUF", "1"},
-                 {"JAHR_G", "2024WI"}, {"PNR_G", "7"}, {"PGRP_G", "1"}, {"PP_G", "80"},
-                 {"AVNR", "AV-7"}, {"VERSION", "VO2021"}}});
+        saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR", "2023WI"},
+                                             {"PNR", "7"},
+                                             {"NAME", "Mustermann, Max"},
+                                             {"ANREDE", "Herr"},
+                                             {"GEBDATUM", "20040302"},
+                                             {"BERUF", "1"},
+                                             {"JAHR_G", "2024WI"},
+                                             {"PNR_G", "7"},
+                                             {"PGRP_G", "1"},
+                                             {"PP_G", "80"},
+                                             {"AVNR", "AV-7"},
+                                             {"VERSION", "VO2021"}}});
         {
             auto db = tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
                                             tables::Share::Exclusive);
@@ -61,9 +73,14 @@ class CertdeskDruck : public CertdeskTest
         }
         QDir().mkpath(daten + QStringLiteral("2024WI"));
         tabelle(QStringLiteral("2024WI/24WI_WICHTUNG"), tables::DBSTRUC_WICHTUNG());
-        saetze(QStringLiteral("2024WI/24WI_WICHTUNG"),
-               {{{"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"GW1", "50"}, {"GW2", "20"},
-                 {"GW3", "20"}, {"GW4", "10"}, {"G11", "100"}}});
+        saetze(QStringLiteral("2024WI/24WI_WICHTUNG"), {{{"VO", "VO2021"},
+                                                         {"TEIL", "2"},
+                                                         {"KZ", "1"},
+                                                         {"GW1", "50"},
+                                                         {"GW2", "20"},
+                                                         {"GW3", "20"},
+                                                         {"GW4", "10"},
+                                                         {"G11", "100"}}});
         indizes();
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().PruefOrt = QStringLiteral("Musterstadt");
@@ -130,13 +147,14 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     ASSERT_EQ(testsupport::runProgram(
                   testsupport::systemPython(),
                   {QStringLiteral("-c"),
-                   QStringLiteral("import sys, zipfile\n"
-                                  "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
-                                  "data = {i.filename: zipfile.ZipFile(sys.argv[1]).read(i) for i in src}\n"
-                                  "data['word/document.xml'] = data['word/document.xml'].replace("
-                                  "b'w:name=\"ORT\"', b'w:name=\"STADT\"')\n"
-                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                  "    [z.writestr(i, data[i.filename]) for i in src]\n"),
+                   QStringLiteral(
+                       "import sys, zipfile\n"
+                       "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                       "data = {i.filename: zipfile.ZipFile(sys.argv[1]).read(i) for i in src}\n"
+                       "data['word/document.xml'] = data['word/document.xml'].replace("
+                       "b'w:name=\"ORT\"', b'w:name=\"STADT\"')\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    [z.writestr(i, data[i.filename]) for i in src]\n"),
                    vorlage},
                   nullptr),
               0);
