@@ -1,6 +1,7 @@
 #include "certdesk/App_Druck.h"
 
 #include "certdesk/Einstellungen_Druck.h"
+#include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_API.h"
@@ -10,6 +11,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -68,6 +70,12 @@ void APP::START()
     if (!programFolder.isEmpty())
         PROGRAMMPFAD = tables::withSlash(programFolder);
     RESSOURCEN_HINWEIS = true;
+    // The common dialogs reach the desktop the way certdesk does.
+    dialogs::Context& dienste = dialogs::context();
+    dienste.callMailClient = CALLMAILCLIENT;
+    dienste.callExplorer = [](QWidget* owner, const QString& file) {
+        return CALLEXPLORER(owner, file) > 32;
+    };
 
     // 4. A short pause.
     if (pauseMs > 0)

@@ -28,8 +28,9 @@ class APP
 
     void START();
 
-    // Wires the print-run side into the window (FORMULARDRUCK, PSHFORM, HELPABOUT,
-    // EDITFOCUSCHANGE) right after the window is created; empty: those buttons stay disabled.
+    // Runs right after the window is created, before the settings are read: a test puts its
+    // stand-ins into the window's slots here (the window fills them with the real print run,
+    // template window, about box and place setting itself).
     std::function<void(DRUCK_WND&)> verdrahten;
     // The program folder (PROGRAMMPFAD); empty: the folder of the executable.
     QString programFolder;

@@ -1,12 +1,15 @@
 #include "certdesk/Window_DRUCK.h"
 
 #include "certdesk/Einstellungen_Druck.h"
+#include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Kandidatensatz.h"
+#include "certdesk/Window_VORLAGEN.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
@@ -116,6 +119,15 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
     connect(ui_->DTP2, &QDateEdit::dateChanged, this, [this] { DATETIMESELECTIONCHANGED(); });
     connect(liste->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int spalte) { LISTVIEWCOLUMNCLICK(spalte); });
+
+    // The print-run side of the program.
+    FORMULARDRUCK = [](DRUCK_WND& w) { certdesk::FORMULARDRUCK(w, laufEinstellungen()); };
+    PSHFORM = [](DRUCK_WND& w) {
+        certdesk::PSHFORM(&w, tables::dataPath(), tables::BERUFSLISTE, settings().Beruf,
+                          w.ui().CHK4->isChecked());
+    };
+    HELPABOUT = [](DRUCK_WND& w) { certdesk::HELPABOUT(&w)->show(); };
+    EDITFOCUSCHANGE = [](DRUCK_WND& w) { PRUEFORT_VERLASSEN(w.ui().SLE2->text()); };
     slotsGeaendert();
     POSTINIT();
 }
@@ -393,6 +405,8 @@ void DRUCK_WND::PSHDRUCK()
     ABBRUCH_ANGEFORDERT = false;
     laufSperre(true);
     FORMULARDRUCK(*this);
+    // The document was saved and handed over, or discarded: the layer is not needed any more.
+    _OWORD.reset();
     laufSperre(false);
     zeigeFehlmeldungen();
     // A close asked for during the run happens now that the run has returned.
@@ -483,9 +497,73 @@ void DRUCK_WND::DRUCK_NIEDERSCHRIFT()
         fehlmeldungen_.push_back(niederschriftFehlmeldung(name));
 }
 
-bool DRUCK_WND::TEXTMARKE(const Werteliste& liste)
+FormularArt DRUCK_WND::formularArt() const
 {
-    return _OWORD && certdesk::TEXTMARKE(*_OWORD, liste);
+    if (ui_->RDB3->isChecked())
+        return FormularArt::Niederschrift;
+    if (ui_->RDB4->isChecked())
+        return FormularArt::Zeugnis;
+    return ui_->RDB6->isChecked() ? FormularArt::TabelleEscape : FormularArt::TabelleCsv;
+}
+
+bool DRUCK_WND::nurAusgewaehlte() const
+{
+    return ui_->RDB1->isChecked();
+}
+
+QString DRUCK_WND::gruppenFeld() const
+{
+    return ui_->SLE1->text();
+}
+
+bool DRUCK_WND::ortUndDatum() const
+{
+    return ui_->CHK3->isChecked();
+}
+
+QString DRUCK_WND::ortText() const
+{
+    return ui_->SLE2->text();
+}
+
+QDate DRUCK_WND::pruefungsTag() const
+{
+    return ui_->DTP2->date();
+}
+
+bool DRUCK_WND::druckVorlage() const
+{
+    return ui_->CHK5->isChecked();
+}
+
+bool DRUCK_WND::zeileAusgewaehlt(int i) const
+{
+    return i >= 0 && i < static_cast<int>(_ALIST.size()) &&
+           ui_->LISTVIEW1->selectionModel()->isRowSelected(i, QModelIndex());
+}
+
+int DRUCK_WND::anzahlAusgewaehlt() const
+{
+    return static_cast<int>(ui_->LISTVIEW1->selectionModel()->selectedRows().size());
+}
+
+void DRUCK_WND::fortschritt(int position, const QString& zaehler)
+{
+    if (position <= 0)
+        ui_->BAR1->reset();
+    else
+        ui_->BAR1->setValue(std::min(position, 100));
+    ui_->TXT103->setText(zaehler);
+}
+
+void DRUCK_WND::oeffne(const QString& file)
+{
+    CALLEXPLORER(this, file);
+}
+
+void DRUCK_WND::formularUnvollstaendig(const QString& name)
+{
+    fehlmeldungen_.push_back(formularFehlmeldung(name));
 }
 
 } // namespace edk::certdesk

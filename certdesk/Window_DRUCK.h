@@ -3,20 +3,21 @@
 // the program. Its modal loop is the program's message loop.
 //
 // The window is a view: the candidate rows come from Kandidatenliste, the value lists from
-// Formularwerte, the end from Druck_Ende. The print run, the template window and the about box
-// belong to the print-run side of the program and are reached through the slots below; a slot
-// left empty keeps its button disabled ("Drucken", "Formulare bearbeiten", "Info").
+// Formularwerte, the end from Druck_Ende. The print run (Druckausgabe), the template window
+// (Window_VORLAGEN), the about box and the place field's setting (Funktionen_Druck) are reached
+// through the slots below, which the window fills with them; a test may put a stand-in in their
+// place, and a slot left empty keeps its button disabled.
 //
-// State the print run reads and writes: _ALIST (rows in the order shown), _LGP, _LBESTANDEN,
-// _LTURN, _OWORD, the controls (ui()), the chosen period (zeitraum()) and part (teil2()). While
-// _LTURN is true the handlers that reload or reorder the list do nothing and their controls are
-// disabled, so the rows and the table the run reads stay as they are until it ends.
+// The window is the run's DruckFenster: the run reads _ALIST (rows in the order shown), the
+// controls, the chosen period (zeitraum()) and part, and writes _LGP, _LBESTANDEN, _LTURN and
+// _OWORD. While _LTURN is true the handlers that reload or reorder the list do nothing and their
+// controls are disabled, so the rows and the table the run reads stay as they are until it ends.
 #pragma once
 
 #include "certdesk/Druck_Ende.h"
+#include "certdesk/Druckausgabe.h"
 #include "certdesk/Formularwerte.h"
 #include "certdesk/Kandidatenliste.h"
-#include "certdesk/VBA_Word.h"
 
 #include <QDialog>
 #include <functional>
@@ -33,7 +34,7 @@ class CERTDESK_DRUCK_WND;
 namespace edk::certdesk
 {
 
-class DRUCK_WND : public QDialog
+class DRUCK_WND : public QDialog, public DruckFenster
 {
     Q_OBJECT
   public:
@@ -41,13 +42,13 @@ class DRUCK_WND : public QDialog
     ~DRUCK_WND() override;
 
     // ---- slots to the print-run side (empty: the button stays disabled) ----------------------
-    // FORMULARDRUCK: the whole print run over this window's state.
+    // FORMULARDRUCK: the whole print run over this window's state (certdesk::FORMULARDRUCK).
     std::function<void(DRUCK_WND&)> FORMULARDRUCK;
-    // PSHFORM: the template window, given the state of "Winword .DOCX".
+    // PSHFORM: the template window VORL_WND, given the state of "Winword .DOCX".
     std::function<void(DRUCK_WND&)> PSHFORM;
     // HELPABOUT: certdesk's about box, modeless, owned by this window.
     std::function<void(DRUCK_WND&)> HELPABOUT;
-    // EDITFOCUSCHANGE: the place field lost the focus.
+    // EDITFOCUSCHANGE: the place field lost the focus (PRUEFORT_VERLASSEN).
     std::function<void(DRUCK_WND&)> EDITFOCUSCHANGE;
     // Starts examdesk at the end (the real starter unless a test records it).
     Programmstarter starter = programmStarten;
@@ -75,27 +76,40 @@ class DRUCK_WND : public QDialog
     // Value lists of the current PRUEFUNG record, written through _OWORD. A template that
     // lacked bookmarks leaves its message in fehlmeldungen(); PSHDRUCK shows the collected ones
     // in one box after the run.
-    void DRUCK_ZEUGNIS();
-    void DRUCK_NIEDERSCHRIFT();
-    // TEXTMARKE over _OWORD; true when a bookmark was missing (false without _OWORD).
-    bool TEXTMARKE(const Werteliste& liste);
+    void DRUCK_ZEUGNIS() override;
+    void DRUCK_NIEDERSCHRIFT() override;
     std::vector<Fehlmeldung>& fehlmeldungen() { return fehlmeldungen_; }
 
     // The chosen period (year of DTP1 and "WI"/"SO") and part.
-    QString zeitraum() const;
+    QString zeitraum() const override;
     bool teil2() const;
+
+    // ---- what the print run reads of the controls ------------------------------------------------
+    QWidget* widget() override { return this; }
+    FormularArt formularArt() const override;
+    bool nurAusgewaehlte() const override;
+    QString gruppenFeld() const override;
+    bool teil2Angekreuzt() const override { return teil2(); }
+    bool ortUndDatum() const override;
+    QString ortText() const override;
+    QDate pruefungsTag() const override;
+    bool druckVorlage() const override;
+    const Zeilen& liste() const override { return _ALIST; }
+    bool zeileAusgewaehlt(int i) const override;
+    int anzahlAusgewaehlt() const override;
+    void fortschritt(int position, const QString& zaehler) override;
+    // Hands a finished document or table to the desktop (CALLEXPLORER).
+    void oeffne(const QString& file) override;
+    // Collects the run's "Formulardruck" message for the box after the run.
+    void formularUnvollstaendig(const QString& name) override;
     // Rows of the list whose item is selected (the selected-rows mode of the run).
     std::vector<bool> auswahl() const;
 
     Ui::CERTDESK_DRUCK_WND& ui() { return *ui_; }
 
-    // ---- state shared with the print run ------------------------------------------------------
+    // ---- state shared with the print run (and _LGP, _LBESTANDEN, _LTURN, _OWORD) -------------
     Zeilen _ALIST;
-    bool _LGP = false;
-    bool _LBESTANDEN = false;
-    bool _LTURN = false;
     bool _LNEU = false;
-    VBA_WORD* _OWORD = nullptr;
 
     // True once the closing sequence has ended the dialog.
     bool beendet() const { return beendet_; }

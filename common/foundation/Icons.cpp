@@ -162,6 +162,10 @@ QIcon RAUS()
 QIcon OK() { return icon(checkMark); }
 QIcon SAFE() { return icon(disk); }
 QIcon DRUCKEN() { return icon(printer); }
+QIcon ADRUCK(int, int width, int height)
+{
+    return icon(printer, width > 0 ? width : 32, height > 0 ? height : 32);
+}
 QIcon DATEI() { return icon(folder); }
 QIcon NEU()
 {

@@ -14,6 +14,8 @@ QIcon RAUS();     // close / cancel
 QIcon OK();       // confirm
 QIcon SAFE();     // save
 QIcon DRUCKEN();  // print
+// The print image at `width` x `height` (the load option is accepted and not used).
+QIcon ADRUCK(int loadOption = 0, int width = 32, int height = 32);
 QIcon DATEI();    // file or folder choice
 QIcon NEU();      // new record
 QIcon DELETE();   // delete

@@ -177,12 +177,6 @@ const std::vector<CommandBinding>& commandBindings();
 // GETSHELL: follows the owners of `window` up to the main window; null when there is none.
 STANDARDSHELLWINDOW* GETSHELL(QWidget* window);
 
-// SHELLEXECUTEERRMESSAGE: for a start result of 32 or less shows the German reason in an
-// information box and returns it; above 32 returns an empty text and shows nothing.
-QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file = {});
-// The sentence for a start result, without showing it.
-QString shellErrorText(int result);
-
 // FENSTERPOSNEW: pulls a window back onto the virtual screen when the window limit is on or the
 // move is forced. The pure rule: returns the corrected top-left of `frame` (size kept), or
 // nothing when no rule applies.

@@ -70,12 +70,20 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
         if (r.cancelled || r.timedOut) {
             p.kill();
             p.waitForFinished(-1);
-            r.error = r.cancelled ? QStringLiteral("cancelled") : QStringLiteral("timed out");
+            r.error = r.cancelled ? QStringLiteral("cancelled") : QStringLiteral("timeout");
             return r;
         }
     }
     finish(p, r);
     return r;
+}
+
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir, int timeoutMs)
+{
+    WaitOptions options;
+    options.timeoutMs = timeoutMs;
+    return runAndWait(program, arguments, workDir, options);
 }
 
 } // namespace sys

@@ -30,7 +30,8 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
 
 // How a wait that keeps the windows alive behaves: `pump` runs between short waits (it lets
 // pending window events run), `cancelled` is asked after each; a program still running when
-// `cancelled` answers true or after `timeoutMs` (negative: no limit) is ended.
+// `cancelled` answers true or after `timeoutMs` (negative: no limit) is ended and reported with
+// the error "cancelled" or "timeout".
 struct WaitOptions {
     int timeoutMs = -1;
     std::function<void()> pump;
@@ -38,5 +39,11 @@ struct WaitOptions {
 };
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir, const WaitOptions& options);
+
+// The same with only a time limit: a program still running after `timeoutMs` milliseconds
+// (negative: no limit) is killed and reported as not finished, error "timeout". Its output is
+// discarded, not forwarded.
+ProcessResult runAndWait(const QString& program, const QStringList& arguments,
+                         const QString& workDir, int timeoutMs);
 
 } // namespace sys

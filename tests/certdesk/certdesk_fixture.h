@@ -3,6 +3,7 @@
 #pragma once
 
 #include "certdesk/Einstellungen_Druck.h"
+#include "certdesk/Funktionen_Druck.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -107,6 +109,23 @@ class CertdeskTest : public ::testing::Test
     }
 
     QString boxes() { return ui.get().log().join(QStringLiteral("\n")); }
+};
+
+// Keeps the files certdesk hands to the desktop instead of opening them; certdesk's opener while
+// it lives.
+struct DesktopAufzeichnung : edk::shell::ShellOpener {
+    QStringList dateien;
+    DesktopAufzeichnung() { edk::certdesk::setzeOeffner(this); }
+    ~DesktopAufzeichnung() override { edk::certdesk::setzeOeffner(nullptr); }
+    bool openUrl(const QUrl& url) override
+    {
+        dateien << url.toLocalFile();
+        return true;
+    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override
+    {
+        return true;
+    }
 };
 
 inline void datei(const QString& path, const QByteArray& content = "x")

@@ -25,15 +25,21 @@ class CertdeskSettings : public CertdeskTest
   protected:
     testsupport::TempDir tmp;
     QByteArray altTmp;
+    bool hatteTmp = false;
     void SetUp() override
     {
         CertdeskTest::SetUp();
+        hatteTmp = qEnvironmentVariableIsSet("TMPDIR");
         altTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toLocal8Bit());
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", altTmp);
+        // An unset TMPDIR is unset again: an empty one makes later helper programs fail.
+        if (hatteTmp)
+            qputenv("TMPDIR", altTmp);
+        else
+            qunsetenv("TMPDIR");
         CertdeskTest::TearDown();
     }
     QStringList user() { return iniZeilen(root.file(QStringLiteral("user.ini"))); }

@@ -7,6 +7,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
+#include "ui_CERTDESK_DRUCK_WND.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -159,4 +160,28 @@ TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
     // "No" keeps the warning off for the rest of the run.
     EXPECT_FALSE(edk::RESSOURCEN_HINWEIS);
     quelle = vorher;
+}
+
+TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
+{
+    DesktopAufzeichnung desktop;
+    bool verdrahtet = false;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto* w = dynamic_cast<edk::certdesk::DRUCK_WND*>(&d);
+        verdrahtet = w && w->FORMULARDRUCK && w->PSHFORM && w->HELPABOUT && w->EDITFOCUSCHANGE &&
+                     w->ui().PSHFORM->isEnabled() && w->ui().PSHHELPABOUT->isEnabled();
+        return 2;
+    });
+    edk::certdesk::APP app;
+    app.pauseMs = 0;
+    app.programFolder = root.file("programm");
+    app.START();
+    EXPECT_EQ(app.endedAtStep(), 0) << boxes().toStdString();
+    EXPECT_TRUE(verdrahtet);
+    // The common dialogs hand files to the desktop through certdesk's opener.
+    ASSERT_TRUE(edk::dialogs::context().callExplorer);
+    datei(root.file("liste.pdf"));
+    EXPECT_TRUE(edk::dialogs::context().callExplorer(nullptr, root.file("liste.pdf")));
+    EXPECT_EQ(desktop.dateien, QStringList{root.file("liste.pdf")});
+    edk::dialogs::resetContext();
 }

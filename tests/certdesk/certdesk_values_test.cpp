@@ -1,8 +1,10 @@
 // The value lists of certificates and minutes against golden (bookmark, value) tables, the
-// bookmark filler against a recording document, and the small value functions.
+// bookmark filler on a real document, and the small value functions.
 #include "certdesk/Formularwerte.h"
 #include "certdesk/Textmarken.h"
 #include "common/grading/Noten.h"
+#include "platform/ui/scripted_ui.h"
+#include "platform/wordproc/document.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -474,52 +476,36 @@ TEST(CertdeskValues, ZeroPercentLeavesBookmarksAlone)
               liste({{"P100a", ""}, {"P100b", ""}, {"PN", ""}}));
 }
 
-namespace
-{
-// Records what the filler asks and types.
-class Aufzeichnung : public VBA_WORD
-{
-  public:
-    QStringList marken;
-    QStringList protokoll;
-    bool TEXTMARKEPRUEFEN(const QString& name) override { return marken.contains(name); }
-    VBA_WORD& TEXTMARKEGEHE(const QString& name) override
-    {
-        protokoll << "gehe " + name;
-        return *this;
-    }
-    VBA_WORD& TYPETEXT(const QString& text) override
-    {
-        protokoll << "tippe " + text;
-        return *this;
-    }
-};
-} // namespace
-
 TEST(CertdeskValues, BookmarkFilling)
 {
+    // Each document holds "<" + name, then the bookmark, then ">" for every mark; the filled
+    // text shows what was typed where.
     struct Fall {
         QStringList marken;
         Werteliste liste;
         bool fehlt;
-        QStringList protokoll;
+        QString text;
     } faelle[] = {
-        {{"A"}, {}, false, {}},
-        {{}, liste({{"A", "1"}, {"B", "2"}}), true, {}},
-        {{"A", "C"},
-         liste({{"A", "1"}, {"B", "2"}, {"C", "x\r\ny"}}),
-         true,
-         {"gehe A", "tippe 1", "gehe C", "tippe x\r\ny"}},
+        {{"A"}, {}, false, "<A>\n"},
+        {{}, liste({{"A", "1"}, {"B", "2"}}), true, "\n"},
+        // CR LF in a value is a paragraph break.
+        {{"A", "C"}, liste({{"A", "1"}, {"B", "2"}, {"C", "x\r\ny"}}), true, "<A1><Cx\ny>\n"},
         // An empty value leaves its bookmark and does not count as missing.
-        {{"A", "B"}, liste({{"A", ""}, {"B", "2"}}), false, {"gehe A", "gehe B", "tippe 2"}},
+        {{"A", "B"}, liste({{"A", ""}, {"B", "2"}}), false, "<A><B2>\n"},
         // Names go to the document as they stand.
-        {{"ort"}, liste({{"ORT", "x"}}), true, {}},
+        {{"ort"}, liste({{"ORT", "x"}}), true, "<ort>\n"},
     };
+    ui::ScopedUi antworten;
     for (const Fall& f : faelle) {
-        Aufzeichnung doc;
-        doc.marken = f.marken;
-        EXPECT_EQ(TEXTMARKE(doc, f.liste), f.fehlt);
-        EXPECT_EQ(doc.protokoll, f.protokoll);
+        VBA_WORD doc(nullptr);
+        ASSERT_TRUE(doc.DOKUMENTNEU());
+        for (const QString& m : f.marken) {
+            doc.TYPETEXT("<" + m);
+            doc.TEXTMARKESETZ(m);
+            doc.TYPETEXT(">");
+        }
+        EXPECT_EQ(TEXTMARKE(doc, f.liste), f.fehlt) << f.text.toStdString();
+        EXPECT_EQ(doc.document()->plainText(), f.text);
     }
 }
 

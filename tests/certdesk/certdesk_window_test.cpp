@@ -109,8 +109,11 @@ TEST_F(CertdeskWindow, SetupInFebruaryListsThePeriod)
     EXPECT_EQ(w->_ALIST[0].satz, 1u);
     EXPECT_TRUE(w->ui().LISTVIEW1->isColumnHidden(6));
     EXPECT_TRUE(u.PSHDRUCK->isEnabled());
-    // Slots not wired: their buttons stay disabled.
-    EXPECT_FALSE(u.PSHFORM->isEnabled());
+    // The window fills its own slots; an emptied slot disables its button.
+    EXPECT_TRUE(u.PSHFORM->isEnabled());
+    EXPECT_TRUE(u.PSHHELPABOUT->isEnabled());
+    w->HELPABOUT = nullptr;
+    w->slotsGeaendert();
     EXPECT_FALSE(u.PSHHELPABOUT->isEnabled());
 
     // The earliest part-1 period bounds the years.

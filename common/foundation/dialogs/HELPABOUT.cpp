@@ -53,7 +53,10 @@ QString osReleaseValue(const QByteArray& text, const QByteArray& key)
 
 } // namespace
 
-HELPABOUT::HELPABOUT(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::HELPABOUT)
+HELPABOUT::HELPABOUT(QWidget* oOwner) : HELPABOUT(oOwner, AboutText{}) {}
+
+HELPABOUT::HELPABOUT(QWidget* oOwner, const AboutText& text)
+    : QDialog(oOwner), ui_(new Ui::HELPABOUT), about_(text)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("HELPABOUT"));
@@ -79,14 +82,24 @@ HELPABOUT::~HELPABOUT() = default;
 
 void HELPABOUT::POSTINIT()
 {
-    ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
     const bool admin = settings().InstallMode;
-    programText_ = CR + PROGRAMMTITEL + CR + QStringLiteral("Version ") + VERSIONSDATUM + CR +
-                   QStringLiteral("Installationsmodus >") +
-                   (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
-                   QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
-                   QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
-                   QStringLiteral("Support: ") + ui_->ODCTXTEMAIL->text();
+    if (!about_.title.isEmpty()) {
+        ui_->ODCTXTEMAIL->setText(about_.mail);
+        programText_ = CR + about_.title + CR + QStringLiteral("Version ") + about_.version + CR
+            + QStringLiteral("Installationsmodus >")
+            + (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER"));
+        for (const QString& line : about_.lines)
+            programText_ += CR + line;
+        programText_ += CR + QStringLiteral("E-Mail: ") + about_.mail;
+    } else {
+        ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
+        programText_ = CR + PROGRAMMTITEL + CR + QStringLiteral("Version ") + VERSIONSDATUM + CR +
+                       QStringLiteral("Installationsmodus >") +
+                       (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
+                       QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
+                       QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
+                       QStringLiteral("Support: ") + ui_->ODCTXTEMAIL->text();
+    }
     QString shown = programText_.mid(1);
     shown.replace(CR, QLatin1Char('\n'));
     ui_->ODCTEXT1->setText(shown);

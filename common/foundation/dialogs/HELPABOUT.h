@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -16,6 +17,15 @@ class HELPABOUT;
 namespace edk
 {
 
+// The lines a program shows in the about box instead of examdesk's: title, version, the
+// maker's notice lines and the support address (shown last as "E-Mail: " + address).
+struct AboutText {
+    QString title;
+    QString version;
+    QStringList lines;
+    QString mail;
+};
+
 class HELPABOUT : public QDialog
 {
     Q_OBJECT
@@ -23,6 +33,8 @@ class HELPABOUT : public QDialog
     static inline const QString SUPPORT_MAIL = QStringLiteral("support@karno-software.de");
 
     explicit HELPABOUT(QWidget* oOwner);
+    // A program's own text (certdesk); an empty title keeps examdesk's text.
+    HELPABOUT(QWidget* oOwner, const AboutText& text);
     ~HELPABOUT() override;
 
     void VIEWMEMORY();
@@ -47,6 +59,7 @@ class HELPABOUT : public QDialog
     std::unique_ptr<Ui::HELPABOUT> ui_;
     QTimer timer_;
     QString programText_;
+    AboutText about_;
 };
 
 } // namespace edk

@@ -6,7 +6,8 @@
 namespace edk
 {
 
-WARTE_WND::WARTE_WND(QWidget* oOwner, const QString& cText) : QDialog(oOwner)
+WARTE_WND::WARTE_WND(QWidget* oOwner, const QString& cText, const QString& defaultText)
+    : QDialog(oOwner)
 {
     setObjectName(QStringLiteral("WARTE_WND"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -23,7 +24,7 @@ WARTE_WND::WARTE_WND(QWidget* oOwner, const QString& cText) : QDialog(oOwner)
     text_->setGeometry(9, 10, 191, 39);
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);
-    QString shown = cText.isEmpty() ? DEFAULT_TEXT : cText;
+    QString shown = cText.isEmpty() ? defaultText : cText;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text_->setText(shown);
 }

@@ -18,8 +18,9 @@ class WARTE_WND : public QDialog
     static inline const QString DEFAULT_TEXT =
         QStringLiteral("bitte warten, Daten werden gesucht und berechnet !");
 
-    // cText: lines separated by CR LF; empty keeps the default notice.
-    explicit WARTE_WND(QWidget* oOwner, const QString& cText = {});
+    // cText: lines separated by CR LF; empty shows `defaultText` (each program has its own).
+    explicit WARTE_WND(QWidget* oOwner, const QString& cText = {},
+                       const QString& defaultText = DEFAULT_TEXT);
 
     void ENDDIALOG();
     QString text() const;

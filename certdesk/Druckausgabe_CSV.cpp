@@ -1,0 +1,82 @@
+#include "certdesk/Druckausgabe_CSV.h"
+
+#include "certdesk/Druckausgabe.h"
+#include "common/foundation/Funktionen_Diverse.h"
+
+#include <QVariantList>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+const QString CRLF = QStringLiteral("\r\n");
+
+QString wiederholung(const QString& wh, const QString& marke)
+{
+    const QString t = wh.trimmed();
+    if (t.isEmpty())
+        return {};
+    return t.mid(1, 1) + marke + t.left(1);
+}
+
+// A field that holds the separator or a quote is quoted, its quotes doubled.
+QString feld(const QString& text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+} // namespace
+
+QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt)
+{
+    const QString stem = QStringLiteral("Prot_AusgabeMatrix_")
+        + jetzt.toString(QStringLiteral("yyyyMMdd_HH_mm_ss"));
+    return freierName(tempPfad, stem, QStringLiteral(".csv"));
+}
+
+QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
+{
+    QString out = QLatin1Char(';') + feld(k.avnr.trimmed()) + QLatin1Char(';')
+        + feld(k.name.trimmed()) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
+        + wiederholung(k.wh, QStringLiteral(".Wiederholung T")) + CRLF;
+    out += QStringLiteral(";Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
+                          "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht")
+        + CRLF;
+    QVariantList rows;
+    for (const edk::Matrixzeile& z : m.zeilen) {
+        QVariantList cells;
+        for (QString c : z)
+            cells << c.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        rows << QVariant(cells);
+    }
+    out += edk::ARRAY2STRINGX(nullptr, rows, CRLF, QStringLiteral(";"), 0, true, true);
+    return out + CRLF;
+}
+
+QString escapeKopf(const CsvKandidat& k)
+{
+    return k.name.trimmed() + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
+        + wiederholung(k.wh, QStringLiteral(".Wdhlg T")) + QStringLiteral(";AV-NR. ")
+        + k.avnr.trimmed() + CRLF + QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3") + CRLF;
+}
+
+QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2)
+{
+    QStringList out;
+    for (size_t r = 0; r < m.zeilen.size(); ++r) {
+        const QString nr = QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0'));
+        if (teil2 && QStringLiteral("09,10,11,12,13").contains(nr))
+            continue;
+        QString line;
+        for (int c = 0; c < 4; ++c)
+            line += m.zeilen[r][static_cast<size_t>(c)] + QLatin1Char(';');
+        out << line + CRLF;
+    }
+    return out;
+}
+
+} // namespace edk::certdesk

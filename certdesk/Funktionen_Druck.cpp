@@ -1,0 +1,98 @@
+#include "certdesk/Funktionen_Druck.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/HELPABOUT.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/tables/Tabellen_Zugriff.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+edk::shell::ShellOpener* installiert = nullptr;
+} // namespace
+
+edk::shell::ShellOpener& oeffner()
+{
+    static edk::shell::DesktopOpener desktop;
+    return installiert ? *installiert : desktop;
+}
+
+void setzeOeffner(edk::shell::ShellOpener* opener) { installiert = opener; }
+
+int CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder, const QString& verb,
+                 const QStringList& parameters)
+{
+    const edk::Settings& s = edk::settings();
+    return edk::shell::CALLEXPLORER(owner, oeffner(), s.TextProg, s.TabellenProg, file, folder,
+                                    verb, parameters);
+}
+
+void CALLMAILCLIENT(QWidget*, const QString& address)
+{
+    if (!oeffner().openUrl(QUrl(QStringLiteral("mailto:") + address)))
+        QApplication::beep();
+}
+
+bool PRUEFORT_VERLASSEN(const QString& text)
+{
+    edk::Settings& s = edk::settings();
+    if (text == s.PruefOrt)
+        return false;
+    s.PruefOrt = text;
+    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("PruefOrt"),
+                            text, false);
+    return true;
+}
+
+std::unique_ptr<edk::WARTE_WND> WARTE_WND(QWidget* owner, const QString& text)
+{
+    return std::make_unique<edk::WARTE_WND>(owner, text, kWarteText);
+}
+
+edk::HELPABOUT* HELPABOUT(QWidget* owner)
+{
+    edk::AboutText t;
+    t.title = kProgrammtitel;
+    t.version = edk::VERSIONSDATUM;
+    t.lines = {QStringLiteral("Druckausgabe der Niederschriften, Zeugnisse und Ergebnistabellen"),
+               QStringLiteral("für die Prüfungsausschüsse der Gesellenprüfung")};
+    t.mail = kSupportAdresse;
+    auto* box = new edk::HELPABOUT(owner, t);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+void DATABASECLOSE()
+{
+    // The trade-area table stays as it is; certdesk reads it once at start.
+    for (std::unique_ptr<tables::Db>* slot :
+         {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG})
+        if (*slot && (*slot)->isOpen()) {
+            (*slot)->close();
+            slot->reset();
+        }
+}
+
+QString PROPERB(const QString& c) { return c; }
+
+bool CENTERWINDOW(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!window || !screen)
+        return false;
+    const QRect r = screen->geometry();
+    const QPoint to((r.width() - window->width()) / 2, (r.height() - window->height()) / 2);
+    window->move(to);
+    return window->pos() == to;
+}
+
+} // namespace edk::certdesk

@@ -1,0 +1,401 @@
+#include "certdesk/Vorlagen_Modell.h"
+
+#include "certdesk/Vorlagen_Suche.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace edk::certdesk
+{
+
+namespace
+{
+const QString CRLF = QStringLiteral("\r\n");
+const QString kVerboten = QStringLiteral("!'\\ß*+?/;:,-@äüöÄÖÜ");
+
+QString ohneBlanks(QString s)
+{
+    s.remove(QLatin1Char(' '));
+    return s;
+}
+
+QString pad(const QString& s, int n) { return s.leftJustified(n, QLatin1Char(' '), true); }
+} // namespace
+
+QString DATEINAMENTEXT(QWidget*, const QString& name)
+{
+    QString s = ohneBlanks(name);
+    for (QChar c : kVerboten)
+        s.remove(c);
+    return s;
+}
+
+bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name)
+{
+    const QString s = ohneBlanks(name);
+    for (QChar c : kVerboten)
+        if (s.contains(c)) {
+            ui::information(owner, QStringLiteral("Dateiname"),
+                            QStringLiteral("nicht zulässiges Zeichen ") + c
+                                + QStringLiteral(" im Dateinamen !"));
+            return false;
+        }
+    return true;
+}
+
+bool VorlagenModell::SETUP(const QString& beruf)
+{
+    const QString b = beruf.trimmed().left(1);
+    berufIndex = std::max(0, b.toInt() - 1);
+    _CSEL = (b.isEmpty() ? QStringLiteral("1") : b) + QStringLiteral("1101");
+    teil2 = false;
+    zeugnis = false;
+    FILLBOX();
+    return true;
+}
+
+void VorlagenModell::RESET()
+{
+    bearbeitbar = false;
+    if (!textuebernahme) {
+        beschreibung.clear();
+        datei.clear();
+        position.clear();
+    }
+    _LNEU = _LEDIT = false;
+}
+
+void VorlagenModell::BUTTONSET()
+{
+    delAktiv = saveAktiv = neuAktiv = okAktiv = false;
+}
+
+void VorlagenModell::FILLBOX()
+{
+    RESET();
+    _ALIST.clear();
+    VorlagenZugriff db;
+    if (!db)
+        return;
+    if (db->recordCount() == 0) {
+        db->close();
+        listeAktiv = false;
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
+        neuAktiv = true;
+        return;
+    }
+    for (const VorlagenZeile& z : leseVorlagen(*db))
+        if (alleAnzeigen || (z.fachb == _CSEL.mid(0, 1) && z.art == _CSEL.mid(1, 2)))
+            _ALIST.push_back(z);
+    db->close();
+    std::stable_sort(_ALIST.begin(), _ALIST.end(),
+                     [](const VorlagenZeile& a, const VorlagenZeile& b) { return a.pos < b.pos; });
+    listeAktiv = !_ALIST.empty();
+    if (_ALIST.empty())
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Kein Datensatz mit dem gewählten Begriff in Tabelle "
+                                       "VORLAGEN vorhanden !"));
+    neuAktiv = true;
+}
+
+void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
+{
+    if (_ALIST.empty())
+        return;
+    if (row < 0 || row >= static_cast<int>(_ALIST.size())) {
+        textuebernahmeAktiv = false;
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        return;
+    }
+    const VorlagenZeile& z = _ALIST[static_cast<size_t>(row)];
+    textuebernahmeAktiv = true;
+    _LNEU = false;
+    bearbeitbar = true;
+    _LEDIT = true;
+    wahlAktiv = true;
+    beschreibung = z.begriff.trimmed();
+    datei = z.datei.trimmed();
+    position = z.pos.trimmed();
+    kennung = z.fachb + z.art;
+    _NRECNO = z.recno;
+    _CSEL = kennung + position;
+    _COLDSEL = _CSEL;
+    berufIndex = std::max(0, _CSEL.left(1).toInt() - 1);
+    teil2 = _CSEL.mid(1, 1) != QLatin1String("1");
+    zeugnis = _CSEL.mid(2, 1) != QLatin1String("1");
+    nichtBestanden = nichtBestandenAktiv = _CSEL.mid(2, 1) == QLatin1String("3");
+    saveAktiv = false;
+    okAktiv = !formularDatei(datenpfad, datei).isEmpty();
+    if (!okAktiv)
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Diese Winword-Datei steht Ihnen nicht zur Verfügung !") + CRLF
+                      + QStringLiteral("Kontaktieren Sie den Administrator !"));
+    delAktiv = neuAktiv = true;
+}
+
+void VorlagenModell::schluesselGeaendert()
+{
+    kennung = _CSEL.left(3);
+    position = _CSEL.mid(3, 2);
+    EDITCHANGE();
+    if (!_LNEU && !_LEDIT)
+        FILLBOX();
+}
+
+void VorlagenModell::BUTTONCLICK(Knopf k, bool an)
+{
+    auto setzeArt = [&](QChar c) { _CSEL[2] = c; };
+    switch (k) {
+    case Teil1:
+        teil2 = false;
+        _CSEL[1] = QLatin1Char('1');
+        nichtBestanden = nichtBestandenAktiv = false;
+        setzeArt(zeugnis ? QLatin1Char('2') : QLatin1Char('1'));
+        break;
+    case Teil2:
+        teil2 = true;
+        _CSEL[1] = QLatin1Char('2');
+        if (zeugnis) {
+            nichtBestandenAktiv = true;
+            setzeArt(nichtBestanden ? QLatin1Char('3') : QLatin1Char('2'));
+        }
+        break;
+    case Niederschrift:
+        zeugnis = false;
+        setzeArt(QLatin1Char('1'));
+        nichtBestanden = nichtBestandenAktiv = false;
+        break;
+    case Zeugnis:
+        zeugnis = true;
+        setzeArt(QLatin1Char('2'));
+        if (teil2) {
+            nichtBestandenAktiv = true;
+            setzeArt(nichtBestanden ? QLatin1Char('3') : QLatin1Char('2'));
+        }
+        break;
+    case NichtBestanden:
+        nichtBestanden = an;
+        if (zeugnis)
+            setzeArt(an ? QLatin1Char('3') : QLatin1Char('2'));
+        break;
+    case AlleAnzeigen:
+        alleAnzeigen = an;
+        break;
+    case Textuebernahme:
+        textuebernahme = an;
+        break;
+    }
+    schluesselGeaendert();
+}
+
+void VorlagenModell::LISTBOXSELECT(int index)
+{
+    // Trade-area codes are one character: the list holds the eight areas 1 to 8.
+    if (index < 0 || index > 8)
+        return;
+    berufIndex = index;
+    _CSEL[0] = QString::number(index + 1).at(0);
+    schluesselGeaendert();
+}
+
+void VorlagenModell::PSHNEU()
+{
+    RESET();
+    BUTTONSET();
+    _LEDIT = false;
+    _LNEU = true;
+    bearbeitbar = true;
+    wahlAktiv = true;
+    fokus = Fokus::Beschreibung;
+    kennung = _CSEL.left(3);
+}
+
+void VorlagenModell::PSHWAHL(const QString& gewaehlt)
+{
+    if (gewaehlt.isEmpty())
+        return;
+    const QString name = QFileInfo(gewaehlt).fileName();
+    if (name.size() > 30) {
+        // Cut, it would name another file: refused.
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Der Dateiname ") + name
+                      + QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
+                                       "werden !"));
+        return;
+    }
+    datei = name;
+    EDITCHANGE();
+}
+
+void VorlagenModell::EDITCHANGE()
+{
+    okAktiv = false;
+    saveAktiv = !beschreibung.isEmpty() && !datei.isEmpty();
+}
+
+void VorlagenModell::beschreibungVerlassen()
+{
+    const QString b = beschreibung.trimmed();
+    if (b.isEmpty())
+        return;
+    for (const VorlagenZeile& z : _ALIST) {
+        // The row being changed may keep its own description.
+        if (_LEDIT && z.recno == _NRECNO)
+            continue;
+        if (z.begriff.trimmed() == b) {
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Der Begriff ") + beschreibung
+                                + QStringLiteral(" ist bereits vergeben !"));
+            saveAktiv = false;
+            beschreibung.clear();
+            fokus = Fokus::Beschreibung;
+            return;
+        }
+    }
+}
+
+bool VorlagenModell::zeileUnveraendert(tables::Db& db)
+{
+    VorlagenZeile jetzt;
+    const auto alt = std::find_if(_ALIST.begin(), _ALIST.end(),
+                                  [&](const VorlagenZeile& z) { return z.recno == _NRECNO; });
+    return alt != _ALIST.end() && leseZeile(db, _NRECNO, jetzt) && jetzt.begriff == alt->begriff
+        && jetzt.datei == alt->datei && jetzt.fachb == alt->fachb && jetzt.art == alt->art
+        && jetzt.pos == alt->pos;
+}
+
+void VorlagenModell::meldeGeaendert(const QString& wozu)
+{
+    ui::information(owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Die Vorlage wurde inzwischen an einem anderen Arbeitsplatz "
+                                   "geändert, gelöscht oder gesperrt und kann nicht ")
+                        + wozu + QStringLiteral(" werden.") + CRLF
+                        + QStringLiteral("Die Liste wird neu gefüllt."));
+}
+
+void VorlagenModell::PSHSAVE()
+{
+    saveAktiv = false;
+    textuebernahme = textuebernahmeAktiv = false;
+    if (formularDatei(datenpfad, datei).isEmpty()) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Diese Winword-Datei ist noch nicht vorhanden !") + CRLF
+                      + QStringLiteral("Bitte erstellen Sie diese zuerst mit Winword !"));
+        neuAktiv = true;
+        wahlAktiv = false;
+        RESET();
+        return;
+    }
+    if (_LEDIT && _CSEL.left(3) != _COLDSEL.left(3)) {
+        if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
+                          QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.")
+                              + CRLF + QStringLiteral("Ist das so gewünscht ?")))
+            return;
+    }
+    if (beschreibung.isEmpty() || datei.isEmpty() || position.toInt() == 0) {
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Alle Felder müssen gefüllt sein !"));
+        fokus = Fokus::Beschreibung;
+        return;
+    }
+    if (!DATEINAMENTEXT_PRUEFEN(owner, edk::DELEXPRESSION(datei.trimmed()))) {
+        fokus = Fokus::Datei;
+        return;
+    }
+    BUTTONSET();
+    bearbeitbar = false;
+    VorlagenZugriff db;
+    if (!db)
+        return;
+    if (_LNEU) {
+        for (const VorlagenZeile& z : leseVorlagen(*db))
+            if (z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
+                db->close();
+                ui::information(owner, QStringLiteral("Fehler"),
+                                QStringLiteral("Für diesen Fachbereich ist bereits ein solches "
+                                               "Dokument gespeichert!"));
+                return;
+            }
+        if (!db->lockFile() || !db->appendBlank()) {
+            db->unlockAll();
+            db->close();
+            ui::information(owner, QStringLiteral("Hinweis"),
+                            QStringLiteral("Eine neue Vorlagendatei konnte nicht gespeichert "
+                                           "werden !"));
+            return;
+        }
+    } else {
+        // Lock, read again and compare with the row picked before writing over it.
+        const bool frei = zeileUnveraendert(*db) && db->lockRecord();
+        if (!frei || !zeileUnveraendert(*db)) {
+            db->unlockAll();
+            db->close();
+            meldeGeaendert(QStringLiteral("gespeichert"));
+            FILLBOX();
+            return;
+        }
+    }
+    const bool ok = db->putStr(QStringLiteral("BEGRIFF"), pad(beschreibung, 50))
+        && db->putStr(QStringLiteral("DATEI"), pad(datei, 30))
+        && db->putStr(QStringLiteral("FACHB"), kennung.mid(0, 1))
+        && db->putStr(QStringLiteral("ART"), kennung.mid(1, 2))
+        && db->putStr(QStringLiteral("POS"), position.trimmed().rightJustified(2, QLatin1Char('0')))
+        && db->flush();
+    db->unlockAll();
+    db->close();
+    if (!ok)
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
+    _LNEU = _LEDIT = false;
+    FILLBOX();
+}
+
+void VorlagenModell::PSHDEL()
+{
+    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                      QStringLiteral("Soll die Datei ") + beschreibung
+                          + QStringLiteral(" wirklich gelöscht werden ?")))
+        return;
+    delAktiv = false;
+    VorlagenZugriff db(false);
+    if (!db)
+        return;
+    if (!zeileUnveraendert(*db)) {
+        db->close();
+        meldeGeaendert(QStringLiteral("gelöscht"));
+        FILLBOX();
+        return;
+    }
+    db->goTo(_NRECNO);
+    if (db->deleteRecord())
+        db->pack();
+    else
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die Vorlage konnte nicht gelöscht werden !"));
+    db->close();
+    FILLBOX();
+}
+
+void VorlagenModell::PSHOK()
+{
+    const QString f = formularDatei(datenpfad, datei);
+    if (!f.isEmpty() && oeffnen)
+        oeffnen(f);
+}
+
+bool VorlagenModell::PSHCANCEL()
+{
+    if (_LNEU || _LEDIT) {
+        BUTTONSET();
+        RESET();
+        neuAktiv = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace edk::certdesk

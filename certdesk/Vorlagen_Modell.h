@@ -1,0 +1,87 @@
+// The model of the template window VORL_WND: the list of VORLAGEN rows for the chosen trade
+// area, part and kind (or all rows), the selection key _CSEL, and the entry states "browsing",
+// "new row" (_LNEU) and "changing a row" (_LEDIT) with the rules of every button and field.
+// The window only shows this state and forwards the user's actions.
+//
+// Rows are addressed by record number. Before a row is rewritten or deleted it is locked and
+// read again; a row that another workstation changed, deleted or moved by packing is refused
+// with a message and the list is refilled.
+#pragma once
+
+#include "certdesk/Vorlagen_Tabelle.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace edk::certdesk
+{
+
+// certdesk's file-name test: the 19 characters that may not stand in a template name (blanks
+// are removed first). The cleaning form drops them all; the testing form names the first one of
+// the list that occurs in a box "Dateiname" and answers false.
+QString DATEINAMENTEXT(QWidget* owner, const QString& name);
+bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name);
+
+class VorlagenModell
+{
+  public:
+    enum Knopf { Teil1, Teil2, Niederschrift, Zeugnis, NichtBestanden, AlleAnzeigen, Textuebernahme };
+
+    // --- what the window shows ---
+    QString beschreibung, datei, position; // SLE1, SLE2, SLE3
+    QString kennung;                       // TXT11: trade area, part digit, kind digit
+    bool bearbeitbar = false;              // editable look (else read-only grey)
+    bool listeAktiv = false;
+    bool okAktiv = false, wahlAktiv = false, neuAktiv = false, delAktiv = false,
+         saveAktiv = false;
+    bool textuebernahmeAktiv = false, textuebernahme = false;   // CHK3
+    bool nichtBestandenAktiv = false, nichtBestanden = false;   // CHK1
+    bool alleAnzeigen = false;                                  // CHK2
+    bool teil2 = false;     // RDB2 pressed (else RDB1)
+    bool zeugnis = false;   // RDB4 pressed (else RDB3)
+    int berufIndex = 0;     // CB1, 0-based
+    enum class Fokus { Keiner, Beschreibung, Datei } fokus = Fokus::Keiner;
+
+    // --- state ---
+    QString _CSEL, _COLDSEL;
+    std::vector<VorlagenZeile> _ALIST;
+    uint32_t _NRECNO = 0;
+    bool _LNEU = false, _LEDIT = false;
+
+    // --- set-up and actions ---
+    QWidget* owner = nullptr;
+    QString datenpfad;
+    QStringList berufe;
+    // Hands a file to the desktop (CALLEXPLORER).
+    std::function<void(const QString&)> oeffnen;
+
+    bool SETUP(const QString& beruf);
+    void FILLBOX();
+    void LISTVIEWMOUSEBUTTONDOWN(int row); // -1: a click on free space
+    void BUTTONCLICK(Knopf k, bool an);
+    void LISTBOXSELECT(int index);
+    void PSHNEU();
+    // "Wahl": the file chosen in the dialog (empty: cancelled).
+    void PSHWAHL(const QString& gewaehlt);
+    void PSHSAVE();
+    void PSHDEL();
+    void PSHOK();
+    // "Beenden": true when the window may close.
+    bool PSHCANCEL();
+    void EDITCHANGE();
+    void beschreibungVerlassen(); // EDITFOCUSCHANGE of SLE1 losing the focus
+
+  private:
+    void RESET();
+    void BUTTONSET();
+    void schluesselGeaendert();
+    // The picked row still stands as listed (the table is left on it).
+    bool zeileUnveraendert(tables::Db& db);
+    void meldeGeaendert(const QString& wozu);
+};
+
+} // namespace edk::certdesk

@@ -1,0 +1,46 @@
+#include "certdesk/Vorlagen_Tabelle.h"
+
+#include "certdesk/Tabellen_Druck.h"
+
+namespace edk::certdesk
+{
+
+VorlagenZugriff::VorlagenZugriff(bool shared) : ok_(OPENDB(QStringLiteral("VORLAGEN"), shared)) {}
+
+VorlagenZugriff::~VorlagenZugriff()
+{
+    if (SERVER_VORLAGEN && SERVER_VORLAGEN->isOpen())
+        SERVER_VORLAGEN->close();
+}
+
+tables::Db& VorlagenZugriff::operator*() const
+{
+    return *SERVER_VORLAGEN;
+}
+
+bool leseZeile(tables::Db& db, uint32_t recno, VorlagenZeile& z)
+{
+    if (recno == 0 || recno > db.recordCount() || !db.goTo(recno) || db.deleted())
+        return false;
+    z.begriff = db.str(QStringLiteral("BEGRIFF"));
+    z.datei = db.str(QStringLiteral("DATEI"));
+    z.fachb = db.str(QStringLiteral("FACHB"));
+    z.art = db.str(QStringLiteral("ART"));
+    z.pos = db.str(QStringLiteral("POS"));
+    z.recno = recno;
+    return true;
+}
+
+std::vector<VorlagenZeile> leseVorlagen(tables::Db& db)
+{
+    std::vector<VorlagenZeile> rows;
+    const uint32_t n = db.recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        VorlagenZeile z;
+        if (leseZeile(db, r, z))
+            rows.push_back(z);
+    }
+    return rows;
+}
+
+} // namespace edk::certdesk

@@ -1,0 +1,30 @@
+// An OOXML package held in memory: every part of the ZIP file by its name, read and written
+// through libzip. Writing goes to a temporary file beside the target that is renamed onto it only
+// when it is complete, so a failed write never leaves a half-written document.
+#pragma once
+
+#include <QString>
+#include <map>
+#include <string>
+
+namespace wordproc
+{
+
+class Package
+{
+  public:
+    // Part name (ZIP entry name, no leading "/") -> bytes, in name order.
+    std::map<std::string, std::string> parts;
+
+    // Reads every entry of the ZIP file `path`. False and `error` set when the file is missing,
+    // is no ZIP file or an entry cannot be read.
+    bool read(const QString& path, QString* error);
+    // Writes the parts to `path` ("[Content_Types].xml" first). With `replace` false an existing
+    // file is left untouched and the write fails. False and `error` set on any failure; the
+    // target is then unchanged.
+    bool write(const QString& path, bool replace, QString* error) const;
+
+    bool has(const std::string& name) const { return parts.count(name) != 0; }
+};
+
+} // namespace wordproc

@@ -1,0 +1,203 @@
+// certdesk's main window with its print side wired in, offscreen over a small data path:
+// "Drucken" turns a passed Teil-2 candidate into a certificate document that python-docx reads
+// back, "Formulare bearbeiten" opens the template window over VORLAGEN, "Info" the about box,
+// and leaving the place field keeps the place as a setting.
+#include "certdesk_fixture.h"
+
+#include "certdesk/Funktionen_Druck.h"
+#include "certdesk/Window_DRUCK.h"
+#include "certdesk/Window_VORLAGEN.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/dialogs/HELPABOUT.h"
+#include "common/tables/Berufe.h"
+#include "platform/wordproc/docx_peers.h"
+#include "ui_CERTDESK_DRUCK_WND.h"
+#include "ui_Vorl_wnd.h"
+
+#include <QFocusEvent>
+#include <QJsonArray>
+#include <QTreeWidget>
+
+using namespace certdesktest;
+using edk::certdesk::DRUCK_WND;
+
+namespace
+{
+
+class CertdeskDruck : public CertdeskTest
+{
+  protected:
+    edk::ScopedJetzt uhr{QDateTime(QDate(2025, 2, 14), QTime(9, 30))};
+    DesktopAufzeichnung desktop;
+    std::unique_ptr<DRUCK_WND> w;
+
+    void SetUp() override
+    {
+        CertdeskTest::SetUp();
+        grundtabellen();
+        tabelle(QStringLiteral("VORLAGEN"), tables::DBSTRUC_VORLAGEN());
+        saetze(QStringLiteral("VORLAGEN"), {{{"BEGRIFF", "Niederschrift Teil 1"},
+                                             {"DATEI", "Niederschrift_T1.dotx"},
+                                             {"FACHB", "1"},
+                                             {"ART", "11"},
+                                             {"POS", "01"}},
+                                            {{"BEGRIFF", "Zeugnis Teil 2"},
+                                             {"DATEI", "Zeugnis.dotx"},
+                                             {"FACHB", "1"},
+                                             {"ART", "22"},
+                                             {"POS", "02"}}});
+        QDir().mkpath(daten + QStringLiteral("Formular"));
+        for (const char* f : {"Zeugnis.dotx", "Niederschrift_T1.dotx"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
+                                        QLatin1String(f),
+                                    daten + QStringLiteral("Formular/") + QLatin1String(f)));
+        // One candidate of the winter 2024 who passed Teil 2, and the period's weighting table.
+        saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR", "2023WI"},
+                                             {"PNR", "7"},
+                                             {"NAME", "Mustermann, Max"},
+                                             {"ANREDE", "Herr"},
+                                             {"GEBDATUM", "20040302"},
+                                             {"BERUF", "1"},
+                                             {"JAHR_G", "2024WI"},
+                                             {"PNR_G", "7"},
+                                             {"PGRP_G", "1"},
+                                             {"PP_G", "80"},
+                                             {"AVNR", "AV-7"},
+                                             {"VERSION", "VO2021"}}});
+        {
+            auto db = tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                            tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
+            ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
+            db->close();
+        }
+        QDir().mkpath(daten + QStringLiteral("2024WI"));
+        tabelle(QStringLiteral("2024WI/24WI_WICHTUNG"), tables::DBSTRUC_WICHTUNG());
+        saetze(QStringLiteral("2024WI/24WI_WICHTUNG"), {{{"VO", "VO2021"},
+                                                         {"TEIL", "2"},
+                                                         {"KZ", "1"},
+                                                         {"GW1", "50"},
+                                                         {"GW2", "20"},
+                                                         {"GW3", "20"},
+                                                         {"GW4", "10"},
+                                                         {"G11", "100"}}});
+        indizes();
+        edk::settings().Beruf = QStringLiteral("1");
+        edk::settings().PruefOrt = QStringLiteral("Musterstadt");
+        tables::BERUFSLISTE.clear();
+        for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
+            tables::BERUFSLISTE << b.beruf;
+        edk::TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
+        QDir().mkpath(edk::TEMPPFAD);
+        w = std::make_unique<DRUCK_WND>();
+        ASSERT_TRUE(w->SETUP());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        CertdeskTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
+{
+    // The data path has no template for failed candidates: a run of passed ones needs none.
+    auto& u = w->ui();
+    u.CHK2->click(); // Teil 2
+    ASSERT_EQ(w->_ALIST.size(), 1u) << boxes().toStdString();
+    u.RDB4->click(); // Zeugnis; ticks "Ort und Datum drucken ?"
+    EXPECT_TRUE(u.CHK3->isChecked());
+    u.CHK5->setChecked(false);
+    u.DTP2->setDate(QDate(2025, 2, 10));
+    ASSERT_TRUE(u.PSHDRUCK->isEnabled());
+    u.PSHDRUCK->click();
+
+    ASSERT_EQ(desktop.dateien.size(), 1) << boxes().toStdString();
+    const QString doc = desktop.dateien.first();
+    EXPECT_TRUE(doc.startsWith(daten + QStringLiteral("Temp/Zeugnis_")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 1 Zeugniss/e")));
+    EXPECT_EQ(u.BAR1->value(), 100);
+    EXPECT_EQ(u.TXT103->text(), "1");
+    EXPECT_FALSE(w->_OWORD);
+    EXPECT_FALSE(w->_LTURN);
+    EXPECT_TRUE(u.PSHDRUCK->isEnabled());
+
+    QString roh;
+    const QJsonObject s = peers::docxSummary(doc, edk::certdesk::DOKUMENTPASSWORT(), &roh);
+    ASSERT_FALSE(s.isEmpty()) << roh.toStdString();
+    const QStringList absaetze = peers::strings(s["paragraphs"]);
+    // The values the record gives at the bookmarks: salutation and name turned round, birth
+    // date, trade area, place and day of the examination.
+    for (const QString& erwartet :
+         {QStringLiteral("Prüfling: Herr  Max Mustermann"), QStringLiteral("geboren am 02.03.2004"),
+          QStringLiteral("Musterstadt, 10.02.2025")})
+        EXPECT_TRUE(absaetze.contains(erwartet)) << erwartet.toStdString() << "\n"
+                                                 << absaetze.join("|").toStdString();
+    EXPECT_TRUE(absaetze.contains("Fachrichtung: " + tables::BERUFSLISTE.first().trimmed()));
+    EXPECT_FALSE(absaetze.join("\n").contains(QStringLiteral("Ort, Datum")));
+    EXPECT_EQ(s["protection"].toObject()["edit"].toString(), "comments");
+    EXPECT_FALSE(s["secret_found"].toBool());
+    EXPECT_FALSE(ui->shown(QStringLiteral("Formulardruck")));
+
+    // A template without the bookmark "ORT": the document is still made, and one box after the
+    // run names the candidate whose form did not take every value.
+    const QString vorlage = daten + QStringLiteral("Formular/Zeugnis.dotx");
+    ASSERT_EQ(testsupport::runProgram(
+                  testsupport::systemPython(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral(
+                       "import sys, zipfile\n"
+                       "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                       "data = {i.filename: zipfile.ZipFile(sys.argv[1]).read(i) for i in src}\n"
+                       "data['word/document.xml'] = data['word/document.xml'].replace("
+                       "b'w:name=\"ORT\"', b'w:name=\"STADT\"')\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    [z.writestr(i, data[i.filename]) for i in src]\n"),
+                   vorlage},
+                  nullptr),
+              0);
+    ui->boxes.clear();
+    u.PSHDRUCK->click();
+    EXPECT_EQ(desktop.dateien.size(), 2);
+    EXPECT_EQ(ui->log().filter(QStringLiteral("Formulardruck|")),
+              QStringList{"Formulardruck|An das Formular für Mustermann, Max konnten nicht alle "
+                          "Werte übergeben werden."});
+}
+
+TEST_F(CertdeskDruck, FormulareBearbeitenInfoAndPlaceField)
+{
+    auto& u = w->ui();
+    int geoeffnet = 0;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto* vorlagen = dynamic_cast<edk::certdesk::VORL_WND*>(&d);
+        EXPECT_NE(vorlagen, nullptr);
+        if (!vorlagen)
+            return 0;
+        ++geoeffnet;
+        // Trade area 1, Teil 1 minutes: the one row of that kind.
+        QTreeWidget* liste = vorlagen->form().LISTVIEW1;
+        EXPECT_EQ(liste->topLevelItemCount(), 1);
+        if (liste->topLevelItemCount() == 1)
+            EXPECT_EQ(liste->topLevelItem(0)->text(1).trimmed(), "Niederschrift_T1.dotx");
+        return 0;
+    });
+    ASSERT_TRUE(u.PSHFORM->isEnabled());
+    u.PSHFORM->click();
+    EXPECT_EQ(geoeffnet, 1);
+    EXPECT_EQ(ui->dialogs, std::vector<QString>{"Auswahl / Verwaltung der Winword-Druckvorlagen"});
+
+    u.PSHHELPABOUT->click();
+    auto* about = w->findChild<edk::HELPABOUT*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    about->close();
+
+    // Leaving the place field keeps a changed place in the settings.
+    u.SLE2->setText(QStringLiteral("Beispielhausen"));
+    QFocusEvent weg(QEvent::FocusOut);
+    QCoreApplication::sendEvent(u.SLE2, &weg);
+    EXPECT_EQ(edk::settings().PruefOrt, "Beispielhausen");
+    EXPECT_EQ(get("PruefOrt"), "Beispielhausen");
+}
