@@ -1,7 +1,7 @@
 #include "certdesk/Vorlagen_Modell.h"
 
 #include "certdesk/Vorlagen_Suche.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
