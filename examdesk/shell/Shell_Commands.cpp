@@ -1,6 +1,7 @@
 // The command table of the main menu: which method each command number calls. A command whose
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
+#include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
@@ -36,13 +37,13 @@ const std::vector<CommandBinding>& commandBindings()
         {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
-        {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
+        {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
-        {28778, "BUEIMPORT", [](S& s) { xhw::BUEIMPORT(&s); }, nullptr},
+        {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
         {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
         {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
-        {28783, "BUEOUT", [](S& s) { xhw::BUEOUT(&s); }, nullptr},
+        {28783, "BUEOUT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEOUT(o); }},
         {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", nullptr, "printing: DRUCKLZ_WND"},
@@ -76,6 +77,20 @@ void STANDARDSHELLWINDOW::wireCommands()
     for (const CommandBinding& b : commandBindings())
         if (b.run)
             setHandler(b.number, [this, run = b.run] { run(*this); });
+        else if (b.runOwned)
+            setHandler(b.number, [this, run = b.runOwned] { run(*this, this); });
+}
+
+void STANDARDSHELLWINDOW::runCommandFor(int number, QWidget* owner)
+{
+    if (!hasHandler(number))
+        return;
+    for (const CommandBinding& b : commandBindings())
+        if (b.number == number && b.runOwned) {
+            b.runOwned(*this, owner ? owner : this);
+            return;
+        }
+    runCommand(number);
 }
 
 } // namespace edk::shell
