@@ -10,10 +10,14 @@
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
+#include <QPointer>
+
 namespace edk::shell {
 
 namespace {
 using S = STANDARDSHELLWINDOW;
+// The owner runCommandFor hands to an owner-taking command while that command runs.
+QPointer<QWidget> commandOwner;
 } // namespace
 
 const std::vector<CommandBinding>& commandBindings()
@@ -78,19 +82,18 @@ void STANDARDSHELLWINDOW::wireCommands()
         if (b.run)
             setHandler(b.number, [this, run = b.run] { run(*this); });
         else if (b.runOwned)
-            setHandler(b.number, [this, run = b.runOwned] { run(*this, this); });
+            setHandler(b.number, [this, run = b.runOwned] {
+                QWidget* owner = commandOwner ? commandOwner.data() : this;
+                commandOwner = nullptr;
+                run(*this, owner);
+            });
 }
 
 void STANDARDSHELLWINDOW::runCommandFor(int number, QWidget* owner)
 {
-    if (!hasHandler(number))
-        return;
-    for (const CommandBinding& b : commandBindings())
-        if (b.number == number && b.runOwned) {
-            b.runOwned(*this, owner ? owner : this);
-            return;
-        }
+    commandOwner = owner;
     runCommand(number);
+    commandOwner = nullptr;
 }
 
 } // namespace edk::shell
