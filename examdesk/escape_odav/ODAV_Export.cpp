@@ -9,10 +9,13 @@
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace edk::escape
 {
@@ -91,6 +94,42 @@ QString odavDateiname(const OdavAuftrag& a, const QDateTime& zeit)
            (a.teil2 ? QLatin1Char('2') : QLatin1Char('1')) +
            (gruppe.isEmpty() ? QString() : QStringLiteral("PG") + gruppe) + QLatin1Char('_') +
            zeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+}
+
+bool odavListe(const QString& zeitraum, bool teil2, const QString& gruppe, std::vector<int>& liste)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return false;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const QString sfx = teil2 ? QStringLiteral("_G") : QString();
+    const QString beruf = settings().Beruf.trimmed();
+    const QString g = gruppe.trimmed();
+    liste.clear();
+    const auto passt = [&] {
+        return !db.deleted() && db.str(QStringLiteral("BERUF")).trimmed() == beruf &&
+               (g.isEmpty() || db.str(QStringLiteral("PGRP") + sfx).trimmed() == g);
+    };
+    const int order = db.attachIndex(tables::dataPath() +
+                                     (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
+                                     tables::indexExtension());
+    if (order > 0 && db.setOrder(order)) {
+        for (db.seek(zeitraum);
+             !db.eof() && db.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum; db.skip())
+            if (passt())
+                liste.push_back(int(db.recno()));
+    } else {
+        // Without the index file: the same records, ordered by examination number.
+        std::vector<std::pair<QString, int>> treffer;
+        for (uint32_t r = 1, n = db.recordCount(); r <= n; ++r)
+            if (db.goTo(r) && db.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum && passt())
+                treffer.push_back({db.str(QStringLiteral("PNR") + sfx), int(r)});
+        std::stable_sort(treffer.begin(), treffer.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [k, r] : treffer)
+            liste.push_back(r);
+    }
+    db.close();
+    return true;
 }
 
 OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<void()>& pump)
