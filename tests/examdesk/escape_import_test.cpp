@@ -8,7 +8,7 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Besitzer.h"
-#include "groups_fixture.h"
+#include "escape_fixture.h"
 #include "ui_ESC_WND.h"
 
 #include <QCryptographicHash>
@@ -30,29 +30,13 @@ struct Besitzer : QWidget, shell::Aktualisierbar {
     void UPDATE() override { ++updates; }
 };
 
-class EscapeImport : public groupstest::GroupsTest
+class EscapeImport : public escapetest::EscapeTest
 {
   protected:
-    void SetUp() override
-    {
-        GroupsTest::SetUp();
-        savedPath_ = settings().ImExportPath;
-        savedTemp_ = TEMPPFAD;
-        ordner = root.path() + QStringLiteral("/tausch/");
-        TEMPPFAD = root.path() + QStringLiteral("/temp/");
-        QDir().mkpath(ordner);
-        QDir().mkpath(TEMPPFAD);
-        settings().ImExportPath = ordner;
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
-        ABBRUCH_ANGEFORDERT = false;
-    }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
         setWiederholerFenster({});
-        settings().ImExportPath = savedPath_;
-        TEMPPFAD = savedTemp_;
-        GroupsTest::TearDown();
+        EscapeTest::TearDown();
     }
 
     // Writes the PH files of `spec` (a fixture name or a JSON text) into the exchange folder.
@@ -90,18 +74,6 @@ class EscapeImport : public groupstest::GroupsTest
         }
         return QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHPRTEIL", pt}}).toJson();
     }
-    void stored(const std::vector<groupstest::Fields>& records)
-    {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (const groupstest::Fields& rec : records) {
-            ASSERT_TRUE(db->appendBlank());
-            for (const auto& [k, v] : rec)
-                ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
-        }
-        db->close();
-    }
     QMap<QString, QByteArray> phHashes()
     {
         QMap<QString, QByteArray> h;
@@ -117,8 +89,6 @@ class EscapeImport : public groupstest::GroupsTest
                 return v.toObject();
         return {};
     }
-
-    QString ordner, savedPath_, savedTemp_;
 };
 
 TEST(EscapeRules, DigitsSeasonsAndPeriods)

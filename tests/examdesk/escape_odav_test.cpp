@@ -7,7 +7,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
-#include "groups_fixture.h"
+#include "escape_fixture.h"
 #include "ui_OUT_ODAV_WND.h"
 
 #include <QJsonArray>
@@ -21,52 +21,15 @@ namespace
 
 const QString kFix = QStringLiteral(EDK_FIXTURES "/escape/");
 
-class EscapeOdav : public groupstest::GroupsTest
+class EscapeOdav : public escapetest::EscapeTest
 {
   protected:
     void SetUp() override
     {
-        GroupsTest::SetUp();
+        EscapeTest::SetUp();
         now.reset();
         now = std::make_unique<ScopedJetzt>(QDateTime(QDate(2024, 12, 11), QTime(15, 30, 12)));
-        savedPath_ = settings().ImExportPath;
-        savedTemp_ = TEMPPFAD;
-        savedNull_ = settings().DisplayNull;
-        ordner = root.path() + QStringLiteral("/tausch/");
-        TEMPPFAD = root.path() + QStringLiteral("/temp/");
-        QDir().mkpath(ordner);
-        QDir().mkpath(TEMPPFAD);
-        settings().ImExportPath = ordner;
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
-    }
-    void TearDown() override
-    {
-        tables::DATABASECLOSE();
-        settings().ImExportPath = savedPath_;
-        settings().DisplayNull = savedNull_;
-        TEMPPFAD = savedTemp_;
-        GroupsTest::TearDown();
-    }
-    void stored(const std::vector<groupstest::Fields>& records, uint32_t geloescht = 0)
-    {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (const groupstest::Fields& rec : records) {
-            ASSERT_TRUE(db->appendBlank());
-            for (const auto& [k, v] : rec) {
-                if (k == "GEBDATUM")
-                    ASSERT_TRUE(db->putDate(k, QDate::fromString(v, "yyyyMMdd")));
-                else if (k == "ZU1" || k == "ZU2" || k == "OK")
-                    ASSERT_TRUE(db->putLog(k, v == "T"));
-                else
-                    ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
-            }
-            if (db->recno() == geloescht)
-                db->deleteRecord();
-        }
-        db->close();
     }
     static groupstest::Fields kandidat(const char* pnr, const QString& name, const char* avnr,
                                        groupstest::Fields mehr = {})
@@ -77,9 +40,6 @@ class EscapeOdav : public groupstest::GroupsTest
             f[k] = v;
         return f;
     }
-
-    QString ordner, savedPath_, savedTemp_;
-    bool savedNull_ = false;
 };
 
 TEST(EscapeOdavRules, ContractNumbersDaysAndNames)
