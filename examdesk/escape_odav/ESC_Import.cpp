@@ -121,7 +121,7 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
     };
     const auto fertig = [&](bool reindex) {
         if (reindex)
-            tables::REINDEX(fenster, false);
+            tables::REINDEX(fenster, false, {}, {}, false);
         schreibeNach(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
         ui::information(fenster, QStringLiteral("FERTIG !"),
                         QString::number(e.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
