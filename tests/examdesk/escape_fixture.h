@@ -32,6 +32,7 @@ class EscapeTest : public groupstest::GroupsTest
         tables::DATABASECLOSE();
         edk::settings().ImExportPath = savedPath_;
         edk::settings().DisplayNull = savedNull_;
+        edk::DATEN_GEAENDERT = false; // an import marks the data as changed
         edk::TEMPPFAD = savedTemp_;
         GroupsTest::TearDown();
     }
