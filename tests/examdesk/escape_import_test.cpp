@@ -304,4 +304,38 @@ TEST_F(EscapeImport, WindowRunRefreshesTheOwnerAndOpensTheProtocol)
     EXPECT_EQ(byAvnr(recs, "502_1").value("JAHR_G").toString(), "2025WI");
 }
 
+TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
+{
+    // A second open of the candidate table (another workstation): the import cannot rebuild
+    // INAVNR under it, so it attaches the file and keeps it current with every write.
+    phTabellen(teilnehmer(3));
+    stored({{{"AVNR", "777_1"}}});
+    {
+        auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
+    }
+    auto anderer = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(anderer && anderer->isOpen());
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.art = QStringLiteral("Zwischenprüfung");
+    a.jahr = "2024";
+    a.periode = "SOMMER";
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(nullptr, a);
+    EXPECT_EQ(e.zugefuegt, 3);
+    anderer->close();
+    QString keys;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+                   dp + "INAVNR.CDX", "C", "INAVNR"},
+                  &keys),
+              0)
+        << keys.toStdString();
+    QStringList avnrs;
+    for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))
+        avnrs << line.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(avnrs, QStringList({"501_1", "502_1", "503_1", "777_1"}));
+}
+
 } // namespace
