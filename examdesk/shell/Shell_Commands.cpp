@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/escape_odav/Window_ESC.h"
+#include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
@@ -46,7 +47,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
         {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
         {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
-        {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
+        {28781, "ESCAPEOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEOUT(o); }},
         {28782, "ODAVOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ODAVOUT(o); }},
         {28783, "BUEOUT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEOUT(o); }},
         {28785, "DRUCKEN", nullptr, "printing: DRUCK_WND (setPrintWindowFactory)"},
