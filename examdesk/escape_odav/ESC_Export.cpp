@@ -241,17 +241,24 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
             const QString code1 = a.para2.value(2 * g - 2);
             const QString code2 = a.para2.value(2 * g - 1);
             const uint32_t r1 = finde(code1);
-            if (!r1 || !schreibe(r1, werte))
-                fehlt(code1, g);
+            if (!r1 || !schreibe(r1, werte)) {
+                fehlt(code1, g); // without its first piece the area's second is not written
+                continue;
+            }
             const uint32_t r2 = finde(code2);
             const std::array<double, 3> muendlich{gp.wert(16), gp.wert(17), gp.wert(18)};
             if (!r2 || !schreibe(r2, muendlich)) {
                 fehlt(code2, g);
                 continue;
             }
-            if (g > 1 && flagge) {
-                pz->putStr(QString::fromUtf8("MÜNDL_J_N"), QStringLiteral("J"));
-                pz->putStr(QString::fromUtf8("MÜND_WEGEN"), QString::fromUtf8("auf Beschluß"));
+            if (g > 1 && flagge &&
+                !(pz->putStr(QString::fromUtf8("MÜNDL_J_N"), QStringLiteral("J")) &
+                  pz->putStr(QString::fromUtf8("MÜND_WEGEN"), QString::fromUtf8("auf Beschluß")))) {
+                alle = false;
+                zeile(QStringLiteral("Prüfling >") + nameOhne + QStringLiteral("< Stück ") +
+                      code2.trimmed() + QStringLiteral(" (Bereich ") + QString::number(g) +
+                      QString::fromUtf8(") die Felder MÜNDL_J_N und MÜND_WEGEN konnten nicht "
+                                        "geschrieben werden."));
             }
         }
         if (gebrochen || abbruch)

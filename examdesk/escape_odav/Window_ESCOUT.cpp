@@ -37,6 +37,7 @@ ESCOUT_WND::ESCOUT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
     setProperty("helpContext", QStringLiteral("ESCAPE_Out"));
     setModal(true);
     ui_->PSHPFAD->setIcon(shell::icons::DATEI());
+    ui_->PSHPFAD->setText(QString()); // the folder button shows its icon alone
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->PSHPFAD, &QPushButton::clicked, this, &ESCOUT_WND::PSHPFAD);
     connect(ui_->PSHOK, &QPushButton::clicked, this, &ESCOUT_WND::PSHOK);

@@ -61,6 +61,22 @@ class EscapeTest : public groupstest::GroupsTest
         db->close();
     }
 
+    // Writes the twelve PH files of `json` into the exchange folder with python3-dbf.
+    void phTabellen(const QByteArray& json)
+    {
+        QFile f(root.path() + QStringLiteral("/spec.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        f.close();
+        QString out;
+        ASSERT_EQ(testsupport::runProgram(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral(EDK_FIXTURES "/escape/make_ph.py"),
+                                           ordner, f.fileName()},
+                                          &out),
+                  0)
+            << out.toStdString();
+    }
+
     QString ordner;
 
   private:

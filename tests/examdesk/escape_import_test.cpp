@@ -39,20 +39,6 @@ class EscapeImport : public escapetest::EscapeTest
         EscapeTest::TearDown();
     }
 
-    // Writes the PH files of `spec` (a fixture name or a JSON text) into the exchange folder.
-    void phTabellen(const QByteArray& json)
-    {
-        QFile f(root.path() + QStringLiteral("/spec.json"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(json);
-        f.close();
-        QString out;
-        ASSERT_EQ(testsupport::runProgram(QStringLiteral("/usr/bin/python3"),
-                                          {kFix + QStringLiteral("make_ph.py"), ordner, f.fileName()},
-                                          &out),
-                  0)
-            << out.toStdString();
-    }
     // Participants: `n` records of one examination (header values from the first).
     QByteArray teilnehmer(int n, const QString& periode = QStringLiteral("SOMMER"),
                           const QString& fach = QStringLiteral("Gebäudetechnik"))
