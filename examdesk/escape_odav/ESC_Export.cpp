@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 
 namespace edk::escape
@@ -112,7 +113,39 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
     e.gestartet = true;
     bool gebrochen = false; // a group definition is missing
 
+    // The copy's keys and piece codes, read once: the block of a candidate is the run of
+    // consecutive records from the first one with its keys.
+    struct Stueck {
+        double bav = 0, intern = 0, pers = 0;
+        QString code;
+        bool geloescht = false;
+    };
+    std::vector<Stueck> stuecke;
+    QHash<QString, uint32_t> erster;
+    const auto schluessel = [](double x, double y, double z) {
+        return QString::number(x, 'f', 4) + QLatin1Char('/') + QString::number(y, 'f', 4) +
+               QLatin1Char('/') + QString::number(z, 'f', 4);
+    };
     const uint32_t anzahl = pz ? pz->recordCount() : 0;
+    for (uint32_t r = 1; r <= anzahl; ++r) {
+        Stueck st;
+        if (pz->goTo(r)) {
+            st.geloescht = pz->deleted();
+            st.bav = pz->num(QStringLiteral("BAV_NR"));
+            st.intern = pz->num(QStringLiteral("BAV_INTERN"));
+            st.pers = pz->num(QStringLiteral("PERSNUMMER"));
+            std::vector<long long> num;
+            for (int n = 1; n <= 5; ++n)
+                num.push_back(qRound64(pz->num(QStringLiteral("NUM%1").arg(n))));
+            st.code = stueckCode(num);
+        }
+        if (!st.geloescht) {
+            const QString key = schluessel(st.bav, st.intern, st.pers);
+            if (!erster.contains(key))
+                erster.insert(key, r);
+        }
+        stuecke.push_back(st);
+    }
     for (size_t j = 1; k && j <= a.liste.size(); ++j) {
         if (pump)
             pump();
@@ -133,19 +166,14 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
         while (nameOhne.endsWith(QLatin1Char(' ')))
             nameOhne.chop(1);
         double avnr = 0, intern = 0, pers = 0, eintrag = 0;
-        const bool schluessel = teile(k->text(QStringLiteral("AVNR")), true, avnr, intern) &
+        const bool hatSchluessel = teile(k->text(QStringLiteral("AVNR")), true, avnr, intern) &
                                 teile(k->text(QStringLiteral("PERSNR")), false, pers, eintrag);
         const QString st = schluesselText(avnr, intern, pers, eintrag);
         const auto gleich = [&](uint32_t r) {
-            return pz->goTo(r) && !pz->deleted() && pz->num(QStringLiteral("BAV_NR")) == avnr &&
-                   pz->num(QStringLiteral("BAV_INTERN")) == intern &&
-                   pz->num(QStringLiteral("PERSNUMMER")) == pers;
+            const Stueck& x = stuecke[r - 1];
+            return !x.geloescht && x.bav == avnr && x.intern == intern && x.pers == pers;
         };
-        uint32_t anfang = 0;
-        if (schluessel)
-            for (uint32_t r = 1; r <= anzahl && !anfang; ++r)
-                if (gleich(r))
-                    anfang = r;
+        const uint32_t anfang = hatSchluessel ? erster.value(schluessel(avnr, intern, pers)) : 0;
         if (!anfang) {
             zeile(QStringLiteral("vom Prüfling >") + nameOhne +
                   QStringLiteral("< keine Ausb.VertragNr/Personalnr. gefunden in Satz ") +
@@ -160,14 +188,9 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
             ++ende;
         // The first record of the block with `code`, or 0.
         const auto finde = [&](const QString& code) -> uint32_t {
-            for (uint32_t r = anfang; r <= ende; ++r) {
-                pz->goTo(r);
-                std::vector<long long> num;
-                for (int n = 1; n <= 5; ++n)
-                    num.push_back(qRound64(pz->num(QStringLiteral("NUM%1").arg(n))));
-                if (stueckCode(num) == code.trimmed())
+            for (uint32_t r = anfang; r <= ende; ++r)
+                if (stuecke[r - 1].code == code.trimmed())
                     return r;
-            }
             return 0;
         };
         bool alle = true;
