@@ -3,11 +3,7 @@
 // 2 s.
 //
 // Usage: bench_escape_export [candidates=500] [runs=3]
-#include "common/foundation/Funktionen_REG.h"
-#include "common/foundation/Globals.h"
-#include "common/tables/Berufe.h"
-#include "common/tables/Tabellen_Kontext.h"
-#include "common/tables/Tabellen_Struktur.h"
+#include "bench/escape_bench.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "platform/ui/scripted_ui.h"
@@ -25,38 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
-
-bool wichtung(const QString& data)
-{
-    const QString file = data + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
-    QDir().mkpath(data + QStringLiteral("2024SO"));
-    if (!tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
-        return false;
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
-    if (!db)
-        return false;
-    db->appendBlank();
-    db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"));
-    db->putStr(QStringLiteral("TEIL"), QStringLiteral("1"));
-    db->putStr(QStringLiteral("KZ"), QStringLiteral("1"));
-    db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0));
-    db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1));
-    db->putStr(QStringLiteral("WIG"), QStringLiteral("30"));
-    const QStringList w = {"20", "40", "20", "10", "10"};
-    for (int g = 1; g <= 5; ++g) {
-        db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
-        db->putStr(QStringLiteral("GW%1").arg(g), w.at(g - 1));
-        db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"));
-        db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100"));
-    }
-    db->close();
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
@@ -66,19 +30,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escexp-XXXXXX"));
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::WARNGRDAT_AKTIV = false;
-    edk::settings().Beruf = QStringLiteral("1");
-    tables::BERUFSLISTE.clear();
-    for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
-    const QString data = root.path() + QStringLiteral("/DATEN/");
     const QString tausch = root.path() + QStringLiteral("/tausch/");
-    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
-    for (const QString& d : {data, tausch, edk::TEMPPFAD})
-        QDir().mkpath(d);
-    tables::setDataPath(data);
-    if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) || !wichtung(data) ||
+    if (!escapebench::umgebung(root.path()) || !escapebench::wichtung(false) ||
         !tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
         std::fprintf(stderr, "could not lay down the data path\n");
         return 1;

@@ -2,11 +2,7 @@
 // matrix, one appended line per candidate and the protocol written once. Target: under 3 s.
 //
 // Usage: bench_odav_export [candidates=2000] [runs=3]
-#include "common/foundation/Funktionen_REG.h"
-#include "common/foundation/Globals.h"
-#include "common/tables/Berufe.h"
-#include "common/tables/Tabellen_Kontext.h"
-#include "common/tables/Tabellen_Struktur.h"
+#include "bench/escape_bench.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "platform/ui/scripted_ui.h"
@@ -21,38 +17,6 @@
 
 namespace
 {
-
-// The weighting table of 2024SO for trade area 1, both parts.
-bool wichtung(const QString& data)
-{
-    const QString file = data + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
-    QDir().mkpath(data + QStringLiteral("2024SO"));
-    if (!tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
-        return false;
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
-    if (!db)
-        return false;
-    for (const char* teil : {"1", "2"}) {
-        const bool t1 = QLatin1String(teil) == QLatin1String("1");
-        db->appendBlank();
-        db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"));
-        db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil));
-        db->putStr(QStringLiteral("KZ"), QStringLiteral("1"));
-        db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0));
-        db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1));
-        db->putStr(QStringLiteral("WIG"), t1 ? QStringLiteral("30") : QStringLiteral("70"));
-        const QStringList w = t1 ? QStringList{"20", "40", "20", "10", "10"}
-                                 : QStringList{"36", "12", "12", "10"};
-        for (int g = 1; g <= w.size(); ++g) {
-            db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
-            db->putStr(QStringLiteral("GW%1").arg(g), w.at(g - 1));
-            db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"));
-            db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100"));
-        }
-    }
-    db->close();
-    return true;
-}
 
 bool candidates(int count)
 {
@@ -89,21 +53,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-odav-XXXXXX"));
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::WARNGRDAT_AKTIV = false;
-    edk::settings().Beruf = QStringLiteral("1");
-    tables::BERUFSLISTE.clear();
-    for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
-    const QString data = root.path() + QStringLiteral("/DATEN/");
-    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
-    edk::settings().ImExportPath = root.path() + QStringLiteral("/tausch/");
-    QDir().mkpath(data);
-    QDir().mkpath(edk::TEMPPFAD);
-    QDir().mkpath(edk::settings().ImExportPath);
-    tables::setDataPath(data);
-    if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) || !candidates(count) ||
-        !wichtung(data)) {
+    if (!escapebench::umgebung(root.path()) || !candidates(count) || !escapebench::wichtung(true)) {
         std::fprintf(stderr, "could not lay down the data path\n");
         return 1;
     }
