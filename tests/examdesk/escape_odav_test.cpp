@@ -124,6 +124,33 @@ TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
     EXPECT_TRUE(groupstest::readAll(e2.datei).endsWith("|3|\r\n"));
 }
 
+TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
+{
+    // WichtungT1 0 cannot turn the credited points into a result: 0, and the values are marked.
+    stored({kandidat("01", "Null, Nina", "1", {{"PP", "20"}, {"BETRNR", "12345"},
+                                              {"GEBDATUM", "20040305"}})});
+    const double w = settings().WichtungT1;
+    settings().WichtungT1 = 0;
+    OdavAuftrag a;
+    a.zeitraum = "2024SO";
+    a.pruefdatum = QDate(2024, 5, 30);
+    a.liste = {1};
+    for (const bool null : {false, true}) {
+        settings().DisplayNull = null;
+        ui->replies.push_back(ui::Reply::No);
+        const OdavErgebnis e = ODAVLAUF(nullptr, a);
+        const QString zeile = QString::fromLatin1(groupstest::readAll(e.datei));
+        EXPECT_EQ(zeile, QStringLiteral("NULL|NINA|05.03.2004|12345  050320040|30.05.2024| |") +
+                             (null ? "0" : "") + "|0|0|0|0|0|0|2|| |")
+            << null;
+        EXPECT_TRUE(QString::fromLatin1(groupstest::readAll(e.protokoll))
+                        .contains(QStringLiteral("Werte möglicherweise fehlerhaft")));
+        now.reset();
+        now = std::make_unique<ScopedJetzt>(QDateTime(QDate(2024, 12, 11), QTime(15, 31, 0)));
+    }
+    settings().WichtungT1 = w;
+}
+
 TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
 {
     stored({kandidat("01", QStringLiteral("Groß, Jörg"), "55555_1",
