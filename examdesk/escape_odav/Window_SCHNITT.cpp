@@ -10,6 +10,20 @@
 namespace edk::escape
 {
 
+namespace
+{
+BesitzerNeuLaden& neuLadenSlot()
+{
+    static BesitzerNeuLaden f;
+    return f;
+}
+} // namespace
+
+void setBesitzerNeuLaden(BesitzerNeuLaden f)
+{
+    neuLadenSlot() = std::move(f);
+}
+
 SCHNITT_WND::SCHNITT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::SCHNITT_WND>())
 {
     ui_->setupUi(this);
@@ -65,7 +79,10 @@ void SCHNITT_WND::PSHCANCEL()
 
 void SCHNITT_WND::UPDATE()
 {
-    shell::besitzerEinrichten(parentWidget());
+    if (neuLadenSlot())
+        neuLadenSlot()(parentWidget());
+    else
+        shell::besitzerEinrichten(parentWidget());
 }
 
 void SCHNITTSTELLEN(QWidget* owner)

@@ -9,6 +9,7 @@
 #include "examdesk/shell/Besitzer.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QRadioButton;
@@ -49,5 +50,10 @@ class SCHNITT_WND : public QDialog, public shell::Aktualisierbar
 
 // The candidate window's "Daten-Import Schnittstellen": the chooser with `owner`, shown modally.
 void SCHNITTSTELLEN(QWidget* owner);
+
+// How UPDATE reloads the chooser's owner (the candidate window's SETUP without arguments).
+// Unset, an owner that offers shell::Einrichtbar is set up again.
+using BesitzerNeuLaden = std::function<void(QWidget* owner)>;
+void setBesitzerNeuLaden(BesitzerNeuLaden f);
 
 } // namespace edk::escape

@@ -82,9 +82,15 @@ TEST_F(EscapeChooser, GreysMissingAndRefusedCommandsAndPassesTheRefreshOn)
     EXPECT_FALSE(w.wahlen()[1].knopf->isEnabled());
     w.UPDATE();
     EXPECT_EQ(such.setups, 1);
-    // An owner without SETUP is not called.
+    // An owner without SETUP is not called; an installed reload reaches the owner instead.
     SCHNITT_WND ohne(shell.get());
     ohne.UPDATE();
+    QWidget* neu = nullptr;
+    setBesitzerNeuLaden([&](QWidget* o) { neu = o; });
+    w.UPDATE();
+    setBesitzerNeuLaden({});
+    EXPECT_EQ(neu, &such);
+    EXPECT_EQ(such.setups, 1);
 }
 
 TEST_F(EscapeChooser, TheImportWindowOpensWithTheChooserAsOwner)
