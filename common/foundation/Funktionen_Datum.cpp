@@ -71,6 +71,15 @@ QString ZEITRAUM()
     return ZEITRAUM(heute());
 }
 
+QString teil2Zeitraum(const QString& teil1)
+{
+    if (!istZeitraum(teil1))
+        return {};
+    const int y = teil1.left(4).toInt();
+    return teil1.endsWith(QLatin1String("SO")) ? QString::number(y + 1) + QStringLiteral("WI")
+                                                : QString::number(y + 2) + QStringLiteral("SO");
+}
+
 QString ZEITSTART(const QString& dataPath)
 {
     QString candidate = ZEITRAUM().left(6);

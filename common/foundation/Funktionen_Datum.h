@@ -34,6 +34,9 @@ bool istZeitraum(const QString& text);
 // Twelve characters: the period of `day` followed by its Teil-2 period.
 QString ZEITRAUM(const QDate& day);
 QString ZEITRAUM(); // for today
+// The part-2 period that follows a part-1 period, three half-years later: 2024SO gives 2025WI,
+// 2024WI gives 2026SO. Empty for a text that is no period (istZeitraum).
+QString teil2Zeitraum(const QString& teil1);
 
 // The earliest period among the entries of `dataPath` whose names begin with a period, or the
 // current period when there is none earlier (an empty path lists nothing).

@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 namespace edk
 {
@@ -153,10 +154,12 @@ std::array<QString, 2> TRENNNAME(const QString& nameIn)
 {
     std::array<QString, 2> r;
     QString name = nameIn.trimmed().toUpper();
-    name.remove(QStringLiteral("GMBH"));
-    name.remove(QStringLiteral("ELEKTRO"));
+    // Hyphens first, so that the two words lose only whole words: "ELEKTROWSKI" keeps its name.
     name.replace(QLatin1Char('-'), QLatin1Char(' '));
-    name = name.trimmed();
+    static const QRegularExpression words(QStringLiteral("\\b(GMBH|ELEKTRO)\\b"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    name.remove(words);
+    name = name.simplified();
     int at = name.indexOf(QLatin1Char(','));
     if (at < 0)
         at = name.indexOf(QLatin1Char(' '));

@@ -1,9 +1,10 @@
 // What a window offers to the windows it opens: an owner that shows table data implements
-// UPDATE, and a run that changed those data asks it to show them again. No interface on the
-// owner means no call.
+// UPDATE, and a run that changed those data asks it to show them again; an owner that can load
+// itself afresh implements SETUP (the candidate window reloads its settings and its list). No
+// interface on the owner means no call.
 #pragma once
 
-class QWidget;
+#include <QWidget>
 
 namespace edk::shell
 {
@@ -20,6 +21,20 @@ inline void besitzerAktualisieren(QWidget* owner)
 {
     if (auto* a = dynamic_cast<Aktualisierbar*>(owner))
         a->UPDATE();
+}
+
+class Einrichtbar
+{
+  public:
+    virtual ~Einrichtbar() = default;
+    virtual void SETUP() = 0;
+};
+
+// Calls SETUP of `owner` when it offers it.
+inline void besitzerEinrichten(QWidget* owner)
+{
+    if (auto* e = dynamic_cast<Einrichtbar*>(owner))
+        e->SETUP();
 }
 
 } // namespace edk::shell

@@ -7,6 +7,9 @@
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/escape_odav/Window_ESC.h"
+#include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
@@ -22,6 +25,8 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
+
+#include <QPointer>
 
 namespace edk::shell {
 
@@ -41,6 +46,9 @@ groups::KonfigShell konfigShell(S& s)
     k.printIcon = icons::DRUCKEN();
     return k;
 }
+
+// The owner runCommandFor hands to an owner-taking command while that command runs.
+QPointer<QWidget> commandOwner;
 } // namespace
 
 const std::vector<CommandBinding>& commandBindings()
@@ -64,13 +72,14 @@ const std::vector<CommandBinding>& commandBindings()
         {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
-        {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
+        {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
-        {28778, "BUEIMPORT", [](S& s) { xhw::BUEIMPORT(&s); }, nullptr},
-        {28780, "CSVEXPORT", [](S& s) { printing::CSVEXPORT(&s, s.environment().rights()); }, nullptr},
-        {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},
-        {28782, "ODAVOUT", nullptr, "escape_odav: OUT_ODAV_WND"},
-        {28783, "BUEOUT", [](S& s) { xhw::BUEOUT(&s); }, nullptr},
+        {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
+        {28780, "CSVEXPORT", nullptr, nullptr,
+         [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},
+        {28781, "ESCAPEOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEOUT(o); }},
+        {28782, "ODAVOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ODAVOUT(o); }},
+        {28783, "BUEOUT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEOUT(o); }},
         {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
@@ -108,6 +117,19 @@ void STANDARDSHELLWINDOW::wireCommands()
     for (const CommandBinding& b : commandBindings())
         if (b.run)
             setHandler(b.number, [this, run = b.run] { run(*this); });
+        else if (b.runOwned)
+            setHandler(b.number, [this, run = b.runOwned] {
+                QWidget* owner = commandOwner ? commandOwner.data() : this;
+                commandOwner = nullptr;
+                run(*this, owner);
+            });
+}
+
+void STANDARDSHELLWINDOW::runCommandFor(int number, QWidget* owner)
+{
+    commandOwner = owner;
+    runCommand(number);
+    commandOwner = nullptr;
 }
 
 } // namespace edk::shell

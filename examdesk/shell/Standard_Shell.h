@@ -62,6 +62,9 @@ public:
     using Handler = std::function<void()>;
     // Runs command `number` as its menu item would (nothing when it has no handler).
     void runCommand(int number);
+    // Runs command `number` with `owner` as the owner of the window it opens, for the commands
+    // whose binding takes one (the interface commands); any other runs as from the menu.
+    void runCommandFor(int number, QWidget* owner);
     // Installs or replaces the handler of a command; a command with a handler becomes available.
     void setHandler(int number, Handler handler);
     bool hasHandler(int number) const;
@@ -164,13 +167,15 @@ private:
     bool closing_ = false;
 };
 
-// One line of the command table: the method a menu command calls, or (run == nullptr) the part
-// of the program whose window it is still waiting for.
+// One line of the command table: the method a menu command calls, or (run and runOwned both
+// nullptr) the part of the program whose window it is still waiting for. The interface commands
+// take the owner of their window (runOwned); the menu passes the main window.
 struct CommandBinding {
     int number;
     const char* method;
     void (*run)(STANDARDSHELLWINDOW& shell);
     const char* waitingFor;
+    void (*runOwned)(STANDARDSHELLWINDOW& shell, QWidget* owner) = nullptr;
 };
 const std::vector<CommandBinding>& commandBindings();
 

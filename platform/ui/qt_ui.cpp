@@ -107,6 +107,16 @@ QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir)
     return QFileDialog::getExistingDirectory(owner, caption, dir);
 }
 
+QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir,
+                     bool newFolderButton)
+{
+    // A read-only dialog offers no button that creates a folder.
+    QFileDialog::Options o = QFileDialog::ShowDirsOnly;
+    if (!newFolderButton)
+        o |= QFileDialog::ReadOnly;
+    return QFileDialog::getExistingDirectory(owner, caption, dir, o);
+}
+
 int QtUi::exec(QDialog& dialog)
 {
     return dialog.exec();

@@ -18,6 +18,8 @@ public:
     QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
                          const QString& filter) override;
     QString folder(QWidget* owner, const QString& caption, const QString& dir) override;
+    QString folder(QWidget* owner, const QString& caption, const QString& dir,
+                   bool newFolderButton) override;
     int exec(QDialog& dialog) override;
     void wait(int ms) override;
 };

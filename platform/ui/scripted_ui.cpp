@@ -61,6 +61,13 @@ QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString&, const
 
 QString ScriptedUi::folder(QWidget*, const QString&, const QString&)
 {
+    folderNewButton.push_back(true);
+    return takePath(paths);
+}
+
+QString ScriptedUi::folder(QWidget*, const QString&, const QString&, bool newFolderButton)
+{
+    folderNewButton.push_back(newFolderButton);
     return takePath(paths);
 }
 

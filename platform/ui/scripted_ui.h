@@ -44,6 +44,10 @@ public:
     QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
                          const QString& filter) override;
     QString folder(QWidget* owner, const QString& caption, const QString& dir) override;
+    // Records whether each folder choice offered the new-folder button (true for the plain one).
+    QString folder(QWidget* owner, const QString& caption, const QString& dir,
+                   bool newFolderButton) override;
+    std::vector<bool> folderNewButton;
     int exec(QDialog& dialog) override;
     void wait(int ms) override;
 

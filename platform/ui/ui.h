@@ -39,6 +39,13 @@ public:
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
     virtual QString folder(QWidget* owner, const QString& caption, const QString& dir) = 0;
+    // The folder choice with (`newFolderButton`) or without the button that creates a folder.
+    virtual QString folder(QWidget* owner, const QString& caption, const QString& dir,
+                           bool newFolderButton)
+    {
+        (void)newFolderButton;
+        return folder(owner, caption, dir);
+    }
     // Runs a modal dialog and returns its result code (QDialog::Accepted/Rejected or done(n)).
     virtual int exec(QDialog& dialog) = 0;
     // Sleeps `ms` milliseconds while the windows stay alive.

@@ -177,7 +177,7 @@ TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)
     std::multiset<int> bound;
     for (const CommandBinding& b : commandBindings()) {
         bound.insert(b.number);
-        EXPECT_TRUE(b.run || b.waitingFor) << b.number;
+        EXPECT_TRUE(b.run || b.runOwned || b.waitingFor) << b.number;
         EXPECT_EQ(MENUGETID(shell->menu(), QString::fromLatin1(b.method)), b.number) << b.method;
     }
     for (const auto& item : shell->menu().ITEMS())

@@ -106,7 +106,9 @@ TEST(TextHelpers, NamesTurnedAndCut)
     const std::tuple<const char*, const char*, const char*> cut[] = {
         {"Elektro Meier GmbH", "", "MEIER"},
         {"Meier, Hans-Peter", "HANS", "MEIER"},
-        {"Schulz Elektrotechnik Berlin", "TECHNIK", "SCHULZ"},
+        {"Schulz Elektrotechnik Berlin", "ELEKTROTECHNIK", "SCHULZ"}, // whole words only
+        {"Elektrowski, Jan", "JAN", "ELEKTROWSKI"},
+        {"Meier-Elektro GmbH, Uwe", "UWE", "MEIER"},
         {"GmbH Elektro", "", ""},
         {"", "", ""},
         {"Müller-Lüdenscheidt", "LÜDENSCHEIDT", "MÜLLER"},

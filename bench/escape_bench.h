@@ -1,0 +1,73 @@
+// Shared set-up of the exchange benchmarks: a private data path with an empty candidate table,
+// the exchange folder and temp path, the built-in trade areas, and the weighting table of 2024SO.
+#pragma once
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+
+#include <QDate>
+#include <QDir>
+
+namespace escapebench
+{
+
+// Data path `root`/DATEN/ with an empty PRUEFUNG, exchange folder `root`/tausch/, temp path
+// `root`/temp/, trade area 1. False when the candidate table cannot be created.
+inline bool umgebung(const QString& root)
+{
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::WARNGRDAT_AKTIV = false;
+    edk::settings().Beruf = QStringLiteral("1");
+    tables::BERUFSLISTE.clear();
+    for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
+        tables::BERUFSLISTE << b.beruf;
+    const QString data = root + QStringLiteral("/DATEN/");
+    edk::TEMPPFAD = root + QStringLiteral("/temp/");
+    edk::settings().ImExportPath = root + QStringLiteral("/tausch/");
+    for (const QString& d : {data, edk::TEMPPFAD, edk::settings().ImExportPath})
+        QDir().mkpath(d);
+    tables::setDataPath(data);
+    return tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG"));
+}
+
+// The weighting table of 2024SO for trade area 1: part 1 (groups 20/40/20/10/10) and, with
+// `teil2`, part 2 (areas 36/12/12/10).
+inline bool wichtung(bool teil2)
+{
+    const QString data = tables::dataPath();
+    const QString file = data + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+    QDir().mkpath(data + QStringLiteral("2024SO"));
+    if (!tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
+        return false;
+    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    if (!db)
+        return false;
+    for (const bool t1 : {true, false}) {
+        if (!t1 && !teil2)
+            break;
+        db->appendBlank();
+        db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"));
+        db->putStr(QStringLiteral("TEIL"), t1 ? QStringLiteral("1") : QStringLiteral("2"));
+        db->putStr(QStringLiteral("KZ"), QStringLiteral("1"));
+        db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0));
+        db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1));
+        db->putStr(QStringLiteral("WIG"), t1 ? QStringLiteral("30") : QStringLiteral("70"));
+        const QStringList w = t1 ? QStringList{"20", "40", "20", "10", "10"}
+                                 : QStringList{"36", "12", "12", "10"};
+        for (int g = 1; g <= w.size(); ++g) {
+            db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
+            db->putStr(QStringLiteral("GW%1").arg(g), w.at(g - 1));
+            db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"));
+            db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100"));
+        }
+    }
+    db->close();
+    return true;
+}
+
+} // namespace escapebench

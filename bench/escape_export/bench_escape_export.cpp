@@ -1,0 +1,94 @@
+// The ESCAPE export run: 500 candidates of part 1, each with a block of 13 piece records in the
+// working copy PZPRNIED (written by python3-dbf), five of them receiving values. Target: under
+// 2 s.
+//
+// Usage: bench_escape_export [candidates=500] [runs=3]
+#include "bench/escape_bench.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/escape_odav/ESC_Export.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi scripted;
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escexp-XXXXXX"));
+    const QString tausch = root.path() + QStringLiteral("/tausch/");
+    if (!escapebench::umgebung(root.path()) || !escapebench::wichtung(false) ||
+        !tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+        std::fprintf(stderr, "could not lay down the data path\n");
+        return 1;
+    }
+    QString ggw;
+    for (int i = 0; i < 15; ++i)
+        ggw += QStringLiteral("  50,00");
+    QJsonArray nied;
+    std::vector<int> liste;
+    auto& db = *tables::SERVER_PRUEFUNG;
+    for (int i = 1; i <= count; ++i) {
+        db.appendBlank();
+        db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i));
+        db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i));
+        db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i));
+        db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+        db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        db.putStr(QStringLiteral("PP"), QStringLiteral("20"));
+        db.putStr(QStringLiteral("GGW"), ggw);
+        liste.push_back(i);
+        for (int n = 1; n <= 13; ++n)
+            nied.append(QJsonObject{{"BAV_NR", 10000 + i}, {"BAV_INTERN", 1},
+                                    {"PERSNUMMER", 70000 + i}, {"NUM1", 1 + n / 6},
+                                    {"NUM2", 1}, {"NUM3", 1 + n % 6}, {"NUM4", 0}, {"NUM5", 0}});
+    }
+    tables::DATABASECLOSE();
+    QFile spec(root.path() + QStringLiteral("/spec.json"));
+    spec.open(QIODevice::WriteOnly);
+    spec.write(QJsonDocument(QJsonObject{{"PHPRNIED", nied}}).toJson());
+    spec.close();
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(EDK_MAKE_PH), tausch, spec.fileName()}) != 0) {
+        std::fprintf(stderr, "could not write the piece table (python3-dbf)\n");
+        return 1;
+    }
+    std::vector<double> ms;
+    int geschrieben = 0;
+    for (int r = 0; r < runs; ++r) {
+        QFile::remove(tausch + QStringLiteral("PZPRNIED.DBF"));
+        QFile::remove(tausch + QStringLiteral("PZPRNIED.FPT"));
+        QFile::copy(tausch + QStringLiteral("PHPRNIED.DBF"), tausch + QStringLiteral("PZPRNIED.DBF"));
+        QFile::copy(tausch + QStringLiteral("PHPRNIED.FPT"), tausch + QStringLiteral("PZPRNIED.FPT"));
+        edk::escape::EscExportAuftrag a;
+        a.ordner = tausch;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.liste = liste;
+        a.para1 = QStringList{"112", "113", "114", "115", "116"};
+        a.para2 = QStringList{"111", "112", "211", "212", "221", "222", "231", "232"};
+        QElapsedTimer t;
+        t.start();
+        geschrieben = edk::escape::ESCAPEEXPORTLAUF(nullptr, a).geschrieben;
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("escape export, %d candidates x 13 pieces, %d written: median %.1f ms "
+                "(target < 2000 ms)\n",
+                count, geschrieben, ms[ms.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,127 @@
+// The ESCAPE import run: 500 participants of the exchange tables into a candidate table of
+// 20,000 records, with its lookups, the protocol and the closing rebuild of every index file.
+// Target: under 3 s. The PH tables are written by python3-dbf (tests/fixtures/escape/make_ph.py).
+//
+// Usage: bench_escape_import [candidates=20000] [participants=500] [runs=3]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/escape_odav/ESC_Import.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+bool candidates(int count)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return false;
+    auto& db = *tables::SERVER_PRUEFUNG;
+    for (int i = 1; i <= count; ++i) {
+        if (!db.appendBlank())
+            return false;
+        db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg(i));
+        db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(900000 + i));
+        db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(700000 + i));
+        db.putStr(QStringLiteral("JAHR"), QStringLiteral("2023SO"));
+        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+    }
+    db.flush();
+    tables::DATABASECLOSE();
+    return tables::REINDEX(nullptr, false, {}, {}, false);
+}
+
+bool phTables(const QString& folder, int count)
+{
+    QJsonArray ll, ad, pt;
+    for (int i = 1; i <= count; ++i) {
+        // Every tenth participant is a known candidate, every fifth an earlier person.
+        const int pers = i % 5 == 0 ? 700000 + i : 100000 + i;
+        const int bav = i % 10 == 0 ? 900000 + i : 500000 + i;
+        ll.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"BAV_NR", bav},
+                              {"BAV_INTERN", 1}, {"BETRIEBSNR", "B1"}, {"VBNR", "V1"}});
+        ad.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"NAME1", "Name"},
+                              {"VNAME", QString::number(i)}, {"ORT", "Ort"}});
+        pt.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"PR_KREIS", "Nord"},
+                              {"PRUEF_ART", "Zwischenprüfung"}, {"JAHR", "2024"},
+                              {"PERIODE", "SOMMER"}, {"LFD_NUMMER", i}, {"P_NUMMER", 2},
+                              {"GRUPPE1", 1 + i % 9}});
+    }
+    const QString spec = folder + QStringLiteral("spec.json");
+    QFile f(spec);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHADRESS", ad}, {"PHPRTEIL", pt},
+                                      {"PHBETRIE", QJsonArray{QJsonObject{
+                                                       {"BETRIEBSNR", "B1"}, {"VBNR", "V1"},
+                                                       {"NAME1", "Firma"}}}}})
+                .toJson());
+    f.close();
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(EDK_MAKE_PH), folder, spec}) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int participants = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi scripted;
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escape-XXXXXX"));
+    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    const QString tausch = root.path() + QStringLiteral("/tausch/");
+    QDir().mkpath(edk::TEMPPFAD);
+    QDir().mkpath(tausch);
+    if (!phTables(tausch, participants)) {
+        std::fprintf(stderr, "could not write the PH tables (python3-dbf)\n");
+        return 1;
+    }
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        const QString data = root.path() + QStringLiteral("/DATEN%1/").arg(r);
+        QDir().mkpath(data);
+        tables::setDataPath(data);
+        if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) || !candidates(count)) {
+            std::fprintf(stderr, "could not fill the candidate table\n");
+            return 1;
+        }
+        edk::escape::EscImportAuftrag a;
+        a.ordner = tausch;
+        a.kreis = QStringLiteral("Nord");
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = QStringLiteral("2024");
+        a.periode = QStringLiteral("SOMMER");
+        a.autoStellen = 3;
+        QElapsedTimer t;
+        t.start();
+        const auto e = edk::escape::ESCAPEIMPORTLAUF(nullptr, a);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        std::printf("run %d: %d read, %d added, %.1f ms\n", r + 1, e.gelesen, e.zugefuegt, ms.back());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("escape import, %d participants into %d candidates incl. indexes and re-index: "
+                "median %.1f ms (target < 3000 ms)\n",
+                participants, count, ms[ms.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The ODAV result export: 2,000 listed candidates of part 1 and of part 2, each with its result
+// matrix, one appended line per candidate and the protocol written once. Target: under 3 s.
+//
+// Usage: bench_odav_export [candidates=2000] [runs=3]
+#include "bench/escape_bench.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/escape_odav/ODAV_Export.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+bool candidates(int count)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return false;
+    auto& db = *tables::SERVER_PRUEFUNG;
+    for (int i = 1; i <= count; ++i) {
+        db.appendBlank();
+        db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i));
+        db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1").arg(100000000 + i));
+        db.putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+        db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"));
+        db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        db.putStr(QStringLiteral("PP"), QStringLiteral("20"));
+        db.putStr(QStringLiteral("PP100"), QStringLiteral("%1").arg(40 + i % 60));
+        db.putStr(QStringLiteral("PP_G"), QStringLiteral("50"));
+        db.putStr(QStringLiteral("GGW_G"), QStringLiteral("  50,00"));
+    }
+    db.flush();
+    tables::DATABASECLOSE();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi scripted;
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-odav-XXXXXX"));
+    if (!escapebench::umgebung(root.path()) || !candidates(count) || !escapebench::wichtung(true)) {
+        std::fprintf(stderr, "could not lay down the data path\n");
+        return 1;
+    }
+    for (const bool teil2 : {false, true}) {
+        std::vector<double> ms;
+        int geschrieben = 0;
+        for (int r = 0; r < runs; ++r) {
+            edk::escape::OdavAuftrag a;
+            a.zeitraum = QStringLiteral("2024SO");
+            a.teil2 = teil2;
+            a.pruefdatum = QDate(2024, 5, 30);
+            a.avnr = true;
+            QElapsedTimer t;
+            t.start();
+            edk::escape::odavListe(a.zeitraum, teil2, QString(), a.liste);
+            scripted->replies.push_back(ui::Reply::No);
+            const auto e = edk::escape::ODAVLAUF(nullptr, a);
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            geschrieben = e.geschrieben;
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("odav export part %d, %d listed candidates, %d lines: median %.1f ms "
+                    "(target < 3000 ms)\n",
+                    teil2 ? 2 : 1, count, geschrieben, ms[ms.size() / 2]);
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+// The export of results into the working copy PZPRNIED of the chamber software's piece-result
+// table: for every listed candidate its block of piece records is found by contract and person
+// number, and each group (part 1) or area (part 2) writes its three examiners' values into the
+// record whose piece code is the group's or area's stored code. Protocol
+// "Prot_ESCAPE_EXP_yyyymmdd_hhmmss.TXT" in the temp path.
+//
+// A piece code is NUM1..NUM5 joined without their trailing zero levels (1,0,1,0,0 gives "101");
+// a candidate counts as written only when every one of its pieces was found and written, and
+// every missing piece gets a protocol line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace edk::escape
+{
+
+// The piece code of the levels NUM1..NUM5.
+QString stueckCode(const std::vector<long long>& num);
+// The key text "12345_2/987654_1" of a candidate's numbers.
+QString schluesselText(double avnr, double intern, double pers, double eintrag);
+
+struct EscExportAuftrag {
+    QString ordner; // exchange folder with its separator
+    QString zeitraum;
+    bool teil2 = false;
+    std::vector<int> liste;
+    QStringList para1, para2; // piece codes (at least 5 and 8)
+    QString kreis, art, jahr, periode;
+};
+
+struct EscExportErgebnis {
+    bool gestartet = false; // protocol created and copy opened
+    int geschrieben = 0;
+    bool abgebrochen = false;
+    QString protokoll;
+};
+
+// The run (PSHOK of the export window); `zaehler` shows the count of written candidates.
+EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
+                                   const std::function<void()>& pump = {},
+                                   const std::function<void(int)>& zaehler = {});
+
+} // namespace edk::escape

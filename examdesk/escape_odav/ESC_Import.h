@@ -1,0 +1,70 @@
+// The import run of the chamber software's tables: every training contract of PHLLROLL is
+// matched with a candidate of PRUEFUNG by its AV number; a missing candidate is appended, a known
+// one brought up to date, a repeat candidate collected for the repeat-examination dialog. Every
+// step goes into the protocol "Prot_ESCAPE_IMP_yyyymmdd_hhmmss.TXT" in the temp path.
+//
+// The PH tables are read into memory once (first record per key, as the chamber software keys
+// them) and closed; the AV-number and person-number lookups of PRUEFUNG are kept in memory for
+// the run, so the run makes no index files of its own and leaves none behind. The candidate
+// table's own index files are attached, so every write keeps them current; INAVNR is rebuilt
+// only when the table can be opened exclusively. Each write takes the record lock, writes and
+// unlocks at once.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace edk::escape
+{
+
+struct EscImportAuftrag {
+    QString ordner;  // exchange folder with trailing separator
+    QString kreis;   // as shown in the window
+    QString art;     // kind of examination; containing "GESELLE": part 2
+    QString jahr;    // year shown
+    QString periode; // season shown
+    bool autoNr = true;
+    int start = 1;
+    int autoStellen = 2;
+    bool nrEscape = true;
+    int nrStellen = 2;
+    bool gruppe = true;
+    int gruppeStellen = 1;
+    QString zusatz; // INNUNG of every written candidate (empty: left as stored)
+};
+
+struct EscImportErgebnis {
+    bool gestartet = false; // the protocol was created
+    int gelesen = 0;
+    int zugefuegt = 0;
+    int wiederholerZugefuegt = 0;
+    QString protokoll; // full path (_CDATEI)
+};
+
+// One repeat candidate handed to the repeat-examination window: record number in PRUEFUNG,
+// examination number, P_NUMMER and WIEDERHOLE, all as text.
+struct EscWiederholer {
+    QString recno, pnr, pNummer, wiederholung;
+};
+
+// The repeat-examination window (WIEDER_WND): -1 its SETUP refused, 0 shown but nothing
+// stored, 1 a repeat record was stored. Installed by the program; unset, every repeat
+// candidate is reported as "nicht aufgerufen".
+using EscWiederholerFenster =
+    std::function<int(QWidget* owner, const EscWiederholer& w, int teil)>;
+void setWiederholerFenster(EscWiederholerFenster f);
+
+// Reloads the open candidate window after the repeat dialogs (its SETUP with the part-2 flag).
+// Unset, the candidate window's plain SETUP is called when it offers one.
+using EscKandidatenNeuLaden = std::function<void(QWidget* suchWnd, bool teil2)>;
+void setKandidatenNeuLaden(EscKandidatenNeuLaden f);
+
+// The run (PSHOK of the import window). `fenster` is the import window: its owner gets UPDATE,
+// it owns the repeat dialogs. `laeuft` is set while the record loop runs (_LTURN).
+EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a,
+                                   bool* laeuft = nullptr);
+
+} // namespace edk::escape

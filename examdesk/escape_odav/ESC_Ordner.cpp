@@ -1,0 +1,143 @@
+#include "examdesk/escape_odav/ESC_Ordner.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace edk::escape
+{
+
+const QStringList& escapeDateien()
+{
+    static const QStringList namen = {
+        QStringLiteral("PHLLROLL.DBF"), QStringLiteral("PHADRESS.DBF"),
+        QStringLiteral("PHBETRIE.DBF"), QStringLiteral("PHLLROLL.FPT"),
+        QStringLiteral("PHADRESS.FPT"), QStringLiteral("PHBETRIE.FPT"),
+        QStringLiteral("PHPRBETE.DBF"), QStringLiteral("PHPRTEIL.DBF"),
+        QStringLiteral("PHPRNIED.DBF"), QStringLiteral("PHPRBETE.FPT"),
+        QStringLiteral("PHPRTEIL.FPT"), QStringLiteral("PHPRNIED.FPT")};
+    return namen;
+}
+
+QStringList fehlendeDateien(const QString& ordner, const QStringList& namen)
+{
+    QStringList fehlt;
+    for (const QString& n : namen)
+        if (!QFileInfo::exists(ordner + n))
+            fehlt << n;
+    return fehlt;
+}
+
+QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner)
+{
+    const QString start = aktuell.trimmed().isEmpty() ? PROGRAMMPFAD : aktuell;
+    QString gewaehlt = ui::current().folder(owner, caption, start, neuerOrdner);
+    while (gewaehlt.endsWith(QLatin1Char(' ')))
+        gewaehlt.chop(1);
+    if (gewaehlt.isEmpty())
+        return start;
+    if (!gewaehlt.endsWith(QLatin1Char('/')) && !gewaehlt.endsWith(QLatin1Char('\\')))
+        gewaehlt += QLatin1Char('/');
+    settings().ImExportPath = gewaehlt;
+    if (gewaehlt != start)
+        SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("ImExportPath"), gewaehlt);
+    return gewaehlt;
+}
+
+int stellen(long long x)
+{
+    int n = 1;
+    for (; x >= 10; x /= 10)
+        ++n;
+    return n;
+}
+
+int startBegrenzt(int start, int anzahl)
+{
+    return start > 99999 - anzahl ? 99999 - anzahl : start;
+}
+
+QString mitNullen(long long n, int breite)
+{
+    return QString::number(n).rightJustified(breite, QLatin1Char('0'));
+}
+
+SaisonArt saisonArt(const QString& periode, QString* vorschlag)
+{
+    const QString p = periode.trimmed().toUpper();
+    if (p.contains(QLatin1String("SOMMER")) || p.contains(QLatin1String("WINTER")))
+        return SaisonArt::Passt;
+    if (!p.contains(QStringLiteral("FRÜHJAHR")) && !p.contains(QLatin1String("HERBST")))
+        return SaisonArt::Unbrauchbar;
+    if (vorschlag)
+        *vorschlag = p.startsWith(QLatin1String("HERBST")) ? QStringLiteral("WINTER")
+                                                           : QStringLiteral("SOMMER");
+    return SaisonArt::Umwandeln;
+}
+
+namespace
+{
+QString zahlText(double v, int dezimalen)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    QString s = QString::number(v, 'f', dezimalen > 0 ? dezimalen : 6);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+} // namespace
+
+bool phLesen(const QString& datei, std::vector<PhSatz>& saetze)
+{
+    saetze.clear();
+    std::unique_ptr<tables::Db> db = tables::engine().open(datei, tables::Share::Shared, true);
+    if (!db || !db->isOpen())
+        return false;
+    const tables::Structure s = db->structure();
+    const uint32_t n = db->recordCount();
+    saetze.reserve(n);
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!db->goTo(r) || db->deleted())
+            continue;
+        PhSatz satz;
+        for (const tables::StructField& f : s) {
+            const QString name = f.name.toUpper();
+            switch (f.type) {
+            case 'N':
+            case 'F':
+            case 'I':
+            case 'B':
+            case 'Y': {
+                const double v = db->num(f.name);
+                satz.zahl.insert(name, v);
+                satz.text.insert(name, zahlText(v, f.decimals));
+                break;
+            }
+            case 'D':
+                satz.datum.insert(name, db->date(f.name));
+                break;
+            case 'C': {
+                const QString roh = db->str(f.name);
+                satz.roh.insert(name, roh);
+                satz.text.insert(name, roh.trimmed());
+                break;
+            }
+            default:
+                break; // memos and other kinds are not used
+            }
+        }
+        saetze.push_back(std::move(satz));
+    }
+    db->close();
+    return true;
+}
+
+} // namespace edk::escape

@@ -1,0 +1,64 @@
+// The exchange folder of the chamber software's tables: its twelve files, the folder choice
+// shared by the import and export windows, the reading of the PH tables into memory, and the
+// small rules of the import window (digit counts, start number, season).
+//
+// The PH tables are opened shared and read-only and closed again at once; nothing here ever
+// writes into the exchange folder.
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace edk::escape
+{
+
+// The twelve files in the order the import window tests them.
+const QStringList& escapeDateien();
+// The names of `namen` that are missing in `ordner`.
+QStringList fehlendeDateien(const QString& ordner, const QStringList& namen);
+
+// FOLDER: the folder choice. An empty `aktuell` starts at the program folder. Cancelled: the
+// start folder, nothing stored. Else the chosen folder with a trailing separator becomes the
+// process-wide ImExportPath, stored in the settings when it differs from the start folder.
+QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner);
+
+// Decimal digits of `x` (1 for 0 and below).
+int stellen(long long x);
+// The start number lowered so that start + count - 1 stays within five digits.
+int startBegrenzt(int start, int anzahl);
+// `n` padded on the left with "0" to `breite` characters; a longer number is kept whole.
+QString mitNullen(long long n, int breite);
+
+// The season of the exchange tables against the two the system knows.
+enum class SaisonArt {
+    Passt,      // contains SOMMER or WINTER
+    Umwandeln,  // FRÜHJAHR or HERBST: `vorschlag` is SOMMER or WINTER
+    Unbrauchbar // anything else
+};
+SaisonArt saisonArt(const QString& periode, QString* vorschlag = nullptr);
+
+// One record of a PH table: the values the import uses, numbers as text without blanks,
+// texts trimmed (`roh` keeps the stored text of character fields, for padded keys).
+struct PhSatz {
+    QHash<QString, QString> text;
+    QHash<QString, QString> roh;
+    QHash<QString, double> zahl;
+    QHash<QString, QDate> datum;
+    QString t(const QString& f) const { return text.value(f); }
+    // A number; a character field that holds one is read as well.
+    double z(const QString& f) const
+    {
+        return zahl.contains(f) ? zahl.value(f) : text.value(f).toDouble();
+    }
+};
+
+// Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
+// read-only. False when the table cannot be opened.
+bool phLesen(const QString& datei, std::vector<PhSatz>& saetze);
+
+} // namespace edk::escape

@@ -1,0 +1,52 @@
+// ESC_WND, "Import-Schnittstelle zur ESCAPE-Software": tests the exchange folder as soon as it
+// opens and after every folder choice (the twelve files, the participants' district, kind, year
+// and season, the trade area), proposes the digit counts of the numbering options, and starts
+// the import run (ESC_Import). "Protokoll" opens the last run's protocol.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui
+{
+class ESC_WND;
+}
+
+namespace edk::escape
+{
+
+class ESC_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit ESC_WND(QWidget* owner);
+    ~ESC_WND() override;
+
+    bool SETUP();
+    bool ZEIGPHLLROLL();
+    void PSHPFAD();
+    void PSHOK();
+    void PSHPROT();
+    void PSHCANCEL();
+    void reject() override;
+
+    Ui::ESC_WND& form() const { return *ui_; }
+    const QString& protokoll() const { return _CDATEI; }
+    bool laeuft() const { return _LTURN; }
+
+  private:
+    void chk1Geklickt(bool an);
+    void startGeaendert();
+    void rot(QWidget* w, bool an);
+
+    std::unique_ptr<Ui::ESC_WND> ui_;
+    bool _LTURN = false;
+    QString _CDATEI;
+    bool setzt_ = false;
+};
+
+// ESCAPEIMPORT: the import window with `owner` (the main window or the interface chooser),
+// shown modally when its SETUP allows; refused without the command's right.
+void ESCAPEIMPORT(QWidget* owner);
+
+} // namespace edk::escape

@@ -1,0 +1,64 @@
+// ESCOUT_WND, "ESCAPE-Ausgabe": copies the chamber software's result tables of the exchange
+// folder to fresh "PZ" working copies (each written aside and then renamed over the copy),
+// shows the examination they describe, gathers the candidates of the chosen period and part,
+// compares the two, reads the piece codes and starts the export run (ESC_Export). Every control
+// is closed while the run is active; Esc still asks it to stop.
+#pragma once
+
+#include "examdesk/escape_odav/Window_ESCPARA.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace Ui
+{
+class ESCOUT_WND;
+}
+
+namespace edk::escape
+{
+
+class ESCOUT_WND : public QDialog, public EscParaBesitzer
+{
+    Q_OBJECT
+  public:
+    explicit ESCOUT_WND(QWidget* owner);
+    ~ESCOUT_WND() override;
+
+    bool SETUP();
+    bool ZEIGPZPR();
+    void HOLEDATEN();
+    bool VERGLEICH();
+    void HOLEESCPARA() override;
+    bool escParaVollstaendig();
+    void PSHPARA();
+    void PSHPFAD();
+    void PSHOK();
+    void PSHPROT();
+    void PSHCANCEL();
+    void reject() override;
+
+    Ui::ESCOUT_WND& form() const { return *ui_; }
+    const std::vector<int>& liste() const { return _ALIST; }
+    const QStringList& para1() const { return _APARA1; }
+    const QStringList& para2() const { return _APARA2; }
+    const QString& protokoll() const { return _CDATEI; }
+    QString zeitraum() const;
+
+  private:
+    void paraMeldung();
+
+    std::unique_ptr<Ui::ESCOUT_WND> ui_;
+    std::vector<int> _ALIST;
+    QStringList _APARA1, _APARA2;
+    QString _CDATEI;
+    bool laeuft_ = false;
+    bool schliessen_ = false;
+};
+
+// ESCAPEOUT: the ESCAPE export window with `owner`, refused without the command's right.
+void ESCAPEOUT(QWidget* owner);
+
+} // namespace edk::escape

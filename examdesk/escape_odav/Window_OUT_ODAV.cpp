@@ -1,0 +1,203 @@
+#include "examdesk/escape_odav/Window_OUT_ODAV.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Globals.h"
+#include "examdesk/escape_odav/ODAV_Export.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_OUT_ODAV_WND.h"
+
+#include <QFileInfo>
+#include <QRegularExpressionValidator>
+
+namespace edk::escape
+{
+
+namespace
+{
+void schreibbar(QLineEdit* e, bool an)
+{
+    e->setEnabled(an);
+    e->setReadOnly(!an);
+    e->setStyleSheet(an ? QStringLiteral("background-color: yellow;")
+                        : QStringLiteral("background-color: white;"));
+}
+} // namespace
+
+OUT_ODAV_WND::OUT_ODAV_WND(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(std::make_unique<Ui::OUT_ODAV_WND>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("OUT_ODAV_WND"));
+    setProperty("helpContext", QStringLiteral("ODAV_Out"));
+    setModal(true);
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), e));
+    ui_->SLE3->setStyleSheet(QStringLiteral("background-color: yellow;"));
+    connect(ui_->SLE3, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper())
+            ui_->SLE3->setText(t.toUpper());
+    });
+    connect(ui_->SLE3, &QLineEdit::textChanged, this, [this] { HOLEDATEN(); });
+    connect(ui_->CHK3, &QCheckBox::clicked, this, [this](bool an) {
+        ui_->CHK3->setText(an ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+        HOLEDATEN();
+        pruefungstagSetzen();
+    });
+    connect(ui_->CHK4, &QCheckBox::clicked, this, [this](bool an) {
+        ui_->CHK4->setText(an ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
+                              : QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+        HOLEDATEN();
+    });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &OUT_ODAV_WND::chk2Geklickt);
+    connect(ui_->CHK5, &QCheckBox::clicked, this, &OUT_ODAV_WND::chk5Geklickt);
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] {
+        if (setzt_)
+            return;
+        HOLEDATEN();
+        pruefungstagSetzen();
+    });
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &OUT_ODAV_WND::PSHOK);
+    connect(ui_->PSHPROT, &QPushButton::clicked, this, &OUT_ODAV_WND::PSHPROT);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &OUT_ODAV_WND::PSHCANCEL);
+}
+
+OUT_ODAV_WND::~OUT_ODAV_WND() = default;
+
+QString OUT_ODAV_WND::zeitraum() const
+{
+    return QString::number(ui_->DTP1->date().year()) +
+           (ui_->CHK3->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+bool OUT_ODAV_WND::SETUP()
+{
+    schreibbar(ui_->SLE1, false);
+    schreibbar(ui_->SLE2, false);
+    const QString z = ZEITRAUM().left(6);
+    setzt_ = true;
+    ui_->DTP1->setDate(QDate(z.left(4).toInt(), 1, 1));
+    setzt_ = false;
+    ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
+    ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
+    ui_->DTP2->setDate(heute());
+    ui_->SLE1->setText(QStringLiteral("4"));
+    ui_->SLE2->setText(QStringLiteral("2"));
+    ui_->CHK5->setEnabled(false);
+    ABBRUCH_ANGEFORDERT = false;
+    HOLEDATEN();
+    return true;
+}
+
+void OUT_ODAV_WND::HOLEDATEN()
+{
+    if (laeuft_)
+        return; // the run walks the list; it must not change under it
+    ui_->PSHOK->setEnabled(false);
+    std::vector<int> l;
+    if (!odavListe(zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l))
+        return;
+    _ALIST = std::move(l);
+    ui_->TXT102->setText(QString::number(_ALIST.size()));
+    ui_->PSHOK->setEnabled(!_ALIST.empty());
+}
+
+void OUT_ODAV_WND::pruefungstagSetzen()
+{
+    ui_->DTP2->setDate(pruefungstag(ui_->DTP1->date().year(), ui_->CHK3->isChecked()));
+}
+
+void OUT_ODAV_WND::chk2Geklickt()
+{
+    if (ui_->CHK2->isChecked()) {
+        ui_->CHK5->setEnabled(true);
+        return;
+    }
+    ui_->CHK5->setChecked(false);
+    ui_->CHK5->setEnabled(false);
+    schreibbar(ui_->SLE1, false);
+    schreibbar(ui_->SLE2, false);
+}
+
+void OUT_ODAV_WND::chk5Geklickt()
+{
+    schreibbar(ui_->SLE1, ui_->CHK5->isChecked());
+    schreibbar(ui_->SLE2, ui_->CHK5->isChecked());
+}
+
+void OUT_ODAV_WND::PSHOK()
+{
+    if (!shell::requireRight(this, 28782))
+        return;
+    // Every control is closed for the run; Esc still reaches PSHCANCEL.
+    QList<QWidget*> gesperrt;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->isEnabled() && w != ui_->SLE1 && w != ui_->SLE2) {
+            w->setEnabled(false);
+            gesperrt << w;
+        }
+    schreibbar(ui_->SLE1, false);
+    schreibbar(ui_->SLE2, false);
+    OdavAuftrag a;
+    a.zeitraum = zeitraum();
+    a.teil2 = ui_->CHK4->isChecked();
+    a.gruppe = ui_->SLE3->text().trimmed();
+    a.pruefdatum = ui_->DTP2->date();
+    a.avnr = ui_->CHK2->isChecked();
+    a.zerlegen = a.avnr && ui_->CHK5->isChecked();
+    a.l1 = ui_->SLE1->text().toInt();
+    a.l2 = ui_->SLE2->text().toInt();
+    a.liste = _ALIST;
+    laeuft_ = true;
+    const OdavErgebnis e = ODAVLAUF(this, a, [] { ui::current().processEvents(); });
+    laeuft_ = false;
+    _CPDATEI = e.protokoll;
+    for (QWidget* w : gesperrt)
+        if (w != ui_->PSHPROT && (e.dateiAngelegt || w == ui_->PSHCANCEL))
+            w->setEnabled(true);
+    ui_->CHK5->setEnabled(e.dateiAngelegt && ui_->CHK2->isChecked());
+    ui_->PSHPROT->setEnabled(e.protokollGeschrieben);
+    if (!e.dateiAngelegt)
+        ui_->PSHOK->setEnabled(false);
+    if (closeAfterRun_)
+        done(QDialog::Rejected);
+}
+
+void OUT_ODAV_WND::PSHPROT()
+{
+    if (_CPDATEI.isEmpty() || !QFileInfo::exists(_CPDATEI))
+        return;
+    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+        s->CALLEXPLORER(this, _CPDATEI);
+}
+
+void OUT_ODAV_WND::PSHCANCEL()
+{
+    ABBRUCH_ANGEFORDERT = true;
+    if (laeuft_) {
+        closeAfterRun_ = true; // the window closes once the run has returned
+        return;
+    }
+    done(QDialog::Rejected);
+}
+
+void OUT_ODAV_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void ODAVOUT(QWidget* owner)
+{
+    if (!shell::requireRight(owner, 28782))
+        return;
+    OUT_ODAV_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::escape

@@ -1,0 +1,55 @@
+// OUT_ODAV_WND, "ODAV-IRIS-Export-Schnittstelle": the period (year picker and season), the part
+// and an optional group choose the listed candidates; the examination day follows the period;
+// the contract-number options shape the file's VTNR column. "ODAV-Export-Datei erzeugen" writes
+// the ODAV result file (ODAV_Export). While a run is active every control but Esc is closed, so
+// the list cannot change under it.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+namespace Ui
+{
+class OUT_ODAV_WND;
+}
+
+namespace edk::escape
+{
+
+class OUT_ODAV_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit OUT_ODAV_WND(QWidget* owner);
+    ~OUT_ODAV_WND() override;
+
+    bool SETUP();
+    void HOLEDATEN();
+    void PSHOK();
+    void PSHPROT();
+    void PSHCANCEL();
+    void reject() override;
+
+    Ui::OUT_ODAV_WND& form() const { return *ui_; }
+    const std::vector<int>& liste() const { return _ALIST; }
+    const QString& protokoll() const { return _CPDATEI; }
+    QString zeitraum() const;
+
+  private:
+    void pruefungstagSetzen();
+    void chk2Geklickt();
+    void chk5Geklickt();
+
+    std::unique_ptr<Ui::OUT_ODAV_WND> ui_;
+    std::vector<int> _ALIST;
+    QString _CPDATEI;
+    bool laeuft_ = false;
+    bool closeAfterRun_ = false;
+    bool setzt_ = false;
+};
+
+// ODAVOUT: the ODAV export window with `owner`, refused without the command's right.
+void ODAVOUT(QWidget* owner);
+
+} // namespace edk::escape

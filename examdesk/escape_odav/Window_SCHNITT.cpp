@@ -1,0 +1,95 @@
+#include "examdesk/escape_odav/Window_SCHNITT.h"
+
+#include "common/foundation/Globals.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_SCHNITT_WND.h"
+
+namespace edk::escape
+{
+
+namespace
+{
+BesitzerNeuLaden& neuLadenSlot()
+{
+    static BesitzerNeuLaden f;
+    return f;
+}
+} // namespace
+
+void setBesitzerNeuLaden(BesitzerNeuLaden f)
+{
+    neuLadenSlot() = std::move(f);
+}
+
+SCHNITT_WND::SCHNITT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::SCHNITT_WND>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("SCHNITT_WND"));
+    setProperty("helpContext", QStringLiteral("Schnittstellen"));
+    setModal(true);
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    wahlen_ = {{ui_->RDB1, 28776}, {ui_->RDB2, 28777}, {ui_->RDB3, 28778},
+               {ui_->RDB4, 28775}, {ui_->RDB5, 28774}, {ui_->RDB7, 28781},
+               {ui_->RDB8, 28782}, {ui_->RDB9, 28783}, {ui_->RDB10, 28780}};
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &SCHNITT_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &SCHNITT_WND::PSHCANCEL);
+}
+
+SCHNITT_WND::~SCHNITT_WND() = default;
+
+bool SCHNITT_WND::SETUP()
+{
+    shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this);
+    QRadioButton* erster = nullptr;
+    for (const Wahl& w : wahlen_) {
+        const bool frei =
+            s && s->hasHandler(w.befehl) && shell::commandGranted(RECHTESTRING, w.befehl);
+        w.knopf->setEnabled(frei);
+        if (frei && !erster)
+            erster = w.knopf;
+    }
+    if (erster)
+        erster->setChecked(true);
+    ui_->PSHOK->setEnabled(erster != nullptr);
+    return true;
+}
+
+void SCHNITT_WND::PSHOK()
+{
+    int befehl = 0;
+    for (const Wahl& w : wahlen_)
+        if (w.knopf->isChecked() && w.knopf->isEnabled()) {
+            befehl = w.befehl;
+            break;
+        }
+    if (befehl != 0)
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            s->runCommandFor(befehl, this);
+    done(QDialog::Accepted);
+}
+
+void SCHNITT_WND::PSHCANCEL()
+{
+    done(QDialog::Rejected);
+}
+
+void SCHNITT_WND::UPDATE()
+{
+    if (neuLadenSlot())
+        neuLadenSlot()(parentWidget());
+    else
+        shell::besitzerEinrichten(parentWidget());
+}
+
+void SCHNITTSTELLEN(QWidget* owner)
+{
+    SCHNITT_WND w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::escape
