@@ -8,7 +8,7 @@
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"

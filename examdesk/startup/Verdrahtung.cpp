@@ -6,6 +6,8 @@
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/escape_odav/ESC_Import.h"
+#include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_SLEGRP.h"
@@ -56,6 +58,25 @@ void fensterVerdrahten()
                          const QString& avnr) {
         return groups::TABELLENDESPRUEFLINGS(teil, period, name, avnr);
     };
+
+    // The candidate window's "Daten-Import Schnittstellen" opens the interface chooser, which
+    // sets its owner up again after an import; the ESCAPE import hands its repeaters to the
+    // repeat-examination dialog and reloads the candidate window in the part it imported.
+    candidates::fremdFenster().schnittstellen = escape::SCHNITTSTELLEN;
+    escape::setBesitzerNeuLaden([](QWidget* owner) {
+        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(owner))
+            liste->SETUP();
+    });
+    escape::setKandidatenNeuLaden([](QWidget* such, bool teil2) {
+        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(such))
+            liste->SETUP(true, 1, QString(), teil2);
+    });
+    escape::setWiederholerFenster([](QWidget* owner, const escape::EscWiederholer& w, int teil) {
+        candidates::WIEDER_WND window(owner);
+        if (!window.SETUP(w.recno, w.pnr, w.pNummer, teil, w.wiederholung))
+            return -1;
+        return ui::current().exec(window) == 1 ? 1 : 0;
+    });
 
     // Repeaters found by the participant import get the repeat-examination dialog.
     xhw::setWiederholerDialog([](QWidget* owner, const xhw::Wiederholer& w) {

@@ -196,7 +196,7 @@ TEST_F(EscapeExport, Part2RunWritesBothPiecesOfEachArea)
 
 // Needs the field lookup by a UTF-8 name through the table's code page (MÜNDL_J_N is 0xDC in
 // the CP1252 header); enabled once the table engine converts names.
-TEST_F(EscapeExport, DISABLED_Part2OralExaminationMarksTheSecondPiece)
+TEST_F(EscapeExport, Part2OralExaminationMarksTheSecondPiece)
 {
     QJsonArray recs;
     EscExportErgebnis e;
