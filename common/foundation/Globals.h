@@ -80,5 +80,9 @@ inline QString LETZTER_WERT;
 extern bool IMMER_RECHNEN;
 extern double WICHTUNG_KUNDENAUFTRAG;
 
+// GP2 capture: the Fachgespräch weight in percent of the part-2 area Kundenauftrag in force
+// (0 until the area's definition was read).
+extern double WICHTUNG_FACHGESPRAECH;
+
 } // namespace edk
 
