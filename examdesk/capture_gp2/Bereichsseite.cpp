@@ -42,7 +42,7 @@ QString bereichsTitel(int nummer)
 }
 
 Bereichsseite::Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsquelle quelle)
-    : nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)),
+    : Punkteseite(besitzer), nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)),
       titel_(bereichsTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), QStringLiteral("Arbeitsauftrag"));
@@ -52,11 +52,6 @@ Bereichsseite::Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsque
     z_.setAktiv(QStringLiteral("CHK2"), false);
     z_.setSichtbar(QStringLiteral("CHK2"), false);
     z_.setSichtbar(QStringLiteral("PSHSINN"), false);
-}
-
-int Bereichsseite::zeilen() const
-{
-    return static_cast<int>(toDouble(z_.text(txt(1))));
 }
 
 bool Bereichsseite::PRESETUP(int area, const QString& period)
@@ -214,21 +209,6 @@ void Bereichsseite::DISPLAYARRAY()
     z_.setText(txt(406), nt(roundCommercial(toDouble(z_.text(txt(505))) / 100 * w, 2)));
     z_.setText(txt(407), nt(roundCommercial(toDouble(z_.text(txt(504))) / 100 * w, 3)));
     besitzer_.UPDATE(z_.text(txt(504)), z_.text(txt(505)), nummer_, w);
-}
-
-Bereichsseite& Bereichsseite::SETCONTROL(int first, int last, int firstIndex, const QString& prefix)
-{
-    const QString p = prefix.toUpper();
-    if (p != QLatin1String("TXT") && p != QLatin1String("SLE"))
-        return *this;
-    for (int i = first; i <= last; ++i) {
-        const QString t = nt(aout_(firstIndex + i - first), 2);
-        if (p == QLatin1String("TXT"))
-            z_.setText(txt(i), t);
-        else
-            setzeFeld(i, t);
-    }
-    return *this;
 }
 
 QString Bereichsseite::SCHREIBSATZ() const

@@ -18,7 +18,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
 #include "common/grading/Tabellenzugang.h"
-#include "examdesk/capture_gp1/Gruppenseite.h"
+#include "examdesk/capture_gp1/Punkteseite.h"
 #include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QString>
@@ -55,14 +55,12 @@ class BereichsBesitzer : public gp1::SeitenBesitzer
 using Bereichsquelle = std::function<Textzeilen(const QString& area, const QString& period,
                                                 const QString& regulation)>;
 
-class Bereichsseite
+class Bereichsseite : public gp1::Punkteseite<Bereichsseite, 18>
 {
   public:
     // `nummer` 1..4 is the area (and its default caption).
     Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsquelle quelle);
 
-    Steuerzustand& z() { return z_; }
-    const Steuerzustand& z() const { return z_; }
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }
 
@@ -82,23 +80,12 @@ class Bereichsseite
     Textzeilen& GRUPPE() { return apr_; }
 
     // ---- input ---------------------------------------------------------------------------
-    void setzeFeld(int n, const QString& text);
-    void getippt(int n, const QString& text);
-    void EDITCHANGE();
-    void feldBetreten(int n);
-    void feldVerlassen(int n);
-    Bereichsseite& ERFSPRUNG(int n);
     // A click that ticked or unticked box 1 ("geführt") or 2 (WiSo exemption).
     void BUTTONCLICK(int box, bool ticked);
     void SETCHK1(bool reset = false, int tab = 0);
     void EDITSLE1(bool editable);
     void SETSLE(int rows, bool enable = true);
     void CLEARGRP(bool enable = true);
-    void SLEUPDATE(const QString& fieldName, const QStringList& values);
-    Bereichsseite& SETCONTROL(int first, int last, int firstIndex, const QString& prefix);
-    void SETFOC();
-    Bereichsseite& SETTABFOCUS();
-    void plus(int n);
 
     // ---- kept areas and the oral supplementary examination --------------------------------
     // Shows the stored results of an area kept from an earlier attempt (record: the candidate).
@@ -109,17 +96,10 @@ class Bereichsseite
     void PSHSINN() const;
 
     bool uebernommen() const { return uebernommen_; }
-    const Gruppenpunkte& eingaben() const { return ain_; }
-    const Seitenergebnis& ergebnis() const { return aout_; }
-    bool geaendert() const { return lchange_; }
-    QString letzterFokus() const { return ccontrol_; }
-    int zeilen() const;
-
-    static QString feld(int n) { return QStringLiteral("SLE%1").arg(n); }
+    // A kept area takes no values from the task-table window.
+    bool seiteGesperrt() const { return uebernommen_; }
 
   private:
-    QString& eintrag(int n) { return ain_.punkte[static_cast<size_t>(n - 1)]; }
-    void feldZustand(int n, bool editable);
     void zelle(int nummer, double wert);
     void sperren();
     struct Grenze {
@@ -132,17 +112,12 @@ class Bereichsseite
     int nummer_;
     BereichsBesitzer& besitzer_;
     Bereichsquelle quelle_;
-    Steuerzustand z_;
     QString titel_;
     QString cgruppe_;
     Textzeilen apr_;
     QString asg_[2];
-    Gruppenpunkte ain_;
-    Seitenergebnis aout_;
-    bool lchange_ = false;
     bool lmerk_ = true;
     bool uebernommen_ = false;
-    QString ccontrol_;
 };
 
 // The default captions of the four pages.

@@ -19,68 +19,6 @@ const QString kChk1 = QStringLiteral("CHK1");
 const QString kChk2 = QStringLiteral("CHK2");
 } // namespace
 
-void Bereichsseite::EDITCHANGE()
-{
-    EINGABE_GEAENDERT = true;
-    lchange_ = true;
-    besitzer_.PRUEFCHANGE();
-}
-
-void Bereichsseite::setzeFeld(int n, const QString& text)
-{
-    z_.setText(feld(n), text);
-    EDITCHANGE();
-}
-
-void Bereichsseite::getippt(int n, const QString& text)
-{
-    z_.vonAnsichtText(feld(n), text);
-    EDITCHANGE();
-}
-
-void Bereichsseite::feldBetreten(int n)
-{
-    ccontrol_ = feld(n);
-    z_.vonAnsichtFokus(ccontrol_);
-}
-
-void Bereichsseite::feldVerlassen(int n)
-{
-    if (n < 1 || n > 18)
-        return;
-    const QString vorher = eintrag(n);
-    eintrag(n) = z_.text(feld(n));
-    LETZTER_WERT = eintrag(n);
-    if (MAXCONTROL(eintrag(n))) {
-        setzeFeld(n, QString());
-        eintrag(n).clear();
-        z_.setFokus(feld(n));
-        return;
-    }
-    if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
-        ERFSPRUNG(n);
-    if (IMMER_RECHNEN && lchange_)
-        RECHNENEU(true);
-}
-
-Bereichsseite& Bereichsseite::ERFSPRUNG(int n)
-{
-    const QString modus = settings().ErfassModus.trimmed();
-    if (toDouble(modus) == 3 || (n - 1) % 3 != 0 || n < 1 || n > 16)
-        return *this;
-    const QString v = eintrag(n);
-    setzeFeld(n + 1, v);
-    eintrag(n + 1) = v;
-    if (modus == QLatin1String("2")) {
-        z_.setFokus(feld(n + 2));
-        return *this;
-    }
-    setzeFeld(n + 2, v);
-    eintrag(n + 2) = v;
-    z_.setFokus(feld(3 * zeilen() > n + 2 ? n + 3 : n + 2));
-    return *this;
-}
-
 void Bereichsseite::BUTTONCLICK(int box, bool ticked)
 {
     if (uebernommen_)
@@ -141,12 +79,6 @@ void Bereichsseite::SETCHK1(bool reset, int tab)
     z_.setFokus(feld(16));
 }
 
-void Bereichsseite::feldZustand(int n, bool editable)
-{
-    z_.setAktiv(feld(n), editable);
-    z_.setPinsel(feld(n), editable ? Pinsel::Eingabe : Pinsel::Gesperrt);
-}
-
 void Bereichsseite::EDITSLE1(bool editable)
 {
     for (int i = 16; i <= 18; ++i)
@@ -183,36 +115,6 @@ void Bereichsseite::CLEARGRP(bool enable)
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
     IMMER_RECHNEN = true;
-}
-
-void Bereichsseite::SLEUPDATE(const QString& fieldName, const QStringList& values)
-{
-    const int start = fieldName.mid(3).toInt();
-    if (start < 1 || start + 2 > 18 || uebernommen_)
-        return;
-    for (int i = start; i <= start + 2; ++i) {
-        const int k = i - start;
-        setzeFeld(i, k < values.size() ? values[k] : QString());
-        eintrag(i) = z_.text(feld(i));
-        besitzer_.ereignisse();
-    }
-}
-
-void Bereichsseite::SETFOC()
-{
-    z_.setFokus(feld(1));
-}
-
-Bereichsseite& Bereichsseite::SETTABFOCUS()
-{
-    if (!ccontrol_.isEmpty())
-        z_.setFokus(ccontrol_);
-    return *this;
-}
-
-void Bereichsseite::plus(int n)
-{
-    setzeFeld(n, LETZTER_WERT.trimmed());
 }
 
 } // namespace edk::gp2
