@@ -27,6 +27,8 @@ QBrush pinselFarbe(Pinsel p)
         return PINSEL_FARBE3;
     case Pinsel::Rot:
         return PINSEL_FARBE4;
+    case Pinsel::Orange:
+        return PINSEL_ORANGE;
     case Pinsel::Keiner:
         break;
     }

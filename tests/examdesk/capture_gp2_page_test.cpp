@@ -86,7 +86,7 @@ QString record(const QStringList& entries, bool held)
     return r + QString(9, ' ') + (held ? "T" : "F") + "  12,0 ";
 }
 
-class AreaTest : public ::testing::Test
+class Gp2AreaTest : public ::testing::Test
 {
   protected:
     ui::ScopedUi ui;
@@ -138,7 +138,7 @@ class AreaTest : public ::testing::Test
 
 } // namespace
 
-TEST_F(AreaTest, FachgespraechWeightMustLieBetween20And30)
+TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
 {
     struct Case {
         QString fg;
@@ -166,7 +166,7 @@ TEST_F(AreaTest, FachgespraechWeightMustLieBetween20And30)
     }
 }
 
-TEST_F(AreaTest, GoldenCasesOfTheAreaComputation)
+TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
 {
     // weight 36, points 80/70/90: PSum 240,00 and 240 / 3 x 36 / 100 = 28,80
     ASSERT_TRUE(make(2, definition(2, {"36", "64"}, "36")));
@@ -218,7 +218,7 @@ TEST_F(AreaTest, GoldenCasesOfTheAreaComputation)
               "  60,00  60,00  60,00 100,00 100,00 100,00");
 }
 
-TEST_F(AreaTest, PackingAndTheSlotsForTheSave)
+TEST_F(Gp2AreaTest, PackingAndTheSlotsForTheSave)
 {
     ASSERT_TRUE(make(3, definition(3, {"50", "50"}, "12")));
     load(3, QString());
@@ -241,7 +241,7 @@ TEST_F(AreaTest, PackingAndTheSlotsForTheSave)
     EXPECT_EQ(page->LESEGEWSUMMEN(true), QString(42, ' '));
 }
 
-TEST_F(AreaTest, EntryModeJumpsAndTheHundredPointTest)
+TEST_F(Gp2AreaTest, EntryModeJumpsAndTheHundredPointTest)
 {
     ASSERT_TRUE(make(2, definition(2, {"40", "30", "30"}, "30")));
     load(2, QString());
@@ -275,7 +275,7 @@ TEST_F(AreaTest, EntryModeJumpsAndTheHundredPointTest)
     EXPECT_EQ(field(14), "150");
 }
 
-TEST_F(AreaTest, GefuehrtBoxAndEmptying)
+TEST_F(Gp2AreaTest, GefuehrtBoxAndEmptying)
 {
     ASSERT_TRUE(make(3, definition(3, {"25", "25", "25", "25"}, "30", QString(), "33")));
     load(3, record({"1", "2", "3", "", "", "", "", "", "", "", "", "", "", "", "", "90", "80", "70"},
@@ -299,7 +299,7 @@ TEST_F(AreaTest, GefuehrtBoxAndEmptying)
     EXPECT_EQ(owner.images[3], 2);
 }
 
-TEST_F(AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
+TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
 {
     ASSERT_TRUE(make(4, definition(4, {"100"}, "10")));
     EXPECT_TRUE(page->z().sichtbar("CHK2"));
@@ -340,7 +340,7 @@ TEST_F(AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
     EXPECT_EQ(page->SCHREIBSATZ().left(9), " 50 50 50");
 }
 
-TEST_F(AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
+TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
 {
     ASSERT_TRUE(make(2, definition(2, {"100"}, "12")));
     load(2, record({"10", "10", "10"}, false)); // a previous candidate's points
@@ -386,7 +386,7 @@ TEST_F(AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_EQ(owner.updates.last(), "||4|0");
 }
 
-TEST_F(AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
+TEST_F(Gp2AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
 {
     // Fachgespräch 20: sub-areas weigh 80; all points 100 give 100 per examiner
     ASSERT_TRUE(make(1, definition(1, {"40", "40"}, "50", "20")));
@@ -408,7 +408,7 @@ TEST_F(AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
     EXPECT_EQ(owner.updates.last(), "300,00|100,00|1|50");
 }
 
-TEST_F(AreaTest, OralExaminationOffer)
+TEST_F(Gp2AreaTest, OralExaminationOffer)
 {
     struct Case {
         int area;
