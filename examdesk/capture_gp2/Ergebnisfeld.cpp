@@ -46,9 +46,9 @@ QString Ergebnisfeld::NOTEN() const
     return t(9) + t(10) + t(11);
 }
 
-// The eleven values of the verdict, read from the panel.
-Ergebniswerte Ergebnisfeld::werte() const
+Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z)
 {
+    auto wert = [&](int n) { return toDouble(z.text(QStringLiteral("TXT%1").arg(n))); };
     Ergebniswerte v;
     for (int k = 0; k < 4; ++k) {
         v(1 + k) = wert(8 + k);
@@ -158,7 +158,7 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     o.wisoBefreit = lwiso;
     o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
     o.displayNull = settings().DisplayNull;
-    lok = ERGEBNIS(nullptr, werte(), o).bestanden;
+    lok = ERGEBNIS(nullptr, ergebniswerte(z_), o).bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
@@ -223,7 +223,7 @@ void Ergebnisfeld::PSHWERT(QWidget* owner)
     o.wisoBefreit = lwiso;
     o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
     o.displayNull = settings().DisplayNull;
-    ERGEBNIS(owner, werte(), o);
+    ERGEBNIS(owner, ergebniswerte(z_), o);
 }
 
 } // namespace edk::gp2

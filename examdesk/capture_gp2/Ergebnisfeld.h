@@ -36,6 +36,10 @@ class BereichsZugang
     virtual bool bereich1Vollstaendig() const = 0;
 };
 
+// The eleven values of the verdict read from the panel's captions: grades TXT8-TXT11, points
+// TXT14-TXT17, credit TXT7, part-1 credit TXT27, maximum TXT35.
+Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z);
+
 class Ergebnisfeld
 {
   public:
@@ -66,7 +70,6 @@ class Ergebnisfeld
     void setze(int n, const QString& text) { z_.setText(QStringLiteral("TXT%1").arg(n), text); }
     void farbe(int n, gp1::Pinsel p) { z_.setPinsel(QStringLiteral("TXT%1").arg(n), p); }
     double wert(int n) const;
-    Ergebniswerte werte() const;
     void muendlich();
     bool bereich1UnterHaelfte() const;
 

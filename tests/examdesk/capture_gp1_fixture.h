@@ -136,7 +136,8 @@ class CaptureTest : public ::testing::Test
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("DATUM"))
                     db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
-                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1"))
+                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") ||
+                         k == QLatin1String("ZU2"))
                     db->putLog(k, v == QLatin1String("T"));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();

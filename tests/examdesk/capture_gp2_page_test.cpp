@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Zahl.h"
+#include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -11,10 +12,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace edk;
 using namespace edk::gp2;
@@ -22,69 +19,7 @@ using namespace edk::gp2;
 namespace
 {
 
-struct Owner : BereichsBesitzer {
-    QStringList updates;
-    std::map<int, int> images;
-    std::map<int, bool> tabok;
-    QString title;
-    QString noten = QStringLiteral("444");
-    QString vo = QStringLiteral("VO2021");
-    int rechne = 0;
-    int saves = 0;
-    void DISPLAYTEXT(int, const QString& t) override { title = t; }
-    void UPDATE(const QString& p, const QString& q, int g, double w) override
-    {
-        updates << QStringLiteral("%1|%2|%3|%4").arg(p, q).arg(g).arg(w);
-    }
-    void ENABLERECHNE() override {}
-    void PRUEFCHANGE() override {}
-    void SETTABIMAGE(int page, int image) override { images[page] = image; }
-    void TABOK(bool ok, int index) override { tabok[index] = ok; }
-    QString VERORDNUNG() const override { return vo; }
-    QString GETZEIT() const override { return QStringLiteral("2024SO"); }
-    void PSHRECHNE(bool) override { ++rechne; }
-    void PSHSAVE() override { ++saves; }
-    QString NOTEN() const override { return noten; }
-};
-
-struct Rec : Satz {
-    QMap<QString, QString> f;
-    QString text(const QString& n) const override { return f.value(n); }
-    bool hasField(const QString& n) const override { return f.contains(n); }
-};
-
-// GRUPPENPARAMETER of part 2: sub-area weights, the extra row's weight, the area weight and
-// (area 1) the Fachgespräch weight.
-Textzeilen definition(int area, QStringList weights, QString gw, QString fg = QString(),
-                      QString extra = QStringLiteral("0"))
-{
-    Textzeilen t(9);
-    int count = 0;
-    double sum = 0;
-    for (int k = 0; k < 5; ++k) {
-        const QString w = k < weights.size() ? weights[k] : QString();
-        if (!w.isEmpty()) {
-            t[k] = {QString::number(k + 1), QStringLiteral("Teil %1").arg(k + 1), w};
-            ++count;
-            sum += w.toDouble();
-        } else {
-            t[k] = {QString(), QString(), QStringLiteral("0")};
-        }
-    }
-    t[5] = {extra, QString(), QString::number(sum)};
-    t[6] = {QString(), QString(), QString::number(count)};
-    t[7] = {QString(), QStringLiteral("Bereich %1").arg(area), gw};
-    t[8] = {fg, QString::number(area)};
-    return t;
-}
-
-QString record(const QStringList& entries, bool held)
-{
-    QString r;
-    for (int i = 0; i < 18; ++i)
-        r += (i < entries.size() ? entries[i] : QString()).rightJustified(3, QLatin1Char(' '));
-    return r + QString(9, ' ') + (held ? "T" : "F") + "  12,0 ";
-}
+using namespace gp2test;
 
 class Gp2AreaTest : public ::testing::Test
 {
@@ -170,7 +105,7 @@ TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
 {
     // weight 36, points 80/70/90: PSum 240,00 and 240 / 3 x 36 / 100 = 28,80
     ASSERT_TRUE(make(2, definition(2, {"36", "64"}, "36")));
-    load(2, record({"80", "70", "90", "0", "0", "0"}, false));
+    load(2, bereichssatz({"80", "70", "90", "0", "0", "0"}, false));
     EXPECT_EQ(cell(141), "240,00");
     EXPECT_EQ(cell(161), "28,80");
     EXPECT_EQ(cell(150), "36,0");
@@ -178,7 +113,7 @@ TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
 
     // S+M mean 75 with weight 36 gives 27, the S+M total 225 gives 81
     ASSERT_TRUE(make(2, definition(2, {"100"}, "36")));
-    load(2, record({"75", "75", "75"}, false));
+    load(2, bereichssatz({"75", "75", "75"}, false));
     EXPECT_EQ(cell(505), "75,00");
     EXPECT_EQ(cell(504), "225,00");
     EXPECT_EQ(cell(406), "27");
@@ -189,7 +124,7 @@ TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
 
     // area 2 without the oral examination shows S twice; held with 90 each and S = 60: 70 each
     ASSERT_TRUE(make(2, definition(2, {"100"}, "36", QString(), "33")));
-    load(2, record({"60", "60", "60"}, false));
+    load(2, bereichssatz({"60", "60", "60"}, false));
     EXPECT_EQ(cell(501), cell(401));
     EXPECT_EQ(cell(505), "60,00");
     page->BUTTONCLICK(1, true);
@@ -206,7 +141,7 @@ TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
     // area 1: Fachgespräch 25 %, box hidden, the row always counts (45-49 shown)
     ASSERT_TRUE(make(1, definition(1, {"75"}, "50", "25")));
     EXPECT_FALSE(page->z().sichtbar("CHK1"));
-    load(1, record({"80", "80", "80"}, false));
+    load(1, bereichssatz({"80", "80", "80"}, false));
     EXPECT_TRUE(page->z().haken("CHK1"));
     EXPECT_EQ(cell(401), "60,00");
     EXPECT_EQ(cell(501), "60,00");
@@ -278,7 +213,7 @@ TEST_F(Gp2AreaTest, EntryModeJumpsAndTheHundredPointTest)
 TEST_F(Gp2AreaTest, GefuehrtBoxAndEmptying)
 {
     ASSERT_TRUE(make(3, definition(3, {"25", "25", "25", "25"}, "30", QString(), "33")));
-    load(3, record({"1", "2", "3", "", "", "", "", "", "", "", "", "", "", "", "", "90", "80", "70"},
+    load(3, bereichssatz({"1", "2", "3", "", "", "", "", "", "", "", "", "", "", "", "", "90", "80", "70"},
                    true));
     EXPECT_TRUE(page->z().haken("CHK1"));
     EXPECT_EQ(field(16).trimmed(), "90");
@@ -303,7 +238,7 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
 {
     ASSERT_TRUE(make(4, definition(4, {"100"}, "10")));
     EXPECT_TRUE(page->z().sichtbar("CHK2"));
-    load(4, record({"50", "50", "50"}, false));
+    load(4, bereichssatz({"50", "50", "50"}, false));
     type(1, "60");
     ASSERT_TRUE(EINGABE_GEAENDERT);
 
@@ -334,7 +269,7 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
     EXPECT_TRUE(page->z().haken("CHK2"));
     EXPECT_EQ(cell(150), "0");
     EXPECT_EQ(owner.tabok[4], true);
-    load(4, record({"50", "50", "50"}, false));
+    load(4, bereichssatz({"50", "50", "50"}, false));
     EXPECT_FALSE(page->z().haken("CHK2"));
     EXPECT_EQ(cell(150), "10,0");
     EXPECT_EQ(page->SCHREIBSATZ().left(9), " 50 50 50");
@@ -343,10 +278,10 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
 TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
 {
     ASSERT_TRUE(make(2, definition(2, {"100"}, "12")));
-    load(2, record({"10", "10", "10"}, false)); // a previous candidate's points
+    load(2, bereichssatz({"10", "10", "10"}, false)); // a previous candidate's points
     Rec r;
     r.f["GGW_G"] = QString(42, ' ') + "  60,00  66,00  72,00" + QString(42, ' ');
-    r.f["G2_G"] = record({}, false);
+    r.f["G2_G"] = bereichssatz({}, false);
     page->UPWHOLER(r);
     EXPECT_EQ(owner.images[2], 1);
     EXPECT_EQ(owner.tabok[2], true);
@@ -369,7 +304,7 @@ TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_FALSE(page->SCHREIBSATZ().contains("10"));
 
     // the extra row held with 90, 90, 90: written and oral weigh 2 : 1
-    r.f["G2_G"] = record({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "90", "90", "90"},
+    r.f["G2_G"] = bereichssatz({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "90", "90", "90"},
                          true);
     page->UPWHOLER(r);
     EXPECT_EQ(cell(501), "70,00");
@@ -390,7 +325,7 @@ TEST_F(Gp2AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
 {
     // Fachgespräch 20: sub-areas weigh 80; all points 100 give 100 per examiner
     ASSERT_TRUE(make(1, definition(1, {"40", "40"}, "50", "20")));
-    load(1, record({"100", "100", "100", "100", "100", "100", "", "", "", "", "", "", "", "", "",
+    load(1, bereichssatz({"100", "100", "100", "100", "100", "100", "", "", "", "", "", "", "", "", "",
                     "100", "100", "100"},
                    true));
     const QStringList live = {cell(501), cell(502), cell(503), cell(504), cell(505)};
@@ -400,7 +335,7 @@ TEST_F(Gp2AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
 
     Rec r;
     r.f["GGW_G"] = ggw + QString(63, ' ');
-    r.f["G1_G"] = record({}, true);
+    r.f["G1_G"] = bereichssatz({}, true);
     page->UPWHOLER(r);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(cell(501 + i), live[i]) << i;
@@ -444,7 +379,7 @@ TEST_F(Gp2AreaTest, OralExaminationOffer)
     // not possible: unticked and locked, unless the row is recorded as held
     page->SETMEP(false, "VO2021", 5);
     EXPECT_FALSE(page->z().aktiv("CHK1"));
-    load(2, record({"60"}, true));
+    load(2, bereichssatz({"60"}, true));
     page->SETMEP(false, "VO2021", 5);
     EXPECT_TRUE(page->z().haken("CHK1"));
     EXPECT_EQ(owner.tabok[5], true);

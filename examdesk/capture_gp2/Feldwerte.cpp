@@ -1,0 +1,26 @@
+// Field writes of the part-2 capture applied to a record.
+#include "examdesk/capture_gp2/Feldwerte.h"
+
+namespace edk::gp2
+{
+
+void schreibe(tables::Db& db, const Feldwerte& werte)
+{
+    for (const Feldwert& w : werte) {
+        if (w.logisch)
+            db.putLog(w.feld, w.wert);
+        else
+            db.putStr(w.feld, w.text);
+    }
+}
+
+QString geschrieben(const Feldwerte& werte, const QString& feld)
+{
+    QString out;
+    for (const Feldwert& w : werte)
+        if (w.feld == feld)
+            out = w.logisch ? (w.wert ? QStringLiteral("T") : QStringLiteral("F")) : w.text;
+    return out;
+}
+
+} // namespace edk::gp2
