@@ -60,6 +60,16 @@ Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z)
     return v;
 }
 
+ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet)
+{
+    ErgebnisOptionen o;
+    o.quiet = quiet;
+    o.wisoBefreit = lwiso;
+    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
+    o.displayNull = settings().DisplayNull;
+    return o;
+}
+
 bool Ergebnisfeld::bereich1UnterHaelfte() const
 {
     return wert(14) < wert(30) / 2;
@@ -153,12 +163,7 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
     setze(28, nt(r(wert(7) + wert(27), 3)));
 
-    ErgebnisOptionen o;
-    o.quiet = true;
-    o.wisoBefreit = lwiso;
-    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
-    o.displayNull = settings().DisplayNull;
-    lok = ERGEBNIS(nullptr, ergebniswerte(z_), o).bestanden;
+    lok = ERGEBNIS(nullptr, ergebniswerte(z_), ergebnisOptionen(lwiso, true)).bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
@@ -219,11 +224,7 @@ void Ergebnisfeld::muendlich()
 
 void Ergebnisfeld::PSHWERT(QWidget* owner)
 {
-    ErgebnisOptionen o;
-    o.wisoBefreit = lwiso;
-    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
-    o.displayNull = settings().DisplayNull;
-    ERGEBNIS(owner, ergebniswerte(z_), o);
+    ERGEBNIS(owner, ergebniswerte(z_), ergebnisOptionen(lwiso, false));
 }
 
 } // namespace edk::gp2

@@ -39,6 +39,8 @@ class BereichsZugang
 // The eleven values of the verdict read from the panel's captions: grades TXT8-TXT11, points
 // TXT14-TXT17, credit TXT7, part-1 credit TXT27, maximum TXT35.
 Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z);
+// The options of the verdict with the exemption state and the Kundenauftrag weight in force.
+ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet);
 
 class Ergebnisfeld
 {

@@ -50,12 +50,7 @@ Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>&
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ErgebnisOptionen o;
-        o.quiet = true;
-        o.wisoBefreit = lwiso;
-        o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
-        o.displayNull = settings().DisplayNull;
-        ok = ERGEBNIS(owner, ergebniswerte(fenster), o).bestanden;
+        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(lwiso, true)).bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;
