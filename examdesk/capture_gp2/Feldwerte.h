@@ -22,6 +22,9 @@ using Feldwerte = std::vector<Feldwert>;
 // Applies the writes to the current record of `db` (the caller holds the record lock).
 void schreibe(tables::Db& db, const Feldwerte& werte);
 
+// The first text field whose value is longer than the field of `db`; empty when all fit.
+QString zuLang(const tables::Db& db, const Feldwerte& werte);
+
 // The value written for `feld`, or a null text when the list does not write it.
 QString geschrieben(const Feldwerte& werte, const QString& feld);
 

@@ -94,7 +94,18 @@ Speicherung speichernGP2(QWidget* owner, int recno,
         schliessen();
         return Speicherung::Gesperrt;
     }
-    schreibe(db, werte(gp1::DbSatz(db)));
+    const Feldwerte w = werte(gp1::DbSatz(db));
+    // A value wider than its field would be refused by the table: nothing is written.
+    if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
+        db.unlockAll();
+        schliessen();
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Der Wert für das Feld ") + feld +
+                      QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
+                      QStringLiteral("Es wurde nichts gespeichert."));
+        return Speicherung::Fehler;
+    }
+    schreibe(db, w);
     db.flush();
     db.unlockAll();
     schliessen();

@@ -27,10 +27,11 @@ class Bereichsseite;
 Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
                   const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner = nullptr);
 
-enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt };
+enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt, Fehler };
 
 // Opens PRUEFUNG, goes to `recno`, refuses a closed part 2 (ZU2, with its notice), locks the
-// record, applies `werte` computed on the record as stored, unlocks and closes the table.
+// record, applies `werte` computed on the record as stored (none of them when one does not fit
+// its field), unlocks and closes the table.
 Speicherung speichernGP2(QWidget* owner, int recno,
                          const std::function<Feldwerte(const Satz&)>& werte);
 

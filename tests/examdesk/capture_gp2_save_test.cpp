@@ -102,6 +102,13 @@ TEST_F(Gp2SaveTest, RepeaterKeepsAreasOneToThree)
     EXPECT_EQ(feld(again, "G4_G"), feld(r, "G4_G"));
     EXPECT_EQ(feld(again, "ANFORD"), feld(r, "ANFORD"));
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
+
+    // a credit wider than PP_G: nothing of the save is written
+    panel({{7, "123,456"}});
+    fenster.setText("CBEX2", "Anders");
+    EXPECT_EQ(save(), Speicherung::Fehler);
+    EXPECT_TRUE(ui->shown("Fehler", "PP_G"));
+    EXPECT_EQ(feld(record(1), "P2_G"), "Zwei");
 }
 
 TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
