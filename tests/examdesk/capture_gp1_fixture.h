@@ -16,6 +16,7 @@
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -217,6 +218,35 @@ class CaptureTest : public ::testing::Test
         const int rc = testsupport::runProgram(testsupport::systemPython(), args, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return QJsonDocument::fromJson(out.toUtf8()).object();
+    }
+
+    // Adds the stored `fields` of each record to its case, runs the grading's exact-decimal
+    // script on the cases and expects every saved record to agree.
+    void recompute(QJsonArray cases, const std::vector<const char*>& fields)
+    {
+        const QJsonArray stored = dbfread(QStringLiteral("PRUEFUNG"));
+        ASSERT_EQ(stored.size(), cases.size());
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases[i].toObject();
+            QJsonObject f;
+            for (const char* name : fields)
+                f[name] = stored[i].toObject()[name];
+            c["fields"] = f;
+            cases[i] = c;
+        }
+        const QString data = root.file(QStringLiteral("saved.json"));
+        QFile out(data);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(cases).toJson());
+        out.close();
+        QString report;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &report);
+        EXPECT_EQ(rc, 0) << report.toStdString();
+        EXPECT_TRUE(report.contains(
+            QStringLiteral("%1 saved records, 0 differences").arg(cases.size())))
+            << report.toStdString();
     }
 
     QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }

@@ -162,26 +162,5 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             << i << " " << owner.z.text("TXT7").toStdString() << " " << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();
     }
 
-    const QJsonArray stored = dbfread("PRUEFUNG");
-    ASSERT_EQ(stored.size(), kCandidates);
-    for (int i = 0; i < kCandidates; ++i) {
-        QJsonObject c = cases[i].toObject();
-        QJsonObject f;
-        for (const char* name : {"G1_G", "G2_G", "G3_G", "G4_G", "GGW_G", "ANFORD", "PP_G", "OK"})
-            f[name] = stored[i].toObject()[name];
-        c["fields"] = f;
-        cases[i] = c;
-    }
-    const QString data = root.file("save2.json");
-    QFile out(data);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(cases).toJson());
-    out.close();
-    QString report;
-    const int rc = testsupport::runProgram(
-        testsupport::systemPython(),
-        {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &report);
-    EXPECT_EQ(rc, 0) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("%1 saved records, 0 differences").arg(kCandidates)))
-        << report.toStdString();
+    recompute(cases, {"G1_G", "G2_G", "G3_G", "G4_G", "GGW_G", "ANFORD", "PP_G", "OK"});
 }
