@@ -6,6 +6,7 @@
 #include "common/grading/Zahl.h"
 #include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/capture_gp2/LadenGP2.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QMap>
@@ -383,4 +384,25 @@ TEST_F(Gp2AreaTest, OralExaminationOffer)
     page->SETMEP(false, "VO2021", 5);
     EXPECT_TRUE(page->z().haken("CHK1"));
     EXPECT_EQ(owner.tabok[5], true);
+}
+
+TEST_F(Gp2AreaTest, LoadShowsCreditRegulationDateAndExpectedSums)
+{
+    struct Case {
+        QString pp;
+        bool wiso, nulltrim;
+        QString shown;
+    };
+    for (const Case& c : {Case{"27", true, true, "30"}, Case{"27", false, true, "27"},
+                          Case{"27", true, false, "30,000"}, Case{"", false, false, " 0,000"},
+                          Case{"", false, true, ""}, Case{"25,50", false, true, "25,5"}})
+        EXPECT_EQ(anrechnungT1(c.pp, c.wiso, c.nulltrim), c.shown) << c.pp.toStdString();
+    EXPECT_EQ(verordnungsDatum("VO2021"), "30.März 2021");
+    EXPECT_EQ(verordnungsDatum(""), "25.Juli 2008");
+    EXPECT_EQ(verordnungsDatum("VO2013"), "25.Juli 2008");
+
+    ASSERT_TRUE(make(2, definition(2, {"100"}, "30")));
+    load(2, bereichssatz({"60", "66", "72"}, false));
+    EXPECT_EQ(gewsummenDerSeiten({nullptr, page.get(), nullptr, nullptr}),
+              QString(42, ' ') + "  60,00  66,00  72,00" + QString(42, ' '));
 }
