@@ -1,7 +1,12 @@
-// GP1ZU_WND offscreen: the save button follows the value's range, a save writes the candidate's
-// part-1 value through the dialog's own table object, Esc writes nothing.
-#include "capture_gp1_fixture.h"
+// Part-2 widgets offscreen: an area page shows its model and hands typing and focus to it, the
+// WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
+// writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
+#include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+
+#include <QCheckBox>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,4 +60,48 @@ TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
     QTest::keyClick(&esc, Qt::Key_Escape);
     EXPECT_FALSE(esc.isVisible());
     EXPECT_EQ(stored("PP"), "25,00");
+}
+
+TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
+{
+    using namespace gp2test;
+    Owner owner;
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
+    Textzeilen d2 = definition(2, {"36", "64"}, "36");
+    Bereichsseite m2(2, owner, [&](const QString&, const QString&, const QString&) { return d2; });
+    ASSERT_TRUE(m2.SETUP(2, "2024SO"));
+    Rec r;
+    r.f["G2_G"] = bereichssatz({"80", "70", "90"}, false);
+    m2.UPDATE(r);
+    edk::gp2::TC2_PAGE1 page(nullptr, m2);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto label = [&](const char* n) { return page.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT141"), "240,00");
+    EXPECT_EQ(label("TXT161"), "28,80");
+    auto* sle4 = page.findChild<QLineEdit*>("SLE4");
+    ASSERT_TRUE(sle4->isEnabled());
+    sle4->setFocus();
+    QTest::keyClicks(sle4, "50");
+    QTest::keyClick(sle4, Qt::Key_Return); // leaves the field: taken over and recomputed
+    EXPECT_EQ(m2.eingaben().punkte[3], "50");
+    EXPECT_EQ(label("TXT142"), "50,00");
+    EXPECT_TRUE(page.findChild<QWidget*>("PSHSINN")->isHidden());
+
+    Textzeilen d4 = definition(4, {"100"}, "10");
+    Bereichsseite m4(4, owner, [&](const QString&, const QString&, const QString&) { return d4; });
+    ASSERT_TRUE(m4.SETUP(4, "2024SO"));
+    r.f["G4_G"] = "F" + QString(99, ' ');
+    m4.UPDATE(r);
+    edk::gp2::TC2_PAGE1 wiso(nullptr, m4);
+    wiso.show();
+    auto* chk2 = wiso.findChild<QCheckBox*>("CHK2");
+    EXPECT_TRUE(chk2->isVisible() && chk2->isChecked() && !chk2->isEnabled());
+    EXPECT_EQ(wiso.findChild<QLabel*>("TXT150")->text(), "0");
+    EXPECT_FALSE(wiso.findChild<QLineEdit*>("SLE1")->isEnabled());
+    EXPECT_TRUE(wiso.grab().save(QDir(folder).filePath("tc2_page4_wiso.png")));
+    EXPECT_TRUE(page.grab().save(QDir(folder).filePath("tc2_page2.png")));
 }
