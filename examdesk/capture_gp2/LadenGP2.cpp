@@ -2,6 +2,9 @@
 #include "examdesk/capture_gp2/LadenGP2.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
@@ -9,6 +12,19 @@
 
 namespace edk::gp2
 {
+
+Bereichsquelle bereichsquelleAusTabellen(QWidget* owner)
+{
+    return [owner](const QString& area, const QString& period, const QString& regulation) {
+        Tabellenadapter db(owner);
+        GruppenAbfrage a;
+        a.gruppe = area;
+        a.zeitraum = period;
+        a.teil2 = true;
+        a.vo = regulation;
+        return HOLEGRUPPE(db, gradingSettings(), ABBRUCH_ANGEFORDERT, a);
+    };
+}
 
 QString anrechnungT1(const QString& pp, bool wisoBefreit, bool nulltrim)
 {

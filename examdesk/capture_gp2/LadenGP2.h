@@ -3,13 +3,19 @@
 // would store (compared with the stored GGW_G).
 #pragma once
 
+#include "examdesk/capture_gp2/Bereichsseite.h"
+
 #include <QString>
 #include <array>
+
+class QWidget;
 
 namespace edk::gp2
 {
 
-class Bereichsseite;
+// The area definitions of the period's weighting table (part 2, the installation's trade area,
+// the regulation the window works with); a missing table or record is told by the reader.
+Bereichsquelle bereichsquelleAusTabellen(QWidget* owner);
 
 // PP divided by 0,9 for a WiSo-exempt candidate (else by 1), width 6 with 3 decimals; with
 // `nulltrim` the display form without trailing zeros (empty for 0 while DisplayNull is off).

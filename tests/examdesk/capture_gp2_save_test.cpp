@@ -4,10 +4,12 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp2/GP1Zuwert.h"
+#include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 
 using namespace gp2test;
 using capturetest::CaptureTest;
+using capturetest::Fields;
 
 namespace
 {
@@ -173,4 +175,30 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
         EXPECT_EQ(feld(r, "PP100"), c.pp100);
         EXPECT_EQ(feld(r, "G5_G"), "11" + QString(63, ' ') + c.tail) << c.text.toStdString();
     }
+}
+
+TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
+{
+    Fields f{{"VO", "VO2021"}, {"TEIL", "2"},  {"KZ", "1"},   {"DATUM", "20240301"},
+             {"FG2", "25"},    {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"},
+             {"B11", "Planen"}, {"G11", "75"},  {"GT2", "Entwurf"}, {"GW2", "20"},
+             {"U21", "1"},     {"B21", "Teil"}, {"G21", "100"}};
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {f});
+    makePages();
+    Owner o;
+    Bereichsseite p1(1, o, bereichsquelleAusTabellen(nullptr));
+    ASSERT_TRUE(p1.SETUP(1, "2024SO"));
+    EXPECT_EQ(p1.z().text("TXT147"), "Fachgespräch 25%");
+    EXPECT_EQ(p1.z().text("TXT150"), "50,0");
+    EXPECT_EQ(WICHTUNG_FACHGESPRAECH, 25);
+    EXPECT_EQ(o.title, "Auftrag");
+    Bereichsseite p2(2, o, bereichsquelleAusTabellen(nullptr));
+    ASSERT_TRUE(p2.SETUP(2, "2024SO"));
+    EXPECT_EQ(p2.z().text("TXT150"), "20,0");
+    EXPECT_EQ(p2.z().text("TXT121"), "Teil");
+    // another regulation has no record: the reader tells the user, the page is not usable
+    o.vo = "VO2013";
+    Bereichsseite p3(3, o, bereichsquelleAusTabellen(nullptr));
+    EXPECT_FALSE(p3.SETUP(3, "2024SO"));
+    ABBRUCH_ANGEFORDERT = false;
 }
