@@ -167,6 +167,10 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int jahrMax_ = 0;
 };
 
+// A candidate of another trade area than the installation's (setting Beruf) is refused with its
+// message; true when refused. An empty trade area passes.
+bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf);
+
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);
 

@@ -81,4 +81,24 @@ inline QString bereichssatz(const QStringList& entries, bool held)
     return r + QString(9, ' ') + (held ? "T" : "F") + "  12,0 ";
 }
 
+// Part 2 of trade area 1 in a weighting table: Kundenauftrag 50 % (one sub-area of 75,
+// Fachgespräch 25), Systementwurf 20 %, Funktions- und Systemanalyse 20 %, WiSo 10 % (one
+// sub-area of 100 each).
+inline capturetest::Fields teil2Definition()
+{
+    capturetest::Fields f{{"VO", "VO2021"},    {"TEIL", "2"},  {"KZ", "1"}, {"DATUM", "20240301"},
+                          {"FG2", "25"},       {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"},
+                          {"B11", "Planen"},   {"G11", "75"}};
+    const char* titel[] = {"Entwurf", "Analyse", "WiSo"};
+    const char* gewicht[] = {"20", "20", "10"};
+    for (int a = 2; a <= 4; ++a) {
+        f[QStringLiteral("GT%1").arg(a)] = QString::fromUtf8(titel[a - 2]);
+        f[QStringLiteral("GW%1").arg(a)] = QString::fromLatin1(gewicht[a - 2]);
+        f[QStringLiteral("U%1").arg(a) + "1"] = QStringLiteral("1");
+        f[QStringLiteral("B%1").arg(a) + "1"] = QStringLiteral("Teil");
+        f[QStringLiteral("G%1").arg(a) + "1"] = QStringLiteral("100");
+    }
+    return f;
+}
+
 } // namespace gp2test

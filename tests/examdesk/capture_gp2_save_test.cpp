@@ -179,11 +179,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
 
 TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
 {
-    Fields f{{"VO", "VO2021"}, {"TEIL", "2"},  {"KZ", "1"},   {"DATUM", "20240301"},
-             {"FG2", "25"},    {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"},
-             {"B11", "Planen"}, {"G11", "75"},  {"GT2", "Entwurf"}, {"GW2", "20"},
-             {"U21", "1"},     {"B21", "Teil"}, {"G21", "100"}};
-    append(dp + "2024SO/24SO_WICHTUNG.DBF", {f});
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
     makePages();
     Owner o;
     Bereichsseite p1(1, o, bereichsquelleAusTabellen(nullptr));
@@ -196,6 +192,7 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     ASSERT_TRUE(p2.SETUP(2, "2024SO"));
     EXPECT_EQ(p2.z().text("TXT150"), "20,0");
     EXPECT_EQ(p2.z().text("TXT121"), "Teil");
+    EXPECT_EQ(o.title, "Entwurf");
     // another regulation has no record: the reader tells the user, the page is not usable
     o.vo = "VO2013";
     Bereichsseite p3(3, o, bereichsquelleAusTabellen(nullptr));
