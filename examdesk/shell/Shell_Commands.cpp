@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
@@ -18,7 +19,7 @@ const std::vector<CommandBinding>& commandBindings()
 {
     static const std::vector<CommandBinding> table = {
         {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
-        {28753, "GP2ERFASSEN", nullptr, "capture_gp2: ERFGP2_WND"},
+        {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},

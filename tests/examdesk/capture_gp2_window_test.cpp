@@ -2,10 +2,14 @@
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
+#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QLabel>
 
 #include <QLineEdit>
@@ -104,4 +108,63 @@ TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
     EXPECT_FALSE(wiso.findChild<QLineEdit*>("SLE1")->isEnabled());
     EXPECT_TRUE(wiso.grab().save(QDir(folder).filePath("tc2_page4_wiso.png")));
     EXPECT_TRUE(page.grab().save(QDir(folder).filePath("tc2_page2.png")));
+}
+
+TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
+{
+    using namespace gp2test;
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    capturetest::Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", "7"},      {"NAME", "Abel"},
+                            {"P1_G", "Lehrer"},   {"P2_G", "Meister"}, {"P3_G", "Geselle"},
+                            {"PP", "27"},         {"VERSION", "VO2021"},
+                            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "",
+                                                   "", "", "", "", "", "80", "80", "80"},
+                                                  true)},
+                            {"G2_G", bereichssatz({"40", "40", "40"}, false)},
+                            {"G3_G", bereichssatz({"70", "70", "70"}, false)},
+                            {"G4_G", "F" + QString(99, ' ')}};
+    candidates({rec});
+    edk::gp2::ERFGP2_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP("2024SO"));
+    w.show();
+    w.setProperty("SUCHRECNO", "1");
+    ASSERT_EQ(w.SATZNUMMER(), 1);
+    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
+    EXPECT_EQ(label("TXT70"), "WISO befreit");
+    EXPECT_EQ(label("TXT17"), "x");
+    EXPECT_EQ(label("TXT9"), "5");
+    EXPECT_EQ(w.findChild<QComboBox*>("CBEX2")->currentText(), "Meister");
+    EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
+    auto* save = w.findChild<QPushButton*>("PSHSAVE");
+    EXPECT_FALSE(save->isEnabled());
+
+    // area 2 gets 60 for P1: the save button opens, a click stores and reloads
+    edk::gp2::TC2_PAGE1* p2 = w.seite(2);
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(1);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* sle1 = p2->findChild<QLineEdit*>("SLE1");
+    sle1->setFocus();
+    sle1->selectAll();
+    QTest::keyClicks(sle1, "60");
+    QTest::keyClick(sle1, Qt::Key_Return);
+    EXPECT_TRUE(save->isEnabled());
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd.png")));
+    edk::gp1::SPOT_WND::dauerMs() = 10;
+    QTest::mouseClick(save, Qt::LeftButton);
+    edk::gp1::SPOT_WND::dauerMs() = 1000;
+    const QJsonObject r = dbfread("PRUEFUNG").at(0).toObject();
+    EXPECT_TRUE(r["G2_G"].toString().startsWith(" 60 40 40"));
+    EXPECT_TRUE(r["G4_G"].toString().startsWith("F" + QString(70, ' ')));
+    EXPECT_FALSE(edk::EINGABE_GEAENDERT);
+    EXPECT_FALSE(save->isEnabled());
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 }
