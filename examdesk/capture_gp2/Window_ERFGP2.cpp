@@ -95,7 +95,8 @@ ERFGP2_WND* GP2ERFASSEN(shell::STANDARDSHELLWINDOW& shell)
 {
     auto* w = new ERFGP2_WND(&shell);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    if (!w->SETUP(ZEITRAUM())) {
+    // The current period: the first six characters of ZEITRAUM.
+    if (!w->SETUP(ZEITRAUM().left(6))) {
         delete w;
         return nullptr;
     }

@@ -11,6 +11,9 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Shell_Opener.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
@@ -255,6 +258,49 @@ class CaptureTest : public ::testing::Test
     edk::Settings saved_;
     QString savedDriver_, savedRights_;
     bool savedWarn_ = true;
+};
+
+// The capture tests with a main window (offscreen) whose commands open the capture windows.
+struct NoOpener : edk::shell::ShellOpener {
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool startDetached(const QString& program, const QStringList&, const QString&) override
+    {
+        opened << program;
+        return true;
+    }
+};
+
+class ShellCaptureTest : public CaptureTest
+{
+  protected:
+    std::unique_ptr<edk::shell::LocalShellEnvironment> env;
+    NoOpener opener;
+    std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> main;
+
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        env = std::make_unique<edk::shell::LocalShellEnvironment>(root.file("shell.ini"));
+        env->programDir = root.path() + "/";
+        env->data = dp;
+        env->install = dp;
+        env->temp = root.path() + "/";
+        env->endFlag = true;
+        QFile help(root.file("Torvex1_V21.chm"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        main->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        CaptureTest::TearDown();
+    }
 };
 
 } // namespace capturetest

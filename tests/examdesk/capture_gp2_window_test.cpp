@@ -168,3 +168,29 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 }
+
+namespace
+{
+class Gp2ShellTest : public capturetest::ShellCaptureTest
+{
+};
+} // namespace
+
+TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
+{
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {gp2test::teil2Definition()});
+    main->runCommand(28753);
+    ASSERT_EQ(main->childWindows().size(), 1);
+    QPointer<edk::gp2::ERFGP2_WND> w =
+        qobject_cast<edk::gp2::ERFGP2_WND*>(main->childWindows().first());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ZEITRAUM(), "2024SO");
+    EXPECT_EQ(w->FENSTER(), "GP2");
+    delete w.data();
+    EXPECT_TRUE(main->childWindows().isEmpty());
+
+    // without a part-2 definition of the period the window does not open
+    makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {});
+    main->runCommand(28753);
+    EXPECT_TRUE(main->childWindows().isEmpty());
+}
