@@ -172,6 +172,13 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     return true;
 }
 
+bool ErfassungGP2::PSHCANCEL()
+{
+    if (gp1::ungespeichertGewarnt(d_.besitzer, nrecno_, pruefer_, z_))
+        return false;
+    return true;
+}
+
 void ErfassungGP2::CLEARALL(bool enable)
 {
     for (int a = 1; a <= 4; ++a)

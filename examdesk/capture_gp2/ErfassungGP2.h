@@ -53,6 +53,9 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     // The save; true when the record was written.
     bool PSHSAVE(bool reload);
     void CLEARALL(bool enable = true);
+    // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
+    // true when the window may close.
+    bool PSHCANCEL();
 
     int SATZNUMMER() const { return nrecno_; }
     QString FENSTER() const { return QStringLiteral("GP2"); }

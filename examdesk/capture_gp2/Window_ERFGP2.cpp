@@ -79,15 +79,10 @@ ERFGP2_WND::~ERFGP2_WND()
 
 void ERFGP2_WND::closeEvent(QCloseEvent* e)
 {
-    if (EINGABE_GEAENDERT &&
-        !ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Sie haben Daten erfasst bzw. geändert !\r\n\r\n"
-                                     "Möchten Sie das Fenster ohne Speichern schließen ?"),
-                      ui::Reply::No)) {
+    if (!m_->PSHCANCEL()) {
         e->ignore();
         return;
     }
-    EINGABE_GEAENDERT = false;
     QDialog::closeEvent(e);
 }
 

@@ -167,6 +167,12 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_FALSE(save->isEnabled());
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
+
+    // "Ende" with unsaved input warns once and stays open; the second closes
+    edk::EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    EXPECT_TRUE(w.close());
 }
 
 namespace
