@@ -2,8 +2,8 @@
 // by name, one page recomputation with the summary panel, and a save with the reload that
 // follows it. Targets: a load under 100 ms, a recomputation under 1 ms, a save with reload under
 // 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000).
-// Part 2 on the same table: the four area pages filled from a record with the result panel, and
-// the part-2 save of the record (its table steps and writes).
+// Part 2 on the same table: a load by record number with all its checks (target under 150 ms)
+// and a save with its reload (under 200 ms).
 //
 // The data path (candidate and examiner tables, their index files, the weighting table of 2024SO)
 // is laid down in a temporary folder; the questions and notices go to the scripted UI.
@@ -16,9 +16,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp2/Bereichsseite.h"
-#include "examdesk/capture_gp2/Ergebnisfeld.h"
-#include "examdesk/capture_gp2/SpeichernGP2.h"
+#include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -27,9 +25,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <array>
-#include <map>
-#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -75,6 +70,22 @@ bool layDataPath(const QString& dp, int count)
                 db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QStringLiteral("20"));
             }
         }
+        // Part 2: Kundenauftrag 50 % (Fachgespräch 25), the other areas 20, 20 and 10 %.
+        db->appendBlank();
+        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+                 {"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"FG2", "25"}})
+            db->putStr(QString::fromLatin1(k), QString::fromLatin1(v));
+        const char* gw2[] = {"50", "20", "20", "10"};
+        for (int a = 1; a <= 4; ++a) {
+            db->putStr(QStringLiteral("GT%1").arg(a), QStringLiteral("Bereich %1").arg(a));
+            db->putStr(QStringLiteral("GW%1").arg(a), QString::fromLatin1(gw2[a - 1]));
+            for (int k = 1; k <= 3; ++k) {
+                db->putStr(QStringLiteral("U%1%2").arg(a).arg(k), QString::number(k));
+                db->putStr(QStringLiteral("B%1%2").arg(a).arg(k), QStringLiteral("Teil"));
+                db->putStr(QStringLiteral("G%1%2").arg(a).arg(k),
+                           a == 1 ? QStringLiteral("25") : (k == 1 ? "40" : "30"));
+            }
+        }
         db->close();
     }
     {
@@ -101,6 +112,15 @@ bool layDataPath(const QString& dp, int count)
         db->putStr(QStringLiteral("P3"), QStringLiteral("Geselle"));
         for (int g = 1; g <= 5; ++g)
             db->putStr(QStringLiteral("G%1").arg(g), packed(i + g));
+        db->putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("PNR_G"), QString::number(i));
+        db->putStr(QStringLiteral("PP"), QStringLiteral("24"));
+        db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        for (int i2 = 1; i2 <= 3; ++i2)
+            db->putStr(QStringLiteral("P%1_G").arg(i2), db->str(QStringLiteral("P%1").arg(i2)));
+        for (int a = 1; a <= 4; ++a)
+            db->putStr(QStringLiteral("G%1_G").arg(a),
+                       packed(i + a).left(54) + QString(9, QLatin1Char(' ')) + QLatin1Char('T'));
     }
     db->flush();
     const bool ok =
@@ -109,56 +129,6 @@ bool layDataPath(const QString& dp, int count)
     db->close();
     return ok;
 }
-
-// The part-2 window side: page results go into the result panel.
-struct Teil2Fenster : edk::gp2::BereichsBesitzer, edk::gp2::BereichsZugang {
-    edk::gp1::Steuerzustand z;
-    edk::gp2::Ergebnisfeld panel{z, *this};
-    void DISPLAYTEXT(int, const QString&) override {}
-    void UPDATE(const QString& p, const QString& q, int g, double w) override
-    {
-        panel.UPDATE(p, q, g, w);
-    }
-    void ENABLERECHNE() override {}
-    void PRUEFCHANGE() override {}
-    void SETTABIMAGE(int, int) override {}
-    void TABOK(bool ok, int i) override { panel.tabok[static_cast<size_t>(i - 1)] = ok; }
-    QString VERORDNUNG() const override { return QStringLiteral("VO2021"); }
-    QString GETZEIT() const override { return QStringLiteral("2024SO"); }
-    void PSHRECHNE(bool) override {}
-    void PSHSAVE() override {}
-    QString NOTEN() const override { return panel.NOTEN(); }
-    void SETMEP(int, bool, const QString&, int) override {}
-    void SETCHK1(int, int) override {}
-    bool bereich1Vollstaendig() const override { return true; }
-};
-
-// An area definition of part 2: three sub-areas, area 1 with the Fachgespräch weight 25.
-edk::Textzeilen bereich(int a)
-{
-    const QString w = a == 1 ? QStringLiteral("25") : QStringLiteral("100");
-    edk::Textzeilen t(9);
-    for (int k = 0; k < 5; ++k)
-        t[static_cast<size_t>(k)] = k < 3 ? edk::Textzeile{QString::number(k + 1), "Teil",
-                                                            a == 1 ? "25" : (k ? "30" : "40")}
-                                          : edk::Textzeile{QString(), QString(), "0"};
-    t[5] = {QStringLiteral("0"), QString(), a == 1 ? QStringLiteral("75") : w};
-    t[6] = {QString(), QString(), QStringLiteral("3")};
-    const char* gw[] = {"50", "20", "20", "10"};
-    t[7] = {QString(), QStringLiteral("Bereich"), QString::fromLatin1(gw[a - 1])};
-    t[8] = {a == 1 ? QStringLiteral("25") : QString(), QString::number(a)};
-    return t;
-}
-
-struct Speicher : edk::Satz {
-    std::map<QString, QString> f;
-    QString text(const QString& n) const override
-    {
-        const auto it = f.find(n);
-        return it == f.end() ? QString() : it->second;
-    }
-    bool hasField(const QString& n) const override { return f.count(n) > 0; }
-};
 
 } // namespace
 
@@ -227,36 +197,23 @@ int main(int argc, char** argv)
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
 
-    // Part 2: the four pages filled from a record with the panel, and the save of the record.
-    Teil2Fenster fenster;
-    std::array<std::unique_ptr<edk::gp2::Bereichsseite>, 4> seiten;
-    for (int a = 1; a <= 4; ++a) {
-        seiten[static_cast<size_t>(a - 1)] = std::make_unique<edk::gp2::Bereichsseite>(
-            a, fenster, [](const QString& g, const QString&, const QString&) {
-                return bereich(g.toInt());
-            });
-        seiten[static_cast<size_t>(a - 1)]->SETUP(a, QStringLiteral("2024SO"));
+    // Part 2: loading a candidate with all its checks, and the save with its reload.
+    edk::gp2::ErfassungGP2 w2;
+    if (!w2.SETUP(QStringLiteral("2024SO"))) {
+        std::fprintf(stderr, "part-2 set-up failed\n");
+        return 1;
     }
-    const std::array<const edk::gp2::Bereichsseite*, 4> s2{seiten[0].get(), seiten[1].get(),
-                                                           seiten[2].get(), seiten[3].get()};
-    std::vector<double> fill2, save2;
+    std::vector<double> load2, save2;
     for (int r = 0; r < runs; ++r) {
         const int n = 1 + (r * 9973) % candidates;
-        Speicher rec;
-        for (int a = 1; a <= 4; ++a)
-            rec.f[QStringLiteral("G%1_G").arg(a)] = packed(n + a).left(54) + QString(9, ' ') + "T";
-        QElapsedTimer ft;
-        ft.start();
-        for (auto& p : seiten)
-            p->UPDATE(rec);
-        fill2.push_back(ft.nsecsElapsed() / 1e6);
+        QElapsedTimer lt;
+        lt.start();
+        w2.laden(n);
+        load2.push_back(w2.SATZNUMMER() == n ? lt.nsecsElapsed() / 1e6 : -1.0);
+        edk::EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();
-        const auto done = edk::gp2::speichernGP2(nullptr, n, [&](const edk::Satz& stored) {
-            return edk::gp2::satzGP2(stored, s2, fenster.z, false);
-        });
-        save2.push_back(done == edk::gp2::Speicherung::Geschrieben ? st.nsecsElapsed() / 1e6
-                                                                   : -1.0);
+        save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);
     }
 
     std::printf("load by exam number     %8.2f ms  (target < 100 ms)\n", median(byNumber));
@@ -264,7 +221,7 @@ int main(int argc, char** argv)
     std::printf("page recomputation      %8.3f ms  (target < 1 ms, with the summary panel)\n",
                 recompute);
     std::printf("save with reload        %8.2f ms  (target < 200 ms)\n", median(save));
-    std::printf("part 2: four pages filled with the result panel %8.2f ms\n", median(fill2));
-    std::printf("part 2: save of the record (no reload)          %8.2f ms\n", median(save2));
+    std::printf("part 2: load with checks %8.2f ms  (target < 150 ms)\n", median(load2));
+    std::printf("part 2: save with reload %8.2f ms  (target < 200 ms)\n", median(save2));
     return 0;
 }
