@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
@@ -38,7 +39,23 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
         auto* page = new TC2_PAGE1(this, m_->seite(a));
         seiten_[static_cast<size_t>(a - 1)] = page;
         ui_->TC2->addTab(page, bereichsTitel(a));
+        // The task tables of a row, through the slot the part-1 window uses as well.
+        page->aufgabentabelle = [this](TC2_PAGE1& p, const QString& field) {
+            if (m_->pruefer().PRUEFCBEX() || !gp1::gp1Fenster().aufgabentabelle)
+                return;
+            gp1::gp1Fenster().aufgabentabelle(&p, field);
+            if (QWidget* f = p.findChild<QWidget*>(field))
+                f->setFocus();
+        };
     }
+    // The candidate window in pick mode; its pick comes back through SUCHRECNO. The window
+    // tells the parts apart by FENSTER ("GP2").
+    ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
+    ui_->PSHSUCH->setEnabled(static_cast<bool>(gp1::gp1Fenster().suchFenster));
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() {
+        if (gp1::gp1Fenster().suchFenster)
+            gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
+    });
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),

@@ -1,7 +1,8 @@
 // ERFGP2_WND: the part-2 capture window. It shows its ErfassungGP2 model: the head with the
 // candidate and the examiner boxes, the four area tab pages and the result panel, and hands the
 // buttons and the neighbours' call-backs to it. A candidate is chosen through the candidate
-// window's pick (SUCHRECNO), which reaches the window once that window is wired.
+// window's pick (button "Suchen", answered through SUCHRECNO); the candidate window and the task
+// tables are reached through the slots of gp1Fenster() that the part-1 window uses too.
 #pragma once
 
 #include "examdesk/capture_gp1/Steuerspiegel.h"
@@ -30,6 +31,7 @@ class ERFGP2_WND : public QDialog
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
+    Q_PROPERTY(QString FENSTER READ FENSTER)
   public:
     explicit ERFGP2_WND(QWidget* owner);
     ~ERFGP2_WND() override;

@@ -2,6 +2,7 @@
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
@@ -24,6 +25,11 @@ namespace
 class Gp2DialogTest : public CaptureTest
 {
   protected:
+    void TearDown() override
+    {
+        edk::gp1::gp1Fenster() = edk::gp1::Gp1Fenster();
+        CaptureTest::TearDown();
+    }
     QString stored(const char* field)
     {
         return dbfRecord("PRUEFUNG", 1, {field})[field].toString();
@@ -127,10 +133,19 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
                             {"G3_G", bereichssatz({"70", "70", "70"}, false)},
                             {"G4_G", "F" + QString(99, ' ')}};
     candidates({rec});
+    // the candidate window's pick and the task tables through stand-ins in the shared slots
+    QStringList calls;
+    edk::gp1::gp1Fenster().suchFenster = [&](QWidget* owner, const QString& period) {
+        calls << owner->property("FENSTER").toString() + " " + period;
+        owner->setProperty("SUCHRECNO", "1");
+    };
+    edk::gp1::gp1Fenster().aufgabentabelle = [&](QWidget*, const QString& field) {
+        calls << field;
+    };
     edk::gp2::ERFGP2_WND w(nullptr);
     ASSERT_TRUE(w.SETUP("2024SO"));
     w.show();
-    w.setProperty("SUCHRECNO", "1");
+    QTest::mouseClick(w.findChild<QPushButton*>("PSHSUCH"), Qt::LeftButton);
     ASSERT_EQ(w.SATZNUMMER(), 1);
     auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
     EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
@@ -139,6 +154,8 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(label("TXT9"), "5");
     EXPECT_EQ(w.findChild<QComboBox*>("CBEX2")->currentText(), "Meister");
     EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
+    QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{"GP2 2024SO", "SLE1"}));
     auto* save = w.findChild<QPushButton*>("PSHSAVE");
     EXPECT_FALSE(save->isEnabled());
 
