@@ -2,6 +2,8 @@
 // by name, one page recomputation with the summary panel, and a save with the reload that
 // follows it. Targets: a load under 100 ms, a recomputation under 1 ms, a save with reload under
 // 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000).
+// Part 2 on the same table: a load by record number with all its checks (target under 150 ms)
+// and a save with its reload (under 200 ms).
 //
 // The data path (candidate and examiner tables, their index files, the weighting table of 2024SO)
 // is laid down in a temporary folder; the questions and notices go to the scripted UI.
@@ -14,6 +16,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -67,6 +70,22 @@ bool layDataPath(const QString& dp, int count)
                 db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QStringLiteral("20"));
             }
         }
+        // Part 2: Kundenauftrag 50 % (Fachgespräch 25), the other areas 20, 20 and 10 %.
+        db->appendBlank();
+        for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
+                 {"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"FG2", "25"}})
+            db->putStr(QString::fromLatin1(k), QString::fromLatin1(v));
+        const char* gw2[] = {"50", "20", "20", "10"};
+        for (int a = 1; a <= 4; ++a) {
+            db->putStr(QStringLiteral("GT%1").arg(a), QStringLiteral("Bereich %1").arg(a));
+            db->putStr(QStringLiteral("GW%1").arg(a), QString::fromLatin1(gw2[a - 1]));
+            for (int k = 1; k <= 3; ++k) {
+                db->putStr(QStringLiteral("U%1%2").arg(a).arg(k), QString::number(k));
+                db->putStr(QStringLiteral("B%1%2").arg(a).arg(k), QStringLiteral("Teil"));
+                db->putStr(QStringLiteral("G%1%2").arg(a).arg(k),
+                           a == 1 ? QStringLiteral("25") : (k == 1 ? "40" : "30"));
+            }
+        }
         db->close();
     }
     {
@@ -93,6 +112,15 @@ bool layDataPath(const QString& dp, int count)
         db->putStr(QStringLiteral("P3"), QStringLiteral("Geselle"));
         for (int g = 1; g <= 5; ++g)
             db->putStr(QStringLiteral("G%1").arg(g), packed(i + g));
+        db->putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("PNR_G"), QString::number(i));
+        db->putStr(QStringLiteral("PP"), QStringLiteral("24"));
+        db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        for (int i2 = 1; i2 <= 3; ++i2)
+            db->putStr(QStringLiteral("P%1_G").arg(i2), db->str(QStringLiteral("P%1").arg(i2)));
+        for (int a = 1; a <= 4; ++a)
+            db->putStr(QStringLiteral("G%1_G").arg(a),
+                       packed(i + a).left(54) + QString(9, QLatin1Char(' ')) + QLatin1Char('T'));
     }
     db->flush();
     const bool ok =
@@ -169,10 +197,31 @@ int main(int argc, char** argv)
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
 
+    // Part 2: loading a candidate with all its checks, and the save with its reload.
+    edk::gp2::ErfassungGP2 w2;
+    if (!w2.SETUP(QStringLiteral("2024SO"))) {
+        std::fprintf(stderr, "part-2 set-up failed\n");
+        return 1;
+    }
+    std::vector<double> load2, save2;
+    for (int r = 0; r < runs; ++r) {
+        const int n = 1 + (r * 9973) % candidates;
+        QElapsedTimer lt;
+        lt.start();
+        w2.laden(n);
+        load2.push_back(w2.SATZNUMMER() == n ? lt.nsecsElapsed() / 1e6 : -1.0);
+        edk::EINGABE_GEAENDERT = true;
+        QElapsedTimer st;
+        st.start();
+        save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);
+    }
+
     std::printf("load by exam number     %8.2f ms  (target < 100 ms)\n", median(byNumber));
     std::printf("load by name            %8.2f ms  (target < 100 ms)\n", median(byName));
     std::printf("page recomputation      %8.3f ms  (target < 1 ms, with the summary panel)\n",
                 recompute);
     std::printf("save with reload        %8.2f ms  (target < 200 ms)\n", median(save));
+    std::printf("part 2: load with checks %8.2f ms  (target < 150 ms)\n", median(load2));
+    std::printf("part 2: save with reload %8.2f ms  (target < 200 ms)\n", median(save2));
     return 0;
 }

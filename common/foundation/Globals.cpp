@@ -52,6 +52,7 @@ QBrush PINSEL_ORANGE(QColor(255, 128, 0));
 
 bool IMMER_RECHNEN = true;
 double WICHTUNG_KUNDENAUFTRAG = 0;
+double WICHTUNG_FACHGESPRAECH = 0;
 
 void setStartValues()
 {

@@ -88,5 +88,9 @@ extern double WICHTUNG_KUNDENAUFTRAG;
 // page from the group definition and by the repeat-record window for an xHandwerk participant.
 extern double FACHGESPRAECH_GEWICHT;
 
+// GP2 capture: the Fachgespräch weight in percent of the part-2 area Kundenauftrag in force
+// (0 until the area's definition was read).
+extern double WICHTUNG_FACHGESPRAECH;
+
 } // namespace edk
 

@@ -181,18 +181,23 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     return true;
 }
 
+bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z)
+{
+    if (!EINGABE_GEAENDERT || nrecno <= 0)
+        return false;
+    ui::information(owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
+                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    if (!pruefer.PRUEFCBEX())
+        z.setAktiv(QStringLiteral("PSHSAVE"), true);
+    EINGABE_GEAENDERT = false;
+    return true;
+}
+
 bool ErfassungGP1::PSHCANCEL()
 {
-    if (EINGABE_GEAENDERT && nrecno_ > 0) {
-        ui::information(
-            d_.besitzer, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
-        if (!pruefer_.PRUEFCBEX())
-            z_.setAktiv(QStringLiteral("PSHSAVE"), true);
-        EINGABE_GEAENDERT = false;
+    if (ungespeichertGewarnt(d_.besitzer, nrecno_, pruefer_, z_))
         return false;
-    }
     if (d_.anmelden)
         d_.anmelden(false);
     if (d_.menue)

@@ -167,6 +167,15 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int jahrMax_ = 0;
 };
 
+// "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
+// notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
+// so that the next "Ende" closes. True when it warned (the window stays open).
+bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z);
+
+// A candidate of another trade area than the installation's (setting Beruf) is refused with its
+// message; true when refused. An empty trade area passes.
+bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf);
+
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);
 

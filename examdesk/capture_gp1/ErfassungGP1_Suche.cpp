@@ -37,6 +37,19 @@ QString trimmed(tables::Db& db, const char* field)
 
 } // namespace
 
+bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf)
+{
+    if (beruf.isEmpty() || beruf == settings().Beruf)
+        return false;
+    ui::information(owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
+                                   "gewählten Fachbereich !") +
+                        kCrLf +
+                        QStringLiteral("Bitte ändern Sie den Fachbereich in den "
+                                       "Systemeinstellungen."));
+    return true;
+}
+
 void ErfassungGP1::SUCHRECNO(const QString& recno)
 {
     nrecnosuch_ = static_cast<int>(toDouble(recno));
@@ -191,19 +204,13 @@ void ErfassungGP1::PSHSUCH(int recno)
         z_.setText(QStringLiteral("SLE3"), QString());
         z_.setAktiv(QStringLiteral("SLE3"), true);
         z_.setSichtbar(QStringLiteral("TXT301"), !alle);
-        if (!beruf.isEmpty() && beruf != settings().Beruf) {
+        if (fachbereichAbgelehnt(d_.besitzer, beruf)) {
             // Refused: no candidate counts as loaded, so no save can write the pages shown into
             // this record.
             nrecno_ = 0;
             z_.setAktiv(QStringLiteral("PSHSAVE"), false);
             z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
             EINGABE_GEAENDERT = false;
-            ui::information(d_.besitzer, QStringLiteral("Fehler"),
-                            QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
-                                           "gewählten Fachbereich !") +
-                                kCrLf +
-                                QStringLiteral("Bitte ändern Sie den Fachbereich in den "
-                                               "Systemeinstellungen."));
             return ende();
         }
         nrecno_ = satz;

@@ -37,18 +37,14 @@ QString seitenTitel(int nummer)
 }
 
 Gruppenseite::Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle)
-    : nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)), titel_(seitenTitel(nummer))
+    : Punkteseite(besitzer), nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)),
+      titel_(seitenTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), titel_);
     for (int n = 1; n <= 21; ++n)
         feldZustand(n, false);
     z_.setAktiv(QStringLiteral("CHK1"), false);
     z_.setAktiv(QStringLiteral("CHK2"), false);
-}
-
-int Gruppenseite::zeilen() const
-{
-    return static_cast<int>(toDouble(z_.text(QStringLiteral("TXT1"))));
 }
 
 bool Gruppenseite::PRESETUP(int group, const QString& period)
@@ -172,21 +168,6 @@ void Gruppenseite::DISPLAYARRAY()
     SETCONTROL(501, 505, 59, QStringLiteral("TXT"));
     besitzer_.UPDATE(nt(e(48)), nt(e(49)), static_cast<int>(toDouble(cgruppe_)),
                      toDouble(z_.text(txt(100))));
-}
-
-Gruppenseite& Gruppenseite::SETCONTROL(int first, int last, int firstIndex, const QString& prefix)
-{
-    const QString p = prefix.toUpper();
-    if (p != QLatin1String("TXT") && p != QLatin1String("SLE"))
-        return *this;
-    for (int i = first; i <= last; ++i) {
-        const QString t = nt(aout_(firstIndex + i - first), 2);
-        if (p == QLatin1String("TXT"))
-            z_.setText(txt(i), t);
-        else
-            setzeFeld(i, t);
-    }
-    return *this;
 }
 
 QString Gruppenseite::SCHREIBSATZ() const

@@ -13,68 +13,6 @@
 namespace edk::gp1
 {
 
-void Gruppenseite::EDITCHANGE()
-{
-    EINGABE_GEAENDERT = true;
-    lchange_ = true;
-    besitzer_.PRUEFCHANGE();
-}
-
-void Gruppenseite::setzeFeld(int n, const QString& text)
-{
-    z_.setText(feld(n), text);
-    EDITCHANGE();
-}
-
-void Gruppenseite::getippt(int n, const QString& text)
-{
-    z_.vonAnsichtText(feld(n), text);
-    EDITCHANGE();
-}
-
-void Gruppenseite::feldBetreten(int n)
-{
-    ccontrol_ = feld(n);
-    z_.vonAnsichtFokus(ccontrol_);
-}
-
-void Gruppenseite::feldVerlassen(int n)
-{
-    if (n < 1 || n > 21)
-        return;
-    const QString vorher = eintrag(n);
-    eintrag(n) = z_.text(feld(n));
-    LETZTER_WERT = eintrag(n);
-    if (MAXCONTROL(eintrag(n))) {
-        setzeFeld(n, QString());
-        eintrag(n).clear();
-        z_.setFokus(feld(n));
-        return;
-    }
-    if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
-        ERFSPRUNG(n);
-    if (IMMER_RECHNEN && lchange_)
-        RECHNENEU(true);
-}
-
-Gruppenseite& Gruppenseite::ERFSPRUNG(int n)
-{
-    const QString modus = settings().ErfassModus.trimmed();
-    if (toDouble(modus) == 3 || (n - 1) % 3 != 0 || n < 1 || n > 19)
-        return *this;
-    const QString v = eintrag(n);
-    setzeFeld(n + 1, v);
-    eintrag(n + 1) = v;
-    if (modus == QLatin1String("2")) {
-        z_.setFokus(feld(n + 2));
-        return *this;
-    }
-    setzeFeld(n + 2, v);
-    eintrag(n + 2) = v;
-    z_.setFokus(feld(3 * zeilen() > n + 2 ? n + 3 : n + 2));
-    return *this;
-}
-
 void Gruppenseite::BUTTONCLICK(int box, bool ticked)
 {
     if (box != 1 && box != 2)
@@ -131,12 +69,6 @@ void Gruppenseite::gespraechsphase(int b)
     z_.setFokus(feld(first));
 }
 
-void Gruppenseite::feldZustand(int n, bool editable)
-{
-    z_.setAktiv(feld(n), editable);
-    z_.setPinsel(feld(n), editable ? Pinsel::Eingabe : Pinsel::Gesperrt);
-}
-
 void Gruppenseite::EDITSLE1(bool editable)
 {
     for (int i = 16; i <= 18; ++i)
@@ -180,36 +112,6 @@ void Gruppenseite::CLEARGRP(bool enable)
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
     IMMER_RECHNEN = true;
-}
-
-void Gruppenseite::SLEUPDATE(const QString& fieldName, const QStringList& values)
-{
-    const int start = fieldName.mid(3).toInt();
-    if (start < 1 || start + 2 > 21)
-        return;
-    for (int i = start; i <= start + 2; ++i) {
-        const int k = i - start;
-        setzeFeld(i, k < values.size() ? values[k] : QString());
-        eintrag(i) = z_.text(feld(i));
-        besitzer_.ereignisse();
-    }
-}
-
-void Gruppenseite::SETFOC()
-{
-    z_.setFokus(feld(1));
-}
-
-Gruppenseite& Gruppenseite::SETTABFOCUS()
-{
-    if (!ccontrol_.isEmpty())
-        z_.setFokus(ccontrol_);
-    return *this;
-}
-
-void Gruppenseite::plus(int n)
-{
-    setzeFeld(n, LETZTER_WERT.trimmed());
 }
 
 } // namespace edk::gp1

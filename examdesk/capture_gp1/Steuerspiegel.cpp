@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -27,6 +28,8 @@ QBrush pinselFarbe(Pinsel p)
         return PINSEL_FARBE3;
     case Pinsel::Rot:
         return PINSEL_FARBE4;
+    case Pinsel::Orange:
+        return PINSEL_ORANGE;
     case Pinsel::Keiner:
         break;
     }
@@ -74,6 +77,8 @@ void Steuerspiegel::text(const QString& name, const QString& text)
         d->setDate(QDate(text.toInt(), 1, 1));
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(text);
 }
 
 void Steuerspiegel::aktiv(const QString& name, bool on)

@@ -15,7 +15,7 @@ namespace edk::gp1
 {
 
 // Background roles of the capture windows' controls.
-enum class Pinsel { Keiner, Eingabe, Gesperrt, Weiss, Gruen, Tuerkis, Rot };
+enum class Pinsel { Keiner, Eingabe, Gesperrt, Weiss, Gruen, Tuerkis, Rot, Orange };
 
 class Steuerbeobachter
 {

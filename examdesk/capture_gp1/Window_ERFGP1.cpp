@@ -166,6 +166,11 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
 ERFGP1_WND::~ERFGP1_WND()
 {
     m_->z().setBeobachter(nullptr);
+    // The pages hand focus events to the model: they go before the model does, while it lives.
+    for (TC1_PAGE1*& seite : seiten_) {
+        delete seite;
+        seite = nullptr;
+    }
 }
 
 void ERFGP1_WND::pseudo(const QString& name, const QString& text)

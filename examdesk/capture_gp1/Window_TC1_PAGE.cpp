@@ -1,5 +1,6 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 
+#include "examdesk/capture_gp1/Punktfeldereignis.h"
 #include "ui_TC1_Page1.h"
 
 #include <QCheckBox>
@@ -61,37 +62,19 @@ bool TC1_PAGE1::eventFilter(QObject* watched, QEvent* event)
     const int n = nummerVon(watched);
     if (n == 0)
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        m_.feldBetreten(n);
-        break;
-    case QEvent::FocusOut:
-        m_.feldVerlassen(n);
-        break;
-    case QEvent::KeyPress: {
-        auto* k = static_cast<QKeyEvent*>(event);
-        if (k->text() == QLatin1String("+")) {
-            m_.plus(n);
-            focusNextChild();
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down) {
-            focusNextChild();
-            return true;
-        }
-        if (k->key() == Qt::Key_Up) {
-            focusPreviousChild();
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        if ((n - 1) % 3 == 0 && n <= 13 && aufgabentabelle) {
-            aufgabentabelle(*this, Gruppenseite::feld(n));
-            return true;
-        }
-        break;
-    default:
+    std::function<void()> tabelle;
+    if (aufgabentabelle)
+        tabelle = [this, n]() { aufgabentabelle(*this, Gruppenseite::feld(n)); };
+    switch (punktfeldEreignis(m_, n, event, 13, tabelle)) {
+    case Feldaktion::Weiter:
+        focusNextChild();
+        return true;
+    case Feldaktion::Zurueck:
+        focusPreviousChild();
+        return true;
+    case Feldaktion::Verbraucht:
+        return true;
+    case Feldaktion::Keine:
         break;
     }
     return QWidget::eventFilter(watched, event);

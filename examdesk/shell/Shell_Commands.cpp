@@ -7,6 +7,7 @@
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
@@ -55,7 +56,7 @@ const std::vector<CommandBinding>& commandBindings()
 {
     static const std::vector<CommandBinding> table = {
         {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
-        {28753, "GP2ERFASSEN", nullptr, "capture_gp2: ERFGP2_WND"},
+        {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},

@@ -11,11 +11,15 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Shell_Opener.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +140,8 @@ class CaptureTest : public ::testing::Test
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("DATUM"))
                     db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
-                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1"))
+                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") ||
+                         k == QLatin1String("ZU2"))
                     db->putLog(k, v == QLatin1String("T"));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
@@ -218,12 +223,84 @@ class CaptureTest : public ::testing::Test
         return QJsonDocument::fromJson(out.toUtf8()).object();
     }
 
+    // Adds the stored `fields` of each record to its case, runs the grading's exact-decimal
+    // script on the cases and expects every saved record to agree.
+    void recompute(QJsonArray cases, const std::vector<const char*>& fields)
+    {
+        const QJsonArray stored = dbfread(QStringLiteral("PRUEFUNG"));
+        ASSERT_EQ(stored.size(), cases.size());
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases[i].toObject();
+            QJsonObject f;
+            for (const char* name : fields)
+                f[name] = stored[i].toObject()[name];
+            c["fields"] = f;
+            cases[i] = c;
+        }
+        const QString data = root.file(QStringLiteral("saved.json"));
+        QFile out(data);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(cases).toJson());
+        out.close();
+        QString report;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &report);
+        EXPECT_EQ(rc, 0) << report.toStdString();
+        EXPECT_TRUE(report.contains(
+            QStringLiteral("%1 saved records, 0 differences").arg(cases.size())))
+            << report.toStdString();
+    }
+
     QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
 
   private:
     edk::Settings saved_;
     QString savedDriver_, savedRights_;
     bool savedWarn_ = true;
+};
+
+// The capture tests with a main window (offscreen) whose commands open the capture windows.
+struct NoOpener : edk::shell::ShellOpener {
+    QStringList opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toString();
+        return true;
+    }
+    bool startDetached(const QString& program, const QStringList&, const QString&) override
+    {
+        opened << program;
+        return true;
+    }
+};
+
+class ShellCaptureTest : public CaptureTest
+{
+  protected:
+    std::unique_ptr<edk::shell::LocalShellEnvironment> env;
+    NoOpener opener;
+    std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> main;
+
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        env = std::make_unique<edk::shell::LocalShellEnvironment>(root.file("shell.ini"));
+        env->programDir = root.path() + "/";
+        env->data = dp;
+        env->install = dp;
+        env->temp = root.path() + "/";
+        env->endFlag = true;
+        QFile help(root.file("Torvex1_V21.chm"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        main->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        CaptureTest::TearDown();
+    }
 };
 
 } // namespace capturetest

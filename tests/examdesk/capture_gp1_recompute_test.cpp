@@ -140,27 +140,5 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         ASSERT_TRUE(w.PSHSAVE(false)) << next;
     }
 
-    const QJsonArray stored = dbfread("PRUEFUNG");
-    ASSERT_EQ(stored.size(), kCandidates);
-    for (int i = 0; i < kCandidates; ++i) {
-        QJsonObject c = cases[i].toObject();
-        QJsonObject f;
-        for (const char* name :
-             {"G1", "G2", "G3", "G4", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G"})
-            f[name] = stored[i].toObject()[name];
-        c["fields"] = f;
-        cases[i] = c;
-    }
-    const QString data = root.file("save1.json");
-    QFile out(data);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(cases).toJson());
-    out.close();
-    QString report;
-    const int rc = testsupport::runProgram(
-        testsupport::systemPython(),
-        {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &report);
-    EXPECT_EQ(rc, 0) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("%1 saved records, 0 differences").arg(kCandidates)))
-        << report.toStdString();
+    recompute(cases, {"G1", "G2", "G3", "G4", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G"});
 }

@@ -30,49 +30,17 @@ using namespace capturetest;
 namespace
 {
 
-struct NoOpener : shell::ShellOpener {
-    QStringList opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    bool startDetached(const QString& program, const QStringList&, const QString&) override
-    {
-        opened << program;
-        return true;
-    }
-};
-
-class WindowTest : public CaptureTest
+class WindowTest : public capturetest::ShellCaptureTest
 {
   protected:
-    std::unique_ptr<shell::LocalShellEnvironment> env;
-    NoOpener opener;
-    std::unique_ptr<shell::STANDARDSHELLWINDOW> main;
     QPointer<ERFGP1_WND> w;
 
-    void SetUp() override
-    {
-        CaptureTest::SetUp();
-        env = std::make_unique<shell::LocalShellEnvironment>(root.file("shell.ini"));
-        env->programDir = root.path() + "/";
-        env->data = dp;
-        env->install = dp;
-        env->temp = root.path() + "/";
-        env->endFlag = true;
-        QFile help(root.file("Torvex1_V21.chm"));
-        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-        main = std::make_unique<shell::STANDARDSHELLWINDOW>(*env, &opener);
-        main->setAttribute(Qt::WA_DontShowOnScreen);
-    }
     void TearDown() override
     {
         gp1Fenster() = Gp1Fenster();
         if (w)
             delete w.data();
-        main.reset();
-        CaptureTest::TearDown();
+        ShellCaptureTest::TearDown();
     }
     static Fields abel()
     {

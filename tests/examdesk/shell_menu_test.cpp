@@ -165,10 +165,10 @@ TEST_F(ShellTest, UserAdministrationStartsGreyAndWaitingCommandsStayGrey)
     EMPTYSHELLMENU& menu = shell->menu();
     EXPECT_FALSE(menu.isEnabled(28804));
     // A command whose window does not exist yet is grey; a built one is usable.
-    EXPECT_FALSE(menu.action(28753)->isEnabled());
+    EXPECT_FALSE(menu.action(28759)->isEnabled());
     EXPECT_TRUE(menu.action(28755)->isEnabled());
-    shell->setHandler(28753, [] {});
-    EXPECT_TRUE(menu.action(28753)->isEnabled());
+    shell->setHandler(28759, [] {});
+    EXPECT_TRUE(menu.action(28759)->isEnabled());
 }
 
 TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)

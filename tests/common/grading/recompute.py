@@ -325,6 +325,79 @@ def save1(case):
     return out
 
 
+def save2(case):
+    """The fields the part-2 save writes, from the loaded areas and the result panel."""
+    wiso, t27 = case["wiso"], num(case["t27"])
+    out, ggw, anford = {}, case["ggw"].ljust(105), [" "] * 9
+    P, M, G = {}, {}, {}
+    for i, a in enumerate(case["areas"], start=1):
+        g = Group(a)
+        W = rnd(g.W, 1)
+        field = "G%d_G" % i
+        if a["kept"]:
+            sums = [num(x) for x in a["sums"]]
+            if i == 1:
+                A = rnd(sum(sums[:3]) + sum(sums[3:]) * g.fg / 100, 2)
+            else:
+                st = a["stored"]
+                held = st[63] == "T"
+                A = sum(rnd((2 * sums[x] + num(st[45 + 3 * x:48 + 3 * x])) / 3, 2) if held
+                        else sums[x] for x in range(3))
+            out[field] = a["stored"].ljust(100)
+        elif i == 4 and wiso:
+            A = F(0)
+            out[field] = ("F" + " " * 70 + fmt(F(0), 4, 8) + " " + fmt(F(0), 4, 8) + " x "
+                          + weight4(F(0))).ljust(100)
+        else:
+            e = page(g, True)
+            # the oral examination counts only while held; otherwise the written total S
+            A = e[48] if i == 1 or g.f1 else rnd(e[25], 2)
+        P[i] = rnd(A * W / 100, 3) if A > 0 else F(0)
+        M[i] = rnd(300 * W / 100, 3) if A > 0 else F(0)
+        G[i] = note300(A) if A > 0 else ("x" if i == 4 and wiso else " ")
+        if a["kept"] or (i == 4 and wiso):
+            if not a["kept"]:
+                anford[5 + i - 1] = str(len(g.rows))
+            continue
+        held = g.f1
+        n = len(g.rows)
+        entries = [p if (k <= 3 * n or (k >= 16 and held)) else -1
+                   for k, p in enumerate(a["points"][:18], start=1)]
+        head = "".join("   " if p < 0 else str(p).rjust(3) for p in entries)
+        head += " " * 9 + ("T" if held else "F") + "  " + weight4(W) + " "
+        out[field] = (head + fmt(P[i], 4, 8) + " " + fmt(M[i], 4, 8) + " " + G[i] + " "
+                      + weight4(W)).ljust(100)
+        if i == 1:
+            slot = "".join(" " * 7 if e[51 + x] == 0 else fmt(e[51 + x], 2, 7) for x in range(3))
+            slot += "".join(" " * 7 if p <= 0 else fmt(F(p), 2, 7) for p in entries[15:18])
+            ggw = slot + ggw[42:]
+        else:
+            slot = "".join(" " * 7 if rnd(e[22 + x], 2) == 0 else fmt(e[22 + x], 2, 7)
+                           for x in range(3))
+            ggw = ggw[:21 * i] + slot + ggw[21 * i + 21:]
+        anford[5 + i - 1] = str(n)
+    out["GGW_G"] = ggw
+    out["ANFORD"] = "".join(anford)
+    ok, ppg = False, ""
+    if all(P[i] > 0 or G[i] == "x" for i in (2, 3, 4)):
+        txt6, m6 = F(0), F(0)
+        if P[1] > 0:
+            txt6 = rnd((P[1] + P[2] + P[3] + P[4]) / 3, 3)
+            m6 = M[1] + M[2] + M[3] + M[4]
+        txt7 = rnd(txt6 / (F(9, 10) if wiso else 1), 3)
+        ppg = plain(txt7)
+        if rnd(txt7 + t27, 3) > 0:
+            v = [None] * 12
+            for i in range(1, 5):
+                v[i] = int(G[i]) if G[i] not in (" ", "x") else 0
+                v[4 + i] = P[i]
+            v[9], v[10], v[11] = txt7, t27, m6
+            ok = decide(v, wiso)[1]
+    out["PP_G"] = ppg
+    out["OK"] = "T" if ok else "F"
+    return out
+
+
 def case_points(g):
     """The 21 entries as the page packs them: rows in use, and talk rows only while held."""
     p = [None] + [x for x in g.raw]
@@ -345,6 +418,13 @@ def main():
             for field, want in save1(case).items():
                 got = case["fields"][field]
                 if got != want:
+                    errors.append(f"case {n} {field}: program {got!r} exact {want!r}")
+            continue
+        if case["kind"] == "save2":
+            saves += 1
+            for field, want in save2(case).items():
+                got = case["fields"][field]
+                if got.rstrip() != want.rstrip():
                     errors.append(f"case {n} {field}: program {got!r} exact {want!r}")
             continue
         if case["kind"] == "page":

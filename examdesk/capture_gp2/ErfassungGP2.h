@@ -1,0 +1,113 @@
+// The part-2 capture window without widgets: its controls' state, the four area pages, the result
+// panel, the examiner boxes, loading a candidate by record number (the pick of the candidate
+// window and the reload after a save), the save, the recomputation and the call-backs of the
+// pages.
+//
+// Controls by name as on the form: "SLE1" name, "SLE2" exam number, "TXT25" record number,
+// "TXT27" credited part-1 points, "TXT122" regulation date, "CBEX1".."CBEX3", "PSHSAVE",
+// "PSHRECHNE"; the panel's cells (Ergebnisfeld.h); the tab markers "TABBILD1".."TABBILD4" (text
+// "1" green, "2" red) and the area labels "BEREICH1".."BEREICH4".
+#pragma once
+
+#include "examdesk/capture_gp1/Prueferfamilie.h"
+#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/capture_gp2/Ergebnisfeld.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace edk::gp2
+{
+
+struct Gp2Dienste {
+    // Area definitions; default: the period's weighting table.
+    Bereichsquelle bereichsquelle;
+    // The save notice (SPOT_WND); empty: none.
+    std::function<void(const QString& caption, const QString& text)> hinweis;
+    // GP1ZU_WND for a record number (modal); empty: the question is not offered.
+    std::function<void(int recno)> gp1Wert;
+    std::function<void()> ereignisse; // pending window events
+    QWidget* besitzer = nullptr;      // owner of boxes and locks
+};
+
+class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1::PrueferFenster
+{
+  public:
+    explicit ErfassungGP2(Gp2Dienste dienste = {});
+    ~ErfassungGP2() override;
+
+    gp1::Steuerzustand& z() { return z_; }
+    Bereichsseite& seite(int n) { return *seiten_[static_cast<size_t>(n - 1)]; }
+    Ergebnisfeld& panel() { return panel_; }
+    gp1::Prueferfamilie& pruefer() { return pruefer_; }
+
+    // Sets the four pages up for `period`; false when area 1 cannot be set up.
+    bool SETUP(const QString& period);
+    // Loads the candidate of record `recno` (after the unsaved-input question).
+    void laden(int recno);
+    // The save; true when the record was written.
+    bool PSHSAVE(bool reload);
+    void CLEARALL(bool enable = true);
+    // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
+    // true when the window may close.
+    bool PSHCANCEL();
+
+    int SATZNUMMER() const { return nrecno_; }
+    QString FENSTER() const { return QStringLiteral("GP2"); }
+    QString ZEITRAUM() const { return period_; }
+
+    // ---- BereichsBesitzer -------------------------------------------------------------------
+    void DISPLAYTEXT(int area, const QString& text) override;
+    void UPDATE(const QString& cPunkte, const QString& cProzent, int nBereich,
+                double nGewicht) override
+    {
+        panel_.UPDATE(cPunkte, cProzent, nBereich, nGewicht);
+    }
+    void ENABLERECHNE() override;
+    void PRUEFCHANGE() override { pruefer_.PRUEFCHANGE(); }
+    void SETTABIMAGE(int page, int image) override;
+    void ereignisse() override;
+    void TABOK(bool ok, int index) override;
+    QString VERORDNUNG() const override;
+    QString GETZEIT() const override { return period_; }
+    // Recomputes the pages that are not kept; the unsaved-input flag keeps its value.
+    void PSHRECHNE(bool beep) override;
+    void PSHSAVE() override { PSHSAVE(true); }
+    QString NOTEN() const override { return panel_.NOTEN(); }
+
+    // ---- BereichsZugang ---------------------------------------------------------------------
+    void SETMEP(int area, bool moeglich, const QString& regulation, int tab) override
+    {
+        seite(area).SETMEP(moeglich, regulation, tab);
+    }
+    void SETCHK1(int area, int tab) override { seite(area).SETCHK1(true, tab); }
+    bool bereich1Vollstaendig() const override;
+
+    // ---- PrueferFenster ---------------------------------------------------------------------
+    gp1::Steuerzustand& steuer() override { return z_; }
+    bool ladelauf() const override { return lturn_; }
+    int geladenerSatz() const override { return nrecno_; }
+    bool teil2() const override { return true; }
+    void setzeLset(bool) override {}
+    void setListe() override {}
+    QWidget* boxBesitzer() const override { return d_.besitzer; }
+
+  private:
+    Gp2Dienste d_;
+    gp1::Steuerzustand z_;
+    Ergebnisfeld panel_{z_, *this};
+    gp1::Prueferfamilie pruefer_{*this};
+    std::array<std::unique_ptr<Bereichsseite>, 4> seiten_;
+    QString period_;
+    QString cneu_;
+    QString cwh_;
+    int nrecno_ = 0;
+    bool lturn_ = false;
+};
+
+} // namespace edk::gp2

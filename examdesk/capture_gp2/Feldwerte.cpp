@@ -1,0 +1,41 @@
+// Field writes of the part-2 capture applied to a record.
+#include "examdesk/capture_gp2/Feldwerte.h"
+
+#include "common/tables/Funktionen_Datei.h"
+
+namespace edk::gp2
+{
+
+void schreibe(tables::Db& db, const Feldwerte& werte)
+{
+    for (const Feldwert& w : werte) {
+        if (w.logisch)
+            db.putLog(w.feld, w.wert);
+        else
+            db.putStr(w.feld, w.text);
+    }
+}
+
+QString zuLang(const tables::Db& db, const Feldwerte& werte)
+{
+    const tables::Structure s = db.structure();
+    for (const Feldwert& w : werte) {
+        if (w.logisch)
+            continue;
+        for (const tables::StructField& f : s)
+            if (f.name.compare(w.feld, Qt::CaseInsensitive) == 0 && w.text.size() > f.length)
+                return w.feld;
+    }
+    return QString();
+}
+
+QString geschrieben(const Feldwerte& werte, const QString& feld)
+{
+    QString out;
+    for (const Feldwert& w : werte)
+        if (w.feld == feld)
+            out = w.logisch ? (w.wert ? QStringLiteral("T") : QStringLiteral("F")) : w.text;
+    return out;
+}
+
+} // namespace edk::gp2

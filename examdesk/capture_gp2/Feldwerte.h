@@ -1,0 +1,31 @@
+// Field writes of the part-2 capture: what a save or the manual part-1 value writes into the
+// candidate's record, computed first as a list (tested without a table) and then applied to the
+// open, locked record in order.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QString>
+#include <vector>
+
+namespace edk::gp2
+{
+
+struct Feldwert {
+    QString feld;
+    QString text;          // character fields
+    bool logisch = false;  // true: a logical field with value `wert`
+    bool wert = false;
+};
+using Feldwerte = std::vector<Feldwert>;
+
+// Applies the writes to the current record of `db` (the caller holds the record lock).
+void schreibe(tables::Db& db, const Feldwerte& werte);
+
+// The first text field whose value is longer than the field of `db`; empty when all fit.
+QString zuLang(const tables::Db& db, const Feldwerte& werte);
+
+// The value written for `feld`, or a null text when the list does not write it.
+QString geschrieben(const Feldwerte& werte, const QString& feld);
+
+} // namespace edk::gp2

@@ -1,0 +1,60 @@
+// The manual part-1 value of the part-2 capture.
+#include "examdesk/capture_gp2/GP1Zuwert.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Noten.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/Satzsicht.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+#include <QRegularExpression>
+
+namespace edk::gp2
+{
+
+bool gp1WertZulaessig(const QString& text, double wichtungT1)
+{
+    static const QRegularExpression zahl(QStringLiteral("^\\s*\\d+([.,]\\d*)?\\s*$"));
+    if (!zahl.match(text).hasMatch())
+        return false;
+    const double v = toDouble(text);
+    return v >= 0 && v <= wichtungT1;
+}
+
+Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1)
+{
+    const double wert = roundCommercial(toDouble(text), 2);
+    Feldwerte out;
+    const QString pp = formatFixed(wert, 2);
+    out.push_back({QStringLiteral("PP"), pp});
+    QString note;
+    if (wert != 0) {
+        const double prozent = roundCommercial(divOrZero(wert, wichtungT1) * 100, 2);
+        out.push_back({QStringLiteral("PP100"), formatFixed(prozent, 2)});
+        note = NOTE(prozent, 1);
+    }
+    out.push_back({QStringLiteral("G5_G"), g5gSchwanz(stored.text(QStringLiteral("G5_G")),
+                                                      wichtungT1, toDouble(pp), 3, note)});
+    return out;
+}
+
+bool gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text)
+{
+    const double wichtungT1 = settings().WichtungT1;
+    if (!gp1WertZulaessig(text, wichtungT1))
+        return false;
+    if (!shell::requireRight(owner, shell::Right::Capture))
+        return false;
+    if (!tables::LOCK(owner, &db, QStringLiteral("R")))
+        return false;
+    schreibe(db, gp1Wert(gp1::DbSatz(db), text, wichtungT1));
+    db.flush();
+    db.unlockAll();
+    ui::information(owner, QStringLiteral("Hinweis"), QStringLiteral("Der GP1-Wert wurde gespeichert !"));
+    return true;
+}
+
+} // namespace edk::gp2

@@ -1,0 +1,27 @@
+// The part-1 value entered by hand for a part-2 candidate without part-1 points (GP1ZU_WND
+// without widgets): the check that enables "Speichern", the fields it writes (PP, PP100 and the
+// part-1 tail of G5_G) and the save under the record lock.
+#pragma once
+
+#include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture_gp2/Feldwerte.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace edk::gp2
+{
+
+// True when `text` is a number from 0 to `wichtungT1`, both included. A text that is no number
+// is refused (it would be stored as 0).
+bool gp1WertZulaessig(const QString& text, double wichtungT1);
+
+// The writes for the value `text` (rounded to two places) on the stored record.
+Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1);
+
+// PSHSAVE of the dialog on the current record of the open candidate table: capture right,
+// record lock "R", the writes, unlock and the notice. False when nothing was written.
+bool gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text);
+
+} // namespace edk::gp2

@@ -1,0 +1,115 @@
+// The part-2 save: field writes and the table steps around them.
+#include "examdesk/capture_gp2/SpeichernGP2.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz_Gewsummen.h"
+#include "common/grading/Gruppensatz_Teil2.h"
+#include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/Satzsicht.h"
+#include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/capture_gp2/Ergebnisfeld.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+namespace edk::gp2
+{
+
+Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
+                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner)
+{
+    auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
+    Feldwerte out;
+    for (int i = 1; i <= 3; ++i)
+        out.push_back({QStringLiteral("P%1_G").arg(i), fenster.text(QStringLiteral("CBEX%1").arg(i))});
+    const QString g5g = stored.text(QStringLiteral("G5_G"));
+    QString ggw = stored.text(QStringLiteral("GGW_G"));
+    QString anford = stored.text(QStringLiteral("ANFORD"));
+    bool anfordNeu = false;
+    for (int i = 1; i <= 4; ++i) {
+        const Bereichsseite* s = seiten[static_cast<size_t>(i - 1)];
+        if (!s || g5gUebernommen(g5g, i))
+            continue;
+        out.push_back({QStringLiteral("G%1_G").arg(i),
+                       gruppensatzTeil2(s->SCHREIBSATZ(), toDouble(cell(13 + i)),
+                                        toDouble(cell(29 + i)), cell(7 + i), s->WICHTUNG())});
+        ggw = gewsummenEinsetzen(ggw, i == 1 ? 1 : 21 * i + 1, s->LESEGEWSUMMEN(i == 1));
+        bool geaendert = false;
+        anford = anfordEinsetzen(anford, 5 + i, anforderungsziffer(s->LESEANFORDERUNG()),
+                                 &geaendert);
+        anfordNeu = anfordNeu || geaendert;
+    }
+    if (anfordNeu)
+        out.push_back({QStringLiteral("ANFORD"), anford});
+    out.push_back({QStringLiteral("GGW_G"), gewsummenEinsetzen(ggw, 1, QString())});
+    out.push_back({QStringLiteral("PP_G"), cell(7)});
+    bool ok = false;
+    if (toDouble(cell(28)) > 0) {
+        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(lwiso, true)).bestanden;
+    }
+    Feldwert okWert{QStringLiteral("OK")};
+    okWert.logisch = true;
+    okWert.wert = ok;
+    out.push_back(okWert);
+    if (stored.text(QStringLiteral("BERUF")).trimmed().isEmpty())
+        out.push_back({QStringLiteral("BERUF"), settings().Beruf});
+    return out;
+}
+
+Speicherung speichernGP2(QWidget* owner, int recno,
+                         const std::function<Feldwerte(const Satz&)>& werte)
+{
+    if (!shell::requireRight(owner, shell::Right::Capture))
+        return Speicherung::KeinRecht;
+    if (recno <= 0 || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return Speicherung::NichtGeoeffnet;
+    auto schliessen = [] {
+        if (tables::SERVER_PRUEFUNG) {
+            tables::SERVER_PRUEFUNG->close();
+            tables::SERVER_PRUEFUNG.reset();
+        }
+    };
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    if (!db.goTo(static_cast<uint32_t>(recno))) {
+        schliessen();
+        return Speicherung::NichtGeoeffnet;
+    }
+    if (db.log(QStringLiteral("ZU2"))) {
+        schliessen();
+        EINGABE_GEAENDERT = false;
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
+                            QStringLiteral("Es wurde ein Wiederholer-Datensatz angelegt oder "
+                                           "manuell abgeschlossen.") +
+                            kCrLf +
+                            QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
+        return Speicherung::Abgeschlossen;
+    }
+    if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
+        schliessen();
+        return Speicherung::Gesperrt;
+    }
+    const Feldwerte w = werte(gp1::DbSatz(db));
+    // A value wider than its field would be refused by the table: nothing is written.
+    if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
+        db.unlockAll();
+        schliessen();
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Der Wert für das Feld ") + feld +
+                      QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
+                      QStringLiteral("Es wurde nichts gespeichert."));
+        return Speicherung::Fehler;
+    }
+    schreibe(db, w);
+    db.flush();
+    db.unlockAll();
+    schliessen();
+    return Speicherung::Geschrieben;
+}
+
+} // namespace edk::gp2

@@ -1,0 +1,38 @@
+// The save of the part-2 capture window: the writes into the candidate's record (examiners, the
+// packed area records, the weighted examiner sums slot by slot, the frozen requirement counts,
+// the part-2 credit, the pass flag, the trade area) and the table steps around them (capture
+// right, open, closed part 2, record lock, write, unlock, close).
+//
+// Areas that a repeater keeps from the earlier attempt ("1" at position i of G5_G) keep their
+// record, their GGW_G slot and their ANFORD digit.
+#pragma once
+
+#include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "examdesk/capture_gp2/Feldwerte.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+
+class QWidget;
+
+namespace edk::gp2
+{
+
+class Bereichsseite;
+
+// The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
+// result panel's captions; `lwiso` is the exemption state the panel was computed with.
+Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
+                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner = nullptr);
+
+enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt, Fehler };
+
+// Opens PRUEFUNG, goes to `recno`, refuses a closed part 2 (ZU2, with its notice), locks the
+// record, applies `werte` computed on the record as stored (none of them when one does not fit
+// its field), unlocks and closes the table.
+Speicherung speichernGP2(QWidget* owner, int recno,
+                         const std::function<Feldwerte(const Satz&)>& werte);
+
+} // namespace edk::gp2

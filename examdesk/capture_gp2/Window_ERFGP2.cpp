@@ -1,0 +1,125 @@
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Globals.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "ui_ERFGP2_WND.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace edk::gp2
+{
+
+ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND), spiegel_(this)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("ERFGP2_WND"));
+    setModal(false);
+    setWindowFlag(Qt::Window);
+    setWhatsThis(QStringLiteral("ErfassungGP2"));
+    Gp2Dienste d;
+    d.besitzer = this;
+    d.hinweis = [this](const QString& c, const QString& t) { gp1::zeigeHinweis(this, c, t); };
+    d.gp1Wert = [this](int recno) {
+        GP1ZU_WND dlg(this, recno);
+        ui::current().exec(dlg);
+    };
+    d.ereignisse = []() { ui::current().processEvents(); };
+    m_ = std::make_unique<ErfassungGP2>(std::move(d));
+    for (int a = 1; a <= 4; ++a) {
+        auto* page = new TC2_PAGE1(this, m_->seite(a));
+        seiten_[static_cast<size_t>(a - 1)] = page;
+        ui_->TC2->addTab(page, bereichsTitel(a));
+        // The task tables of a row, through the slot the part-1 window uses as well.
+        page->aufgabentabelle = [this](TC2_PAGE1& p, const QString& field) {
+            if (m_->pruefer().PRUEFCBEX() || !gp1::gp1Fenster().aufgabentabelle)
+                return;
+            gp1::gp1Fenster().aufgabentabelle(&p, field);
+            if (QWidget* f = p.findChild<QWidget*>(field))
+                f->setFocus();
+        };
+    }
+    // The candidate window in pick mode; its pick comes back through SUCHRECNO. The window
+    // tells the parts apart by FENSTER ("GP2").
+    ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
+    ui_->PSHSUCH->setEnabled(static_cast<bool>(gp1::gp1Fenster().suchFenster));
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() {
+        if (gp1::gp1Fenster().suchFenster)
+            gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
+    });
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
+    for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
+                       static_cast<QWidget*>(ui_->CBEX1), static_cast<QWidget*>(ui_->CBEX2),
+                       static_cast<QWidget*>(ui_->CBEX3)})
+        gp1::setzeHintergrund(w, gp1::Pinsel::Eingabe);
+    spiegel_.sonst = [this](const QString& name, const QString& text) {
+        if (name.startsWith(QLatin1String("TABBILD"))) {
+            const int page = name.mid(7).toInt();
+            ui_->TC2->setTabIcon(page - 1, text == QLatin1String("1") ? shell::icons::GRUEN8()
+                                                                      : shell::icons::ROT8());
+        }
+    };
+    m_->z().wiedergeben(spiegel_);
+    m_->z().setBeobachter(&spiegel_);
+    for (int i = 1; i <= 3; ++i) {
+        auto* box = findChild<QComboBox*>(QStringLiteral("CBEX%1").arg(i));
+        connect(box, &QComboBox::editTextChanged, this, [this, i](const QString& t) {
+            m_->z().vonAnsichtText(QStringLiteral("CBEX%1").arg(i), t);
+            m_->PRUEFCHANGE();
+        });
+    }
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this]() { m_->PSHSAVE(true); });
+    connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [this]() { m_->PSHRECHNE(true); });
+    connect(ui_->PSHWERT, &QPushButton::clicked, this, [this]() { m_->panel().PSHWERT(this); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this]() { close(); });
+}
+
+ERFGP2_WND::~ERFGP2_WND()
+{
+    m_->z().setBeobachter(nullptr);
+    // The pages hand focus events to the model: they go before the model does.
+    for (TC2_PAGE1*& seite : seiten_) {
+        delete seite;
+        seite = nullptr;
+    }
+}
+
+void ERFGP2_WND::closeEvent(QCloseEvent* e)
+{
+    if (!m_->PSHCANCEL()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+ERFGP2_WND* GP2ERFASSEN(shell::STANDARDSHELLWINDOW& shell)
+{
+    auto* w = new ERFGP2_WND(&shell);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    // The current period: the first six characters of ZEITRAUM.
+    if (!w->SETUP(ZEITRAUM().left(6))) {
+        delete w;
+        return nullptr;
+    }
+    shell.REGISTERCHILD(w);
+    shell::HAUPTMENUE(shell, false);
+    QObject::connect(w, &QObject::destroyed, &shell, [&shell, w]() {
+        shell.UNREGISTERCHILD(w);
+        shell::HAUPTMENUE(shell, true);
+    });
+    w->show();
+    return w;
+}
+
+} // namespace edk::gp2

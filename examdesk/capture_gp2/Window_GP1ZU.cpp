@@ -1,0 +1,50 @@
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/capture_gp2/GP1Zuwert.h"
+#include "examdesk/shell/Icons.h"
+#include "ui_GP1ZU_WND.h"
+
+namespace edk::gp2
+{
+
+GP1ZU_WND::GP1ZU_WND(QWidget* owner, int recno)
+    : QDialog(owner), ui_(new Ui::GP1ZU_WND), recno_(recno)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("GP1ZU_WND"));
+    setModal(true);
+    setWhatsThis(QStringLiteral("GP1zu"));
+    ui_->PSHSAVE->setIcon(shell::icons::SAFE());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    ui_->TXT3->setText(formatPlain(settings().WichtungT1));
+    gp1::setzeHintergrund(ui_->SLE1, gp1::Pinsel::Eingabe);
+    gp1::setzeHintergrund(ui_->TXT3, gp1::Pinsel::Tuerkis);
+    connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
+    connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
+}
+
+GP1ZU_WND::~GP1ZU_WND() = default;
+
+void GP1ZU_WND::EDITCHANGE()
+{
+    ui_->PSHSAVE->setEnabled(gp1WertZulaessig(ui_->SLE1->text(), settings().WichtungT1));
+}
+
+void GP1ZU_WND::PSHSAVE()
+{
+    std::unique_ptr<tables::Db> db =
+        tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared);
+    if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno_)))
+        gp1WertSpeichern(this, *db, ui_->SLE1->text());
+    if (db)
+        db->close();
+    accept();
+}
+
+} // namespace edk::gp2

@@ -1,0 +1,83 @@
+#include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+
+#include "examdesk/capture_gp1/Punktfeldereignis.h"
+#include "ui_TC2_Page1.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace edk::gp2
+{
+
+TC2_PAGE1::TC2_PAGE1(QWidget* owner, Bereichsseite& modell)
+    : QWidget(owner), ui_(new Ui::TC2_Page1), m_(modell), spiegel_(this)
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("TC2_PAGE%1").arg(modell.nummer()));
+    setWhatsThis(modell.nummer() == 1 ? QStringLiteral("Gruppe_G") : QString());
+    auto* ziffern =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    for (int n = 1; n <= 18; ++n) {
+        auto* e = findChild<QLineEdit*>(Bereichsseite::feld(n));
+        e->setValidator(ziffern);
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [this, n](const QString& t) { m_.getippt(n, t); });
+    }
+    ui_->SLE1->setToolTip(QStringLiteral(
+        "Doppelklick öffnet Aufgabenerfassung wenn mehr als 1 Aufgabe vorhanden ist"));
+    ui_->CHK2->setToolTip(QStringLiteral("Rückstellung nur im Prüflings-Dialog (erw.Daten) möglich"));
+    for (int n : {1, 111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134, 135,
+                  136, 141, 142, 143, 144, 145, 161, 162, 163, 164, 165, 181, 201, 150})
+        gp1::setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                              gp1::Pinsel::Weiss);
+    for (int n : {401, 402, 403, 404, 405, 501, 502, 503, 504, 505, 406, 407})
+        gp1::setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                              gp1::Pinsel::Tuerkis);
+    // The result label is long for its cell; a smaller font keeps it whole.
+    QFont klein = ui_->LBL178->font();
+    klein.setPointSize(7);
+    ui_->LBL178->setFont(klein);
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(1, on); });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(2, on); });
+    connect(ui_->PSHSINN, &QPushButton::clicked, this, [this]() { m_.PSHSINN(); });
+    m_.z().wiedergeben(spiegel_);
+    m_.z().setBeobachter(&spiegel_);
+}
+
+TC2_PAGE1::~TC2_PAGE1()
+{
+    m_.z().setBeobachter(nullptr);
+}
+
+QWidget* TC2_PAGE1::feld(int n) const
+{
+    return findChild<QWidget*>(Bereichsseite::feld(n));
+}
+
+bool TC2_PAGE1::eventFilter(QObject* watched, QEvent* event)
+{
+    const QString name = watched->objectName();
+    const int n = name.startsWith(QLatin1String("SLE")) ? name.mid(3).toInt() : 0;
+    if (n == 0)
+        return QWidget::eventFilter(watched, event);
+    std::function<void()> tabelle;
+    if (aufgabentabelle)
+        tabelle = [this, n]() { aufgabentabelle(*this, Bereichsseite::feld(n)); };
+    switch (gp1::punktfeldEreignis(m_, n, event, 13, tabelle)) {
+    case gp1::Feldaktion::Weiter:
+        focusNextChild();
+        return true;
+    case gp1::Feldaktion::Zurueck:
+        focusPreviousChild();
+        return true;
+    case gp1::Feldaktion::Verbraucht:
+        return true;
+    case gp1::Feldaktion::Keine:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace edk::gp2

@@ -1,0 +1,52 @@
+// TC2_PAGE1..TC2_PAGE4: the area tab pages of the part-2 capture window, built from the form
+// "TC2_Page1". A page only shows its Bereichsseite model and hands the user's typing, focus
+// changes, box clicks, the button "notwendige Punkte", the "+" key and the double-click on a
+// row's first field to it.
+#pragma once
+
+#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/capture_gp2/Bereichsseite.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace Ui
+{
+class TC2_Page1;
+}
+
+namespace edk::gp2
+{
+
+class TC2_PAGE1 : public QWidget
+{
+    Q_OBJECT
+  public:
+    TC2_PAGE1(QWidget* owner, Bereichsseite& modell);
+    ~TC2_PAGE1() override;
+
+    Bereichsseite& modell() { return m_; }
+    QWidget* feld(int n) const;
+    // Double-click on a row's P1 field (SLE1 .. SLE13): the task-table hook, empty until wired.
+    std::function<void(TC2_PAGE1& page, const QString& fieldName)> aufgabentabelle;
+
+    // What the task-table window calls on the page (its AufgabentabelleSeite interface).
+    QString seitenTitel() const { return m_.titel(); }
+    Textzeilen GRUPPE() const { return const_cast<Bereichsseite&>(m_).GRUPPE(); }
+    void SLEUPDATE(const QString& fieldName, const QStringList& values)
+    {
+        m_.SLEUPDATE(fieldName, values);
+    }
+    void SETFOC() { m_.SETFOC(); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::unique_ptr<Ui::TC2_Page1> ui_;
+    Bereichsseite& m_;
+    gp1::Steuerspiegel spiegel_;
+};
+
+} // namespace edk::gp2

@@ -1,0 +1,219 @@
+// Part-2 widgets offscreen: an area page shows its model and hands typing and focus to it, the
+// WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
+// writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
+#include "capture_gp2_fixture.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QLabel>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using capturetest::CaptureTest;
+
+namespace
+{
+
+class Gp2DialogTest : public CaptureTest
+{
+  protected:
+    void TearDown() override
+    {
+        edk::gp1::gp1Fenster() = edk::gp1::Gp1Fenster();
+        CaptureTest::TearDown();
+    }
+    QString stored(const char* field)
+    {
+        return dbfRecord("PRUEFUNG", 1, {field})[field].toString();
+    }
+};
+
+} // namespace
+
+TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
+{
+    candidates({{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"NAME", "Muster"}}});
+    edk::gp2::GP1ZU_WND dlg(nullptr, 1);
+    dlg.show();
+    auto* sle = dlg.findChild<QLineEdit*>("SLE1");
+    auto* save = dlg.findChild<QPushButton*>("PSHSAVE");
+    ASSERT_TRUE(sle && save);
+    EXPECT_EQ(dlg.windowTitle(), "GP1 % Prüfungswert-Eingabe ");
+    EXPECT_FALSE(save->isEnabled());
+    for (const auto& [text, on] : std::vector<std::pair<QString, bool>>{
+             {"30,01", false}, {"abc", false}, {"0", true}, {"25", true}}) {
+        sle->clear();
+        QTest::keyClicks(sle, text);
+        EXPECT_EQ(save->isEnabled(), on) << text.toStdString();
+    }
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
+    EXPECT_TRUE(dlg.grab().save(QDir(folder).filePath("gp1zu_wnd.png")));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
+    EXPECT_EQ(stored("PP"), "25,00");
+    EXPECT_EQ(stored("PP100"), "83,33");
+
+    edk::gp2::GP1ZU_WND esc(nullptr, 1);
+    esc.show();
+    QTest::keyClicks(esc.findChild<QLineEdit*>("SLE1"), "10");
+    QTest::keyClick(&esc, Qt::Key_Escape);
+    EXPECT_FALSE(esc.isVisible());
+    EXPECT_EQ(stored("PP"), "25,00");
+}
+
+TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
+{
+    using namespace gp2test;
+    Owner owner;
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
+    Textzeilen d2 = definition(2, {"36", "64"}, "36");
+    Bereichsseite m2(2, owner, [&](const QString&, const QString&, const QString&) { return d2; });
+    ASSERT_TRUE(m2.SETUP(2, "2024SO"));
+    Rec r;
+    r.f["G2_G"] = bereichssatz({"80", "70", "90"}, false);
+    m2.UPDATE(r);
+    edk::gp2::TC2_PAGE1 page(nullptr, m2);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto label = [&](const char* n) { return page.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT141"), "240,00");
+    EXPECT_EQ(label("TXT161"), "28,80");
+    auto* sle4 = page.findChild<QLineEdit*>("SLE4");
+    ASSERT_TRUE(sle4->isEnabled());
+    sle4->setFocus();
+    QTest::keyClicks(sle4, "50");
+    QTest::keyClick(sle4, Qt::Key_Return); // leaves the field: taken over and recomputed
+    EXPECT_EQ(m2.eingaben().punkte[3], "50");
+    EXPECT_EQ(label("TXT142"), "50,00");
+    EXPECT_TRUE(page.findChild<QWidget*>("PSHSINN")->isHidden());
+
+    Textzeilen d4 = definition(4, {"100"}, "10");
+    Bereichsseite m4(4, owner, [&](const QString&, const QString&, const QString&) { return d4; });
+    ASSERT_TRUE(m4.SETUP(4, "2024SO"));
+    r.f["G4_G"] = "F" + QString(99, ' ');
+    m4.UPDATE(r);
+    edk::gp2::TC2_PAGE1 wiso(nullptr, m4);
+    wiso.show();
+    auto* chk2 = wiso.findChild<QCheckBox*>("CHK2");
+    EXPECT_TRUE(chk2->isVisible() && chk2->isChecked() && !chk2->isEnabled());
+    EXPECT_EQ(wiso.findChild<QLabel*>("TXT150")->text(), "0");
+    EXPECT_FALSE(wiso.findChild<QLineEdit*>("SLE1")->isEnabled());
+    EXPECT_TRUE(wiso.grab().save(QDir(folder).filePath("tc2_page4_wiso.png")));
+    EXPECT_TRUE(page.grab().save(QDir(folder).filePath("tc2_page2.png")));
+}
+
+TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
+{
+    using namespace gp2test;
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    capturetest::Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", "7"},      {"NAME", "Abel"},
+                            {"P1_G", "Lehrer"},   {"P2_G", "Meister"}, {"P3_G", "Geselle"},
+                            {"PP", "27"},         {"VERSION", "VO2021"},
+                            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "",
+                                                   "", "", "", "", "", "80", "80", "80"},
+                                                  true)},
+                            {"G2_G", bereichssatz({"40", "40", "40"}, false)},
+                            {"G3_G", bereichssatz({"70", "70", "70"}, false)},
+                            {"G4_G", "F" + QString(99, ' ')}};
+    candidates({rec});
+    // the candidate window's pick and the task tables through stand-ins in the shared slots
+    QStringList calls;
+    edk::gp1::gp1Fenster().suchFenster = [&](QWidget* owner, const QString& period) {
+        calls << owner->property("FENSTER").toString() + " " + period;
+        owner->setProperty("SUCHRECNO", "1");
+    };
+    edk::gp1::gp1Fenster().aufgabentabelle = [&](QWidget*, const QString& field) {
+        calls << field;
+    };
+    edk::gp2::ERFGP2_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP("2024SO"));
+    w.show();
+    QTest::mouseClick(w.findChild<QPushButton*>("PSHSUCH"), Qt::LeftButton);
+    ASSERT_EQ(w.SATZNUMMER(), 1);
+    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
+    EXPECT_EQ(label("TXT70"), "WISO befreit");
+    EXPECT_EQ(label("TXT17"), "x");
+    EXPECT_EQ(label("TXT9"), "5");
+    EXPECT_EQ(w.findChild<QComboBox*>("CBEX2")->currentText(), "Meister");
+    EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
+    QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{"GP2 2024SO", "SLE1"}));
+    auto* save = w.findChild<QPushButton*>("PSHSAVE");
+    EXPECT_FALSE(save->isEnabled());
+
+    // area 2 gets 60 for P1: the save button opens, a click stores and reloads
+    edk::gp2::TC2_PAGE1* p2 = w.seite(2);
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(1);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* sle1 = p2->findChild<QLineEdit*>("SLE1");
+    sle1->setFocus();
+    sle1->selectAll();
+    QTest::keyClicks(sle1, "60");
+    QTest::keyClick(sle1, Qt::Key_Return);
+    EXPECT_TRUE(save->isEnabled());
+    const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd.png")));
+    edk::gp1::SPOT_WND::dauerMs() = 10;
+    QTest::mouseClick(save, Qt::LeftButton);
+    edk::gp1::SPOT_WND::dauerMs() = 1000;
+    const QJsonObject r = dbfread("PRUEFUNG").at(0).toObject();
+    EXPECT_TRUE(r["G2_G"].toString().startsWith(" 60 40 40"));
+    EXPECT_TRUE(r["G4_G"].toString().startsWith("F" + QString(70, ' ')));
+    EXPECT_FALSE(edk::EINGABE_GEAENDERT);
+    EXPECT_FALSE(save->isEnabled());
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
+
+    // "Ende" with unsaved input warns once and stays open; the second closes
+    edk::EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    EXPECT_TRUE(w.close());
+}
+
+namespace
+{
+class Gp2ShellTest : public capturetest::ShellCaptureTest
+{
+};
+} // namespace
+
+TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
+{
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {gp2test::teil2Definition()});
+    main->runCommand(28753);
+    ASSERT_EQ(main->childWindows().size(), 1);
+    QPointer<edk::gp2::ERFGP2_WND> w =
+        qobject_cast<edk::gp2::ERFGP2_WND*>(main->childWindows().first());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ZEITRAUM(), "2024SO");
+    EXPECT_EQ(w->FENSTER(), "GP2");
+    delete w.data();
+    EXPECT_TRUE(main->childWindows().isEmpty());
+
+    // without a part-2 definition of the period the window does not open
+    makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {});
+    main->runCommand(28753);
+    EXPECT_TRUE(main->childWindows().isEmpty());
+}
