@@ -2,9 +2,11 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Dienste.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTime>
@@ -551,6 +553,10 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
     if (!OPENDB(QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *SERVER_PRUEFUNG;
+    // The repairs write TINDEX: its index file is kept current with them.
+    if (const QString intind = dataPath() + QStringLiteral("INTIND") + indexExtension();
+        QFileInfo::exists(intind))
+        db.attachIndex(intind);
     ChainRun run(owner, db);
     if (!run.load()) {
         db.close();

@@ -24,6 +24,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Window_FILT.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
@@ -70,7 +71,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
         {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
-        {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
+        {28772, "RECHERCHE", [](S& s) { if (loginForCommand(s, 28772)) tools::RECHERCHE(&s); }, nullptr},
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
         {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
         {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},

@@ -11,6 +11,7 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/tools/Window_EDIT_PERSNR.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "platform/ui/ui.h"
 
@@ -77,6 +78,12 @@ void fensterVerdrahten()
             return -1;
         return ui::current().exec(window) == 1 ? 1 : 0;
     });
+    // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
+    candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
+        tools::EDIT_PERSNR_WND window(owner);
+        if (window.SETUP(recno))
+            ui::current().exec(window);
+    };
 
     // Repeaters found by the participant import get the repeat-examination dialog.
     xhw::setWiederholerDialog([](QWidget* owner, const xhw::Wiederholer& w) {

@@ -6,7 +6,6 @@
 #include "ui_AUSWAHL_WND.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -49,41 +48,17 @@ bool AUSWAHL_WND::SETUP(const QList<AuswahlSpalte>& aColumns, const QList<QStrin
 void AUSWAHL_WND::CREATELVCOLUMNS(const QList<AuswahlSpalte>& aColumns)
 {
     QTableWidget* lv = ui_->ODCLISTVIEW1;
-    lv->setColumnCount(static_cast<int>(aColumns.size()) + 1);
-    const int charWidth = QFontMetrics(lv->font()).averageCharWidth();
-    for (int i = 0; i < aColumns.size(); ++i) {
-        const AuswahlSpalte& c = aColumns[i];
-        auto* header = new QTableWidgetItem(c.caption);
-        header->setData(Qt::UserRole, c.name);
-        lv->setHorizontalHeaderItem(i, header);
-        lv->setColumnWidth(i, c.width * charWidth);
-        lv->horizontalHeaderItem(i)->setData(Qt::UserRole + 1, c.alignment);
-    }
+    edk::CREATELVCOLUMNS(lv, aColumns);
     // The record number: a column of width 0 without caption.
-    lv->setHorizontalHeaderItem(static_cast<int>(aColumns.size()), new QTableWidgetItem());
-    lv->setColumnHidden(static_cast<int>(aColumns.size()), true);
+    const int last = static_cast<int>(aColumns.size());
+    lv->setColumnCount(last + 1);
+    lv->setHorizontalHeaderItem(last, new QTableWidgetItem());
+    lv->setColumnHidden(last, true);
 }
 
 void AUSWAHL_WND::FILLLISTVIEW(const QList<QStringList>& aRows)
 {
-    if (aRows.isEmpty())
-        return;
-    QTableWidget* lv = ui_->ODCLISTVIEW1;
-    const int columns = lv->columnCount();
-    lv->setRowCount(0);
-    for (const QStringList& row : aRows) {
-        const int r = lv->rowCount();
-        lv->insertRow(r);
-        for (int j = 0; j < columns && j < row.size(); ++j) {
-            auto* item = new QTableWidgetItem(row[j]);
-            const QTableWidgetItem* header = lv->horizontalHeaderItem(j);
-            const int align = header ? header->data(Qt::UserRole + 1).toInt() : 0;
-            item->setTextAlignment(Qt::AlignVCenter | (align == 1   ? Qt::AlignRight
-                                                       : align == 2 ? Qt::AlignHCenter
-                                                                    : Qt::AlignLeft));
-            lv->setItem(r, j, item);
-        }
-    }
+    edk::FILLLISTVIEW(ui_->ODCLISTVIEW1, aRows);
 }
 
 void AUSWAHL_WND::LISTVIEWMOUSEBUTTONDOUBLECLICK()

@@ -4,6 +4,8 @@
 // the last listed row, as the callers' hint texts tell the user.
 #pragma once
 
+#include "common/foundation/dialogs/Listenansicht.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -17,14 +19,6 @@ class AUSWAHL_WND;
 
 namespace edk
 {
-
-// One visible column: caption, name, width in characters, alignment (0 left, 1 right, 2 centre).
-struct AuswahlSpalte {
-    QString caption;
-    QString name;
-    int width = 10;
-    int alignment = 0;
-};
 
 class AUSWAHL_WND : public QDialog
 {

@@ -1,0 +1,138 @@
+// The Boolean query run over a candidate table of 20,000 records, with a filter that matches
+// every record and one that matches about 1 %, each writing the CSV result. Target: under 2 s
+// for all matches. The same CSV is written by a python3-dbfread script for comparison; the
+// ratio is printed.
+//
+// Usage: bench_query [candidates=20000] [runs=3]
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/tools/Abfrage.h"
+#include "platform/ui/scripted_ui.h"
+#include "platform/xbase/table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The candidates of the start-up benchmark.
+bool fillCandidates(const QString& file, int count)
+{
+    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+    if (!db || !db->isOpen())
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        if (!db->appendBlank())
+            return false;
+        db->putStr(QStringLiteral("NAME"),
+                   QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97));
+        db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("AVNR"), QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8));
+        db->putStr(QStringLiteral("TINDEX"),
+                   QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')));
+    }
+    db->flush();
+    db->close();
+    return true;
+}
+
+// The same CSV lines written by python3-dbfread (head, names, one line per match, count).
+const char* kPython = R"(
+import sys, dbfread, datetime
+src, dst, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+t = dbfread.DBF(src, encoding='cp1252', char_decode_errors='replace')
+def text(v):
+    if v is None: return ''
+    if isinstance(v, bool): return 'True' if v else 'False'
+    if isinstance(v, (datetime.date,)): return v.strftime('%d.%m.%Y')
+    if isinstance(v, float): return ('%g' % v).replace('.', ',')
+    s = str(v).replace('\r\n', ' ').strip()
+    return '"' + s.replace('"', '""') + '"' if (';' in s or '"' in s) else s
+n = 0
+with open(dst, 'w', encoding='cp1252', newline='') as f:
+    f.write('Protokoll\r\nSuche\r\n' + ''.join(x + ';' for x in t.field_names) + '\r\n')
+    for r in t:
+        name = r['NAME'].strip()
+        if mode == 'all' or name.startswith('Kandidat001') or name.startswith('Kandidat002'):
+            f.write(''.join(text(r[k]) + ';' for k in t.field_names) + '\r\n')
+            n += 1
+    f.write('%d übereinstimmende Merkmale gefunden.\r\n' % n)
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::ScopedUi scripted;
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/edk-bench-query-XXXXXX"));
+    const QString data = dir.path() + QStringLiteral("/");
+    tables::setDataPath(data);
+    const QString file = data + QStringLiteral("PRUEFUNG.DBF");
+    if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) ||
+        !fillCandidates(file, candidates)) {
+        std::fprintf(stderr, "could not fill the candidate table\n");
+        return 1;
+    }
+    xbase::Table t;
+    xbase::Error err;
+    if (!t.open(file.toStdString(), xbase::ShareMode::Shared, true, err)) {
+        std::fprintf(stderr, "%s\n", err.message.c_str());
+        return 1;
+    }
+    t.setHideDeleted(true);
+    struct Fall {
+        const char* name;
+        const char* expr;
+        const char* mode;
+    };
+    const Fall faelle[] = {
+        {"all", ".T.", "all"},
+        {"1 %", " alltrim(NAME) = \"Kandidat001\" .or.  alltrim(NAME) = \"Kandidat002\"", "one"}};
+    for (const Fall& f : faelle) {
+        std::vector<double> ours, py;
+        long count = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto lauf = edk::tools::abfrageAusfuehren(nullptr, t, QString::fromUtf8(f.expr),
+                                                            true, data + QStringLiteral("R.CSV"),
+                                                            QDateTime::currentDateTime());
+            ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+            count = lauf.anzahl;
+            timer.restart();
+            QProcess p;
+            p.start(QStringLiteral("python3"),
+                    {QStringLiteral("-c"), QString::fromUtf8(kPython), file,
+                     data + QStringLiteral("P.CSV"), QString::fromLatin1(f.mode)});
+            p.waitForFinished(600000);
+            py.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%-4s %6ld matches: CSV run %8.1f ms (target < 2000 ms), python3-dbfread "
+                    "%8.1f ms, ratio %.2f\n",
+                    f.name, count, median(ours), median(py), median(py) / median(ours));
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// The run of the Boolean table query: the expression becomes the table's filter (the engine's
+// own evaluator, nothing else), every visible record that passes it is listed in the result
+// file of the temp path, as CSV (";" separated, RFC 4180 quoting of fields that hold ";" or a
+// double quote) or as text, CP1252 with CR LF. The whole result is written in one piece after
+// the scan, so a failing write gives one message and no partial result.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QWidget;
+
+namespace xbase
+{
+class Table;
+}
+
+namespace edk::tools
+{
+
+// "<temp>/ProtRechercheListe_Torvex.CSV" or ".TXT".
+QString ergebnisDatei(const QString& tempPfad, bool csv);
+// One CSV field: in double quotes, inner quotes doubled, when it holds ";" or a double quote.
+QString csvFeld(const QString& text);
+// The text of field `i` of the current record: trimmed, CR LF (and lone line ends) as blanks.
+QString feldText(const xbase::Table& t, int i);
+
+struct AbfrageLauf {
+    enum class Ende { Fertig, FilterAbgelehnt, Laufzeitfehler, Schreibfehler };
+    Ende ende = Ende::Fertig;
+    long anzahl = 0;
+    QString meldung;  // the engine's German message for a refused or failing filter
+    QString ergebnis; // "<n> übereinstimmende Merkmale gefunden." + CR LF
+};
+
+// Runs `ausdruck` over `t` and writes `datei`. The filter stays set on the table.
+AbfrageLauf abfrageAusfuehren(QWidget* owner, xbase::Table& t, const QString& ausdruck, bool csv,
+                              const QString& datei, const QDateTime& zeitpunkt);
+
+} // namespace edk::tools

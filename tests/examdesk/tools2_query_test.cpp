@@ -1,0 +1,161 @@
+// The query run: the CSV read back with python csv (";" and cp1252) keeps its columns with ";",
+// quotes and memo line breaks in the data; the count line, the text form, no match, a refused
+// filter; the table stays open to other writers while it is queried.
+#include "examdesk/tools/Abfrage.h"
+
+#include "platform/ui/scripted_ui.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace edk::tools;
+
+namespace
+{
+
+class Tools2Query : public ::testing::Test
+{
+  protected:
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    std::string path;
+    xbase::Table t;
+    const QDateTime at{QDate(2024, 5, 2), QTime(10, 15, 30)};
+
+    void SetUp() override
+    {
+        path = (dir.path() + "/Q.DBF").toStdString();
+        xbase::Error err;
+        ASSERT_TRUE(xbase::Table::create(path,
+                                         {{"NAME", 'C', 20, 0},
+                                          {"NOTIZ", 'M', 10, 0},
+                                          {"PUNKTE", 'N', 6, 1},
+                                          {"DATUM", 'D', 8, 0},
+                                          {"OK", 'L', 1, 0}},
+                                         xbase::TableFormat::FoxPro2, xbase::CodePage::Ansi1252,
+                                         err))
+            << err.message;
+        xbase::Table w;
+        ASSERT_TRUE(w.open(path, xbase::ShareMode::Exclusive, false, err));
+        struct R {
+            const char* name;
+            const char* notiz;
+            double punkte;
+            const char* datum;
+            bool ok;
+        };
+        const R rows[] = {{"Maier; Hans", "Zeile 1\r\nZeile 2", 12.5, "20200131", true},
+                          {"Der \"Chef\"", "", 80, "", false},
+                          {"Weiß", "ä;ö", 0, "20191231", true},
+                          {"Gelöscht", "", 1, "", true}};
+        for (const R& r : rows) {
+            ASSERT_TRUE(w.appendBlank(err)) << err.message;
+            ASSERT_TRUE(w.putString("NAME", r.name, err));
+            ASSERT_TRUE(w.putString("NOTIZ", r.notiz, err)) << err.message;
+            ASSERT_TRUE(w.putDouble("PUNKTE", r.punkte, err));
+            ASSERT_TRUE(w.putDate("DATUM", r.datum, err));
+            ASSERT_TRUE(w.putBool("OK", r.ok, err));
+            ASSERT_TRUE(w.flush(err));
+        }
+        ASSERT_TRUE(w.deleteRecord(err));
+        ASSERT_TRUE(w.flush(err));
+        w.close();
+        // Queried as the window holds it: shared and read-only, deleted records hidden.
+        ASSERT_TRUE(t.open(path, xbase::ShareMode::Shared, true, err)) << err.message;
+        t.setHideDeleted(true);
+    }
+    QJsonArray csvRows(const QString& file)
+    {
+        QString out;
+        EXPECT_EQ(
+            testsupport::runProgram(testsupport::systemPython(),
+                                    {"-c",
+                                     "import sys, csv, json\n"
+                                     "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+                                     "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
+                                     file},
+                                    &out),
+            0)
+            << out.toStdString();
+        return QJsonDocument::fromJson(out.toUtf8()).array();
+    }
+};
+
+TEST_F(Tools2Query, CsvKeepsItsColumns)
+{
+    const QString file = ergebnisDatei(dir.path(), true);
+    const AbfrageLauf r = abfrageAusfuehren(nullptr, t, " OK .or. PUNKTE > 50 ", true, file, at);
+    ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
+    EXPECT_EQ(r.anzahl, 3);
+    const QByteArray raw = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(raw.startsWith("Protokoll Datei-Recherche 02.05.2024 10:15:30\r\nSuche nach OK "
+                               ".or. PUNKTE > 50\r\nNAME;NOTIZ;PUNKTE;DATUM;OK;\r\n"));
+    EXPECT_TRUE(raw.endsWith("3 \xfc"
+                             "bereinstimmende Merkmale gefunden.\r\n")); // cp1252
+    const QJsonArray rows = csvRows(file);
+    ASSERT_EQ(rows.size(), 7); // two head lines, names, three records, count
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(rows[i].toArray().size(), 6) << i; // five fields and the trailing ";"
+    EXPECT_EQ(rows[3].toArray()[0].toString(), "Maier; Hans");
+    EXPECT_EQ(rows[3].toArray()[1].toString(), "Zeile 1 Zeile 2");
+    EXPECT_EQ(rows[3].toArray()[4].toString(), "True");
+    EXPECT_EQ(rows[4].toArray()[0].toString(), "Der \"Chef\"");
+    EXPECT_EQ(rows[5].toArray()[0].toString(), "Weiß");
+    EXPECT_EQ(rows[5].toArray()[1].toString(), "ä;ö");
+}
+
+TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
+{
+    const QString txt = ergebnisDatei(dir.path(), false);
+    AbfrageLauf r = abfrageAusfuehren(nullptr, t, "PUNKTE > 50", false, txt, at);
+    ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
+    QFile f(txt);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()),
+              "\r\nNAME:Der \"Chef\"\r\nNOTIZ:\r\nPUNKTE:80\r\nDATUM:.  .\r\nOK:False\r\n" +
+                  QString(60, '*') + "\r\n");
+    f.close();
+    EXPECT_EQ(r.ergebnis, "1 übereinstimmende Merkmale gefunden.\r\n");
+
+    const QString csv = ergebnisDatei(dir.path(), true);
+    r = abfrageAusfuehren(nullptr, t, "PUNKTE > 5000", true, csv, at);
+    EXPECT_EQ(r.anzahl, 0);
+    const QJsonArray rows = csvRows(csv);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[3].toArray()[0].toString(), "0 übereinstimmende Merkmale gefunden.");
+
+    for (const char* bad :
+         {"(PUNKTE > 1", "NAME = ", "KEINFELD = 1", "PUNKTE .and.", "Upper(PUNKTE) = \"A\""}) {
+        r = abfrageAusfuehren(nullptr, t, bad, true, csv, at);
+        EXPECT_EQ(r.ende, AbfrageLauf::Ende::FilterAbgelehnt) << bad;
+        EXPECT_FALSE(r.meldung.isEmpty()) << bad;
+    }
+    // The table still answers after the refusals.
+    EXPECT_EQ(abfrageAusfuehren(nullptr, t, "OK", true, csv, at).anzahl, 2);
+}
+
+TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
+{
+    xbase::Error err;
+    xbase::Table other;
+    ASSERT_TRUE(other.open(path, xbase::ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(other.go(2, &err) && other.lockRecord(err)) << err.message;
+    ASSERT_TRUE(other.putDouble("PUNKTE", 5, err));
+    ASSERT_TRUE(other.flush(err));
+    other.unlockAll();
+    other.close();
+    EXPECT_EQ(
+        abfrageAusfuehren(nullptr, t, "PUNKTE > 50", true, ergebnisDatei(dir.path(), true), at)
+            .anzahl,
+        0);
+}
+
+} // namespace
