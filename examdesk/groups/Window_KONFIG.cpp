@@ -21,6 +21,7 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Window_DATINFO.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -209,7 +210,7 @@ void openThroughShell(QWidget* owner, const QString& file)
 
 KonfigDienste& konfigDienste()
 {
-    static KonfigDienste d{showStructure, {}, openThroughShell, printPicture};
+    static KonfigDienste d{tools::dateiInfoZeigen, {}, openThroughShell, printPicture};
     return d;
 }
 
