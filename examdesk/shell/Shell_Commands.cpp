@@ -8,6 +8,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Window_DBTOOLS.h"
 
 namespace edk::shell {
 
@@ -23,7 +24,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", nullptr, "candidates: SUCH_WND"},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
-        {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
+        {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
         {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
