@@ -6,6 +6,7 @@
 
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ bool doppelteLoeschen(QWidget* owner);
 // Fills the candidate window's list with the candidates without contract number; true when the
 // tools window is to end.
 bool listeOhneAvnr(QWidget* owner, Werkzeug_Besitzer& besitzer);
+// The folder choice of the move-out ("Export-Pfad für die Prüflinge auswählen"), starting in
+// `start` (empty: ImExportPath). The chosen folder ends in a separator and becomes ImExportPath;
+// empty when nothing was chosen.
+QString FOLDER(QWidget* owner, const QString& start);
 // Moves finished examinations up to the chosen period out into a folder of their own.
 bool auslagern(QWidget* owner, const Pruefungswahl& wahl);
 // Writes the protocol of listed candidates with incomplete points or missing results.
