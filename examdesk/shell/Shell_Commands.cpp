@@ -9,6 +9,7 @@
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
+#include "examdesk/tools/Window_PLAUSIB.h"
 
 namespace edk::shell {
 
@@ -26,7 +27,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
         {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
-        {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
+        {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
         {28765, "REORG", nullptr, "admin: REORG_WND"},

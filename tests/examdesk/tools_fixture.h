@@ -167,6 +167,29 @@ class ToolsTest : public importstest::ImportsTest
         db->close();
     }
 
+    // A weighting table of `period` for area 1: every group has one sub-area.
+    void makeWeights(const QString& period)
+    {
+        const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        auto db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const char* teil : {"1", "2"}) {
+            ASSERT_TRUE(db->appendBlank());
+            db->putStr("VO", "VO2021");
+            db->putStr("TEIL", teil);
+            db->putStr("KZ", "1");
+            db->putDate("DATUM", QDate(2024, 3, 1));
+            for (int g = 1; g <= 5; ++g) {
+                db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
+                db->putStr(QStringLiteral("GW%1").arg(g), "20");
+                db->putStr(QStringLiteral("U%1").arg(g) + "1", "1");
+                db->putStr(QStringLiteral("G%1").arg(g) + "1", "100");
+            }
+        }
+        db->close();
+    }
     // One field of every record of PRUEFUNG as dbfread reads it (deleted ones left out).
     QStringList column(const QString& field, const QString& file = {})
     {
