@@ -14,6 +14,7 @@
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/tools/Erfassungstest.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 #include "platform/ui/ui.h"
 
@@ -93,7 +94,10 @@ class Lauf
     bool naechster();
     void zurueck(uint32_t rec);
     QString doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr);
-    bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter);
+    bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
+    {
+        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter);
+    }
     QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
     void personenVergleich(uint32_t rec);
     void personenAufbauen();
@@ -176,34 +180,6 @@ QString Lauf::doppelteNummer(uint32_t rec, int ord, const QString& jahr, const Q
     }
     zurueck(rec);
     return found;
-}
-
-// The capture test of one part: true when a required point entry of a taken group is empty.
-bool Lauf::unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
-{
-    const int gruppen = teil2 ? 4 : 5;
-    const QString version = db_->str(QStringLiteral("VERSION")).trimmed();
-    for (int g = 1; g <= gruppen; ++g) {
-        const QString satz = db_->str(QStringLiteral("G") + zahl(g) + (teil2 ? QStringLiteral("_G") : QString()));
-        if (teil2 && satz.startsWith(QLatin1Char('F')))
-            continue;
-        GruppenAbfrage a;
-        a.gruppe = zahl(g);
-        a.zeitraum = zeitraum;
-        a.teil2 = teil2;
-        a.vo = version;
-        const Textzeilen p = HOLEGRUPPE(adapter_, gs_, ABBRUCH_ANGEFORDERT, a);
-        if (p.size() < 7) {
-            ohneParameter = true;
-            return false;
-        }
-        const int k = int(zellwert(p, 7, 3));
-        const Gruppenpunkte punkte = LIESDATEN(satz);
-        for (int i = 1; i <= 3 * k && i <= 21; ++i)
-            if (punkte.punkte[size_t(i - 1)].trimmed().isEmpty())
-                return true;
-    }
-    return false;
 }
 
 QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)

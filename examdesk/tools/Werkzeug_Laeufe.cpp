@@ -15,6 +15,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Erfassungstest.h"
 #include "examdesk/tools/Werkzeug_Besitzer.h"
 #include "platform/ui/ui.h"
 
@@ -212,29 +213,9 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
             alle.vo = version;
             if (HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
-            bool unvollstaendig = false, ohneParameter = false;
-            const int gruppen = teil2 ? 4 : 5;
-            for (int g = 1; g <= gruppen && !unvollstaendig && !ohneParameter; ++g) {
-                const QString feld = QStringLiteral("G") + zahl(g) + (teil2 ? QStringLiteral("_G") : QString());
-                const QString satz = db->str(feld);
-                if (teil2 && satz.startsWith(QLatin1Char('F')))
-                    continue;
-                GruppenAbfrage eine;
-                eine.gruppe = zahl(g);
-                eine.zeitraum = period;
-                eine.teil2 = teil2;
-                eine.vo = version;
-                const Textzeilen parameter = HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, eine);
-                if (parameter.size() < 7) {
-                    ohneParameter = true;
-                    break;
-                }
-                const int teile = int(zellwert(parameter, 7, 3));
-                const Gruppenpunkte punkte = LIESDATEN(satz);
-                for (int i = 1; i <= 3 * teile && i <= 21; ++i)
-                    if (punkte.punkte[size_t(i - 1)].trimmed().isEmpty())
-                        unvollstaendig = true;
-            }
+            bool ohneParameter = false;
+            const bool unvollstaendig =
+                erfassungUnvollstaendig(adapter, gs, *db, teil2, period, ohneParameter);
             if (ohneParameter) {
                 // Without the group's parameters nothing can be judged but the definition.
                 if (!befund.contains(definitionFehlt))
