@@ -20,6 +20,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
+#include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -218,6 +219,9 @@ void APP::START()
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
     shell::installShellServices(*shell_);
+    shell_->setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
+        tools::tabellenFenster(owner, file, readOnly);
+    });
 
     // 9. Login.
     if (settings().PWStart) {
