@@ -348,12 +348,18 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
         for (int r = first; r <= last && r < browser_->rowCount(); ++r)
             zeilen << browser_->row(r).join(QStringLiteral(" | "));
     }
-    printkit::newPage(doc);
-    printkit::selectFont(doc, QStringLiteral("Courier New"), 35, 0, 0);
+    printkit::pageMode(doc);
+    auto seite = [doc] {
+        printkit::newPage(doc);
+        printkit::selectPaperformat(doc, 9, 2); // A4 landscape
+        printkit::setMargins(doc, 100, 100, 100, 100);
+        printkit::selectFont(doc, QStringLiteral("Courier New"), 35, 0, 0);
+    };
+    seite();
     int y = 0;
     for (const QString& z : zeilen) {
-        if (y > printkit::getHeight(doc) - 100) {
-            printkit::newPage(doc);
+        if (y > printkit::getHeight(doc) - 300) {
+            seite();
             y = 0;
         }
         printkit::textAbsolute(doc, 0, y, z);

@@ -17,6 +17,7 @@ using importstest::Satz;
 
 struct Faults {
     std::set<uint32_t> refuseLock; // record numbers whose lock is refused
+    bool refuseFileLock = false;
     bool failPack = false;
     bool failCreate = false;
     bool failAppendFrom = false;
@@ -50,7 +51,10 @@ class FaultDb final : public tables::Db
     bool putNum(const QString& f, double v) override { return in_->putNum(f, v); }
     QDate date(const QString& f) override { return in_->date(f); }
     bool putDate(const QString& f, const QDate& v) override { return in_->putDate(f, v); }
-    bool lockFile() override { return in_->lockFile(); }
+    bool lockFile() override
+    {
+        return f_.refuseFileLock ? fail(QStringLiteral("Datei gesperrt (Test)")) : in_->lockFile();
+    }
     bool lockRecord() override
     {
         if (f_.refuseLock.count(in_->recno()))
