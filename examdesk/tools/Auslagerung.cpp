@@ -17,16 +17,21 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
+#include "common/tables/Berufe.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Werkzeug_Besitzer.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace edk::tools
 {
@@ -52,23 +57,46 @@ struct Tabelle {
     bool teil2 = false;
 };
 
+// The listings of the task-table folders, taken once per run: per part and period the tables
+// by the contract-number part of their name key (after the character 127), and the tables
+// moved so far.
+struct Tabellenlisten {
+    std::map<QString, QHash<QString, QFileInfoList>> ordner;
+    QSet<QString> weg;
+};
+
 // The task tables of the record the table stands on, with their places in the move-out folder.
-std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel)
+std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabellenlisten& listen)
 {
     std::vector<Tabelle> out;
     const QString name = db.str(QStringLiteral("NAME")).trimmed();
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString dp = tables::dataPath();
+    const QString schluessel = groups::TABELLENSCHLUESSEL(name, avnr);
+    const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
+    const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
     for (const bool teil2 : {false, true}) {
         const QString period = db.str(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")).trimmed();
-        if (period.isEmpty())
+        if (!tables::isPeriodId(period))
             continue;
-        for (const QFileInfo& fi : groups::TABELLENDESPRUEFLINGS(
-                 teil2 ? QStringLiteral("2") : QStringLiteral("1"), period, name, avnr)) {
+        const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
+        auto it = listen.ordner.find(teil + period);
+        if (it == listen.ordner.end()) {
+            QHash<QString, QFileInfoList> nachAvnr;
+            const QString ordner = groups::tabellenOrdner(period.right(4));
+            if (!ordner.isEmpty())
+                for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
+                    const QString n = fi.fileName();
+                    const int at = n.lastIndexOf(QChar(127));
+                    if (at >= 0 && n.endsWith(QStringLiteral(".TAB")))
+                        nachAvnr[n.mid(at + 1, n.size() - at - 5)] << fi;
+                }
+            it = listen.ordner.emplace(teil + period, nachAvnr).first;
+        }
+        for (const QFileInfo& fi : it->second.value(avnrTeil)) {
             const QString alt = fi.absoluteFilePath();
-            if (!alt.startsWith(dp))
-                continue;
-            out.push_back({alt, ziel + alt.mid(dp.size()), fi.fileName(), teil2});
+            if (fi.fileName().endsWith(ende) && alt.startsWith(dp) && !listen.weg.contains(alt))
+                out.push_back({alt, ziel + alt.mid(dp.size()), fi.fileName(), teil2});
         }
     }
     return out;
@@ -202,6 +230,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         tables::dienste().waitBoxShow(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
 
     QString text, letzterFehler;
+    Tabellenlisten listen;
     long long verschoben = 0, tabellen1 = 0, tabellen2 = 0;
     bool neueZurueck = false; // records of failed groups were appended and marked again
     const uint32_t n = db->recordCount();
@@ -230,7 +259,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         QString fehler;
         for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
             db->goTo(gruppe[i]);
-            for (const Tabelle& t : tabellenDesSatzes(*db, ziel)) {
+            for (const Tabelle& t : tabellenDesSatzes(*db, ziel, listen)) {
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)
@@ -283,6 +312,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
             for (const Tabelle& t : kopiert[i]) {
                 std::error_code ec;
                 if (fs::remove(pfad(t.alt), ec) && !ec) {
+                    listen.weg.insert(t.alt);
                     ++anzahl;
                     ++(t.teil2 ? tabellen2 : tabellen1);
                     gruppenText += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() +

@@ -9,7 +9,8 @@ namespace edk::tools
 {
 
 bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs, tables::Db& db,
-                             bool teil2, const QString& zeitraum, bool& ohneParameter)
+                             bool teil2, const QString& zeitraum, bool& ohneParameter,
+                             Parametercache* cache)
 {
     const int gruppen = teil2 ? 4 : 5;
     const QString version = db.str(QStringLiteral("VERSION")).trimmed();
@@ -23,7 +24,15 @@ bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs,
         a.zeitraum = zeitraum;
         a.teil2 = teil2;
         a.vo = version;
-        const Textzeilen p = HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, a);
+        const QString key = QString::number(teil2) + zeitraum + version + a.gruppe;
+        Textzeilen p;
+        if (cache && cache->count(key)) {
+            p = cache->at(key);
+        } else {
+            p = HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, a);
+            if (cache && p.size() >= 7)
+                (*cache)[key] = p;
+        }
         if (p.size() < 7) {
             ohneParameter = true;
             return false;

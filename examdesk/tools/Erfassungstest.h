@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <map>
+#include <vector>
 
 namespace tables
 {
@@ -23,7 +26,11 @@ namespace edk::tools
 // empty. Part-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
 // a group could not be read (the grading has told the user and requested the stop); the test
 // then ends.
+// Group parameters already read in this run, by part, period, regulation and group.
+using Parametercache = std::map<QString, std::vector<std::array<QString, 3>>>;
+
 bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs, tables::Db& db,
-                             bool teil2, const QString& zeitraum, bool& ohneParameter);
+                             bool teil2, const QString& zeitraum, bool& ohneParameter,
+                             Parametercache* cache = nullptr);
 
 } // namespace edk::tools

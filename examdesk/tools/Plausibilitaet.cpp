@@ -96,7 +96,7 @@ class Lauf
     QString doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
-        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter);
+        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter, &parameter_);
     }
     QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
     void personenVergleich(uint32_t rec);
@@ -119,6 +119,7 @@ class Lauf
         QString avnr, name, vrecno;
     };
     QHash<QString, std::vector<Person>> personen_;
+    Parametercache parameter_;
 };
 
 bool Lauf::erster()
@@ -581,9 +582,22 @@ void Lauf::doppelteAvnr()
     write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Ausbildungsvertragsnummern.") + umfangText(o_, true) + kCrLf +
           QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf sich nur in Wiederholersätzen erneut vorfinden.") +
           kCrLf + kCrLf);
+    // The records of every contract number in the order of INAVNR (equal keys in record order),
+    // taken in one walk instead of one index look-up per record.
+    struct Satz {
+        uint32_t recno;
+        QString name, wh;
+        long long vrecno;
+    };
+    QHash<QString, std::vector<Satz>> nachAvnr;
+    db_->setOrder(0);
+    for (uint32_t r = 1; r <= n_; ++r)
+        if (db_->goTo(r) && !db_->deleted())
+            nachAvnr[db_->str(QStringLiteral("AVNR")).trimmed()].push_back(
+                {r, db_->str(QStringLiteral("NAME")).trimmed(), db_->str(QStringLiteral("WH")).trimmed(),
+                 (long long)db_->num(QStringLiteral("VRECNO"))});
     long long besucht = 0, fehler = 0;
     for (uint32_t r = 1; r <= n_; ++r) {
-        db_->setOrder(0);
         if (!db_->goTo(r) || !gehoert())
             continue;
         ++besucht;
@@ -594,27 +608,23 @@ void Lauf::doppelteAvnr()
             write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name + kCrLf);
             continue;
         }
-        if (ordAvnr_ <= 0 || !db_->setOrder(ordAvnr_) || !db_->seek(a))
+        const auto it = nachAvnr.constFind(a);
+        if (it == nachAvnr.constEnd() || it->empty())
             continue;
-        while (!db_->eof() && db_->deleted())
-            db_->skip();
-        if (db_->eof() || db_->str(QStringLiteral("AVNR")).trimmed() != a)
-            continue;
-        const double vrecno = db_->num(QStringLiteral("VRECNO"));
-        if (vrecno > 0)
+        if (it->front().vrecno > 0)
             write(QStringLiteral("vergleiche ") +
                   (wh.isEmpty() ? QString() : QStringLiteral("Wiederholer(") + wh + QStringLiteral(")-")) +
                   QStringLiteral("Satz ") + zahl(r) + QLatin1Char(' ') + name + QStringLiteral(" auf doppelte AVNR ") + a +
-                  QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") + zahl((long long)vrecno) + kCrLf);
+                  QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") + zahl(it->front().vrecno) + kCrLf);
         if (!wh.isEmpty())
             continue;
         QString liste;
         int gelistet = 0;
-        for (; !db_->eof() && db_->str(QStringLiteral("AVNR")).trimmed() == a; db_->skip()) {
-            if (db_->deleted() || db_->recno() == r || !db_->str(QStringLiteral("WH")).trimmed().isEmpty())
+        for (const Satz& s : *it) {
+            if (s.recno == r || !s.wh.isEmpty())
                 continue;
-            liste += links(db_->recno(), 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +
-                     QLatin1Char(' ') + db_->str(QStringLiteral("NAME")).trimmed() + kCrLf;
+            liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) + QLatin1Char(' ') +
+                     s.name + kCrLf;
             ++gelistet;
         }
         if (gelistet > 0) {
@@ -624,7 +634,6 @@ void Lauf::doppelteAvnr()
             ++fehler;
         }
     }
-    db_->setOrder(0);
     write(QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
           QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) + QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }

@@ -193,6 +193,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         Tabellenadapter adapter(owner);
         const GradingSettings gs = gradingSettings();
+        Parametercache parameter;
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
             if (ABBRUCH_ANGEFORDERT)
@@ -215,7 +216,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
                 befund += definitionFehlt;
             bool ohneParameter = false;
             const bool unvollstaendig =
-                erfassungUnvollstaendig(adapter, gs, *db, teil2, period, ohneParameter);
+                erfassungUnvollstaendig(adapter, gs, *db, teil2, period, ohneParameter, &parameter);
             if (ohneParameter) {
                 // Without the group's parameters nothing can be judged but the definition.
                 if (!befund.contains(definitionFehlt))
