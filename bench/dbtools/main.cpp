@@ -147,6 +147,9 @@ int main(int argc, char** argv)
     o.alle = true;
     o.jahr = 2024;
     o.doppelteAvnr = true;
+    t.start();
+    tools::plausibilitaet(nullptr, o);
+    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
     o.wiederholer = true;
     t.start();
     const tools::PlausLauf l = tools::plausibilitaet(nullptr, o);
