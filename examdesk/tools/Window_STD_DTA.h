@@ -58,8 +58,8 @@ class STDDATAWINDOW : public QMainWindow
     void APPEND_DBF();
     void SUCHEN();
     void REPLACE();
-    void ICONIZECHILD();
-    void RESIZECHILD();
+    Q_INVOKABLE void ICONIZECHILD();
+    Q_INVOKABLE void RESIZECHILD();
     // Follows the browser's position in the views.
     void folgen();
 

@@ -244,6 +244,17 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
     EXPECT_EQ(column("NAME", file), QStringList({"Neu1", "Neu2"}));
 }
 
+TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
+{
+    STDDATAWINDOW w(nullptr, standard(), false);
+    w.show();
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "ICONIZECHILD"));
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "RESIZECHILD"));
+    EXPECT_FALSE(w.isMinimized());
+    w.close();
+}
+
 TEST_F(Browser, PrintToPdfShowsTheView)
 {
     STDDATAWINDOW w(nullptr, standard(), false);
