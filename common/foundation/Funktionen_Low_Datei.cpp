@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -306,6 +307,67 @@ bool CHECKMEMFILE(QWidget* owner, const QString& file)
     default:
         return false;
     }
+}
+
+std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int /*unused*/,
+                                  bool dontCreate)
+{
+    if (dontCreate)
+        return nullptr;
+    int err = 0;
+    const int fd = openFile(file, O_RDWR | O_CREAT | O_TRUNC, &err);
+    if (fd < 0) {
+        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+                     QStringLiteral("Fehler bei Datei-Neuanlage !"));
+        return nullptr;
+    }
+    auto handle = std::make_unique<QFile>(file);
+    if (!handle->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        DOS_ERRORBOX(owner, 4, file, QStringLiteral("Fehler bei Datei-Neuanlage !"));
+        return nullptr;
+    }
+    return handle;
+}
+
+bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length, bool oem)
+{
+    if (length <= 0)
+        length = text.size();
+    const QByteArray bytes = oem ? recode(text, sys::CodePage::Ansi1252, sys::CodePage::Oem850) : text;
+    errno = 0;
+    const qint64 written = handle && handle->isOpen() ? handle->write(bytes) : -1;
+    const int err = errno;
+    if (written == length)
+        return true;
+    ABBRUCH_ANGEFORDERT = true;
+    if (written < 0 || (written < bytes.size())) {
+        DOS_ERRORBOX(owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6), QString(),
+                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        return false;
+    }
+    const QString shown = fromAnsi(text);
+    ui::error(owner, QStringLiteral("Fehler"),
+              QStringLiteral("Satz-Längen-Fehler") + kCrLf + shown.left(64) + kCrLf + shown.mid(64)
+                  + kCrLf + QString::number(text.size()) + QStringLiteral(" Bytes"));
+    return false;
+}
+
+QByteArray BIN_LES(QWidget* owner, QFile* handle, qint64 length, bool oemToAnsi)
+{
+    QByteArray buffer(qsizetype(std::max<qint64>(length, 0)), ' ');
+    errno = 0;
+    const qint64 n = handle && handle->isOpen() ? handle->read(buffer.data(), buffer.size()) : -1;
+    const int err = errno;
+    if (n < 0) {
+        DOS_ERRORBOX(owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6), QString(),
+                     QStringLiteral("Datei-Lesefehler !"));
+        return QByteArray();
+    }
+    if (n < buffer.size())
+        std::fill(buffer.begin() + n, buffer.end(), ' ');
+    return oemToAnsi ? recode(buffer, sys::CodePage::Oem850, sys::CodePage::Ansi1252) : buffer;
 }
 
 } // namespace edk

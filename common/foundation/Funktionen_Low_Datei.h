@@ -12,7 +12,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <memory>
 
 class QWidget;
 
@@ -62,6 +64,25 @@ QString BACKSLASH2PFAD(const QString& path);
 // and when the file cannot be opened ("Datei-Öffnungs-Fehler !") or read ("Lese-Fehler der
 // Datenbankstruktur !"), both told through DOS_ERRORBOX.
 bool CHECKMEMFILE(QWidget* owner, const QString& file);
+
+// Record-file helpers. The caller owns every handle; these functions never close one they were
+// given. Each tells its own failures through DOS_ERRORBOX or an error box.
+//
+// Creates (or empties) `file` and opens it for reading and writing. While `dontCreate` is true
+// (the default) nothing is created and null is returned; null also after "Fehler bei
+// Datei-Neuanlage !". The third argument is kept for callers and not used.
+std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int unused = 0,
+                                  bool dontCreate = true);
+// Writes `text` whole at the handle's current position; `oem` converts ANSI to OEM (CP850)
+// first. `length` is the record length the caller expects (0: the text's length). True only
+// when exactly `length` bytes were written; otherwise ABBRUCH_ANGEFORDERT is set and either the
+// file error ("Schreib-Fehler in Binär-Datei !") or "Satz-Längen-Fehler" is shown.
+bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length = 0,
+           bool oem = false);
+// Reads `length` bytes at the current position into a text of exactly that length (blanks
+// where the file ends first); `oemToAnsi` converts OEM (CP850) to ANSI. Empty after a read
+// error ("Datei-Lesefehler !").
+QByteArray BIN_LES(QWidget* owner, QFile* handle, qint64 length, bool oemToAnsi = false);
 
 // ANSI (Windows-1252) <-> text. Characters that code page lacks become '?'.
 QByteArray toAnsi(const QString& text);

@@ -46,7 +46,7 @@ using edk::summeWert;
 // Services of other windows the configuration window opens. Each may be replaced (by the
 // start-up or a test); the defaults are stated per member.
 struct KonfigDienste {
-    // The DBF structure window for a table file (PSHINFO). Default: a box with the structure.
+    // The DBF structure window for a table file (PSHINFO). Default: DAT_WND.
     std::function<void(QWidget* owner, const QString& file)> strukturFenster;
     // The trade-area window for a code (PSHBERUF). Default: none (the button tells so).
     std::function<void(QWidget* owner, const QString& code)> berufFenster;

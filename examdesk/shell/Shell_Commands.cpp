@@ -24,10 +24,11 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_FILT.h"
+#include "examdesk/tools/Window_PLAUSIB.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
-
 #include <QPointer>
 
 namespace edk::shell {
@@ -61,9 +62,9 @@ const std::vector<CommandBinding>& commandBindings()
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
         {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
-        {28759, "DB_TOOLS", nullptr, "tools: TOOL_WND"},
+        {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
-        {28761, "PLAUSIBILITAET", nullptr, "tools: PLAUS_WND"},
+        {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
         {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},

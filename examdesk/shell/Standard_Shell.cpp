@@ -497,12 +497,13 @@ void STANDARDSHELLWINDOW::setTableWindowFactory(
 
 void STANDARDSHELLWINDOW::FILEOPEN()
 {
-    const QString file = ui::current().openFileName(
+    bool readOnly = false;
+    const QString file = ui::current().openFileNameReadOnly(
         this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tableOpenFolder_,
-        QStringLiteral("DBase/Foxpro-Dateien (*.DBF *.dbf)"));
+        QStringLiteral("DBase/Foxpro-Dateien (*.DBF *.dbf)"), &readOnly);
     if (file.isEmpty())
         return;
-    DOOPENFILE(file, false);
+    DOOPENFILE(file, readOnly);
     tableOpenFolder_ = withSeparator(QFileInfo(file).absolutePath());
 }
 

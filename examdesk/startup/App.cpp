@@ -24,6 +24,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
+#include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -164,6 +165,9 @@ void APP::START()
     shell::installShellServices(*shell_);
     fensterVerdrahten();
     admin::installAdminCommands(*shell_);
+    shell_->setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
+        tools::tabellenFenster(owner, file, readOnly);
+    });
 
     // 9. Login.
     if (settings().PWStart) {

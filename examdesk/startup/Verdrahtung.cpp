@@ -6,11 +6,15 @@
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/tools/Window_DATINFO.h"
+#include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "platform/ui/ui.h"
@@ -78,6 +82,12 @@ void fensterVerdrahten()
             return -1;
         return ui::current().exec(window) == 1 ? 1 : 0;
     });
+    // The database tools, opened from the candidate window too, and the DBF structure viewer of
+    // the group configuration and of the reorganisation.
+    candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
+    groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
+    admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
+
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
         tools::EDIT_PERSNR_WND window(owner);

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
@@ -88,6 +90,22 @@ QString QtUi::openFileName(QWidget* owner, const QString& caption, const QString
                            const QString& filter)
 {
     return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+}
+
+QString QtUi::openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
+                                   const QString& filter, bool* readOnly)
+{
+    // Qt's own dialog (not the desktop's) so that the check box can join its layout.
+    QFileDialog dialog(owner, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    auto* check = new QCheckBox(QStringLiteral("Schreibgeschützt öffnen"), &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (readOnly)
+        *readOnly = chosen && check->isChecked();
+    return chosen ? dialog.selectedFiles().first() : QString();
 }
 
 QStringList QtUi::openFileNames(QWidget* owner, const QString& caption, const QString& dir,

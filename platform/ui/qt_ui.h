@@ -13,6 +13,8 @@ public:
     void processEvents() override;
     QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
                          const QString& filter) override;
+    QString openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
+                                 const QString& filter, bool* readOnly) override;
     QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
                               const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,

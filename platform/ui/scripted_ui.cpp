@@ -48,6 +48,18 @@ QString ScriptedUi::openFileName(QWidget*, const QString&, const QString&, const
     return takePath(paths);
 }
 
+QString ScriptedUi::openFileNameReadOnly(QWidget* owner, const QString& caption,
+                                         const QString& dir, const QString& filter, bool* readOnly)
+{
+    const bool ro = !readOnlyAnswers.empty() && readOnlyAnswers.front();
+    if (!readOnlyAnswers.empty())
+        readOnlyAnswers.pop_front();
+    const QString path = openFileName(owner, caption, dir, filter);
+    if (readOnly)
+        *readOnly = !path.isEmpty() && ro;
+    return path;
+}
+
 QStringList ScriptedUi::openFileNames(QWidget*, const QString&, const QString&, const QString&)
 {
     QString p = takePath(paths);

@@ -30,6 +30,7 @@ public:
     std::vector<std::pair<int, int>> tones;
     std::deque<Reply> replies;
     std::deque<QString> paths;
+    std::deque<bool> readOnlyAnswers; // the read-only check box of openFileNameReadOnly (default off)
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
     int processEventsCalls = 0;
 
@@ -39,6 +40,8 @@ public:
     void processEvents() override;
     QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
                          const QString& filter) override;
+    QString openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
+                                 const QString& filter, bool* readOnly) override;
     QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
                               const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,

@@ -34,6 +34,15 @@ public:
     // File dialogs; an empty result means the user cancelled.
     virtual QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
+    // An open-file dialog with the check box "Schreibgeschützt öffnen"; `readOnly` receives its
+    // state. The default asks through openFileName and answers not read-only.
+    virtual QString openFileNameReadOnly(QWidget* owner, const QString& caption,
+                                         const QString& dir, const QString& filter, bool* readOnly)
+    {
+        if (readOnly)
+            *readOnly = false;
+        return openFileName(owner, caption, dir, filter);
+    }
     virtual QStringList openFileNames(QWidget* owner, const QString& caption, const QString& dir,
                                       const QString& filter) = 0;
     virtual QString saveFileName(QWidget* owner, const QString& caption, const QString& dir,

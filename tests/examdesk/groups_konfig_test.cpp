@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using edk::groups::KONFIG_WND;
@@ -551,10 +552,17 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     makeTable(table("2024SO"), standardRecords());
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    QString path, fields;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        path = d.findChild<QLineEdit*>(QStringLiteral("SLE1"))->text();
+        fields = d.findChild<QLabel*>(QStringLiteral("TXT4"))->text();
+        return int(QDialog::Rejected);
+    });
     w.PSHINFO();
-    ASSERT_TRUE(ui->shown(QStringLiteral("Datei-Info"), table("2024SO")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("FG2 C 5 0")));
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
+    EXPECT_EQ(path, table("2024SO"));
+    EXPECT_EQ(fields, QStringLiteral("96"));
 }
 
 TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)

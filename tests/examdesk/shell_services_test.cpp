@@ -290,8 +290,12 @@ TEST_F(ShellTest, AboutBoxGreysItsCommandWhileOpen)
 TEST_F(ShellTest, TableOpenDialogRefusesOtherFilesAndRemembersItsFolder)
 {
     QStringList opened;
+    std::vector<bool> readOnly;
     makeShell();
-    shell->setTableWindowFactory([&opened](QWidget*, const QString& file, bool) { opened << file; });
+    shell->setTableWindowFactory([&](QWidget*, const QString& file, bool ro) {
+        opened << file;
+        readOnly.push_back(ro);
+    });
     EXPECT_EQ(shell->tableOpenFolder(), env->data);
 
     ui->paths = {QString()}; // cancelled
@@ -300,8 +304,10 @@ TEST_F(ShellTest, TableOpenDialogRefusesOtherFilesAndRemembersItsFolder)
 
     const QString other = dir(QStringLiteral("temp")) + QStringLiteral("alt.dbf");
     ui->paths = {other};
+    ui->readOnlyAnswers = {true}; // the dialog's read-only check box is passed on
     shell->FILEOPEN();
     EXPECT_EQ(opened, QStringList{other});
+    EXPECT_EQ(readOnly, std::vector<bool>{true});
     EXPECT_EQ(shell->tableOpenFolder(), env->temp);
 
     for (const QString& bad : {QStringLiteral("DBF"), QStringLiteral("notes.txt")}) {

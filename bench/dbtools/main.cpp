@@ -1,0 +1,185 @@
+// Timings of the database tools on a candidate table of 20,000 records, each against its target:
+//   1. a plausibility run over all records with every section (< 10 s);
+//   2. the duplicate search up to its question (< 1 s);
+//   3. the move-out of 5,000 finished candidates with one task table each (< 10 s);
+//   4. the table browser opened on the candidate table and moved to its end (< 0.5 s);
+//   5. a browser search without a hit over all records (< 3 s).
+//
+//   bench_dbtools
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/tools/Plausibilitaet.h"
+#include "examdesk/tools/Werkzeug_Laeufe.h"
+#include "examdesk/tools/Window_STD_DTA.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace edk;
+
+namespace
+{
+
+void report(const char* what, qint64 ms, qint64 target)
+{
+    std::printf("%-58s %8lld ms (target < %lld ms: %s)\n", what, static_cast<long long>(ms),
+                static_cast<long long>(target), ms < target ? "met" : "MISSED");
+}
+
+constexpr int kRecords = 20000;
+constexpr int kMoved = 5000;
+
+// A weighting table of `period` for trade area 1: five groups of one sub-area each.
+void makeWeights(const QString& dp, const QString& period)
+{
+    const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+    QDir().mkpath(dp + period);
+    tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false);
+    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    for (const char* teil : {"1", "2"}) {
+        db->appendBlank();
+        db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"));
+        db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil));
+        db->putStr(QStringLiteral("KZ"), QStringLiteral("1"));
+        db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1));
+        for (int g = 1; g <= 5; ++g) {
+            db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
+            db->putStr(QStringLiteral("GW%1").arg(g), QStringLiteral("20"));
+            db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"));
+            db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100"));
+        }
+    }
+    db->close();
+}
+
+bool makeTable(const QString& dp)
+{
+    makeWeights(dp, QStringLiteral("2020SO"));
+    makeWeights(dp, QStringLiteral("2024SO"));
+    if (!tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")))
+        return false;
+    auto db = tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+    if (!db)
+        return false;
+    const QString tabDir = dp + QStringLiteral("2020SO/Tabellen/1_EnGeb/");
+    QDir().mkpath(tabDir);
+    QFile(tabDir + QStringLiteral("Liesmich.txt")).open(QIODevice::WriteOnly);
+    for (int i = 1; i <= kRecords; ++i) {
+        const bool old = i <= kMoved;
+        const QString name = QStringLiteral("Name %1").arg(i);
+        const QString avnr = QString::number(100000 + (i % 19000)); // some numbers twice
+        db->appendBlank();
+        db->putStr(QStringLiteral("NAME"), name);
+        db->putStr(QStringLiteral("AVNR"), avnr);
+        db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        db->putStr(QStringLiteral("JAHR"), old ? QStringLiteral("2020SO") : QStringLiteral("2024SO"));
+        db->putStr(QStringLiteral("JAHR_G"), old ? QStringLiteral("2020SO") : QString());
+        db->putStr(QStringLiteral("PNR"), QString::number(i % 99999).rightJustified(5, QLatin1Char('0')));
+        db->putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')));
+        db->putStr(QStringLiteral("PERSNR"), QStringLiteral("P%1_1").arg(i));
+        for (int g = 1; g <= 5; ++g)
+            db->putStr(QStringLiteral("G%1").arg(g), QStringLiteral("  5  5  5"));
+        db->putStr(QStringLiteral("GGW"), QStringLiteral("x"));
+        db->putStr(QStringLiteral("PP"), QStringLiteral("50"));
+        db->putStr(QStringLiteral("PP100"), QStringLiteral("60"));
+        db->putLog(QStringLiteral("OK"), old);
+        db->putLog(QStringLiteral("ZU1"), old);
+        db->putLog(QStringLiteral("ZU2"), old);
+        if (old) {
+            QFile t(tabDir + QStringLiteral("20SO1GP1_") + groups::TABELLENSCHLUESSEL(name, avnr) +
+                    QStringLiteral(".TAB"));
+            t.open(QIODevice::WriteOnly);
+            t.write("T;Tabelle\r\n");
+        }
+    }
+    db->close();
+    return tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), QString(), false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    const QString dp = root.path() + QStringLiteral("/DATEN/");
+    const QString temp = root.path() + QStringLiteral("/temp/");
+    QDir().mkpath(dp);
+    QDir().mkpath(temp);
+    QDir().mkpath(root.path() + QStringLiteral("/Export"));
+    ui::ScriptedUi sui;
+    ui::install(&sui);
+    registry::setLocations(root.filePath(QStringLiteral("user.ini")), root.filePath(QStringLiteral("machine.ini")));
+    tables::setDataPath(dp);
+    settings().Beruf = QStringLiteral("1");
+    STANDARDTREIBER = QStringLiteral("DBFCDX");
+    TEMPPFAD = temp;
+    RECHTESTRING = QStringLiteral("J ");
+    for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
+        tables::BERUFSLISTE << b.beruf;
+    dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
+    ScopedJetzt now(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
+    if (!makeTable(dp)) {
+        std::printf("the candidate table could not be made\n");
+        return 1;
+    }
+
+    QElapsedTimer t;
+    tools::PlausOptionen o;
+    o.alle = true;
+    o.jahr = 2024;
+    o.doppelteAvnr = true;
+    t.start();
+    tools::plausibilitaet(nullptr, o);
+    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
+    o.wiederholer = true;
+    t.start();
+    const tools::PlausLauf l = tools::plausibilitaet(nullptr, o);
+    report("plausibility run, all records and sections", t.elapsed(), 10000);
+    std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl));
+
+    sui.replies = {ui::Reply::No};
+    t.start();
+    tools::doppelteLoeschen(nullptr);
+    report("duplicate search up to its question", t.elapsed(), 1000);
+
+    sui.replies = {ui::Reply::Yes};
+    sui.paths = {root.path() + QStringLiteral("/Export")};
+    t.start();
+    tools::auslagern(nullptr, {2021, false, false, false, QString()});
+    report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
+    std::printf("   %s\n", sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
+
+    t.start();
+    auto* w = new tools::STDDATAWINDOW(nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    w->VIEWTABLE();
+    w->GOBOTTOM();
+    report("browser opened and moved to the end", t.elapsed(), 500);
+
+    t.start();
+    w->GOTOP();
+    w->browser().GO(QStringLiteral("gibt es nicht"), QStringLiteral("NAME"), true, false);
+    report("browser search without a hit", t.elapsed(), 3000);
+    w->close();
+    delete w;
+    ui::install(nullptr);
+    return 0;
+}

@@ -1,0 +1,49 @@
+#include "examdesk/tools/Erfassungstest.h"
+
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/tables/Tabellen_Engine.h"
+
+namespace edk::tools
+{
+
+bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs, tables::Db& db,
+                             bool teil2, const QString& zeitraum, bool& ohneParameter,
+                             Parametercache* cache)
+{
+    const int gruppen = teil2 ? 4 : 5;
+    const QString version = db.str(QStringLiteral("VERSION")).trimmed();
+    for (int g = 1; g <= gruppen; ++g) {
+        const QString satz = db.str(QStringLiteral("G") + QString::number(g) +
+                                    (teil2 ? QStringLiteral("_G") : QString()));
+        if (teil2 && satz.startsWith(QLatin1Char('F')))
+            continue;
+        GruppenAbfrage a;
+        a.gruppe = QString::number(g);
+        a.zeitraum = zeitraum;
+        a.teil2 = teil2;
+        a.vo = version;
+        const QString key = QString::number(teil2) + zeitraum + version + a.gruppe;
+        Textzeilen p;
+        if (cache && cache->count(key)) {
+            p = cache->at(key);
+        } else {
+            p = HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, a);
+            if (cache && p.size() >= 7)
+                (*cache)[key] = p;
+        }
+        if (p.size() < 7) {
+            ohneParameter = true;
+            return false;
+        }
+        const int k = int(zellwert(p, 7, 3));
+        const Gruppenpunkte punkte = LIESDATEN(satz);
+        for (int i = 1; i <= 3 * k && i <= 21; ++i)
+            if (punkte.punkte[size_t(i - 1)].trimmed().isEmpty())
+                return true;
+    }
+    return false;
+}
+
+} // namespace edk::tools

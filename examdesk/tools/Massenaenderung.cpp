@@ -1,0 +1,146 @@
+#include "examdesk/tools/Massenaenderung.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Prueferset.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Werkzeug_Auswahl.h"
+#include "platform/ui/ui.h"
+
+namespace edk::tools
+{
+
+namespace
+{
+
+constexpr int kDbTools = 28759;
+
+bool leer(const tables::SetPruefer::value_type& row)
+{
+    return row[0].isEmpty() && row[1].isEmpty() && row[2].isEmpty();
+}
+
+} // namespace
+
+QString fertigText(const Massenergebnis& e)
+{
+    QString note;
+    if (e.gesperrt > 0)
+        note += QStringLiteral("Sätze gesperrt !") + kCrLf;
+    if (e.verriegelt > 0)
+        note += QString::number(e.verriegelt) +
+                QStringLiteral(" Sätze konnten nicht verriegelt werden und blieben unverändert !") +
+                kCrLf;
+    return note + QStringLiteral("es wurden ") + QString::number(e.bearbeitet) +
+           QStringLiteral(" Datensätze bearbeitet.");
+}
+
+Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
+                               const std::vector<uint32_t>& liste)
+{
+    Massenergebnis e;
+    e.zeitraum = a.zeitraumAendern ? a.neuerZeitraum : a.zeitraum;
+    if (!shell::requireRight(owner, kDbTools))
+        return e;
+    if (a.beruf && a.berufNr <= 0) {
+        ui::information(owner, QStringLiteral("Fachbereich"),
+                        QStringLiteral("Bitte wählen Sie zuerst den Fachbereich aus, der den "
+                                       "Prüflingen zugeordnet werden soll."));
+        return e;
+    }
+    tables::SetPruefer set{};
+    if (a.pruefersatz) {
+        set = tables::PRUEFERSET(a.setBegriff);
+        if (leer(set[0])) {
+            ui::information(owner, QStringLiteral("Prüfer-Set"),
+                            QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !"));
+            return e;
+        }
+        QString text = QStringLiteral("Alle Prüfer der Gruppe ") + a.setGruppe +
+                       QStringLiteral(" werden wie folgt überschrieben:");
+        for (const auto& row : set)
+            text += kCrLf + QStringLiteral("Prüfer") + row[1] + QStringLiteral(": ") + row[0];
+        ui::information(owner, QStringLiteral("Prüfer-Set"), text);
+    }
+    e.gelaufen = true;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return e;
+    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    const TeilFelder& f = teilFelder(a.teil2);
+    const int breite = int(QString::number(a.offset + a.gruppenzahl).size());
+    Gruppenteiler teiler(a.anzahl, a.gruppen ? a.gruppenzahl : 0);
+    int k = 0;
+
+    for (const uint32_t recno : liste) {
+        if (!db->goTo(recno))
+            continue;
+        if (!tables::LOCK(owner, db, QStringLiteral("R"))) {
+            ++e.verriegelt;
+            continue;
+        }
+        // Period and closed flag as they are now, read under the lock.
+        const QString period = db->str(f.jahr);
+        bool ok = true;
+        if (a.ohneZeitraum) {
+            if (a.zeitraumAendern && period.trimmed().isEmpty()) {
+                ok = db->putStr(f.jahr, a.neuerZeitraum) && db->flush();
+                if (ok)
+                    ++e.bearbeitet;
+            }
+            db->unlockAll();
+            continue;
+        }
+        if (period.trimmed() != a.zeitraum.trimmed()) {
+            db->unlockAll();
+            continue;
+        }
+        if (db->log(f.zu)) {
+            ++e.gesperrt;
+            db->unlockAll();
+            continue;
+        }
+        ++k;
+        const QString nummer = QString::number(a.start + k - 1).rightJustified(a.stellen, QLatin1Char('0'));
+        const QString gruppe = gruppenName(a.offset + teiler.gruppe(), a.alpha, breite);
+        if (a.nummern)
+            ok = ok && db->putStr(f.pnr, nummer);
+        if (a.zeitraumAendern)
+            ok = ok && db->putStr(f.jahr, a.neuerZeitraum);
+        if (a.gruppen && (a.ueberschreiben || db->str(f.pgrp).trimmed().isEmpty()))
+            ok = ok && db->putStr(f.pgrp, gruppe);
+        if (a.abschliessen && (!a.teil2 || db->log(QStringLiteral("ZU1"))))
+            ok = ok && db->putLog(f.zu, true);
+        if (a.pruefersatz && db->str(f.pgrp).trimmed() == a.setGruppe.trimmed()) {
+            for (const auto& row : set) {
+                const QString g = row[1].trimmed();
+                const QString field = g == QLatin1String("1")   ? f.p1
+                                      : g == QLatin1String("2") ? f.p2
+                                      : g == QLatin1String("3") ? f.p3
+                                                                : QString();
+                if (!field.isEmpty())
+                    ok = ok && db->putStr(field, row[0]);
+            }
+        }
+        if (a.gruppen)
+            teiler.weiter(k);
+        if (a.zusatz)
+            ok = ok && db->putStr(QStringLiteral("INNUNG"), a.zusatztext.trimmed());
+        if (a.beruf)
+            ok = ok && db->putStr(QStringLiteral("BERUF"), QString::number(a.berufNr));
+        ok = ok && db->flush();
+        db->unlockAll();
+        if (ok) {
+            ++e.bearbeitet;
+        } else {
+            ui::error(owner, QStringLiteral("Fehler"),
+                      QStringLiteral("Der Satz ") + QString::number(recno) +
+                          QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +
+                          db->lastError());
+            break;
+        }
+    }
+    db->close();
+    return e;
+}
+
+} // namespace edk::tools

@@ -1,0 +1,44 @@
+// The plausibility run over the candidate table: the record pass with one protocol entry per
+// record of the chosen period, then the table-wide sections (doubled exam numbers, missing time
+// indexes, doubled contract numbers, requirements per tab page, repeater chains). The run's own
+// code only reads; the last two sections call services that repair what they find.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace edk::tools
+{
+
+enum class Listfolge { AvNummer = 3, Name = 4, Zeitraum = 5, Satzfolge = 6 };
+
+struct PlausOptionen {
+    bool alle = false; // "alle Datensätze" instead of "nur Zeitraum"
+    int jahr = 0;
+    bool winter = false;
+    bool teil1 = true;
+    bool teil2 = true;
+    Listfolge folge = Listfolge::AvNummer;
+    bool doppelteAvnr = false; // CHK4
+    bool wiederholer = false;  // CHK5
+};
+
+struct PlausLauf {
+    QString protokoll;      // path of the protocol; empty when none was written
+    long long geprueft = 0; // records passed
+    long long anzahl = 0;   // records of the table (deleted ones included)
+    bool kopfFehler = false; // the protocol could not be created: the run ended at once
+};
+
+QString folgeName(Listfolge f);
+// The scope text: the header form ("alle Datensätze") or the section form ("in allen
+// Datensätzen"); with "nur Zeitraum" "bezogen auf Prüfungsteil " and the chosen parts.
+QString umfangText(const PlausOptionen& o, bool abschnitt);
+
+// The whole run; `zaehler` is told the passed count after every record.
+PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
+                         const std::function<void(long long)>& zaehler = {});
+
+} // namespace edk::tools

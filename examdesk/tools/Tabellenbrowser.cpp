@@ -1,0 +1,481 @@
+#include "examdesk/tools/Tabellenbrowser.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace edk::tools
+{
+
+namespace
+{
+
+constexpr int kBrowser = 28771;
+
+bool logischWahr(const QString& text)
+{
+    const QString t = text.trimmed().toUpper();
+    return t == QLatin1String("JA") || t == QLatin1String("1") || t == QLatin1String("TRUE");
+}
+
+// The memo file beside a table, any letter case; empty when there is none.
+QString memoDatei(const QString& table)
+{
+    const QFileInfo fi(table);
+    const QDir dir = fi.dir();
+    for (const QString& n : dir.entryList(QDir::Files))
+        if (QFileInfo(n).completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0 &&
+            (n.endsWith(QLatin1String(".FPT"), Qt::CaseInsensitive) ||
+             n.endsWith(QLatin1String(".DBT"), Qt::CaseInsensitive)))
+            return dir.filePath(n);
+    return {};
+}
+
+} // namespace
+
+Tabellenbrowser::Tabellenbrowser(QWidget* owner, const QString& file, bool readOnly)
+    : owner_(owner), file_(file), readOnly_(readOnly)
+{
+    xbase::DbfHeader h;
+    xbase::Error err;
+    if (xbase::Table::readHeader(QFile::encodeName(file).toStdString(), h, err))
+        ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) == xbase::CodePage::Ansi1252;
+    if (!reopen(tables::Share::Shared))
+        ui::error(owner, QStringLiteral("Datei Öffnungs-Fehler"), file + kCrLf + tables::engine().lastError());
+}
+
+Tabellenbrowser::~Tabellenbrowser()
+{
+    if (db_)
+        db_->close();
+}
+
+bool Tabellenbrowser::reopen(tables::Share share)
+{
+    if (db_)
+        db_->close();
+    db_ = tables::engine().open(file_, share, readOnly_);
+    if (!db_)
+        return false;
+    fields_ = db_->structure();
+    sichtbarNeu();
+    return true;
+}
+
+void Tabellenbrowser::sichtbarNeu()
+{
+    visible_.clear();
+    if (!db_)
+        return;
+    const uint32_t n = db_->recordCount();
+    visible_.reserve(n);
+    for (uint32_t r = 1; r <= n; ++r)
+        if (db_->goTo(r) && !db_->deleted())
+            visible_.push_back(r);
+    pos_ = std::min(pos_, rowCount());
+}
+
+QString Tabellenbrowser::caption() const
+{
+    return QStringLiteral("Browser Datenbank: ") + file_ +
+           (ansi_ ? QStringLiteral(" (im ANSI-Format)") : QStringLiteral(" (im ASCII-Format)"));
+}
+
+int Tabellenbrowser::feld(const QString& name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QStringList Tabellenbrowser::row(int r)
+{
+    QStringList out;
+    if (!db_ || r < 0 || r >= rowCount() || !db_->goTo(visible_[size_t(r)]))
+        return out;
+    for (const tables::StructField& f : fields_) {
+        if (f.type == 'D')
+            out << (db_->date(f.name).isValid() ? DTOC(db_->date(f.name)) : QString());
+        else
+            out << db_->str(f.name).trimmed();
+    }
+    return out;
+}
+
+bool Tabellenbrowser::darfSchreiben()
+{
+    if (readOnly_ || !db_)
+        return false;
+    return shell::requireRight(owner_, kBrowser);
+}
+
+bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)
+{
+    if (type == QLatin1Char('N') || type == QLatin1Char('F')) {
+        bool ok = false;
+        const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+        if (!ok && !text.trimmed().isEmpty()) {
+            ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral(">") + text + QStringLiteral("< ist keine Zahl."));
+            return false;
+        }
+        out = ok ? formatPlain(v) : QStringLiteral("0");
+        return true;
+    }
+    if (type == QLatin1Char('L')) {
+        out = logischWahr(text) ? QStringLiteral("T") : QStringLiteral("F");
+        return true;
+    }
+    if (type == QLatin1Char('D')) {
+        const QDate d = CTOD(text.trimmed());
+        if (!d.isValid() && !text.trimmed().isEmpty()) {
+            ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral(">") + text + QStringLiteral("< ist kein Datum."));
+            return false;
+        }
+        out = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+        return true;
+    }
+    out = text;
+    return true;
+}
+
+bool Tabellenbrowser::schreibe(uint32_t recno, int field, const QString& value, QString* error)
+{
+    const tables::StructField& f = fields_.at(size_t(field));
+    QString v = value;
+    if (f.type == 'C')
+        v = v.left(f.length); // cut to the field's width before writing
+    if (!db_->goTo(recno) || !tables::LOCK(owner_, db_.get(), QStringLiteral("R"))) {
+        if (error)
+            *error = QStringLiteral("Der Satz ") + QString::number(recno) +
+                     QStringLiteral(" konnte nicht verriegelt werden; er bleibt unverändert.");
+        return false;
+    }
+    const bool ok = db_->putStr(f.name, v) && db_->flush();
+    if (!ok && error)
+        *error = db_->lastError();
+    db_->unlockAll();
+    return ok;
+}
+
+bool Tabellenbrowser::setValue(int r, int field, const QString& text, QString* error)
+{
+    if (r < 0 || r >= rowCount() || field < 0 || field >= fieldCount() || !darfSchreiben())
+        return false;
+    QString v;
+    if (!wert(fieldType(field), text, v))
+        return false;
+    return schreibe(visible_[size_t(r)], field, v, error);
+}
+
+void Tabellenbrowser::entfernen()
+{
+    if (entfernt_ >= 0 && entfernt_ < rowCount())
+        visible_.erase(visible_.begin() + entfernt_);
+    entfernt_ = -1;
+}
+
+void Tabellenbrowser::setPosition(int r)
+{
+    entfernen();
+    pos_ = std::clamp(r, 0, rowCount());
+    bof_ = false;
+}
+
+bool Tabellenbrowser::goTop()
+{
+    setPosition(0);
+    return true;
+}
+
+bool Tabellenbrowser::goBottom()
+{
+    setPosition(std::max(0, rowCount() - 1));
+    return true;
+}
+
+bool Tabellenbrowser::skipNext()
+{
+    bof_ = false;
+    if (entfernt_ >= 0 && entfernt_ == pos_) {
+        entfernen(); // the next record moved up into this row
+        return !eof();
+    }
+    entfernen();
+    if (pos_ < rowCount())
+        ++pos_;
+    return !eof();
+}
+
+bool Tabellenbrowser::skipPrevious()
+{
+    if (entfernt_ >= 0 && entfernt_ < pos_)
+        --pos_;
+    entfernen();
+    if (pos_ == 0) {
+        bof_ = true;
+        return false;
+    }
+    bof_ = false;
+    --pos_;
+    return true;
+}
+
+uint32_t Tabellenbrowser::recno() const
+{
+    if (pos_ < rowCount())
+        return visible_[size_t(pos_)];
+    return db_ ? db_->recordCount() + 1 : 0;
+}
+
+Tabellenbrowser::Freigabe Tabellenbrowser::EOF_BOF() const
+{
+    // One record on: at the end? Two back from there: before the first?
+    Freigabe f;
+    const int n = rowCount();
+    f.vor = std::min(pos_ + 1, n) < n;
+    f.zurueck = std::min(pos_ + 1, n) - 2 >= 0;
+    return f;
+}
+
+bool Tabellenbrowser::appendSatz()
+{
+    if (!darfSchreiben())
+        return false;
+    if (!tables::ADD_REC(owner_, db_.get()))
+        return false;
+    const uint32_t neu = db_->recno();
+    db_->flush();
+    sichtbarNeu();
+    const auto it = std::find(visible_.begin(), visible_.end(), neu);
+    setPosition(int(it - visible_.begin()));
+    return true;
+}
+
+bool Tabellenbrowser::deleteSatz()
+{
+    if (!darfSchreiben() || eof())
+        return false;
+    const uint32_t r = visible_[size_t(pos_)];
+    if (!db_->goTo(r) || !tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
+        return false;
+    const bool ok = db_->deleteRecord() && db_->flush();
+    db_->unlockAll();
+    if (ok) {
+        geaendert_ = true;
+        entfernt_ = pos_; // still shown until the next move
+    }
+    return ok;
+}
+
+QString Tabellenbrowser::satzInfo()
+{
+    return QStringLiteral("Der aktuell selektierte Datensatz ist >") + QString::number(recno()) +
+           QStringLiteral("<") + kCrLf + QStringLiteral("Die Gesamtzahl der Datensätze ist >") +
+           QString::number(db_ ? db_->recordCount() : 0) + QStringLiteral("<");
+}
+
+bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
+{
+    if (!darfSchreiben())
+        return false;
+    if (!zap) {
+        const long long n = tables::engine().appendFrom(*db_, source);
+        if (n < 0) {
+            ui::error(owner_, QStringLiteral("Fehler"),
+                      QStringLiteral("Die Datensätze aus ") + source + QStringLiteral(" konnten nicht angehängt werden.") +
+                          kCrLf + tables::engine().lastError());
+        }
+        sichtbarNeu();
+        return n >= 0;
+    }
+    // Zap and append: keep a copy of table and memo until the append has worked.
+    const QString memo = memoDatei(file_);
+    const QString sicherung = file_ + QStringLiteral(".sich");
+    const QString memoSicherung = memo + QStringLiteral(".sich");
+    db_->close();
+    db_.reset();
+    QFile::remove(sicherung);
+    QFile::remove(memoSicherung);
+    auto zurueck = [&](const QString& why) {
+        if (db_)
+            db_->close();
+        db_.reset();
+        QFile::remove(file_);
+        QFile::copy(sicherung, file_);
+        if (!memo.isEmpty()) {
+            QFile::remove(memo);
+            QFile::copy(memoSicherung, memo);
+        }
+        QFile::remove(sicherung);
+        QFile::remove(memoSicherung);
+        reopen(tables::Share::Shared);
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt."));
+        return false;
+    };
+    if (!QFile::copy(file_, sicherung) || (!memo.isEmpty() && !QFile::copy(memo, memoSicherung))) {
+        QFile::remove(sicherung);
+        reopen(tables::Share::Shared);
+        ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
+        return false;
+    }
+    if (!reopen(tables::Share::Exclusive))
+        return zurueck(QStringLiteral("Die Tabelle ist noch anderweitig geöffnet und kann nicht geleert werden."));
+    const uint32_t n = db_->recordCount();
+    for (uint32_t r = 1; r <= n; ++r)
+        if (db_->goTo(r) && !db_->deleted())
+            db_->deleteRecord();
+    if (!db_->pack())
+        return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") + db_->lastError());
+    geaendert_ = true;
+    if (tables::engine().appendFrom(*db_, source) < 0)
+        return zurueck(QStringLiteral("Die Datensätze aus ") + source +
+                       QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + tables::engine().lastError());
+    QFile::remove(sicherung);
+    QFile::remove(memoSicherung);
+    reopen(tables::Share::Shared);
+    setPosition(0);
+    return true;
+}
+
+bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward, bool matchCase)
+{
+    const int f = feld(field);
+    if (f < 0 || !db_)
+        return false;
+    const QChar type = fieldType(f);
+    const QString name = fields_[size_t(f)].name;
+    QString gesucht;
+    double zahl = 0;
+    bool logisch = false;
+    if (type == QLatin1Char('N') || type == QLatin1Char('F'))
+        zahl = QString(term).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble();
+    else if (type == QLatin1Char('L'))
+        logisch = logischWahr(term);
+    else if (type == QLatin1Char('D'))
+        gesucht = CTOD(term.trimmed()).isValid() ? CTOD(term.trimmed()).toString(QStringLiteral("yyyyMMdd")) : QString();
+    else
+        gesucht = matchCase ? term.trimmed() : term.trimmed().toUpper();
+    for (;;) {
+        ui::current().processEvents();
+        if (ABBRUCH_ANGEFORDERT || eof())
+            break;
+        db_->goTo(visible_[size_t(pos_)]);
+        bool treffer = false;
+        if (type == QLatin1Char('N') || type == QLatin1Char('F'))
+            treffer = db_->num(name) == zahl;
+        else if (type == QLatin1Char('L'))
+            treffer = db_->log(name) == logisch;
+        else if (type == QLatin1Char('D'))
+            treffer = (db_->date(name).isValid() ? db_->date(name).toString(QStringLiteral("yyyyMMdd")) : QString()) == gesucht;
+        else if (type == QLatin1Char('C') || type == QLatin1Char('M')) {
+            const QString inhalt = db_->str(name).trimmed();
+            treffer = (matchCase ? inhalt : inhalt.toUpper()).contains(gesucht);
+        } else {
+            treffer = db_->str(name).trimmed() == gesucht;
+        }
+        if (treffer)
+            break;
+        if (forward ? !skipNext() : !skipPrevious())
+            break;
+    }
+    return true;
+}
+
+bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, const QString& field, bool whole)
+{
+    const int f = feld(field);
+    if (f < 0 || !db_)
+        return false;
+    if (eof() || !darfSchreiben())
+        return true;
+    const QChar type = fieldType(f);
+    QString v;
+    if (type == QLatin1Char('N') || type == QLatin1Char('F') || type == QLatin1Char('L') || type == QLatin1Char('D')) {
+        if (!wert(type, replacement, v))
+            return true;
+    } else if (whole) {
+        v = replacement;
+    } else {
+        db_->goTo(visible_[size_t(pos_)]);
+        const QString inhalt = db_->str(fields_[size_t(f)].name);
+        const int at = inhalt.indexOf(term);
+        if (term.isEmpty() || at < 0)
+            return true; // a record without the term stays as it is
+        v = inhalt.left(at) + replacement + inhalt.mid(at + term.size());
+    }
+    QString error;
+    if (!schreibe(visible_[size_t(pos_)], f, v, &error))
+        ui::error(owner_, QStringLiteral("Fehler"), error);
+    return true;
+}
+
+bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
+{
+    const int f = feld(field);
+    if (f < 0 || !db_)
+        return false;
+    if (!darfSchreiben())
+        return false;
+    QString v;
+    if (!wert(fieldType(f), text, v))
+        return false;
+    if (fields_[size_t(f)].type == 'C')
+        v = v.left(fields_[size_t(f)].length);
+    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("F"))) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
+        return false;
+    }
+    bool ok = true;
+    for (const uint32_t r : visible_) {
+        ui::current().processEvents();
+        if (ABBRUCH_ANGEFORDERT)
+            break;
+        ok = db_->goTo(r) && db_->putStr(fields_[size_t(f)].name, v) && db_->flush();
+        if (!ok)
+            break;
+    }
+    const QString why = db_->lastError();
+    db_->unlockAll();
+    if (!ok)
+        ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);
+    return ok;
+}
+
+void Tabellenbrowser::schliessen()
+{
+    if (geschlossen_)
+        return;
+    geschlossen_ = true;
+    if (!db_)
+        return;
+    db_->close();
+    db_.reset();
+    if (readOnly_)
+        return;
+    if (geaendert_) {
+        std::unique_ptr<tables::Db> ex = tables::engine().open(file_, tables::Share::Exclusive);
+        if (!ex || !ex->pack())
+            ui::error(owner_, QStringLiteral("Fehler"),
+                      QStringLiteral("Die Tabelle ") + file_ +
+                          QStringLiteral(" konnte nicht gepackt werden; die gelöschten Sätze bleiben markiert.") +
+                          (ex ? kCrLf + ex->lastError() : kCrLf + tables::engine().lastError()));
+        if (ex)
+            ex->close();
+    }
+    tables::REINDEX(owner_, false);
+}
+
+} // namespace edk::tools

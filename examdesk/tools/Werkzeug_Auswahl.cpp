@@ -1,0 +1,187 @@
+#include "examdesk/tools/Werkzeug_Auswahl.h"
+
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+
+namespace edk::tools
+{
+
+QString zeitraumVon(int jahr, bool winter)
+{
+    return QString::number(jahr) + (winter ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+QString zeitraumVon(const Pruefungswahl& w)
+{
+    return w.ohneZeitraum ? QString(6, QLatin1Char(' ')) : zeitraumVon(w.jahr, w.winter);
+}
+
+const TeilFelder& teilFelder(bool teil2)
+{
+    static const TeilFelder t1{"JAHR", "PNR", "PGRP", "P1", "P2", "P3", "ZU1", "INNR"};
+    static const TeilFelder t2{"JAHR_G", "PNR_G", "PGRP_G", "P1_G", "P2_G", "P3_G", "ZU2", "INNRG2"};
+    return teil2 ? t2 : t1;
+}
+
+long long zahlWert(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    long long value = 0;
+    for (; i < text.size() && text[i].isDigit() && value < 1'000'000'000'000LL; ++i)
+        value = value * 10 + text[i].digitValue();
+    return negative ? -value : value;
+}
+
+Pruefungsliste HOLELISTE(QWidget* owner, const Pruefungswahl& wahl, const QString& beruf)
+{
+    Pruefungsliste out;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return out;
+    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    const TeilFelder& f = teilFelder(wahl.teil2);
+    const QString index = tables::dataPath() + f.index + tables::indexExtension();
+    const int order = db->attachIndex(index);
+    if (order <= 0 || !db->setOrder(order)) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Die Indexdatei ") + index +
+                      QStringLiteral(" konnte nicht geöffnet werden.\r\nBitte indizieren Sie die "
+                                     "Datenbanken neu."));
+        db->close();
+        return out;
+    }
+    out.geoeffnet = true;
+    const QString period = zeitraumVon(wahl);
+    const QString filter = wahl.gruppe.trimmed();
+    const long long filterWert = zahlWert(filter);
+    if (db->seek(period)) {
+        for (; !db->eof(); db->skip()) {
+            if (db->str(f.jahr).trimmed() != period.trimmed())
+                break;
+            if (db->deleted() || db->str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
+                continue;
+            ++out.imBereich;
+            if (!filter.isEmpty() && zahlWert(db->str(f.pgrp)) != filterWert)
+                continue;
+            out.saetze.push_back(db->recno());
+        }
+    }
+    db->close();
+    return out;
+}
+
+int startKorrektur(int start, int count)
+{
+    return std::min(start, 99999 - count);
+}
+
+std::optional<int> stellenFuer(int start, int count)
+{
+    const long long sum = (long long)start + count;
+    if (sum == 0)
+        return std::nullopt;
+    return int(QString::number(std::llabs(sum)).size());
+}
+
+namespace
+{
+
+QString text(long long v)
+{
+    return QString::number(v);
+}
+
+} // namespace
+
+GruppenEingabe gruppenKorrektur(const GruppenEingabe& in, int count)
+{
+    GruppenEingabe out = in;
+    long long g = zahlWert(in.gruppen);
+    long long o = zahlWert(in.offset);
+    const long long sum = g + o;
+    if (sum > count) {
+        g = count;
+        out.gruppen = text(g);
+        out.offset.clear();
+        o = 0;
+        if (sum > 99) {
+            o = 99 - count;
+            out.offset = text(o);
+        }
+    }
+    // Bounds that also hold with more than 99 listed candidates.
+    if (g > 99) {
+        g = 99;
+        out.gruppen = text(g);
+    }
+    if (g < 1 && !out.gruppen.trimmed().isEmpty()) {
+        g = 1;
+        out.gruppen = text(g);
+    }
+    if (o < 0) {
+        o = 0;
+        out.offset = text(o);
+    }
+    if (g + o > 99) {
+        o = 99 - g;
+        out.offset = text(o);
+    }
+    return out;
+}
+
+GruppenEingabe offsetKorrektur(const GruppenEingabe& in)
+{
+    GruppenEingabe out = in;
+    const long long g = std::clamp<long long>(zahlWert(in.gruppen), 0, 99);
+    const long long o = zahlWert(in.offset);
+    if (o < 0)
+        out.offset = text(0);
+    else if (g + o > 99)
+        out.offset = text(99 - g);
+    return out;
+}
+
+QString gruppenName(int m, bool alpha, int width)
+{
+    if (alpha) {
+        const int i = std::max(m, 1) - 1;
+        return QString(QChar(65 + i / 26)) + QChar(65 + i % 26);
+    }
+    return QString::number(m).rightJustified(width, QLatin1Char('0'));
+}
+
+Gruppenteiler::Gruppenteiler(int count, int groups)
+{
+    if (groups <= 0)
+        return;
+    groesse_ = count / groups;
+    if (groesse_ == 0) {
+        groesse_ = count;
+    } else {
+        const int rest = count - groesse_ * groups;
+        kleine_ = rest > 0 ? groups - rest : 0;
+    }
+    grenze_ = groesse_;
+}
+
+void Gruppenteiler::weiter(int k)
+{
+    if (grenze_ <= 0 || k != grenze_)
+        return;
+    ++gruppe_;
+    grenze_ += groesse_;
+    if (kleine_ > 0 && gruppe_ == kleine_ + 1) {
+        ++groesse_;
+        ++grenze_;
+        kleine_ = 0;
+    }
+}
+
+} // namespace edk::tools

@@ -1,0 +1,390 @@
+#include "examdesk/tools/Werkzeug_Laeufe.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Erfassungstest.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "platform/ui/ui.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+
+namespace edk::tools
+{
+
+namespace
+{
+
+constexpr int kDbTools = 28759;
+
+QString zahl(long long n)
+{
+    return QString::number(n);
+}
+
+void zeigen(QWidget* owner, const QString& file)
+{
+    if (QFileInfo::exists(file) && dialogs::context().callExplorer)
+        dialogs::context().callExplorer(owner, file);
+}
+
+} // namespace
+
+// ---- duplicates ----------------------------------------------------------------------------
+
+bool doppelteLoeschen(QWidget* owner)
+{
+    if (!shell::requireRight(owner, kDbTools))
+        return false;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+        return false;
+    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    struct Eintrag {
+        uint32_t recno;
+        bool spaeter;
+    };
+    std::vector<Eintrag> liste;
+    std::unordered_map<QString, uint32_t> erste;
+    long long gelesen = 0, ohne = 0, ersteZahl = 0, spaeter = 0, wiederholer = 0;
+    const uint32_t n = db->recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!db->goTo(r) || db->deleted())
+            continue;
+        ++gelesen;
+        const QString avnr = db->str(QStringLiteral("AVNR")).trimmed();
+        if (avnr.isEmpty()) {
+            ++ohne;
+            continue;
+        }
+        const bool neu = erste.emplace(avnr, r).second;
+        liste.push_back({r, !neu});
+        if (neu) {
+            ++ersteZahl;
+        } else {
+            ++spaeter;
+            if (!db->str(QStringLiteral("WH")).trimmed().isEmpty())
+                ++wiederholer;
+        }
+    }
+    const QString frage =
+        QStringLiteral("Es wurden ") + zahl(gelesen) + QStringLiteral(" Datensätze durchlaufen.") +
+        kCrLf + QStringLiteral("Es wurden ") + zahl(ohne) +
+        QStringLiteral(" Datensätze ohne Ausbildungs-Vertrags-Nummern erkannt.") + kCrLf +
+        QStringLiteral("Es wurden ") + zahl(ersteZahl) +
+        QStringLiteral("  erste Ausbildungs-Vertrags-Nummern erkannt.") + kCrLf +
+        QStringLiteral("Es wurden ") + zahl(spaeter) +
+        QStringLiteral(" doppelte Ausbildungs-Vertrags-Nummern gefunden.") + kCrLf +
+        QStringLiteral("Davon sind ") + zahl(wiederholer) + QStringLiteral(" in Wiederholern.") +
+        kCrLf + kCrLf +
+        QStringLiteral("Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
+    if (!ui::askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage)) {
+        db->close();
+        return true;
+    }
+    long long geloescht = 0, behalten = 0;
+    for (const Eintrag& e : liste) {
+        if (!e.spaeter || !db->goTo(e.recno))
+            continue;
+        if (!db->str(QStringLiteral("WH")).trimmed().isEmpty()) {
+            ++behalten;
+        } else if (db->deleteRecord()) {
+            ++geloescht;
+        }
+    }
+    bool gepackt = true;
+    if (geloescht > 0 && !db->pack()) {
+        gepackt = false;
+        ui::error(owner, QStringLiteral("Prüflings-Doubletten"),
+                  QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden.") + kCrLf +
+                      db->lastError() + kCrLf +
+                      QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
+    }
+    db->close();
+    tables::FOLGENUMMER(owner);
+    ui::information(owner, QStringLiteral("Fertig !"),
+                    QStringLiteral("Es wurden ") + zahl(geloescht) +
+                        QStringLiteral(" Datensätze gelöscht !") + kCrLf + zahl(behalten) +
+                        QStringLiteral(" Wiederholer wurden nicht gelöscht (ggf. manuell löschen)."));
+    if (geloescht > 0 && gepackt)
+        tables::REINDEX(owner, false);
+    return true;
+}
+
+bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return false;
+    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    std::vector<QStringList> rows;
+    const uint32_t n = db->recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!db->goTo(r) || db->deleted() || !db->str(QStringLiteral("AVNR")).trimmed().isEmpty())
+            continue;
+        const QString wh = db->str(QStringLiteral("WH"));
+        const long long code = zahlWert(db->str(QStringLiteral("BERUF")));
+        const QString beruf = code >= 1 && code <= 8 && code <= tables::BERUFSLISTE.size()
+                                  ? tables::BERUFSLISTE.at(int(code) - 1)
+                                  : QStringLiteral("unbekannt");
+        const bool beideZu = db->log(QStringLiteral("ZU1")) && db->log(QStringLiteral("ZU2"));
+        rows.push_back({db->str(QStringLiteral("NAME")).left(3), db->str(QStringLiteral("JAHR_G")),
+                        db->str(QStringLiteral("PNR_G")), db->str(QStringLiteral("NAME")),
+                        db->str(QStringLiteral("PGRP_G")), wh.right(1), wh.left(1),
+                        db->log(QStringLiteral("OK")) ? QStringLiteral("OK") : QString(),
+                        beideZu ? QStringLiteral("* ") : QString(), beruf, zahl(r)});
+    }
+    if (rows.empty())
+        rows.push_back({QString(), QString(), QString(), QStringLiteral("kein Eintrag"), QString(),
+                        QString(), QString(), QString(), QString(), QString(), QStringLiteral("0")});
+    besitzer.FILLLISTVIEW(rows);
+    besitzer.ZEIGLENARRAY(QString(), long(n));
+    db->close();
+    return true;
+}
+
+// ---- protocol of uncalculated results ----------------------------------------------------------
+
+bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
+                           const std::vector<uint32_t>& /*liste*/)
+{
+    ABBRUCH_ANGEFORDERT = false; // a request left over from an earlier run must not stop this one
+    if (!shell::requireRight(owner, kDbTools))
+        return false;
+    const bool teil2 = wahl.teil2;
+    const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
+    const QString period = zeitraumVon(wahl.jahr, wahl.winter);
+    const QDateTime now = jetzt();
+    const QString file = TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
+                         now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+                         now.toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".txt");
+    const QString head =
+        QStringLiteral("Die Neuberechnung in dieser Methode ist noch in der Entwicklung, bitte "
+                       "rechnen Sie auf Grundlage des Protokolls derweil noch einzeln über T1/T2 "
+                       "Dialog !\r\n\r\n") +
+        QStringLiteral("Protokoll zur Neuberechnung\r\n") +
+        now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+        now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") + teil +
+        kCrLf;
+    if (!WRITE_STREAM(owner, head, file, true, true)) {
+        tables::DATABASECLOSE();
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht schreiben !"));
+        return false;
+    }
+    const TeilFelder& f = teilFelder(teil2);
+    const QString definitionFehlt =
+        QStringLiteral(" - Gruppendefinitionsdatei fehlt für den Zeitraum der Prüfung. ");
+    long long gefunden = 0;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        Tabellenadapter adapter(owner);
+        const GradingSettings gs = gradingSettings();
+        Parametercache parameter;
+        const uint32_t n = db->recordCount();
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (ABBRUCH_ANGEFORDERT)
+                break;
+            ui::current().processEvents();
+            if (!db->goTo(r) || db->deleted())
+                continue;
+            if (db->str(f.jahr).trimmed() != period)
+                continue;
+            const QString version = db->str(QStringLiteral("VERSION")).trimmed();
+            QString befund;
+            GruppenAbfrage alle;
+            alle.gruppe = QStringLiteral("1");
+            alle.alle = true;
+            alle.zeitraum = db->str(f.jahr).trimmed();
+            alle.teil2 = teil2;
+            alle.beruf = db->str(QStringLiteral("BERUF"));
+            alle.vo = version;
+            if (HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, alle).size() < 31)
+                befund += definitionFehlt;
+            bool ohneParameter = false;
+            const bool unvollstaendig =
+                erfassungUnvollstaendig(adapter, gs, *db, teil2, period, ohneParameter, &parameter);
+            if (ohneParameter) {
+                // Without the group's parameters nothing can be judged but the definition.
+                if (!befund.contains(definitionFehlt))
+                    befund += definitionFehlt;
+            } else if (unvollstaendig) {
+                befund += QStringLiteral(" - die Datenerfassung Teil") + teil +
+                          QStringLiteral(" ist unvollständig. Keine Berechnung möglich.");
+            } else if (db->str(teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW")).trimmed().isEmpty()) {
+                befund += QStringLiteral(" - Datenerfassung komplett, die Teil") + teil +
+                          QStringLiteral("-Ergebnisse im Feld ") +
+                          (teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW")) +
+                          QStringLiteral(" fehlen. Berechnung möglich. ");
+                const QString pp = db->str(teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")).trimmed();
+                if (pp.isEmpty())
+                    befund += QStringLiteral(", Punkte Teil") + teil + QStringLiteral(" fehlen.");
+                else if (!teil2 && db->str(QStringLiteral("PP100")).trimmed().isEmpty())
+                    befund += QStringLiteral(", 100 Punkte-Ergebnis Teil1 wurde neu berechnet.");
+            }
+            if (!befund.isEmpty()) {
+                ++gefunden;
+                WRITE_STREAM(owner,
+                             kCrLf + QStringLiteral("Prüfling >") +
+                                 db->str(QStringLiteral("NAME")).trimmed() +
+                                 QStringLiteral("< mit AVNr. >") +
+                                 db->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +
+                                 befund,
+                             file);
+            }
+        }
+        db->close();
+    }
+    WRITE_STREAM(owner,
+                 QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period + QStringLiteral(" im Teil") +
+                     teil + QLatin1Char(' ') +
+                     (gefunden > 0 ? QLatin1Char('>') + zahl(gefunden) + QLatin1Char('<')
+                                   : QStringLiteral("keine")) +
+                     QStringLiteral(" Prüflinge mit unberechneten Werten gefunden."),
+                 file);
+    zeigen(owner, file);
+    return true;
+}
+
+// ---- deletion of periods -------------------------------------------------------------------
+
+bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
+{
+    ABBRUCH_ANGEFORDERT = false;
+    if (!shell::requireRight(owner, kDbTools))
+        return false;
+    const QString period = zeitraumVon(wahl.jahr, wahl.winter);
+    const int grenze = heute().year() - 4;
+    if (wahl.jahr >= grenze) {
+        ui::information(owner, QStringLiteral("Das geht nicht !"),
+                        QStringLiteral("Die letzten 4 Jahre, einschließlich ") + zahl(grenze) +
+                            QStringLiteral(", können hier nicht eleminiert werden!") + kCrLf +
+                            QStringLiteral("Wählen Sie einen Zeitraum unter >") + zahl(grenze) +
+                            QLatin1Char('<'));
+        return false;
+    }
+    if (!ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
+                      QStringLiteral("Sie haben eine Methode gewählt, die alle Zeiträume und deren "
+                                     "Prüflinge inklusive und unterhalb >") +
+                          period + QStringLiteral("< löscht.") + kCrLf +
+                          QStringLiteral("Machen Sie vorher ein Backup ! Die Daten sind sonst nicht "
+                                         "restaurierbar.") +
+                          kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
+        return false;
+
+    long long geloescht = 0, entfernt = 0;
+    bool abgebrochen = false, gelesen = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+        gelesen = true;
+        ui::information(owner, QStringLiteral("Zeiträume"),
+                        QStringLiteral("Die Daten der Zeiträume bis >") + period +
+                            QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
+        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        const uint32_t n = db->recordCount();
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (ABBRUCH_ANGEFORDERT) {
+                abgebrochen = true;
+                break;
+            }
+            ui::current().processEvents();
+            if (!db->goTo(r) || db->deleted())
+                continue;
+            // Blank periods are not compared: a record goes only when every period it has lies
+            // at or before the chosen one.
+            bool irgendeiner = false, alleFrueher = true;
+            for (const QString& feld : {QStringLiteral("JAHR"), QStringLiteral("JAHR_G")}) {
+                const QString p = db->str(feld).trimmed();
+                if (p.isEmpty())
+                    continue;
+                irgendeiner = true;
+                alleFrueher = alleFrueher && p <= period;
+            }
+            if (irgendeiner && alleFrueher && db->deleteRecord())
+                ++geloescht;
+        }
+        if (geloescht > 0 && !db->pack())
+            ui::information(owner, QStringLiteral("Zeiträume"),
+                            QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden."));
+        db->close();
+    }
+
+    QString fruehester;
+    if (gelesen && !abgebrochen) {
+        QStringList loeschen;
+        for (const DirEintrag& d : HOLEZEITRAUMORDNER(tables::dataPath())) {
+            if (!tables::isPeriodId(d.name))
+                continue;
+            if (d.name > period) {
+                if (fruehester.isEmpty() || d.name < fruehester)
+                    fruehester = d.name;
+            } else {
+                loeschen << d.name;
+            }
+        }
+        loeschen.sort();
+        for (const QString& name : loeschen) {
+            if (!ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
+                              QStringLiteral("Der Zeitraum >") + name +
+                                  QStringLiteral("< wird jetzt gelöscht.") + kCrLf + kCrLf +
+                                  QStringLiteral("JA = Vorgang durchführen - NEIN = Abbruch des "
+                                                 "Löschvorgangs")))
+                break;
+            const std::filesystem::path ordner =
+                std::filesystem::path(QFile::encodeName(tables::dataPath() + name).toStdString());
+            std::error_code ec;
+            std::filesystem::remove_all(ordner, ec);
+            if (!ec && !std::filesystem::exists(ordner, ec)) {
+                ++entfernt;
+                ui::information(owner, QStringLiteral("Zeiträume"),
+                                QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
+                                    QStringLiteral("wurde entfernt."));
+            } else {
+                ui::error(owner, QStringLiteral("Zeiträume"),
+                          QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
+                              QStringLiteral("konnte nicht vollständig entfernt werden.") + kCrLf +
+                              QString::fromStdString(ec.message()));
+            }
+            ui::current().processEvents();
+        }
+    }
+    if (geloescht > 0)
+        tables::REINDEX(owner, false);
+    if (!fruehester.isEmpty()) {
+        if (settings().ZeitGP1 != fruehester) {
+            settings().ZeitGP1 = fruehester;
+            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP1"),
+                               fruehester);
+        }
+        if (settings().ZeitGP2 != fruehester) {
+            settings().ZeitGP2 = fruehester;
+            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP2"),
+                               fruehester);
+        }
+    }
+    ui::information(
+        owner, QStringLiteral("Zeiträume"),
+        QStringLiteral("Vorgang beendet.\r\nEs wurden >") + zahl(entfernt) +
+            QStringLiteral("< Zeitraumordner") + kCrLf + QStringLiteral("und >") + zahl(geloescht) +
+            QStringLiteral("< Prüflinge aus den Daten entfernt.") + kCrLf +
+            QStringLiteral("!! Prüfen Sie die verbliebenen Daten !!") + kCrLf + kCrLf +
+            settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
+            QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen erkannt "
+                           "und in den Torvex-Systemeinstellungen eingetragen.") +
+            kCrLf + QStringLiteral("Sie können diese Einstellung der Begrenzung ggf. manuell ändern."));
+    return true;
+}
+
+} // namespace edk::tools

@@ -1,0 +1,41 @@
+// The whole-table runs of the tools window: removal of doubly entered candidates, the list of
+// candidates without contract number, moving out finished examinations, the protocol of
+// uncalculated results and the deletion of periods no longer needed. Each checks the right of
+// the tools command itself, so a run reached from the candidate window is checked too.
+#pragma once
+
+#include "examdesk/tools/Werkzeug_Auswahl.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+namespace edk::candidates
+{
+class PrueflingsListe;
+}
+
+namespace edk::tools
+{
+
+// Removes the later records of candidates entered twice (same trimmed AVNR), after asking for
+// each one. True when the run ended normally.
+bool doppelteLoeschen(QWidget* owner);
+// Fills the candidate window's list with the candidates without contract number; true when the
+// tools window is to end.
+bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer);
+// The folder choice of the move-out ("Export-Pfad für die Prüflinge auswählen"), starting in
+// `start` (empty: ImExportPath). The chosen folder ends in a separator and becomes ImExportPath;
+// empty when nothing was chosen.
+QString FOLDER(QWidget* owner, const QString& start);
+// Moves finished examinations up to the chosen period out into a folder of their own.
+bool auslagern(QWidget* owner, const Pruefungswahl& wahl);
+// Writes the protocol of listed candidates with incomplete points or missing results.
+bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
+                           const std::vector<uint32_t>& liste);
+// Deletes the candidates and the period folders up to and including the chosen period.
+bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl);
+
+} // namespace edk::tools

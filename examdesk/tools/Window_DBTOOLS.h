@@ -1,0 +1,77 @@
+// TOOL_WND "Prüfling-Datenbank-Werkzeuge": chooses one examination (period, season, part, an
+// optional group) of the installation's trade area, keeps the record numbers of its candidates
+// in exam-number order, and starts the bulk changes ("OK") and the whole-table runs. The owner
+// decides which whole-table buttons are offered: a candidate window (candidates::PrueflingsListe) gets the
+// list without contract number, any other owner the duplicate removal and the period deletion.
+#pragma once
+
+#include "examdesk/tools/Werkzeug_Auswahl.h"
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+namespace Ui
+{
+class TOOL_WND;
+}
+
+namespace edk::candidates
+{
+class PrueflingsListe;
+}
+
+namespace edk::tools
+{
+
+class TOOL_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit TOOL_WND(QWidget* owner);
+    ~TOOL_WND() override;
+
+    // Prepares the window for the current period, part 1, and shows the box "Wichtiger
+    // Hinweis". Always true.
+    bool SETUP();
+    // Rebuilds the list of the chosen examination and the states that depend on it.
+    void HOLEDATEN();
+    void SETCHK(bool enable);
+    void SETCONTROLS(bool enable);
+
+    void PSHOK();
+    void PSHCANCEL();
+    void PSHDOPPELT();
+    void PSHAVNR();
+    void PSHDELFINISH();
+    void PSHERGEBNISSE();
+    void PSHDELZEITRAUM();
+
+    const std::vector<uint32_t>& liste() const { return aList_; }
+    Pruefungswahl wahl() const;
+    bool laeuft() const { return lTurn_; }
+
+  protected:
+    void reject() override;
+
+  private:
+    candidates::PrueflingsListe* besitzer() const;
+    void checkClicked(int number);
+    void updateOk();
+    void startChanged();
+    void groupsLeft();
+    void offsetLeft();
+    int count() const;
+    // Freezes the window around a long run and frees it afterwards; `run` returns normally.
+    template <class F> void langerLauf(F run);
+
+    std::unique_ptr<Ui::TOOL_WND> ui_;
+    std::vector<uint32_t> aList_;
+    bool lTurn_ = false;
+    bool inSetup_ = false;
+};
+
+// Opens TOOL_WND modally with `owner` as owner (28759 and the candidate window's button).
+void DB_TOOLS(QWidget* owner);
+
+} // namespace edk::tools

@@ -1,0 +1,129 @@
+// STDDATAWINDOW: the table browser, an MDI child of the main window that shows any DBF table as
+// a grid or a form, with its own menu ("Daten&bank", "&Datensatz", "&Ansicht", "&Tools"), tool
+// bar and accelerators; STDSUCH_WND (modeless search and replace in one field) and REPLACE_WND
+// (one value into one field of every record). The work on the table is Tabellenbrowser's.
+#pragma once
+
+#include "examdesk/tools/Tabellenbrowser.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+class QAction;
+class QToolBar;
+
+namespace Ui
+{
+class StdSuch_wnd;
+class Replace_wnd;
+} // namespace Ui
+
+namespace ui
+{
+class DataWindow;
+}
+
+namespace edk::tools
+{
+
+class STDDATAWINDOW : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    STDDATAWINDOW(QWidget* owner, const QString& file, bool readOnly);
+    ~STDDATAWINDOW() override;
+
+    Tabellenbrowser& browser() { return *browser_; }
+    ui::DataWindow& daten() { return *daten_; }
+    QAction* befehl(int number) const;
+    bool enabled(int number) const;
+
+    void FILECLOSE();
+    // Prints the current view; with `pdf` the pages go to that file instead of the printer.
+    bool FILEPRINT(const QString& pdf = {});
+    void VIEWFORM();
+    void VIEWTABLE();
+    bool GOTOP();
+    bool SKIPPREVIOUS();
+    bool SKIPNEXT();
+    bool GOBOTTOM();
+    void EOF_BOF();
+    void APPEND_SATZ();
+    void DELETE_SATZ();
+    void SATZINFO();
+    void STRUKTUR();
+    void APPEND_DBF();
+    void SUCHEN();
+    void REPLACE();
+    Q_INVOKABLE void ICONIZECHILD();
+    Q_INVOKABLE void RESIZECHILD();
+    // Follows the browser's position in the views.
+    void folgen();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void menue();
+    std::unique_ptr<Tabellenbrowser> browser_;
+    ui::DataWindow* daten_ = nullptr;
+    QToolBar* leiste_ = nullptr;
+    std::map<int, QAction*> befehle_;
+    QPointer<QWidget> shell_;
+    bool geschlossen_ = false;
+};
+
+class STDSUCH_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit STDSUCH_WND(STDDATAWINDOW& owner);
+    ~STDSUCH_WND() override;
+    bool SETUP();
+    void PSHOK();
+    void PSHWEITER();
+    void PSHERSETZ();
+    void PSHCANCEL();
+
+  protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void suche(bool weiter);
+    void feldGewaehlt();
+    void begriffGeaendert();
+    STDDATAWINDOW& owner_;
+    std::unique_ptr<Ui::StdSuch_wnd> ui_;
+    bool lOk_ = false;
+};
+
+class REPLACE_WND : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit REPLACE_WND(STDDATAWINDOW& owner);
+    ~REPLACE_WND() override;
+    bool SETUP();
+    void PSHOK();
+    void PSHCANCEL();
+
+  protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    void textGeaendert();
+    STDDATAWINDOW& owner_;
+    std::unique_ptr<Ui::Replace_wnd> ui_;
+    bool lOk_ = false;
+};
+
+// The table-window factory of the main window (DOOPENFILE): creates the browser for `file`,
+// switches it to the table view and shows it as an MDI child of `owner`.
+STDDATAWINDOW* tabellenFenster(QWidget* owner, const QString& file, bool readOnly);
+
+} // namespace edk::tools

@@ -1,0 +1,271 @@
+#include "tools_fixture.h"
+
+#include "examdesk/tools/Window_STD_DTA.h"
+#include "platform/ui/data_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace edk::tools;
+
+namespace
+{
+
+class Browser : public toolstest::ToolsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        makeCandidates({}); // the closing re-index finds the program's tables
+    }
+    // A table written by python3-dbf: NAME C(10), ZAHL N(5,0), AM D, JA L, NOTIZ M.
+    QString make(const QString& name, const QString& kind, const QString& codepage,
+                 const QString& records, const QString& deleted = {})
+    {
+        const QString path = dp + name;
+        const QString json = path + ".json";
+        importstest::writeAll(json, QStringLiteral("{\"spec\": \"NAME C(10); ZAHL N(5,0); AM D; JA L; NOTIZ M\", "
+                                                   "\"records\": [%1], \"delete\": [%2]}")
+                                        .arg(records, deleted)
+                                        .toUtf8());
+        QString out;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/dbf_write.py"), path, kind, codepage, json}, &out);
+        EXPECT_EQ(rc, 0) << out.toStdString();
+        return path;
+    }
+    QString standard(const QString& kind = "fp", const QString& cp = "cp1252")
+    {
+        return make("T.DBF", kind, cp,
+                    R"({"NAME": "Müller", "ZAHL": 5, "AM": "20240101", "JA": "T", "NOTIZ": "erste"},)"
+                    R"({"NAME": "Weg", "ZAHL": 7},)"
+                    R"({"NAME": "Schmidt", "ZAHL": 15, "JA": "F"},)"
+                    R"({"NAME": "Bauer", "ZAHL": 50, "AM": ""})",
+                    "1");
+    }
+    static std::array<bool, 4> moves(STDDATAWINDOW& w)
+    {
+        return {w.enabled(1248), w.enabled(1249), w.enabled(1250), w.enabled(1251)};
+    }
+};
+
+TEST_F(Browser, OpensForeignFilesWithMarkAndHidesDeleted)
+{
+    struct Case {
+        QString kind, cp, mark;
+    };
+    for (const Case& c : {Case{"fp", "cp1252", " (im ANSI-Format)"}, Case{"db3", "cp850", " (im ASCII-Format)"}}) {
+        const QString file = standard(c.kind, c.cp);
+        STDDATAWINDOW w(nullptr, file, false);
+        EXPECT_EQ(w.windowTitle(), "Browser Datenbank: " + file + c.mark);
+        ASSERT_EQ(w.browser().rowCount(), 3);
+        EXPECT_EQ(w.browser().row(0), QStringList({"Müller", "5", "01.01.2024", "T", "erste"}));
+        EXPECT_EQ(w.daten().model().data(w.daten().model().index(2, 0), Qt::DisplayRole).toString(), "Bauer");
+        w.close();
+    }
+}
+
+TEST_F(Browser, MovementCommandsFollowEofBof)
+{
+    struct Case {
+        QString records;
+        std::array<bool, 4> top, bottom;
+    };
+    const Case cases[] = {
+        {"", {false, false, false, false}, {false, false, false, false}},
+        {R"({"NAME": "A"})", {false, false, false, false}, {false, false, false, false}},
+        {R"({"NAME": "A"}, {"NAME": "B"}, {"NAME": "C"})", {false, false, true, true}, {true, true, false, false}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        STDDATAWINDOW w(nullptr, make(QString("M%1.DBF").arg(i++), "fp", "cp1252", c.records), false);
+        EXPECT_EQ(moves(w), (std::array<bool, 4>{true, true, true, true})); // all enabled at first
+        w.GOTOP();
+        EXPECT_EQ(moves(w), c.top);
+        w.GOBOTTOM();
+        EXPECT_EQ(moves(w), c.bottom);
+        w.close();
+    }
+    STDDATAWINDOW w(nullptr, standard(), false);
+    w.GOBOTTOM();
+    EXPECT_FALSE(w.SKIPNEXT());
+    w.SATZINFO();
+    EXPECT_TRUE(ui->shown("SatzInfo", "Der aktuell selektierte Datensatz ist >5<\r\nDie Gesamtzahl der Datensätze ist >4<"));
+}
+
+TEST_F(Browser, SearchCases)
+{
+    STDDATAWINDOW w(nullptr, standard(), false);
+    Tabellenbrowser& b = w.browser();
+    struct Case {
+        const char* term;
+        const char* field;
+        bool forward, matchCase;
+        int row; // 3 = end of file
+    };
+    const Case cases[] = {
+        {"ller", "NAME", true, false, 0},  {"MIDT", "NAME", true, false, 1}, {"MIDT", "NAME", true, true, 3},
+        {" bauer ", "NAME", true, false, 2}, {"5", "ZAHL", true, false, 0}, {"50", "ZAHL", true, false, 2},
+        {"ja", "JA", true, false, 0},       {"x", "JA", true, false, 1},    {"kein", "AM", true, false, 1},
+        {"zzz", "NAME", false, false, 0},   {"ERST", "NOTIZ", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        c.forward ? w.GOTOP() : w.GOBOTTOM();
+        EXPECT_TRUE(b.GO(c.term, c.field, c.forward, c.matchCase));
+        EXPECT_EQ(b.position(), c.row) << c.term << " in " << c.field;
+    }
+    EXPECT_FALSE(b.GO("x", "FEHLT", true, false));
+    w.GOTOP();
+    b.GO("zzz", "NAME", true, false);
+    w.EOF_BOF();
+    EXPECT_FALSE(w.enabled(1250));
+    EXPECT_FALSE(w.enabled(1251));
+}
+
+TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
+{
+    const QString file = standard("fp", "cp850");
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        Tabellenbrowser& b = w.browser();
+        w.GOTOP();
+        EXPECT_TRUE(b.ERSETZ("Meier-Lüdenscheid", "ller", "NAME", false)); // Mü + ... cut to 10
+        w.SKIPNEXT();
+        EXPECT_TRUE(b.ERSETZ("X", "ller", "NAME", false)); // no term: unchanged
+        EXPECT_TRUE(b.REPLACEFELD("42", "ZAHL"));
+        EXPECT_FALSE(b.REPLACEFELD("vier", "ZAHL"));
+        EXPECT_TRUE(ui->shown("Fehler", ">vier< ist keine Zahl."));
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"MüMeier-Lü", "Schmidt", "Bauer"}));
+    EXPECT_EQ(column("ZAHL", file), QStringList({"42", "42", "42"}));
+
+    toolstest::FaultEngine engine;
+    engine.faults.refuseFileLock = true;
+    ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        EXPECT_FALSE(w.browser().REPLACEFELD("7", "ZAHL"));
+        EXPECT_TRUE(ui->shown("Fehler", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
+        w.close();
+    }
+    EXPECT_EQ(column("ZAHL", file), QStringList({"42", "42", "42"}));
+}
+
+TEST_F(Browser, DeleteMarkPacksOnCloseOnly)
+{
+    const QString file = standard();
+    const QByteArray before = importstest::readAll(file);
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        w.close(); // nothing marked: no pack
+    }
+    EXPECT_EQ(importstest::readAll(file).mid(32), before.mid(32));
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        w.GOTOP();
+        ui->replies = {ui::Reply::Yes};
+        w.DELETE_SATZ();
+        EXPECT_EQ(w.browser().rowCount(), 3); // shown until the next move
+        w.SKIPNEXT();
+        EXPECT_EQ(w.browser().rowCount(), 2);
+        EXPECT_EQ(w.browser().row(w.browser().position())[0], "Schmidt");
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"Schmidt", "Bauer"}));
+    QString count;
+    testsupport::runProgram(testsupport::systemPython(),
+                            {"-c", "import dbfread,sys; print(len(dbfread.DBF(sys.argv[1], raw=True).deleted))", file},
+                            &count);
+    EXPECT_EQ(count.trimmed(), "0"); // packed
+}
+
+TEST_F(Browser, ReadOnlyWritesNothing)
+{
+    const QString file = standard();
+    const QByteArray before = importstest::readAll(file);
+    {
+        STDDATAWINDOW w(nullptr, file, true);
+        EXPECT_FALSE(w.enabled(1245));
+        EXPECT_FALSE(w.enabled(1246));
+        EXPECT_FALSE(w.browser().setValue(0, 0, "neu", nullptr));
+        EXPECT_FALSE(w.browser().REPLACEFELD("1", "ZAHL"));
+        w.close();
+    }
+    EXPECT_EQ(importstest::readAll(file), before);
+}
+
+TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
+{
+    const QString file = standard("fp", "cp850");
+    const QString other = make("O.DBF", "db3", "cp850", R"({"NAME": "Neu1", "ZAHL": 1}, {"NAME": "Neu2"})");
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        w.VIEWFORM();
+        QLineEdit* name = w.daten().form()->edit(0);
+        name->setText("Geändert");
+        name->setModified(true);
+        emit name->editingFinished();
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"Geändert", "Schmidt", "Bauer", "Neu1", "Neu2"}));
+    EXPECT_EQ(column("NOTIZ", file).first(), "erste");
+
+    toolstest::FaultEngine engine;
+    engine.faults.failAppendFrom = true;
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        EXPECT_TRUE(ui->shown("Fehler", "Die Tabelle wurde wiederhergestellt."));
+        EXPECT_EQ(w.browser().rowCount(), 5);
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"Geändert", "Schmidt", "Bauer", "Neu1", "Neu2"}));
+    EXPECT_EQ(column("NOTIZ", file).first(), "erste");
+
+    engine.faults.failAppendFrom = false;
+    {
+        STDDATAWINDOW w(nullptr, file, false);
+        ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        ui->paths = {other};
+        w.APPEND_DBF();
+        w.close();
+    }
+    EXPECT_EQ(column("NAME", file), QStringList({"Neu1", "Neu2"}));
+}
+
+TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
+{
+    STDDATAWINDOW w(nullptr, standard(), false);
+    w.show();
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "ICONIZECHILD"));
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_TRUE(QMetaObject::invokeMethod(&w, "RESIZECHILD"));
+    EXPECT_FALSE(w.isMinimized());
+    w.close();
+}
+
+TEST_F(Browser, PrintToPdfShowsTheView)
+{
+    STDDATAWINDOW w(nullptr, standard(), false);
+    w.resize(800, 500);
+    const QString pdf = root.file("druck.pdf");
+    ASSERT_TRUE(w.FILEPRINT(pdf)) << ui->log().join("\n").toStdString();
+    QString text;
+    ASSERT_EQ(testsupport::runProgram("pdftotext", {"-layout", pdf, "-"}, &text), 0);
+    EXPECT_TRUE(text.contains("NAME | ZAHL | AM | JA | NOTIZ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Schmidt | 15"));
+    w.close();
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+#include "tools_fixture.h"
+
+#include "examdesk/tools/Massenaenderung.h"
+#include "examdesk/tools/Werkzeug_Auswahl.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/tools/Window_DBTOOLS.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace edk::tools;
+using toolstest::kandidat;
+using toolstest::Satz;
+
+namespace
+{
+
+class FakeOwner : public QWidget, public edk::candidates::PrueflingsListe
+{
+  public:
+    std::vector<std::tuple<bool, int, QString, bool>> setups;
+    std::vector<std::vector<QStringList>> filled;
+    std::vector<std::pair<int, int>> counts;
+    bool SETUP(std::optional<bool> m, int d, const QString& p, bool t2, bool) override
+    {
+        setups.emplace_back(m.value_or(false), d, p, t2);
+        return true;
+    }
+    void FILLLISTVIEW(const std::vector<QStringList>& rows) override { filled.push_back(rows); }
+    void ZEIGLENARRAY(const QString& l, long r) override
+    {
+        counts.emplace_back(l.isEmpty() ? -1 : l.toInt(), int(r));
+    }
+    bool GPTEIL() const override { return false; }
+};
+
+class DbTools : public toolstest::ToolsTest
+{
+  protected:
+    template <class W = QCheckBox> W* c(QWidget& w, const char* name)
+    {
+        return w.findChild<W*>(QString::fromLatin1(name));
+    }
+    std::vector<Satz> numbered(int n, const QString& jahr = QStringLiteral("2024SO"))
+    {
+        std::vector<Satz> out;
+        for (int i = n; i >= 1; --i) // stored in reverse: the list follows the exam numbers
+            out.push_back(kandidat(jahr, QString::number(i).rightJustified(3, '0')));
+        return out;
+    }
+};
+
+TEST(ToolsRules, GroupNamesSizesAndCorrections)
+{
+    struct Name {
+        int m;
+        bool alpha;
+        int width;
+        const char* name;
+    };
+    for (const Name& n : {Name{1, false, 2, "01"}, Name{12, false, 2, "12"}, Name{6, false, 2, "06"},
+                          Name{3, false, 1, "3"}, Name{1, true, 1, "AA"}, Name{26, true, 1, "AZ"},
+                          Name{27, true, 1, "BA"}, Name{99, true, 2, "DU"}})
+        EXPECT_EQ(gruppenName(n.m, n.alpha, n.width), QString::fromLatin1(n.name)) << n.m;
+
+    struct Split {
+        int count, groups;
+        std::vector<int> sizes;
+    };
+    for (const Split& s : {Split{10, 3, {3, 3, 4}}, Split{10, 4, {2, 2, 3, 3}}, Split{9, 3, {3, 3, 3}},
+                           Split{2, 5, {2}}, Split{5, 0, {5}}, Split{7, 1, {7}}}) {
+        Gruppenteiler t(s.count, s.groups);
+        std::vector<int> sizes;
+        for (int k = 1; k <= s.count; ++k) {
+            if (int(sizes.size()) < t.gruppe())
+                sizes.push_back(0);
+            ++sizes[size_t(t.gruppe() - 1)];
+            t.weiter(k);
+        }
+        EXPECT_EQ(sizes, s.sizes) << s.count << " in " << s.groups;
+    }
+
+    for (auto [text, value] : {std::pair{"01", 1}, {"1", 1}, {" 7x", 7}, {"AB", 0}, {"", 0}, {"-3", -3}})
+        EXPECT_EQ(zahlWert(QString::fromLatin1(text)), value) << text;
+
+    EXPECT_EQ(startKorrektur(99999, 10), 99989);
+    EXPECT_EQ(stellenFuer(99989, 10), 5);
+    EXPECT_EQ(stellenFuer(1, 10), 2);
+    EXPECT_EQ(stellenFuer(0, 0), std::nullopt);
+
+    struct Corr {
+        QString g, o;
+        int count;
+        QString g2, o2;
+    };
+    for (const Corr& c : {Corr{"5", "", 10, "5", ""}, Corr{"8", "5", 10, "10", ""},
+                          Corr{"60", "50", 80, "80", "19"}, Corr{"150", "", 200, "99", ""},
+                          Corr{"90", "30", 200, "90", "9"}})
+        EXPECT_EQ(std::pair(gruppenKorrektur({c.g, c.o}, c.count).gruppen,
+                            gruppenKorrektur({c.g, c.o}, c.count).offset),
+                  std::pair(c.g2, c.o2))
+            << c.g.toStdString() << "+" << c.o.toStdString() << " of " << c.count;
+    EXPECT_EQ(offsetKorrektur({"90", "20"}).offset, QStringLiteral("9"));
+}
+
+TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
+{
+    makeCandidates({
+        kandidat("2024SO", "003", {{"PGRP", "01"}}),
+        kandidat("2024SO", "001", {{"PGRP", "1"}}),
+        kandidat("2024SO", "002", {{"PGRP", "2"}}),
+        kandidat("2024SO", "004", {{"PGRP", ""}}),
+        kandidat("2024SO", "005", {{"PGRP", "AB"}}),
+        kandidat("2024SO", "006", {{"BERUF", "2"}}),
+        kandidat("2024SO", "007", {{"*", ""}}),
+        kandidat("2023WI", "001"),
+        {{"JAHR_G", "2024SO"}, {"PNR_G", "009"}, {"BERUF", "1"}},
+        {{"JAHR", ""}, {"PNR", "010"}, {"BERUF", "1"}},
+    });
+    struct Case {
+        Pruefungswahl w;
+        std::vector<uint32_t> records;
+        int area;
+    };
+    const Case cases[] = {
+        {{2024, false, false, false, ""}, {2, 3, 1, 4, 5}, 5},
+        {{2024, false, false, false, "1"}, {2, 1}, 5},
+        {{2024, false, false, false, "01"}, {2, 1}, 5},
+        {{2024, false, false, false, "0"}, {4, 5}, 5},
+        {{2024, false, false, false, "7"}, {}, 5},
+        {{2023, true, false, false, ""}, {8}, 1},
+        {{2024, false, true, false, ""}, {9}, 1},
+        {{0, false, false, true, ""}, {9, 10}, 2}, // records without a part-1 period
+    };
+    for (const Case& c : cases) {
+        const Pruefungsliste l = HOLELISTE(nullptr, c.w, QStringLiteral("1"));
+        EXPECT_TRUE(l.geoeffnet);
+        EXPECT_EQ(l.saetze, c.records) << zeitraumVon(c.w).toStdString() << " "
+                                       << c.w.gruppe.toStdString();
+        EXPECT_EQ(l.imBereich, c.area);
+    }
+}
+
+TEST_F(DbTools, WindowStatesDependOnListAndOwner)
+{
+    makeCandidates(numbered(7));
+    makeExaminers({});
+    FakeOwner candidateWindow;
+    QWidget mainWindow;
+    for (QWidget* owner : {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
+        ui->boxes.clear();
+        TOOL_WND w(owner);
+        ASSERT_TRUE(w.SETUP());
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Wichtiger Hinweis"));
+        EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QStringLiteral("7"));
+        EXPECT_FALSE(c<QPushButton>(w, "PSHOK")->isEnabled());
+        EXPECT_TRUE(c(w, "CHK6")->isEnabled());
+        const bool fromCandidates = owner == &candidateWindow;
+        EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), fromCandidates);
+        EXPECT_EQ(c<QPushButton>(w, "PSHDOPPELT")->isEnabled(), !fromCandidates);
+        EXPECT_EQ(c<QPushButton>(w, "PSHDELZEITRAUM")->isEnabled(), !fromCandidates);
+        c(w, "CHK5")->click();
+        EXPECT_TRUE(c<QPushButton>(w, "PSHOK")->isEnabled());
+        QTest::keyClicks(c<QLineEdit>(w, "SLE1"), "99999");
+        EXPECT_EQ(c<QLineEdit>(w, "SLE1")->text(), QStringLiteral("99992"));
+        EXPECT_EQ(c<QLineEdit>(w, "SLE2")->text(), QStringLiteral("5"));
+        // A change of the examination resets every choice.
+        c(w, "CHK2")->click();
+        EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QStringLiteral("0"));
+        EXPECT_FALSE(c(w, "CHK5")->isChecked());
+        EXPECT_FALSE(c<QPushButton>(w, "PSHOK")->isEnabled());
+        EXPECT_FALSE(c(w, "CHK6")->isEnabled());
+        EXPECT_FALSE(c<QPushButton>(w, "PSHAVNR")->isEnabled());
+        // Esc without a run ends the dialog with 2 and clears a stale cancel request.
+        edk::ABBRUCH_ANGEFORDERT = true;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_EQ(w.result(), 2);
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+}
+
+TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
+{
+    makeCandidates(numbered(6));
+    TOOL_WND w(nullptr);
+    w.SETUP();
+    EXPECT_FALSE(c(w, "CHK6")->isEnabled());
+    c<QLineEdit>(w, "SLE9")->setText(QStringLiteral("4"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Gruppe 4 gibt es nicht in diesem Prüfzeitraum !")));
+    EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QStringLiteral("0"));
+}
+
+TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
+{
+    auto recs = numbered(10);
+    recs[0][QStringLiteral("PGRP")] = QStringLiteral("XX"); // exam number 010 already grouped
+    makeCandidates(recs);
+    makeExaminers({});
+    FakeOwner owner;
+    TOOL_WND w(&owner);
+    w.SETUP();
+    c(w, "CHK5")->click();
+    c<QLineEdit>(w, "SLE1")->setText(QStringLiteral("1"));
+    c<QLineEdit>(w, "SLE2")->setText(QStringLiteral("3"));
+    c(w, "CHK6")->click();
+    c<QLineEdit>(w, "SLE3")->setText(QStringLiteral("3"));
+    c(w, "CHK7")->click();
+    c<QLineEdit>(w, "SLE4")->setText(QStringLiteral("  Innung Mitte  "));
+    c<QPushButton>(w, "PSHOK")->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("es wurden 10 Datensätze bearbeitet.")));
+    ASSERT_EQ(owner.setups.size(), 1u);
+    EXPECT_EQ(owner.setups[0], std::make_tuple(true, 1, QStringLiteral("2024SO"), false));
+    // Stored in reverse order; dbfread reads record order.
+    EXPECT_EQ(column("PNR"), QStringList({"010", "009", "008", "007", "006", "005", "004", "003", "002", "001"}));
+    EXPECT_EQ(column("PGRP"), QStringList({"XX", "3", "3", "3", "2", "2", "2", "1", "1", "1"}));
+    EXPECT_EQ(column("INNUNG").count(QStringLiteral("Innung Mitte")), 10);
+    EXPECT_FALSE(c(w, "CHK5")->isChecked());
+}
+
+TEST_F(DbTools, BulkPassEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::vector<Satz> records;
+        Massenauftrag a;
+        QString field;
+        QStringList values;
+        QString finish;
+    };
+    Massenauftrag close2;
+    close2.teil2 = true;
+    close2.zeitraum = "2024SO";
+    close2.abschliessen = true;
+    Massenauftrag fill;
+    fill.ohneZeitraum = true;
+    fill.zeitraum = "      ";
+    fill.zeitraumAendern = true;
+    fill.neuerZeitraum = "2024WI";
+    Massenauftrag set;
+    set.zeitraum = "2024SO";
+    set.pruefersatz = true;
+    set.setGruppe = "1";
+    set.setBegriff = "A";
+    Massenauftrag alpha;
+    alpha.zeitraum = "2024SO";
+    alpha.gruppen = true;
+    alpha.alpha = true;
+    alpha.gruppenzahl = 2;
+    alpha.anzahl = 3;
+    alpha.offset = 26;
+    Massenauftrag shortDigits;
+    shortDigits.zeitraum = "2024SO";
+    shortDigits.nummern = true;
+    shortDigits.start = 1234;
+    shortDigits.stellen = 2;
+    const Case cases[] = {
+        {"part 2 closes only after part 1",
+         {{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"BERUF", "1"}, {"ZU1", "T"}},
+          {{"JAHR_G", "2024SO"}, {"PNR_G", "2"}, {"BERUF", "1"}, {"ZU1", "F"}}},
+         close2, "ZU2", {"T", ""}, "es wurden 2 Datensätze bearbeitet."},
+        {"blank periods filled and counted",
+         {kandidat("", "001"), kandidat("", "002"), kandidat("2023SO", "003")},
+         fill, "JAHR", {"2024WI", "2024WI", "2023SO"}, "es wurden 2 Datensätze bearbeitet."},
+        {"set only for the exact group",
+         {kandidat("2024SO", "001", {{"PGRP", "1"}}), kandidat("2024SO", "002", {{"PGRP", "01"}})},
+         set, "P2", {"Berta", ""}, "es wurden 2 Datensätze bearbeitet."},
+        {"closed record skipped",
+         {kandidat("2024SO", "001", {{"ZU1", "T"}}), kandidat("2024SO", "002")},
+         alpha, "PGRP", {"", "BA"}, "Sätze gesperrt !\r\nes wurden 1 Datensätze bearbeitet."},
+        {"fewer digits keep the number whole",
+         {kandidat("2024SO", "001")}, shortDigits, "PNR", {"1234"}, "es wurden 1 Datensätze bearbeitet."},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        makeCandidates(cs.records);
+        makeExaminers({{"Anton", "1", "A"}, {"Berta", "2", "B|A"}, {"Carl", "3", "A"}});
+        std::vector<uint32_t> list;
+        for (uint32_t i = 1; i <= cs.records.size(); ++i)
+            list.push_back(i);
+        const Massenergebnis e = massenaenderung(nullptr, cs.a, list);
+        EXPECT_EQ(fertigText(e), cs.finish);
+        EXPECT_EQ(column(cs.field), cs.values);
+    }
+    EXPECT_TRUE(ui->shown(QStringLiteral("Prüfer-Set"),
+                          QStringLiteral("Alle Prüfer der Gruppe 1 werden wie folgt überschrieben:\r\n"
+                                         "Prüfer1: Anton\r\nPrüfer2: Berta\r\nPrüfer3: Carl")));
+}
+
+TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
+{
+    makeCandidates({kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2024SO", "003")});
+    toolstest::FaultEngine engine;
+    engine.faults.refuseLock = {2};
+    ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
+    Massenauftrag a;
+    a.zeitraum = "2024SO";
+    a.zusatz = true;
+    a.zusatztext = "neu";
+    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2, 3});
+    EXPECT_EQ(e.bearbeitet, 2);
+    EXPECT_EQ(e.verriegelt, 1);
+    EXPECT_TRUE(fertigText(e).startsWith(QStringLiteral("1 Sätze konnten nicht verriegelt werden")));
+    EXPECT_EQ(column("INNUNG"), QStringList({"neu", "", "neu"}));
+}
+
+TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
+{
+    makeCandidates({kandidat("2024SO", "001")});
+    makeExaminers({{"Anton", "1", "A"}});
+    Massenauftrag a;
+    a.zeitraum = "2024SO";
+    a.pruefersatz = true;
+    a.setBegriff = "ZZ";
+    EXPECT_FALSE(massenaenderung(nullptr, a, {1}).gelaufen);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Prüfer-Set"),
+                          QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !")));
+    Massenauftrag b;
+    b.zeitraum = "2024SO";
+    b.beruf = true;
+    b.berufNr = 0;
+    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    b.berufNr = 3;
+    edk::RECHTESTRING = QStringLiteral("NNNN");
+    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    EXPECT_EQ(column("BERUF"), QStringList({"1"}));
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "tools_fixture.h"
+
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/tools/Werkzeug_Laeufe.h"
+
+#include <QDir>
+#include <unistd.h>
+
+using namespace edk::tools;
+using toolstest::kandidat;
+using toolstest::Satz;
+
+namespace
+{
+
+class Owner : public edk::candidates::PrueflingsListe
+{
+  public:
+    std::vector<std::vector<QStringList>> filled;
+    std::vector<std::pair<int, int>> counts;
+    bool SETUP(std::optional<bool>, int, const QString&, bool, bool) override { return true; }
+    void FILLLISTVIEW(const std::vector<QStringList>& rows) override { filled.push_back(rows); }
+    void ZEIGLENARRAY(const QString& l, long r) override
+    {
+        counts.emplace_back(l.isEmpty() ? -1 : l.toInt(), int(r));
+    }
+    bool GPTEIL() const override { return false; }
+};
+
+class Runs : public toolstest::ToolsTest
+{
+  protected:
+    static QString punkte(bool complete)
+    {
+        return complete ? QStringLiteral("  5  5  5") : QStringLiteral("  5     5");
+    }
+    QString protocol(const QString& prefix)
+    {
+        const QStringList files = QDir(temp).entryList({prefix + "*"});
+        EXPECT_EQ(files.size(), 1);
+        return files.isEmpty() ? QString() : edk::fromAnsi(importstest::readAll(temp + files[0]));
+    }
+};
+
+TEST_F(Runs, DuplicatesDeleteLaterRecordsButKeepRepeaters)
+{
+    makeCandidates({
+        kandidat("2024SO", "001", {{"AVNR", "1234"}}),
+        kandidat("2024SO", "002", {{"AVNR", " 1234 "}, {"WH", "21"}}),
+        kandidat("2024SO", "003", {{"AVNR", "1234"}}),
+        kandidat("2024SO", "004", {{"AVNR", "12345"}}),
+        kandidat("2024SO", "005"),
+    });
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(doppelteLoeschen(nullptr));
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Prüflings-Doubletten"));
+    EXPECT_EQ(ui->boxes[0].text,
+              QStringLiteral("Es wurden 5 Datensätze durchlaufen.\r\n"
+                             "Es wurden 1 Datensätze ohne Ausbildungs-Vertrags-Nummern erkannt.\r\n"
+                             "Es wurden 2  erste Ausbildungs-Vertrags-Nummern erkannt.\r\n"
+                             "Es wurden 2 doppelte Ausbildungs-Vertrags-Nummern gefunden.\r\n"
+                             "Davon sind 1 in Wiederholern.\r\n\r\n"
+                             "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig !"),
+                          QStringLiteral("Es wurden 1 Datensätze gelöscht !\r\n1 Wiederholer wurden "
+                                         "nicht gelöscht (ggf. manuell löschen).")));
+    // Packed: the third record is gone for good, dbfread sees four records.
+    EXPECT_EQ(column("PNR"), QStringList({"001", "002", "004", "005"}));
+}
+
+TEST_F(Runs, DuplicatesNoOrNothingFoundOrFailedPack)
+{
+    makeCandidates({kandidat("2024SO", "001", {{"AVNR", "1"}}), kandidat("2024SO", "002", {{"AVNR", "1"}})});
+    ui->replies = {ui::Reply::No};
+    doppelteLoeschen(nullptr);
+    EXPECT_EQ(column("PNR"), QStringList({"001", "002"}));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig !")));
+
+    toolstest::FaultEngine engine;
+    engine.faults.failPack = true;
+    ui->replies = {ui::Reply::Yes};
+    doppelteLoeschen(nullptr);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Prüflings-Doubletten"),
+                          QStringLiteral("konnte nicht gepackt werden")));
+    // The later record is marked deleted (dbfread leaves it out); nothing else changed.
+    EXPECT_EQ(column("PNR"), QStringList({"001"}));
+}
+
+TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
+{
+    makeCandidates({
+        {{"NAME", "Müller"}, {"JAHR_G", "2024WI"}, {"PNR_G", "007"}, {"PGRP_G", "2"},
+         {"WH", "21"}, {"OK", "T"}, {"ZU1", "T"}, {"ZU2", "T"}, {"BERUF", "2"}},
+        kandidat("2024SO", "002", {{"AVNR", "99"}}),
+        {{"NAME", "Zorn"}, {"BERUF", "9"}, {"*", ""}},
+        {{"NAME", "Adam"}, {"BERUF", "x"}},
+    });
+    Owner owner;
+    EXPECT_TRUE(listeOhneAvnr(nullptr, owner));
+    ASSERT_EQ(owner.filled.size(), 1u);
+    ASSERT_EQ(owner.filled[0].size(), 2u);
+    const QStringList first = owner.filled[0][0];
+    EXPECT_EQ(first.mid(0, 3), QStringList({"Mül", "2024WI", "007  "}));
+    EXPECT_EQ(first[3].trimmed(), QStringLiteral("Müller"));
+    EXPECT_EQ(first.mid(5), QStringList({"1", "2", "OK", "* ", tables::BERUFSLISTE.at(1), "1"}));
+    EXPECT_EQ(owner.filled[0][1][9], QStringLiteral("unbekannt"));
+    EXPECT_EQ(owner.counts, (std::vector<std::pair<int, int>>{{-1, 4}}));
+
+    makeCandidates({kandidat("2024SO", "002", {{"AVNR", "99"}})});
+    Owner none;
+    listeOhneAvnr(nullptr, none);
+    ASSERT_EQ(none.filled.size(), 1u);
+    EXPECT_EQ(none.filled[0][0][3], QStringLiteral("kein Eintrag"));
+    EXPECT_EQ(none.filled[0][0][10], QStringLiteral("0"));
+}
+
+TEST_F(Runs, ProtocolOfUncalculatedResults)
+{
+    makeWeights("2024SO");
+    Satz complete{{"G1", punkte(true)}, {"G2", punkte(true)}, {"G3", punkte(true)},
+                  {"G4", punkte(true)}, {"G5", punkte(true)}};
+    auto with = [&](Satz s, const Satz& more) {
+        for (const auto& [k, v] : more)
+            s[k] = v;
+        return s;
+    };
+    makeCandidates({
+        kandidat("2024SO", "001", with(complete, {{"NAME", "Anna"}, {"AVNR", "11"}})),
+        kandidat("2024SO", "002", with(complete, {{"NAME", "Bert"}, {"AVNR", "12"}, {"PP", "55"}})),
+        kandidat("2024SO", "003", with(complete, {{"NAME", "Cleo"}, {"G3", punkte(false)}})),
+        kandidat("2024SO", "004", with(complete, {{"NAME", "Dora"}, {"GGW", "x"}})),
+        kandidat("2023WI", "005", {{"NAME", "Emil"}}),
+        kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
+    });
+    const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
+    edk::ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
+    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2024, false, false, false, ""}, {}));
+    const QString text = protocol("Prot_Neuberechnung_20240502_10_15_30");
+    const QString expected = QString::fromUtf8(
+        "Die Neuberechnung in dieser Methode ist noch in der Entwicklung, bitte rechnen Sie auf "
+        "Grundlage des Protokolls derweil noch einzeln über T1/T2 Dialog !\r\n\r\n"
+        "Protokoll zur Neuberechnung\r\n02.05.2024 Zeit:10:15:30\r\n2024SO Teil 1\r\n"
+        "\r\nPrüfling >Anna< mit AVNr. >11<  - Datenerfassung komplett, die Teil1-Ergebnisse im "
+        "Feld GGW fehlen. Berechnung möglich. , Punkte Teil1 fehlen."
+        "\r\nPrüfling >Bert< mit AVNr. >12<  - Datenerfassung komplett, die Teil1-Ergebnisse im "
+        "Feld GGW fehlen. Berechnung möglich. , 100 Punkte-Ergebnis Teil1 wurde neu berechnet."
+        "\r\nPrüfling >Cleo< mit AVNr. ><  - die Datenerfassung Teil1 ist unvollständig. Keine "
+        "Berechnung möglich."
+        "\r\n\r\nEs wurden im Zeitraum 2024SO im Teil1 >3< Prüflinge mit unberechneten Werten gefunden.");
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(geoeffnet.size(), 1);
+    EXPECT_EQ(QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex()), before);
+}
+
+TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
+{
+    makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
+    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2022, false, false, false, ""}, {}));
+    const QString text = protocol("Prot_Neuberechnung_");
+    EXPECT_TRUE(text.contains(QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
+                                             "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
+        << text.toStdString();
+    EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
+
+    QDir(temp).removeRecursively();
+    QDir().mkpath(temp);
+    edk::ABBRUCH_ANGEFORDERT = false;
+    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2030, true, true, false, ""}, {}));
+    EXPECT_TRUE(protocol("Prot_Neuberechnung_").endsWith(
+        "Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit unberechneten Werten gefunden."));
+}
+
+TEST_F(Runs, PeriodDeletion2019SOIn2024)
+{
+    makeCandidates({
+        kandidat("2019SO", "001"),
+        {{"JAHR", "2019WI"}, {"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "002"}}, // 2019WI is later
+        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}},  // part 1 blank: deleted
+        {{"JAHR", "2019WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "004"}},
+        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}},  // a part-2 import: stays
+        {{"BERUF", "1"}, {"PNR", "006"}},                        // no period at all: stays
+    });
+    for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
+        QDir().mkpath(dp + d + "/sub");
+    edk::settings().ZeitGP1 = "2018WI";
+    edk::settings().ZeitGP2 = "2018WI";
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
+    ASSERT_TRUE(zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""}));
+    EXPECT_EQ(column("PNR"), QStringList({"002", "004", "005", "006"}));
+    for (const char* d : {"2019WI", "2024SO", "Escape", "2004SO"})
+        EXPECT_TRUE(QDir(dp + d).exists()) << d;
+    for (const char* d : {"2018WI", "2019SO"})
+        EXPECT_FALSE(QDir(dp + d).exists()) << d;
+    EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2019WI"));
+    EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2019WI"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
+                          QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "
+                                         "Prüflinge aus den Daten entfernt.")));
+
+    // Too recent, and a repeat run that finds nothing more.
+    ui->boxes.clear();
+    EXPECT_FALSE(zeitraeumeLoeschen(nullptr, {2020, false, false, false, ""}));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"), QStringLiteral("Wählen Sie einen Zeitraum unter >2020<")));
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""}));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"), QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
+}
+
+TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
+{
+    makeCandidates({kandidat("2024SO", "001")});
+    for (const char* d : {"2017SO", "2018SO", "2018WI"})
+        QDir().mkpath(dp + d + "/sub");
+    QFile(dp + "2017SO/sub/x").open(QIODevice::WriteOnly);
+    // A folder that cannot be emptied (not enforceable for root, who may remove anything).
+    const bool blocked = ::geteuid() != 0;
+    QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No};
+    zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""});
+    QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ui->shown(QStringLiteral("Zeiträume"), QStringLiteral("konnte nicht vollständig entfernt werden")), blocked);
+    EXPECT_EQ(QDir(dp + "2017SO").exists(), blocked);
+    EXPECT_FALSE(QDir(dp + "2018SO").exists());
+    EXPECT_TRUE(QDir(dp + "2018WI").exists()); // answered No
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
+                          blocked ? QStringLiteral("Es wurden >1< Zeitraumordner")
+                                  : QStringLiteral("Es wurden >2< Zeitraumordner")));
+    EXPECT_EQ(column("PNR"), QStringList({"001"}));
+}
+
+} // namespace
