@@ -247,6 +247,33 @@ TEST_F(Tools2bWindow, Linking)
     EXPECT_EQ(verknuepfungPruefen(1, 99).stand, Verknuepfung::Stand::FalscheReihe); // unread
 }
 
+TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
+{
+    AVNRDAT_WND w(nullptr);
+    w.SETUP();
+    picks = {row("4711", 1), row("G500", 8)};
+    w.PSHPRUEFLALT();
+    w.PSHMERGE();
+    EXPECT_TRUE(ui->shown("Problem", " Diese Satzfolge ist bereits verkoppelt !"));
+    EXPECT_FALSE(ui->shown("Problem", "Es sind bereits Punkte-Daten"));
+    ASSERT_TRUE(on(w, "PSHDATEN"));
+    w.control<QCheckBox>("CHK2")->setChecked(false); // part 2 only
+    ui->boxes.clear();
+    ui->replies = {Reply::Yes};
+    w.PSHDATEN();
+    EXPECT_TRUE(ui->shown("Anfrage", "Soll die Kopie der Punkte-Daten - Teil1- Teil2"));
+    EXPECT_TRUE(ui->shown("Hinweis", "Die Teil 2-Daten aus dem vorherigen Datensatz >1< wurden "
+                                     "in den neuen Datensatz >8< übernommen."));
+    EXPECT_FALSE(ui->shown("Hinweis", "Die Teil 1-Daten"));
+    EXPECT_EQ(field(8, "PNR_G"), "21");
+    EXPECT_EQ(field(8, "GGW_G"), "70");
+    EXPECT_EQ(field(8, "GGW"), "");
+    EXPECT_EQ(field(8, "VRECNO"), "1");
+    EXPECT_NE(field(1, "ZU1"), "true");
+    EXPECT_FALSE(on(w, "PSHDATEN"));
+    expectIndexesMatch();
+}
+
 TEST_F(Tools2bWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
 {
     {
