@@ -258,6 +258,10 @@ UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neue
                                bool manuell, const QString& neueAvnr, bool teil1, bool teil2)
 {
     UebernahmeErgebnis r;
+    // A typed number names the copies of the task tables: one that breaks the rule is never
+    // written.
+    if (manuell && !avnrEingabeFehler(neueAvnr).isEmpty())
+        return r;
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return r;
     r.geoeffnet = true;

@@ -207,6 +207,9 @@ TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
         EXPECT_EQ(records().size(), 4);
         EXPECT_NE(field(1, "ZU1"), "true");
     }
+    // A number against the rule writes nothing.
+    EXPECT_FALSE(uebernehmen(nullptr, 1, 0, true, "../x", true, true).geoeffnet);
+    EXPECT_EQ(records().size(), 4);
     // The same number typed twice: the second run is refused.
     EXPECT_TRUE(uebernehmen(nullptr, 1, 0, true, "7777", true, true).fertig);
     EXPECT_TRUE(uebernehmen(nullptr, 1, 0, true, "7777", true, true).vorhanden);
