@@ -24,6 +24,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Window_AVNRDAT.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_FILT.h"
 #include "examdesk/tools/Window_PLAUSIB.h"
@@ -61,7 +62,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
-        {28758, "AVNRWECHSEL", nullptr, "tools: AVNRDAT_WND"},
+        {28758, "AVNRWECHSEL", [](S& s) { if (requireRight(&s, 28758)) tools::AVNRWECHSEL(&s); }, nullptr},
         {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
         {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},

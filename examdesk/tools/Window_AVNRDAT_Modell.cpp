@@ -1,0 +1,429 @@
+#include "examdesk/tools/Window_AVNRDAT_Modell.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <functional>
+
+namespace edk::tools
+{
+
+namespace
+{
+
+const QString kTab = QStringLiteral(".TAB");
+
+const QStringList kTeil1 = {"JAHR", "PNR", "PGRP", "P1", "P2", "P3", "G1",
+                            "G2", "G3", "G4", "G5", "GGW", "PP"};
+
+QStringList teil2Felder()
+{
+    QStringList out;
+    for (const QString& f : kTeil1)
+        out << (f == QLatin1String("JAHR") ? QStringLiteral("JAHR_G") : f + QStringLiteral("_G"));
+    return out;
+}
+
+// One field value as read, kept by its type.
+struct Wert {
+    char typ;
+    QString s;
+    double n = 0;
+    bool l = false;
+    QDate d;
+};
+
+QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)
+{
+    QList<QPair<QString, Wert>> out;
+    const tables::Structure st = db.structure();
+    for (const tables::StructField& f : st) {
+        if (!namen.isEmpty() && !namen.contains(f.name))
+            continue;
+        Wert w{f.type, {}};
+        switch (f.type) {
+        case 'N': w.n = db.num(f.name); break;
+        case 'L': w.l = db.log(f.name); break;
+        case 'D': w.d = db.date(f.name); break;
+        default: w.s = db.str(f.name); break;
+        }
+        out.append({f.name, w});
+    }
+    return out;
+}
+
+bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
+{
+    bool ok = true;
+    for (const auto& [name, w] : werte) {
+        switch (w.typ) {
+        case 'N': ok = db.putNum(name, w.n) && ok; break;
+        case 'L': ok = db.putLog(name, w.l) && ok; break;
+        case 'D': ok = db.putDate(name, w.d) && ok; break;
+        default: ok = db.putStr(name, w.s) && ok; break;
+        }
+    }
+    return ok;
+}
+
+// Position, lock, write, flush, unlock; false when the lock was refused or a write failed.
+bool unterSperre(QWidget* owner, tables::Db& db, uint32_t recno,
+                 const std::function<bool(tables::Db&)>& schritt)
+{
+    if (!db.goTo(recno) || !tables::LOCK(owner, &db, QStringLiteral("R")))
+        return false;
+    const bool ok = schritt(db) && db.flush();
+    db.unlockAll();
+    return ok;
+}
+
+// Attaches every index file of PRUEFUNG (INNAME too: an appended record must reach all of
+// them); returns the order of INAVNR, 0 when it is missing.
+int indexAnhaengen(tables::Db& db)
+{
+    int avnrOrder = 0;
+    for (const tables::IndexOrder& o : tables::indexOrders()) {
+        const QString path = tables::dataPath() + o.order + tables::indexExtension();
+        if (o.table != QLatin1String("PRUEFUNG") || !QFileInfo::exists(path))
+            continue;
+        const int order = db.attachIndex(path);
+        if (o.order == QLatin1String("INAVNR"))
+            avnrOrder = order;
+    }
+    return avnrOrder;
+}
+
+// Copies the chosen part sets whose old GGW/GGW_G is filled; a refused lock clears `fertig`.
+void teileKopieren(QWidget* owner, tables::Db& db, uint32_t alterSatz, uint32_t neuerSatz,
+                   bool teil1, bool teil2, UebernahmeErgebnis& r)
+{
+    r.fertig = true;
+    const auto teilKopie = [&](bool gewaehlt, const char* ggw, const QStringList& felder,
+                               bool& kopiert) {
+        if (!gewaehlt || !db.goTo(alterSatz) || db.str(QLatin1String(ggw)).trimmed().isEmpty())
+            return;
+        const auto werte = lesen(db, felder);
+        if (unterSperre(owner, db, neuerSatz, [&](tables::Db& d) { return schreiben(d, werte); }))
+            kopiert = true;
+        else
+            r.fertig = false;
+    };
+    teilKopie(teil1, "GGW", kTeil1, r.teil1);
+    teilKopie(teil2, "GGW_G", teil2Felder(), r.teil2);
+}
+
+// Whether a record holds the AVNR `avnr`: a seek in the INAVNR order, a pass over the table
+// when that index is missing.
+bool avnrVorhanden(tables::Db& db, int avnrOrder, const QString& avnr)
+{
+    if (avnrOrder > 0 && db.setOrder(avnrOrder)) {
+        const bool da = db.seek(avnr) && !db.eof() &&
+                        db.str(QStringLiteral("AVNR")).trimmed() == avnr;
+        db.setOrder(0);
+        return da;
+    }
+    const uint32_t n = db.recordCount();
+    for (uint32_t i = 1; i <= n; ++i)
+        if (db.goTo(i) && !db.deleted() && db.str(QStringLiteral("AVNR")).trimmed() == avnr)
+            return true;
+    return false;
+}
+
+} // namespace
+
+AvnrSeite leseSeite(tables::Db& db, uint32_t recno)
+{
+    AvnrSeite s;
+    if (!db.goTo(recno))
+        return s;
+    s.recno = recno;
+    s.name = db.str(QStringLiteral("NAME")).trimmed();
+    s.avnrGespeichert = db.str(QStringLiteral("AVNR"));
+    s.avnr = s.avnrGespeichert.trimmed();
+    s.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
+    s.beruf = edk::candidates::berufName(db.str(QStringLiteral("BERUF")));
+    s.jahr = db.str(QStringLiteral("JAHR"));
+    s.jahrG = db.str(QStringLiteral("JAHR_G"));
+    s.zu1 = db.log(QStringLiteral("ZU1"));
+    s.zu2 = db.log(QStringLiteral("ZU2"));
+    s.teil1 = !db.str(QStringLiteral("GGW")).trimmed().isEmpty();
+    s.teil2 = !db.str(QStringLiteral("GGW_G")).trimmed().isEmpty();
+    s.wiederholer = !db.str(QStringLiteral("WH")).trimmed().isEmpty();
+    s.vrecno = uint32_t(db.num(QStringLiteral("VRECNO")));
+    return s;
+}
+
+PaarPruefung paarPruefen(const AvnrSeite& alt, AvnrSeite& neu)
+{
+    PaarPruefung p;
+    if (neu.zu1 || neu.zu2) {
+        p.verweigert = true;
+        p.grund = QStringLiteral("Der gewählte Datensatz ist im Teil 1 und/oder Teil 2 bereits "
+                                 "gegen weitere Bearbeitung gesperrt!\r\nMöglicherweise "
+                                 "existiert bereits ein Folgesatz, bzw. Wiederholersatz.");
+    }
+    if (alt.avnr == neu.avnr) {
+        p.verweigert = true;
+        p.grund += QStringLiteral("-Die Ausbildungsvertragsnummer ist gleich- ");
+    }
+    if (p.verweigert)
+        return p;
+    p.grund = QStringLiteral("Unterschiedlicher ");
+    if (alt.name != neu.name) {
+        p.grund += QStringLiteral("-Name- ");
+        p.verweigert = true;
+    }
+    if (alt.beruf != neu.beruf) {
+        p.grund += QStringLiteral("-Berufs-Eintrag- ");
+        p.verweigert = true;
+    }
+    const auto zeitraum = [&p](const QString& a, QString& n, const QString& teil) {
+        if (a == n)
+            return;
+        if (n.trimmed() == QLatin1String("2000SO")) {
+            n = a;
+            p.grund += QStringLiteral("-Zeitraum %1 aus vorherigem Satz übernommen- ").arg(teil);
+        } else {
+            p.grund += QStringLiteral("-Zeitraum %1- ").arg(teil);
+            p.verweigert = true;
+        }
+    };
+    zeitraum(alt.jahr, neu.jahr, QStringLiteral("T1"));
+    zeitraum(alt.jahrG, neu.jahrG, QStringLiteral("T2"));
+    return p;
+}
+
+QString avnrEingabeFehler(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 4)
+        return QStringLiteral("Die AV-Nummer muss mindestens 4 Zeichen lang sein.");
+    for (const QChar c : t)
+        if (c.isSpace())
+            return QStringLiteral("Die AV-Nummer darf keine Leerzeichen enthalten.");
+    if (t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('\\')) ||
+        t.contains(QLatin1String("..")) || DATEINAMENTEXT(nullptr, t).isEmpty())
+        return QStringLiteral("Die AV-Nummer enthält Zeichen, die in einem Dateinamen nicht "
+                              "erlaubt sind.");
+    return {};
+}
+
+QFileInfoList TABELLENFIND(const AvnrSeite& alt)
+{
+    QFileInfoList out;
+    QSet<QString> gesehen;
+    const QString teile[2][2] = {{QStringLiteral("1"), alt.jahr}, {QStringLiteral("2"), alt.jahrG}};
+    for (const auto& t : teile)
+        for (const QFileInfo& fi : groups::TABELLENDESPRUEFLINGS(t[0], t[1], alt.name, alt.avnr))
+            if (!gesehen.contains(fi.absoluteFilePath())) {
+                gesehen.insert(fi.absoluteFilePath());
+                out << fi;
+            }
+    return out;
+}
+
+int TABELLENCOPY(const AvnrSeite& alt, const QString& neueAvnr)
+{
+    if (!avnrEingabeFehler(neueAvnr).isEmpty())
+        return 0;
+    const QString altKey = groups::TABELLENSCHLUESSEL(alt.name, alt.avnr) + kTab;
+    const QString neuKey = groups::TABELLENSCHLUESSEL(alt.name, neueAvnr) + kTab;
+    int n = 0;
+    for (const QFileInfo& fi : TABELLENFIND(alt)) {
+        const QString name = fi.fileName();
+        const QString neuName = name.left(name.size() - altKey.size()) + neuKey;
+        const QString ziel = pfadInnerhalb(fi.absolutePath(), neuName);
+        if (ziel.isEmpty() || ziel == fi.absoluteFilePath())
+            continue;
+        if (QFileInfo::exists(ziel))
+            QFile::remove(ziel);
+        if (QFile::copy(fi.absoluteFilePath(), ziel))
+            ++n;
+    }
+    return n;
+}
+
+UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
+                               bool manuell, const QString& neueAvnr, bool teil1, bool teil2)
+{
+    UebernahmeErgebnis r;
+    // A typed number names the copies of the task tables: one that breaks the rule is never
+    // written.
+    if (manuell && !avnrEingabeFehler(neueAvnr).isEmpty())
+        return r;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return r;
+    r.geoeffnet = true;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    const int avnrOrder = indexAnhaengen(db);
+    const QString typed = neueAvnr.trimmed();
+
+    if (db.goTo(alterSatz)) {
+        r.persnr = db.str(QStringLiteral("PERSNR"));
+        r.tindex = db.str(QStringLiteral("TINDEX"));
+    }
+
+    if (manuell) {
+        // The uniqueness test, the append, the full copy with the new number and the closing of
+        // the old record all happen under one file lock: no copy with the old number exists at
+        // any time, and of two workstations typing the same number only one succeeds.
+        if (!tables::LOCK(owner, &db, QStringLiteral("F"))) {
+            db.close();
+            return r;
+        }
+        bool ok = false;
+        const bool gelesen = db.goTo(alterSatz);
+        const auto werte = lesen(db, {});
+        if (avnrVorhanden(db, avnrOrder, typed)) {
+            r.vorhanden = true;
+        } else if (gelesen && db.setOrder(0) && db.appendBlank()) {
+            const uint32_t neu = db.recno();
+            ok = schreiben(db, werte) && db.putStr(QStringLiteral("AVNR"), typed) &&
+                 db.putNum(QStringLiteral("VRECNO"), alterSatz) &&
+                 db.putLog(QStringLiteral("ZU1"), false) &&
+                 db.putLog(QStringLiteral("ZU2"), false) && db.flush();
+            if (!ok)
+                db.discardAppended();
+            else if (db.goTo(alterSatz) && db.putLog(QStringLiteral("ZU1"), true) &&
+                     db.putLog(QStringLiteral("ZU2"), true) && db.flush())
+                r.neuerSatz = neu;
+            else
+                ok = false;
+        } else if (gelesen) {
+            r.angehaengt = false;
+        }
+        db.setOrder(0);
+        db.unlockAll();
+        r.fertig = ok;
+        db.close();
+        return r;
+    }
+
+    r.neuerSatz = neuerSatz;
+    unterSperre(owner, db, neuerSatz, [&](tables::Db& d) {
+        return d.putNum(QStringLiteral("VRECNO"), alterSatz);
+    });
+    teileKopieren(owner, db, alterSatz, neuerSatz, teil1, teil2, r);
+    if (r.teil1 || r.teil2)
+        if (!unterSperre(owner, db, alterSatz, [](tables::Db& d) {
+                return d.putLog(QStringLiteral("ZU1"), true) && d.putLog(QStringLiteral("ZU2"), true);
+            }))
+            r.fertig = false;
+    db.close();
+    return r;
+}
+
+QString abschlussText(bool teil1, bool teil2, int tabellen, uint32_t alt, uint32_t neu)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const auto teil = [&](bool kopiert, int n) {
+        if (!kopiert)
+            return QString();
+        const QString vorne = QStringLiteral("Die Teil %1-Daten aus dem vorherigen Datensatz ").arg(n);
+        if (alt == 0)
+            return vorne + QStringLiteral("wurden in den neuen Datensatz übernommen.");
+        return vorne + QStringLiteral(">%1< wurden in den neuen Datensatz >%2< übernommen.")
+                           .arg(alt)
+                           .arg(neu);
+    };
+    return teil(teil1, 1) + crlf + teil(teil2, 2) +
+           crlf +
+           (tabellen > 0 ? QStringLiteral("Es wurden %1 Tabellen mit vorheriger- zu neuer "
+                                          "AV-Nummer kopiert.")
+                               .arg(tabellen)
+                         : QString()) +
+           crlf + crlf +
+           QStringLiteral("Bitte berechnen Sie vorsorglich im Teil 1- und Teil 2-Dialog des neuen "
+                          "Datensatzes die Werte neu, da möglicherweise andere Wichtungen greifen.");
+}
+
+UebernahmeErgebnis punkteUebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
+                                     bool teil1, bool teil2)
+{
+    UebernahmeErgebnis r;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return r;
+    r.geoeffnet = true;
+    r.neuerSatz = neuerSatz;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    indexAnhaengen(db);
+    teileKopieren(owner, db, alterSatz, neuerSatz, teil1, teil2, r);
+    db.close();
+    return r;
+}
+
+QString persnrStamm(const QString& persnr)
+{
+    const QString t = persnr.trimmed();
+    const int i = t.lastIndexOf(QLatin1Char('_'));
+    return i < 0 ? t : t.left(i + 1);
+}
+
+Verknuepfung verknuepfungPruefen(uint32_t alterSatz, uint32_t untererSatz)
+{
+    Verknuepfung v;
+    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        v.unten = leseSeite(*tables::SERVER_PRUEFUNG, untererSatz);
+        tables::SERVER_PRUEFUNG->close();
+        if (v.unten.recno != 0 && v.unten.vrecno == alterSatz) {
+            v.stand = Verknuepfung::Stand::SchonVerkoppelt;
+            return v;
+        }
+    }
+    // Record numbers compare as numbers; an unread record counts as 0 and is refused.
+    if (alterSatz >= v.unten.recno)
+        v.stand = Verknuepfung::Stand::FalscheReihe;
+    else
+        v.stand = Verknuepfung::Stand::Bereit;
+    return v;
+}
+
+VerknuepfungsErgebnis verknuepfen(QWidget* owner, uint32_t alterSatz, uint32_t untererSatz)
+{
+    VerknuepfungsErgebnis r;
+    const tables::FolgenErgebnis kette = tables::FOLGENUMMER(owner, false, alterSatz);
+    if (kette.folge.empty() || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return r;
+    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    indexAnhaengen(db);
+    const int n = int(kette.folge.size());
+    const tables::FolgeGlied& erster = kette.folge.front();
+    const QString stamm = persnrStamm(erster.persnr);
+    const bool ohneStrich = !erster.persnr.contains(QLatin1Char('_'));
+    if (!db.goTo(untererSatz) || !tables::LOCK(owner, &db, QStringLiteral("R"))) {
+        r.gesperrt = true;
+        db.close();
+        return r;
+    }
+    bool ok = true;
+    const QString eigenerStamm = persnrStamm(db.str(QStringLiteral("PERSNR")));
+    // An empty stem counts as differing: the record then joins under the chain's number.
+    if (eigenerStamm.isEmpty() || eigenerStamm != stamm)
+        ok = db.putStr(QStringLiteral("PERSNR"),
+                       stamm + (ohneStrich ? QStringLiteral("_") : QString()) +
+                           QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'))) &&
+             ok;
+    ok = db.putStr(QStringLiteral("TINDEX"), erster.tindex.left(22) + QLatin1Char('_') +
+                                                 QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) &&
+         ok;
+    ok = db.flush() && ok;
+    db.unlockAll();
+    r.geschrieben = ok;
+    r.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
+    r.tindex = db.str(QStringLiteral("TINDEX")).trimmed();
+    db.close();
+    return r;
+}
+
+} // namespace edk::tools
