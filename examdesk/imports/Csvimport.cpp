@@ -265,14 +265,14 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         return false;
     }
     const QString name = QFileInfo(pfad).fileName().toUpper();
-    if (name.contains(QLatin1String("_T1"))) {
+    // Tested one after the other: a name with a part and a period sets both.
+    if (name.contains(QLatin1String("_T1")))
         setTeil2(false);
-    } else if (name.contains(QLatin1String("_T2"))) {
+    else if (name.contains(QLatin1String("_T2")))
         setTeil2(true);
-    } else if (name.contains(QLatin1String("_20")) &&
-               (name.contains(QLatin1String("SO")) || name.contains(QLatin1String("WI")))) {
+    if (name.contains(QLatin1String("_20")) &&
+        (name.contains(QLatin1String("SO")) || name.contains(QLatin1String("WI"))))
         vorgabeZeitraum(name.mid(name.indexOf(QLatin1String("_20")) + 1, 6));
-    }
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
     settings().ImExportPath = ordner;
