@@ -1,0 +1,309 @@
+// The CSV import run driving the real preview: required links, what the preview keeps, new
+// records, existing candidates, repeat rows, the protocol, and failures of the engine.
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "imports_csv_fixture.h"
+
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "ui_Import_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+class Empfaenger : public QWidget, public CsvDatenEmpfaenger
+{
+  public:
+    CsvZeilen daten;
+    void CSVDATEN(const CsvZeilen& z) override { daten = z; }
+};
+
+// An engine whose tables can refuse appends, locks or the write of one field.
+struct Stoerung {
+    int appends = 0, locks = 0;
+    QString feld; // writes of this field fail
+};
+
+class StoerDb final : public tables::Db
+{
+  public:
+    StoerDb(std::unique_ptr<tables::Db> d, Stoerung& s) : d_(std::move(d)), s_(s) {}
+    bool isOpen() const override { return d_->isOpen(); }
+    void close() override { d_->close(); }
+    QString path() const override { return d_->path(); }
+    QString lastError() const override { return d_->lastError(); }
+    tables::Structure structure() const override { return d_->structure(); }
+    bool hasField(const QString& n) const override { return d_->hasField(n); }
+    uint32_t recordCount() override { return d_->recordCount(); }
+    bool goTo(uint32_t r) override { return d_->goTo(r); }
+    uint32_t recno() const override { return d_->recno(); }
+    bool deleted() override { return d_->deleted(); }
+    QString str(const QString& f) override { return d_->str(f); }
+    bool putStr(const QString& f, const QString& v) override { return ok(f) && d_->putStr(f, v); }
+    bool log(const QString& f) override { return d_->log(f); }
+    bool putLog(const QString& f, bool v) override { return ok(f) && d_->putLog(f, v); }
+    double num(const QString& f) override { return d_->num(f); }
+    bool putNum(const QString& f, double v) override { return ok(f) && d_->putNum(f, v); }
+    QDate date(const QString& f) override { return d_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return ok(f) && d_->putDate(f, v); }
+    bool lockFile() override { return frei() && d_->lockFile(); }
+    bool lockRecord() override { return frei() && d_->lockRecord(); }
+    void unlockAll() override { d_->unlockAll(); }
+    bool appendBlank() override
+    {
+        if (s_.appends > 0) {
+            --s_.appends;
+            return false;
+        }
+        return d_->appendBlank();
+    }
+    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool flush() override { return d_->flush(); }
+    bool pack() override { return d_->pack(); }
+    bool createIndex(const QString& p, const QString& k,
+                     const std::function<void(uint32_t)>& pr) override
+    {
+        return d_->createIndex(p, k, pr);
+    }
+    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
+    bool setOrder(int o) override { return d_->setOrder(o); }
+    bool seek(const QString& k) override { return d_->seek(k); }
+    bool skip() override { return d_->skip(); }
+    bool eof() const override { return d_->eof(); }
+
+  private:
+    bool ok(const QString& f) const { return f.compare(s_.feld, Qt::CaseInsensitive) != 0; }
+    bool frei()
+    {
+        if (s_.locks > 0) {
+            --s_.locks;
+            return false;
+        }
+        return true;
+    }
+    std::unique_ptr<tables::Db> d_;
+    Stoerung& s_;
+};
+
+class StoerEngine final : public tables::Engine
+{
+  public:
+    explicit StoerEngine(tables::Engine& e) : e_(e) {}
+    Stoerung s;
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        auto d = e_.open(p, sh, ro);
+        return d ? std::make_unique<StoerDb>(std::move(d), s) : nullptr;
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+
+  private:
+    tables::Engine& e_;
+};
+
+class ImportsCsvLauf : public ImportsTest
+{
+  protected:
+    CsvImport m;
+    Empfaenger fenster;
+
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        IMPORT_WND::pruefVerzoegerung() = 0;
+        edk::settings().WichtungT1 = 30;
+    }
+    void TearDown() override
+    {
+        tables::installEngine(nullptr);
+        csvLaufHaken() = {};
+        ImportsTest::TearDown();
+    }
+
+    // Reads `rows` under `kopf` and links every column whose name is a field name.
+    void lesen(const QStringList& kopf, const std::vector<QStringList>& rows,
+               const QString& name = QStringLiteral("Liste_T1.csv"))
+    {
+        std::vector<QStringList> alle{kopf};
+        alle.insert(alle.end(), rows.begin(), rows.end());
+        pyCsv(aus + name, alle);
+        m.setup();
+        ASSERT_TRUE(m.dateiLesen(nullptr, aus + name));
+        ui->replies.push_back(ui::Reply::Yes);
+        m.PSHFELDER(nullptr);
+        ui->boxes.clear();
+    }
+
+    // The preview keeps the rows at these list positions (0-based), after sorting by the
+    // column `sortiere` (0: no sort); an empty `behalte` cancels.
+    void vorschau(std::vector<int> behalte, int sortiere = 0, bool abbrechen = false)
+    {
+        ui->dialogHandlers.push_back([=](QDialog& d) {
+            auto& w = static_cast<IMPORT_WND&>(d);
+            w.timerTick();
+            if (abbrechen) {
+                w.PSHCANCEL();
+                return w.result();
+            }
+            QTreeWidget* lv = w.form().LISTVIEW1;
+            if (sortiere)
+                emit lv->header()->sectionClicked(sortiere - 1);
+            lv->clearSelection();
+            for (int i : behalte)
+                lv->topLevelItem(i)->setSelected(true);
+            w.PSHOK();
+            return w.result();
+        });
+    }
+
+    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten); }
+
+    QStringList protokoll() const
+    {
+        return edk::fromAnsi(readAll(m.cdatei)).split("\r\n");
+    }
+    QStringList protokolle() const
+    {
+        return QDir(temp).entryList({"Prot_CSV_IMP_*"}, QDir::Files);
+    }
+};
+
+TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
+{
+    struct Fall {
+        QStringList kopf;
+        bool teil2, automatisch;
+        const char* text;
+    } faelle[] = {
+        {{"AVNR", "X", "STRASSE", "PLZ", "Y"}, false, true,
+         "Das Datenbankfeld NAME wurde nicht verknüpft !\r\nOhne Name, Vorname ist keine Übernahme "
+         "möglich."},
+        {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, true, false,
+         "Das Datenbankfeld Prüfnummer PRN_G (für Teil 2) wurde nicht verknüpft\r\noder die "
+         "automatische Prüfnummern-Übernahme nicht eingeschaltet !\r\nOhne Prüfnummer ist keine "
+         "Übernahme möglich."},
+    };
+    makePruefung({});
+    for (const Fall& f : faelle) {
+        lesen(f.kopf, {{"1", "2", "3", "4", "5"}});
+        m.teil2 = f.teil2;
+        m.automatisch = f.automatisch;
+        const CsvLaufErgebnis r = lauf();
+        EXPECT_FALSE(r.gestartet);
+        EXPECT_EQ(ui->log(), QStringList{"Fehler !|" + QString::fromUtf8(f.text)});
+        EXPECT_TRUE(ui->dialogs.empty());
+        EXPECT_FALSE(m.gesperrt);
+    }
+    EXPECT_TRUE(protokolle().isEmpty());
+}
+
+TEST_F(ImportsCsvLauf, CancelledPreviewWritesNothing)
+{
+    makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"2", "Neu", "Weg", "12345", "Ort"}});
+    vorschau({}, 0, true);
+    EXPECT_FALSE(lauf().gestartet);
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+    EXPECT_TRUE(protokolle().isEmpty());
+    EXPECT_FALSE(m.gesperrt);
+}
+
+// Four rows; the preview sorts by name and keeps three of them, the second of which is stored
+// already: the new ones are appended in list order with the new-record rules.
+TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
+{
+    makePruefung({{{"AVNR", "200"}, {"NAME", "Berg"}, {"PERSNR", "C200_000"}, {"ORT", "Altort"}}});
+    lesen({"AVNR", "NAME", "VORNAME", "STRASSE", "PLZ", "ORT", "GEBDATUM", "PP100", "PERSNR"},
+          {{"400", "Dorn", "Dora", "Weg 4", "44444", "D-Stadt", "2004-04-04T08:00", "80,00", "X"},
+           {"100", "Adler", "Anna", "Weg 1", "11111", "A-Stadt", "01.01.2001", "", ""},
+           {"200", "Berg", "Bert", "Weg 2", "22222", "B-Stadt", "", "", ""},
+           {"300", "Cramer", "Carl", "Weg 3", "33333", "C-Stadt", "03032003", "", ""}});
+    m.sle1 = "5";
+    m.sle5 = "3";
+    m.zusatz = " Notiz ";
+    m.namenFuegen = true;
+    vorschau({0, 1, 3}, 2); // sorted: Adler, Berg, Cramer, Dorn
+    ui->replies.push_back(ui::Reply::No); // Berg's changed name and town are not taken over
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_TRUE(r.gestartet);
+    EXPECT_EQ(r.bearbeitet, 3);
+    EXPECT_EQ(r.zugefuegt, 2);
+
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3);
+    const QJsonObject adler = recs[1].toObject(), dorn = recs[2].toObject();
+    EXPECT_EQ(adler["AVNR"].toString(), "100");
+    EXPECT_EQ(adler["NAME"].toString(), "Adler, Anna");
+    EXPECT_EQ(adler["PNR"].toString(), "005");
+    EXPECT_EQ(adler["PERSNR"].toString(), "C100_000");
+    EXPECT_EQ(adler["GEBDATUM"].toString(), "2001-01-01");
+    EXPECT_EQ(adler["JAHR"].toString(), "2024SO");
+    EXPECT_EQ(adler["JAHR_G"].toString(), "2025WI");
+    EXPECT_EQ(adler["ZUSATZ"].toString(), "Notiz");
+    EXPECT_EQ(adler["BERUF"].toString(), "1");
+    EXPECT_EQ(adler["VERSION"].toString(), "VO2021");
+    EXPECT_EQ(adler["DATUM"].toString(), "2024-05-02");
+    EXPECT_EQ(adler["TINDEX"].toString(), "20240502_101530_000001_00");
+    EXPECT_EQ(adler["PP"].toString(), "");
+    EXPECT_EQ(dorn["AVNR"].toString(), "400");
+    EXPECT_EQ(dorn["PNR"].toString(), "007");
+    EXPECT_EQ(dorn["PERSNR"].toString(), "C400_000"); // a linked PERSNR is replaced
+    EXPECT_EQ(dorn["GEBDATUM"].toString(), "2004-04-04");
+    EXPECT_EQ(dorn["PP100"].toString(), "80,00");
+    EXPECT_EQ(dorn["PP"].toString(), "24,00");
+    EXPECT_EQ(dorn["TINDEX"].toString(), "20240502_101530_000003_00");
+    // The stored candidate got what it lacked, and no exam number.
+    const QJsonObject berg = recs[0].toObject();
+    EXPECT_EQ(berg["STRASSE"].toString(), "Weg 2");
+    EXPECT_EQ(berg["NAME"].toString(), "Berg");
+    EXPECT_EQ(berg["PNR"].toString(), "");
+
+    EXPECT_EQ(m.cdatei, temp + "Prot_CSV_IMP_20240502_101530_T1.txt");
+    const QStringList erwartet = {
+        "Protokoll zum CSV-Import",
+        "02.05.2024 Zeit:10:15:30",
+        "Importierte Datei: " + aus + "Liste_T1.csv",
+        "",
+        "Prüfzeitraum Teil1:2024SO",
+        "Prüfzeitraum Teil2:2025WI",
+        "4 Prüflinge einlesebereit.",
+        "",
+        "Datensatz 1 - 100 Adler, Anna wurde zu Teil 1 übernommen.",
+        "Datensatz 2 Ein Datensatz mit der AVNR 200 (Berg) ist bereits vorhanden. Feld NAME > "
+        "Berg, Bert ist ungleich > " + QString("Berg").leftJustified(40) +
+            "Feld ORT > B-Stadt ist ungleich > " + QString("Altort").leftJustified(40),
+        "Datensatz 3 - 400 Dorn, Dora wurde zu Teil 1 übernommen.",
+        "",
+        "Einlesevorgang beendet. Es wurden 2 von 3 Datensätze eingelesen.",
+        "Die Prüflingsdatenbank enthält jetzt 3 Datensätze.",
+        "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der eingelesenen "
+        "Datensätze!",
+        "",
+    };
+    EXPECT_EQ(protokoll(), erwartet);
+    EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze bearbeitet. Siehe Protokoll."));
+    // No working index is left behind.
+    EXPECT_TRUE(QDir(temp).entryList({"INPERSNR*"}).isEmpty());
+    EXPECT_FALSE(QFile::exists(dp + "INPERSNR.CDX"));
+    EXPECT_FALSE(m.gesperrt);
+}
+
+} // namespace
