@@ -155,7 +155,7 @@ class ImportsCsvLauf : public ImportsTest
     // column `sortiere` (0: no sort); an empty `behalte` cancels.
     void vorschau(std::vector<int> behalte, int sortiere = 0, bool abbrechen = false)
     {
-        ui->dialogHandlers.push_back([=](QDialog& d) {
+        dynamic_cast<ui::ScriptedUi&>(ui::current()).dialogHandlers.push_back([=](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
             w.timerTick();
             if (abbrechen) {
@@ -304,6 +304,177 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     EXPECT_TRUE(QDir(temp).entryList({"INPERSNR*"}).isEmpty());
     EXPECT_FALSE(QFile::exists(dp + "INPERSNR.CDX"));
     EXPECT_FALSE(m.gesperrt);
+}
+
+TEST_F(ImportsCsvLauf, ChainPrefixes)
+{
+    const struct {
+        const char* persnr;
+        const char* text;
+        bool praefix;
+    } faelle[] = {
+        {"C099_000", "C099_", true}, {" D0000000012_001 ", "D0000000012_", true},
+        {"X1_2", "X1_2", false},     {"Z099_000", "Z099_000", false},
+        {"C099000", "C099000", false}, {"", "", false},
+    };
+    for (const auto& f : faelle) {
+        const Kette k = kettenPraefix(QString::fromLatin1(f.persnr));
+        EXPECT_EQ(k.text, f.text) << f.persnr;
+        EXPECT_EQ(k.praefix, f.praefix) << f.persnr;
+    }
+}
+
+// Comparing a row with the stored candidate: trimmed equality, empty row values never count,
+// empty stored values are filled at once, changes only after Yes.
+TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
+{
+    struct Fall {
+        const char* gespeichert; // NAME
+        const char* zeile;
+        ui::Reply antwort;
+        const char* name;   // NAME afterwards
+        const char* ausgang; // protocol text after "ist bereits vorhanden. "
+    } faelle[] = {
+        {"Meyer  ", "  Meyer", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer-Lued", "Meyer", ui::Reply::Yes, "Meyer",
+         "Übernahme geänderter Wert. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer", "", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gespeichert);
+        makePruefung({{{"AVNR", "5"}, {"NAME", f.gespeichert}, {"PERSNR", "C5_000"}}});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"5", f.zeile, "Weg 9", "", ""}});
+        vorschau({0});
+        ui->replies.push_back(f.antwort);
+        lauf();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject()["NAME"].toString(), f.name);
+        EXPECT_EQ(recs[0].toObject()["STRASSE"].toString(), "Weg 9");
+        EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 5 (" + QString(f.name) +
+                                      ") ist bereits vorhanden. " + QString::fromUtf8(f.ausgang));
+    }
+}
+
+// A candidate's records gathered by AVNR and by the chain of personal numbers: the one of the
+// latest part-2 period is updated, the list is shown and noted.
+TEST_F(ImportsCsvLauf, ChainOfRecordsChoosesTheLatestPeriod)
+{
+    makePruefung({{{"AVNR", "100"}, {"PERSNR", "C099_000"}, {"JAHR_G", "2023SO"}, {"NAME", "Alt"}},
+                  {{"AVNR", "777"}, {"PERSNR", "C099_001"}, {"JAHR_G", "2024WI"}, {"NAME", "Neu"}},
+                  {{"AVNR", "888"}, {"PERSNR", "C0990_000"}, {"JAHR_G", "2025SO"}},
+                  {{"AVNR", "200"}, {"PERSNR", "KEIN"}, {"JAHR_G", "2022SO"}},
+                  {{"AVNR", "201"}, {"PERSNR", "KEINER"}, {"JAHR_G", "2023SO"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"100", "", "Kettenweg", "", ""}, {"200", "", "Einzelweg", "", ""}});
+    vorschau({0, 1});
+    ui->replies.push_back(ui::Reply::No); // the chained record keeps its own AVNR
+    lauf();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(recs[0].toObject()["STRASSE"].toString(), "");
+    EXPECT_EQ(recs[1].toObject()["STRASSE"].toString(), "Kettenweg");
+    EXPECT_EQ(recs[2].toObject()["STRASSE"].toString(), "");
+    EXPECT_EQ(recs[3].toObject()["STRASSE"].toString(), "Einzelweg"); // KEINER is not its chain
+    EXPECT_TRUE(ui->shown("1", "C099_000;100;2023SO;1;\r\nC099_001;777;2024WI;2;\r\n"));
+    EXPECT_FALSE(ui->shown("2"));
+    const QStringList p = protokoll();
+    EXPECT_EQ(p.mid(8, 4),
+              (QStringList{"HINWEIS - Datensatz 1 > Prüfling >Alt< es sind 2 Einträge gespeichert.",
+                           "1 Personal-Nummer >C099_000< AV-Nummer >100<",
+                           "2 Personal-Nummer >C099_001< AV-Nummer >777<", ""}));
+    EXPECT_TRUE(p[12].startsWith("Datensatz 1 Ein Datensatz mit der AVNR 777 (Neu)")) << p.join("|").toStdString();
+}
+
+// Part 2: only WH 21 is a repeat code; a found repeater is queued for the repeat window, a
+// missing one is refused with its own line.
+TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
+{
+    makePruefung({{{"AVNR", "1"}, {"PERSNR", "C1_000"}, {"PNR_G", "042"}, {"NAME", "Eins"}},
+                  {{"AVNR", "2"}, {"PERSNR", "C2_000"}, {"NAME", "Zwei"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"},
+          {{"1", "Eins", "", "", "", "21"}, {"9", "Neun", "", "", "", "21"}},
+          "Liste_T2.csv");
+    std::vector<QStringList> aufrufe;
+    csvLaufHaken().wiederholung = [&](QWidget*, const QString& a, const QString& b,
+                                      const QString& c, int teil) {
+        aufrufe.push_back({a, b, c, QString::number(teil)});
+        return 1;
+    };
+    vorschau({0, 1});
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_EQ(aufrufe, (std::vector<QStringList>{{"1", "042", "C1_000", "2"}}));
+    EXPECT_EQ(r.wiederholer, 1);
+    EXPECT_EQ(r.zugefuegt, 0);
+    const QStringList p = protokoll();
+    EXPECT_EQ(p[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Eins) hat ein "
+                    "Wiederholer-Kennzeichen(21). Die Wiederholung muss manuell angelegt werden.");
+    EXPECT_EQ(p[9], "Datensatz 2 (Neun) hat ein Wiederholer-Kennzeichen(21). Der vorherige "
+                    "Datensatz ist nicht vorhanden. Die Daten konnten nicht übernommen werden !");
+    EXPECT_TRUE(p.contains("Dialog zu Wiederholer-Datensatz von Prüfling 1 aufgerufen."));
+    EXPECT_TRUE(p.contains("Daten von 1 Wiederholern importiert."));
+    EXPECT_TRUE(ui->shown("FERTIG !", "1 Wiederholer-Datensätze gelesen,\r\n1 Prüflings-Datensätze zugefügt"));
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF").size(), vorher.size());
+
+    for (const auto& [wh, code] : {std::pair{"21", "21"}, {"2", ""}, {"41", ""}, {"00", ""}, {"13", "13"}}) {
+        EXPECT_EQ(wiederholerKennung(QString(wh), true), code) << wh;
+        EXPECT_EQ(wiederholerKennung(QString(wh), false), "") << wh;
+    }
+}
+
+// Failures injected through the engine leave no blank or half-filled record and are noted.
+TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
+{
+    struct Fall {
+        Stoerung s;
+        const char* zeile;
+    } faelle[] = {
+        {{1, 0, {}}, "Datensatz 1 konnte nicht übernommen werden !"},
+        {{0, 0, "PERSNR"}, "Datensatz 1 konnte nicht übernommen werden !"},
+        {{0, 0, {}}, "Datensatz 1 - 7 Sieben wurde zu Teil 1 übernommen."},
+    };
+    for (const Fall& f : faelle) {
+        makePruefung({});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"7", "Sieben", "S", "77777", "O"}});
+        StoerEngine e(tables::engine());
+        e.s = f.s;
+        tables::installEngine(&e);
+        vorschau({0});
+        lauf();
+        tables::installEngine(nullptr);
+        EXPECT_EQ(protokoll()[8], QString::fromUtf8(f.zeile));
+        int lebend = 0;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            lebend += v.toObject()["AVNR"].toString().isEmpty() ? 0 : 1;
+        EXPECT_EQ(lebend, f.s.appends || !f.s.feld.isEmpty() ? 0 : 1);
+    }
+}
+
+// A cancel requested while the run asks about row 1 stops the loop before row 2.
+TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
+{
+    struct AbbruchUi : ui::ScriptedUi {
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (c == QLatin1String("Anfrage"))
+                edk::ABBRUCH_ANGEFORDERT = true;
+            return ScriptedUi::box(o, k, c, t, b, d);
+        }
+    } abbruchUi;
+    makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"1", "B", "", "", ""}, {"2", "C", "", "", ""}, {"3", "D", "", "", ""}});
+    ui::install(&abbruchUi);
+    vorschau({0, 1, 2});
+    abbruchUi.replies.push_back(ui::Reply::No);
+    const CsvLaufErgebnis r = lauf();
+    ui::install(&ui.get());
+    EXPECT_EQ(r.bearbeitet, 1);
+    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(protokoll().contains(
+        "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
 }
 
 } // namespace
