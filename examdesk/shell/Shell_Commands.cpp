@@ -2,6 +2,7 @@
 // window is not part of the program yet has no method here and names the part it waits for; it
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
@@ -34,7 +35,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
         {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
-        {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
+        {28775, "CSVIMPORT", [](S& s) { imports::CSVIMPORT(&s); }, nullptr},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
         {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
