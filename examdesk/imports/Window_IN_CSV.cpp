@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace edk::imports
@@ -97,8 +98,8 @@ CSVIN_WND::CSVIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     connect(ui_->PSHPROT, &QPushButton::clicked, this, &CSVIN_WND::PSHPROT);
     connect(ui_->PSHOK, &QPushButton::clicked, this, &CSVIN_WND::PSHOK);
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &CSVIN_WND::PSHCANCEL);
-    connect(ui_->LISTVIEW1, &QTreeWidget::itemDoubleClicked, this, [this] { doppelklick(true); });
-    connect(ui_->LISTVIEW2, &QTreeWidget::itemDoubleClicked, this, [this] { doppelklick(false); });
+    ui_->LISTVIEW1->viewport()->installEventFilter(this);
+    ui_->LISTVIEW2->viewport()->installEventFilter(this);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
         m_.setAutomatisch(an);
         anzeigen();
@@ -214,6 +215,23 @@ void CSVIN_WND::PSHOPENDATEI()
     const QString pfad = QString(m_.datei).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     if (QFileInfo(pfad).isFile() && dialogs::context().callExplorer)
         dialogs::context().callExplorer(this, pfad);
+}
+
+bool CSVIN_WND::eventFilter(QObject* obj, QEvent* e)
+{
+    const bool links = obj == ui_->LISTVIEW1->viewport();
+    if ((links || obj == ui_->LISTVIEW2->viewport()) && e->type() == QEvent::MouseButtonDblClick) {
+        QTreeWidget* lv = links ? ui_->LISTVIEW1 : ui_->LISTVIEW2;
+        // The double-clicked row is the selected one; a click on an empty place selects none.
+        QTreeWidgetItem* it = lv->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (it)
+            lv->setCurrentItem(it);
+        else
+            lv->clearSelection();
+        doppelklick(links);
+        return true;
+    }
+    return QDialog::eventFilter(obj, e);
 }
 
 void CSVIN_WND::doppelklick(bool links)

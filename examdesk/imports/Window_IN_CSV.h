@@ -47,7 +47,8 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
     Ui::CSVIn_wnd& form() { return *ui_; }
 
   protected:
-    void reject() override; // Esc and the close box
+    bool eventFilter(QObject* obj, QEvent* e) override; // double-clicks on the two lists
+    void reject() override;                             // Esc and the close box
 
   private:
     void doppelklick(bool links);

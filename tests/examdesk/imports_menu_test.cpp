@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "common/foundation/Globals.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 
 #include <QAction>
@@ -25,4 +26,28 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
     ASSERT_EQ(ui->dialogs.size(), 1u);
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Punkte-Import"));
     EXPECT_EQ(owner, shell.get());
+}
+
+// "&CSV-Import-Schnittstelle" opens the CSV import window; without the right it opens nothing.
+TEST_F(ShellTest, CsvImportCommandOpensItsWindowFromTheMenu)
+{
+    makeShell();
+    for (const auto& [rechte, offen] : {std::pair{"J ", true}, {"N ", false}}) {
+        edk::RECHTESTRING = QString::fromLatin1(rechte);
+        QWidget* owner = nullptr;
+        ui->dialogs.clear();
+        ui->dialogHandlers.push_back([&owner](QDialog& d) {
+            owner = d.parentWidget();
+            return 0;
+        });
+        QAction* a = shell->menu().action(28775);
+        ASSERT_TRUE(a);
+        a->trigger();
+        EXPECT_EQ(ui->dialogs.size(), offen ? 1u : 0u) << rechte;
+        if (offen) {
+            EXPECT_EQ(ui->dialogs[0], QStringLiteral("CSV-Datei einlesen"));
+            EXPECT_EQ(owner, shell.get());
+        }
+        ui->dialogHandlers.clear();
+    }
 }
