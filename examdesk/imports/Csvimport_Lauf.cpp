@@ -11,6 +11,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/shell/Besitzer.h"
 #include "platform/ui/ui.h"
@@ -86,26 +87,6 @@ QVariant lesen(tables::Db& db, const QString& feld, char typ)
         return db.log(feld);
     default:
         return db.str(feld);
-    }
-}
-
-// Writes a value by the field's type; texts are cut to the field's width first.
-bool schreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
-{
-    switch (f.type) {
-    case 'D':
-        return db.putDate(f.name, v.typeId() == QMetaType::QDate ? v.toDate()
-                                                                  : XSTRING2DATE(v.toString()));
-    case 'N':
-    case 'F':
-        return db.putNum(f.name, v.typeId() == QMetaType::Double ? v.toDouble()
-                                                                  : toDouble(v.toString()));
-    case 'L':
-        return db.putLog(f.name, v.toBool());
-    case 'M':
-        return db.putStr(f.name, v.toString());
-    default:
-        return db.putStr(f.name, v.toString().left(f.length));
     }
 }
 
@@ -235,13 +216,7 @@ struct Lauf {
         return false;
     }
 
-    const tables::StructField* feld(const QString& name) const
-    {
-        for (const tables::StructField& f : struktur)
-            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &f;
-        return nullptr;
-    }
+    const tables::StructField* feld(const QString& name) const { return feldIn(struktur, name); }
     QVariant wert(const QString& name)
     {
         const tables::StructField* f = feld(name);
@@ -295,9 +270,9 @@ struct Lauf {
         if (gewicht == 0)
             return;
         if (a.isEmpty() && !b.isEmpty())
-            schreiben(*db, *pp, formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
+            feldSchreiben(*db, *pp, formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
         else if (b.isEmpty() && !a.isEmpty())
-            schreiben(*db, *pp100, formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
+            feldSchreiben(*db, *pp100, formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
     }
 
     void indexFehler(const QString& index)
@@ -446,7 +421,7 @@ struct Lauf {
                                        alsText(alt);
                     }
                 } else if (!leer(neu)) {
-                    if (schreiben(*db, f, neu))
+                    if (feldSchreiben(*db, f, neu))
                         ergaenzt += f.name + QStringLiteral(" (") + alsText(neu) + QStringLiteral(") ");
                 }
             }
@@ -479,7 +454,7 @@ struct Lauf {
                                                        "überschrieben.");
                         continue;
                     }
-                    schreiben(*db, *v.f, v.neu);
+                    feldSchreiben(*db, *v.f, v.neu);
                 }
                 db->flush();
                 db->unlockAll();
@@ -496,24 +471,26 @@ struct Lauf {
     // -1 not appended.
     int neu(int pos, const CsvZeile& z)
     {
-        if (!tables::LOCK(w, db, QStringLiteral("F")))
-            return -1;
-        // Another workstation may have appended the candidate since the first seek.
-        if (suchen(zeilenWert(z, QStringLiteral("AVNR")).toString())) {
-            db->unlockAll();
-            return 1;
-        }
-        if (!db->appendBlank()) {
-            db->unlockAll();
-            return -1;
-        }
+        // Another workstation may have appended the candidate since the first seek: sought
+        // again under the file lock that the append takes.
+        bool gefunden = false;
+        const bool ok = neuerSatz(w, *db, [&] { return fuellen(pos, z); }, [&] {
+            gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
+            return !gefunden;
+        });
+        return ok ? 0 : gefunden ? 1 : -1;
+    }
+
+    // The fields of a new record: the row's values, then the new-record rules.
+    bool fuellen(int pos, const CsvZeile& z)
+    {
         bool ok = true;
         for (const tables::StructField& f : struktur)
             if (felder.contains(f.name.toUpper()))
-                ok = schreiben(*db, f, zeilenWert(z, f.name.toUpper())) && ok;
+                ok = feldSchreiben(*db, f, zeilenWert(z, f.name.toUpper())) && ok;
         auto setze = [&](const char* name, const QVariant& v) {
             if (const tables::StructField* f = feld(QString::fromLatin1(name)))
-                ok = schreiben(*db, *f, v) && ok;
+                ok = feldSchreiben(*db, *f, v) && ok;
         };
         const char* pnr = m.teil2 ? "PNR_G" : "PNR";
         if (m.automatisch && text(pnr).isEmpty()) {
@@ -522,8 +499,8 @@ struct Lauf {
         }
         if (!m.zusatz.trimmed().isEmpty() && text("ZUSATZ").isEmpty())
             setze("ZUSATZ", m.zusatz.trimmed());
-        for (const auto& [f, periode] :
-             {std::pair{"JAHR", m.zeitraeume.periode1()}, std::pair{"JAHR_G", m.zeitraeume.periode2()}}) {
+        for (const auto& [f, periode] : {std::pair{"JAHR", m.zeitraeume.periode1()},
+                                         std::pair{"JAHR_G", m.zeitraeume.periode2()}}) {
             const QString t = text(f);
             if (!t.contains(QLatin1String("SO")) && !t.contains(QLatin1String("WI")))
                 setze(f, periode);
@@ -539,11 +516,7 @@ struct Lauf {
             setze("TINDEX", jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + sechs(pos) +
                                 QStringLiteral("_00"));
         punkte();
-        ok = db->flush() && ok;
-        if (!ok) // leave no half-filled record behind
-            db->deleteRecord(), db->flush();
-        db->unlockAll();
-        return ok ? 0 : -1;
+        return ok;
     }
 
     void schleife()

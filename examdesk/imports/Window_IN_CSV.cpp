@@ -52,7 +52,7 @@ void fuellen(QTreeWidget* lv, const std::vector<QStringList>& zeilen)
     for (const QStringList& z : zeilen) {
         auto* it = new QTreeWidgetItem(z);
         for (int c = 0; c < lv->columnCount(); ++c)
-            it->setTextAlignment(c, lv->headerItem()->textAlignment(c));
+            it->setTextAlignment(c, Qt::Alignment(lv->headerItem()->textAlignment(c)));
         items << it;
     }
     lv->addTopLevelItems(items);
