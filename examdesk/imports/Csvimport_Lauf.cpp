@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
-#include <atomic>
 
 namespace edk::imports
 {
@@ -45,12 +44,6 @@ const Pflicht kPflicht[] = {{"AVNR", "Ausbildungsvertragsnummer"},
                             {"STRASSE", "Straße"},
                             {"PLZ", "Postleitzahl"},
                             {"ORT", "Wohnort"}};
-
-QString indexEndung()
-{
-    return STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
-                                                      : QStringLiteral(".CDX");
-}
 
 bool leer(const QVariant& v)
 {
@@ -193,8 +186,7 @@ struct Lauf {
     QStringList felder; // field names of the rows
     tables::Db* db = nullptr;
     tables::Structure struktur;
-    int ordAvnr = 0, ordPersnr = 0;
-    QString persIndex, avnrIndex;
+    ImportTabelle tab;
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange;
 
@@ -275,67 +267,16 @@ struct Lauf {
             feldSchreiben(*db, *pp100, formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
     }
 
-    void indexFehler(const QString& index)
-    {
-        ui::error(w, QStringLiteral("Fehler"),
-                  QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei PRUEFUNG") +
-                      kCrLf + QStringLiteral("Index ") + index);
-    }
-
     bool tabellenOeffnen()
     {
-        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        if (!tab.oeffnen(w, true))
             return false;
-        db = tables::SERVER_PRUEFUNG.get();
+        db = tab.db;
         struktur = db->structure();
-        static std::atomic<int> zaehler{0};
-        const QString stamm = TEMPPFAD + QStringLiteral("INPERSNR_%1_%2")
-                                             .arg(QCoreApplication::applicationPid())
-                                             .arg(++zaehler);
-        persIndex = stamm + indexEndung();
-        if (db->createIndex(persIndex, QStringLiteral("PERSNR"), {}))
-            ordPersnr = db->attachIndex(persIndex);
-        if (ordPersnr == 0)
-            indexFehler(QStringLiteral("PERSNR"));
-        const QString dp = tables::dataPath();
-        for (const char* n : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-            const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung());
-            if (qstrcmp(n, "INAVNR") == 0)
-                ordAvnr = o;
-        }
-        if (ordAvnr == 0) {
-            // Without the table's AVNR index the run seeks in a working index of its own.
-            avnrIndex = stamm + QStringLiteral("_AVNR") + indexEndung();
-            if (db->createIndex(avnrIndex, QStringLiteral("AVNR"), {}))
-                ordAvnr = db->attachIndex(avnrIndex);
-        }
-        if (ordAvnr == 0) {
-            indexFehler(QStringLiteral("AVNR"));
-            db->close();
-            db = nullptr;
-            return false;
-        }
-        db->setOrder(ordAvnr);
         return true;
     }
 
-    void aufraeumen()
-    {
-        if (db && db->isOpen())
-            db->close();
-        db = nullptr;
-        tables::SERVER_PRUEFUNG.reset();
-        for (const QString& p : {persIndex, avnrIndex})
-            if (!p.isEmpty())
-                QFile::remove(p);
-    }
-
-    bool suchen(const QString& avnr)
-    {
-        db->setOrder(ordAvnr);
-        const QString key = avnr.trimmed().leftJustified(30, QLatin1Char(' '), true);
-        return db->seek(key) && !db->eof() && text("AVNR") == avnr.trimmed();
-    }
+    bool suchen(const QString& avnr) { return tab.suchen(avnr); }
 
     // The match rule: the record that stands for the candidate; false when the protocol failed.
     bool treffer(int pos)
@@ -355,8 +296,8 @@ struct Lauf {
         }
         db->goTo(gefunden);
         const Kette k = kettenPraefix(text("PERSNR"));
-        if (ordPersnr && !k.text.isEmpty()) {
-            db->setOrder(ordPersnr);
+        if (tab.ordPersnr && !k.text.isEmpty()) {
+            db->setOrder(tab.ordPersnr);
             if (db->seek(k.text)) {
                 while (!db->eof()) {
                     const QString p = text("PERSNR");
@@ -369,7 +310,7 @@ struct Lauf {
                     db->skip();
                 }
             }
-            db->setOrder(ordAvnr);
+            db->setOrder(tab.ordAvnr);
         }
         db->goTo(gefunden);
         if (liste.size() < 2)
@@ -674,7 +615,7 @@ struct Lauf {
             schleife();
             m.lTurn = false;
             if (schreibFehler) {
-                aufraeumen();
+                tab.schliessen();
                 sperren(true);
                 return;
             }
@@ -690,7 +631,7 @@ struct Lauf {
                 QStringLiteral("Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
                                "eingelesenen Datensätze!"));
             ABBRUCH_ANGEFORDERT = false;
-            aufraeumen();
+            tab.schliessen();
             if (!ok) {
                 sperren(true);
                 return;
@@ -702,7 +643,7 @@ struct Lauf {
             wiederholer();
             tables::REINDEX(w, false);
         } else {
-            aufraeumen();
+            tab.schliessen();
         }
         m.protAktiv = true;
         sperren(true);
@@ -714,7 +655,7 @@ struct Lauf {
 CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
                                const std::function<void()>& anzeigen)
 {
-    Lauf l{fenster, m, adatendb, anzeigen, {}, {}, nullptr, {}, 0, 0, {}, {}, false, {}};
+    Lauf l{fenster, m, adatendb, anzeigen, {}, {}, nullptr, {}, {}, false, {}};
     l.lauf();
     return l.r;
 }

@@ -5,6 +5,7 @@
 
 #include "common/tables/Tabellen_Engine.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -25,5 +26,26 @@ const tables::StructField* feldIn(const tables::Structure& s, const QString& nam
 // or the flush fails, the record is marked deleted again. True when a filled record was stored.
 bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuellen,
                const std::function<bool()>& vorher = {});
+
+// PRUEFUNG opened shared for an import run, with every index file of the data path attached so
+// that appends and writes keep them current, ordered by AVNR. Without INAVNR, and for PERSNR when
+// asked, working indexes are built in the temp path under names of this run; they are removed
+// when the table is closed.
+class ImportTabelle
+{
+  public:
+    ~ImportTabelle() { schliessen(); }
+    // False after OPENDB's message or a failed AVNR index ("Fehler bei Indizierung").
+    bool oeffnen(QWidget* owner, bool mitPersnr);
+    void schliessen();
+    // Stands on the first record whose trimmed AVNR equals `avnr` trimmed; false when none.
+    bool suchen(const QString& avnr);
+
+    tables::Db* db = nullptr;
+    int ordAvnr = 0, ordPersnr = 0;
+
+  private:
+    QStringList arbeitsIndexe_;
+};
 
 } // namespace edk::imports
