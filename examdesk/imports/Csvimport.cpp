@@ -246,14 +246,29 @@ void CsvImport::setAutomatisch(bool an)
 void CsvImport::startNummerGeaendert(const QString& text)
 {
     sle1 = text;
-    const long long anzahl = txt103.toLongLong();
-    long long start = text.toLongLong();
-    if (start > 99999 - anzahl) {
-        start = 99999 - anzahl;
-        sle1 = QString::number(start);
+    nummernGetippt(sle1, sle5, txt103.toLongLong());
+}
+
+void nummernNachLesen(QString& start, QString& stellenText, long long anzahl)
+{
+    long long nr = start.toLongLong();
+    if (nr + anzahl > 99999) {
+        nr -= anzahl;
+        start = QString::number(nr);
     }
-    if (anzahl + start > 0)
-        sle5 = QString::number(stellen(anzahl + start));
+    if (anzahl + nr > 0)
+        stellenText = QString::number(stellen(anzahl + nr));
+}
+
+void nummernGetippt(QString& start, QString& stellenText, long long anzahl)
+{
+    long long nr = start.toLongLong();
+    if (nr > 99999 - anzahl) {
+        nr = 99999 - anzahl;
+        start = QString::number(nr);
+    }
+    if (anzahl + nr > 0)
+        stellenText = QString::number(stellen(anzahl + nr));
 }
 
 bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
@@ -331,14 +346,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     }
     txt103 = QString::number(zeilen.size());
 
-    const long long anzahl = qsizetype(zeilen.size());
-    long long start = sle1.toLongLong();
-    if (start + anzahl > 99999) {
-        start -= anzahl;
-        sle1 = QString::number(start);
-    }
-    if (anzahl + start > 0)
-        sle5 = QString::number(stellen(anzahl + start));
+    nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
     dateiZeigenAktiv = true;
 
     if (spalten.empty() || zeilen.empty()) {

@@ -70,6 +70,13 @@ Zeitraeume VORGABEZEITRAUM(const QString& zeitraum, bool teil2);
 // The number of digits of `n` (n > 0).
 int stellen(long long n);
 
+// Exam-number presets of the import windows. After reading `anzahl` records: a start number
+// whose sum with the count exceeds 99999 is lowered by the count. After the start number was
+// typed: one above 99999 - count becomes 99999 - count. Both then set the digits to those of
+// count + start when that sum is positive.
+void nummernNachLesen(QString& start, QString& stellenText, long long anzahl);
+void nummernGetippt(QString& start, QString& stellenText, long long anzahl);
+
 class CsvImport
 {
   public:
