@@ -77,7 +77,16 @@ int stellen(long long n);
 void nummernNachLesen(QString& start, QString& stellenText, long long anzahl);
 void nummernGetippt(QString& start, QString& stellenText, long long anzahl);
 
-class CsvImport
+// The presets both candidate-import windows share: automatic exam numbers with start number and
+// digits, the "Zusatztext" and the two periods.
+struct ImportVorgaben {
+    bool automatisch = true; // CHK1
+    QString sle1 = QStringLiteral("1"), sle5 = QStringLiteral("2");
+    QString zusatz;        // SLE2
+    Zeitraeume zeitraeume; // DTP3/CHK3, DTP4/CHK4
+};
+
+class CsvImport : public ImportVorgaben
 {
   public:
     static constexpr int kKopfLaenge = 1000;
@@ -130,12 +139,8 @@ class CsvImport
     QString txt102, txt103, txt104, txt105 = QStringLiteral("0");
     bool oem = false;                  // CHK2
     bool teil2 = false;                // CHK6
-    bool automatisch = true;           // CHK1
-    QString sle1 = QStringLiteral("1"), sle5 = QStringLiteral("2");
     bool namenFuegen = false;          // CHK5
     bool namenFuegenAktiv = false;
-    QString zusatz;                    // SLE2
-    Zeitraeume zeitraeume;             // DTP3/CHK3, DTP4/CHK4
 
     bool gesperrt = false;             // CONTROLSET(false) in force
     bool okAktiv = false, dateiZeigenAktiv = false, felderAktiv = false, deleteAktiv = false;

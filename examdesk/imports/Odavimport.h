@@ -26,7 +26,7 @@ struct OdavErgebnis {
     bool protokoll = false; // the protocol file was written
 };
 
-class OdavImport
+class OdavImport : public ImportVorgaben
 {
   public:
     static constexpr int kFelder = 74;
@@ -45,12 +45,8 @@ class OdavImport
     std::vector<QStringList> zeilen; // _ALIST
     QString datei;                   // MLE1
     QString txt102, txt103, txt104;
-    bool drehen = true;      // CHK2
-    bool automatisch = true; // CHK1
-    bool gleicheNr = true;   // CHK5
-    QString sle1 = QStringLiteral("1"), sle5 = QStringLiteral("2");
-    QString zusatz; // SLE2
-    Zeitraeume zeitraeume;
+    bool drehen = true;    // CHK2
+    bool gleicheNr = true; // CHK5
     bool okAktiv = false, protAktiv = false, ansehenAktiv = false;
     bool lTurn = false;
     QString cdatei;

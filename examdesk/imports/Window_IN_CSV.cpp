@@ -5,8 +5,8 @@
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
-#include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_CSVIn_wnd.h"
@@ -64,11 +64,6 @@ int gewaehlt(const QTreeWidget* lv)
     return s.isEmpty() ? -1 : lv->indexOfTopLevelItem(s.first());
 }
 
-QString jahreszeit(bool winter)
-{
-    return winter ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]");
-}
-
 } // namespace
 
 CSVIN_WND::CSVIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::CSVIn_wnd>())
@@ -109,8 +104,7 @@ CSVIN_WND::CSVIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
         m_.setTeil2(an);
         anzeigen();
     });
-    for (QCheckBox* c : {ui_->CHK3, ui_->CHK4})
-        connect(c, &QCheckBox::clicked, this, [c](bool an) { c->setText(jahreszeit(an)); });
+    felder().jahreszeitenKoppeln();
     connect(ui_->SLE1, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_.startNummerGeaendert(t);
         anzeigen();
@@ -136,15 +130,13 @@ void CSVIN_WND::formNachModell()
 {
     m_.oem = ui_->CHK2->isChecked();
     m_.teil2 = ui_->CHK6->isChecked();
-    m_.automatisch = ui_->CHK1->isChecked();
     m_.namenFuegen = ui_->CHK5->isChecked();
-    m_.sle1 = ui_->SLE1->text();
-    m_.sle5 = ui_->SLE5->text();
-    m_.zusatz = ui_->SLE2->text();
-    m_.zeitraeume.jahr1 = ui_->DTP3->date().year();
-    m_.zeitraeume.winter1 = ui_->CHK3->isChecked();
-    m_.zeitraeume.jahr2 = ui_->DTP4->date().year();
-    m_.zeitraeume.winter2 = ui_->CHK4->isChecked();
+    felder().lesen(m_);
+}
+
+Importfelder CSVIN_WND::felder() const
+{
+    return {ui_->CHK1, ui_->SLE1, ui_->SLE5, ui_->SLE2, ui_->DTP3, ui_->CHK3, ui_->DTP4, ui_->CHK4};
 }
 
 void CSVIN_WND::anzeigen()
@@ -165,23 +157,11 @@ void CSVIN_WND::anzeigen()
     const bool frei = !m_.gesperrt;
     ui_->CHK2->setChecked(m_.oem);
     ui_->CHK6->setChecked(m_.teil2);
-    ui_->CHK1->setChecked(m_.automatisch);
     ui_->CHK5->setChecked(m_.namenFuegen);
     ui_->CHK5->setEnabled(frei && m_.namenFuegenAktiv);
-    ui_->SLE1->setText(m_.sle1);
-    ui_->SLE1->setEnabled(frei && m_.automatisch);
-    ui_->SLE5->setText(m_.sle5);
-    ui_->SLE2->setText(m_.zusatz);
-    ui_->DTP3->setDate(QDate(m_.zeitraeume.jahr1, 1, 1));
-    ui_->DTP4->setDate(QDate(m_.zeitraeume.jahr2, 1, 1));
-    ui_->CHK3->setChecked(m_.zeitraeume.winter1);
-    ui_->CHK4->setChecked(m_.zeitraeume.winter2);
-    ui_->CHK3->setText(jahreszeit(m_.zeitraeume.winter1));
-    ui_->CHK4->setText(jahreszeit(m_.zeitraeume.winter2));
-    for (QWidget* c : std::initializer_list<QWidget*>{ui_->CHK1, ui_->CHK2, ui_->CHK3, ui_->CHK4,
-                                                      ui_->CHK6, ui_->SLE2, ui_->SLE5, ui_->DTP3,
-                                                      ui_->DTP4, ui_->MLE1, ui_->PSHDATEI,
-                                                      ui_->LISTVIEW1})
+    felder().zeigen(m_, frei);
+    for (QWidget* c : std::initializer_list<QWidget*>{ui_->CHK2, ui_->CHK6, ui_->MLE1,
+                                                      ui_->PSHDATEI, ui_->LISTVIEW1})
         c->setEnabled(frei);
     ui_->LISTVIEW2->setEnabled(frei && m_.liste2Aktiv);
     ui_->PSHOK->setEnabled(m_.okAktiv);
@@ -325,11 +305,7 @@ void CSVIN_WND::reject()
 
 void CSVIMPORT(QWidget* owner)
 {
-    if (!shell::requireRight(owner, 28775))
-        return;
-    CSVIN_WND w(owner);
-    if (w.SETUP())
-        ui::current().exec(w);
+    importFenster<CSVIN_WND>(owner, 28775);
 }
 
 } // namespace edk::imports

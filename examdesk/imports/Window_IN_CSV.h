@@ -20,6 +20,8 @@ class CSVIn_wnd;
 namespace edk::imports
 {
 
+struct Importfelder;
+
 class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 {
     Q_OBJECT
@@ -53,7 +55,8 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
   private:
     void doppelklick(bool links);
     void anzeigen();
-    void formNachModell(); // boxes and edits the user may have changed
+    void formNachModell();
+    Importfelder felder() const; // boxes and edits the user may have changed
 
     std::unique_ptr<Ui::CSVIn_wnd> ui_;
     CsvImport m_;

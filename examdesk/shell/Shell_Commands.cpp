@@ -3,6 +3,7 @@
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login.h"
@@ -37,7 +38,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
         {28775, "CSVIMPORT", [](S& s) { imports::CSVIMPORT(&s); }, nullptr},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
-        {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
+        {28777, "ODAVIMPORT", [](S& s) { imports::ODAVIMPORT(&s); }, nullptr},
         {28778, "BUEIMPORT", nullptr, "xhandwerk: BUE_IN_WND"},
         {28780, "CSVEXPORT", nullptr, "printing: ERGEB_WND"},
         {28781, "ESCAPEOUT", nullptr, "escape_odav: ESCOUT_WND"},

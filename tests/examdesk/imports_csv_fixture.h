@@ -4,7 +4,9 @@
 
 #include "imports_fixture.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QTest>
 #include <QJsonDocument>
 
 namespace importstest
@@ -30,6 +32,18 @@ inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
          QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))},
         &out);
     ASSERT_EQ(rc, 0) << out.toStdString();
+}
+
+// Shows `w` and saves its picture as `name` into EDK_SCREENSHOT_DIR when that is set.
+inline void bildSpeichern(QWidget& w, const QString& name)
+{
+    w.setAttribute(Qt::WA_DontShowOnScreen, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage image = w.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath(name)));
 }
 
 // The header and rows most tests import.

@@ -139,14 +139,7 @@ TEST_F(ImportsCsvWindow, Screenshot)
     w.PSHDATEI();
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHFELDER();
-    w.setAttribute(Qt::WA_DontShowOnScreen, false);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QImage image = w.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
-        EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
-                                   .filePath(QStringLiteral("csv_import_window.png"))));
+    bildSpeichern(w, "csv_import_window.png");
     EXPECT_TRUE(w.form().CHK5->isEnabled()); // VORNAME follows NAME
 }
 

@@ -28,11 +28,15 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
     EXPECT_EQ(owner, shell.get());
 }
 
-// "&CSV-Import-Schnittstelle" opens the CSV import window; without the right it opens nothing.
-TEST_F(ShellTest, CsvImportCommandOpensItsWindowFromTheMenu)
+// The CSV and the ODAV import commands open their windows; without the right nothing opens.
+TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
     makeShell();
-    for (const auto& [rechte, offen] : {std::pair{"J ", true}, {"N ", false}}) {
+    for (const auto& [befehl, titel, rechte, offen] :
+         {std::tuple{28775, "CSV-Datei einlesen", "J ", true},
+          {28775, "CSV-Datei einlesen", "N ", false},
+          {28777, "ODAV-IRIS-Schnittstelle", "J ", true},
+          {28777, "ODAV-IRIS-Schnittstelle", "N ", false}}) {
         edk::RECHTESTRING = QString::fromLatin1(rechte);
         QWidget* owner = nullptr;
         ui->dialogs.clear();
@@ -40,12 +44,12 @@ TEST_F(ShellTest, CsvImportCommandOpensItsWindowFromTheMenu)
             owner = d.parentWidget();
             return 0;
         });
-        QAction* a = shell->menu().action(28775);
+        QAction* a = shell->menu().action(befehl);
         ASSERT_TRUE(a);
         a->trigger();
         EXPECT_EQ(ui->dialogs.size(), offen ? 1u : 0u) << rechte;
         if (offen) {
-            EXPECT_EQ(ui->dialogs[0], QStringLiteral("CSV-Datei einlesen"));
+            EXPECT_EQ(ui->dialogs[0], QString::fromUtf8(titel));
             EXPECT_EQ(owner, shell.get());
         }
         ui->dialogHandlers.clear();
