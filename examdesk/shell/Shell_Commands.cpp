@@ -3,6 +3,7 @@
 // stays in the menu, greyed, until its line gets a method.
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/shell/Empty_Menu.h"
@@ -35,7 +36,7 @@ const std::vector<CommandBinding>& commandBindings()
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
         {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
         {28772, "RECHERCHE", nullptr, "login: loginForCommand(s, 28772) first; tools: FILT_WND"},
-        {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
+        {28774, "DBFIMPORT", [](S& s) { imports::DBFIMPORT(&s); }, nullptr},
         {28775, "CSVIMPORT", [](S& s) { imports::CSVIMPORT(&s); }, nullptr},
         {28776, "ESCAPEIMPORT", nullptr, "escape_odav: ESC_WND"},
         {28777, "ODAVIMPORT", [](S& s) { imports::ODAVIMPORT(&s); }, nullptr},
