@@ -386,4 +386,41 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
 }
 
+// Another workstation changes a field while the question is open: Yes writes only the fields
+// that are still as they were compared, and the protocol names the other one.
+TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
+{
+    struct FremdUi : ui::ScriptedUi {
+        QString dp;
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (c == QLatin1String("Anfrage")) {
+                auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+                db->goTo(1);
+                db->lockRecord();
+                db->putStr("ORT", "Fremdort");
+                db->flush();
+                db->unlockAll();
+                db->close();
+            }
+            return ScriptedUi::box(o, k, c, t, b, d);
+        }
+    } fremdUi;
+    fremdUi.dp = dp;
+    makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
+    ui::install(&fremdUi);
+    vorschau({0});
+    fremdUi.replies.push_back(ui::Reply::Yes);
+    lauf();
+    ui::install(&ui.get());
+    const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+    EXPECT_EQ(rec["NAME"].toString(), "Neu");
+    EXPECT_EQ(rec["ORT"].toString(), "Fremdort");
+    EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. "
+                              "Übernahme geänderter Wert.  Feld ORT wurde inzwischen geändert und "
+                              "nicht überschrieben.");
+}
+
 } // namespace
