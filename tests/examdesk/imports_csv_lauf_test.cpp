@@ -423,4 +423,31 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                               "nicht überschrieben.");
 }
 
+// While another workstation holds the table the final re-index cannot run; the index files the
+// run attached have followed its appends all the same (read back by Perl's XBase::Index).
+TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
+{
+    makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"3", "C", "", "", ""}, {"2", "B", "", "", ""}});
+    auto andere = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(andere && andere->isOpen());
+    vorschau({0, 1});
+    EXPECT_EQ(lauf().zugefuegt, 2);
+    andere->close();
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl"),
+                   dp + "INAVNR.CDX", "C"},
+                  &out),
+              0)
+        << out.toStdString();
+    QStringList schluessel;
+    for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+        if (!l.startsWith('#'))
+            schluessel << l.section('\t', 0, 0).trimmed() + "@" + l.section('\t', 1, 1);
+    EXPECT_EQ(schluessel, (QStringList{"1@1", "2@3", "3@2"}));
+}
+
 } // namespace
