@@ -185,7 +185,7 @@ QString Zeitraeume::periode2() const
 
 Zeitraeume VORGABEZEITRAUM(const QString& zeitraumIn, bool teil2)
 {
-    // Without a period: the current one (its part-2 period lies three half-years later, as the
+    // Without a period: the current one (its Teil 2 period lies three half-years later, as the
     // rule below gives).
     const QString zeitraum =
         zeitraumIn.trimmed().isEmpty() ? ZEITRAUM().left(6) : zeitraumIn.trimmed();
@@ -280,7 +280,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         return false;
     }
     const QString name = QFileInfo(pfad).fileName().toUpper();
-    // Tested one after the other: a name with a part and a period sets both.
+    // Tested one after the other: a name with a Teil and a period sets both.
     if (name.contains(QLatin1String("_T1")))
         setTeil2(false);
     else if (name.contains(QLatin1String("_T2")))

@@ -1,6 +1,6 @@
 // The CSV import window without widgets: reading a ";"-separated candidate file into columns and
 // records, the offered fields of PRUEFUNG, linking columns to fields (by hand, automatically, by
-// a mapping file), the presets of part, periods and exam numbers, and the state of the buttons.
+// a mapping file), the presets of Teil, periods and exam numbers, and the state of the buttons.
 //
 // Reading. The file is opened for reading only and shared, so a read-only file or one a
 // spreadsheet holds open can be imported. Bytes are ANSI (CP1252), OEM (CP850) with the OEM box,
@@ -48,7 +48,7 @@ struct CsvSpalte {
 std::vector<CsvFeld> angeboteneFelder();
 
 // The default mapping-file name for a CSV path ("StrukturCSV_" + stem + "T1"/"T2" + ".STU"),
-// or empty when the name has no period part or no part designation.
+// or empty when the name has no period part or no Teil designation.
 QString STRUKDATEINAME(const QString& csvPfad);
 
 // A CSV line cut at ";" outside quotes; quoted fields unquoted ("" gives "). The line loses its
@@ -56,7 +56,7 @@ QString STRUKDATEINAME(const QString& csvPfad);
 QStringList csvTeile(const QString& zeile);
 
 // Presets of the two periods: `zeitraum` a period (yyyySO/yyyyWI) or empty for the current one;
-// `teil2` whether the file holds part-2 candidates. Years and winter marks of both periods.
+// `teil2` whether the file holds Teil 2 candidates. Years and winter marks of both periods.
 struct Zeitraeume {
     int jahr1 = 0;
     bool winter1 = false;
@@ -104,7 +104,7 @@ class CsvImport : public ImportVorgaben
     // The number of columns whose name equals an offered field's name.
     int gleichnamige() const;
 
-    // Part box, season boxes, exam numbers.
+    // Teil box, season boxes, exam numbers.
     void setTeil2(bool an); // CHK6 clicked: periods preset again
     void vorgabeZeitraum(const QString& zeitraum = {});
     void setAutomatisch(bool an); // CHK1 clicked

@@ -250,7 +250,7 @@ struct Lauf {
         return true;
     }
 
-    // PP and PP100 derived from each other by the part-1 weight; a weight of 0 derives nothing.
+    // PP and PP100 derived from each other by the Teil 1 weight; a weight of 0 derives nothing.
     void punkte()
     {
         const tables::StructField* pp = feld(QStringLiteral("PP"));

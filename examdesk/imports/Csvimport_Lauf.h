@@ -31,14 +31,14 @@ namespace edk::imports
 class CsvImport;
 
 struct CsvLaufHaken {
-    // The repeat-exam window: SETUP(record number text, PNR_G, PERSNR, part 1/2) and shown.
+    // The repeat-exam window: SETUP(record number text, PNR_G, PERSNR, Teil 1/2) and shown.
     // Returns -1 when SETUP refused, else the window's result (1: the record was created).
     std::function<int(QWidget* owner, const QString& satz, const QString& pnrG,
                       const QString& persnr, int teil)>
         wiederholung;
     // True when the candidate window "Such_wnd" is open (the main window's GETCHILD).
     std::function<bool(QWidget* owner)> suchFensterOffen;
-    // Reloads the open candidate window's list for the part: SETUP(true, , , teil2, false) on
+    // Reloads the open candidate window's list for the Teil: SETUP(true, , , teil2, false) on
     // the owner of `owner` (the candidate window that opened the interface chooser).
     std::function<void(QWidget* owner, bool teil2)> suchListeNeu;
 };
@@ -55,7 +55,7 @@ struct CsvUmwandlung {
 // `abbruch` is tested before every record.
 CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen);
 
-// The repeat code of a WH value in a part-2 import ("" when none).
+// The repeat code of a WH value in a Teil 2 import ("" when none).
 QString wiederholerKennung(const QVariant& wh, bool teil2);
 
 // The chain prefix of a stored PERSNR for gathering a candidate's records: a well-formed

@@ -27,7 +27,7 @@ class QWidget;
 namespace edk::imports
 {
 
-// A listed record: candidates NAME, AVNR, JAHR, PNR, JAHR_G, PNR_G, WH repeat digit, WH part
+// A listed record: candidates NAME, AVNR, JAHR, PNR, JAHR_G, PNR_G, WH repeat digit, WH Teil
 // digit, trade area; examiners PRNAME, GRUPPE, SET. `recno` is its record number in the file.
 struct DbfZeile {
     QStringList e;

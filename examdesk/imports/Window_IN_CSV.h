@@ -1,5 +1,5 @@
 // CSVIN_WND "CSV-Datei einlesen": choose a ";"-separated candidate file, link its columns to the
-// fields of PRUEFUNG (by hand, automatically or by a mapping file), set part, periods and exam
+// fields of PRUEFUNG (by hand, automatically or by a mapping file), set Teil, periods and exam
 // numbers, and run the import (Csvimport_Lauf.h) through the preview. The rules live in
 // CsvImport (Csvimport.h); this class mirrors them onto the form "CSVIn_wnd".
 #pragma once

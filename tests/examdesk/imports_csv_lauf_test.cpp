@@ -266,7 +266,7 @@ TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
 }
 
 // A candidate's records gathered by AVNR and by the chain of personal numbers: the one of the
-// latest part-2 period is updated, the list is shown and noted.
+// latest Teil 2 period is updated, the list is shown and noted.
 TEST_F(ImportsCsvLauf, ChainOfRecordsChoosesTheLatestPeriod)
 {
     makePruefung({{{"AVNR", "100"}, {"PERSNR", "C099_000"}, {"JAHR_G", "2023SO"}, {"NAME", "Alt"}},
@@ -294,7 +294,7 @@ TEST_F(ImportsCsvLauf, ChainOfRecordsChoosesTheLatestPeriod)
     EXPECT_TRUE(p[12].startsWith("Datensatz 1 Ein Datensatz mit der AVNR 777 (Neu)")) << p.join("|").toStdString();
 }
 
-// Part 2: only WH 21 is a repeat code; a found repeater is queued for the repeat window, a
+// Teil 2: only WH 21 is a repeat code; a found repeater is queued for the repeat window, a
 // missing one is refused with its own line.
 TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
 {

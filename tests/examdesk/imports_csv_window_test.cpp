@@ -105,7 +105,7 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     EXPECT_FALSE(QDir(edk::STRUKTURPFAD).exists());
 }
 
-// The mapping file offered after reading is taken over; its name presets the part.
+// The mapping file offered after reading is taken over; its name presets the Teil.
 TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
 {
     const QString csv = aus + "Pruefung_2024WI_T2.csv";
