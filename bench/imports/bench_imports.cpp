@@ -4,7 +4,8 @@
 //         supplements only (target 5 s);
 //   ODAV  5,000 new records (target 3 s);
 //   DBF   5,000 rows row by row (target 3 s) and the whole file (target 1 s).
-// Each import run ends with the re-index of the tables, which is timed apart and subtracted.
+// Each time runs from the start of the run (CSV: from the confirmed preview) to the box that
+// follows the closing entry; the re-index of the tables after it is timed apart.
 // Every box and question is answered by the scripted UI.
 //
 // Usage: bench_imports [candidates=20000] [rows=5000]
@@ -73,6 +74,29 @@ double reindexZeit()
     return t.elapsed() / 1000.0;
 }
 
+// Answers like the scripted UI and notes when the box with the caption `ende` appears: the
+// closing entry is written right before it, the re-index comes after it.
+struct ZeitUi : ui::ScriptedUi {
+    QElapsedTimer uhr;
+    QString ende;
+    qint64 start = 0, stopp = -1;
+    ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                  ui::Reply d) override
+    {
+        if (c == ende && stopp < 0)
+            stopp = uhr.elapsed();
+        return ScriptedUi::box(o, k, c, t, b, d);
+    }
+    void messen(const QString& bis)
+    {
+        ende = bis;
+        stopp = -1;
+        uhr.start();
+        start = 0;
+    }
+    double sekunden() const { return (stopp - start) / 1000.0; }
+};
+
 class Empfaenger : public QWidget, public CsvDatenEmpfaenger
 {
   public:
@@ -104,15 +128,18 @@ int main(int argc, char** argv)
     edk::settings().Beruf = "1";
     edk::STANDARDTREIBER = "DBFCDX";
     edk::TEMPPFAD = root.path() + "/temp/";
-    ui::ScopedUi scripted;
+    ZeitUi zeitUi;
+    ui::install(&zeitUi);
+    ZeitUi* scripted = &zeitUi;
     edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
     IMPORT_WND::pruefVerzoegerung() = 0;
-    auto vorschauAlle = [&] {
-        scripted->dialogHandlers.push_back([](QDialog& d) {
+    auto vorschauAlle = [scripted, &zeitUi] {
+        scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
             w.timerTick();
             w.form().LISTVIEW1->selectAll();
             w.PSHOK();
+            zeitUi.start = zeitUi.uhr.elapsed(); // the preview is confirmed
             return w.result();
         });
     };
@@ -150,13 +177,13 @@ int main(int argc, char** argv)
             zeile("CSV: 5,000 rows read and converted", t.elapsed() / 1000.0, 0.5);
         Empfaenger fenster;
         vorschauAlle();
-        t.start();
+        zeitUi.messen(QStringLiteral("FERTIG !"));
         const CsvLaufErgebnis r = CSVIMPORT_LAUF(&fenster, m, fenster.daten);
-        const double s = t.elapsed() / 1000.0 - reindexZeit();
+        const double s = zeitUi.sekunden();
         if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen))
             std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet, r.zugefuegt);
-        zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only (run - re-index)"
-                        : "CSV: 5,000 new rows imported (run - re-index)",
+        zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
+                        : "CSV: 5,000 new rows imported",
               s, vorhanden ? 5.0 : 3.0);
         (void)u;
     }
@@ -180,10 +207,9 @@ int main(int argc, char** argv)
         OdavImport m;
         m.setup();
         m.dateiLesen(nullptr, datei);
-        QElapsedTimer t;
-        t.start();
+        zeitUi.messen(QStringLiteral("Hinweis"));
         const OdavErgebnis r = m.lauf(nullptr);
-        zeile("ODAV: 5,000 new records (run - re-index)", t.elapsed() / 1000.0 - reindexZeit(), 3.0);
+        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 3.0);
         if (r.neu != zeilen)
             std::printf("  (unexpected count: %d new)\n", r.neu);
     }
@@ -197,20 +223,20 @@ int main(int argc, char** argv)
         m.dateiWahl(nullptr, kopie);
         m.rb1();
         scripted->replies.push_back(ui::Reply::No); // no task tables
-        QElapsedTimer t;
-        t.start();
+        zeitUi.messen(QStringLiteral("Stopp"));
         DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, false, m.gewaehlt()});
-        zeile("DBF: 5,000 rows row by row (run - re-index)", t.elapsed() / 1000.0 - reindexZeit(), 3.0);
+        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 3.0);
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
         scripted->replies.push_back(ui::Reply::Yes); // replace the table
         scripted->replies.push_back(ui::Reply::No);  // no task tables
-        t.start();
+        zeitUi.messen(QStringLiteral("Stopp"));
         r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, true, m.gewaehlt()});
-        zeile("DBF: whole file (run - re-index)", t.elapsed() / 1000.0 - reindexZeit(), 1.0);
+        zeile("DBF: whole file", zeitUi.sekunden(), 1.0);
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
     }
     tables::DATABASECLOSE();
+    ui::install(nullptr);
     return 0;
 }
