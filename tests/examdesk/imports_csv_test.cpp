@@ -17,10 +17,16 @@ class ImportsCsv : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        edk::STRUKTURPFAD = dp + QStringLiteral("Struktur/");
+        struktur_ = std::exchange(edk::STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
         makePruefung({});
         m.setup();
     }
+    void TearDown() override
+    {
+        edk::STRUKTURPFAD = struktur_;
+        ImportsTest::TearDown();
+    }
+    QString struktur_;
     QStringList namen() const
     {
         QStringList n;

@@ -23,10 +23,18 @@ class ImportsCsvWindow : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        IMPORT_WND::pruefVerzoegerung() = 0;
-        edk::STRUKTURPFAD = dp + QStringLiteral("Struktur/");
+        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
+        struktur_ = std::exchange(edk::STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
     }
+    void TearDown() override
+    {
+        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
+        edk::STRUKTURPFAD = struktur_;
+        ImportsTest::TearDown();
+    }
+    int verzoegerung_ = 0;
+    QString struktur_;
 
     static void doppelklick(QTreeWidget* lv, int zeile)
     {
