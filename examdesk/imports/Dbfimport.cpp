@@ -700,6 +700,15 @@ struct Lauf {
             return;
         }
         bool weiter = true;
+        if (in.leeren && !in.alle) {
+            // The target is replaced only by a whole copy that has been checked complete.
+            ui::information(w, kHinweis,
+                            QStringLiteral("Die Datenbank ") + ziel +
+                                QStringLiteral(" kann nur zusammen mit 'alle Daten übernehmen' "
+                                               "gelöscht werden.") +
+                                kCrLf + QStringLiteral("Es wurden keine Daten übernommen."));
+            return;
+        }
         if (in.leeren && in.alle) {
             if (!ui::askYesNo(w, QStringLiteral("Achtung !!!"),
                               QStringLiteral("Die Datenbank ") + ziel +

@@ -187,6 +187,11 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
         tables::installEngine(nullptr);
         if (stoeren) {
+            // Emptying with marked rows only is refused before anything is written.
+            m.rb2();
+            const DbfLaufErgebnis nur = DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, {}});
+            EXPECT_FALSE(nur.beendet);
+            EXPECT_TRUE(ui->shown("Hinweis", "kann nur zusammen mit 'alle Daten übernehmen' gelöscht werden."));
             EXPECT_FALSE(r.beendet);
             EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
             EXPECT_EQ(geloescht, 0);
