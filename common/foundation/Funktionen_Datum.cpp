@@ -251,4 +251,76 @@ DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context
     return {text, date};
 }
 
+
+namespace
+{
+
+// The number at the start of `piece`: its leading digits; -1 when it does not start with one.
+int fuehrendeZahl(QStringView piece)
+{
+    int n = 0, digits = 0;
+    for (QChar c : piece) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        if (++digits > 6)
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return digits ? n : -1;
+}
+
+bool nurZiffern(QStringView s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
+
+// Day, month and year pieces combined by value; null unless they name a real date from year 100.
+QDate ausStuecken(QStringView tag, QStringView monat, QStringView jahr)
+{
+    const int d = fuehrendeZahl(tag), m = fuehrendeZahl(monat), y = fuehrendeZahl(jahr);
+    if (d < 1 || m < 1 || y < 100)
+        return {};
+    const QDate date(y, m, d);
+    return date.isValid() ? date : QDate();
+}
+
+// dd.mm.yy(yy) with digits only; other year lengths are no date.
+QDate punktDatum(const QString& text)
+{
+    const QStringList teile = text.split(QLatin1Char('.'));
+    if (teile.size() != 3 || !nurZiffern(teile[0]) || !nurZiffern(teile[1]) ||
+        !nurZiffern(teile[2]) || (teile[2].size() != 2 && teile[2].size() != 4))
+        return {};
+    return CTOD(text);
+}
+
+} // namespace
+
+QDate XSTRING2DATE(const QString& textIn)
+{
+    const QString text = textIn.trimmed();
+    const QStringView v(text);
+    if (text.count(QLatin1Char('.')) == 2 && text.indexOf(QLatin1Char('.')) == 2)
+        return punktDatum(text);
+    if (text.count(QLatin1Char('-')) == 2 && text.indexOf(QLatin1Char('-')) == 2)
+        return punktDatum(QString(text).replace(QLatin1Char('-'), QLatin1Char('.')));
+    for (const QChar sep : {QLatin1Char('-'), QLatin1Char('/')}) {
+        if (text.count(sep) == 2 && text.indexOf(sep) == 4) {
+            const qsizetype zweiter = text.indexOf(sep, 5);
+            return ausStuecken(v.mid(zweiter + 1), v.mid(5, 2), v.left(4));
+        }
+    }
+    if (text.size() == 8) {
+        if (nurZiffern(v)) {
+            const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+            if (date.isValid() && date.year() >= 100)
+                return date;
+        }
+        return ausStuecken(v.left(2), v.mid(2, 2), v.mid(4, 4));
+    }
+    return {};
+}
+
 } // namespace edk

@@ -85,5 +85,13 @@ QString SQLDATUM(const QDate& d);
 // Reads yyyy-mm-dd from the first ten characters; anything after them (a time "T00:00:00" or a
 // zone "+01:00") is ignored. The null date when the characters do not form a calendar date.
 QDate SQLDATUM2DATE(const QString& text);
+// Candidate imports: a date written as text in one of six forms, tried in this order:
+// dd.mm.yyyy, dd-mm-yyyy (both read like CTOD, two-digit years from 1990), yyyy-mm-dd,
+// yyyy/mm/dd, yyyymmdd and ddmmyyyy. The first form whose shape the trimmed text has decides,
+// also when it names no valid date. In yyyy-mm-dd and yyyy/mm/dd the day is the number that
+// follows the second separator, so a trailing time ("2024-03-15T10:30") is ignored. Pieces count
+// by the digits at their start; a piece that does not start with a digit, a year below 100 and
+// an impossible date give the null QDate. Shows nothing, never fails.
+QDate XSTRING2DATE(const QString& text);
 
 } // namespace edk

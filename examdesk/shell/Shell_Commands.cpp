@@ -13,6 +13,9 @@
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
@@ -74,10 +77,10 @@ const std::vector<CommandBinding>& commandBindings()
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
         {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
         {28772, "RECHERCHE", [](S& s) { if (loginForCommand(s, 28772)) tools::RECHERCHE(&s); }, nullptr},
-        {28774, "DBFIMPORT", nullptr, "imports: DBFIN_WND"},
-        {28775, "CSVIMPORT", nullptr, "imports: CSVIN_WND"},
+        {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},
+        {28775, "CSVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::CSVIMPORT(o); }},
         {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
-        {28777, "ODAVIMPORT", nullptr, "imports: ODAIN_WND"},
+        {28777, "ODAVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::ODAVIMPORT(o); }},
         {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
         {28780, "CSVEXPORT", nullptr, nullptr,
          [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},

@@ -110,7 +110,7 @@ class ImportsTest : public ::testing::Test
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("*"))
                     db->deleteRecord();
-                else if (k == QLatin1String("OK") || k.startsWith(QLatin1String("ZU")))
+                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") || k == QLatin1String("ZU2"))
                     ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();

@@ -1,0 +1,242 @@
+// The candidate imports against a table of 20,000 candidates with its index files:
+//   CSV   5,000 new rows read and converted (target 0.5 s), imported from the confirmed preview
+//         to the closing entry (target 3 s); 5,000 rows that all match stored candidates with
+//         supplements only (target 5 s);
+//   ODAV  5,000 new records (target 3 s);
+//   DBF   5,000 rows row by row (target 3 s) and the whole file (target 1 s).
+// Each time runs from the start of the run (CSV: from the confirmed preview) to the box that
+// follows the closing entry; the re-index of the tables after it is timed apart.
+// Every box and question is answered by the scripted UI.
+//
+// Usage: bench_imports [candidates=20000] [rows=5000]
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Odavimport.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "platform/ui/scripted_ui.h"
+#include "ui_Import_wnd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace edk::imports;
+
+namespace
+{
+
+QString dp;
+
+bool fuellen(const QString& datei, int n, int start)
+{
+    if (!tables::engine().create(datei, tables::DBSTRUC_PRUEFUNG(), false))
+        return false;
+    auto db = tables::engine().open(datei, tables::Share::Exclusive);
+    if (!db)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        db->appendBlank();
+        db->putStr("AVNR", QString::number(start + i));
+        db->putStr("NAME", QStringLiteral("Name %1").arg(i));
+        db->putStr("PERSNR", QStringLiteral("C%1_000").arg(start + i));
+        db->putStr("JAHR", "2024SO");
+        db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')));
+    }
+    db->close();
+    return true;
+}
+
+bool tabelle(int n)
+{
+    if (!fuellen(dp + "PRUEFUNG.DBF", n, 100000))
+        return false;
+    return tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), {}, false);
+}
+
+double reindexZeit()
+{
+    QElapsedTimer t;
+    t.start();
+    tables::REINDEX(nullptr, false);
+    return t.elapsed() / 1000.0;
+}
+
+// Answers like the scripted UI and notes when the box with the caption `ende` appears: the
+// closing entry is written right before it, the re-index comes after it.
+struct ZeitUi : ui::ScriptedUi {
+    QElapsedTimer uhr;
+    QString ende;
+    qint64 start = 0, stopp = -1;
+    ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                  ui::Reply d) override
+    {
+        if (c == ende && stopp < 0)
+            stopp = uhr.elapsed();
+        return ScriptedUi::box(o, k, c, t, b, d);
+    }
+    void messen(const QString& bis)
+    {
+        ende = bis;
+        stopp = -1;
+        uhr.start();
+        start = 0;
+    }
+    double sekunden() const { return (stopp - start) / 1000.0; }
+};
+
+class Empfaenger : public QWidget, public CsvDatenEmpfaenger
+{
+  public:
+    CsvZeilen daten;
+    void CSVDATEN(const CsvZeilen& z) override { daten = z; }
+};
+
+void zeile(const char* was, double s, double ziel)
+{
+    std::printf("%-58s %7.3f s  (target %.1f s)%s\n", was, s, ziel, s <= ziel ? "" : "  OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const int kandidaten = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int zeilen = argc > 2 ? std::atoi(argv[2]) : 5000;
+    QTemporaryDir root;
+    dp = root.path() + "/DATEN/";
+    QDir().mkpath(dp);
+    QDir().mkpath(root.path() + "/temp");
+    QDir().mkpath(root.path() + "/aus");
+    tables::setDataPath(dp);
+    edk::settings().Beruf = "1";
+    edk::STANDARDTREIBER = "DBFCDX";
+    edk::TEMPPFAD = root.path() + "/temp/";
+    ZeitUi zeitUi;
+    ui::install(&zeitUi);
+    ZeitUi* scripted = &zeitUi;
+    edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
+    IMPORT_WND::pruefVerzoegerung() = 0;
+    auto vorschauAlle = [scripted, &zeitUi] {
+        scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
+            auto& w = static_cast<IMPORT_WND&>(d);
+            w.timerTick();
+            w.form().LISTVIEW1->selectAll();
+            w.PSHOK();
+            zeitUi.start = zeitUi.uhr.elapsed(); // the preview is confirmed
+            return w.result();
+        });
+    };
+    if (!tabelle(kandidaten) || !tables::DAT_CREATE(nullptr, dp + "PRUEFER"))
+        return 1;
+    const double reindex = reindexZeit();
+    std::printf("%d candidates, %d rows; re-index of both tables %.3f s\n", kandidaten, zeilen,
+                reindex);
+
+    // CSV: new rows, then rows that all match stored candidates.
+    for (const bool vorhanden : {false, true}) {
+        const QString csv = root.path() + (vorhanden ? "/aus/alt.csv" : "/aus/neu.csv");
+        QFile f(csv);
+        f.open(QIODevice::WriteOnly);
+        f.write("AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n");
+        for (int i = 0; i < zeilen; ++i)
+            f.write(QStringLiteral("%1;Name %2;Weg %2;12345;Ort;2000-01-%3\r\n")
+                        .arg(vorhanden ? 100000 + i : 900000 + i)
+                        .arg(i)
+                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                        .toLatin1());
+        f.close();
+        CsvImport m;
+        m.setup();
+        QElapsedTimer t;
+        t.start();
+        m.dateiLesen(nullptr, csv);
+        std::vector<std::pair<QString, char>> typen;
+        for (const tables::StructField& s : tables::DBSTRUC_PRUEFUNG())
+            typen.push_back({s.name, s.type});
+        scripted->replies.push_back(ui::Reply::Yes);
+        m.PSHFELDER(nullptr);
+        const CsvUmwandlung u = csvUmwandeln(m, typen);
+        if (!vorhanden)
+            zeile("CSV: 5,000 rows read and converted", t.elapsed() / 1000.0, 0.5);
+        Empfaenger fenster;
+        vorschauAlle();
+        zeitUi.messen(QStringLiteral("FERTIG !"));
+        const CsvLaufErgebnis r = CSVIMPORT_LAUF(&fenster, m, fenster.daten);
+        const double s = zeitUi.sekunden();
+        if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen))
+            std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet, r.zugefuegt);
+        zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
+                        : "CSV: 5,000 new rows imported",
+              s, vorhanden ? 5.0 : 3.0);
+        (void)u;
+    }
+
+    // ODAV: new records.
+    {
+        const QString datei = root.path() + "/aus/AZUBI-B.TXT";
+        QFile f(datei);
+        f.open(QIODevice::WriteOnly);
+        QStringList kopf(74);
+        f.write(kopf.join(';').toLatin1() + "\r\n");
+        for (int i = 0; i < zeilen; ++i) {
+            QStringList z(74);
+            z[1] = QStringLiteral("%1").arg(700000000 + i, 16, 10, QLatin1Char('0'));
+            z[2] = "4711";
+            z[3] = "01012000";
+            z[4] = QStringLiteral("Vor Name%1").arg(i);
+            f.write(z.join(';').toLatin1() + "\r\n");
+        }
+        f.close();
+        OdavImport m;
+        m.setup();
+        m.dateiLesen(nullptr, datei);
+        zeitUi.messen(QStringLiteral("Hinweis"));
+        const OdavErgebnis r = m.lauf(nullptr);
+        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 3.0);
+        if (r.neu != zeilen)
+            std::printf("  (unexpected count: %d new)\n", r.neu);
+    }
+
+    // DBF: a copy of 5,000 candidates, row by row and as a whole file.
+    {
+        const QString kopie = root.path() + "/aus/KOPIE.DBF";
+        if (!fuellen(kopie, zeilen, 500000))
+            return 1;
+        DbfImport m;
+        m.dateiWahl(nullptr, kopie);
+        m.rb1();
+        scripted->replies.push_back(ui::Reply::No); // no task tables
+        zeitUi.messen(QStringLiteral("Stopp"));
+        DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, false, m.gewaehlt()});
+        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 3.0);
+        if (r.importiert != zeilen)
+            std::printf("  (unexpected count: %d imported)\n", r.importiert);
+        scripted->replies.push_back(ui::Reply::Yes); // replace the table
+        scripted->replies.push_back(ui::Reply::No);  // no task tables
+        zeitUi.messen(QStringLiteral("Stopp"));
+        r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, true, m.gewaehlt()});
+        zeile("DBF: whole file", zeitUi.sekunden(), 1.0);
+        if (r.importiert != zeilen)
+            std::printf("  (unexpected count: %d imported)\n", r.importiert);
+    }
+    tables::DATABASECLOSE();
+    ui::install(nullptr);
+    return 0;
+}

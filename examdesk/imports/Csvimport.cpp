@@ -1,0 +1,594 @@
+#include "examdesk/imports/Csvimport.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/system/codepage.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+
+namespace edk::imports
+{
+
+namespace
+{
+
+const QString kAusschluss = QStringLiteral(
+    "DATUM,BERUF,DATEI,JAHR,G1,G2,G3,G4,G5,GGW,JAHR_G,PP,G1_G,G2_G,G3_G,G4_G,G5_G,GGW_G,XHW_G,PP_G,"
+    "VNEU,VPJAHR,ZU1,ZU2,OK");
+const QString kCsvBox = QStringLiteral("CSV-Datei");
+const QString kAbbruch = QStringLiteral("Der Vorgang wird abgebrochen.");
+
+QString zwei(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QString rtrim(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+// The bytes of a text file decoded: UTF-8 after a byte-order mark, else ANSI or OEM.
+QString dekodieren(const QByteArray& bytes, bool oem)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    const std::string s = sys::toUtf8(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                      oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252);
+    return QString::fromStdString(s);
+}
+
+// Cuts a text into records at its line ends; a line end inside a quoted field (one that starts
+// with '"') stays in its record.
+QStringList saetze(const QString& text)
+{
+    QStringList out;
+    QString cur;
+    // A doubled quote inside a quoted field closes and at once reopens it.
+    bool quote = false, feldAnfang = true, geschlossen = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!quote && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out << cur;
+            cur.clear();
+            feldAnfang = true;
+            geschlossen = false;
+            continue;
+        }
+        if (c == QLatin1Char('"') && (quote || feldAnfang || geschlossen)) {
+            quote = !quote;
+            geschlossen = !quote;
+        } else {
+            geschlossen = false;
+        }
+        feldAnfang = !quote && c == QLatin1Char(';');
+        cur += c;
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+
+// The question before automatic linking and before the reset.
+bool wirklich(QWidget* owner, const QString& knopf)
+{
+    return ui::askYesNo(owner, QStringLiteral("Anfrage"),
+                        QStringLiteral("Sie haben den ") + knopf +
+                            QStringLiteral(" betätigt.\r\nMöchten Sie diesen Vorgang wirklich "
+                                           "ausführen ?"));
+}
+
+void loesen(CsvSpalte& s)
+{
+    s.feldNr.clear();
+    s.feldName.clear();
+}
+
+} // namespace
+
+std::vector<CsvFeld> angeboteneFelder()
+{
+    std::vector<CsvFeld> out;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return out;
+    const tables::Structure s = tables::SERVER_PRUEFUNG->structure();
+    tables::SERVER_PRUEFUNG->close();
+    for (const tables::StructField& f : s) {
+        const QString name = f.name.toUpper();
+        if (kAusschluss.contains(name))
+            continue;
+        out.push_back({zwei(int(out.size()) + 1), name, f.type, f.length});
+    }
+    return out;
+}
+
+QString STRUKDATEINAME(const QString& csvPfad)
+{
+    QString name = FILENAME(QString(csvPfad).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+    if (punkt >= 0)
+        name.truncate(punkt);
+    QString stamm, periode, teil;
+    for (const QString& t : name.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
+        const QString gross = t.toUpper();
+        if (gross.contains(QLatin1String("20")) &&
+            (gross.contains(QLatin1String("SO")) || gross.contains(QLatin1String("WI"))))
+            periode = t;
+        else if (gross == QLatin1String("T1") || gross == QLatin1String("T2"))
+            teil = t;
+        else
+            stamm += t + QLatin1Char('_');
+    }
+    if (periode.isEmpty() || teil.isEmpty())
+        return {};
+    return QStringLiteral("StrukturCSV_") + stamm + teil + QStringLiteral(".STU");
+}
+
+QStringList csvTeile(const QString& zeileIn)
+{
+    const QString zeile = rtrim(zeileIn);
+    QStringList out;
+    QString feld;
+    bool inQuote = false, gequotet = false;
+    for (qsizetype i = 0; i < zeile.size(); ++i) {
+        const QChar c = zeile[i];
+        if (inQuote) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < zeile.size() && zeile[i + 1] == QLatin1Char('"')) {
+                    feld += c;
+                    ++i;
+                } else {
+                    inQuote = false;
+                }
+            } else {
+                feld += c;
+            }
+        } else if (c == QLatin1Char(';')) {
+            out << feld;
+            feld.clear();
+            gequotet = false;
+        } else if (c == QLatin1Char('"') && feld.isEmpty() && !gequotet) {
+            inQuote = gequotet = true;
+        } else {
+            feld += c;
+        }
+    }
+    out << feld;
+    return out;
+}
+
+QString Zeitraeume::periode1() const
+{
+    return QString::number(jahr1) + (winter1 ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+QString Zeitraeume::periode2() const
+{
+    return QString::number(jahr2) + (winter2 ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+Zeitraeume VORGABEZEITRAUM(const QString& zeitraumIn, bool teil2)
+{
+    // Without a period: the current one (its Teil 2 period lies three half-years later, as the
+    // rule below gives).
+    const QString zeitraum =
+        zeitraumIn.trimmed().isEmpty() ? ZEITRAUM().left(6) : zeitraumIn.trimmed();
+    Zeitraeume z;
+    const int jahr = zeitraum.left(4).toInt();
+    const bool winter = zeitraum.right(2) == QLatin1String("WI");
+    if (!teil2) {
+        z.jahr1 = jahr;
+        z.winter1 = winter;
+        z.jahr2 = winter ? jahr + 2 : jahr + 1;
+        z.winter2 = !winter;
+    } else {
+        z.jahr2 = jahr;
+        z.winter2 = winter;
+        z.jahr1 = winter ? jahr - 1 : jahr - 2;
+        z.winter1 = !winter;
+    }
+    return z;
+}
+
+int stellen(long long n)
+{
+    return int(std::floor(std::log10(double(n)))) + 1;
+}
+
+void CsvImport::setup()
+{
+    felder = angeboteneFelder();
+    zusatz.clear();
+    ABBRUCH_ANGEFORDERT = false;
+    nZahl = 0;
+    txt105 = QStringLiteral("0");
+    okAktiv = liste2Aktiv = false;
+    datei.clear();
+    automatisch = true;
+    sle1 = QStringLiteral("1");
+    sle5 = QStringLiteral("2");
+    vorgabeZeitraum();
+}
+
+void CsvImport::vorgabeZeitraum(const QString& zeitraum)
+{
+    zeitraeume = VORGABEZEITRAUM(zeitraum, teil2);
+}
+
+void CsvImport::setTeil2(bool an)
+{
+    teil2 = an;
+    vorgabeZeitraum();
+}
+
+void CsvImport::setAutomatisch(bool an)
+{
+    automatisch = an;
+    sle1 = an ? QStringLiteral("1") : QString();
+}
+
+void CsvImport::startNummerGeaendert(const QString& text)
+{
+    sle1 = text;
+    nummernGetippt(sle1, sle5, txt103.toLongLong());
+}
+
+void nummernNachLesen(QString& start, QString& stellenText, long long anzahl)
+{
+    long long nr = start.toLongLong();
+    if (nr + anzahl > 99999) {
+        nr -= anzahl;
+        start = QString::number(nr);
+    }
+    if (anzahl + nr > 0)
+        stellenText = QString::number(stellen(anzahl + nr));
+}
+
+void nummernGetippt(QString& start, QString& stellenText, long long anzahl)
+{
+    long long nr = start.toLongLong();
+    if (nr > 99999 - anzahl) {
+        nr = 99999 - anzahl;
+        start = QString::number(nr);
+    }
+    if (anzahl + nr > 0)
+        stellenText = QString::number(stellen(anzahl + nr));
+}
+
+bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
+{
+    if (pfad.isEmpty())
+        return false;
+    if (!pfad.endsWith(QLatin1String(".CSV"), Qt::CaseInsensitive)) {
+        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        return false;
+    }
+    const QString name = QFileInfo(pfad).fileName().toUpper();
+    // Tested one after the other: a name with a Teil and a period sets both.
+    if (name.contains(QLatin1String("_T1")))
+        setTeil2(false);
+    else if (name.contains(QLatin1String("_T2")))
+        setTeil2(true);
+    if (name.contains(QLatin1String("_20")) &&
+        (name.contains(QLatin1String("SO")) || name.contains(QLatin1String("WI"))))
+        vorgabeZeitraum(name.mid(name.indexOf(QLatin1String("_20")) + 1, 6));
+    datei = pfad;
+    const QString ordner = PFADNAME(pfad);
+    settings().ImExportPath = ordner;
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
+                       ordner);
+
+    spalten.clear();
+    zeilen.clear();
+    nZahl = 0;
+    txt105.clear();
+    txt104.clear();
+    txt102.clear();
+    txt103.clear();
+    deleteAktiv = liste2Aktiv = okAktiv = strucOeffnenAktiv = strucSpeichernAktiv = false;
+    felderAktiv = false;
+    liste1Neu = true;
+
+    // Read-only and shared: a file that is read-only or open in a spreadsheet is still read.
+    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    if (!f)
+        return false;
+    const QByteArray bytes = f->readAll();
+    f.reset();
+    const QStringList saetzeListe = saetze(dekodieren(bytes, oem));
+
+    for (qsizetype i = 0; i < saetzeListe.size(); ++i) {
+        QString satz = saetzeListe[i];
+        if (satz == QStringLiteral("\x1a"))
+            satz.clear();
+        const int grenze = i == 0 ? kKopfLaenge : kZeilenLaenge;
+        if (satz.size() > grenze) {
+            ui::information(owner, kCsvBox,
+                            QStringLiteral("Die Zeile ") + QString::number(i + 1) +
+                                QStringLiteral(" ist länger als ") + QString::number(grenze) +
+                                QStringLiteral(" Zeichen !") + kCrLf + kAbbruch);
+            break;
+        }
+        if (i == 0) {
+            const QStringList teile = csvTeile(satz.toUpper());
+            for (int k = 0; k < teile.size(); ++k)
+                spalten.push_back({zwei(k + 1), teile[k], {}, {}});
+            txt102 = QString::number(spalten.size());
+            continue;
+        }
+        const QStringList teile = csvTeile(satz);
+        if (teile.size() != qsizetype(spalten.size())) {
+            ui::information(owner, kCsvBox,
+                            QStringLiteral("Die Spaltenzahl des Headers (") +
+                                QString::number(spalten.size()) +
+                                QStringLiteral(") ist ungleich der der Datensätze (") +
+                                QString::number(teile.size()) + QStringLiteral(") !") + kCrLf +
+                                kAbbruch);
+            break;
+        }
+        zeilen.push_back(teile);
+    }
+    txt103 = QString::number(zeilen.size());
+
+    nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
+    dateiZeigenAktiv = true;
+
+    if (spalten.empty() || zeilen.empty()) {
+        ui::information(owner, kCsvBox,
+                        QStringLiteral("Keinen gültigen Datensatz in der CSV-Datei gefunden !\r\n"
+                                       "Der Vorgang wird abgebrochen."));
+        return false;
+    }
+    liste2Aktiv = true;
+    return true;
+}
+
+int CsvImport::gleichnamige() const
+{
+    int n = 0;
+    for (const CsvSpalte& s : spalten)
+        for (const CsvFeld& f : felder)
+            if (f.name == s.name) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+void CsvImport::nachStrukturAngebot(QWidget* owner)
+{
+    const int n = gleichnamige();
+    felderAktiv = false;
+    if (n > 2 && txt104.isEmpty()) {
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("In der CSV-Datei und in der Datenbank sind ") +
+                            QString::number(n) + QStringLiteral(" Spalten gleichnamig.") + kCrLf +
+                            QStringLiteral("Diese können per Button 'autm.Felder' automatisch "
+                                           "verlinkt werden, wenn Sie noch keine Strukturdatei "
+                                           "angelegt haben."));
+        felderAktiv = true;
+    }
+    strucOeffnenAktiv = true;
+}
+
+int CsvImport::linkZahl() const
+{
+    return nZahl;
+}
+
+void CsvImport::namensRegel()
+{
+    int name = -1, vorname = -1;
+    for (size_t i = 0; i < spalten.size(); ++i) {
+        if (name < 0 && spalten[i].feldName == QLatin1String("NAME"))
+            name = int(i);
+        if (vorname < 0 && spalten[i].name == QLatin1String("VORNAME"))
+            vorname = int(i);
+    }
+    namenFuegenAktiv = name >= 0 && vorname == name + 1;
+}
+
+void CsvImport::doppelklick(QWidget* owner, bool links, int spalte, int feld)
+{
+    if (links ? spalten.empty() : felder.empty())
+        return;
+    if ((links ? spalte : feld) < 0) {
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+    } else {
+        VERBINDEN(owner, spalte, feld);
+    }
+    okAktiv = nZahl > 0;
+    namensRegel();
+    if (QString::number(nZahl) != txt105)
+        strucSpeichernAktiv = true;
+    txt105 = QString::number(nZahl);
+    deleteAktiv = nZahl > 1;
+}
+
+void CsvImport::VERBINDEN(QWidget* owner, int spalte, int feld)
+{
+    if (spalte < 0 || spalte >= int(spalten.size()))
+        return;
+    CsvSpalte& s = spalten[size_t(spalte)];
+    if (!s.verknuepft()) {
+        if (feld < 0 || feld >= int(felder.size())) {
+            // Leaves the unsaved-changes mark as it was, so closing still asks for earlier links.
+            ui::information(owner, QStringLiteral("Hinweis"),
+                            QStringLiteral("Bitte erst im rechten ListView ein XBase-Feld "
+                                           "selektieren !"));
+            return;
+        }
+        const CsvFeld& f = felder[size_t(feld)];
+        for (const CsvSpalte& andere : spalten)
+            if (andere.feldNr == f.nr) {
+                ui::information(owner, QStringLiteral("Hinweis"),
+                                QStringLiteral("Das Feld ") + f.nr + QLatin1Char(' ') + f.name +
+                                    QStringLiteral(" der XBase-Tabelle ist bereits verknüpft !"));
+                return;
+            }
+        s.feldNr = f.nr;
+        s.feldName = f.name;
+        ++nZahl;
+    } else {
+        loesen(s);
+        --nZahl;
+    }
+    geaendert = true;
+    liste1Neu = true;
+    sichtbar = spalte;
+}
+
+void CsvImport::PSHFELDER(QWidget* owner)
+{
+    felderAktiv = false;
+    if (!wirklich(owner, QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
+        return;
+    nZahl = 0;
+    for (CsvSpalte& s : spalten) {
+        loesen(s);
+        for (const CsvFeld& f : felder)
+            if (f.name == s.name) {
+                s.feldNr = f.nr;
+                s.feldName = f.name;
+                ++nZahl;
+                break;
+            }
+    }
+    txt105 = QString::number(nZahl);
+    liste1Neu = true;
+    if (nZahl > 0)
+        strucSpeichernAktiv = okAktiv = deleteAktiv = true;
+    namensRegel();
+}
+
+void CsvImport::PSHDELETE(QWidget* owner)
+{
+    deleteAktiv = false;
+    if (!wirklich(owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
+        return;
+    for (CsvSpalte& s : spalten)
+        loesen(s);
+    nZahl = 0;
+    txt105.clear();
+    liste1Neu = true;
+    okAktiv = false;
+}
+
+QString CsvImport::strukturVorschlag() const
+{
+    if (!txt104.isEmpty())
+        return txt104;
+    const QString name = STRUKDATEINAME(datei);
+    return name.isEmpty() ? QStringLiteral("StrukturCSV.STU") : name;
+}
+
+void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
+{
+    if (pfad.isEmpty())
+        return;
+    strucSpeichernAktiv = false;
+    QString text;
+    for (const CsvSpalte& s : spalten)
+        if (s.verknuepft())
+            text += s.nr + QLatin1Char(';') + s.feldNr + kCrLf;
+    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    const bool ok = WRITE_STREAM(owner, text, pfad, true, true);
+    ui::information(owner, QStringLiteral("Struktur schreiben"),
+                    ok ? QStringLiteral("die Strukturdatei wurde geschrieben !")
+                       : QStringLiteral("die Strukturdatei konnte nicht geschrieben werden !"));
+    // A failed write keeps the mark: the links are still not saved anywhere.
+    if (ok)
+        geaendert = false;
+}
+
+void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
+{
+    if (pfad.isEmpty())
+        return;
+    if (!pfad.endsWith(QLatin1String(".STU"), Qt::CaseInsensitive)) {
+        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        return;
+    }
+    txt104 = QFileInfo(pfad).fileName();
+    if (txt104.contains(QLatin1String("_T1")))
+        setTeil2(false);
+    else if (txt104.contains(QLatin1String("_T2")))
+        setTeil2(true);
+    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    if (!f)
+        return;
+    const QByteArray bytes = f->readAll();
+    f.reset();
+    const QStringList zeilenListe = saetze(fromAnsi(bytes));
+    int zahl = 0;
+    bool fehler = false;
+    for (const QString& z : zeilenListe) {
+        if (z.isEmpty())
+            break;
+        const QStringList teile = z.left(100).split(QLatin1Char(';'));
+        if (teile.size() < 2)
+            continue;
+        bool okF = false, okC = false;
+        const int feld = teile[1].trimmed().toInt(&okF);
+        const int spalte = teile[0].trimmed().toInt(&okC);
+        if (!okF || feld < 1 || feld > int(felder.size()) || !okC || spalte < 1)
+            continue;
+        if (spalte > int(spalten.size())) {
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Struktur (Spaltenzahl) passt nicht zu den "
+                                           "CSV-Daten!"));
+            fehler = true;
+            break;
+        }
+        CsvSpalte& s = spalten[size_t(spalte - 1)];
+        s.feldNr = teile[1];
+        s.feldName = felder[size_t(feld - 1)].name;
+        ++zahl;
+    }
+    if (fehler) {
+        nZahl = 0;
+        spalten.clear();
+        liste1Neu = true;
+    } else {
+        nZahl = zahl;
+        txt105 = QString::number(nZahl);
+        deleteAktiv = nZahl > 1;
+        liste1Neu = true;
+        if (nZahl > 0)
+            okAktiv = true;
+        namensRegel();
+    }
+    strucSpeichernAktiv = false;
+}
+
+void CsvImport::controlSet(bool an)
+{
+    gesperrt = !an;
+    if (!an) {
+        okAktiv = dateiZeigenAktiv = felderAktiv = deleteAktiv = false;
+        strucOeffnenAktiv = strucSpeichernAktiv = protAktiv = false;
+        return;
+    }
+    namensRegel();
+    okAktiv = dateiZeigenAktiv = protAktiv = true;
+    felderAktiv = deleteAktiv = strucOeffnenAktiv = strucSpeichernAktiv = false;
+}
+
+} // namespace edk::imports

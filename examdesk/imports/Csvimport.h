@@ -1,0 +1,158 @@
+// The CSV import window without widgets: reading a ";"-separated candidate file into columns and
+// records, the offered fields of PRUEFUNG, linking columns to fields (by hand, automatically, by
+// a mapping file), the presets of Teil, periods and exam numbers, and the state of the buttons.
+//
+// Reading. The file is opened for reading only and shared, so a read-only file or one a
+// spreadsheet holds open can be imported. Bytes are ANSI (CP1252), OEM (CP850) with the OEM box,
+// or UTF-8 when the file starts with a UTF-8 byte-order mark. Fields that a spreadsheet quoted
+// ("..." with "" inside) are unquoted, so a quoted ";" or line break stays inside its field;
+// other fields are kept as written. A line longer than its limit (header 1000, data 2000
+// characters) is never split: it ends the reading with its number, like a line whose column
+// count differs from the header's.
+//
+// Mapping files ("*.STU" in the folder "Struktur/" of the data path) hold one line "CC;FF" CR LF
+// per linked column: the column number and the number of the field among the offered fields.
+//
+// Boxes go through platform/ui; the window mirrors the public state after every step.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace edk::imports
+{
+
+// An offered field of PRUEFUNG (a row of the right list).
+struct CsvFeld {
+    QString nr; // two digits, counted over the offered fields
+    QString name;
+    char typ = 'C';
+    int laenge = 0;
+};
+
+// A column of the CSV file (a row of the left list).
+struct CsvSpalte {
+    QString nr;   // two digits from "01"
+    QString name; // header text in capitals, not trimmed
+    QString feldNr;
+    QString feldName; // empty: not linked
+    bool verknuepft() const { return !feldName.isEmpty(); }
+};
+
+// The field names a table structure offers: every field whose name is not contained in the
+// exclusion text (a containment test, not a list test), numbered from "01".
+std::vector<CsvFeld> angeboteneFelder();
+
+// The default mapping-file name for a CSV path ("StrukturCSV_" + stem + "T1"/"T2" + ".STU"),
+// or empty when the name has no period part or no Teil designation.
+QString STRUKDATEINAME(const QString& csvPfad);
+
+// A CSV line cut at ";" outside quotes; quoted fields unquoted ("" gives "). The line loses its
+// trailing blanks first; an empty line gives one empty part.
+QStringList csvTeile(const QString& zeile);
+
+// Presets of the two periods: `zeitraum` a period (yyyySO/yyyyWI) or empty for the current one;
+// `teil2` whether the file holds Teil 2 candidates. Years and winter marks of both periods.
+struct Zeitraeume {
+    int jahr1 = 0;
+    bool winter1 = false;
+    int jahr2 = 0;
+    bool winter2 = false;
+    QString periode1() const;
+    QString periode2() const;
+};
+Zeitraeume VORGABEZEITRAUM(const QString& zeitraum, bool teil2);
+
+// The number of digits of `n` (n > 0).
+int stellen(long long n);
+
+// Exam-number presets of the import windows. After reading `anzahl` records: a start number
+// whose sum with the count exceeds 99999 is lowered by the count. After the start number was
+// typed: one above 99999 - count becomes 99999 - count. Both then set the digits to those of
+// count + start when that sum is positive.
+void nummernNachLesen(QString& start, QString& stellenText, long long anzahl);
+void nummernGetippt(QString& start, QString& stellenText, long long anzahl);
+
+// The presets both candidate-import windows share: automatic exam numbers with start number and
+// digits, the "Zusatztext" and the two periods.
+struct ImportVorgaben {
+    bool automatisch = true; // CHK1
+    QString sle1 = QStringLiteral("1"), sle5 = QStringLiteral("2");
+    QString zusatz;        // SLE2
+    Zeitraeume zeitraeume; // DTP3/CHK3, DTP4/CHK4
+};
+
+class CsvImport : public ImportVorgaben
+{
+  public:
+    static constexpr int kKopfLaenge = 1000;
+    static constexpr int kZeilenLaenge = 2000;
+
+    // SETUP: offered fields from PRUEFUNG, the number presets and the periods.
+    void setup();
+
+    // PSHDATEI after the dialog: `pfad` chosen (empty: nothing changes). Returns true when a
+    // file was read that has columns and records (the window then offers the mapping file).
+    bool dateiLesen(QWidget* owner, const QString& pfad);
+    // What reading then does with the default mapping file and the equal names (step 12 after
+    // the offer): the hint and the state of "automatische Verknüpfung".
+    void nachStrukturAngebot(QWidget* owner);
+    // The number of columns whose name equals an offered field's name.
+    int gleichnamige() const;
+
+    // Teil box, season boxes, exam numbers.
+    void setTeil2(bool an); // CHK6 clicked: periods preset again
+    void vorgabeZeitraum(const QString& zeitraum = {});
+    void setAutomatisch(bool an); // CHK1 clicked
+    void startNummerGeaendert(const QString& text); // SLE1 edited
+
+    // Linking by hand: `spalte`/`feld` 0-based rows, -1 for none. The double-click on the left
+    // (`links` true) or right list; `leer` a click on an empty place.
+    void doppelklick(QWidget* owner, bool links, int spalte, int feld);
+    void VERBINDEN(QWidget* owner, int spalte, int feld);
+    void PSHFELDER(QWidget* owner);
+    void PSHDELETE(QWidget* owner);
+    // The rule that enables "Name, Vorname zusammenfügen".
+    void namensRegel();
+
+    // Mapping files: save the links into `pfad` (after the dialog; empty: nothing), open and
+    // apply `pfad`.
+    void strukturSpeichern(QWidget* owner, const QString& pfad);
+    void strukturOeffnen(QWidget* owner, const QString& pfad);
+    // The name the save dialog proposes.
+    QString strukturVorschlag() const;
+
+    // CONTROLSET: false locks the window for the run, true unlocks it.
+    void controlSet(bool an);
+
+    // The state the window shows and the run reads.
+    std::vector<CsvFeld> felder;       // _ALIST
+    std::vector<CsvSpalte> spalten;    // _SEL_ARRAY
+    std::vector<QStringList> zeilen;   // _AZEILEN
+    int nZahl = 0;                     // _NZAHL
+    bool geaendert = false;            // _LCHANGED
+    QString datei;                     // MLE1
+    QString txt102, txt103, txt104, txt105 = QStringLiteral("0");
+    bool oem = false;                  // CHK2
+    bool teil2 = false;                // CHK6
+    bool namenFuegen = false;          // CHK5
+    bool namenFuegenAktiv = false;
+
+    bool gesperrt = false;             // CONTROLSET(false) in force
+    bool okAktiv = false, dateiZeigenAktiv = false, felderAktiv = false, deleteAktiv = false;
+    bool strucOeffnenAktiv = false, strucSpeichernAktiv = false, liste2Aktiv = false;
+    bool protAktiv = true;
+    bool lTurn = false;     // _LTURN: the run's import loop works
+    QString cdatei;         // _CDATEI: protocol of the last run
+    bool liste1Neu = false; // the left list must be drawn again
+    int sichtbar = -1;      // column row to scroll into view
+
+  private:
+    int linkZahl() const;
+};
+
+} // namespace edk::imports

@@ -1,0 +1,663 @@
+#include "examdesk/imports/Csvimport_Lauf.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Import_Schreiben.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/shell/Besitzer.h"
+#include "platform/ui/ui.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace edk::imports
+{
+
+CsvLaufHaken& csvLaufHaken()
+{
+    static CsvLaufHaken h;
+    return h;
+}
+
+namespace
+{
+
+const QString kFehler = QStringLiteral("Fehler !");
+
+struct Pflicht {
+    const char* feld;
+    const char* text;
+};
+const Pflicht kPflicht[] = {{"AVNR", "Ausbildungsvertragsnummer"},
+                            {"NAME", "Name, Vorname"},
+                            {"STRASSE", "Straße"},
+                            {"PLZ", "Postleitzahl"},
+                            {"ORT", "Wohnort"}};
+
+bool leer(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().trimmed().isEmpty();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::Double:
+        return v.toDouble() == 0.0;
+    case QMetaType::Bool:
+        return !v.toBool();
+    default:
+        return !v.isValid();
+    }
+}
+
+// A value as text for the protocol and the question: texts unchanged, numbers as digits,
+// logicals "True"/"False", dates dd.mm.yyyy.
+QString alsText(const QVariant& v)
+{
+    return USUALTYPE2STRING(v);
+}
+
+QVariant lesen(tables::Db& db, const QString& feld, char typ)
+{
+    switch (typ) {
+    case 'D':
+        return db.date(feld);
+    case 'N':
+    case 'F':
+        return db.num(feld);
+    case 'L':
+        return db.log(feld);
+    default:
+        return db.str(feld);
+    }
+}
+
+bool textGleich(const QVariant& gespeichert, const QVariant& neu)
+{
+    if (gespeichert.typeId() == QMetaType::QString || neu.typeId() == QMetaType::QString)
+        return gespeichert.toString().trimmed() == neu.toString().trimmed();
+    return gespeichert == neu;
+}
+
+QString sechs(int n)
+{
+    return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString wiederholerKennung(const QVariant& wh, bool teil2)
+{
+    if (!teil2)
+        return {};
+    const QString t = wh.toString();
+    if (toDouble(t) <= 0 || t.size() < 2)
+        return {};
+    const QString erlaubt = QStringLiteral("123");
+    return erlaubt.contains(t[0]) && erlaubt.contains(t[1]) ? t : QString();
+}
+
+Kette kettenPraefix(const QString& persnrIn)
+{
+    const QString p = persnrIn.trimmed();
+    if (p.isEmpty())
+        return {};
+    if (p.size() >= 4 && QStringLiteral("FCDOX").contains(p[0]) && p[p.size() - 4] == QLatin1Char('_'))
+        return {p.left(p.size() - 3), true};
+    return {p, false};
+}
+
+CsvUmwandlung csvUmwandeln(const CsvImport& m,
+                           const std::vector<std::pair<QString, char>>& typen)
+{
+    CsvUmwandlung u;
+    auto typ = [&](const QString& feld) -> char {
+        for (const auto& [n, t] : typen)
+            if (n.compare(feld, Qt::CaseInsensitive) == 0)
+                return t;
+        return 0;
+    };
+    std::vector<std::pair<int, char>> spalten; // column index, type
+    for (size_t i = 0; i < m.spalten.size(); ++i) {
+        const char t = typ(m.spalten[i].feldName);
+        if (m.spalten[i].verknuepft() && (t == 'C' || t == 'M' || t == 'D' || t == 'N' || t == 'L')) {
+            spalten.push_back({int(i), t});
+            u.felder << m.spalten[i].feldName;
+        }
+    }
+    const int wh = int(u.felder.indexOf(QStringLiteral("WH")));
+    const int anzahl = std::min<int>(m.txt103.toInt(), int(m.zeilen.size()));
+    for (int r = 0; r < anzahl; ++r) {
+        if (ABBRUCH_ANGEFORDERT)
+            break;
+        const QStringList& zeile = m.zeilen[size_t(r)];
+        CsvZeile werte;
+        for (const auto& [i, t] : spalten) {
+            const QString text = i < zeile.size() ? zeile[i] : QString();
+            switch (t) {
+            case 'D':
+                werte << XSTRING2DATE(text);
+                break;
+            case 'N':
+                werte << toDouble(text);
+                break;
+            case 'L': {
+                const QString g = text.toUpper();
+                werte << (g == QLatin1String("T") || g == QLatin1String("TRUE") ||
+                          g == QLatin1String("JA") || g == QLatin1String("OK") ||
+                          text == QLatin1String("1"));
+                break;
+            }
+            default: {
+                QString v = text.trimmed();
+                if (m.namenFuegen && m.spalten[size_t(i)].feldName == QLatin1String("NAME") &&
+                    i + 1 < zeile.size() && !zeile[i + 1].trimmed().isEmpty())
+                    v += QStringLiteral(", ") + zeile[i + 1].trimmed();
+                werte << v;
+            }
+            }
+        }
+        u.wiederholer.push_back(wh >= 0 ? wiederholerKennung(werte[wh], m.teil2) : QString());
+        u.zeilen.push_back(werte);
+    }
+    return u;
+}
+
+namespace
+{
+
+struct Lauf {
+    QWidget* w;
+    CsvImport& m;
+    CsvZeilen& daten;
+    const std::function<void()>& anzeigen;
+    CsvLaufErgebnis r;
+    QStringList felder; // field names of the rows
+    tables::Db* db = nullptr;
+    tables::Structure struktur;
+    ImportTabelle tab;
+    bool schreibFehler = false;
+    std::vector<std::array<QString, 3>> warteschlange;
+
+    void sperren(bool an)
+    {
+        m.controlSet(an);
+        if (anzeigen)
+            anzeigen();
+    }
+
+    // Appends an entry; false (after the box) when the protocol cannot be written.
+    bool protokoll(const QString& text)
+    {
+        if (WRITE_STREAM(w, text + kCrLf, m.cdatei))
+            return true;
+        ui::information(w, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
+        schreibFehler = true;
+        return false;
+    }
+
+    const tables::StructField* feld(const QString& name) const { return feldIn(struktur, name); }
+    QVariant wert(const QString& name)
+    {
+        const tables::StructField* f = feld(name);
+        return f ? lesen(*db, f->name, f->type) : QVariant();
+    }
+    QString text(const char* name) { return wert(QString::fromLatin1(name)).toString().trimmed(); }
+    QVariant zeilenWert(const CsvZeile& z, const QString& name) const
+    {
+        const int i = int(felder.indexOf(name));
+        return i >= 0 && i < z.size() ? z[i] : QVariant();
+    }
+
+    bool pruefen()
+    {
+        auto verknuepft = [&](const QString& f) {
+            return std::any_of(m.spalten.begin(), m.spalten.end(),
+                               [&](const CsvSpalte& s) { return s.feldName == f; });
+        };
+        for (const Pflicht& p : kPflicht) {
+            if (!verknuepft(QString::fromLatin1(p.feld))) {
+                ui::information(w, kFehler,
+                                QStringLiteral("Das Datenbankfeld ") + QString::fromLatin1(p.feld) +
+                                    QStringLiteral(" wurde nicht verknüpft !") + kCrLf +
+                                    QStringLiteral("Ohne ") + QString::fromUtf8(p.text) +
+                                    QStringLiteral(" ist keine Übernahme möglich."));
+                return false;
+            }
+        }
+        if (!m.automatisch && !verknuepft(m.teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"))) {
+            ui::information(
+                w, kFehler,
+                QStringLiteral("Das Datenbankfeld Prüfnummer ") +
+                    (m.teil2 ? QStringLiteral("PRN_G (für Teil 2)") : QStringLiteral("PRN (für Teil 1)")) +
+                    QStringLiteral(" wurde nicht verknüpft") + kCrLf +
+                    QStringLiteral("oder die automatische Prüfnummern-Übernahme nicht eingeschaltet !") +
+                    kCrLf + QStringLiteral("Ohne Prüfnummer ist keine Übernahme möglich."));
+            return false;
+        }
+        return true;
+    }
+
+    // PP and PP100 derived from each other by the Teil 1 weight; a weight of 0 derives nothing.
+    void punkte()
+    {
+        const tables::StructField* pp = feld(QStringLiteral("PP"));
+        const tables::StructField* pp100 = feld(QStringLiteral("PP100"));
+        if (!pp || !pp100)
+            return;
+        const QString a = text("PP"), b = text("PP100");
+        const double gewicht = settings().WichtungT1;
+        if (gewicht == 0)
+            return;
+        if (a.isEmpty() && !b.isEmpty())
+            feldSchreiben(*db, *pp, formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
+        else if (b.isEmpty() && !a.isEmpty())
+            feldSchreiben(*db, *pp100, formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
+    }
+
+    bool tabellenOeffnen()
+    {
+        if (!tab.oeffnen(w, true))
+            return false;
+        db = tab.db;
+        struktur = db->structure();
+        return true;
+    }
+
+    bool suchen(const QString& avnr) { return tab.suchen(avnr); }
+
+    // The match rule: the record that stands for the candidate; false when the protocol failed.
+    bool treffer(int pos)
+    {
+        const uint32_t gefunden = db->recno();
+        const QString avnr = text("AVNR");
+        const QString name = text("NAME");
+        struct Eintrag {
+            QString persnr, avnr, jahrG;
+            uint32_t satz;
+        };
+        std::vector<Eintrag> liste;
+        while (!db->eof() && text("AVNR") == avnr) {
+            liste.push_back({text("PERSNR"), text("AVNR"), wert(QStringLiteral("JAHR_G")).toString(),
+                             db->recno()});
+            db->skip();
+        }
+        db->goTo(gefunden);
+        const Kette k = kettenPraefix(text("PERSNR"));
+        if (tab.ordPersnr && !k.text.isEmpty()) {
+            db->setOrder(tab.ordPersnr);
+            if (db->seek(k.text)) {
+                while (!db->eof()) {
+                    const QString p = text("PERSNR");
+                    if (k.praefix ? !p.startsWith(k.text) : p != k.text)
+                        break;
+                    if (std::none_of(liste.begin(), liste.end(),
+                                     [&](const Eintrag& e) { return e.persnr == p; }))
+                        liste.push_back({p, text("AVNR"), wert(QStringLiteral("JAHR_G")).toString(),
+                                         db->recno()});
+                    db->skip();
+                }
+            }
+            db->setOrder(tab.ordAvnr);
+        }
+        db->goTo(gefunden);
+        if (liste.size() < 2)
+            return true;
+        std::stable_sort(liste.begin(), liste.end(),
+                         [](const Eintrag& a, const Eintrag& b) { return a.jahrG < b.jahrG; });
+        QString box, block = QStringLiteral("HINWEIS - Datensatz ") + QString::number(pos) +
+                             QStringLiteral(" > Prüfling >") + name + QStringLiteral("< es sind ") +
+                             QString::number(liste.size()) +
+                             QStringLiteral(" Einträge gespeichert.") + kCrLf;
+        for (size_t i = 0; i < liste.size(); ++i) {
+            const Eintrag& e = liste[i];
+            box += e.persnr + QLatin1Char(';') + e.avnr + QLatin1Char(';') + e.jahrG +
+                   QLatin1Char(';') + QString::number(e.satz) + QLatin1Char(';') + kCrLf;
+            block += QString::number(i + 1) + QStringLiteral(" Personal-Nummer >") + e.persnr +
+                     QStringLiteral("< AV-Nummer >") + e.avnr + QLatin1Char('<') + kCrLf;
+        }
+        ui::information(w, QString::number(pos), box + kCrLf);
+        if (!protokoll(block))
+            return false;
+        db->goTo(liste.back().satz);
+        return true;
+    }
+
+    // Merges the row into the chosen record; false when the protocol failed.
+    bool aktualisieren(int pos, const CsvZeile& z)
+    {
+        struct Vergleich {
+            const tables::StructField* f;
+            QVariant alt, neu;
+        };
+        std::vector<Vergleich> liste;
+        QString unterschied, ergaenzt;
+        QStringList hinweise;
+        bool gesperrt = false;
+        if (!tables::LOCK(w, db, QStringLiteral("R"))) {
+            gesperrt = true;
+        } else {
+            for (const tables::StructField& f : struktur) {
+                if (!felder.contains(f.name.toUpper()))
+                    continue;
+                const QVariant neu = zeilenWert(z, f.name.toUpper());
+                const QVariant alt = lesen(*db, f.name, f.type);
+                if (!leer(alt)) {
+                    if (!leer(neu) && !textGleich(alt, neu)) {
+                        liste.push_back({&f, alt, neu});
+                        unterschied += QStringLiteral("Feld ") + f.name + QStringLiteral(" > ") +
+                                       alsText(neu) + QStringLiteral(" ist ungleich > ") +
+                                       alsText(alt);
+                    }
+                } else if (!leer(neu)) {
+                    if (feldSchreiben(*db, f, neu))
+                        ergaenzt += f.name + QStringLiteral(" (") + alsText(neu) + QStringLiteral(") ");
+                }
+            }
+            punkte();
+            db->flush();
+            db->unlockAll();
+        }
+        QString ergebnis;
+        const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
+        if (gesperrt) {
+            ergebnis = QStringLiteral("Satz gesperrt, keine Übernahme.");
+        } else if (unterschied.isEmpty()) {
+            ergebnis = QStringLiteral("Keine Übernahme. ") + erg;
+        } else {
+            const QString frage = QStringLiteral("AVNR >") + text("AVNR") + QStringLiteral(" Prüfling >") +
+                                  text("NAME") + kCrLf + kCrLf +
+                                  QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") +
+                                  kCrLf + kCrLf + unterschied + kCrLf + kCrLf +
+                                  QStringLiteral("Möchten Sie diese übernehmen?");
+            if (!ui::askYesNo(w, QStringLiteral("Anfrage"), frage)) {
+                ergebnis = unterschied;
+            } else if (!tables::LOCK(w, db, QStringLiteral("R"))) {
+                ergebnis = QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
+            } else {
+                // The lock has re-read the record: a value changed meanwhile is kept.
+                for (const Vergleich& v : liste) {
+                    if (!textGleich(lesen(*db, v.f->name, v.f->type), v.alt)) {
+                        hinweise << QStringLiteral(" Feld ") + v.f->name +
+                                        QStringLiteral(" wurde inzwischen geändert und nicht "
+                                                       "überschrieben.");
+                        continue;
+                    }
+                    feldSchreiben(*db, *v.f, v.neu);
+                }
+                db->flush();
+                db->unlockAll();
+                ergebnis = QStringLiteral("Übernahme geänderter Wert. ") + erg + hinweise.join(QString());
+            }
+        }
+        return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                         QStringLiteral(" Ein Datensatz mit der AVNR ") + text("AVNR") +
+                         QStringLiteral(" (") + text("NAME") + QStringLiteral(") ist bereits vorhanden. ") +
+                         ergebnis);
+    }
+
+    // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,
+    // -1 not appended.
+    int neu(int pos, const CsvZeile& z)
+    {
+        // Another workstation may have appended the candidate since the first seek: sought
+        // again under the file lock that the append takes.
+        bool gefunden = false;
+        const bool ok = neuerSatz(w, *db, [&] { return fuellen(pos, z); }, [&] {
+            gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
+            return !gefunden;
+        });
+        return ok ? 0 : gefunden ? 1 : -1;
+    }
+
+    // The fields of a new record: the row's values, then the new-record rules.
+    bool fuellen(int pos, const CsvZeile& z)
+    {
+        bool ok = true;
+        for (const tables::StructField& f : struktur)
+            if (felder.contains(f.name.toUpper()))
+                ok = feldSchreiben(*db, f, zeilenWert(z, f.name.toUpper())) && ok;
+        auto setze = [&](const char* name, const QVariant& v) {
+            if (const tables::StructField* f = feld(QString::fromLatin1(name)))
+                ok = feldSchreiben(*db, *f, v) && ok;
+        };
+        const char* pnr = m.teil2 ? "PNR_G" : "PNR";
+        if (m.automatisch && text(pnr).isEmpty()) {
+            const long long nr = m.sle1.toLongLong() + pos - 1;
+            setze(pnr, QStringLiteral("%1").arg(nr, m.sle5.toInt(), 10, QLatin1Char('0')));
+        }
+        if (!m.zusatz.trimmed().isEmpty() && text("ZUSATZ").isEmpty())
+            setze("ZUSATZ", m.zusatz.trimmed());
+        for (const auto& [f, periode] : {std::pair{"JAHR", m.zeitraeume.periode1()},
+                                         std::pair{"JAHR_G", m.zeitraeume.periode2()}}) {
+            const QString t = text(f);
+            if (!t.contains(QLatin1String("SO")) && !t.contains(QLatin1String("WI")))
+                setze(f, periode);
+        }
+        const QDateTime jetztZeit = jetzt();
+        setze("DATUM", jetztZeit.date());
+        if (text("BERUF").isEmpty())
+            setze("BERUF", settings().Beruf);
+        setze("VERSION", QStringLiteral("VO2021"));
+        setze("VRECNO", 0.0);
+        setze("PERSNR", QStringLiteral("C") + text("AVNR") + QStringLiteral("_000"));
+        if (text("TINDEX").isEmpty())
+            setze("TINDEX", jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss_")) + sechs(pos) +
+                                QStringLiteral("_00"));
+        punkte();
+        return ok;
+    }
+
+    void schleife()
+    {
+        int pos = 0;
+        for (const CsvZeile& z : daten) {
+            if (ABBRUCH_ANGEFORDERT)
+                break;
+            ++pos;
+            ++r.bearbeitet;
+            const QString avnr = zeilenWert(z, QStringLiteral("AVNR")).toString();
+            QVariant wh = zeilenWert(z, QStringLiteral("WH"));
+            const QString kennung = wiederholerKennung(wh, m.teil2);
+            bool gefunden = suchen(avnr);
+            if (!gefunden && kennung.isEmpty()) {
+                const int n = neu(pos, z);
+                if (n == 0) {
+                    ++r.zugefuegt;
+                    if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                                   QStringLiteral(" - ") + text("AVNR") + QLatin1Char(' ') +
+                                   text("NAME") + QStringLiteral(" wurde zu Teil ") +
+                                   (m.teil2 ? QStringLiteral("2 mit ") + text("PP100") +
+                                                  QStringLiteral(" Punkten")
+                                            : QStringLiteral("1")) +
+                                   QStringLiteral(" übernommen.")))
+                        return;
+                    continue;
+                }
+                if (n < 0) {
+                    if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                                   QStringLiteral(" konnte nicht übernommen werden !")))
+                        return;
+                    continue;
+                }
+                gefunden = suchen(avnr); // appended meanwhile by another workstation
+            }
+            if (!gefunden) {
+                if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) + QStringLiteral(" (") +
+                               zeilenWert(z, QStringLiteral("NAME")).toString() +
+                               QStringLiteral(") hat ein Wiederholer-Kennzeichen(") + kennung +
+                               QStringLiteral("). Der vorherige Datensatz ist nicht vorhanden. Die "
+                                              "Daten konnten nicht übernommen werden !")))
+                    return;
+                continue;
+            }
+            if (!treffer(pos))
+                return;
+            if (!kennung.isEmpty()) {
+                if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                               QStringLiteral(" Ein Datensatz mit der AVNR ") + text("AVNR") +
+                               QStringLiteral(" (") + text("NAME") +
+                               QStringLiteral(") hat ein Wiederholer-Kennzeichen(") + kennung +
+                               QStringLiteral("). Die Wiederholung muss manuell angelegt werden.")))
+                    return;
+                warteschlange.push_back(
+                    {QString::number(db->recno()), text("PNR_G").remove(QLatin1Char(' ')),
+                     text("PERSNR").remove(QLatin1Char(' '))});
+                continue;
+            }
+            if (!aktualisieren(pos, z))
+                return;
+        }
+    }
+
+    void wiederholer()
+    {
+        if (warteschlange.empty())
+            return;
+        r.warteschlange = int(warteschlange.size());
+        ui::information(w, QStringLiteral("Wiederholungsprüfung"),
+                        QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") + kCrLf +
+                            QStringLiteral("Es werden jetzt ") + QString::number(warteschlange.size()) +
+                            QStringLiteral(" Wiederholer-Datensätze zugefügt."));
+        const CsvLaufHaken& h = csvLaufHaken();
+        int aufgenommen = 0;
+        for (size_t i = 0; i < warteschlange.size(); ++i) {
+            if (!h.wiederholung) {
+                qWarning("CSV import: no repeat-exam window installed; entry %d skipped", int(i) + 1);
+                continue;
+            }
+            const auto& e = warteschlange[i];
+            const int erg = h.wiederholung(w, e[0], e[1], e[2], m.teil2 ? 2 : 1);
+            if (erg < 0)
+                continue;
+            ++aufgenommen;
+            if (erg == 1)
+                ++r.wiederholer;
+            if (!WRITE_STREAM(w, QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
+                                     QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
+                              m.cdatei)) {
+                ui::information(w, QStringLiteral("Fehler"),
+                                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+                break;
+            }
+        }
+        if (h.suchFensterOffen && h.suchListeNeu && h.suchFensterOffen(w))
+            h.suchListeNeu(w->parentWidget(), m.teil2);
+        if (!WRITE_STREAM(w, kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
+                                 QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
+                                 QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
+                          m.cdatei))
+            ui::information(w, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        ui::information(w, QStringLiteral("FERTIG !"),
+                        QString::number(aufgenommen) + QStringLiteral(" Wiederholer-Datensätze gelesen,") +
+                            kCrLf + QString::number(r.wiederholer) +
+                            QStringLiteral(" Prüflings-Datensätze zugefügt"));
+    }
+
+    void lauf()
+    {
+        sperren(false);
+        ABBRUCH_ANGEFORDERT = false;
+        if (!pruefen()) {
+            sperren(true);
+            return;
+        }
+        // Conversion by the field types of the table.
+        CsvUmwandlung u;
+        if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+            std::vector<std::pair<QString, char>> typen;
+            for (const tables::StructField& f : tables::SERVER_PRUEFUNG->structure())
+                typen.push_back({f.name.toUpper(), f.type});
+            tables::SERVER_PRUEFUNG->close();
+            tables::SERVER_PRUEFUNG.reset();
+            u = csvUmwandeln(m, typen);
+        }
+        felder = u.felder;
+        if (CSVVORSCHAU(w, felder, u.zeilen, m.teil2 ? QStringLiteral("2") : QStringLiteral("1")) !=
+            IMPORT_WND::Ausfuehren) {
+            sperren(true);
+            return;
+        }
+        r.gestartet = true;
+        const QDateTime t = jetzt();
+        m.cdatei = TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") + t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                   (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) + QStringLiteral(".txt");
+        const QString kopf =
+            QStringLiteral("Protokoll zum CSV-Import") + kCrLf + t.toString(QStringLiteral("dd.MM.yyyy")) +
+            QStringLiteral(" Zeit:") + t.toString(QStringLiteral("HH:mm:ss")) + kCrLf +
+            QStringLiteral("Importierte Datei: ") + m.datei.trimmed() + kCrLf + kCrLf +
+            QStringLiteral("Prüfzeitraum Teil1:") + m.zeitraeume.periode1() + kCrLf +
+            QStringLiteral("Prüfzeitraum Teil2:") + m.zeitraeume.periode2() + kCrLf + m.txt103 +
+            QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
+        if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
+            ui::information(w, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
+            m.cdatei.clear();
+            sperren(true);
+            return;
+        }
+        r.protokoll = true;
+        if (tabellenOeffnen()) {
+            m.lTurn = true;
+            schleife();
+            m.lTurn = false;
+            if (schreibFehler) {
+                tab.schliessen();
+                sperren(true);
+                return;
+            }
+            const uint32_t anzahl = db->recordCount();
+            const bool abgebrochen = ABBRUCH_ANGEFORDERT;
+            const bool ok = protokoll(
+                kCrLf + QStringLiteral("Einlesevorgang ") +
+                (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
+                QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) + QStringLiteral(" von ") +
+                QString::number(r.bearbeitet) + QStringLiteral(" Datensätze eingelesen.") + kCrLf +
+                QStringLiteral("Die Prüflingsdatenbank enthält jetzt ") + QString::number(anzahl) +
+                QStringLiteral(" Datensätze.") + kCrLf +
+                QStringLiteral("Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
+                               "eingelesenen Datensätze!"));
+            ABBRUCH_ANGEFORDERT = false;
+            tab.schliessen();
+            if (!ok) {
+                sperren(true);
+                return;
+            }
+            shell::besitzerAktualisieren(w->parentWidget());
+            ui::information(w, QStringLiteral("FERTIG !"),
+                            QString::number(r.bearbeitet) +
+                                QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
+            wiederholer();
+            tables::REINDEX(w, false);
+        } else {
+            tab.schliessen();
+        }
+        m.protAktiv = true;
+        sperren(true);
+    }
+};
+
+} // namespace
+
+CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
+                               const std::function<void()>& anzeigen)
+{
+    Lauf l{fenster, m, adatendb, anzeigen, {}, {}, nullptr, {}, {}, false, {}};
+    l.lauf();
+    return l.r;
+}
+
+} // namespace edk::imports

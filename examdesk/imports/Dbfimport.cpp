@@ -1,0 +1,857 @@
+#include "examdesk/imports/Dbfimport.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Import_Schreiben.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace edk::imports
+{
+
+DbfLaufHaken& dbfLaufHaken()
+{
+    static DbfLaufHaken h;
+    return h;
+}
+
+const QStringList& dbfSpaltenKandidaten()
+{
+    static const QStringList s = {"Name", "AVNr.",  "JahrT1", "PrüfNr.T1", "JahrT2",
+                                  "PrüfNr.T2", "WH", "Teil", "Beruf"};
+    return s;
+}
+
+const QStringList& dbfSpaltenPruefer()
+{
+    static const QStringList s = {"Name", "Gruppe", "Set"};
+    return s;
+}
+
+namespace
+{
+
+const QString kHinweis = QStringLiteral("Hinweis");
+const QString kSchreibFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
+
+QString wertText(tables::Db& db, const QString& feld)
+{
+    return db.hasField(feld) ? db.str(feld) : QString();
+}
+
+// The memo file a kind byte asks for: "" for a table without one.
+QString memoEndung(unsigned char art)
+{
+    switch (art) {
+    case 0x83:
+    case 0x8B:
+    case 0xCB:
+        return QStringLiteral(".DBT");
+    case 0xF5:
+        return QStringLiteral(".FPT");
+    default:
+        return {};
+    }
+}
+
+// The file beside `pfad` with the extension `endung`, in whichever letter case it exists.
+QString daneben(const QString& pfad, const QString& endung)
+{
+    const QFileInfo fi(pfad);
+    for (const QString& e : {endung, endung.toLower()}) {
+        const QString p = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + e;
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + endung;
+}
+
+} // namespace
+
+void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
+{
+    if (pfadIn.isEmpty()) {
+        datei.clear();
+        return;
+    }
+    if (pfadIn.right(4).toUpper() != QLatin1String(".DBF")) {
+        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
+        return;
+    }
+    const QString pfad = pfadIn.trimmed();
+    datei = pfad;
+    // The kind byte decides which memo file must lie beside the table.
+    QByteArray kopf;
+    if (std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false))
+        kopf = f->read(32);
+    else
+        return;
+    if (kopf.size() < 32) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  pfad + kCrLf + QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
+        return;
+    }
+    const QString endung = memoEndung(static_cast<unsigned char>(kopf[0]));
+    if (!endung.isEmpty() && !QFileInfo::exists(daneben(pfad, endung))) {
+        ui::information(owner, QStringLiteral("gravierender Fehler"),
+                        QStringLiteral("Die für den Import der Datei ") + kCrLf + pfad + kCrLf +
+                            QStringLiteral("notwendige MEMO-Datei") + kCrLf + daneben(pfad, endung) +
+                            kCrLf + QStringLiteral("ist im selben Ordner nicht vorhanden."));
+        return;
+    }
+    const QString gross = pfad.toUpper();
+    kandidaten = !gross.contains(QLatin1String("PRUEFER.DBF"));
+    if (!kandidaten)
+        chk3Aktiv = chk3 = false;
+    zeilen.clear();
+    markiert.clear();
+    spalten = false;
+    listeNeu = true;
+    const bool passt = tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, pfad, kandidaten);
+    const QString nicht = passt ? QString() : QStringLiteral("nicht ");
+    ui::information(owner, kHinweis,
+                    pfad + kCrLf + kCrLf + QStringLiteral("Die Struktur der einzulesenden Datei entspricht ") +
+                        nicht + QStringLiteral("der Struktur der Stammdatei > ") +
+                        (passt ? QString() : kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde.")));
+    QString ziel;
+    bool nehmen = passt;
+    if (!kandidaten) {
+        ziel = QStringLiteral("PRUEFER");
+        chk1Text = QStringLiteral("bestehende Prüfer-Datenbank löschen");
+    } else if (chk3 && gross.contains(QLatin1String("PRUEFUNG21.DBF"))) {
+        nehmen = true;
+    } else if (gross.contains(QLatin1String("PRUEFUNG21.DBF"))) {
+        ziel = QStringLiteral("PRUEFUNG21");
+        if (!passt)
+            chk3Aktiv = true;
+    } else {
+        ziel = QStringLiteral("Andere >") + pfad;
+    }
+    if (kandidaten)
+        chk1Text = QStringLiteral("bestehende Prüflings-Datenbank löschen");
+    if (!nehmen) {
+        ui::information(owner, kHinweis,
+                        pfad + kCrLf + kCrLf +
+                            QStringLiteral("Die Struktur der einzulesenden Datei entspricht nicht der "
+                                           "Struktur der Stammdatei > ") +
+                            ziel + kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde."));
+        okAktiv = false;
+        return;
+    }
+    // Exclusively and read-only: a copy that another program holds is not listed.
+    std::unique_ptr<tables::Db> db = tables::engine().open(pfad, tables::Share::Exclusive, true);
+    if (!db || !db->isOpen()) {
+        ui::information(owner, kHinweis,
+                        QStringLiteral("Die Datei ") + pfad + kCrLf +
+                            QStringLiteral("kann nicht gelesen werden oder wird von einem anderen "
+                                           "Programm benutzt."));
+        okAktiv = false;
+        return;
+    }
+    spalten = true;
+    for (uint32_t r = 1; r <= db->recordCount(); ++r) {
+        if (!db->goTo(r) || db->deleted())
+            continue;
+        DbfZeile z;
+        z.recno = r;
+        if (kandidaten) {
+            const QString wh = wertText(*db, "WH");
+            const int k = int(leadingNumber(wertText(*db, "BERUF")));
+            z.e = QStringList{wertText(*db, "NAME").trimmed(), wertText(*db, "AVNR").trimmed(),
+                              wertText(*db, "JAHR"), wertText(*db, "PNR"), wertText(*db, "JAHR_G"),
+                              wertText(*db, "PNR_G"), wh.right(1), wh.left(1),
+                              k >= 1 && k <= tables::BERUFSLISTE.size()
+                                  ? tables::BERUFSLISTE[k - 1]
+                                  : QStringLiteral("unbekannt")};
+        } else {
+            z.e = QStringList{wertText(*db, "PRNAME").trimmed(), wertText(*db, "GRUPPE").trimmed(),
+                              wertText(*db, "SET")};
+        }
+        zeilen.push_back(z);
+    }
+    db->close();
+    markiert.assign(zeilen.size(), false);
+    keinEintrag = zeilen.empty();
+    listeAktiv = !keinEintrag;
+    rbAktiv = rb2Aktiv = !keinEintrag;
+    rb1An = !keinEintrag;
+    rb2An = false;
+    if (!keinEintrag) {
+        chk3Aktiv = false;
+        chk1Aktiv = true;
+        txt103 = QStringLiteral("Einlese-Folge");
+    } else {
+        txt103.clear();
+        okAktiv = false;
+    }
+    txt101 = QString::number(zeilen.size());
+    txt102 = QStringLiteral("0");
+}
+
+void DbfImport::spaltenKlick(int spalte)
+{
+    if (zeilen.size() < 2)
+        return;
+    struct Sortierung {
+        const char* text;
+        int a, b;
+    };
+    static const std::map<int, Sortierung> kandidatenSort = {
+        {0, {"Name", 0, -1}},           {1, {"Ausb.Vertrags-Nr.", 1, -1}},
+        {2, {"Jahr+PrüfNr.T1", 2, 3}}, {3, {"Jahr+PrüfNr.T1", 2, 3}},
+        {4, {"Jahr+PrüfNr.T2", 4, 5}}, {5, {"Jahr+PrüfNr.T2", 4, 5}}};
+    static const std::map<int, Sortierung> prueferSort = {
+        {0, {"Name", 0, -1}}, {1, {"Prüfer-Gruppe", 1, -1}}, {2, {"Prüfer-Sets", 2, -1}}};
+    const auto& tabelle = kandidaten ? kandidatenSort : prueferSort;
+    const auto it = tabelle.find(spalte);
+    if (it == tabelle.end())
+        return;
+    const Sortierung s = it->second;
+    auto schluessel = [&](const DbfZeile& z) { return z.e[s.a] + (s.b >= 0 ? z.e[s.b] : QString()); };
+    std::stable_sort(zeilen.begin(), zeilen.end(), [&](const DbfZeile& x, const DbfZeile& y) {
+        return schluessel(x) < schluessel(y);
+    });
+    txt103 = QString::fromUtf8(s.text);
+    markiert.assign(zeilen.size(), false);
+    listeNeu = true;
+}
+
+void DbfImport::rb1()
+{
+    markiert.assign(zeilen.size(), true);
+    txt102 = QString::number(zeilen.size());
+    rb1An = true;
+    rb2An = false;
+    okAktiv = true;
+}
+
+void DbfImport::rb2()
+{
+    rb1An = false;
+    rb2An = true;
+    okAktiv = !zeilen.empty();
+}
+
+bool DbfImport::klick(const std::vector<bool>& marks)
+{
+    if (zeilen.empty())
+        return true;
+    markiert = marks;
+    const int n = int(std::count(marks.begin(), marks.end(), true));
+    txt102 = QString::number(n);
+    if (n == 0) {
+        rb1An = true;
+        rb2An = rb2Aktiv = okAktiv = false;
+        return false;
+    }
+    rb1An = txt101 == txt102;
+    rb2An = !rb1An;
+    rb2Aktiv = !rb1An;
+    okAktiv = true;
+    return true;
+}
+
+std::vector<DbfZeile> DbfImport::gewaehlt() const
+{
+    std::vector<DbfZeile> out;
+    for (size_t i = 0; i < zeilen.size(); ++i)
+        if (i < markiert.size() && markiert[i])
+            out.push_back(zeilen[i]);
+    return out;
+}
+
+namespace
+{
+
+QString indexEndung()
+{
+    return STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
+                                                      : QStringLiteral(".CDX");
+}
+
+// A source value converted to the target field; false (with `v` untouched) when it cannot be.
+bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
+{
+    const bool text = q.typeId() == QMetaType::QString;
+    const QString t = text ? q.toString().trimmed() : QString();
+    switch (f.type) {
+    case 'D':
+        if (!text || t.isEmpty() || t.contains(QLatin1Char('.'))) {
+            v = text ? QVariant(t.isEmpty() ? QDate() : CTOD(t)) : q;
+            return !text || t.isEmpty() || CTOD(t).isValid();
+        }
+        v = XSTRING2DATE(t);
+        return v.toDate().isValid();
+    case 'N':
+    case 'F':
+        if (!text) {
+            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0) : QVariant(q.toDouble());
+            return q.typeId() != QMetaType::QDate;
+        }
+        if (!t.isEmpty() && !t.contains(QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"))))
+            return false;
+        v = toDouble(t);
+        return true;
+    case 'L':
+        v = text ? QVariant(QStringLiteral("TJY1").contains(t.left(1).toUpper()) && !t.isEmpty())
+                 : QVariant(q.toBool());
+        return true;
+    default:
+        switch (q.typeId()) {
+        case QMetaType::QDate:
+            v = q.toDate().isNull() ? QString() : q.toDate().toString(QStringLiteral("yyyyMMdd"));
+            break;
+        case QMetaType::Double:
+            v = formatPlain(q.toDouble());
+            break;
+        case QMetaType::Bool:
+            v = q.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+            break;
+        default:
+            v = q.toString();
+        }
+        return true;
+    }
+}
+
+QVariant lesen(tables::Db& db, const tables::StructField& f)
+{
+    switch (f.type) {
+    case 'D':
+        return db.date(f.name);
+    case 'N':
+    case 'F':
+        return db.num(f.name);
+    case 'L':
+        return db.log(f.name);
+    default:
+        return db.str(f.name);
+    }
+}
+
+struct Lauf {
+    QWidget* w;
+    const DbfLaufEingabe& in;
+    DbfLaufErgebnis r;
+    QString ziel, quelle, prot;
+    bool fehler = false;
+
+    bool schreiben(const QString& text)
+    {
+        if (WRITE_STREAM(w, text, r.protokoll))
+            return true;
+        ui::information(w, QStringLiteral("Fehler"), kSchreibFehler);
+        fehler = true;
+        return false;
+    }
+
+    QString tindex(tables::Db& db, int n)
+    {
+        const QDate d = db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
+                            ? db.date(QStringLiteral("DATUM"))
+                            : jetzt().date();
+        return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+               jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+               QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+    }
+
+    // The whole file into a new table under a temporary name, swapped in only when complete.
+    bool ganzeDatei()
+    {
+        const tables::Structure def =
+            in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
+        const QString basis = tables::dataPath() + (in.kandidaten ? QStringLiteral("PRUEFUNG")
+                                                                  : QStringLiteral("PRUEFER"));
+        // Only a target that nobody else uses may be replaced.
+        {
+            std::unique_ptr<tables::Db> t = tables::engine().open(basis + ".DBF", tables::Share::Exclusive);
+            if (QFileInfo::exists(basis + ".DBF") && (!t || !t->isOpen())) {
+                ui::information(w, QStringLiteral("Wichtiger Hinweis !!"),
+                                QStringLiteral("Datei ") + ziel +
+                                    QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
+                                    QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
+                return false;
+            }
+        }
+        const QString tmp = basis + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
+        auto weg = [&] {
+            for (const char* e : {".DBF", ".FPT", ".DBT"})
+                QFile::remove(tmp + QString::fromLatin1(e));
+        };
+        weg();
+        if (!tables::engine().create(tmp + ".DBF", def, false)) {
+            ui::warning(nullptr, QStringLiteral("Wichtiger Hinweis !!"),
+                        QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
+                            kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
+                            kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") +
+                            kCrLf + QStringLiteral("Datenbank-Verzeichnis."));
+            return false;
+        }
+        std::unique_ptr<tables::Db> t = tables::engine().open(tmp + ".DBF", tables::Share::Exclusive);
+        long long n = t ? tables::engine().appendFrom(*t, in.datei) : -1;
+        uint32_t sichtbar = 0;
+        if (std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true)) {
+            for (uint32_t i = 1; i <= q->recordCount(); ++i)
+                if (q->goTo(i) && !q->deleted())
+                    ++sichtbar;
+        }
+        if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
+            if (t)
+                t->close();
+            weg();
+            ui::error(w, QStringLiteral("Fehler"),
+                      QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !") +
+                          kCrLf + QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
+                          kCrLf + QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
+                                                 "-Datenbank löschen- zu markieren."));
+            return false;
+        }
+        const QString version = quellVerordnung();
+        bool ok = true;
+        for (uint32_t i = 1; i <= t->recordCount() && ok; ++i) {
+            t->goTo(i);
+            if (in.kandidaten) {
+                if (t->str("PERSNR").trimmed().isEmpty()) {
+                    const QString wh = t->str("WH").trimmed();
+                    ok = t->putStr("PERSNR", "D" + t->str("AVNR").trimmed() + "_00" +
+                                                 (wh.isEmpty() ? QStringLiteral("0") : wh.right(1)));
+                }
+                if (ok && t->str("VERSION").trimmed().isEmpty())
+                    ok = t->putStr("VERSION", version.isEmpty() ? QStringLiteral("VO2021") : version);
+                if (ok && t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
+                    ok = t->putStr("TINDEX", tindex(*t, int(i)));
+            }
+        }
+        ok = t->flush() && ok;
+        t->close();
+        r.gefunden = r.importiert = int(sichtbar);
+        // Swap: the old files become ".BAK", the new ones take the table's names.
+        QStringList getauscht;
+        auto zurueck = [&] {
+            for (const QString& e : getauscht) {
+                QFile::remove(basis + e);
+                QFile::rename(basis + e + ".BAK", basis + e);
+            }
+        };
+        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+            if (!ok)
+                break;
+            const QString ext = QString::fromLatin1(e);
+            if (!QFileInfo::exists(tmp + ext))
+                continue;
+            QFile::remove(basis + ext + ".BAK");
+            if (QFileInfo::exists(basis + ext) && !QFile::rename(basis + ext, basis + ext + ".BAK"))
+                ok = false;
+            else if (!QFile::rename(tmp + ext, basis + ext)) {
+                QFile::rename(basis + ext + ".BAK", basis + ext);
+                ok = false;
+            } else
+                getauscht << ext;
+        }
+        if (!ok) {
+            zurueck();
+            weg();
+            ui::error(w, QStringLiteral("Fehler"),
+                      QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !"));
+            return false;
+        }
+        prot = QStringLiteral("Datei ") + quelle + QStringLiteral(" wurde eingelesen !") + kCrLf +
+               QStringLiteral("Die ") + (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
+               QStringLiteral("-Datei hat ") + QString::number(sichtbar) + QStringLiteral(" Datensätze.");
+        if (!schreiben(prot + kCrLf))
+            return false;
+        ui::information(w, kHinweis, prot);
+        if (in.kandidaten) {
+            if (dbfLaufHaken().tabellenLoeschen) {
+                dbfLaufHaken().tabellenLoeschen(w);
+            } else {
+                // The main window in the owner chain asks whether the task tables go too.
+                for (QWidget* p = w; p; p = p->parentWidget())
+                    if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
+                        s->TABELLENLOESCH();
+                        break;
+                    }
+            }
+        }
+        return true;
+    }
+
+    QString quellVerordnung()
+    {
+        if (!quelle.contains(QLatin1String("PRUEFUNG21.DBF")))
+            return {};
+        std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+        if (!q || !q->goTo(1))
+            return {};
+        QString v;
+        for (const tables::StructField& f : q->structure()) {
+            if (f.name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+                v = q->str(f.name).trimmed();
+            if (f.name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                v = q->log(f.name) ? QStringLiteral("VO2008") : QStringLiteral("VO2003");
+        }
+        return v;
+    }
+
+    // Row by row into the shared target.
+    bool zeilenweise()
+    {
+        // Every chosen source record is read before the first write.
+        std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+        if (!q || !q->isOpen()) {
+            ui::information(w, kHinweis, QStringLiteral("Fehlerhafte Treiber-Auslesung."));
+            return true;
+        }
+        const tables::Structure qs = q->structure();
+        std::vector<std::vector<QVariant>> saetze;
+        for (const DbfZeile& z : in.gewaehlt) {
+            if (!q->goTo(z.recno)) {
+                ui::error(w, QStringLiteral("Fehler"),
+                          QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !"));
+                return false;
+            }
+            std::vector<QVariant> werte;
+            for (const tables::StructField& f : qs)
+                werte.push_back(lesen(*q, f));
+            saetze.push_back(werte);
+        }
+        q->close();
+        r.gefunden = int(saetze.size());
+
+        std::unique_ptr<tables::Db> t =
+            tables::engine().open(tables::dataPath() + ziel, tables::Share::Shared);
+        if (!t || !t->isOpen()) {
+            ui::error(w, QStringLiteral("Fehler"), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
+            return false;
+        }
+        // Every index file of the target follows the appends.
+        int ordnung = 0;
+        const QString tabelle = in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+        for (const tables::IndexOrder& o : tables::indexOrders()) {
+            if (o.table != tabelle)
+                continue;
+            const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung());
+            if (o.order == (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
+                ordnung = n;
+        }
+        const tables::Structure ts = t->structure();
+        if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" enthält ") +
+                       QString::number(t->recordCount()) + QStringLiteral(" Datensätze.") + kCrLf))
+            return false;
+        auto qwert = [&](const std::vector<QVariant>& s, const char* name) {
+            for (size_t i = 0; i < qs.size(); ++i)
+                if (qs[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return s[i].toString().trimmed();
+            return QString();
+        };
+        int i = 0;
+        for (const std::vector<QVariant>& s : saetze) {
+            ++i;
+            QString eintrag;
+            // Duplicates.
+            if (ordnung) {
+                t->setOrder(ordnung);
+                if (in.kandidaten) {
+                    const QString avnr = qwert(s, "AVNR");
+                    int gezaehlt = 0;
+                    uint32_t doppelt = 0;
+                    if (t->seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
+                        while (!t->eof() && t->str("AVNR").trimmed() == avnr) {
+                            ++gezaehlt;
+                            bool gleich = true;
+                            for (const char* f : {"WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
+                                gleich = gleich && t->str(QString::fromLatin1(f)).trimmed() == qwert(s, f);
+                            if (gleich && !doppelt)
+                                doppelt = t->recno();
+                            t->skip();
+                        }
+                    }
+                    if (doppelt) {
+                        t->goTo(doppelt);
+                        if (!schreiben(QStringLiteral("Der Prüfling ") + t->str("NAME").trimmed() +
+                                       QStringLiteral(" mit AVNR > ") + t->str("AVNR").trimmed() +
+                                       QStringLiteral(" ist schon in Satz ") + QString::number(doppelt) +
+                                       QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf))
+                            return false;
+                        continue;
+                    }
+                    if (gezaehlt)
+                        eintrag = QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
+                                  avnr + QStringLiteral(" ** ") + qwert(s, "NAME") +
+                                  QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
+                                  kCrLf +
+                                  QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
+                                                 "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
+                                                 "T1/T2, WiederholerKZ *") +
+                                  kCrLf;
+                } else {
+                    const QString name = qwert(s, "PRNAME");
+                    bool da = false;
+                    if (t->seek(name.toUpper()))
+                        while (!t->eof() && t->str("PRNAME").trimmed().toUpper().startsWith(name.toUpper()) && !da) {
+                            da = t->str("PRNAME").trimmed() == name;
+                            if (!da)
+                                t->skip();
+                        }
+                    if (da) {
+                        if (!schreiben(QStringLiteral("Der Prüfer ") + name +
+                                       QStringLiteral(" ist schon vorhanden, nicht zugefügt.") + kCrLf))
+                            return false;
+                        continue;
+                    }
+                }
+            }
+            QStringList nicht;
+            const bool ok = neuerSatz(w, *t, [&] {
+                bool gut = true;
+                for (size_t k = 0; k < qs.size(); ++k) {
+                    const tables::StructField* f = feldIn(ts, qs[k].name);
+                    if (!f)
+                        continue;
+                    QVariant v;
+                    if (!umwandeln(s[k], *f, v)) {
+                        nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() + QLatin1Char('<');
+                        continue;
+                    }
+                    gut = feldSchreiben(*t, *f, v) && gut;
+                    if (in.kandidaten && qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+                }
+                const QString nr = QString::number(t->recno());
+                if (in.kandidaten) {
+                    if (t->str("PERSNR").trimmed().isEmpty()) {
+                        gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(t->recno(), 10, 10, QLatin1Char('0'))) && gut;
+                        eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") + t->str("PERSNR").trimmed() + kCrLf;
+                    }
+                    if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
+                        gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
+                    eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
+                               QStringLiteral(" wurde in Satz ") + nr + QStringLiteral(" zugefügt.") + kCrLf;
+                    if (t->str("VERSION").trimmed().isEmpty()) {
+                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+                        eintrag += QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") + kCrLf;
+                    }
+                } else {
+                    const double g = leadingNumber(t->str("GRUPPE"));
+                    if (g < 1 || g > 3)
+                        gut = t->putStr("GRUPPE", QStringLiteral("4")) && gut;
+                    eintrag += t->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
+                               QStringLiteral(" zugefügt.") + kCrLf;
+                }
+                return gut;
+            });
+            if (!ok) {
+                if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                               QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") + kCrLf))
+                    return false;
+                continue;
+            }
+            ++r.importiert;
+            if (!nicht.isEmpty())
+                eintrag += QStringLiteral("Nicht umwandelbar, nicht übernommen: ") +
+                           nicht.join(QStringLiteral(", ")) + kCrLf;
+            if (!schreiben(eintrag))
+                return false;
+        }
+        t->close();
+        return true;
+    }
+
+    void lauf()
+    {
+        quelle = in.datei.toUpper();
+        ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
+        const QDateTime jetztZeit = jetzt();
+        r.protokoll = TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
+                      jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+        const QString kopf =
+            QStringLiteral("Protokoll zum Import von ") +
+            (in.kandidaten ? QStringLiteral("Prüflingen") : QStringLiteral("Prüfern")) +
+            QStringLiteral(" aus einer Auslagerungsdatei") + kCrLf +
+            jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+            jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
+            ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
+        if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
+            ui::information(w, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+            return;
+        }
+        bool weiter = true;
+        if (in.leeren && !in.alle) {
+            // The target is replaced only by a whole copy that has been checked complete.
+            ui::information(w, kHinweis,
+                            QStringLiteral("Die Datenbank ") + ziel +
+                                QStringLiteral(" kann nur zusammen mit 'alle Daten übernehmen' "
+                                               "gelöscht werden.") +
+                                kCrLf + QStringLiteral("Es wurden keine Daten übernommen."));
+            return;
+        }
+        if (in.leeren && in.alle) {
+            if (!ui::askYesNo(w, QStringLiteral("Achtung !!!"),
+                              QStringLiteral("Die Datenbank ") + ziel +
+                                  QStringLiteral(" wird durch den Inhalt der Datei ersetzt.") + kCrLf +
+                                  QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
+                              ui::Reply::No))
+                return;
+            weiter = ganzeDatei();
+        } else {
+            weiter = zeilenweise();
+        }
+        if (!weiter || fehler)
+            return;
+        ui::information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
+        tables::REINDEX(w, false);
+        shell::besitzerAktualisieren(w ? w->parentWidget() : nullptr);
+        const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
+                               QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +
+                               QStringLiteral("Davon wurden ") + QString::number(r.importiert) +
+                               QStringLiteral(" Datensätze importiert.") + kCrLf;
+        if (!schreiben(zahlen))
+            return;
+        QString schluss = zahlen;
+        if (in.kandidaten) {
+            const TabellenErgebnis t = TABELLENUEBERNAHME(w, in.datei, in.gewaehlt, r.protokoll);
+            if (t.abbruch)
+                return;
+            r.teil1 = t.teil1;
+            r.teil2 = t.teil2;
+            schluss = QStringLiteral("Es wurden ") + QString::number(t.teil1) +
+                      QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
+                      QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf + kCrLf;
+        }
+        r.beendet = true;
+        ui::information(w, QStringLiteral("Import beendet"),
+                        schluss + QStringLiteral("Beachten Sie die Angaben des nach diesem Hinweis "
+                                                 "erscheinenden Protokolls !"));
+    }
+};
+
+} // namespace
+
+DbfLaufErgebnis DBFIMPORT_LAUF(QWidget* owner, const DbfLaufEingabe& eingabe)
+{
+    Lauf l{owner, eingabe, {}, {}, {}, {}, false};
+    l.lauf();
+    return l.r;
+}
+
+TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll)
+{
+    TabellenErgebnis r;
+    if (!ui::askYesNo(owner, QStringLiteral("Tabellen-Import"),
+                      QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
+                                     "Prüflingen ebenfalls einlesen ?") +
+                          kCrLf + kCrLf +
+                          QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
+                                         "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
+                                         "vorhanden sind)")))
+        return r;
+    if (!WRITE_STREAM(owner, kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
+                                 QString::number(gewaehlt.size()) +
+                                 QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
+                      protokoll)) {
+        ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+        r.abbruch = true;
+        return r;
+    }
+    WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
+    warte.show();
+    ui::current().processEvents();
+    const QString ordner = PFADNAME(datei.trimmed());
+    QStringList perioden;
+    for (const QString& n : QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (n.startsWith(QLatin1String("20")) && (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
+            perioden << n;
+    const QString kurz = tables::TAB_BERUF();
+    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
+                               tables::cleanFolderPart(kurz) + QLatin1Char('/');
+    for (const DbfZeile& z : gewaehlt) {
+        const QString schluessel = QLatin1Char('_') + tabellenSchluessel(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        for (int k = 1; k <= 2; ++k) {
+            const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
+            // Only a real period names folders; an empty one writes no block.
+            if (!istZeitraum(periode) || kurz.isEmpty())
+                continue;
+            const auto eintrag = std::find_if(perioden.begin(), perioden.end(),
+                                              [&](const QString& p) { return p.left(6) == periode; });
+            if (eintrag == perioden.end())
+                continue;
+            const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
+            const QString nach = tables::dataPath() + periode + QLatin1Char('/') + berufsteil;
+            int& zahl = k == 1 ? r.teil1 : r.teil2;
+            const QString tn = QString::number(k);
+            const QFileInfoList tabellen = tables::HOLETABELLEN(tn, periode, von);
+            QString text;
+            if (!tabellen.isEmpty()) {
+                text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
+                       QString::number(tabellen.size()) + QStringLiteral(" zugehörige Teil") + tn +
+                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") + nach + kCrLf;
+                for (const QFileInfo& fi : tabellen) {
+                    const QString name = fi.fileName();
+                    // The table must end in "_" + key + ".TAB": a key that is only part of another
+                    // candidate's key does not match.
+                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) || !PFADPRUEF(owner, nach))
+                        continue;
+                    if (QFileInfo::exists(nach + name)) {
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") + kCrLf;
+                        continue;
+                    }
+                    // Copied under a temporary name and renamed, so a failed copy leaves no file.
+                    const QString tmp = nach + name + QStringLiteral(".kopie");
+                    std::error_code ec;
+                    std::filesystem::copy_file(QFile::encodeName(fi.absoluteFilePath()).toStdString(),
+                                               QFile::encodeName(tmp).toStdString(),
+                                               std::filesystem::copy_options::overwrite_existing, ec);
+                    if (!ec)
+                        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
+                                                QFile::encodeName(nach + name).toStdString(), ec);
+                    if (ec) {
+                        QFile::remove(tmp);
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf;
+                        continue;
+                    }
+                    ++zahl;
+                    text += QStringLiteral("Die Tabelle > ") + name + QStringLiteral(" < wurde übernommen.") + kCrLf;
+                }
+                text += kCrLf;
+            }
+            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach + kCrLf +
+                    QStringLiteral("Es wurden ") + QString::number(zahl) + QStringLiteral(" zugehörige Teil") +
+                    tn + QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
+            if (!WRITE_STREAM(owner, text, protokoll)) {
+                ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+                break;
+            }
+        }
+    }
+    warte.ENDDIALOG();
+    return r;
+}
+
+} // namespace edk::imports

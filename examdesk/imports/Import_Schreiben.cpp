@@ -1,0 +1,137 @@
+#include "examdesk/imports/Import_Schreiben.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/grading/Zahl.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <atomic>
+
+namespace edk::imports
+{
+
+bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
+{
+    switch (f.type) {
+    case 'D':
+        return db.putDate(f.name, v.typeId() == QMetaType::QDate ? v.toDate()
+                                                                  : XSTRING2DATE(v.toString()));
+    case 'N':
+    case 'F':
+        return db.putNum(f.name, v.typeId() == QMetaType::Double ? v.toDouble()
+                                                                  : toDouble(v.toString()));
+    case 'L':
+        return db.putLog(f.name, v.toBool());
+    case 'M':
+        return db.putStr(f.name, v.toString());
+    default:
+        return db.putStr(f.name, v.toString().left(f.length));
+    }
+}
+
+const tables::StructField* feldIn(const tables::Structure& s, const QString& name)
+{
+    for (const tables::StructField& f : s)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuellen,
+               const std::function<bool()>& vorher)
+{
+    if (!tables::LOCK(owner, &db, QStringLiteral("F")))
+        return false;
+    if ((vorher && !vorher()) || !db.appendBlank()) {
+        db.unlockAll();
+        return false;
+    }
+    bool ok = fuellen();
+    ok = db.flush() && ok;
+    if (!ok) {
+        db.deleteRecord();
+        db.flush();
+    }
+    db.unlockAll();
+    return ok;
+}
+
+namespace
+{
+
+QString indexEndung()
+{
+    return STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
+                                                      : QStringLiteral(".CDX");
+}
+
+void indexFehler(QWidget* owner, const QString& index)
+{
+    ui::error(owner, QStringLiteral("Fehler"),
+              QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei PRUEFUNG") +
+                  kCrLf + QStringLiteral("Index ") + index);
+}
+
+} // namespace
+
+bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
+{
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        return false;
+    db = tables::SERVER_PRUEFUNG.get();
+    static std::atomic<int> zaehler{0};
+    const QString stamm = TEMPPFAD + QStringLiteral("INPERSNR_%1_%2")
+                                         .arg(QCoreApplication::applicationPid())
+                                         .arg(++zaehler);
+    auto arbeitsIndex = [&](const QString& pfad, const QString& schluessel) {
+        arbeitsIndexe_ << pfad;
+        return db->createIndex(pfad, schluessel, {}) ? db->attachIndex(pfad) : 0;
+    };
+    if (mitPersnr) {
+        ordPersnr = arbeitsIndex(stamm + indexEndung(), QStringLiteral("PERSNR"));
+        if (ordPersnr == 0)
+            indexFehler(owner, QStringLiteral("PERSNR"));
+    }
+    const QString dp = tables::dataPath();
+    for (const char* n : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
+        const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung());
+        if (qstrcmp(n, "INAVNR") == 0)
+            ordAvnr = o;
+    }
+    if (ordAvnr == 0)
+        ordAvnr = arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(),
+                               QStringLiteral("AVNR"));
+    if (ordAvnr == 0) {
+        indexFehler(owner, QStringLiteral("AVNR"));
+        schliessen();
+        return false;
+    }
+    db->setOrder(ordAvnr);
+    return true;
+}
+
+void ImportTabelle::schliessen()
+{
+    if (db && db->isOpen())
+        db->close();
+    if (db)
+        tables::SERVER_PRUEFUNG.reset();
+    db = nullptr;
+    for (const QString& p : arbeitsIndexe_)
+        QFile::remove(p);
+    arbeitsIndexe_.clear();
+}
+
+bool ImportTabelle::suchen(const QString& avnr)
+{
+    db->setOrder(ordAvnr);
+    const QString key = avnr.trimmed().leftJustified(30, QLatin1Char(' '), true);
+    return db->seek(key) && !db->eof() && db->str(QStringLiteral("AVNR")).trimmed() == avnr.trimmed();
+}
+
+} // namespace edk::imports

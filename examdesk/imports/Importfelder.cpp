@@ -1,0 +1,55 @@
+#include "examdesk/imports/Importfelder.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+namespace edk::imports
+{
+
+namespace
+{
+
+QString jahreszeit(bool winter)
+{
+    return winter ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]");
+}
+
+} // namespace
+
+void Importfelder::jahreszeitenKoppeln() const
+{
+    for (QCheckBox* c : {chk3, chk4})
+        QObject::connect(c, &QCheckBox::clicked, c, [c](bool an) { c->setText(jahreszeit(an)); });
+}
+
+void Importfelder::lesen(ImportVorgaben& v) const
+{
+    v.automatisch = chk1->isChecked();
+    v.sle1 = sle1->text();
+    v.sle5 = sle5->text();
+    v.zusatz = sle2->text();
+    v.zeitraeume.jahr1 = dtp3->date().year();
+    v.zeitraeume.winter1 = chk3->isChecked();
+    v.zeitraeume.jahr2 = dtp4->date().year();
+    v.zeitraeume.winter2 = chk4->isChecked();
+}
+
+void Importfelder::zeigen(const ImportVorgaben& v, bool frei) const
+{
+    chk1->setChecked(v.automatisch);
+    sle1->setText(v.sle1);
+    sle1->setEnabled(frei && v.automatisch);
+    sle5->setText(v.sle5);
+    sle2->setText(v.zusatz);
+    dtp3->setDate(QDate(v.zeitraeume.jahr1, 1, 1));
+    dtp4->setDate(QDate(v.zeitraeume.jahr2, 1, 1));
+    chk3->setChecked(v.zeitraeume.winter1);
+    chk4->setChecked(v.zeitraeume.winter2);
+    chk3->setText(jahreszeit(v.zeitraeume.winter1));
+    chk4->setText(jahreszeit(v.zeitraeume.winter2));
+    for (QWidget* w : std::initializer_list<QWidget*>{chk1, chk3, chk4, sle2, sle5, dtp3, dtp4})
+        w->setEnabled(frei);
+}
+
+} // namespace edk::imports

@@ -1,0 +1,45 @@
+// The controls both candidate-import windows share (exam numbers, "Zusatztext", the two periods
+// with their season boxes), mirrored to and from ImportVorgaben.
+#pragma once
+
+#include "examdesk/imports/Csvimport.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "platform/ui/ui.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+
+namespace edk::imports
+{
+
+struct Importfelder {
+    QCheckBox* chk1;
+    QLineEdit* sle1;
+    QLineEdit* sle5;
+    QLineEdit* sle2;
+    QDateEdit* dtp3;
+    QCheckBox* chk3;
+    QDateEdit* dtp4;
+    QCheckBox* chk4;
+
+    // A season box shows "WINTER [S]" while ticked, "SOMMER [W]" while clear.
+    void jahreszeitenKoppeln() const;
+    void lesen(ImportVorgaben& v) const;
+    // `frei` false disables them (the run works).
+    void zeigen(const ImportVorgaben& v, bool frei = true) const;
+};
+
+// A menu command of the imports: checks the right of `befehl` inside the command (so the
+// interface chooser's road is checked too), then opens the window modally with `owner`.
+template <class Fenster>
+void importFenster(QWidget* owner, int befehl)
+{
+    if (!shell::requireRight(owner, befehl))
+        return;
+    Fenster w(owner);
+    if (w.SETUP())
+        ui::current().exec(w);
+}
+
+} // namespace edk::imports

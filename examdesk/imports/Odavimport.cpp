@@ -1,0 +1,292 @@
+#include "examdesk/imports/Odavimport.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Import_Schreiben.h"
+#include "examdesk/shell/Besitzer.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace edk::imports
+{
+
+namespace
+{
+
+const QString kOdavBox = QStringLiteral("ODAV-Datei");
+const QString kAbbruch = QStringLiteral("Der Einlese-Vorgang wird abgebrochen / beendet.");
+
+QString feld(const QStringList& z, int pos)
+{
+    return pos - 1 < z.size() ? z[pos - 1] : QString();
+}
+
+QDate ddmmyyyy(const QString& t)
+{
+    return CTOD(t.left(2) + QLatin1Char('.') + t.mid(2, 2) + QLatin1Char('.') + t.mid(4));
+}
+
+} // namespace
+
+void OdavImport::setup()
+{
+    okAktiv = protAktiv = ansehenAktiv = false;
+    datei.clear();
+    drehen = automatisch = gleicheNr = true;
+    sle1 = QStringLiteral("1");
+    sle5 = QStringLiteral("2");
+    zeitraeume = VORGABEZEITRAUM(QString(), false);
+    ABBRUCH_ANGEFORDERT = false;
+}
+
+void OdavImport::setAutomatisch(bool an)
+{
+    automatisch = an;
+    sle1 = an ? QStringLiteral("1") : QString();
+}
+
+void OdavImport::startNummerGeaendert(const QString& text)
+{
+    sle1 = text;
+    nummernGetippt(sle1, sle5, qsizetype(zeilen.size()));
+}
+
+bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
+{
+    okAktiv = protAktiv = ansehenAktiv = false;
+    txt102.clear();
+    txt103.clear();
+    txt104.clear();
+    const QString pfad = pfadIn.trimmed();
+    if (pfad.isEmpty())
+        return false;
+    datei = pfad;
+    const QString ordner = PFADNAME(pfad);
+    settings().ImExportPath = ordner;
+    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
+                       ordner);
+    ansehenAktiv = true;
+    zeilen.clear();
+    // Read-only and shared: a write-protected export or one held open elsewhere is still read.
+    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    if (!f)
+        return false;
+    QStringList linien = fromAnsi(f->readAll()).split(QLatin1Char('\n'));
+    f.reset();
+    if (!linien.isEmpty() && linien.last().isEmpty())
+        linien.removeLast(); // the line end of the last line
+    auto feldzahlFehler = [&] {
+        ui::information(owner, kOdavBox,
+                        QStringLiteral("Die Anzahl der notwendigen Felder ist kleiner 74 !") +
+                            kCrLf + kAbbruch);
+    };
+    for (qsizetype i = 0; i < linien.size() && !ABBRUCH_ANGEFORDERT; ++i) {
+        QString linie = linien[i];
+        if (linie.endsWith(QLatin1Char('\r')))
+            linie.chop(1);
+        if (linie.size() > kZeilenLaenge) {
+            ui::information(owner, kOdavBox,
+                            QStringLiteral("Die Zeile ") + QString::number(i + 1) +
+                                QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf + kAbbruch);
+            break;
+        }
+        const int teile = int(linie.count(QLatin1Char(';'))) + 1;
+        if (i == 0) {
+            txt102 = QString::number(teile);
+            if (teile != kFelder) {
+                feldzahlFehler();
+                return false;
+            }
+            continue;
+        }
+        if (teile != kFelder) {
+            feldzahlFehler();
+            break;
+        }
+        zeilen.push_back(linie.split(QLatin1Char(';')));
+        txt103 = QString::number(zeilen.size());
+    }
+    nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
+    okAktiv = !zeilen.empty();
+    return okAktiv;
+}
+
+OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaendert)
+{
+    OdavErgebnis r;
+    okAktiv = false;
+    const QDateTime t = jetzt();
+    cdatei = TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
+             t.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+    QString prot = QStringLiteral("Protokoll zum ODAV-Import") + kCrLf +
+                   t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+                   t.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QString::number(zeilen.size()) +
+                   QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
+    ImportTabelle tab;
+    if (!tab.oeffnen(owner, false)) {
+        ABBRUCH_ANGEFORDERT = false;
+        return r;
+    }
+    r.gelaufen = true;
+    tables::Db& db = *tab.db;
+    const tables::Structure struktur = db.structure();
+    ABBRUCH_ANGEFORDERT = false;
+    lTurn = true;
+    int n = 0;
+    for (const QStringList& z : zeilen) {
+        if (ABBRUCH_ANGEFORDERT)
+            break;
+        ++n;
+        const QString betrnr = feld(z, 3);
+        if (betrnr.isEmpty() || toDouble(betrnr) == 0 || feld(z, 5).isEmpty()) {
+            prot += QStringLiteral("Fehlerhafte Daten im Satz >") + QString::number(n) +
+                    QStringLiteral("<. Daten nicht übernommen !") + kCrLf;
+            continue;
+        }
+        const QString nummer =
+            feld(z, 2).size() == 16
+                ? feld(z, 2)
+                : betrnr + QLatin1Char('_') +
+                      QStringLiteral("%1").arg(n, sle5.toInt(), 10, QLatin1Char('0'));
+
+        // The fields every taken record gets.
+        auto schreiben = [&] {
+            bool ok = true;
+            auto setze = [&](const char* name, const QVariant& v) {
+                if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
+                    ok = feldSchreiben(db, *f, v) && ok;
+            };
+            setze("AVNR", nummer);
+            setze("BETRNR", betrnr);
+            setze("GEBDATUM", ddmmyyyy(feld(z, 4)));
+            setze("LZ1DATUM", ddmmyyyy(feld(z, 26)));
+            setze("LZ2DATUM", ddmmyyyy(feld(z, 27)));
+            setze("NAME", drehen ? DREHNAME(feld(z, 5)) : feld(z, 5));
+            setze("STRASSE", feld(z, 7));
+            setze("ORT", feld(z, 11));
+            setze("PLZ", feld(z, 32));
+            setze("ANREDE", feld(z, 12) == QLatin1String("1") ? QStringLiteral("Herr")
+                                                               : QStringLiteral("Frau"));
+            setze("DATUM", t.date());
+            setze("JAHR", zeitraeume.periode1());
+            setze("JAHR_G", zeitraeume.periode2());
+            if (automatisch) {
+                const QString pnr = QStringLiteral("%1").arg(sle1.toLongLong() + n - 1,
+                                                             sle5.toInt(), 10, QLatin1Char('0'));
+                setze("PNR", pnr);
+                if (gleicheNr)
+                    setze("PNR_G", pnr);
+            }
+            if (!zusatz.trimmed().isEmpty() && db.str(QStringLiteral("ZUSATZ")).trimmed().isEmpty())
+                setze("ZUSATZ", zusatz.trimmed());
+            setze("BERUF", settings().Beruf);
+            setze("VERSION", QStringLiteral("VO2021"));
+            return ok;
+        };
+        auto eintrag = [&](const char* art) {
+            prot += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. > ") +
+                    db.str(QStringLiteral("AVNR")).trimmed() + QLatin1Char(' ') +
+                    QString::fromUtf8(art) + QStringLiteral("schrieben: ") + kCrLf;
+        };
+
+        if (tab.suchen(nummer)) {
+            const ui::Reply a = ui::current().box(
+                owner, ui::Kind::Question, QStringLiteral("Anfrage"),
+                QStringLiteral("Ein Prüfling mit Ausbildungsvertragsnummer >") + nummer +
+                    QStringLiteral("< ist bereits vorhanden!") + kCrLf +
+                    QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + kCrLf +
+                    QStringLiteral("zu überschreiben (JA),") + kCrLf +
+                    QStringLiteral("den Vorgang zu überspringen (NEIN),") + kCrLf +
+                    QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + kCrLf,
+                ui::Buttons::YesNoCancel, ui::Reply::Yes);
+            if (a == ui::Reply::No) {
+                ++r.uebersprungen;
+                continue;
+            }
+            if (a != ui::Reply::Yes) {
+                ABBRUCH_ANGEFORDERT = true;
+                break;
+            }
+            if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
+                prot += QStringLiteral("Satz >") + QString::number(n) +
+                        QStringLiteral("< gesperrt. Daten nicht übernommen !") + kCrLf;
+                continue;
+            }
+            const bool ok = schreiben() && db.flush();
+            db.unlockAll();
+            if (!ok) {
+                prot += QStringLiteral("Satz >") + QString::number(n) +
+                        QStringLiteral("< konnte nicht geschrieben werden !") + kCrLf;
+                continue;
+            }
+            ++r.geschrieben;
+            eintrag("über");
+            continue;
+        }
+        const bool ok = neuerSatz(owner, db, [&] {
+            bool gut = schreiben();
+            auto setze = [&](const char* name, const QVariant& v) {
+                if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
+                    gut = feldSchreiben(db, *f, v) && gut;
+            };
+            setze("PERSNR", QStringLiteral("O") + nummer + QStringLiteral("_000"));
+            setze("VRECNO", 0.0);
+            setze("TINDEX", t.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
+                                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) +
+                                QStringLiteral("_00"));
+            return gut;
+        });
+        if (!ok) {
+            prot += QStringLiteral("Satz >") + QString::number(n) +
+                    QStringLiteral("< konnte nicht angehängt werden. Daten nicht übernommen !") +
+                    kCrLf;
+            continue;
+        }
+        ++r.neu;
+        ++r.geschrieben;
+        txt104 = QString::number(r.neu);
+        if (geaendert)
+            geaendert();
+        prot += QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen !") +
+                kCrLf;
+        eintrag("ge");
+    }
+    r.behandelt = ABBRUCH_ANGEFORDERT ? n - 1 : n;
+    tab.schliessen();
+    lTurn = false;
+    prot += kCrLf + QStringLiteral("Ende ! Daten von ") + QString::number(r.behandelt) +
+            QStringLiteral(" Prüfling/en importiert.") + kCrLf;
+    if (r.uebersprungen)
+        prot += QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
+    prot += QString::number(r.geschrieben) + QStringLiteral(" Datensätze geschrieben.") + kCrLf +
+            QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
+    if (ABBRUCH_ANGEFORDERT)
+        prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
+    r.protokoll = !TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
+    if (r.protokoll)
+        ui::information(owner, QStringLiteral("Hinweis"),
+                        QStringLiteral("Protokolldatei wurde geschrieben !"));
+    else
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+    shell::besitzerAktualisieren(owner ? owner->parentWidget() : nullptr);
+    tables::REINDEX(owner, false);
+    ui::information(nullptr, QStringLiteral("FERTIG !"),
+                    QString::number(r.geschrieben) + QStringLiteral(" Datensätze eingelesen"));
+    protAktiv = true;
+    ABBRUCH_ANGEFORDERT = false;
+    return r;
+}
+
+} // namespace edk::imports

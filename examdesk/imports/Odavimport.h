@@ -1,0 +1,55 @@
+// The ODAV candidate import without widgets: reading an "AZUBI-*.TXT" export of the chambers'
+// training-contract software (";"-separated, 74 fields, no quoting, ANSI) and the run that
+// appends new candidates to PRUEFUNG or, after a question, overwrites the one whose AVNR is
+// stored. The protocol is collected and written once at the end (CP1252, CR LF).
+//
+// The file is opened read-only and shared. A stored AVNR counts as found only when it equals the
+// number (trimmed). A new record is appended and filled under the file lock; an existing one is
+// overwritten under its record lock. A failed append or a refused lock gets a protocol line and
+// writes nothing anywhere. The "Zusatztext" fills an empty ZUSATZ, as in the CSV import.
+#pragma once
+
+#include "examdesk/imports/Csvimport.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace edk::imports
+{
+
+struct OdavErgebnis {
+    bool gelaufen = false; // PRUEFUNG was opened and the loop ran
+    int behandelt = 0, geschrieben = 0, neu = 0, uebersprungen = 0;
+    bool protokoll = false; // the protocol file was written
+};
+
+class OdavImport : public ImportVorgaben
+{
+  public:
+    static constexpr int kFelder = 74;
+    static constexpr int kZeilenLaenge = 1000;
+
+    // SETUP: presets of boxes, numbers and periods.
+    void setup();
+    // PSHDATEI after the dialog (`pfad` empty: nothing changes). True when records were read.
+    bool dateiLesen(QWidget* owner, const QString& pfad);
+    void setAutomatisch(bool an);
+    void startNummerGeaendert(const QString& text);
+    // PSHOK: the run. `geaendert` is called after each appended record (count shown).
+    OdavErgebnis lauf(QWidget* owner, const std::function<void()>& geaendert = {});
+
+    // State the window shows.
+    std::vector<QStringList> zeilen; // _ALIST
+    QString datei;                   // MLE1
+    QString txt102, txt103, txt104;
+    bool drehen = true;    // CHK2
+    bool gleicheNr = true; // CHK5
+    bool okAktiv = false, protAktiv = false, ansehenAktiv = false;
+    bool lTurn = false;
+    QString cdatei;
+};
+
+} // namespace edk::imports

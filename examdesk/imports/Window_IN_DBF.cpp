@@ -1,0 +1,189 @@
+#include "examdesk/imports/Window_IN_DBF.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/dialog_context.h"
+#include "examdesk/imports/Importfelder.h"
+#include "examdesk/imports/Listenansicht.h"
+#include "examdesk/shell/Icons.h"
+#include "platform/ui/ui.h"
+#include "ui_DBFIn_wnd.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace edk::imports
+{
+
+DBFIN_WND::DBFIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::DBFIn_wnd>())
+{
+    ui_->setupUi(this);
+    setModal(true);
+    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
+    ui_->PSHOK->setIcon(shell::icons::OK());
+    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
+    weissHinterlegen({ui_->MLE1, ui_->TXT101, ui_->TXT102, ui_->TXT103});
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    lv->header()->setSectionsMovable(false);
+    lv->header()->setSectionsClickable(true);
+    lv->viewport()->installEventFilter(this);
+    connect(ui_->PSHDATEI, &QPushButton::clicked, this, &DBFIN_WND::PSHDATEI);
+    connect(ui_->PSHOK, &QPushButton::clicked, this, &DBFIN_WND::PSHOK);
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &DBFIN_WND::PSHCANCEL);
+    connect(ui_->RB1, &QRadioButton::clicked, this, [this] {
+        m_.rb1();
+        anzeigen();
+    });
+    connect(ui_->RB2, &QRadioButton::clicked, this, [this] {
+        m_.markiert = auswahl();
+        m_.rb2();
+        anzeigen();
+    });
+    connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
+        m_.chk1 = an;
+        if (an)
+            ui::information(this, QStringLiteral("Achtung !!!"),
+                            QStringLiteral("Die Checkbox für 'alle Daten löschen' ist markiert !\r\n"
+                                           "Sind Sie sicher ? Datensicherung erfolgt ?"));
+    });
+    connect(ui_->CHK3, &QCheckBox::clicked, this, [this](bool an) { m_.chk3 = an; });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &DBFIN_WND::scrollen);
+    connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int spalte) {
+        m_.spaltenKlick(spalte);
+        anzeigen();
+    });
+}
+
+DBFIN_WND::~DBFIN_WND() = default;
+
+bool DBFIN_WND::SETUP()
+{
+    ABBRUCH_ANGEFORDERT = false;
+    anzeigen();
+    return true;
+}
+
+std::vector<bool> DBFIN_WND::auswahl() const
+{
+    return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen.size());
+}
+
+void DBFIN_WND::scrollen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    const int n = lv->topLevelItemCount();
+    if (n > 0)
+        lv->scrollToItem(lv->topLevelItem(ui_->CHK2->isChecked() ? n - 1 : 0));
+}
+
+void DBFIN_WND::anzeigen()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    if (m_.listeNeu) {
+        lv->clear();
+        const QStringList& titel = m_.kandidaten ? dbfSpaltenKandidaten() : dbfSpaltenPruefer();
+        if (m_.spalten) {
+            lv->setColumnCount(int(titel.size()) + 1);
+            lv->setHeaderLabels(titel + QStringList{QString()});
+            lv->setColumnHidden(int(titel.size()), true);
+            static const int breiten[] = {16, 10, 6, 7, 6, 7, 4, 4, 20};
+            static const int pbreiten[] = {16, 10, 20};
+            const int w = lv->fontMetrics().averageCharWidth();
+            for (int c = 0; c < int(titel.size()); ++c)
+                lv->setColumnWidth(c, (m_.kandidaten ? breiten[c] : pbreiten[c]) * w + 12);
+            QList<QTreeWidgetItem*> items;
+            for (const DbfZeile& z : m_.zeilen)
+                items << new QTreeWidgetItem(z.e + QStringList{QString::number(z.recno)});
+            if (m_.keinEintrag)
+                items << new QTreeWidgetItem(QStringList{QStringLiteral("kein Eintrag")});
+            lv->addTopLevelItems(items);
+        } else {
+            lv->setColumnCount(0);
+        }
+        m_.listeNeu = false;
+        scrollen();
+    }
+    waehleZeilen(lv, m_.markiert);
+    lv->setEnabled(m_.listeAktiv);
+    ui_->MLE1->setPlainText(m_.datei);
+    setzeTexte({ui_->TXT101, ui_->TXT102, ui_->TXT103}, {m_.txt101, m_.txt102, m_.txt103});
+    ui_->RB1->setEnabled(m_.rbAktiv);
+    ui_->RB2->setEnabled(m_.rb2Aktiv);
+    ui_->RB1->setAutoExclusive(false);
+    ui_->RB2->setAutoExclusive(false);
+    ui_->RB1->setChecked(m_.rb1An);
+    ui_->RB2->setChecked(m_.rb2An);
+    ui_->RB1->setAutoExclusive(true);
+    ui_->RB2->setAutoExclusive(true);
+    ui_->CHK1->setText(m_.chk1Text);
+    ui_->CHK1->setEnabled(m_.chk1Aktiv);
+    ui_->CHK1->setChecked(m_.chk1);
+    ui_->CHK3->setEnabled(m_.chk3Aktiv);
+    ui_->CHK3->setChecked(m_.chk3);
+    ui_->PSHOK->setEnabled(m_.okAktiv);
+}
+
+bool DBFIN_WND::eventFilter(QObject* obj, QEvent* e)
+{
+    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        !m_.zeilen.empty()) {
+        // The list settles its selection after this filter; read it once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_.klick(auswahl()))
+                ui::information(this, QStringLiteral("Hinweis"),
+                                QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+            anzeigen();
+        });
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void DBFIN_WND::PSHDATEI()
+{
+    const QString pfad = ui::current().openFileName(
+        this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"), settings().SichPath,
+        QStringLiteral("*.DBF *.dbf"));
+    m_.dateiWahl(this, pfad);
+    anzeigen();
+}
+
+void DBFIN_WND::PSHOK()
+{
+    m_.markiert = auswahl();
+    m_.okAktiv = false;
+    anzeigen();
+    DbfLaufEingabe in{m_.datei, m_.kandidaten, ui_->RB1->isChecked(), m_.chk1, m_.gewaehlt()};
+    laeuft_ = true;
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(this, in);
+    laeuft_ = false;
+    if (r.beendet) {
+        m_.chk1 = false;
+        if (QFileInfo(r.protokoll).isFile() && dialogs::context().callExplorer)
+            dialogs::context().callExplorer(this, r.protokoll);
+    }
+    anzeigen();
+}
+
+void DBFIN_WND::PSHCANCEL()
+{
+    // The run cannot be cancelled; the window stays open until it has ended.
+    if (laeuft_)
+        return;
+    ABBRUCH_ANGEFORDERT = false;
+    done(2);
+}
+
+void DBFIN_WND::reject()
+{
+    PSHCANCEL();
+}
+
+void DBFIMPORT(QWidget* owner)
+{
+    importFenster<DBFIN_WND>(owner, 28774);
+}
+
+} // namespace edk::imports

@@ -1,0 +1,104 @@
+// A wrapper around the table engine for the import tests: its tables can refuse appends and
+// locks, or the write of one field, so that a test proves what a failure leaves behind.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <memory>
+
+namespace importstest
+{
+
+// An engine whose tables can refuse appends, locks or the write of one field.
+struct Stoerung {
+    int appends = 0, locks = 0;
+    QString feld; // writes of this field fail
+};
+
+class StoerDb final : public tables::Db
+{
+  public:
+    StoerDb(std::unique_ptr<tables::Db> d, Stoerung& s) : d_(std::move(d)), s_(s) {}
+    bool isOpen() const override { return d_->isOpen(); }
+    void close() override { d_->close(); }
+    QString path() const override { return d_->path(); }
+    QString lastError() const override { return d_->lastError(); }
+    tables::Structure structure() const override { return d_->structure(); }
+    bool hasField(const QString& n) const override { return d_->hasField(n); }
+    uint32_t recordCount() override { return d_->recordCount(); }
+    bool goTo(uint32_t r) override { return d_->goTo(r); }
+    uint32_t recno() const override { return d_->recno(); }
+    bool deleted() override { return d_->deleted(); }
+    QString str(const QString& f) override { return d_->str(f); }
+    bool putStr(const QString& f, const QString& v) override { return ok(f) && d_->putStr(f, v); }
+    bool log(const QString& f) override { return d_->log(f); }
+    bool putLog(const QString& f, bool v) override { return ok(f) && d_->putLog(f, v); }
+    double num(const QString& f) override { return d_->num(f); }
+    bool putNum(const QString& f, double v) override { return ok(f) && d_->putNum(f, v); }
+    QDate date(const QString& f) override { return d_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return ok(f) && d_->putDate(f, v); }
+    bool lockFile() override { return frei() && d_->lockFile(); }
+    bool lockRecord() override { return frei() && d_->lockRecord(); }
+    void unlockAll() override { d_->unlockAll(); }
+    bool appendBlank() override
+    {
+        if (s_.appends > 0) {
+            --s_.appends;
+            return false;
+        }
+        return d_->appendBlank();
+    }
+    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool flush() override { return d_->flush(); }
+    bool pack() override { return d_->pack(); }
+    bool createIndex(const QString& p, const QString& k,
+                     const std::function<void(uint32_t)>& pr) override
+    {
+        return d_->createIndex(p, k, pr);
+    }
+    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
+    bool setOrder(int o) override { return d_->setOrder(o); }
+    bool seek(const QString& k) override { return d_->seek(k); }
+    bool skip() override { return d_->skip(); }
+    bool eof() const override { return d_->eof(); }
+
+  private:
+    bool ok(const QString& f) const { return f.compare(s_.feld, Qt::CaseInsensitive) != 0; }
+    bool frei()
+    {
+        if (s_.locks > 0) {
+            --s_.locks;
+            return false;
+        }
+        return true;
+    }
+    std::unique_ptr<tables::Db> d_;
+    Stoerung& s_;
+};
+
+class StoerEngine final : public tables::Engine
+{
+  public:
+    explicit StoerEngine(tables::Engine& e) : e_(e) {}
+    Stoerung s;
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        auto d = e_.open(p, sh, ro);
+        return d ? std::make_unique<StoerDb>(std::move(d), s) : nullptr;
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+
+  private:
+    tables::Engine& e_;
+};
+
+} // namespace importstest
