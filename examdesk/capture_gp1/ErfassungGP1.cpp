@@ -1,6 +1,7 @@
 // The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -52,12 +53,8 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
             return PRUEFGRUPPE(d_.besitzer, db, gradingSettings(), period, false);
         };
     }
-    if (!d_.tabellenSchluessel) {
-        d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
-            return DATEINAMENTEXT(d_.besitzer, name) + QChar(127) +
-                   DATEINAMENTEXT(d_.besitzer, avnr);
-        };
-    }
+    if (!d_.tabellenSchluessel)
+        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     for (int n = 1; n <= 5; ++n)
         seiten_[static_cast<size_t>(n - 1)] =
             std::make_unique<Gruppenseite>(n, *this, d_.gruppenquelle);

@@ -1,4 +1,5 @@
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -10,7 +11,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -790,7 +791,7 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
     const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
                                tables::cleanFolderPart(kurz) + QLatin1Char('/');
     for (const DbfZeile& z : gewaehlt) {
-        const QString schluessel = QLatin1Char('_') + tabellenSchluessel(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        const QString schluessel = QLatin1Char('_') + groups::TABELLENSCHLUESSEL(z.e[0], z.e[1]) + QStringLiteral(".TAB");
         for (int k = 1; k <= 2; ++k) {
             const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
             // Only a real period names folders; an empty one writes no block.

@@ -7,7 +7,7 @@
 #include "common/foundation/Globals.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
-#include "common/tables/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Import_Schreiben.h"

@@ -1,4 +1,5 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -308,19 +309,13 @@ struct Lauf {
         }
         zeile(s);
         ++r.gefunden;
-        const QString schluessel = tabellenSchluessel(z("NAME"), z("AVNR"));
+        const QString schluessel = groups::TABELLENSCHLUESSEL(z("NAME"), z("AVNR"));
         tabellen(1, schluessel);
         tabellen(2, schluessel);
     }
 };
 
 } // namespace
-
-QString tabellenSchluessel(const QString& name, const QString& avnr)
-{
-    return DATEINAMENTEXT(nullptr, name.trimmed()) + QChar(127) +
-           DATEINAMENTEXT(nullptr, avnr.trimmed());
-}
 
 PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in,
                                      const std::function<void(int)>& geaendert)

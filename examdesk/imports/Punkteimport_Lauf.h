@@ -36,10 +36,6 @@ struct PunkteLaufErgebnis {
     uint32_t quellSaetze = 0;
 };
 
-// The key that ends every task-table name of a candidate: the cleaned name, the character 127
-// and the cleaned AVNR.
-QString tabellenSchluessel(const QString& name, const QString& avnr);
-
 // The run. `geaendert` is told the number of changed records after each matched row.
 PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& eingabe,
                                      const std::function<void(int)>& geaendert = {});

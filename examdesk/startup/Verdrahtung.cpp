@@ -10,6 +10,9 @@
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
@@ -87,6 +90,28 @@ void fensterVerdrahten()
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
+
+    // The CSV import hands its repeaters to the repeat-examination dialog and reloads the
+    // candidate window it was started from; the reorganisation's import button opens the DBF
+    // import.
+    imports::CsvLaufHaken& csv = imports::csvLaufHaken();
+    csv.wiederholung = [](QWidget* owner, const QString& satz, const QString& pnrG,
+                          const QString& persnr, int teil) {
+        candidates::WIEDER_WND window(owner);
+        if (!window.SETUP(satz, pnrG, persnr, teil))
+            return -1;
+        return ui::current().exec(window);
+    };
+    csv.suchFensterOffen = [](QWidget* owner) {
+        shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner);
+        return s && s->GETCHILD(QStringLiteral("Such_wnd"));
+    };
+    csv.suchListeNeu = [](QWidget* owner, bool teil2) {
+        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(
+                owner ? owner->parentWidget() : nullptr))
+            liste->SETUP(true, 1, QString(), teil2, false);
+    };
+    admin::reorgFabriken().dbfImport = [](QWidget* owner) { imports::DBFIMPORT(owner); };
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {

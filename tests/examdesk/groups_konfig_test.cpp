@@ -1,6 +1,7 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
+#include "examdesk/tools/Window_DATINFO.h"
 #include "groups_fixture.h"
 
 #include <QCheckBox>
@@ -550,6 +551,9 @@ TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
 TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
 {
     makeTable(table("2024SO"), standardRecords());
+    // The structure viewer is the one the start-up connects.
+    const auto saved = edk::groups::konfigDienste().strukturFenster;
+    edk::groups::konfigDienste().strukturFenster = edk::tools::dateiInfoZeigen;
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     QString path, fields;
@@ -563,6 +567,7 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
     EXPECT_EQ(path, table("2024SO"));
     EXPECT_EQ(fields, QStringLiteral("96"));
+    edk::groups::konfigDienste().strukturFenster = saved;
 }
 
 TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)

@@ -164,11 +164,11 @@ TEST_F(ShellTest, UserAdministrationStartsGreyAndWaitingCommandsStayGrey)
     makeShell();
     EMPTYSHELLMENU& menu = shell->menu();
     EXPECT_FALSE(menu.isEnabled(28804));
-    // A command whose window does not exist yet is grey; a built one is usable.
-    EXPECT_FALSE(menu.action(28759)->isEnabled());
+    // A command whose window is installed at start-up is grey until then; a built one is usable.
+    EXPECT_FALSE(menu.action(28767)->isEnabled());
     EXPECT_TRUE(menu.action(28755)->isEnabled());
-    shell->setHandler(28759, [] {});
-    EXPECT_TRUE(menu.action(28759)->isEnabled());
+    shell->setHandler(28767, [] {});
+    EXPECT_TRUE(menu.action(28767)->isEnabled());
 }
 
 TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)
