@@ -9,6 +9,17 @@
 namespace edk::gp1
 {
 
+Auswahl auswahlFenster(QWidget* owner)
+{
+    return [owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
+                   const QString& hint) {
+        AUSWAHL_WND liste(owner);
+        liste.SETUP(spalten, rows, hint);
+        ui::current().exec(liste);
+        return liste.SUCHRECNO();
+    };
+}
+
 int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,
                   const QString& name, const QString& nummer, const Auswahl& auswahl)
 {

@@ -33,6 +33,9 @@ inline constexpr Suchfelder kSucheTeil2{"JAHR_G", "PNR_G", "ZU2"};
 using Auswahl = std::function<QString(const QList<AuswahlSpalte>&, const QList<QStringList>&,
                                       const QString& hint)>;
 
+// The pick list AUSWAHL_WND, modal over `owner`.
+Auswahl auswahlFenster(QWidget* owner);
+
 // Searches `db` (index order 1: period + number, order 2: name key) by number when `nummer`
 // is not empty, else by the beginning of `name` among the records of `period`. Returns the
 // record number found or chosen; 0 when nothing matched (the "Suche" box has been shown).
