@@ -11,7 +11,7 @@ using capturetest::Fields;
 namespace
 {
 
-class Gp2CoreTest : public CaptureTest
+class Gp2CoreTest : public Teil2Daten
 {
   protected:
     QStringList notices;
@@ -20,11 +20,7 @@ class Gp2CoreTest : public CaptureTest
 
     void SetUp() override
     {
-        CaptureTest::SetUp();
-        append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
-        examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
-                   {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
-                   {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+        Teil2Daten::SetUp();
         Gp2Dienste d;
         d.hinweis = [this](const QString& c, const QString& t) { notices << c + "|" + t; };
         d.gp1Wert = [this](int recno) { manual.push_back(recno); };
