@@ -352,15 +352,20 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
+bool ungespeichertVorDruck(QWidget* owner)
+{
+    if (!EINGABE_GEAENDERT)
+        return false;
+    ui::information(owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
+                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    return true;
+}
+
 void ErfassungGP1::PSHDRUCK()
 {
-    if (EINGABE_GEAENDERT) {
-        ui::information(
-            d_.besitzer, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    if (ungespeichertVorDruck(d_.besitzer))
         return;
-    }
     if (d_.drucken)
         d_.drucken(nrecno_, gewaehlterZeitraum());
 }

@@ -2,6 +2,7 @@
 // the call-backs of the area pages.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -120,6 +121,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setText(QStringLiteral("TXT25"), QString::number(recno));
     z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
     z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
+    cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
     z_.setText(QStringLiteral("TXT27"), anrechnungT1(satz.text(QStringLiteral("PP")), panel_.lwiso));
     z_.setText(QStringLiteral("TXT28"), QString());
     for (int i = 1; i <= 3; ++i)
@@ -137,7 +139,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
     const QString jahrG = satz.text(QStringLiteral("JAHR_G")).trimmed();
-    if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == ZEITRAUM().left(6)) {
+    if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
         ui::information(
             d_.besitzer, QStringLiteral("Hinweis"),
             QStringLiteral("Der Wiederholer-Datensatz dieses Prüflings enthält keine") + kCrLf +
@@ -175,6 +177,8 @@ void ErfassungGP2::PSHSUCH(int recno)
                             QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
                             kCrLf + QStringLiteral("und erneut gespeichert werden."));
     }
+    MACHROT(static_cast<int>(satz.text(QStringLiteral("NOTIZ")).trimmed().size() +
+                             satz.text(QStringLiteral("DATEI")).trimmed().size()));
     z_.setAktiv(QStringLiteral("PSHNOTIZ"), true);
     const QString ppG = satz.text(QStringLiteral("PP_G")).trimmed();
     z_.setAktiv(QStringLiteral("PSHTEST"), toDouble(ppG) > 0);
@@ -337,6 +341,40 @@ void ErfassungGP2::PSHRECHNE(bool beep)
     EINGABE_GEAENDERT = vorher;
     if (beep)
         ui::current().tone(800, 100);
+}
+
+void ErfassungGP2::UPDATEZEIT(const QString& period)
+{
+    if (istZeitraum(period) && period != period_)
+        SETUP(period);
+}
+
+void ErfassungGP2::MACHROT(int n)
+{
+    z_.setPinsel(QStringLiteral("TXT500"), gp1::Pinsel::Rot);
+    z_.setSichtbar(QStringLiteral("TXT500"), n != 0);
+}
+
+void ErfassungGP2::PSHDRUCK()
+{
+    if (gp1::ungespeichertVorDruck(d_.besitzer))
+        return;
+    if (d_.drucken && nrecno_ > 0 && !ltest_)
+        d_.drucken(nrecno_, period_);
+}
+
+void ErfassungGP2::PSHNOTIZ()
+{
+    if (d_.notiz && nrecno_ > 0 && !ltest_)
+        d_.notiz(nrecno_);
+}
+
+QStringList ErfassungGP2::PRUEFUNG() const
+{
+    return {z_.text(QStringLiteral("SLE1")),  z_.text(QStringLiteral("SLE2")),
+            z_.text(QStringLiteral("CBEX1")), z_.text(QStringLiteral("CBEX2")),
+            z_.text(QStringLiteral("CBEX3")), z_.text(QStringLiteral("TXT100")),
+            cavnr_};
 }
 
 bool ErfassungGP2::bereich1Vollstaendig() const

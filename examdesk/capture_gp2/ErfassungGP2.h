@@ -38,6 +38,8 @@ struct Gp2Dienste {
     std::function<void(const QString& period)> suchFenster;
     // The list of several records that match the typed name or number.
     gp1::Auswahl auswahl;
+    std::function<void(int recno, const QString& period)> drucken; // the main window's print
+    std::function<void(int recno)> notiz;                          // the note window
     QWidget* besitzer = nullptr;      // owner of boxes and locks
 };
 
@@ -69,6 +71,15 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
     // true when the window may close.
     bool PSHCANCEL();
+
+    // Call-backs of the candidate window: a picked period sets the pages up for it; the note
+    // window's save marks the note.
+    void UPDATEZEIT(const QString& period);
+    void MACHROT(int n);
+    void PSHDRUCK();
+    void PSHNOTIZ();
+    // Name, number, the three examiners, the period caption and AVNR of the candidate shown.
+    QStringList PRUEFUNG() const;
 
     int SATZNUMMER() const { return nrecno_; }
     QString FENSTER() const { return QStringLiteral("GP2"); }
@@ -120,6 +131,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     QString period_;
     QString cneu_;
     QString cwh_;
+    QString cavnr_;
     int nrecno_ = 0;
     bool lturn_ = false;
     bool ltest_ = false;

@@ -39,6 +39,14 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
             gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
     };
     d.auswahl = gp1::auswahlFenster(this);
+    d.drucken = [this](int recno, const QString& period) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            s->DRUCKEN(recno, period, true);
+    };
+    d.notiz = [this](int recno) {
+        if (gp1::gp1Fenster().notizFenster)
+            gp1::gp1Fenster().notizFenster(this, recno);
+    };
     m_ = std::make_unique<ErfassungGP2>(std::move(d));
     for (int a = 1; a <= 4; ++a) {
         auto* page = new TC2_PAGE1(this, m_->seite(a));
@@ -66,6 +74,9 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
         connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
     }
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
+    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() { m_->PSHDRUCK(); });
+    connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [this]() { m_->PSHNOTIZ(); });
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
@@ -102,6 +113,11 @@ ERFGP2_WND::~ERFGP2_WND()
         delete seite;
         seite = nullptr;
     }
+}
+
+QTabWidget* ERFGP2_WND::TAB() const
+{
+    return ui_->TC2;
 }
 
 void ERFGP2_WND::closeEvent(QCloseEvent* e)

@@ -207,7 +207,7 @@ TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
     QPointer<edk::gp2::ERFGP2_WND> w =
         qobject_cast<edk::gp2::ERFGP2_WND*>(main->childWindows().first());
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->ZEITRAUM(), "2024SO");
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
     EXPECT_EQ(w->FENSTER(), "GP2");
     delete w.data();
     EXPECT_TRUE(main->childWindows().isEmpty());
