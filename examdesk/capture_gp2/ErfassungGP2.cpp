@@ -310,6 +310,8 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     DATEN_GEAENDERT = true;
     if (reload)
         laden(nrecno_);
+    pruefer_.PRUEFERUEBERNEHMEN();
+    EINGABE_GEAENDERT = false;
     return true;
 }
 

@@ -130,3 +130,20 @@ TEST_F(Gp2CoreTest, AnotherTradeAreaIsRefused)
     EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
+
+TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
+{
+    Fields rec = candidate("4", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
+    rec["P2_G"] = "Neuling";
+    candidates({rec});
+    w->laden(1);
+    EINGABE_GEAENDERT = true;
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(w->PSHSAVE(true));
+    EXPECT_TRUE(ui->shown("Anfrage", "NEULING"));
+    QStringList names;
+    for (const QJsonValue& v : dbfread("PRUEFER"))
+        names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
+    EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+}
