@@ -1,6 +1,7 @@
 // The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -54,8 +55,7 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
     }
     if (!d_.tabellenSchluessel) {
         d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
-            return DATEINAMENTEXT(d_.besitzer, name) + QChar(127) +
-                   DATEINAMENTEXT(d_.besitzer, avnr);
+            return tabellenSchluesselStandard(d_.besitzer, name, avnr);
         };
     }
     for (int n = 1; n <= 5; ++n)

@@ -63,18 +63,7 @@ void ErfassungGP1::UPDATESLE2(const QString& text)
 
 int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) const
 {
-    // Only a valid period names a folder.
-    if (!gueltigerZeitraum(jahr))
-        return 0;
-    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
-                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
-                           QLatin1Char('/');
-    const QString key = d_.tabellenSchluessel(name, cavnr_);
-    int count = 0;
-    for (const QFileInfo& f : tables::HOLETABELLEN(QStringLiteral("1"), jahr, folder))
-        if (f.fileName().contains(key))
-            ++count;
-    return count;
+    return aufgabentabellenZahl(QStringLiteral("1"), jahr, d_.tabellenSchluessel(name, cavnr_));
 }
 
 void ErfassungGP1::PSHSUCH(int recno)

@@ -2,6 +2,12 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Zahl.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Prueferfamilie.h"
 #include "platform/ui/ui.h"
@@ -18,6 +24,25 @@ Auswahl auswahlFenster(QWidget* owner)
         ui::current().exec(liste);
         return liste.SUCHRECNO();
     };
+}
+
+QString tabellenSchluesselStandard(QWidget* owner, const QString& name, const QString& avnr)
+{
+    return DATEINAMENTEXT(owner, name) + QChar(127) + DATEINAMENTEXT(owner, avnr);
+}
+
+int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString& key)
+{
+    if (!gueltigerZeitraum(jahr))
+        return 0;
+    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
+                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
+                           QLatin1Char('/');
+    int count = 0;
+    for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
+        if (f.fileName().contains(key))
+            ++count;
+    return count;
 }
 
 int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,

@@ -42,4 +42,12 @@ Auswahl auswahlFenster(QWidget* owner);
 int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,
                   const QString& name, const QString& nummer, const Auswahl& auswahl);
 
+// The default name key of a candidate's task-table files: name and AVNR, each cleaned for a
+// file name, joined with character 127.
+QString tabellenSchluesselStandard(QWidget* owner, const QString& name, const QString& avnr);
+
+// The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
+// whose names contain `key`; 0 when `jahr` is no valid period (it then names no folder).
+int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString& key);
+
 } // namespace edk::gp1

@@ -26,6 +26,11 @@ ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
         d_.bereichsquelle = bereichsquelleAusTabellen(d_.besitzer);
+    if (!d_.tabellenSchluessel) {
+        d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return gp1::tabellenSchluesselStandard(d_.besitzer, name, avnr);
+        };
+    }
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(a, *this, d_.bereichsquelle);
@@ -130,15 +135,18 @@ void ErfassungGP2::PSHSUCH(int recno)
     const bool okGespeichert = db.log(QStringLiteral("OK"));
     ereignisse();
     cwh_ = satz.text(QStringLiteral("G5_G")).left(4);
+    const QString jahrG = satz.text(QStringLiteral("JAHR_G")).trimmed();
     for (int a = 1; a <= 4; ++a) {
         if (cwh_.mid(a - 1, 1) == QLatin1String("1"))
             seite(a).UPWHOLER(satz);
         else
             seite(a).UPDATE(satz);
     }
+    z_.setText(QStringLiteral("TXT51"),
+               QString::number(gp1::aufgabentabellenZahl(
+                   QStringLiteral("2"), jahrG, d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
-    const QString jahrG = satz.text(QStringLiteral("JAHR_G")).trimmed();
     if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
         ui::information(
             d_.besitzer, QStringLiteral("Hinweis"),

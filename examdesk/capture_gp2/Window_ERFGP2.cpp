@@ -39,6 +39,7 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
             gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
     };
     d.auswahl = gp1::auswahlFenster(this);
+    d.tabellenSchluessel = gp1::gp1Fenster().tabellenSchluessel;
     d.drucken = [this](int recno, const QString& period) {
         if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
             s->DRUCKEN(recno, period, true);

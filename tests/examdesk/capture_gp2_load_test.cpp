@@ -182,3 +182,24 @@ TEST_F(Gp2LoadTest, LoadNotices)
         << ui->log().join("\n").toStdString();
     EXPECT_EQ(record(lok3 ? 4 : 3)["OK"].toString(), lok3 ? "F" : "T");
 }
+
+TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
+{
+    const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
+    QDir().mkpath(folder);
+    const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
+    for (const QString& name : {"24SO1GP2_" + key + "_1.TAB", "24SO1GP1_" + key + "_1.TAB",
+                                QStringLiteral("24SO1GP2_LEER.TAB")}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Fields rec = candidate("2024SO", "1", "Abel");
+    rec["AVNR"] = "AV1";
+    Fields bad = rec;
+    bad["JAHR_G"] = "20..SO";
+    candidates({rec, bad});
+    w->laden(1);
+    EXPECT_EQ(w->z().text("TXT51"), "1");
+    w->laden(2); // a period that names no valid folder counts none
+    EXPECT_EQ(w->z().text("TXT51"), "0");
+}
