@@ -34,8 +34,9 @@ ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(a, *this, d_.bereichsquelle);
-    z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-    z_.setAktiv(QStringLiteral("PSHWERT"), false);
+    // The form's state: only the search is open before a candidate is loaded.
+    for (const char* c : {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR"})
+        z_.setAktiv(QString::fromLatin1(c), false);
 }
 
 ErfassungGP2::~ErfassungGP2() = default;
@@ -44,6 +45,8 @@ bool ErfassungGP2::SETUP(const QString& period)
 {
     period_ = period;
     ltest_ = false;
+    // The examiner boxes open with the first load.
+    pruefer_.SETCB(false);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
@@ -316,6 +319,7 @@ bool ErfassungGP2::PSHSAVE(bool reload)
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     EINGABE_GEAENDERT = false;
     DATEN_GEAENDERT = true;
+    z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     if (reload)
         laden(nrecno_);
     pruefer_.PRUEFERUEBERNEHMEN();

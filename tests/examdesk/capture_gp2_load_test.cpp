@@ -203,3 +203,56 @@ TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
     w->laden(2); // a period that names no valid folder counts none
     EXPECT_EQ(w->z().text("TXT51"), "0");
 }
+
+TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
+{
+    Fields mitErgebnis = candidate("2024SO", "1", "Abel");
+    mitErgebnis["PP_G"] = "70";
+    candidates({mitErgebnis, candidate("2024SO", "2", "Bebel")});
+    const QStringList controls{"PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHSUCH",
+                               "PSHCLEAR", "CBEX1"};
+    auto state = [&]() {
+        QString s;
+        for (const QString& c : controls)
+            s += w->z().aktiv(c) ? '1' : '0';
+        return s;
+    };
+    auto typed = [&]() {
+        Bereichsseite& s = w->seite(2);
+        s.feldBetreten(1);
+        s.getippt(1, "10");
+        s.feldVerlassen(1);
+    };
+    auto save = [&]() { w->PSHSAVE(true); };
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        const char* expected; // SAVE DRUCK NOTIZ TEST SUCH CLEAR CBEX
+    } const steps[] = {
+        {"form", [] {}, "0000100"},
+        {"load without a part-2 result", [&] { w->laden(2); }, "0110111"},
+        {"points typed", typed, "1110111"},
+        {"saved and reloaded", save, "0111111"}, // its part-2 result is stored now
+        {"load with a part-2 result", [&] { ui->replies = {ui::Reply::No}; w->laden(1); },
+         "1111111"}, // the stored weights differ: save offered
+        {"test candidate over unsaved input", [&] {
+             ui->replies = {ui::Reply::Yes};
+             w->PSHTEST();
+         }, "1110111"},
+        {"reload dropping the input", [&] {
+             ui->replies = {ui::Reply::No, ui::Reply::No};
+             EINGABE_GEAENDERT = false;
+             w->laden(1);
+         }, "1111111"},
+        {"test candidate", [&] {
+             EINGABE_GEAENDERT = false;
+             ui->replies = {ui::Reply::Yes};
+             w->PSHTEST();
+         }, "0000011"},
+        {"points typed into the test candidate", typed, "0000011"},
+    };
+    for (const Step& s : steps) {
+        s.action();
+        EXPECT_EQ(state(), QString::fromLatin1(s.expected)) << s.what;
+    }
+}
