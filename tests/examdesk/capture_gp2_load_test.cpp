@@ -256,3 +256,27 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         EXPECT_EQ(state(), QString::fromLatin1(s.expected)) << s.what;
     }
 }
+
+TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
+{
+    Fields passed = candidate("2024SO", "1", "A");
+    passed["PP_G"] = "70";
+    passed["OK"] = "T";
+    Fields failed = passed;
+    failed["PNR_G"] = "2";
+    failed["OK"] = "F";
+    candidates({passed, failed});
+    ui->replies = {ui::Reply::No};
+    w->laden(1);
+    const bool lok = w->panel().lok;
+    const int target = lok ? 2 : 1; // the record whose stored flag differs
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No, ui::Reply::Yes}; // unsaved input (weights): No; "Fehler": Yes
+    w->laden(target);
+    ASSERT_TRUE(ui->shown("Fehler", "Das DB-Feld OK"));
+    const QJsonObject r = record(target);
+    EXPECT_EQ(r["OK"].toString(), lok ? "T" : "F");
+    EXPECT_EQ(r["PP_G"].toString().trimmed(), w->z().text("TXT7"));
+    EXPECT_EQ(w->SATZNUMMER(), target);
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+}
