@@ -57,6 +57,18 @@ Fields candidate(const QString& jahr, const QString& pnr, const QString& name)
     return f;
 }
 
+// Two records with a stored part-2 result, numbered from `pnr`: pass flag true, then false.
+std::vector<Fields> mitErgebnis(int pnr)
+{
+    Fields ok = candidate("2024SO", QString::number(pnr), "C");
+    ok["PP_G"] = "70";
+    ok["OK"] = "T";
+    Fields nichtOk = ok;
+    nichtOk["PNR_G"] = QString::number(pnr + 1);
+    nichtOk["OK"] = "F";
+    return {ok, nichtOk};
+}
+
 } // namespace
 
 TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
@@ -149,13 +161,8 @@ TEST_F(Gp2LoadTest, LoadNotices)
     Fields ohneT1 = candidate("2024SO", "2", "B");
     ohneT1["PP"] = "";
     ohneT1["G1"] = capturetest::packed({"50"});
-    Fields ok = candidate("2024SO", "3", "C");
-    ok["PP_G"] = "70";
-    ok["OK"] = "T";
-    Fields nichtOk = ok;
-    nichtOk["PNR_G"] = "4";
-    nichtOk["OK"] = "F";
-    candidates({wh, ohneT1, ok, nichtOk});
+    const std::vector<Fields> paar = mitErgebnis(3);
+    candidates({wh, ohneT1, paar[0], paar[1]});
 
     w->laden(1);
     EXPECT_TRUE(ui->shown("Hinweis", "enthält keine" + QString("\r\n") +
@@ -259,13 +266,7 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
 
 TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
 {
-    Fields passed = candidate("2024SO", "1", "A");
-    passed["PP_G"] = "70";
-    passed["OK"] = "T";
-    Fields failed = passed;
-    failed["PNR_G"] = "2";
-    failed["OK"] = "F";
-    candidates({passed, failed});
+    candidates(mitErgebnis(1));
     ui->replies = {ui::Reply::No};
     w->laden(1);
     const bool lok = w->panel().lok;
