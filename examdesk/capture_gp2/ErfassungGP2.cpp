@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
@@ -113,6 +114,17 @@ void ErfassungGP2::PSHSUCH(int recno)
         return;
     }
     const gp1::DbSatz satz(db);
+    Tabellenadapter tabellen(d_.besitzer);
+    if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true)) {
+        // The period's weighting table is missing or unusable: nothing is loaded, and no save
+        // writes the pages shown into this record.
+        z_.setText(QStringLiteral("SLE2"), QString());
+        nrecno_ = 0;
+        z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+        EINGABE_GEAENDERT = false;
+        schliessen();
+        return;
+    }
     if (gp1::fachbereichAbgelehnt(d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
         // Refused: no candidate counts as loaded, so no save writes the pages into this record.
         nrecno_ = 0;

@@ -281,3 +281,16 @@ TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
     EXPECT_EQ(w->SATZNUMMER(), target);
     EXPECT_FALSE(EINGABE_GEAENDERT);
 }
+
+TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
+{
+    candidates({candidate("2024SO", "1", "A")});
+    ASSERT_TRUE(QFile::remove(dp + "2024SO/24SO_WICHTUNG.DBF"));
+    ui->boxes.clear();
+    w->laden(1);
+    EXPECT_FALSE(ui->boxes.empty()); // the check told why
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_TRUE(w->z().text("SLE2").isEmpty());
+    EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w->PSHSAVE(true));
+}
