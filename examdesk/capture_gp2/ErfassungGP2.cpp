@@ -278,6 +278,16 @@ void ErfassungGP2::PSHSUCH(int recno)
     }
 }
 
+void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
+{
+    z_.vonAnsichtText(control, text);
+    if (text.size() == 1)
+        z_.setText(control == QLatin1String("SLE1") ? QStringLiteral("SLE2")
+                                                    : QStringLiteral("SLE1"),
+                   QString());
+    PRUEFCHANGE();
+}
+
 void ErfassungGP2::PSHTEST()
 {
     z_.setAktiv(QStringLiteral("PSHTEST"), false);

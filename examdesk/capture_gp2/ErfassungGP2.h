@@ -63,6 +63,9 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     // the candidate window. The unsaved-input question comes first, except for the test
     // candidate, whose values are dropped.
     void PSHSUCH(int recno = 0);
+    // The user typed in the name (SLE1) or number (SLE2) field: the first character empties
+    // the other one, so that the search runs on what is being typed.
+    void EDITCHANGE(const QString& control, const QString& text);
     void laden(int recno) { PSHSUCH(recno); }
     // The test candidate: the loaded candidate's values to play with; nothing can be stored.
     void PSHTEST();

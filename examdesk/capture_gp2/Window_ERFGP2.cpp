@@ -68,10 +68,8 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
     connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() { m_->PSHSUCH(); });
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2}) {
-        connect(e, &QLineEdit::textEdited, this, [this, e](const QString& t) {
-            m_->z().vonAnsichtText(e->objectName(), t);
-            m_->PRUEFCHANGE();
-        });
+        connect(e, &QLineEdit::textEdited, this,
+                [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
         connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
     }
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });

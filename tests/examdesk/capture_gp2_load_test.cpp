@@ -107,6 +107,13 @@ TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
         if (c.listRows)
             EXPECT_EQ(lists[0], (QStringList{"Berger, Anna", "Berger, Tom"}));
     }
+    // Typing a name over a loaded candidate empties the number, so the name is searched.
+    w->laden(1);
+    for (const QString& t : {"K", "Kr"})
+        w->EDITCHANGE("SLE1", t);
+    EXPECT_TRUE(w->z().text("SLE2").isEmpty());
+    w->PSHSUCH();
+    EXPECT_EQ(w->SATZNUMMER(), 4);
 }
 
 TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
