@@ -1,6 +1,7 @@
 // The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Kandidatensuche.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -349,15 +350,20 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
+bool ungespeichertVorDruck(QWidget* owner)
+{
+    if (!EINGABE_GEAENDERT)
+        return false;
+    ui::information(owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
+                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    return true;
+}
+
 void ErfassungGP1::PSHDRUCK()
 {
-    if (EINGABE_GEAENDERT) {
-        ui::information(
-            d_.besitzer, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    if (ungespeichertVorDruck(d_.besitzer))
         return;
-    }
     if (d_.drucken)
         d_.drucken(nrecno_, gewaehlterZeitraum());
 }

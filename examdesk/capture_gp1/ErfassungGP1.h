@@ -172,6 +172,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 // so that the next "Ende" closes. True when it warned (the window stays open).
 bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z);
 
+// Printing with unsaved input: the notice to save first; true when it was shown.
+bool ungespeichertVorDruck(QWidget* owner);
+
 // A candidate of another trade area than the installation's (setting Beruf) is refused with its
 // message; true when refused. An empty trade area passes.
 bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf);

@@ -140,51 +140,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (reload)
         PSHSUCH(nrecno_);
 
-    // Examiners the examiner table does not know yet, compared exactly as the name index keys.
-    bool uebernommen = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
-        tables::Db& pr = *tables::SERVER_PRUEFER;
-        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") +
-                                         tables::indexExtension());
-        for (int i = 1; i <= 3; ++i) {
-            const QString name = z_.text(QStringLiteral("CBEX%1").arg(i));
-            const QString key = namensschluessel(name);
-            bool bekannt = false;
-            if (order > 0 && pr.setOrder(order)) {
-                for (pr.seek(key); !pr.eof(); pr.skip()) {
-                    const QString k = namensschluessel(pr.str(QStringLiteral("PRNAME")));
-                    if (!k.startsWith(key))
-                        break;
-                    if (k == key && !pr.deleted()) {
-                        bekannt = true;
-                        break;
-                    }
-                }
-            }
-            if (bekannt || key.isEmpty())
-                continue;
-            if (!ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                              QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
-                                             "Prüfer >") +
-                                  kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") +
-                                  kCrLf +
-                                  QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
-                                                 "übernehmen ?")))
-                continue;
-            if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
-                continue;
-            const QString gruppe = QString::number(i);
-            uebernommen = tables::ADD_REC(d_.besitzer, &pr,
-                                          [&](tables::Db& neu) {
-                                              return neu.putStr(QStringLiteral("PRNAME"), name) &&
-                                                     neu.putStr(QStringLiteral("GRUPPE"), gruppe);
-                                          }) ||
-                          uebernommen;
-        }
-        schliessen(tables::SERVER_PRUEFER);
-    }
-    if (uebernommen)
-        pruefer_.LADEPRUEFER();
+    pruefer_.PRUEFERUEBERNEHMEN();
     EINGABE_GEAENDERT = false;
     DATEN_GEAENDERT = true;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);

@@ -1,6 +1,7 @@
 // Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/capture_gp1/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Satzsicht.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
@@ -62,18 +63,7 @@ void ErfassungGP1::UPDATESLE2(const QString& text)
 
 int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) const
 {
-    // Only a valid period names a folder.
-    if (!gueltigerZeitraum(jahr))
-        return 0;
-    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
-                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
-                           QLatin1Char('/');
-    const QString key = d_.tabellenSchluessel(name, cavnr_);
-    int count = 0;
-    for (const QFileInfo& f : tables::HOLETABELLEN(QStringLiteral("1"), jahr, folder))
-        if (f.fileName().contains(key))
-            ++count;
-    return count;
+    return aufgabentabellenZahl(QStringLiteral("1"), jahr, d_.tabellenSchluessel(name, cavnr_));
 }
 
 void ErfassungGP1::PSHSUCH(int recno)
@@ -119,69 +109,14 @@ void ErfassungGP1::PSHSUCH(int recno)
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         db.attachIndex(tables::dataPath() + QStringLiteral("INNR") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
-        auto nichtGefunden = [&](const QString& text) {
-            ui::information(d_.besitzer, QStringLiteral("Suche"), text);
-            z_.setText(QStringLiteral("SLE1"), QString());
-            z_.setText(QStringLiteral("SLE2"), QString());
-            lturn_ = false;
-        };
         if (nrecnosuch_ == 0) {
-            const bool nachNummer = !z_.text(QStringLiteral("SLE2")).isEmpty();
-            const QString key = nachNummer ? period + z_.text(QStringLiteral("SLE2")).trimmed()
-                                           : namensschluessel(z_.text(QStringLiteral("SLE1")));
-            db.setOrder(nachNummer ? 1 : 2);
-            if (!db.seek(key) || db.eof()) {
-                return nichtGefunden(QStringLiteral("Datensatz mit Suchbegriff >") + key +
-                                     QStringLiteral("< nicht gefunden !"));
-            }
-            QList<QStringList> rows;
-            for (; !db.eof(); db.skip()) {
-                const QString nummer = db.str(QStringLiteral("JAHR")) + trimmed(db, "PNR");
-                const bool passt =
-                    nachNummer
-                        ? nummer == key
-                        : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) == key;
-                if (!passt)
-                    break;
-                if (db.deleted())
-                    continue;
-                if ((!nachNummer && db.str(QStringLiteral("JAHR")) == period) || nummer == key) {
-                    const QString wh = db.str(QStringLiteral("WH"));
-                    rows << QStringList{
-                        (db.log(QStringLiteral("ZU1")) ? QStringLiteral("*") : QString()) +
-                            trimmed(db, "AVNR"),
-                        trimmed(db, "NAME"),
-                        trimmed(db, "PNR"),
-                        wh.mid(1, 1),
-                        wh.left(1),
-                        QString::number(db.recno())};
-                }
-            }
-            if (rows.isEmpty()) {
-                return nichtGefunden(QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") +
-                                     key + QStringLiteral("< im Zeitraum ") + period +
-                                     QStringLiteral(" nicht gefunden !") + kCrLf +
-                                     QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
-                                                    "Prüflings-Dialog."));
-            }
-            if (rows.size() == 1) {
-                nrecnosuch_ = rows.first().last().toInt();
-            } else {
-                const QList<AuswahlSpalte> spalten = {
-                    {QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
-                    {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
-                    {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
-                    {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
-                    {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
-                const QString hint =
-                    QStringLiteral("Prüflinge mit Suchbegriff >") + key + QStringLiteral("< ") +
-                    (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")
-                                : QStringLiteral("mit gleichem Namensteil")) +
-                    QStringLiteral(" gefunden") + kCrLf +
-                    QStringLiteral("Bei ESC oder Window-schließen wird der letzte Eintrag "
-                                   "gewählt") +
-                    kCrLf + QStringLiteral("* = Datensatz gesperrt, editieren nicht mehr möglich");
-                SUCHRECNO(d_.auswahl ? d_.auswahl(spalten, rows, hint) : rows.last().last());
+            nrecnosuch_ = sucheKandidat(d_.besitzer, db, kSucheTeil1, period,
+                                        z_.text(QStringLiteral("SLE1")),
+                                        z_.text(QStringLiteral("SLE2")), d_.auswahl);
+            if (nrecnosuch_ == 0) {
+                z_.setText(QStringLiteral("SLE1"), QString());
+                z_.setText(QStringLiteral("SLE2"), QString());
+                return ende();
             }
         }
         db.setOrder(0);

@@ -1,8 +1,10 @@
 #include "examdesk/capture_gp1/Prueferfamilie.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -145,6 +147,56 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
             z.setText(QStringLiteral("CBEX") + g, row[0]);
     }
     EINGABE_GEAENDERT = true;
+}
+
+void Prueferfamilie::PRUEFERUEBERNEHMEN()
+{
+    // Examiners the examiner table does not know yet, compared exactly as the name index keys.
+    bool uebernommen = false;
+    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
+        tables::Db& pr = *tables::SERVER_PRUEFER;
+        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") +
+                                         tables::indexExtension());
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = f_.steuer().text(QStringLiteral("CBEX%1").arg(i));
+            const QString key = namensschluessel(name);
+            bool bekannt = false;
+            if (order > 0 && pr.setOrder(order)) {
+                for (pr.seek(key); !pr.eof(); pr.skip()) {
+                    const QString k = namensschluessel(pr.str(QStringLiteral("PRNAME")));
+                    if (!k.startsWith(key))
+                        break;
+                    if (k == key && !pr.deleted()) {
+                        bekannt = true;
+                        break;
+                    }
+                }
+            }
+            if (bekannt || key.isEmpty())
+                continue;
+            if (!ui::askYesNo(f_.boxBesitzer(), QStringLiteral("Anfrage"),
+                              QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
+                                             "Prüfer >") +
+                                  kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") +
+                                  kCrLf +
+                                  QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
+                                                 "übernehmen ?")))
+                continue;
+            if (!shell::requireRight(f_.boxBesitzer(), shell::Right::Capture))
+                continue;
+            const QString gruppe = QString::number(i);
+            uebernommen = tables::ADD_REC(f_.boxBesitzer(), &pr,
+                                          [&](tables::Db& neu) {
+                                              return neu.putStr(QStringLiteral("PRNAME"), name) &&
+                                                     neu.putStr(QStringLiteral("GRUPPE"), gruppe);
+                                          }) ||
+                          uebernommen;
+        }
+        tables::SERVER_PRUEFER->close();
+        tables::SERVER_PRUEFER.reset();
+    }
+    if (uebernommen)
+        LADEPRUEFER();
 }
 
 } // namespace edk::gp1

@@ -48,6 +48,9 @@ class Prueferfamilie
     explicit Prueferfamilie(PrueferFenster& fenster) : f_(fenster) {}
 
     void LADEPRUEFER();
+    // After a save: offers each examiner of the boxes that the examiner table does not know
+    // yet for adoption (with the capture right) and reloads the boxes' lists when one was added.
+    void PRUEFERUEBERNEHMEN();
     void SETCB(bool enable);
     void PRUEFCHANGE();
     // True when the entries are NOT acceptable (after the boxes "Prüfer").

@@ -1,6 +1,5 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-
-#include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "examdesk/capture_gp1/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -49,13 +48,7 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
         if (gp1Fenster().suchFenster)
             gp1Fenster().suchFenster(this, period);
     };
-    d.auswahl = [this](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
-                       const QString& hint) {
-        AUSWAHL_WND liste(this);
-        liste.SETUP(spalten, rows, hint);
-        ui::current().exec(liste);
-        return liste.SUCHRECNO();
-    };
+    d.auswahl = auswahlFenster(this);
     d.setListe = [this]() {
         if (gp1Fenster().setFenster)
             gp1Fenster().setFenster(this);

@@ -55,15 +55,19 @@ struct Gp1Fenster {
 };
 Gp1Fenster& gp1Fenster();
 
-class ERFGP1_WND : public QDialog,
-                   public groups::AufgabentabelleErfassung,
-                   public candidates::HatFenster,
-                   public candidates::HatUpdateZeit,
-                   public candidates::HatUpdateSle2,
-                   public candidates::HatSuchRecno,
-                   public candidates::HatMachrot,
-                   public candidates::HatUpdateSet,
-                   public candidates::HatPshSet
+// What the task-table window and the candidate window call back on a capture window.
+class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
+                           public candidates::HatFenster,
+                           public candidates::HatUpdateZeit,
+                           public candidates::HatUpdateSle2,
+                           public candidates::HatSuchRecno,
+                           public candidates::HatMachrot,
+                           public candidates::HatUpdateSet,
+                           public candidates::HatPshSet
+{
+};
+
+class ERFGP1_WND : public QDialog, public ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)

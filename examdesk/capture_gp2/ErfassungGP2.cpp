@@ -2,10 +2,16 @@
 // the call-backs of the area pages.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
@@ -21,11 +27,17 @@ ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
         d_.bereichsquelle = bereichsquelleAusTabellen(d_.besitzer);
+    if (!d_.tabellenSchluessel) {
+        d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return gp1::tabellenSchluesselStandard(d_.besitzer, name, avnr);
+        };
+    }
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(a, *this, d_.bereichsquelle);
-    z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-    z_.setAktiv(QStringLiteral("PSHWERT"), false);
+    // The form's state: only the search is open before a candidate is loaded.
+    for (const char* c : {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR"})
+        z_.setAktiv(QString::fromLatin1(c), false);
 }
 
 ErfassungGP2::~ErfassungGP2() = default;
@@ -33,6 +45,9 @@ ErfassungGP2::~ErfassungGP2() = default;
 bool ErfassungGP2::SETUP(const QString& period)
 {
     period_ = period;
+    ltest_ = false;
+    // The examiner boxes open with the first load.
+    pruefer_.SETCB(false);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
@@ -43,9 +58,13 @@ bool ErfassungGP2::SETUP(const QString& period)
     return ok;
 }
 
-void ErfassungGP2::laden(int recno)
+void ErfassungGP2::PSHSUCH(int recno)
 {
-    if (EINGABE_GEAENDERT && nrecno_ > 0 &&
+    // The test candidate is dropped without a question: nothing of it can be stored.
+    const bool warTest = ltest_;
+    ltest_ = false;
+    z_.setAktiv(QStringLiteral("PSHTEST"), false);
+    if (!warTest && EINGABE_GEAENDERT && nrecno_ > 0 &&
         ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                      QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                          QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
@@ -54,9 +73,18 @@ void ErfassungGP2::laden(int recno)
         if (!PSHSAVE(false))
             return;
     }
+    EINGABE_GEAENDERT = false;
+    if (recno <= 0 && z_.text(QStringLiteral("SLE1")).trimmed().isEmpty() &&
+        z_.text(QStringLiteral("SLE2")).trimmed().isEmpty()) {
+        // The pick of the candidate window comes back through SUCHRECNO.
+        if (d_.suchFenster)
+            d_.suchFenster(period_);
+        return;
+    }
     lturn_ = true;
     ABBRUCH_ANGEFORDERT = false;
     panel_.zuruecksetzen();
+    z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         lturn_ = false;
         return;
@@ -67,11 +95,36 @@ void ErfassungGP2::laden(int recno)
         tables::SERVER_PRUEFUNG.reset();
         lturn_ = false;
     };
-    if (recno <= 0 || !db.goTo(static_cast<uint32_t>(recno)) || db.deleted()) {
+    if (recno <= 0) {
+        db.attachIndex(tables::dataPath() + QStringLiteral("INNRG2") + tables::indexExtension());
+        db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
+        recno = gp1::sucheKandidat(d_.besitzer, db, gp1::kSucheTeil2, period_,
+                                   z_.text(QStringLiteral("SLE1")),
+                                   z_.text(QStringLiteral("SLE2")), d_.auswahl);
+        db.setOrder(0);
+        if (recno <= 0) {
+            z_.setText(QStringLiteral("SLE1"), QString());
+            z_.setText(QStringLiteral("SLE2"), QString());
+            schliessen();
+            return;
+        }
+    }
+    if (!db.goTo(static_cast<uint32_t>(recno)) || db.deleted()) {
         schliessen();
         return;
     }
     const gp1::DbSatz satz(db);
+    Tabellenadapter tabellen(d_.besitzer);
+    if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true)) {
+        // The period's weighting table is missing or unusable: nothing is loaded, and no save
+        // writes the pages shown into this record.
+        z_.setText(QStringLiteral("SLE2"), QString());
+        nrecno_ = 0;
+        z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+        EINGABE_GEAENDERT = false;
+        schliessen();
+        return;
+    }
     if (gp1::fachbereichAbgelehnt(d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
         // Refused: no candidate counts as loaded, so no save writes the pages into this record.
         nrecno_ = 0;
@@ -88,21 +141,38 @@ void ErfassungGP2::laden(int recno)
     z_.setText(QStringLiteral("TXT25"), QString::number(recno));
     z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
     z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
+    cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
     z_.setText(QStringLiteral("TXT27"), anrechnungT1(satz.text(QStringLiteral("PP")), panel_.lwiso));
     z_.setText(QStringLiteral("TXT28"), QString());
     for (int i = 1; i <= 3; ++i)
         z_.setText(QStringLiteral("CBEX%1").arg(i),
                    satz.text(QStringLiteral("P%1_G").arg(i)).trimmed());
+    const bool okGespeichert = db.log(QStringLiteral("OK"));
     ereignisse();
     cwh_ = satz.text(QStringLiteral("G5_G")).left(4);
+    const QString jahrG = satz.text(QStringLiteral("JAHR_G")).trimmed();
     for (int a = 1; a <= 4; ++a) {
         if (cwh_.mid(a - 1, 1) == QLatin1String("1"))
             seite(a).UPWHOLER(satz);
         else
             seite(a).UPDATE(satz);
     }
+    z_.setText(QStringLiteral("TXT51"),
+               QString::number(gp1::aufgabentabellenZahl(
+                   QStringLiteral("2"), jahrG, d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
+    if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
+        ui::information(
+            d_.besitzer, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Wiederholer-Datensatz dieses Prüflings enthält keine") + kCrLf +
+                QStringLiteral("gewichteten Daten der vorherigen Prüfung !") + kCrLf +
+                QStringLiteral("Um diese Daten zu erhalten, müssen Sie diesen Wiederholersatz") +
+                kCrLf +
+                QStringLiteral("(im Dialog Prüfling-Datenbank) löschen, den vorherigen") + kCrLf +
+                QStringLiteral("Prüfungssatz (im Dialog T2) neu berechnen und speichern.") +
+                kCrLf + QStringLiteral("Danach muss der Wiederholer erneut angelegt werden."));
+    }
     if (cwh_.trimmed().isEmpty() && !ggw.trimmed().isEmpty() &&
         ggw.leftJustified(105, QLatin1Char(' ')) !=
             gewsummenDerSeiten({&seite(1), &seite(2), &seite(3), &seite(4)})) {
@@ -115,11 +185,63 @@ void ErfassungGP2::laden(int recno)
                             kCrLf + QStringLiteral("Bitte überschreiben Sie ein Feld und "
                                                    "speichern erneut."));
     }
-    const bool ohneT1 = satz.text(QStringLiteral("PP")).trimmed().isEmpty();
+    z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
+    z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
+    const QString pp = satz.text(QStringLiteral("PP")).trimmed();
+    bool ohneT1Punkte = true;
+    for (int g = 1; g <= 5; ++g)
+        ohneT1Punkte = ohneT1Punkte && satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
+    const QString t1 = formatPlain(settings().WichtungT1);
+    if (pp.isEmpty() && !ohneT1Punkte) {
+        ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+                        QStringLiteral("Der Prüfling hat keinen ") + t1 +
+                            QStringLiteral(" % Wert für die GP1 !") + kCrLf +
+                            QStringLiteral("es sind aber bereits Daten erfasst.") + kCrLf +
+                            QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
+                            kCrLf + QStringLiteral("und erneut gespeichert werden."));
+    }
+    MACHROT(static_cast<int>(satz.text(QStringLiteral("NOTIZ")).trimmed().size() +
+                             satz.text(QStringLiteral("DATEI")).trimmed().size()));
+    z_.setAktiv(QStringLiteral("PSHNOTIZ"), true);
+    const QString ppG = satz.text(QStringLiteral("PP_G")).trimmed();
+    z_.setAktiv(QStringLiteral("PSHTEST"), toDouble(ppG) > 0);
+    bool gewichteAnders = false;
+    bool nachrechnen = false;
+    if (!ppG.isEmpty()) {
+        std::vector<double> gewichte;
+        for (int a = 1; a <= 4; ++a)
+            gewichte.push_back(toDouble(seite(a).WICHTUNG()));
+        const QString abweichung = WICHTUNGSVERGLEICH(gewichte, satz);
+        if (!abweichung.isEmpty()) {
+            ui::information(d_.besitzer, QStringLiteral("Achtung !"),
+                            QStringLiteral("Die Werte der Wichtungen der TABs stimmen nicht mit "
+                                           "den gespeicherten überein.") +
+                                kCrLf + abweichung + kCrLf +
+                                QStringLiteral("Bitte speichern Sie die Daten für diesen Prüfling "
+                                               "erneut."));
+            gewichteAnders = true;
+        }
+        if (!pp.isEmpty() && okGespeichert != panel_.lok) {
+            // The repeater's flag is rewritten from its stored results through a table object
+            // of its own; otherwise the user may recompute and save once the load has ended.
+            DbTabelle eigene(tables::engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
+                                                   tables::Share::Shared),
+                             d_.besitzer);
+            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, WICHTUNG_KUNDENAUFTRAG))
+                nachrechnen = ui::askYesNo(
+                    d_.besitzer, QStringLiteral("Fehler"),
+                    QStringLiteral("Das DB-Feld OK enthält die Information: ") +
+                        (okGespeichert ? QStringLiteral("Bestanden.")
+                                       : QStringLiteral("nicht bestanden.")) +
+                        kCrLf +
+                        QStringLiteral("Das Programm berechnet und speichert die Daten erneut bei "
+                                       "Klick auf 'JA'."));
+        }
+    }
+    const bool ohneT1 = pp.isEmpty() && ohneT1Punkte;
     schliessen();
     if (ohneT1 && d_.gp1Wert) {
         // The dialog writes through its own table object after the load has closed its own.
-        const QString t1 = formatPlain(settings().WichtungT1);
         if (ui::askYesNo(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
                          QStringLiteral("Für den Prüfling wurden bisher keine Daten zur GP1 "
                                         "erfasst !") +
@@ -140,13 +262,65 @@ void ErfassungGP2::laden(int recno)
     }
     pruefer_.SETCB(true);
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+    z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
+    seite(1).SETFOC();
     EINGABE_GEAENDERT = false;
+    if (gewichteAnders) {
+        // Leaving the candidate now asks the unsaved-input question.
+        EINGABE_GEAENDERT = true;
+        z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+    }
+    if (nachrechnen) {
+        // Runs after the load has closed its table; the save's reload is a load of its own.
+        PSHRECHNE(false);
+        EINGABE_GEAENDERT = true;
+        PSHSAVE(true);
+    }
+}
+
+void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
+{
+    z_.vonAnsichtText(control, text);
+    if (text.size() == 1)
+        z_.setText(control == QLatin1String("SLE1") ? QStringLiteral("SLE2")
+                                                    : QStringLiteral("SLE1"),
+                   QString());
+    PRUEFCHANGE();
+}
+
+void ErfassungGP2::PSHTEST()
+{
+    z_.setAktiv(QStringLiteral("PSHTEST"), false);
+    if (!ui::askYesNo(d_.besitzer, QStringLiteral("Hinweis"),
+                      QStringLiteral("Diese Methode erstellt einen Test-Prüfling mit den Daten des "
+                                     "aktuellen Prüflings.") +
+                          kCrLf +
+                          QStringLiteral("Der Test-Prüfling ist nicht in der Datenbank vorhanden, "
+                                         "seine Werte können nicht gespeichert werden.") +
+                          kCrLf + kCrLf +
+                          QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
+        return;
+    if (EINGABE_GEAENDERT) {
+        z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+        ui::information(d_.besitzer, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es wurden Daten geändert. Bitte speichern."));
+        EINGABE_GEAENDERT = false;
+        return;
+    }
+    ltest_ = true;
+    z_.setAktiv(QStringLiteral("PSHSAVE"), false);
+    z_.setText(QStringLiteral("SLE1"), QStringLiteral("TESTPRÜFLING"));
+    z_.setText(QStringLiteral("SLE2"), QStringLiteral("99999"));
+    for (const char* c : {"PSHSUCH", "PSHNOTIZ", "PSHDRUCK"})
+        z_.setAktiv(QString::fromLatin1(c), false);
+    z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
 bool ErfassungGP2::PSHSAVE(bool reload)
 {
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-    if (pruefer_.PRUEFCBEX() || nrecno_ <= 0)
+    // The test candidate shows the loaded record's number but is no record of its own.
+    if (ltest_ || pruefer_.PRUEFCBEX() || nrecno_ <= 0)
         return false;
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
     const Speicherung r = speichernGP2(d_.besitzer, nrecno_, [&](const Satz& stored) {
@@ -167,13 +341,18 @@ bool ErfassungGP2::PSHSAVE(bool reload)
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     EINGABE_GEAENDERT = false;
     DATEN_GEAENDERT = true;
+    z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     if (reload)
         laden(nrecno_);
+    pruefer_.PRUEFERUEBERNEHMEN();
+    EINGABE_GEAENDERT = false;
     return true;
 }
 
 bool ErfassungGP2::PSHCANCEL()
 {
+    if (ltest_)
+        return true;
     if (gp1::ungespeichertGewarnt(d_.besitzer, nrecno_, pruefer_, z_))
         return false;
     return true;
@@ -198,6 +377,40 @@ void ErfassungGP2::PSHRECHNE(bool beep)
     EINGABE_GEAENDERT = vorher;
     if (beep)
         ui::current().tone(800, 100);
+}
+
+void ErfassungGP2::UPDATEZEIT(const QString& period)
+{
+    if (istZeitraum(period) && period != period_)
+        SETUP(period);
+}
+
+void ErfassungGP2::MACHROT(int n)
+{
+    z_.setPinsel(QStringLiteral("TXT500"), gp1::Pinsel::Rot);
+    z_.setSichtbar(QStringLiteral("TXT500"), n != 0);
+}
+
+void ErfassungGP2::PSHDRUCK()
+{
+    if (gp1::ungespeichertVorDruck(d_.besitzer))
+        return;
+    if (d_.drucken && nrecno_ > 0 && !ltest_)
+        d_.drucken(nrecno_, period_);
+}
+
+void ErfassungGP2::PSHNOTIZ()
+{
+    if (d_.notiz && nrecno_ > 0 && !ltest_)
+        d_.notiz(nrecno_);
+}
+
+QStringList ErfassungGP2::PRUEFUNG() const
+{
+    return {z_.text(QStringLiteral("SLE1")),  z_.text(QStringLiteral("SLE2")),
+            z_.text(QStringLiteral("CBEX1")), z_.text(QStringLiteral("CBEX2")),
+            z_.text(QStringLiteral("CBEX3")), z_.text(QStringLiteral("TXT100")),
+            cavnr_};
 }
 
 bool ErfassungGP2::bereich1Vollstaendig() const

@@ -9,6 +9,7 @@
 // "1" green, "2" red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
+#include "examdesk/capture_gp1/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Prueferfamilie.h"
 #include "examdesk/capture_gp1/Steuerzustand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
@@ -32,6 +33,15 @@ struct Gp2Dienste {
     // GP1ZU_WND for a record number (modal); empty: the question is not offered.
     std::function<void(int recno)> gp1Wert;
     std::function<void()> ereignisse; // pending window events
+    // The candidate window in pick mode for part 2 of `period` (modal); a pick calls back
+    // SUCHRECNO. Empty: a search without name and number does nothing.
+    std::function<void(const QString& period)> suchFenster;
+    // The list of several records that match the typed name or number.
+    gp1::Auswahl auswahl;
+    std::function<void(int recno, const QString& period)> drucken; // the main window's print
+    std::function<void(int recno)> notiz;                          // the note window
+    // The name key of a candidate's task-table files; default: tabellenSchluesselStandard.
+    std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr;      // owner of boxes and locks
 };
 
@@ -48,14 +58,33 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
 
     // Sets the four pages up for `period`; false when area 1 cannot be set up.
     bool SETUP(const QString& period);
-    // Loads the candidate of record `recno` (after the unsaved-input question).
-    void laden(int recno);
+    // Search and load: the candidate of record `recno` when it is > 0, else the one typed in
+    // SLE2 (number in the window's period) or SLE1 (beginning of the name), else the pick of
+    // the candidate window. The unsaved-input question comes first, except for the test
+    // candidate, whose values are dropped.
+    void PSHSUCH(int recno = 0);
+    // The user typed in the name (SLE1) or number (SLE2) field: the first character empties
+    // the other one, so that the search runs on what is being typed.
+    void EDITCHANGE(const QString& control, const QString& text);
+    void laden(int recno) { PSHSUCH(recno); }
+    // The test candidate: the loaded candidate's values to play with; nothing can be stored.
+    void PSHTEST();
+
     // The save; true when the record was written.
     bool PSHSAVE(bool reload);
     void CLEARALL(bool enable = true);
     // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
     // true when the window may close.
     bool PSHCANCEL();
+
+    // Call-backs of the candidate window: a picked period sets the pages up for it; the note
+    // window's save marks the note.
+    void UPDATEZEIT(const QString& period);
+    void MACHROT(int n);
+    void PSHDRUCK();
+    void PSHNOTIZ();
+    // Name, number, the three examiners, the period caption and AVNR of the candidate shown.
+    QStringList PRUEFUNG() const;
 
     int SATZNUMMER() const { return nrecno_; }
     QString FENSTER() const { return QStringLiteral("GP2"); }
@@ -93,6 +122,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     bool ladelauf() const override { return lturn_; }
     int geladenerSatz() const override { return nrecno_; }
     bool teil2() const override { return true; }
+    bool testkandidat() const override { return ltest_; }
     void setzeLset(bool) override {}
     void setListe() override {}
     QWidget* boxBesitzer() const override { return d_.besitzer; }
@@ -106,8 +136,10 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     QString period_;
     QString cneu_;
     QString cwh_;
+    QString cavnr_;
     int nrecno_ = 0;
     bool lturn_ = false;
+    bool ltest_ = false;
 };
 
 } // namespace edk::gp2

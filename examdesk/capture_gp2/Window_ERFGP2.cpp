@@ -34,6 +34,20 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
         ui::current().exec(dlg);
     };
     d.ereignisse = []() { ui::current().processEvents(); };
+    d.suchFenster = [this](const QString&) {
+        if (gp1::gp1Fenster().suchFenster)
+            gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
+    };
+    d.auswahl = gp1::auswahlFenster(this);
+    d.tabellenSchluessel = gp1::gp1Fenster().tabellenSchluessel;
+    d.drucken = [this](int recno, const QString& period) {
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
+            s->DRUCKEN(recno, period, true);
+    };
+    d.notiz = [this](int recno) {
+        if (gp1::gp1Fenster().notizFenster)
+            gp1::gp1Fenster().notizFenster(this, recno);
+    };
     m_ = std::make_unique<ErfassungGP2>(std::move(d));
     for (int a = 1; a <= 4; ++a) {
         auto* page = new TC2_PAGE1(this, m_->seite(a));
@@ -48,14 +62,20 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
                 f->setFocus();
         };
     }
-    // The candidate window in pick mode; its pick comes back through SUCHRECNO. The window
-    // tells the parts apart by FENSTER ("GP2").
+    // "Suchen" and Enter in the name or number field search what is typed; with both empty
+    // the candidate window opens in pick mode and its pick comes back through SUCHRECNO (the
+    // window tells the parts apart by FENSTER, "GP2").
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
-    ui_->PSHSUCH->setEnabled(static_cast<bool>(gp1::gp1Fenster().suchFenster));
-    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() {
-        if (gp1::gp1Fenster().suchFenster)
-            gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
-    });
+    connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() { m_->PSHSUCH(); });
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2}) {
+        connect(e, &QLineEdit::textEdited, this,
+                [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
+        connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
+    }
+    connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
+    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
+    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() { m_->PSHDRUCK(); });
+    connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [this]() { m_->PSHNOTIZ(); });
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
@@ -92,6 +112,11 @@ ERFGP2_WND::~ERFGP2_WND()
         delete seite;
         seite = nullptr;
     }
+}
+
+QTabWidget* ERFGP2_WND::TAB() const
+{
+    return ui_->TC2;
 }
 
 void ERFGP2_WND::closeEvent(QCloseEvent* e)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ namespace edk::gp2
 
 class TC2_PAGE1;
 
-class ERFGP2_WND : public QDialog
+class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
@@ -41,10 +42,21 @@ class ERFGP2_WND : public QDialog
     bool SETUP(const QString& period) { return m_->SETUP(period); }
 
     // Call-backs of the neighbours: the pick of the candidate window loads the record.
-    void SUCHRECNO(const QString& recno) { m_->laden(recno.toInt()); }
+    void SUCHRECNO(const QString& recno) override { m_->laden(recno.toInt()); }
     QString suchrecno() const { return QString(); }
-    QString FENSTER() const { return m_->FENSTER(); }
-    QString ZEITRAUM() const { return m_->ZEITRAUM(); }
+    void UPDATEZEIT(const QString& period) override { m_->UPDATEZEIT(period); }
+    void UPDATESLE2(const QString& text) override { m_->z().setText(QStringLiteral("SLE2"), text); }
+    void MACHROT(int n) override { m_->MACHROT(n); }
+    void UPDATESET(const tables::SetPruefer& set) override { m_->pruefer().UPDATESET(set); }
+    void PSHSET(bool liste = false) override { m_->pruefer().PSHSET(liste); }
+    QString FENSTER() const override { return m_->FENSTER(); }
+    // The period caption ("SOMMER 2024").
+    QString ZEITRAUM() const override { return m_->z().text(QStringLiteral("TXT100")); }
+    QStringList PRUEFUNG() const override { return m_->PRUEFUNG(); }
+    QTabWidget* TAB() const override;
+    bool PRUEFCBEX() override { return m_->pruefer().PRUEFCBEX(); }
+    // The entry mode is not shown on this window; nothing to refresh.
+    void UPDATEERFMODUS() override {}
     int SATZNUMMER() const { return m_->SATZNUMMER(); }
 
   protected:

@@ -1,4 +1,5 @@
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
 
 #include "examdesk/capture_gp1/Punktfeldereignis.h"
 #include "ui_TC2_Page1.h"
@@ -78,6 +79,12 @@ bool TC2_PAGE1::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+groups::AufgabentabelleErfassung* TC2_PAGE1::ERFASSUNGSFENSTER() const
+{
+    // The page sits in the window's tab control; its window is the capture window.
+    return qobject_cast<ERFGP2_WND*>(window());
 }
 
 } // namespace edk::gp2

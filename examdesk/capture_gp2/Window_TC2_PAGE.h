@@ -6,6 +6,7 @@
 
 #include "examdesk/capture_gp1/Steuerspiegel.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,7 +20,9 @@ class TC2_Page1;
 namespace edk::gp2
 {
 
-class TC2_PAGE1 : public QWidget
+class ERFGP2_WND;
+
+class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
@@ -32,12 +35,13 @@ class TC2_PAGE1 : public QWidget
     std::function<void(TC2_PAGE1& page, const QString& fieldName)> aufgabentabelle;
 
     // What the task-table window calls on the page (its AufgabentabelleSeite interface).
-    QString seitenTitel() const { return m_.titel(); }
-    Textzeilen GRUPPE() const { return const_cast<Bereichsseite&>(m_).GRUPPE(); }
-    void SLEUPDATE(const QString& fieldName, const QStringList& values)
+    QString seitenTitel() const override { return m_.titel(); }
+    Textzeilen GRUPPE() const override { return const_cast<Bereichsseite&>(m_).GRUPPE(); }
+    void SLEUPDATE(const QString& fieldName, const QStringList& values) override
     {
         m_.SLEUPDATE(fieldName, values);
     }
+    groups::AufgabentabelleErfassung* ERFASSUNGSFENSTER() const override;
     void SETFOC() { m_.SETFOC(); }
 
   protected:

@@ -36,8 +36,11 @@ void fensterVerdrahten()
     };
     gp1.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     gp1.suchFenster = [](QWidget* owner, const QString& period) {
+        // The part-2 capture window picks among the part-2 candidates.
+        const auto* fenster = dynamic_cast<const candidates::HatFenster*>(owner);
+        const bool teil2 = fenster && fenster->FENSTER() == QLatin1String("GP2");
         candidates::SUCH_WND window(owner);
-        if (window.SETUP(std::nullopt, 3, period, false))
+        if (window.SETUP(std::nullopt, 3, period, teil2))
             ui::current().exec(window);
     };
     gp1.setFenster = [](QWidget* owner) {

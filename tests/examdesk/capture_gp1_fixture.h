@@ -168,6 +168,7 @@ class CaptureTest : public ::testing::Test
             const char* name;
             const char* expr;
         } const list[] = {{"PRUEFUNG", "INNR", "JAHR+PNR"},
+                          {"PRUEFUNG", "INNRG2", "JAHR_G+PNR_G"},
                           {"PRUEFUNG", "INNAME", "Upper(NAME)"},
                           {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
         for (const Ix& ix : list) {

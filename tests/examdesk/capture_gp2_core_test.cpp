@@ -11,7 +11,7 @@ using capturetest::Fields;
 namespace
 {
 
-class Gp2CoreTest : public CaptureTest
+class Gp2CoreTest : public Teil2Daten
 {
   protected:
     QStringList notices;
@@ -20,11 +20,7 @@ class Gp2CoreTest : public CaptureTest
 
     void SetUp() override
     {
-        CaptureTest::SetUp();
-        append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
-        examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
-                   {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
-                   {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+        Teil2Daten::SetUp();
         Gp2Dienste d;
         d.hinweis = [this](const QString& c, const QString& t) { notices << c + "|" + t; };
         d.gp1Wert = [this](int recno) { manual.push_back(recno); };
@@ -133,4 +129,21 @@ TEST_F(Gp2CoreTest, AnotherTradeAreaIsRefused)
     EXPECT_TRUE(ui->shown("Fehler", "Fachbereich"));
     EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
+}
+
+TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
+{
+    Fields rec = candidate("4", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
+    rec["P2_G"] = "Neuling";
+    candidates({rec});
+    w->laden(1);
+    EINGABE_GEAENDERT = true;
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(w->PSHSAVE(true));
+    EXPECT_TRUE(ui->shown("Anfrage", "NEULING"));
+    QStringList names;
+    for (const QJsonValue& v : dbfread("PRUEFER"))
+        names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
+    EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
 }

@@ -101,4 +101,19 @@ inline capturetest::Fields teil2Definition()
     return f;
 }
 
+// A data path with the part-2 weighting table of 2024SO and the three examiners of the
+// candidates' records.
+class Teil2Daten : public capturetest::CaptureTest
+{
+  protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
+        examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+                   {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+                   {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    }
+};
+
 } // namespace gp2test

@@ -130,7 +130,7 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
                                                    "", "", "", "", "", "80", "80", "80"},
                                                   true)},
                             {"G2_G", bereichssatz({"40", "40", "40"}, false)},
-                            {"G3_G", bereichssatz({"70", "70", "70"}, false)},
+                            {"G3_G", bereichssatz({"40", "40", "40"}, false)},
                             {"G4_G", "F" + QString(99, ' ')}};
     candidates({rec});
     // the candidate window's pick and the task tables through stand-ins in the shared slots
@@ -152,6 +152,17 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(label("TXT70"), "WISO befreit");
     EXPECT_EQ(label("TXT17"), "x");
     EXPECT_EQ(label("TXT9"), "5");
+    // Areas 2 and 3 below half: the oral examination is offered and the pages show
+    // "notwendige Punkte".
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(1);
+    EXPECT_TRUE(w.seite(2)->findChild<QPushButton*>("PSHSINN")->isVisible());
+    {
+        const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                                   ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                                   : root.path();
+        EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_notwendige_punkte.png")));
+    }
+    w.findChild<QTabWidget*>("TC2")->setCurrentIndex(0);
     EXPECT_EQ(w.findChild<QComboBox*>("CBEX2")->currentText(), "Meister");
     EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
     QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
@@ -207,7 +218,7 @@ TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
     QPointer<edk::gp2::ERFGP2_WND> w =
         qobject_cast<edk::gp2::ERFGP2_WND*>(main->childWindows().first());
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->ZEITRAUM(), "2024SO");
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
     EXPECT_EQ(w->FENSTER(), "GP2");
     delete w.data();
     EXPECT_TRUE(main->childWindows().isEmpty());

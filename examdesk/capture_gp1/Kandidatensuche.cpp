@@ -1,0 +1,108 @@
+#include "examdesk/capture_gp1/Kandidatensuche.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Zahl.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/grading/Gruppe.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/Prueferfamilie.h"
+#include "platform/ui/ui.h"
+
+namespace edk::gp1
+{
+
+Auswahl auswahlFenster(QWidget* owner)
+{
+    return [owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
+                   const QString& hint) {
+        AUSWAHL_WND liste(owner);
+        liste.SETUP(spalten, rows, hint);
+        ui::current().exec(liste);
+        return liste.SUCHRECNO();
+    };
+}
+
+int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString& key)
+{
+    if (!gueltigerZeitraum(jahr))
+        return 0;
+    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
+                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
+                           QLatin1Char('/');
+    int count = 0;
+    for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
+        if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"), Qt::CaseInsensitive))
+            ++count;
+    return count;
+}
+
+int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,
+                  const QString& name, const QString& nummer, const Auswahl& auswahl)
+{
+    const QString jahrFeld = QString::fromLatin1(f.jahr);
+    const QString pnrFeld = QString::fromLatin1(f.pnr);
+    const bool nachNummer = !nummer.isEmpty();
+    const QString key = nachNummer ? period + nummer.trimmed() : namensschluessel(name);
+    db.setOrder(nachNummer ? 1 : 2);
+    if (!db.seek(key) || db.eof()) {
+        ui::information(owner, QStringLiteral("Suche"),
+                        QStringLiteral("Datensatz mit Suchbegriff >") + key +
+                            QStringLiteral("< nicht gefunden !"));
+        return 0;
+    }
+    QList<QStringList> rows;
+    for (; !db.eof(); db.skip()) {
+        const QString jahr = db.str(jahrFeld);
+        const QString nummerHier = jahr + db.str(pnrFeld).trimmed();
+        const bool passt = nachNummer
+                               ? nummerHier == key
+                               : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) ==
+                                     key;
+        if (!passt)
+            break;
+        if (db.deleted())
+            continue;
+        if ((!nachNummer && jahr == period) || nummerHier == key) {
+            const QString wh = db.str(QStringLiteral("WH"));
+            rows << QStringList{
+                (db.log(QString::fromLatin1(f.gesperrt)) ? QStringLiteral("*") : QString()) +
+                    db.str(QStringLiteral("AVNR")).trimmed(),
+                db.str(QStringLiteral("NAME")).trimmed(),
+                db.str(pnrFeld).trimmed(),
+                wh.mid(1, 1),
+                wh.left(1),
+                QString::number(db.recno())};
+        }
+    }
+    if (rows.isEmpty()) {
+        ui::information(owner, QStringLiteral("Suche"),
+                        QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") + key +
+                            QStringLiteral("< im Zeitraum ") + period +
+                            QStringLiteral(" nicht gefunden !") + kCrLf +
+                            QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
+                                           "Prüflings-Dialog."));
+        return 0;
+    }
+    if (rows.size() == 1)
+        return rows.first().last().toInt();
+    const QList<AuswahlSpalte> spalten = {
+        {QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
+        {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
+        {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
+        {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
+        {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
+    const QString hint =
+        QStringLiteral("Prüflinge mit Suchbegriff >") + key + QStringLiteral("< ") +
+        (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")
+                    : QStringLiteral("mit gleichem Namensteil")) +
+        QStringLiteral(" gefunden") + kCrLf +
+        QStringLiteral("Bei ESC oder Window-schließen wird der letzte Eintrag gewählt") + kCrLf +
+        QStringLiteral("* = Datensatz gesperrt, editieren nicht mehr möglich");
+    return static_cast<int>(toDouble(auswahl ? auswahl(spalten, rows, hint) : rows.last().last()));
+}
+
+} // namespace edk::gp1

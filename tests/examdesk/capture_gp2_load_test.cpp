@@ -1,0 +1,303 @@
+// Searching and loading a part-2 candidate on a DBF data path: the typed search by number and
+// by name, the test candidate that cannot be stored, and the notices of the load (repeat record
+// without weighted sums, part-1 points without a part-1 value, differing weights, differing
+// pass flag).
+#include "capture_gp2_fixture.h"
+#include "examdesk/capture_gp2/ErfassungGP2.h"
+
+using namespace gp2test;
+using capturetest::CaptureTest;
+using capturetest::Fields;
+
+namespace
+{
+
+class Gp2LoadTest : public Teil2Daten
+{
+  protected:
+    std::vector<QStringList> lists;
+    QString pick; // the list's answer; empty: the last row
+    std::unique_ptr<ErfassungGP2> w;
+
+    void SetUp() override
+    {
+        Teil2Daten::SetUp();
+        Gp2Dienste d;
+        d.hinweis = [](const QString&, const QString&) {};
+        d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
+                           const QString&) {
+            QStringList names;
+            for (const QStringList& r : rows)
+                names << r[1];
+            lists.push_back(names);
+            return pick.isEmpty() ? rows.last().last() : pick;
+        };
+        w = std::make_unique<ErfassungGP2>(d);
+        ASSERT_TRUE(w->SETUP("2024SO"));
+    }
+    int boxes(const QString& caption, const QString& part)
+    {
+        int n = 0;
+        for (const auto& b : ui->boxes)
+            n += b.caption == caption && b.text.contains(part);
+        return n;
+    }
+};
+
+Fields candidate(const QString& jahr, const QString& pnr, const QString& name)
+{
+    Fields f{{"JAHR_G", jahr},      {"PNR_G", pnr},      {"NAME", name},
+             {"P1_G", "Lehrer"},    {"P2_G", "Meister"}, {"P3_G", "Geselle"},
+             {"PP", "24"},          {"VERSION", "VO2021"}};
+    for (int a = 1; a <= 4; ++a)
+        f[QStringLiteral("G%1_G").arg(a)] =
+            bereichssatz(QStringList{"80", "80", "80"} + QStringList(12, QString()) +
+                             (a == 1 ? QStringList{"80", "80", "80"} : QStringList{}),
+                         false);
+    return f;
+}
+
+// Two records with a stored part-2 result, numbered from `pnr`: pass flag true, then false.
+std::vector<Fields> mitErgebnis(int pnr)
+{
+    Fields ok = candidate("2024SO", QString::number(pnr), "C");
+    ok["PP_G"] = "70";
+    ok["OK"] = "T";
+    Fields nichtOk = ok;
+    nichtOk["PNR_G"] = QString::number(pnr + 1);
+    nichtOk["OK"] = "F";
+    return {ok, nichtOk};
+}
+
+} // namespace
+
+TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
+{
+    candidates({candidate("2024SO", "17", "Berger, Anna"), candidate("2023WI", "17", "Brandt, Ole"),
+                candidate("2024SO", "18", "Berger, Tom"), candidate("2024SO", "19", "Kraus, Eva")});
+    struct Case {
+        const char* name;
+        const char* nummer;
+        int recno;       // loaded record, 0: none
+        int listRows;    // rows of the pick list, 0: no list
+        const char* box; // part of the "Suche" box, empty: none
+    } const cases[] = {
+        {"", "17", 1, 0, ""},           // number in the window's period only
+        {"kraus", "", 4, 0, ""},        // name, case folded
+        {"Berger", "", 3, 2, ""},       // two of the period: the list, its last row
+        {"Brandt", "", 0, 0, "im Zeitraum 2024SO nicht gefunden"}, // other period only
+        {"", "55", 0, 0, "nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.nummer);
+        w->CLEARALL();
+        w->z().setText("SLE1", c.name);
+        w->z().setText("SLE2", c.nummer);
+        lists.clear();
+        ui->boxes.clear();
+        w->PSHSUCH();
+        if (c.recno) {
+            EXPECT_EQ(w->SATZNUMMER(), c.recno);
+            EXPECT_EQ(w->z().text("TXT25"), QString::number(c.recno));
+        } else {
+            EXPECT_TRUE(ui->shown("Suche", c.box)) << ui->log().join("\n").toStdString();
+            EXPECT_TRUE(w->z().text("SLE1").isEmpty());
+        }
+        EXPECT_EQ(lists.size(), c.listRows ? 1u : 0u);
+        if (c.listRows)
+            EXPECT_EQ(lists[0], (QStringList{"Berger, Anna", "Berger, Tom"}));
+    }
+    // Typing a name over a loaded candidate empties the number, so the name is searched.
+    w->laden(1);
+    for (const QString& t : {"K", "Kr"})
+        w->EDITCHANGE("SLE1", t);
+    EXPECT_TRUE(w->z().text("SLE2").isEmpty());
+    w->PSHSUCH();
+    EXPECT_EQ(w->SATZNUMMER(), 4);
+}
+
+TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
+{
+    Fields rec = candidate("2024SO", "5", "Weber, Jan");
+    rec["PP_G"] = "70";
+    candidates({rec, candidate("2024SO", "6", "Weber, Kim")});
+    w->laden(2);
+    EXPECT_FALSE(w->z().aktiv("PSHTEST")); // no part-2 result stored
+    w->laden(1);
+    ASSERT_TRUE(w->z().aktiv("PSHTEST"));
+
+    // Unsaved input: the notice asks to save first; no test candidate is made.
+    EINGABE_GEAENDERT = true;
+    ui->replies = {ui::Reply::Yes};
+    w->PSHTEST();
+    EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Daten geändert. Bitte speichern."));
+    EXPECT_FALSE(w->testkandidat());
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+
+    w->laden(1);
+    const QJsonObject before = record(1);
+    ui->replies = {ui::Reply::Yes};
+    w->PSHTEST();
+    ASSERT_TRUE(w->testkandidat());
+    EXPECT_EQ(w->z().text("SLE1"), "TESTPRÜFLING");
+    EXPECT_EQ(w->z().text("SLE2"), "99999");
+    EXPECT_FALSE(w->z().aktiv("PSHSUCH"));
+    // Points typed into the test candidate: the save refuses, the record stays as it was.
+    Bereichsseite& s = w->seite(2);
+    s.feldBetreten(1);
+    s.getippt(1, "10");
+    s.feldVerlassen(1);
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(w->PSHSAVE(true));
+    EXPECT_EQ(record(1), before);
+    // "Ende" and the next search drop it without a question.
+    ui->boxes.clear();
+    EXPECT_TRUE(w->PSHCANCEL());
+    w->laden(2);
+    EXPECT_FALSE(w->testkandidat());
+    EXPECT_FALSE(ui->shown("Anfrage"));
+    EXPECT_EQ(record(1), before);
+}
+
+TEST_F(Gp2LoadTest, LoadNotices)
+{
+    // 1: repeat record of the current period without weighted sums; 2: part-1 points without
+    // a part-1 value; 3 and 4: a stored part-2 result with other weights and each pass flag.
+    Fields wh = candidate("2024SO", "1", "A");
+    wh["G5_G"] = "1   ";
+    Fields ohneT1 = candidate("2024SO", "2", "B");
+    ohneT1["PP"] = "";
+    ohneT1["G1"] = capturetest::packed({"50"});
+    const std::vector<Fields> paar = mitErgebnis(3);
+    candidates({wh, ohneT1, paar[0], paar[1]});
+
+    w->laden(1);
+    EXPECT_TRUE(ui->shown("Hinweis", "enthält keine" + QString("\r\n") +
+                                          "gewichteten Daten der vorherigen Prüfung !"));
+    w->laden(2);
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "Der Prüfling hat keinen"));
+    EXPECT_FALSE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
+    EXPECT_FALSE(ui->shown("Achtung !"));
+
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No, ui::Reply::No, ui::Reply::No};
+    w->laden(3);
+    // The stored weights (12) are not the pages' weights: save offered, input marked unsaved.
+    EXPECT_TRUE(ui->shown("Achtung !", "Die Werte der Wichtungen der TABs stimmen nicht"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    const bool lok3 = w->panel().lok;
+    w->laden(4); // asks the unsaved-input question first (answered No)
+    EXPECT_TRUE(ui->shown("Anfrage", "Sie haben Daten erfasst bzw. geändert !"));
+    EXPECT_EQ(w->panel().lok, lok3);
+    // Exactly one of the two stored flags differs from the computed one; answered No, so
+    // nothing is recomputed or stored.
+    EXPECT_EQ(boxes("Fehler", "Das DB-Feld OK enthält die Information: "), 1)
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(record(lok3 ? 4 : 3)["OK"].toString(), lok3 ? "F" : "T");
+}
+
+TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
+{
+    const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
+    QDir().mkpath(folder);
+    const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
+    for (const QString& name : {"24SO1GP2_" + key + "_1.TAB", "24SO1GP1_" + key + "_1.TAB",
+                                QStringLiteral("24SO1GP2_LEER.TAB")}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Fields rec = candidate("2024SO", "1", "Abel");
+    rec["AVNR"] = "AV1";
+    Fields bad = rec;
+    bad["JAHR_G"] = "20..SO";
+    candidates({rec, bad});
+    w->laden(1);
+    EXPECT_EQ(w->z().text("TXT51"), "1");
+    w->laden(2); // a period that names no valid folder counts none
+    EXPECT_EQ(w->z().text("TXT51"), "0");
+}
+
+TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
+{
+    Fields mitErgebnis = candidate("2024SO", "1", "Abel");
+    mitErgebnis["PP_G"] = "70";
+    candidates({mitErgebnis, candidate("2024SO", "2", "Bebel")});
+    const QStringList controls{"PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHSUCH",
+                               "PSHCLEAR", "CBEX1"};
+    auto state = [&]() {
+        QString s;
+        for (const QString& c : controls)
+            s += w->z().aktiv(c) ? '1' : '0';
+        return s;
+    };
+    auto typed = [&]() {
+        Bereichsseite& s = w->seite(2);
+        s.feldBetreten(1);
+        s.getippt(1, "10");
+        s.feldVerlassen(1);
+    };
+    auto save = [&]() { w->PSHSAVE(true); };
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+        const char* expected; // SAVE DRUCK NOTIZ TEST SUCH CLEAR CBEX
+    } const steps[] = {
+        {"form", [] {}, "0000100"},
+        {"load without a part-2 result", [&] { w->laden(2); }, "0110111"},
+        {"points typed", typed, "1110111"},
+        {"saved and reloaded", save, "0111111"}, // its part-2 result is stored now
+        {"load with a part-2 result", [&] { ui->replies = {ui::Reply::No}; w->laden(1); },
+         "1111111"}, // the stored weights differ: save offered
+        {"test candidate over unsaved input", [&] {
+             ui->replies = {ui::Reply::Yes};
+             w->PSHTEST();
+         }, "1110111"},
+        {"reload dropping the input", [&] {
+             ui->replies = {ui::Reply::No, ui::Reply::No};
+             EINGABE_GEAENDERT = false;
+             w->laden(1);
+         }, "1111111"},
+        {"test candidate", [&] {
+             EINGABE_GEAENDERT = false;
+             ui->replies = {ui::Reply::Yes};
+             w->PSHTEST();
+         }, "0000011"},
+        {"points typed into the test candidate", typed, "0000011"},
+    };
+    for (const Step& s : steps) {
+        s.action();
+        EXPECT_EQ(state(), QString::fromLatin1(s.expected)) << s.what;
+    }
+}
+
+TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
+{
+    candidates(mitErgebnis(1));
+    ui->replies = {ui::Reply::No};
+    w->laden(1);
+    const bool lok = w->panel().lok;
+    const int target = lok ? 2 : 1; // the record whose stored flag differs
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No, ui::Reply::Yes}; // unsaved input (weights): No; "Fehler": Yes
+    w->laden(target);
+    ASSERT_TRUE(ui->shown("Fehler", "Das DB-Feld OK"));
+    const QJsonObject r = record(target);
+    EXPECT_EQ(r["OK"].toString(), lok ? "T" : "F");
+    EXPECT_EQ(r["PP_G"].toString().trimmed(), w->z().text("TXT7"));
+    EXPECT_EQ(w->SATZNUMMER(), target);
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+}
+
+TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
+{
+    candidates({candidate("2024SO", "1", "A")});
+    ASSERT_TRUE(QFile::remove(dp + "2024SO/24SO_WICHTUNG.DBF"));
+    ui->boxes.clear();
+    w->laden(1);
+    EXPECT_FALSE(ui->boxes.empty()); // the check told why
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_TRUE(w->z().text("SLE2").isEmpty());
+    EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w->PSHSAVE(true));
+}
