@@ -1,6 +1,7 @@
 // The part-2 capture window's model: set-up, loading by record number, save, recomputation and
 // the call-backs of the area pages.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -27,11 +28,8 @@ ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
         d_.bereichsquelle = bereichsquelleAusTabellen(d_.besitzer);
-    if (!d_.tabellenSchluessel) {
-        d_.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
-            return gp1::tabellenSchluesselStandard(d_.besitzer, name, avnr);
-        };
-    }
+    if (!d_.tabellenSchluessel)
+        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(a, *this, d_.bereichsquelle);

@@ -40,7 +40,7 @@ struct Gp2Dienste {
     gp1::Auswahl auswahl;
     std::function<void(int recno, const QString& period)> drucken; // the main window's print
     std::function<void(int recno)> notiz;                          // the note window
-    // The name key of a candidate's task-table files; default: tabellenSchluesselStandard.
+    // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr;      // owner of boxes and locks
 };

@@ -202,7 +202,8 @@ TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
     const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
     QDir().mkpath(folder);
     const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
-    for (const QString& name : {"24SO1GP2_" + key + "_1.TAB", "24SO1GP1_" + key + "_1.TAB",
+    for (const QString& name : {"24SO1GP2_Kundenauftrag_1_" + key + ".TAB",
+                                "24SO1GP1_Planung_1_" + key + ".TAB",
                                 QStringLiteral("24SO1GP2_LEER.TAB")}) {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
