@@ -356,11 +356,69 @@ bool ErfassungGP2::PSHCANCEL()
     return true;
 }
 
-void ErfassungGP2::CLEARALL(bool enable)
+void ErfassungGP2::CLEARALL(bool enable, bool keepSearch)
 {
     for (int a = 1; a <= 4; ++a)
         seite(a).CLEARGRP(enable);
+    if (!keepSearch)
+        CLEARCONTROL(1, 2, QStringLiteral("SLE"), true);
+    z_.setText(QStringLiteral("SLE3"), QString());
+    for (auto [first, last] : {std::pair{1, 4}, {8, 13}, {14, 19}, {30, 35}})
+        CLEARCONTROL(first, last, QStringLiteral("TXT"));
+    for (const char* c : {"TXT7", "TXT27"}) {
+        z_.setText(QString::fromLatin1(c), QString());
+        z_.setPinsel(QString::fromLatin1(c), gp1::Pinsel::Tuerkis);
+    }
+    for (const char* c : {"TXT25", "TXT28", "TXT51"})
+        z_.setText(QString::fromLatin1(c), QString());
+    pruefer_.SETCB(enable);
     panel_.zuruecksetzen();
+}
+
+void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool enable, bool clear)
+{
+    const QString art = kind.toUpper();
+    for (int n = first; n <= last; ++n) {
+        const QString name = art + QString::number(n);
+        if (art == QLatin1String("TXT")) {
+            if (clear) {
+                z_.setText(name, QString());
+                z_.setPinsel(name, gp1::Pinsel::Weiss);
+            }
+        } else if (art == QLatin1String("SLE") || art == QLatin1String("MLE")) {
+            if (clear)
+                z_.setText(name, QString());
+            z_.setAktiv(name, enable);
+            z_.setPinsel(name, enable ? gp1::Pinsel::Eingabe : gp1::Pinsel::Gesperrt);
+        }
+    }
+}
+
+void ErfassungGP2::PSHCLEAR(bool keepSearch)
+{
+    panel_.lok = false;
+    if (EINGABE_GEAENDERT && !ltest_) {
+        if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
+                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                             QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                            "Prüflings speichern ?"))) {
+            // A save that stored nothing keeps the input and the candidate shown.
+            if (!PSHSAVE(false) && EINGABE_GEAENDERT)
+                return;
+        }
+        EINGABE_GEAENDERT = false;
+    }
+    ltest_ = false;
+    z_.setAktiv(QStringLiteral("PSHSUCH"), true);
+    // Nothing is loaded afterwards: no command may act on a record.
+    for (const char* c : {"PSHCLEAR", "PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST"})
+        z_.setAktiv(QString::fromLatin1(c), false);
+    nrecno_ = 0;
+    EINGABE_GEAENDERT = true;
+    CLEARALL(false, keepSearch);
+    EINGABE_GEAENDERT = false;
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+    z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
 void ErfassungGP2::PSHRECHNE(bool beep)

@@ -72,7 +72,17 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
 
     // The save; true when the record was written.
     bool PSHSAVE(bool reload);
-    void CLEARALL(bool enable = true);
+    // Empties the pages, the search, examiner-set and panel fields; `keepSearch` keeps what is
+    // typed in the name and number fields.
+    void CLEARALL(bool enable = true, bool keepSearch = false);
+    // "Felder leeren": asks to save unsaved input (not for the test candidate), then empties
+    // everything, locks the points fields and the examiner boxes and opens the search again.
+    // Stops without clearing when the save stored nothing.
+    void PSHCLEAR(bool keepSearch = false);
+    // Empties and colours the controls named `kind` + n for n = first..last: "TXT" emptied
+    // and white; "SLE"/"MLE" emptied (when `clear`) and open and yellow or locked and grey.
+    void CLEARCONTROL(int first, int last, const QString& kind, bool enable = false,
+                      bool clear = true);
     // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
     // true when the window may close.
     bool PSHCANCEL();

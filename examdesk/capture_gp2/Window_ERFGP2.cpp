@@ -72,6 +72,7 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
                 [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
         connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
     }
+    connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [this]() { m_->PSHCLEAR(); });
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() { m_->PSHDRUCK(); });

@@ -265,6 +265,14 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
              w->PSHTEST();
          }, "0000011"},
         {"points typed into the test candidate", typed, "0000011"},
+        {"fields cleared: the test input goes without a question", [&] { w->PSHCLEAR(); },
+         "0000100"},
+        {"reload, typed, cleared answering No", [&] {
+             w->laden(2);
+             typed();
+             ui->replies = {ui::Reply::No};
+             w->PSHCLEAR();
+         }, "0000100"},
     };
     for (const Step& s : steps) {
         s.action();
