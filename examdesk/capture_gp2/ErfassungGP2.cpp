@@ -47,6 +47,7 @@ bool ErfassungGP2::SETUP(const QString& period)
     // The examiner boxes open with the first load.
     pruefer_.SETCB(false);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
+    UPDATEERFMODUS();
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
@@ -439,6 +440,18 @@ void ErfassungGP2::UPDATEZEIT(const QString& period)
 {
     if (istZeitraum(period) && period != period_)
         SETUP(period);
+}
+
+void ErfassungGP2::PSHERFMODUS()
+{
+    if (d_.erfassmodus)
+        d_.erfassmodus();
+    UPDATEERFMODUS();
+}
+
+void ErfassungGP2::UPDATEERFMODUS()
+{
+    z_.setText(QStringLiteral("TXT50"), settings().ErfassModus.trimmed());
 }
 
 void ErfassungGP2::MACHROT(int n)

@@ -40,6 +40,8 @@ struct Gp2Dienste {
     gp1::Auswahl auswahl;
     std::function<void(int recno, const QString& period)> drucken; // the main window's print
     std::function<void(int recno)> notiz;                          // the note window
+    // The entry-mode dialog (modal); empty: the button only shows the mode held.
+    std::function<void()> erfassmodus;
     // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr;      // owner of boxes and locks
@@ -93,6 +95,9 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void MACHROT(int n);
     void PSHDRUCK();
     void PSHNOTIZ();
+    // "Erfassungsmodus": the entry-mode dialog, then the mode held is shown in TXT50.
+    void PSHERFMODUS();
+    void UPDATEERFMODUS();
     // Name, number, the three examiners, the period caption and AVNR of the candidate shown.
     QStringList PRUEFUNG() const;
 

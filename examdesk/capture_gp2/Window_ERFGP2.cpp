@@ -48,6 +48,11 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
         if (gp1::gp1Fenster().notizFenster)
             gp1::gp1Fenster().notizFenster(this, recno);
     };
+    // The entry-mode dialog, through the slot the part-1 window uses as well.
+    d.erfassmodus = [this]() {
+        if (gp1::gp1Fenster().erfmodFenster)
+            gp1::gp1Fenster().erfmodFenster(this);
+    };
     m_ = std::make_unique<ErfassungGP2>(std::move(d));
     for (int a = 1; a <= 4; ++a) {
         auto* page = new TC2_PAGE1(this, m_->seite(a));
@@ -72,6 +77,7 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
                 [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
         connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
     }
+    connect(ui_->PSHERFMODUS, &QPushButton::clicked, this, [this]() { m_->PSHERFMODUS(); });
     connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [this]() { m_->PSHCLEAR(); });
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());

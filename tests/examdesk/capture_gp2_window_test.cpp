@@ -142,12 +142,24 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     edk::gp1::gp1Fenster().aufgabentabelle = [&](QWidget*, const QString& field) {
         calls << field;
     };
+    edk::gp1::gp1Fenster().erfmodFenster = [&](QWidget* owner) {
+        calls << "erfmod " + owner->objectName();
+        edk::settings().ErfassModus = "1";
+    };
+    edk::settings().ErfassModus = "3";
     edk::gp2::ERFGP2_WND w(nullptr);
     ASSERT_TRUE(w.SETUP("2024SO"));
     w.show();
+    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT50"), "3");
+    // the entry-mode dialog through the shared slot; the mode it chose is shown
+    QTest::mouseClick(w.findChild<QPushButton*>("PSHERFMODUS"), Qt::LeftButton);
+    EXPECT_EQ(label("TXT50"), "1");
+    EXPECT_EQ(calls, QStringList{"erfmod ERFGP2_WND"});
+    calls.clear();
+    edk::settings().ErfassModus = "3"; // the typing below enters all three examiners
     QTest::mouseClick(w.findChild<QPushButton*>("PSHSUCH"), Qt::LeftButton);
     ASSERT_EQ(w.SATZNUMMER(), 1);
-    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
     EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
     EXPECT_EQ(label("TXT70"), "WISO befreit");
     EXPECT_EQ(label("TXT17"), "x");
