@@ -46,8 +46,25 @@ bool ErfassungGP2::SETUP(const QString& period)
     ltest_ = false;
     // The examiner boxes open with the first load.
     pruefer_.SETCB(false);
+    if (settings().ZeitGP2.trimmed().isEmpty()) {
+        ui::information(d_.besitzer, QStringLiteral("Zeitraum GP2"),
+                        QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten "
+                                       "GP2 eingetragen sein !") +
+                            kCrLf +
+                            QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
+        settings().ZeitGP2 = period; // for this run only; the stored setting stays
+    }
+    if (settings().ZeitGP2.left(4).toInt() > period.left(4).toInt())
+        settings().ZeitGP2 = period;
+    z_.setText(QStringLiteral("DTP2BEREICH"),
+               QStringLiteral("%1-%2")
+                   .arg(settings().ZeitGP2.left(4).toInt())
+                   .arg(jetzt().date().addDays(3650).year()));
+    zeitraumWaehlen(period);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
     UPDATEERFMODUS();
+    z_.setText(QStringLiteral("TXT53"), formatPlain(settings().WichtungT2));
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
@@ -440,6 +457,60 @@ void ErfassungGP2::UPDATEZEIT(const QString& period)
 {
     if (istZeitraum(period) && period != period_)
         SETUP(period);
+}
+
+void ErfassungGP2::saisonText()
+{
+    z_.setText(QStringLiteral("CHK2"), z_.haken(QStringLiteral("CHK2"))
+                                           ? QStringLiteral("WINTER [S]")
+                                           : QStringLiteral("SOMMER [W]"));
+}
+
+void ErfassungGP2::zeitraumWaehlen(const QString& period)
+{
+    jahr_ = period.left(4).toInt();
+    z_.setText(QStringLiteral("DTP2"), QString::number(jahr_));
+    z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
+    saisonText();
+}
+
+QString ErfassungGP2::GETZEIT() const
+{
+    return QString::number(jahr_) +
+           (z_.haken(QStringLiteral("CHK2")) ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+void ErfassungGP2::saisonGeklickt(bool winter)
+{
+    z_.vonAnsichtHaken(QStringLiteral("CHK2"), winter);
+    saisonText();
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+}
+
+void ErfassungGP2::jahrGewaehlt(int year)
+{
+    jahr_ = year;
+    z_.vonAnsichtText(QStringLiteral("DTP2"), QString::number(year));
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+}
+
+void ErfassungGP2::PSHJAHR()
+{
+    lturn_ = true;
+    z_.setAktiv(QStringLiteral("PSHJAHR"), false);
+    const QString vorher = period_;
+    PSHCLEAR();
+    // Unsaved input the user chose to keep: nothing is switched.
+    if (EINGABE_GEAENDERT) {
+        z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+        lturn_ = false;
+        return;
+    }
+    // A period whose first area cannot be set up leaves the window on the period it had.
+    if (!SETUP(GETZEIT()) && !vorher.isEmpty())
+        SETUP(vorher);
+    z_.setFokus(QStringLiteral("SLE2"));
+    lturn_ = false;
 }
 
 void ErfassungGP2::PSHERFMODUS()

@@ -97,6 +97,12 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void PSHNOTIZ();
     // "Erfassungsmodus": the entry-mode dialog, then the mode held is shown in TXT50.
     void PSHERFMODUS();
+    // The period to switch to: the year picker "DTP2" (range "DTP2BEREICH" "first-last") and
+    // the season box "CHK2" (ticked = winter); "Jahr" (PSHJAHR) clears the window and sets it
+    // up for the chosen period. A period that cannot be set up leaves the previous one.
+    void saisonGeklickt(bool winter);
+    void jahrGewaehlt(int year);
+    void PSHJAHR();
     void UPDATEERFMODUS();
     // Name, number, the three examiners, the period caption and AVNR of the candidate shown.
     QStringList PRUEFUNG() const;
@@ -118,7 +124,8 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void ereignisse() override;
     void TABOK(bool ok, int index) override;
     QString VERORDNUNG() const override;
-    QString GETZEIT() const override { return period_; }
+    // The chosen period: the year of "DTP2" and "WI" or "SO" by "CHK2".
+    QString GETZEIT() const override;
     // Recomputes the pages that are not kept; the unsaved-input flag keeps its value.
     void PSHRECHNE(bool beep) override;
     void PSHSAVE() override { PSHSAVE(true); }
@@ -152,6 +159,10 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     QString cneu_;
     QString cwh_;
     QString cavnr_;
+    void saisonText();
+    void zeitraumWaehlen(const QString& period);
+
+    int jahr_ = 0;
     int nrecno_ = 0;
     bool lturn_ = false;
     bool ltest_ = false;

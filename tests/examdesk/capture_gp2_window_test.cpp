@@ -4,12 +4,14 @@
 #include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/grading/Zahl.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QTabWidget>
 #include <QLabel>
 
@@ -152,6 +154,18 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     w.show();
     auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
     EXPECT_EQ(label("TXT50"), "3");
+    EXPECT_EQ(label("TXT53"), edk::formatPlain(edk::settings().WichtungT2));
+    // "Jahr": a chosen period without a weighting table leaves the window on its period
+    auto* winter = w.findChild<QCheckBox*>("CHK2");
+    auto* jahr = w.findChild<QPushButton*>("PSHJAHR");
+    winter->click();
+    EXPECT_EQ(winter->text(), "WINTER [S]");
+    w.findChild<QDateEdit*>("DTP2")->setDate(QDate(2025, 1, 1));
+    EXPECT_EQ(w.modell().GETZEIT(), "2025WI");
+    QTest::mouseClick(jahr, Qt::LeftButton);
+    EXPECT_EQ(label("TXT100"), "SOMMER 2024");
+    EXPECT_EQ(w.modell().GETZEIT(), "2024SO");
+    EXPECT_FALSE(winter->isChecked());
     // the entry-mode dialog through the shared slot; the mode it chose is shown
     QTest::mouseClick(w.findChild<QPushButton*>("PSHERFMODUS"), Qt::LeftButton);
     EXPECT_EQ(label("TXT50"), "1");
