@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Anforderungen.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -129,8 +130,13 @@ void ErfassungGP2::PSHSUCH(int recno)
         schliessen();
         return;
     }
-    const gp1::DbSatz satz(db);
     Tabellenadapter tabellen(d_.besitzer);
+    // The stored requirement counts against the period's definitions; the areas a repeater
+    // keeps carry the counts of their earlier attempt and are left alone.
+    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), ABBRUCH_ANGEFORDERT, recno,
+                       db.str(QStringLiteral("G5_G")).left(4));
+    db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
+    const gp1::DbSatz satz(db);
     if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true)) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
         // writes the pages shown into this record.

@@ -310,3 +310,18 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
     EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
+
+TEST_F(Gp2LoadTest, RequirementCheckLeavesTheCountsOfKeptAreas)
+{
+    // Areas 1 and 3 are kept from the earlier attempt with its own counts (3); the blank counts
+    // of areas 2 and 4 (and of part 1) are filled from the definitions, the kept ones stay.
+    Fields rec = candidate("2024SO", "1", "Abel");
+    rec["JAHR"] = "2024SO";
+    rec["G5_G"] = "1 1 ";
+    rec["ANFORD"] = "     3 3 ";
+    candidates({rec});
+    w->laden(1);
+    EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"ANFORD"})["ANFORD"].toString(), "333313131");
+    EXPECT_FALSE(ui->shown("Problem"));
+    EXPECT_EQ(w->SATZNUMMER(), 1);
+}
