@@ -74,7 +74,7 @@ QString tabName(int position)
 
 AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                                         const GradingSettings& settings, const bool& abbruch,
-                                        int recno)
+                                        int recno, const QString& behalten)
 {
     AnforderungsPruefung result;
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
@@ -137,6 +137,8 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
             const int pages = teil2 ? 4 : 5;
             for (int k = 1; k <= pages; ++k) {
                 const int pos = teil2 ? k + 5 : k;
+                if (single && teil2 && behalten.mid(k - 1, 1) == QLatin1String("1"))
+                    continue;
                 const auto key = std::make_tuple(period, teil2, k, version);
                 auto it = cache.find(key);
                 if (it == cache.end()) {

@@ -37,9 +37,11 @@ struct AnforderungsPruefung {
 QString tabName(int position);
 
 // `abbruch` is the process-wide cancel flag, set by the cancel button while the run processes
-// window events between records.
+// window events between records. `behalten` (single record only) holds one character per
+// Teil-2 area; an area marked "1" is kept from a previous attempt and its ANFORD digit, which
+// belongs to that attempt's definition, is neither filled nor corrected.
 AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                                         const GradingSettings& settings, const bool& abbruch,
-                                        int recno = 0);
+                                        int recno = 0, const QString& behalten = QString());
 
 } // namespace edk

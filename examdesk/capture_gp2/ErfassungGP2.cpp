@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Anforderungen.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -46,7 +47,25 @@ bool ErfassungGP2::SETUP(const QString& period)
     ltest_ = false;
     // The examiner boxes open with the first load.
     pruefer_.SETCB(false);
+    if (settings().ZeitGP2.trimmed().isEmpty()) {
+        ui::information(d_.besitzer, QStringLiteral("Zeitraum GP2"),
+                        QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten "
+                                       "GP2 eingetragen sein !") +
+                            kCrLf +
+                            QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
+        settings().ZeitGP2 = period; // for this run only; the stored setting stays
+    }
+    if (settings().ZeitGP2.left(4).toInt() > period.left(4).toInt())
+        settings().ZeitGP2 = period;
+    z_.setText(QStringLiteral("DTP2BEREICH"),
+               QStringLiteral("%1-%2")
+                   .arg(settings().ZeitGP2.left(4).toInt())
+                   .arg(jetzt().date().addDays(3650).year()));
+    zeitraumWaehlen(period);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
+    UPDATEERFMODUS();
+    z_.setText(QStringLiteral("TXT53"), formatPlain(settings().WichtungT2));
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
@@ -111,8 +130,13 @@ void ErfassungGP2::PSHSUCH(int recno)
         schliessen();
         return;
     }
-    const gp1::DbSatz satz(db);
     Tabellenadapter tabellen(d_.besitzer);
+    // The stored requirement counts against the period's definitions; the areas a repeater
+    // keeps carry the counts of their earlier attempt and are left alone.
+    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), ABBRUCH_ANGEFORDERT, recno,
+                       db.str(QStringLiteral("G5_G")).left(4));
+    db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
+    const gp1::DbSatz satz(db);
     if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true)) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
         // writes the pages shown into this record.
@@ -356,11 +380,69 @@ bool ErfassungGP2::PSHCANCEL()
     return true;
 }
 
-void ErfassungGP2::CLEARALL(bool enable)
+void ErfassungGP2::CLEARALL(bool enable, bool keepSearch)
 {
     for (int a = 1; a <= 4; ++a)
         seite(a).CLEARGRP(enable);
+    if (!keepSearch)
+        CLEARCONTROL(1, 2, QStringLiteral("SLE"), true);
+    z_.setText(QStringLiteral("SLE3"), QString());
+    for (auto [first, last] : {std::pair{1, 4}, {8, 13}, {14, 19}, {30, 35}})
+        CLEARCONTROL(first, last, QStringLiteral("TXT"));
+    for (const char* c : {"TXT7", "TXT27"}) {
+        z_.setText(QString::fromLatin1(c), QString());
+        z_.setPinsel(QString::fromLatin1(c), gp1::Pinsel::Tuerkis);
+    }
+    for (const char* c : {"TXT25", "TXT28", "TXT51"})
+        z_.setText(QString::fromLatin1(c), QString());
+    pruefer_.SETCB(enable);
     panel_.zuruecksetzen();
+}
+
+void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool enable, bool clear)
+{
+    const QString art = kind.toUpper();
+    for (int n = first; n <= last; ++n) {
+        const QString name = art + QString::number(n);
+        if (art == QLatin1String("TXT")) {
+            if (clear) {
+                z_.setText(name, QString());
+                z_.setPinsel(name, gp1::Pinsel::Weiss);
+            }
+        } else if (art == QLatin1String("SLE") || art == QLatin1String("MLE")) {
+            if (clear)
+                z_.setText(name, QString());
+            z_.setAktiv(name, enable);
+            z_.setPinsel(name, enable ? gp1::Pinsel::Eingabe : gp1::Pinsel::Gesperrt);
+        }
+    }
+}
+
+void ErfassungGP2::PSHCLEAR(bool keepSearch)
+{
+    panel_.lok = false;
+    if (EINGABE_GEAENDERT && !ltest_) {
+        if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
+                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                             QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                            "Prüflings speichern ?"))) {
+            // A save that stored nothing keeps the input and the candidate shown.
+            if (!PSHSAVE(false) && EINGABE_GEAENDERT)
+                return;
+        }
+        EINGABE_GEAENDERT = false;
+    }
+    ltest_ = false;
+    z_.setAktiv(QStringLiteral("PSHSUCH"), true);
+    // Nothing is loaded afterwards: no command may act on a record.
+    for (const char* c : {"PSHCLEAR", "PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST"})
+        z_.setAktiv(QString::fromLatin1(c), false);
+    nrecno_ = 0;
+    EINGABE_GEAENDERT = true;
+    CLEARALL(false, keepSearch);
+    EINGABE_GEAENDERT = false;
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+    z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
 void ErfassungGP2::PSHRECHNE(bool beep)
@@ -381,6 +463,72 @@ void ErfassungGP2::UPDATEZEIT(const QString& period)
 {
     if (istZeitraum(period) && period != period_)
         SETUP(period);
+}
+
+void ErfassungGP2::saisonText()
+{
+    z_.setText(QStringLiteral("CHK2"), z_.haken(QStringLiteral("CHK2"))
+                                           ? QStringLiteral("WINTER [S]")
+                                           : QStringLiteral("SOMMER [W]"));
+}
+
+void ErfassungGP2::zeitraumWaehlen(const QString& period)
+{
+    jahr_ = period.left(4).toInt();
+    z_.setText(QStringLiteral("DTP2"), QString::number(jahr_));
+    z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
+    saisonText();
+}
+
+QString ErfassungGP2::GETZEIT() const
+{
+    return QString::number(jahr_) +
+           (z_.haken(QStringLiteral("CHK2")) ? QStringLiteral("WI") : QStringLiteral("SO"));
+}
+
+void ErfassungGP2::saisonGeklickt(bool winter)
+{
+    z_.vonAnsichtHaken(QStringLiteral("CHK2"), winter);
+    saisonText();
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+}
+
+void ErfassungGP2::jahrGewaehlt(int year)
+{
+    jahr_ = year;
+    z_.vonAnsichtText(QStringLiteral("DTP2"), QString::number(year));
+    z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+}
+
+void ErfassungGP2::PSHJAHR()
+{
+    lturn_ = true;
+    z_.setAktiv(QStringLiteral("PSHJAHR"), false);
+    const QString vorher = period_;
+    PSHCLEAR();
+    // Unsaved input the user chose to keep: nothing is switched.
+    if (EINGABE_GEAENDERT) {
+        z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+        lturn_ = false;
+        return;
+    }
+    // A period whose first area cannot be set up leaves the window on the period it had.
+    if (!SETUP(GETZEIT()) && !vorher.isEmpty())
+        SETUP(vorher);
+    z_.setFokus(QStringLiteral("SLE2"));
+    lturn_ = false;
+}
+
+void ErfassungGP2::PSHERFMODUS()
+{
+    if (d_.erfassmodus)
+        d_.erfassmodus();
+    UPDATEERFMODUS();
+}
+
+void ErfassungGP2::UPDATEERFMODUS()
+{
+    z_.setText(QStringLiteral("TXT50"), settings().ErfassModus.trimmed());
 }
 
 void ErfassungGP2::MACHROT(int n)

@@ -40,6 +40,8 @@ struct Gp2Dienste {
     gp1::Auswahl auswahl;
     std::function<void(int recno, const QString& period)> drucken; // the main window's print
     std::function<void(int recno)> notiz;                          // the note window
+    // The entry-mode dialog (modal); empty: the button only shows the mode held.
+    std::function<void()> erfassmodus;
     // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr;      // owner of boxes and locks
@@ -72,7 +74,17 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
 
     // The save; true when the record was written.
     bool PSHSAVE(bool reload);
-    void CLEARALL(bool enable = true);
+    // Empties the pages, the search, examiner-set and panel fields; `keepSearch` keeps what is
+    // typed in the name and number fields.
+    void CLEARALL(bool enable = true, bool keepSearch = false);
+    // "Felder leeren": asks to save unsaved input (not for the test candidate), then empties
+    // everything, locks the points fields and the examiner boxes and opens the search again.
+    // Stops without clearing when the save stored nothing.
+    void PSHCLEAR(bool keepSearch = false);
+    // Empties and colours the controls named `kind` + n for n = first..last: "TXT" emptied
+    // and white; "SLE"/"MLE" emptied (when `clear`) and open and yellow or locked and grey.
+    void CLEARCONTROL(int first, int last, const QString& kind, bool enable = false,
+                      bool clear = true);
     // "Ende": unsaved input of a loaded candidate is warned about once (the window stays open);
     // true when the window may close.
     bool PSHCANCEL();
@@ -83,6 +95,15 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void MACHROT(int n);
     void PSHDRUCK();
     void PSHNOTIZ();
+    // "Erfassungsmodus": the entry-mode dialog, then the mode held is shown in TXT50.
+    void PSHERFMODUS();
+    // The period to switch to: the year picker "DTP2" (range "DTP2BEREICH" "first-last") and
+    // the season box "CHK2" (ticked = winter); "Jahr" (PSHJAHR) clears the window and sets it
+    // up for the chosen period. A period that cannot be set up leaves the previous one.
+    void saisonGeklickt(bool winter);
+    void jahrGewaehlt(int year);
+    void PSHJAHR();
+    void UPDATEERFMODUS();
     // Name, number, the three examiners, the period caption and AVNR of the candidate shown.
     QStringList PRUEFUNG() const;
 
@@ -103,7 +124,8 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void ereignisse() override;
     void TABOK(bool ok, int index) override;
     QString VERORDNUNG() const override;
-    QString GETZEIT() const override { return period_; }
+    // The chosen period: the year of "DTP2" and "WI" or "SO" by "CHK2".
+    QString GETZEIT() const override;
     // Recomputes the pages that are not kept; the unsaved-input flag keeps its value.
     void PSHRECHNE(bool beep) override;
     void PSHSAVE() override { PSHSAVE(true); }
@@ -137,6 +159,10 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     QString cneu_;
     QString cwh_;
     QString cavnr_;
+    void saisonText();
+    void zeitraumWaehlen(const QString& period);
+
+    int jahr_ = 0;
     int nrecno_ = 0;
     bool lturn_ = false;
     bool ltest_ = false;

@@ -12,7 +12,10 @@
 #include "platform/ui/ui.h"
 #include "ui_ERFGP2_WND.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateEdit>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -48,6 +51,11 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
         if (gp1::gp1Fenster().notizFenster)
             gp1::gp1Fenster().notizFenster(this, recno);
     };
+    // The entry-mode dialog, through the slot the part-1 window uses as well.
+    d.erfassmodus = [this]() {
+        if (gp1::gp1Fenster().erfmodFenster)
+            gp1::gp1Fenster().erfmodFenster(this);
+    };
     m_ = std::make_unique<ErfassungGP2>(std::move(d));
     for (int a = 1; a <= 4; ++a) {
         auto* page = new TC2_PAGE1(this, m_->seite(a));
@@ -72,6 +80,12 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
                 [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
         connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
     }
+    connect(ui_->PSHJAHR, &QPushButton::clicked, this, [this]() { m_->PSHJAHR(); });
+    connect(ui_->CHK2, &QCheckBox::clicked, this, [this](bool on) { m_->saisonGeklickt(on); });
+    connect(ui_->DTP2, &QDateEdit::dateChanged, this,
+            [this](const QDate& d) { m_->jahrGewaehlt(d.year()); });
+    connect(ui_->PSHERFMODUS, &QPushButton::clicked, this, [this]() { m_->PSHERFMODUS(); });
+    connect(ui_->PSHCLEAR, &QPushButton::clicked, this, [this]() { m_->PSHCLEAR(); });
     connect(ui_->PSHTEST, &QPushButton::clicked, this, [this]() { m_->PSHTEST(); });
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this]() { m_->PSHDRUCK(); });
@@ -83,7 +97,11 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
                        static_cast<QWidget*>(ui_->CBEX3)})
         gp1::setzeHintergrund(w, gp1::Pinsel::Eingabe);
     spiegel_.sonst = [this](const QString& name, const QString& text) {
-        if (name.startsWith(QLatin1String("TABBILD"))) {
+        if (name == QLatin1String("DTP2BEREICH")) {
+            const QSignalBlocker still(ui_->DTP2);
+            ui_->DTP2->setDateRange(QDate(text.section('-', 0, 0).toInt(), 1, 1),
+                                    QDate(text.section('-', 1, 1).toInt(), 12, 31));
+        } else if (name.startsWith(QLatin1String("TABBILD"))) {
             const int page = name.mid(7).toInt();
             ui_->TC2->setTabIcon(page - 1, text == QLatin1String("1") ? shell::icons::GRUEN8()
                                                                       : shell::icons::ROT8());

@@ -55,8 +55,7 @@ class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
     QStringList PRUEFUNG() const override { return m_->PRUEFUNG(); }
     QTabWidget* TAB() const override;
     bool PRUEFCBEX() override { return m_->pruefer().PRUEFCBEX(); }
-    // The entry mode is not shown on this window; nothing to refresh.
-    void UPDATEERFMODUS() override {}
+    void UPDATEERFMODUS() override { m_->UPDATEERFMODUS(); }
     int SATZNUMMER() const { return m_->SATZNUMMER(); }
 
   protected:

@@ -265,6 +265,14 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
              w->PSHTEST();
          }, "0000011"},
         {"points typed into the test candidate", typed, "0000011"},
+        {"fields cleared: the test input goes without a question", [&] { w->PSHCLEAR(); },
+         "0000100"},
+        {"reload, typed, cleared answering No", [&] {
+             w->laden(2);
+             typed();
+             ui->replies = {ui::Reply::No};
+             w->PSHCLEAR();
+         }, "0000100"},
     };
     for (const Step& s : steps) {
         s.action();
@@ -301,4 +309,19 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
     EXPECT_TRUE(w->z().text("SLE2").isEmpty());
     EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
+}
+
+TEST_F(Gp2LoadTest, RequirementCheckLeavesTheCountsOfKeptAreas)
+{
+    // Areas 1 and 3 are kept from the earlier attempt with its own counts (3); the blank counts
+    // of areas 2 and 4 (and of part 1) are filled from the definitions, the kept ones stay.
+    Fields rec = candidate("2024SO", "1", "Abel");
+    rec["JAHR"] = "2024SO";
+    rec["G5_G"] = "1 1 ";
+    rec["ANFORD"] = "     3 3 ";
+    candidates({rec});
+    w->laden(1);
+    EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"ANFORD"})["ANFORD"].toString(), "333313131");
+    EXPECT_FALSE(ui->shown("Problem"));
+    EXPECT_EQ(w->SATZNUMMER(), 1);
 }

@@ -4,12 +4,14 @@
 #include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/grading/Zahl.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QTabWidget>
 #include <QLabel>
 
@@ -142,12 +144,36 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     edk::gp1::gp1Fenster().aufgabentabelle = [&](QWidget*, const QString& field) {
         calls << field;
     };
+    edk::gp1::gp1Fenster().erfmodFenster = [&](QWidget* owner) {
+        calls << "erfmod " + owner->objectName();
+        edk::settings().ErfassModus = "1";
+    };
+    edk::settings().ErfassModus = "3";
     edk::gp2::ERFGP2_WND w(nullptr);
     ASSERT_TRUE(w.SETUP("2024SO"));
     w.show();
+    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
+    EXPECT_EQ(label("TXT50"), "3");
+    EXPECT_EQ(label("TXT53"), edk::formatPlain(edk::settings().WichtungT2));
+    // "Jahr": a chosen period without a weighting table leaves the window on its period
+    auto* winter = w.findChild<QCheckBox*>("CHK2");
+    auto* jahr = w.findChild<QPushButton*>("PSHJAHR");
+    winter->click();
+    EXPECT_EQ(winter->text(), "WINTER [S]");
+    w.findChild<QDateEdit*>("DTP2")->setDate(QDate(2025, 1, 1));
+    EXPECT_EQ(w.modell().GETZEIT(), "2025WI");
+    QTest::mouseClick(jahr, Qt::LeftButton);
+    EXPECT_EQ(label("TXT100"), "SOMMER 2024");
+    EXPECT_EQ(w.modell().GETZEIT(), "2024SO");
+    EXPECT_FALSE(winter->isChecked());
+    // the entry-mode dialog through the shared slot; the mode it chose is shown
+    QTest::mouseClick(w.findChild<QPushButton*>("PSHERFMODUS"), Qt::LeftButton);
+    EXPECT_EQ(label("TXT50"), "1");
+    EXPECT_EQ(calls, QStringList{"erfmod ERFGP2_WND"});
+    calls.clear();
+    edk::settings().ErfassModus = "3"; // the typing below enters all three examiners
     QTest::mouseClick(w.findChild<QPushButton*>("PSHSUCH"), Qt::LeftButton);
     ASSERT_EQ(w.SATZNUMMER(), 1);
-    auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
     EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
     EXPECT_EQ(label("TXT70"), "WISO befreit");
     EXPECT_EQ(label("TXT17"), "x");
