@@ -147,6 +147,11 @@ QString FOLDER(QWidget* owner, const QString& startIn)
     return chosen;
 }
 
+bool auslagernZuNeu(const Pruefungswahl& wahl)
+{
+    return wahl.jahr >= heute().year() - 2;
+}
+
 bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
 {
     ABBRUCH_ANGEFORDERT = false; // a request left over from an earlier run must not stop this one
@@ -154,7 +159,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const int grenze = heute().year() - 2;
-    if (wahl.jahr >= grenze) {
+    if (auslagernZuNeu(wahl)) {
         ui::information(owner, QStringLiteral("Das geht nicht !"),
                         QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert "
                                        "werden!Wählen Sie einen Zeitraum unter >") +

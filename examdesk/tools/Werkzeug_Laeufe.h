@@ -32,6 +32,8 @@ bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer);
 QString FOLDER(QWidget* owner, const QString& start);
 // Moves finished examinations up to the chosen period out into a folder of their own.
 bool auslagern(QWidget* owner, const Pruefungswahl& wahl);
+// True when the chosen examination lies within the last two years, which are never moved out.
+bool auslagernZuNeu(const Pruefungswahl& wahl);
 // Writes the protocol of listed candidates with incomplete points or missing results.
 bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
                            const std::vector<uint32_t>& liste);

@@ -446,6 +446,9 @@ void TOOL_WND::PSHDELFINISH()
         lTurn_ = true;
         auslagern(this, wahl());
     });
+    // A period of the last two years cannot be moved out: the button stays off for it.
+    if (auslagernZuNeu(wahl()))
+        ui_->PSHDELFINISH->setEnabled(false);
 }
 
 void TOOL_WND::PSHERGEBNISSE()

@@ -3,6 +3,8 @@
 #include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+
+#include <QDateEdit>
 #include "examdesk/tools/Window_DBTOOLS.h"
 
 #include <QCheckBox>
@@ -193,6 +195,20 @@ TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Die Gruppe 4 gibt es nicht in diesem Prüfzeitraum !")));
     EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QStringLiteral("0"));
+}
+
+TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)
+{
+    const int jahr = edk::heute().year() - 1;
+    makeCandidates(numbered(3, QString::number(jahr) + QStringLiteral("SO")));
+    TOOL_WND w(nullptr);
+    w.SETUP();
+    c<QDateEdit>(w, "DTP1")->setDate(QDate(jahr, 1, 1));
+    auto* move = c<QPushButton>(w, "PSHDELFINISH");
+    ASSERT_TRUE(move->isEnabled());
+    move->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !")));
+    EXPECT_FALSE(move->isEnabled());
 }
 
 TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
