@@ -3,6 +3,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "examdesk/shell/Empty_Menu.h"
+#include "examdesk/shell/Kindmenue.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
 #include "examdesk/shell/Icons.h"
@@ -16,12 +17,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace edk::shell {
 
@@ -92,6 +96,8 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpe
 
     client_ = new ShellClientArea(this);
     setCentralWidget(client_);
+    connect(client_, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* sub) { kindMenueZeigen(sub ? sub->widget() : nullptr); });
     SHELLWITHGRADIENT(backgroundTitleText());
 
     clock_ = new QLabel(this);
@@ -254,6 +260,31 @@ void STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
         if (m.methodType() == QMetaMethod::Signal || m.methodType() == QMetaMethod::Constructor)
             continue;
         m.invoke(window.data(), Qt::DirectConnection);
+    }
+}
+
+void STANDARDSHELLWINDOW::kindMenueZeigen(QWidget* child)
+{
+    for (const QPointer<QMenu>& m : kindMenues_)
+        if (m)
+            menuBar()->removeAction(m->menuAction());
+    kindMenues_.clear();
+    if (kindLeiste_) {
+        removeToolBar(kindLeiste_);
+        kindLeiste_->hide();
+    }
+    kindLeiste_ = nullptr;
+    auto* k = dynamic_cast<KindMenue*>(child);
+    if (!k)
+        return;
+    for (QMenu* m : k->kindMenues()) {
+        menuBar()->addMenu(m);
+        kindMenues_ << m;
+    }
+    if (QToolBar* leiste = k->kindLeiste()) {
+        addToolBar(leiste);
+        leiste->show();
+        kindLeiste_ = leiste;
     }
 }
 

@@ -14,12 +14,16 @@
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Shell_Opener.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
+
+#include <QMenu>
+#include <QToolBar>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -154,6 +158,10 @@ private:
     ShellOpener* opener_;
     EMPTYSHELLMENU* menu_ = nullptr;
     ShellClientArea* client_ = nullptr;
+    // Menus and tool bar the active child lends to the main window (KindMenue).
+    QList<QPointer<QMenu>> kindMenues_;
+    QPointer<QToolBar> kindLeiste_;
+    void kindMenueZeigen(QWidget* child);
     QLabel* clock_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     mutable std::unique_ptr<QPrinter> printer_;

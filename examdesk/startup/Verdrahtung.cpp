@@ -1,21 +1,21 @@
 #include "examdesk/startup/Verdrahtung.h"
 
+#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
-#include "examdesk/imports/Csvimport_Lauf.h"
-#include "examdesk/imports/Window_IN_DBF.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
@@ -110,8 +110,8 @@ void fensterVerdrahten()
         return s && s->GETCHILD(QStringLiteral("Such_wnd"));
     };
     csv.suchListeNeu = [](QWidget* owner, bool teil2) {
-        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(
-                owner ? owner->parentWidget() : nullptr))
+        if (auto* liste =
+                dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
             liste->SETUP(true, 1, QString(), teil2, false);
     };
     admin::reorgFabriken().dbfImport = [](QWidget* owner) { imports::DBFIMPORT(owner); };
@@ -126,8 +126,7 @@ void fensterVerdrahten()
     // Repeaters found by the participant import get the repeat-examination dialog.
     xhw::setWiederholerDialog([](QWidget* owner, const xhw::Wiederholer& w) {
         candidates::WIEDER_WND window(owner);
-        if (!window.SETUP(QString::number(w.recno), QString(), QString(), w.teil,
-                          w.wiederholung))
+        if (!window.SETUP(QString::number(w.recno), QString(), QString(), w.teil, w.wiederholung))
             return -1;
         return ui::current().exec(window) == 1 ? 1 : 0;
     });

@@ -65,8 +65,12 @@ STDDATAWINDOW::STDDATAWINDOW(QWidget* owner, const QString& file, bool readOnly)
             EOF_BOF();
         }
     });
-    if (auto* s = hauptfenster(owner))
+    if (auto* s = hauptfenster(owner)) {
         s->REGISTERCHILD(this);
+        // Inside the main window the menus and the tool bar are shown in the main window's
+        // menu bar and tool bar area while this browser is the active child.
+        menuBar()->hide();
+    }
     befehl(1256)->setChecked(true);
 }
 
@@ -74,6 +78,7 @@ STDDATAWINDOW::~STDDATAWINDOW()
 {
     if (!geschlossen_)
         browser_->schliessen();
+    delete leiste_; // lent to the main window, it is not among this window's children then
 }
 
 void STDDATAWINDOW::menue()
@@ -137,6 +142,7 @@ void STDDATAWINDOW::menue()
     };
     for (const Menue& m : menues) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.titel));
+        menues_ << menu;
         for (const Eintrag& e : m.eintraege) {
             if (e.nummer == 0) {
                 menu->addSeparator();

@@ -4,11 +4,13 @@
 // (one value into one field of every record). The work on the table is Tabellenbrowser's.
 #pragma once
 
+#include "examdesk/shell/Kindmenue.h"
 #include "examdesk/tools/Tabellenbrowser.h"
 
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolBar>
 #include <map>
 #include <memory>
 
@@ -29,7 +31,7 @@ class DataWindow;
 namespace edk::tools
 {
 
-class STDDATAWINDOW : public QMainWindow
+class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
 {
     Q_OBJECT
   public:
@@ -62,6 +64,9 @@ class STDDATAWINDOW : public QMainWindow
     Q_INVOKABLE void RESIZECHILD();
     // Follows the browser's position in the views.
     void folgen();
+    // The main window shows these while the browser is its active child.
+    QList<QMenu*> kindMenues() const override { return menues_; }
+    QToolBar* kindLeiste() const override { return leiste_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,7 +75,8 @@ class STDDATAWINDOW : public QMainWindow
     void menue();
     std::unique_ptr<Tabellenbrowser> browser_;
     ui::DataWindow* daten_ = nullptr;
-    QToolBar* leiste_ = nullptr;
+    QPointer<QToolBar> leiste_;
+    QList<QMenu*> menues_;
     std::map<int, QAction*> befehle_;
     QPointer<QWidget> shell_;
     bool geschlossen_ = false;
