@@ -11,6 +11,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -210,7 +211,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
     }
     const QString beruf = db.str(QStringLiteral("BERUF"));
     const long long code = zahlWert(beruf);
-    if (code == 0 || code > 8) {
+    // The codes are those of the trade-area table (a ninth area included).
+    if (code < 1 || code > tables::BERUFSLISTE.size()) {
         t += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf + QStringLiteral(") FATAL !!");
         fehler_ = true;
     }

@@ -137,7 +137,7 @@ bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer)
             continue;
         const QString wh = db->str(QStringLiteral("WH"));
         const long long code = zahlWert(db->str(QStringLiteral("BERUF")));
-        const QString beruf = code >= 1 && code <= 8 && code <= tables::BERUFSLISTE.size()
+        const QString beruf = code >= 1 && code <= tables::BERUFSLISTE.size()
                                   ? tables::BERUFSLISTE.at(int(code) - 1)
                                   : QStringLiteral("unbekannt");
         const bool beideZu = db->log(QStringLiteral("ZU1")) && db->log(QStringLiteral("ZU2"));

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
 #include <QDir>
@@ -115,6 +116,50 @@ TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
     ASSERT_EQ(none.filled.size(), 1u);
     EXPECT_EQ(none.filled[0][0][3], QStringLiteral("kein Eintrag"));
     EXPECT_EQ(none.filled[0][0][10], QStringLiteral("0"));
+}
+
+// The trade-area codes are those of the trade-area table: a ninth area is known to the
+// plausibility check and to the list without contract number, a code beyond the table is not.
+TEST_F(Runs, TradeAreaCodesComeFromTheTable)
+{
+    const QStringList vorher = tables::BERUFSLISTE;
+    ASSERT_EQ(vorher.size(), 8);
+    struct Fall {
+        const char* beruf;
+        bool neunBereiche; // the trade-area table holds a ninth area
+        bool fatal;
+        QString name;
+    } faelle[] = {{"9", true, false, QStringLiteral("Neunter Bereich")},
+                  {"8", true, false, vorher.value(7)},
+                  {"9", false, true, QStringLiteral("unbekannt")},
+                  {"0", true, true, QStringLiteral("unbekannt")}};
+    makeWeights("2024SO");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.beruf << " " << f.neunBereiche);
+        tables::BERUFSLISTE = vorher;
+        if (f.neunBereiche)
+            tables::BERUFSLISTE << QStringLiteral("Neunter Bereich");
+        makeCandidates({kandidat("2024SO", "001", {{"NAME", "Mit"}, {"AVNR", "1234"}, {"BERUF", f.beruf}}),
+                        {{"NAME", "Ohne"}, {"BERUF", f.beruf}}});
+        PlausOptionen o;
+        o.jahr = 2024;
+        o.teil2 = false;
+        o.folge = Listfolge::Satzfolge;
+        const PlausLauf l = plausibilitaet(nullptr, o);
+        ASSERT_FALSE(l.protokoll.isEmpty());
+        const QString t = edk::fromAnsi(importstest::readAll(l.protokoll));
+        QFile::remove(l.protokoll);
+        EXPECT_EQ(t.contains(QStringLiteral("* Feld BERUF enthält unzulässiges Zeichen (") +
+                             QString::fromLatin1(f.beruf)),
+                  f.fatal)
+            << t.toStdString();
+        Owner owner;
+        EXPECT_TRUE(listeOhneAvnr(nullptr, owner));
+        ASSERT_EQ(owner.filled.size(), 1u);
+        ASSERT_EQ(owner.filled[0].size(), 1u);
+        EXPECT_EQ(owner.filled[0][0][9], f.name);
+    }
+    tables::BERUFSLISTE = vorher;
 }
 
 TEST_F(Runs, ProtocolOfUncalculatedResults)
