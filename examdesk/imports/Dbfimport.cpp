@@ -360,6 +360,7 @@ struct Lauf {
     DbfLaufErgebnis r;
     QString ziel, quelle, prot;
     bool fehler = false;
+    bool getauscht = false; // the new table has replaced the target
 
     bool schreiben(const QString& text)
     {
@@ -380,17 +381,27 @@ struct Lauf {
                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
     }
 
-    // The whole file into a new table under a temporary name, swapped in only when complete.
-    bool ganzeDatei()
+    // The target's path without extension and the temporary table that replaces it.
+    QString basis() const
     {
-        const tables::Structure def =
-            in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
-        const QString basis = tables::dataPath() + (in.kandidaten ? QStringLiteral("PRUEFUNG")
-                                                                  : QStringLiteral("PRUEFER"));
+        return tables::dataPath() + (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
+    }
+    QString temporaer() const { return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid()); }
+    // Removes the temporary table with its memo and duplicate-check index files.
+    void temporaerWeg() const
+    {
+        for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+            QFile::remove(temporaer() + QString::fromLatin1(e));
+    }
+
+    // A new, empty table under a temporary name that later replaces the target; false (the user
+    // told why) when the target is used by another program or the table cannot be made.
+    bool neuesZiel()
+    {
         // Only a target that nobody else uses may be replaced.
         {
-            std::unique_ptr<tables::Db> t = tables::engine().open(basis + ".DBF", tables::Share::Exclusive);
-            if (QFileInfo::exists(basis + ".DBF") && (!t || !t->isOpen())) {
+            std::unique_ptr<tables::Db> t = tables::engine().open(basis() + ".DBF", tables::Share::Exclusive);
+            if (QFileInfo::exists(basis() + ".DBF") && (!t || !t->isOpen())) {
                 ui::information(w, QStringLiteral("Wichtiger Hinweis !!"),
                                 QStringLiteral("Datei ") + ziel +
                                     QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
@@ -398,13 +409,10 @@ struct Lauf {
                 return false;
             }
         }
-        const QString tmp = basis + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
-        auto weg = [&] {
-            for (const char* e : {".DBF", ".FPT", ".DBT"})
-                QFile::remove(tmp + QString::fromLatin1(e));
-        };
-        weg();
-        if (!tables::engine().create(tmp + ".DBF", def, false)) {
+        temporaerWeg();
+        const tables::Structure def =
+            in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
+        if (!tables::engine().create(temporaer() + ".DBF", def, false)) {
             ui::warning(nullptr, QStringLiteral("Wichtiger Hinweis !!"),
                         QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
                             kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
@@ -412,7 +420,74 @@ struct Lauf {
                             kCrLf + QStringLiteral("Datenbank-Verzeichnis."));
             return false;
         }
-        std::unique_ptr<tables::Db> t = tables::engine().open(tmp + ".DBF", tables::Share::Exclusive);
+        return true;
+    }
+
+    // The failure box of a take-over that left the target as it was.
+    void nichtEingelesen(const QString& zusatz = {})
+    {
+        ui::error(w, QStringLiteral("Fehler"),
+                  QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
+    }
+
+    // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
+    // Undone file by file when a rename fails; false then, with the target as it was.
+    bool tauschen()
+    {
+        const QString b = basis();
+        const QString tmp = temporaer();
+        for (const char* e : {"_X.CDX", "_X.NTX"})
+            QFile::remove(tmp + QString::fromLatin1(e));
+        QStringList getauscht;
+        bool ok = true;
+        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+            const QString ext = QString::fromLatin1(e);
+            if (!QFileInfo::exists(tmp + ext))
+                continue;
+            QFile::remove(b + ext + ".BAK");
+            if (QFileInfo::exists(b + ext) && !QFile::rename(b + ext, b + ext + ".BAK")) {
+                ok = false;
+            } else if (!QFile::rename(tmp + ext, b + ext)) {
+                QFile::rename(b + ext + ".BAK", b + ext);
+                ok = false;
+            } else {
+                getauscht << ext;
+            }
+            if (!ok)
+                break;
+        }
+        if (!ok) {
+            for (const QString& e : getauscht) {
+                QFile::remove(b + e);
+                QFile::rename(b + e + ".BAK", b + e);
+            }
+            temporaerWeg();
+        }
+        return ok;
+    }
+
+    // After the target was replaced: the main window asks whether the candidates' task tables go too.
+    void nachDemLeeren()
+    {
+        if (!in.kandidaten)
+            return;
+        if (dbfLaufHaken().tabellenLoeschen) {
+            dbfLaufHaken().tabellenLoeschen(w);
+            return;
+        }
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
+                s->TABELLENLOESCH();
+                break;
+            }
+    }
+
+    // The whole file into a new table under a temporary name, swapped in only when complete.
+    bool ganzeDatei()
+    {
+        if (!neuesZiel())
+            return false;
+        std::unique_ptr<tables::Db> t = tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
         long long n = t ? tables::engine().appendFrom(*t, in.datei) : -1;
         uint32_t sichtbar = 0;
         if (std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true)) {
@@ -423,12 +498,10 @@ struct Lauf {
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)
                 t->close();
-            weg();
-            ui::error(w, QStringLiteral("Fehler"),
-                      QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !") +
-                          kCrLf + QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
-                          kCrLf + QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
-                                                 "-Datenbank löschen- zu markieren."));
+            temporaerWeg();
+            nichtEingelesen(kCrLf + QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
+                            kCrLf + QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
+                                                   "-Datenbank löschen- zu markieren."));
             return false;
         }
         const QString version = quellVerordnung();
@@ -450,34 +523,13 @@ struct Lauf {
         ok = t->flush() && ok;
         t->close();
         r.gefunden = r.importiert = int(sichtbar);
-        // Swap: the old files become ".BAK", the new ones take the table's names.
-        QStringList getauscht;
-        auto zurueck = [&] {
-            for (const QString& e : getauscht) {
-                QFile::remove(basis + e);
-                QFile::rename(basis + e + ".BAK", basis + e);
-            }
-        };
-        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
-            if (!ok)
-                break;
-            const QString ext = QString::fromLatin1(e);
-            if (!QFileInfo::exists(tmp + ext))
-                continue;
-            QFile::remove(basis + ext + ".BAK");
-            if (QFileInfo::exists(basis + ext) && !QFile::rename(basis + ext, basis + ext + ".BAK"))
-                ok = false;
-            else if (!QFile::rename(tmp + ext, basis + ext)) {
-                QFile::rename(basis + ext + ".BAK", basis + ext);
-                ok = false;
-            } else
-                getauscht << ext;
-        }
         if (!ok) {
-            zurueck();
-            weg();
-            ui::error(w, QStringLiteral("Fehler"),
-                      QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !"));
+            temporaerWeg();
+            nichtEingelesen();
+            return false;
+        }
+        if (!tauschen()) {
+            nichtEingelesen();
             return false;
         }
         prot = QStringLiteral("Datei ") + quelle + QStringLiteral(" wurde eingelesen !") + kCrLf +
@@ -486,18 +538,7 @@ struct Lauf {
         if (!schreiben(prot + kCrLf))
             return false;
         ui::information(w, kHinweis, prot);
-        if (in.kandidaten) {
-            if (dbfLaufHaken().tabellenLoeschen) {
-                dbfLaufHaken().tabellenLoeschen(w);
-            } else {
-                // The main window in the owner chain asks whether the task tables go too.
-                for (QWidget* p = w; p; p = p->parentWidget())
-                    if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
-                        s->TABELLENLOESCH();
-                        break;
-                    }
-            }
-        }
+        nachDemLeeren();
         return true;
     }
 
@@ -518,8 +559,28 @@ struct Lauf {
         return v;
     }
 
-    // Row by row into the shared target.
+    // Row by row: into the shared target, or, when the target is to be emptied first, into a new
+    // table that replaces the target only once every chosen row is in it.
     bool zeilenweise()
+    {
+        getauscht = false;
+        const bool ok = zeilenweiseIn();
+        if (in.leeren && !getauscht)
+            temporaerWeg();
+        return ok;
+    }
+
+    // The key of the order that finds duplicates in the target.
+    QString doppelSchluessel() const
+    {
+        const QString name = in.kandidaten ? QStringLiteral("INAVNR") : QStringLiteral("INPRNAME");
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.order == name)
+                return o.keyExpr;
+        return {};
+    }
+
+    bool zeilenweiseIn()
     {
         // Every chosen source record is read before the first write.
         std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true);
@@ -543,21 +604,34 @@ struct Lauf {
         q->close();
         r.gefunden = int(saetze.size());
 
-        std::unique_ptr<tables::Db> t =
-            tables::engine().open(tables::dataPath() + ziel, tables::Share::Shared);
-        if (!t || !t->isOpen()) {
-            ui::error(w, QStringLiteral("Fehler"), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
-            return false;
-        }
-        // Every index file of the target follows the appends.
+        std::unique_ptr<tables::Db> t;
         int ordnung = 0;
-        const QString tabelle = in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
-        for (const tables::IndexOrder& o : tables::indexOrders()) {
-            if (o.table != tabelle)
-                continue;
-            const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung());
-            if (o.order == (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
-                ordnung = n;
+        if (in.leeren) {
+            // The new table alone, with an index of its own for the duplicate check.
+            if (!neuesZiel())
+                return false;
+            t = tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+            if (!t || !t->isOpen() ||
+                !t->createIndex(temporaer() + QStringLiteral("_X") + indexEndung(), doppelSchluessel(), {})) {
+                nichtEingelesen();
+                return false;
+            }
+            ordnung = 1;
+        } else {
+            t = tables::engine().open(tables::dataPath() + ziel, tables::Share::Shared);
+            if (!t || !t->isOpen()) {
+                ui::error(w, QStringLiteral("Fehler"), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
+                return false;
+            }
+            // Every index file of the target follows the appends.
+            const QString tabelle = in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+            for (const tables::IndexOrder& o : tables::indexOrders()) {
+                if (o.table != tabelle)
+                    continue;
+                const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung());
+                if (o.order == (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
+                    ordnung = n;
+            }
         }
         const tables::Structure ts = t->structure();
         if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" enthält ") +
@@ -665,6 +739,13 @@ struct Lauf {
                 }
                 return gut;
             });
+            if (!ok && in.leeren) {
+                // The target is replaced only by every chosen row: it stays as it was.
+                nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
+                                QStringLiteral(" konnte nicht angehängt werden, die Datenbank ") + ziel +
+                                QStringLiteral(" bleibt unverändert."));
+                return false;
+            }
             if (!ok) {
                 if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                                QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") + kCrLf))
@@ -678,7 +759,20 @@ struct Lauf {
             if (!schreiben(eintrag))
                 return false;
         }
+        if (!in.leeren) {
+            t->close();
+            return true;
+        }
+        const bool fest = t->flush();
         t->close();
+        if (!fest || !tauschen()) {
+            nichtEingelesen();
+            return false;
+        }
+        getauscht = true;
+        if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" wurde erzeugt.") + kCrLf))
+            return false;
+        nachDemLeeren();
         return true;
     }
 
@@ -700,27 +794,15 @@ struct Lauf {
             ui::information(w, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
         }
-        bool weiter = true;
-        if (in.leeren && !in.alle) {
-            // The target is replaced only by a whole copy that has been checked complete.
-            ui::information(w, kHinweis,
-                            QStringLiteral("Die Datenbank ") + ziel +
-                                QStringLiteral(" kann nur zusammen mit 'alle Daten übernehmen' "
-                                               "gelöscht werden.") +
-                                kCrLf + QStringLiteral("Es wurden keine Daten übernommen."));
+        if (in.leeren &&
+            !ui::askYesNo(w, QStringLiteral("Achtung !!!"),
+                          QStringLiteral("Die Datenbank ") + ziel +
+                              (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
+                                       : QStringLiteral(" wird durch die markierten Datensätze der Datei ersetzt.")) +
+                              kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
+                          ui::Reply::No))
             return;
-        }
-        if (in.leeren && in.alle) {
-            if (!ui::askYesNo(w, QStringLiteral("Achtung !!!"),
-                              QStringLiteral("Die Datenbank ") + ziel +
-                                  QStringLiteral(" wird durch den Inhalt der Datei ersetzt.") + kCrLf +
-                                  QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
-                              ui::Reply::No))
-                return;
-            weiter = ganzeDatei();
-        } else {
-            weiter = zeilenweise();
-        }
+        const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler)
             return;
         ui::information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));

@@ -187,11 +187,6 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
         tables::installEngine(nullptr);
         if (stoeren) {
-            // Emptying with marked rows only is refused before anything is written.
-            m.rb2();
-            const DbfLaufErgebnis nur = DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, {}});
-            EXPECT_FALSE(nur.beendet);
-            EXPECT_TRUE(ui->shown("Hinweis", "kann nur zusammen mit 'alle Daten übernehmen' gelöscht werden."));
             EXPECT_FALSE(r.beendet);
             EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
             EXPECT_EQ(geloescht, 0);
@@ -207,6 +202,59 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
             EXPECT_EQ(geloescht, 1);
             EXPECT_TRUE(QFile::exists(dp + "PRUEFUNG.DBF.BAK"));
         }
+    }
+}
+
+// Emptying with marked rows: the chosen rows (a duplicate among them skipped) replace the target
+// through a new table; a row that cannot be written leaves the target byte-identical.
+TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}},
+           {{"AVNR", "B2"}, {"NAME", "Zwei"}},
+           {{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}},
+           {{"AVNR", "C3"}, {"NAME", "Drei"}}});
+    struct Fall {
+        const char* gestoert; // a field whose write fails
+        bool beendet;
+    } faelle[] = {{"NAME", false}, {"TINDEX", false}, {"", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gestoert);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        m = DbfImport();
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        ASSERT_TRUE(m.klick({true, false, true, true}));
+        StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.gestoert);
+        tables::installEngine(&e);
+        int geloescht = 0;
+        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(ui->shown("Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
+        EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
+        EXPECT_EQ(r.beendet, f.beendet);
+        if (!f.beendet) {
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            EXPECT_EQ(geloescht, 0);
+            EXPECT_TRUE(ui->shown("Fehler", "Datensatz 1 konnte nicht angehängt werden, die Datenbank "
+                                            "PRUEFUNG.DBF bleibt unverändert."));
+            continue;
+        }
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 2);
+        EXPECT_EQ(recs[0].toObject()["AVNR"].toString(), "A1");
+        EXPECT_EQ(recs[1].toObject()["AVNR"].toString(), "C3");
+        EXPECT_EQ(r.gefunden, 3);
+        EXPECT_EQ(r.importiert, 2);
+        EXPECT_EQ(geloescht, 1);
+        const QStringList p = protokoll(r.protokoll);
+        EXPECT_TRUE(p.contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
+        EXPECT_TRUE(p.contains("Die Datenbank PRUEFUNG.DBF wurde erzeugt."));
+        EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
     }
 }
 
