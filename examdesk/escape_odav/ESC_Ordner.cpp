@@ -5,6 +5,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -30,6 +31,28 @@ QStringList fehlendeDateien(const QString& ordner, const QStringList& namen)
         if (!QFileInfo::exists(ordner + n))
             fehlt << n;
     return fehlt;
+}
+
+QString arbeitskopie(const QString& name)
+{
+    return QStringLiteral("PZ") + name.mid(2);
+}
+
+bool kopienUnveraendert(const QString& ordner, const QStringList& namen)
+{
+    for (const QString& n : namen) {
+        QFile kopie(ordner + arbeitskopie(n));
+        if (!kopie.exists())
+            continue;
+        QFile quelle(ordner + n);
+        if (!kopie.open(QIODevice::ReadOnly) || !quelle.open(QIODevice::ReadOnly) ||
+            kopie.size() != quelle.size())
+            return false;
+        while (!kopie.atEnd())
+            if (kopie.read(1 << 16) != quelle.read(1 << 16))
+                return false;
+    }
+    return true;
 }
 
 QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner)

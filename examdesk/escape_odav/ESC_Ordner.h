@@ -22,6 +22,12 @@ const QStringList& escapeDateien();
 // The names of `namen` that are missing in `ordner`.
 QStringList fehlendeDateien(const QString& ordner, const QStringList& namen);
 
+// The working copy of an ESCAPE file: "PZ" and the file name from its third character on.
+QString arbeitskopie(const QString& name);
+// True when every working copy of `namen` that exists in `ordner` holds the same bytes as its
+// ESCAPE file: replacing them then loses nothing.
+bool kopienUnveraendert(const QString& ordner, const QStringList& namen);
+
 // FOLDER: the folder choice. An empty `aktuell` starts at the program folder. Cancelled: the
 // start folder, nothing stored. Else the chosen folder with a trailing separator becomes the
 // process-wide ImExportPath, stored in the settings when it differs from the start folder.

@@ -149,9 +149,25 @@ bool ESCOUT_WND::ZEIGPZPR()
         ui_->PSHOK->setEnabled(false);
         return false;
     }
+    // The run writes its results into the copy of the piece-result table: a copy that no longer
+    // equals its ESCAPE file may hold results not yet handed over and is replaced only when the
+    // user agrees. The other copies are only read and are always made fresh.
+    const QStringList ergebnis = {QStringLiteral("PHPRNIED.DBF"), QStringLiteral("PHPRNIED.FPT")};
+    const bool ergebnisErsetzen =
+        kopienUnveraendert(ordner, ergebnis) ||
+        ui::askYesNo(this, QStringLiteral("Achtung"),
+                     QStringLiteral("Die Arbeitskopie ") + ordner + arbeitskopie(ergebnis.at(0)) + CRLF +
+                         QStringLiteral("weicht von der ESCAPE-Datei ") + ergebnis.at(0) +
+                         QStringLiteral(" ab und kann exportierte Ergebnisse enthalten, die noch nicht "
+                                        "übergeben wurden.") +
+                         CRLF + QStringLiteral("Soll sie durch eine neue Kopie ersetzt werden ? "
+                                               "(Die Ergebnisse gehen dabei verloren.)"),
+                     ui::Reply::No);
     // Each copy is written aside and renamed over its target, so no half copy is ever left.
     for (const QString& n : exportDateien()) {
-        const QString ziel = ordner + QStringLiteral("PZ") + n.mid(2);
+        if (ergebnis.contains(n) && !ergebnisErsetzen)
+            continue;
+        const QString ziel = ordner + arbeitskopie(n);
         const QString neu = ziel + QStringLiteral(".neu");
         QFile::remove(neu);
         const bool ok = QFile::copy(ordner + n, neu) &&

@@ -8,6 +8,7 @@
 #include "ui_ESCOUT_WND.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -251,6 +252,71 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
     ui->paths.push_back(ordner);
     w.PSHPFAD();
     EXPECT_EQ(ui->folderNewButton.back(), true);
+}
+
+// The copy of the piece-result table may hold results not yet handed over: it is made when
+// missing or still equal to its ESCAPE file, and replaced otherwise only after a Yes, at opening
+// and at every folder choice; the copies that are only read are always made fresh.
+TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
+{
+    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape1", "111;112;113;114;115;");
+    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape2", "111;112;211;212;221;222;231;232");
+    stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
+    phTabellen(QJsonObject{{"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},
+                                                               {"PR_KREIS", "Nord"},
+                                                               {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
+                                                               {"JAHR", "2024"},
+                                                               {"PERIODE", "SOMMER"}}}}});
+    const auto lesen = [&](const QString& name) {
+        QFile f(ordner + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto schreiben = [&](const QString& name, const QByteArray& inhalt) {
+        QFile f(ordner + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    const QByteArray ergebnisse = lesen("PHPRNIED.DBF") + "Ergebnisse";
+    struct Fall {
+        const char* kopie; // the state of PZPRNIED.DBF before the window opens
+        std::vector<ui::Reply> antworten;
+        bool gefragt, ersetzt;
+    } faelle[] = {
+        {"fehlt", {}, false, true},
+        {"gleich", {}, false, true},
+        {"Ergebnisse", {ui::Reply::No}, true, false},
+        {"Ergebnisse", {}, true, false}, // the question's default keeps them
+        {"Ergebnisse", {ui::Reply::Yes}, true, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.kopie);
+        for (const QString& n : QDir(ordner).entryList({"PZ*"}))
+            QFile::remove(ordner + n);
+        if (QByteArray(f.kopie) == "gleich")
+            schreiben("PZPRNIED.DBF", lesen("PHPRNIED.DBF"));
+        else if (QByteArray(f.kopie) == "Ergebnisse")
+            schreiben("PZPRNIED.DBF", ergebnisse);
+        schreiben("PZPRTEIL.DBF", "alt");
+        ui->boxes.clear();
+        ui->replies.assign(f.antworten.begin(), f.antworten.end());
+        ESCOUT_WND w(nullptr);
+        ASSERT_TRUE(w.SETUP());
+        EXPECT_EQ(ui->shown("Achtung", "kann exportierte Ergebnisse enthalten, die noch nicht übergeben wurden."),
+                  f.gefragt);
+        EXPECT_TRUE(ui->replies.empty());
+        EXPECT_EQ(lesen("PZPRNIED.DBF"), f.ersetzt ? lesen("PHPRNIED.DBF") : ergebnisse);
+        EXPECT_EQ(lesen("PZPRTEIL.DBF"), lesen("PHPRTEIL.DBF"));
+        EXPECT_EQ(w.form().TXT107->text(), "SOMMER");
+        if (f.ersetzt)
+            continue;
+        // Choosing the folder again asks again and keeps the results on No.
+        ui->boxes.clear();
+        ui->paths.push_back(ordner);
+        ui->replies = {ui::Reply::No};
+        w.PSHPFAD();
+        EXPECT_TRUE(ui->shown("Achtung", "kann exportierte Ergebnisse enthalten"));
+        EXPECT_EQ(lesen("PZPRNIED.DBF"), ergebnisse);
+    }
 }
 
 TEST_F(EscapeExport, WithoutPieceCodesThePieceWindowOpens)
