@@ -143,7 +143,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     const tables::Structure struktur = db.structure();
     ABBRUCH_ANGEFORDERT = false;
     lTurn = true;
-    int n = 0;
+    int n = 0;               // records taken up, the one the question box cancelled included
+    bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
         if (ABBRUCH_ANGEFORDERT)
             break;
@@ -216,6 +217,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             }
             if (a != ui::Reply::Yes) {
                 ABBRUCH_ANGEFORDERT = true;
+                zeileOffen = true;
                 break;
             }
             if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
@@ -262,7 +264,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 kCrLf;
         eintrag("ge");
     }
-    r.behandelt = ABBRUCH_ANGEFORDERT ? n - 1 : n;
+    // A cancel by the window's button stops before a record is taken up: every record counted
+    // was handled then.
+    r.behandelt = zeileOffen ? n - 1 : n;
     tab.schliessen();
     lTurn = false;
     prot += kCrLf + QStringLiteral("Ende ! Daten von ") + QString::number(r.behandelt) +

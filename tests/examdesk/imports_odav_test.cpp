@@ -199,6 +199,43 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
     }
 }
 
+// The summary counts the records handled before a cancel: by the window's button (taken while
+// events are let through after an appended record) or by Cancel in the question box.
+TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
+{
+    struct Fall {
+        const char* wie;
+        int knopfNach; // the button is clicked after this many appended records (0: never)
+        std::vector<ui::Reply> antworten;
+        int behandelt;
+    } faelle[] = {
+        {"Knopf nach dem ersten", 1, {}, 1},
+        {"Knopf nach dem zweiten", 2, {}, 2},
+        {"Abbrechen in der Frage", 0, {ui::Reply::Cancel}, 2},
+        {"ohne Abbruch", 0, {ui::Reply::No}, 4},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.wie);
+        makePruefung({{{"AVNR", "3333333333333333"}, {"NAME", "Alt"}}});
+        writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna") +
+                            kandidat("2222222222222222", "9", "Berta") +
+                            kandidat("3333333333333333", "9", "Cleo") +
+                            kandidat("4444444444444444", "9", "Dora"));
+        ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+        ui->replies = {f.antworten.begin(), f.antworten.end()};
+        int angehaengt = 0;
+        const OdavErgebnis r = m.lauf(nullptr, [&] {
+            if (++angehaengt == f.knopfNach)
+                edk::ABBRUCH_ANGEFORDERT = true;
+        });
+        EXPECT_EQ(r.behandelt, f.behandelt);
+        EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
+                                         " Prüfling/en importiert."))
+            << protokoll().join('\n').toStdString();
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+}
+
 TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
 {
     makePruefung({});
