@@ -70,6 +70,11 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
     const int breite = int(QString::number(a.offset + a.gruppenzahl).size());
     Gruppenteiler teiler(a.anzahl, a.gruppen ? a.gruppenzahl : 0);
     int k = 0;
+    auto schreibFehler = [&](uint32_t recno) {
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Der Satz ") + QString::number(recno) +
+                      QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf + db->lastError());
+    };
 
     for (const uint32_t recno : liste) {
         if (!db->goTo(recno))
@@ -82,12 +87,14 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
         const QString period = db->str(f.jahr);
         bool ok = true;
         if (a.ohneZeitraum) {
-            if (a.zeitraumAendern && period.trimmed().isEmpty()) {
+            // Only the empty period is filled; such records are not counted as processed.
+            if (a.zeitraumAendern && period.trimmed().isEmpty())
                 ok = db->putStr(f.jahr, a.neuerZeitraum) && db->flush();
-                if (ok)
-                    ++e.bearbeitet;
-            }
             db->unlockAll();
+            if (!ok) {
+                schreibFehler(recno);
+                break;
+            }
             continue;
         }
         if (period.trimmed() != a.zeitraum.trimmed()) {
@@ -132,10 +139,7 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
         if (ok) {
             ++e.bearbeitet;
         } else {
-            ui::error(owner, QStringLiteral("Fehler"),
-                      QStringLiteral("Der Satz ") + QString::number(recno) +
-                          QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +
-                          db->lastError());
+            schreibFehler(recno);
             break;
         }
     }

@@ -139,8 +139,10 @@ bool TOOL_WND::SETUP()
     ui_->CHK2->setText(kTeil1);
     inSetup_ = false;
     HOLEDATEN();
+    // The list without contract number covers every period, so it is offered whenever the
+    // candidate window opened the tools.
     if (besitzer()) {
-        ui_->PSHAVNR->setEnabled(!aList_.empty());
+        ui_->PSHAVNR->setEnabled(true);
     } else {
         ui_->PSHDELZEITRAUM->setEnabled(true);
         ui_->PSHDOPPELT->setEnabled(true);
@@ -172,7 +174,7 @@ void TOOL_WND::HOLEDATEN()
     const bool any = !aList_.empty();
     ui_->PSHDELFINISH->setEnabled(any);
     ui_->PSHERGEBNISSE->setEnabled(any);
-    ui_->PSHAVNR->setEnabled(any && besitzer());
+    ui_->PSHAVNR->setEnabled(besitzer() != nullptr);
     if (!any && l.imBereich > 0 && !w.gruppe.trimmed().isEmpty())
         ui::information(this, QStringLiteral("Hinweis"),
                         QStringLiteral("Die Gruppe ") + ui_->SLE9->text() +

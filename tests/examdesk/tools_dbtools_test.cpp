@@ -176,12 +176,33 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_FALSE(c(w, "CHK5")->isChecked());
         EXPECT_FALSE(c<QPushButton>(w, "PSHOK")->isEnabled());
         EXPECT_FALSE(c(w, "CHK6")->isEnabled());
-        EXPECT_FALSE(c<QPushButton>(w, "PSHAVNR")->isEnabled());
+        EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
         edk::ABBRUCH_ANGEFORDERT = true;
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
         EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+}
+
+// The list without contract number covers every period: its button follows the owner alone,
+// also when the current period holds no candidate.
+TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
+{
+    makeExaminers({});
+    FakeOwner candidateWindow;
+    QWidget mainWindow;
+    struct Fall {
+        int kandidaten;
+        bool ausKandidaten;
+    } faelle[] = {{0, true}, {7, true}, {0, false}, {7, false}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.kandidaten << " " << f.ausKandidaten);
+        makeCandidates(numbered(f.kandidaten));
+        TOOL_WND w(f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
+        ASSERT_TRUE(w.SETUP());
+        EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QString::number(f.kandidaten));
+        EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), f.ausKandidaten);
     }
 }
 
@@ -279,9 +300,9 @@ TEST_F(DbTools, BulkPassEdgeCases)
          {{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"BERUF", "1"}, {"ZU1", "T"}},
           {{"JAHR_G", "2024SO"}, {"PNR_G", "2"}, {"BERUF", "1"}, {"ZU1", "F"}}},
          close2, "ZU2", {"T", ""}, "es wurden 2 Datensätze bearbeitet."},
-        {"blank periods filled and counted",
+        {"blank periods filled, not counted",
          {kandidat("", "001"), kandidat("", "002"), kandidat("2023SO", "003")},
-         fill, "JAHR", {"2024WI", "2024WI", "2023SO"}, "es wurden 2 Datensätze bearbeitet."},
+         fill, "JAHR", {"2024WI", "2024WI", "2023SO"}, "es wurden 0 Datensätze bearbeitet."},
         {"set only for the exact group",
          {kandidat("2024SO", "001", {{"PGRP", "1"}}), kandidat("2024SO", "002", {{"PGRP", "01"}})},
          set, "P2", {"Berta", ""}, "es wurden 2 Datensätze bearbeitet."},
@@ -322,6 +343,23 @@ TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
     EXPECT_EQ(e.verriegelt, 1);
     EXPECT_TRUE(fertigText(e).startsWith(QStringLiteral("1 Sätze konnten nicht verriegelt werden")));
     EXPECT_EQ(column("INNUNG"), QStringList({"neu", "", "neu"}));
+}
+
+// Filling empty periods: a write that fails is reported and ends the pass.
+TEST_F(DbTools, FailedPeriodFillIsReported)
+{
+    makeCandidates({kandidat("", "001"), kandidat("", "002")});
+    toolstest::FaultEngine engine;
+    engine.faults.failPutField = QStringLiteral("JAHR");
+    Massenauftrag a;
+    a.ohneZeitraum = true;
+    a.zeitraum = "      ";
+    a.zeitraumAendern = true;
+    a.neuerZeitraum = "2024WI";
+    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2});
+    EXPECT_EQ(e.bearbeitet, 0);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Der Satz 1 konnte nicht geschrieben werden:")));
+    EXPECT_EQ(column("JAHR"), QStringList({"", ""}));
 }
 
 TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
