@@ -103,20 +103,26 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
             periods << name.left(6);
 
     int count = 0;
+    int failed = 0;
     for (const QString& period : periods) {
         const QDir tables(data.filePath(period + QStringLiteral("/Tabellen")));
         for (const QString& area : tables.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QDir areaDir(tables.filePath(area));
             for (const QString& file : filesNoCase(areaDir, QString(), QStringLiteral(".TAB"))) {
-                if (file.endsWith(QLatin1String("_LEER.TAB")))
+                // The empty masters stay, however their names are spelt.
+                if (file.endsWith(QLatin1String("_LEER.TAB"), Qt::CaseInsensitive))
                     continue;
-                QFile::remove(areaDir.filePath(file));
-                ++count;
+                if (QFile::remove(areaDir.filePath(file)))
+                    ++count;
+                else
+                    ++failed;
             }
         }
     }
-    ui::information(nullptr, QStringLiteral("Fertig"),
-                    QStringLiteral("Es wurden %1 Tabellen der Prüflinge gelöscht.").arg(count));
+    QString text = QStringLiteral("Es wurden %1 Tabellen der Prüflinge gelöscht.").arg(count);
+    if (failed > 0)
+        text += QStringLiteral("\r\n%1 Tabellen konnten nicht gelöscht werden.").arg(failed);
+    ui::information(nullptr, QStringLiteral("Fertig"), text);
 }
 
 void STANDARDSHELLWINDOW::setRestoreWindowFactory(std::function<void(QWidget*, bool)> factory)

@@ -7,6 +7,7 @@
 #include "platform/xbase/table.h"
 
 #include <set>
+#include <unistd.h>
 
 using namespace edk::shell;
 using shelltest::ShellTest;
@@ -132,13 +133,47 @@ TEST_F(ShellTest, TaskTableCleanUpKeepsEmptyMastersAndCountsErasedTables)
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes};
     shell->TABELLENLOESCH();
-    // The master's ending is compared exactly: "_leer.TAB" is not a master.
-    const std::vector<bool> kept = {false, true, false, false, false, true, true, true};
+    // The masters are kept however their endings are spelt ("_leer.TAB" too).
+    const std::vector<bool> kept = {false, true, false, false, true, true, true, true};
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(QFile::exists(data + tables[static_cast<qsizetype>(i)]), kept[i]) << tables[static_cast<qsizetype>(i)].toStdString();
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[1].caption, QStringLiteral("Fertig"));
-    EXPECT_EQ(ui->boxes[1].text, QStringLiteral("Es wurden 4 Tabellen der Prüflinge gelöscht."));
+    EXPECT_EQ(ui->boxes[1].text, QStringLiteral("Es wurden 3 Tabellen der Prüflinge gelöscht."));
+}
+
+// A table that cannot be erased is not counted as erased, and the box says how many remained.
+TEST_F(ShellTest, TaskTableCleanUpCountsOnlyErasedTables)
+{
+    const QString data = env->data;
+    const QString folder = data + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
+    writeFile(folder + QStringLiteral("A.TAB"));
+    writeFile(folder + QStringLiteral("B.TAB"));
+    writeFile(folder + QStringLiteral("M_Leer.tab"));
+    // Unprivileged: a folder without write permission; as root: an immutable file.
+    const bool root = ::geteuid() == 0;
+    const QString held = folder + QStringLiteral("B.TAB");
+    auto hold = [&](bool on) {
+        if (!root)
+            return QFile::setPermissions(folder, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+        return testsupport::runProgram(QStringLiteral("chattr"), {on ? "+i" : "-i", held}, nullptr) == 0;
+    };
+    if (!hold(true))
+        GTEST_SKIP() << "no way to make a file undeletable here";
+    const bool nurB = root; // without write permission neither file can go
+    makeShell();
+    ui->replies = {ui::Reply::Yes};
+    shell->TABELLENLOESCH();
+    hold(false);
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("M_Leer.tab")));
+    ASSERT_EQ(ui->boxes.size(), 2u);
+    EXPECT_EQ(ui->boxes[1].text, nurB ? QStringLiteral("Es wurden 1 Tabellen der Prüflinge gelöscht.\r\n"
+                                                       "1 Tabellen konnten nicht gelöscht werden.")
+                                      : QStringLiteral("Es wurden 0 Tabellen der Prüflinge gelöscht.\r\n"
+                                                       "2 Tabellen konnten nicht gelöscht werden."));
 }
 
 TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
