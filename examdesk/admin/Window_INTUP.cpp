@@ -59,10 +59,9 @@ bool INTUP_WND::SETUP()
     ui_->SLE1->setText(lies("URLKarno"));
     ui_->SLE2->setText(lies("Proxy"));
     ui_->SLE3->setText(lies("ProxyName"));
+    // The proxy password is never shown. Opening changes nothing stored: only "Speichern"
+    // writes, and it never stores a password in clear.
     ui_->SLE4->clear();
-    // The proxy password is never kept; an old stored one is overwritten empty.
-    if (!lies("ProxyPW").isEmpty())
-        einzelwertSpeichern(this, QStringLiteral("ProxyPW"), QString());
     ui_->SLE5->setText(lies("DateiVersion"));
     ui_->SLE6->setText(lies("DateiEXE"));
     ui_->SLE9->setText(lies("UpdateEXE"));

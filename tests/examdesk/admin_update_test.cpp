@@ -11,6 +11,7 @@
 #include "ui_INTUP_WND.h"
 
 #include <QCryptographicHash>
+#include <QTest>
 
 using namespace edk::admin;
 
@@ -146,18 +147,62 @@ TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
     }
 }
 
+// Opening the dialog and leaving it without saving changes no stored value, however the
+// fields were edited.
+TEST_F(Update, OpeningOrCancellingChangesNothingStored)
+{
+    const char* namen[] = {"URLKarno", "Proxy",    "ProxyName", "ProxyPW",   "ProxyOK",    "DateiVersion",
+                           "DateiEXE", "UpdateEXE", "Intervall", "TimeOut", "UpdateInfo", "UpdateDatum"};
+    const auto stand = [&] {
+        QStringList werte;
+        for (const char* n : namen)
+            werte << edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
+        return werte;
+    };
+    struct Fall {
+        const char* was;
+        const char* passwort;
+        bool bearbeiten;
+    } faelle[] = {{"stored password, only opened", "geheim", false},
+                  {"stored password, edited and cancelled", "geheim", true},
+                  {"no password, edited and cancelled", "", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        for (const char* n : namen)
+            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n),
+                                    QStringLiteral("x"));
+        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
+                                QString::fromLatin1(f.passwort));
+        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UpdateDatum"),
+                                QStringLiteral("01.01.2024"));
+        const QStringList vorher = stand();
+        {
+            INTUP_WND w(nullptr);
+            ASSERT_TRUE(w.SETUP());
+            EXPECT_EQ(stand(), vorher);
+            if (f.bearbeiten) {
+                QTest::keyClicks(w.form().SLE1, "neu");
+                QTest::keyClicks(w.form().SLE4, "anders");
+            }
+            w.PSHCANCEL();
+        }
+        EXPECT_EQ(stand(), vorher);
+    }
+}
+
 TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
 {
     edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
                             QStringLiteral("geheim"));
     edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyOK"),
                             QStringLiteral("FALSE"));
-    INTUP_WND w(nullptr);
-    ASSERT_TRUE(w.SETUP());
     const auto reg = [](const char* n) {
         return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
     };
-    EXPECT_EQ(reg("ProxyPW"), QString());
+    INTUP_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(reg("ProxyPW"), QStringLiteral("geheim")); // opening changes nothing stored
+    EXPECT_EQ(w.form().SLE4->text(), QString());         // and never shows the password
     EXPECT_EQ(w.form().SLE4->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(w.form().CHK1->isChecked());
     EXPECT_EQ(w.form().SLE8->text(), QStringLiteral("20"));
