@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace edk::imports
 {
@@ -189,6 +191,10 @@ struct Lauf {
     ImportTabelle tab;
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange;
+    // Exam numbers of the part taken per period: read from the table once per period before the
+    // first automatic number of it, then completed by every number this run writes.
+    std::map<QString, std::set<long long>> belegt;
+    long long naechsteNummer = 0; // automatic numbers only rise within one run
 
     void sperren(bool an)
     {
@@ -408,6 +414,44 @@ struct Lauf {
                          ergebnis);
     }
 
+    const char* jahrFeld() const { return m.teil2 ? "JAHR_G" : "JAHR"; }
+    const char* nummerFeld() const { return m.teil2 ? "PNR_G" : "PNR"; }
+    // The numeric value of an exam-number text, -1 for one that is not a number.
+    static long long nummerWert(const QString& text)
+    {
+        bool ok = false;
+        const long long n = text.trimmed().toLongLong(&ok);
+        return ok ? n : -1;
+    }
+    // The part's period a row gives a new record: its own, else the one chosen in the window.
+    QString zeilenPeriode(const CsvZeile& z) const
+    {
+        const QString t = zeilenWert(z, QString::fromLatin1(jahrFeld())).toString().trimmed();
+        if (t.contains(QLatin1String("SO")) || t.contains(QLatin1String("WI")))
+            return t;
+        return m.teil2 ? m.zeitraeume.periode2() : m.zeitraeume.periode1();
+    }
+    // Reads the exam numbers that the records of `periode` hold (moves the record pointer).
+    void belegungLesen(const QString& periode)
+    {
+        if (belegt.count(periode))
+            return;
+        std::set<long long>& nummern = belegt[periode];
+        const QString jahr = QString::fromLatin1(jahrFeld());
+        const QString pnr = QString::fromLatin1(nummerFeld());
+        for (uint32_t i = 1; i <= db->recordCount(); ++i)
+            if (db->goTo(i) && !db->deleted() && db->str(jahr).trimmed() == periode)
+                if (const long long n = nummerWert(db->str(pnr)); n >= 0)
+                    nummern.insert(n);
+    }
+    // The current record's exam number counts as taken in its period.
+    void nummerVergeben()
+    {
+        const auto it = belegt.find(text(jahrFeld()));
+        if (const long long n = nummerWert(text(nummerFeld())); it != belegt.end() && n >= 0)
+            it->second.insert(n);
+    }
+
     // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,
     // -1 not appended.
     int neu(int pos, const CsvZeile& z)
@@ -433,19 +477,26 @@ struct Lauf {
             if (const tables::StructField* f = feld(QString::fromLatin1(name)))
                 ok = feldSchreiben(*db, *f, v) && ok;
         };
-        const char* pnr = m.teil2 ? "PNR_G" : "PNR";
-        if (m.automatisch && text(pnr).isEmpty()) {
-            const long long nr = m.sle1.toLongLong() + pos - 1;
-            setze(pnr, QStringLiteral("%1").arg(nr, m.sle5.toInt(), 10, QLatin1Char('0')));
-        }
-        if (!m.zusatz.trimmed().isEmpty() && text("ZUSATZ").isEmpty())
-            setze("ZUSATZ", m.zusatz.trimmed());
         for (const auto& [f, periode] : {std::pair{"JAHR", m.zeitraeume.periode1()},
                                          std::pair{"JAHR_G", m.zeitraeume.periode2()}}) {
             const QString t = text(f);
             if (!t.contains(QLatin1String("SO")) && !t.contains(QLatin1String("WI")))
                 setze(f, periode);
         }
+        const char* pnr = nummerFeld();
+        if (m.automatisch && text(pnr).isEmpty()) {
+            // The row's place in the list gives the number, unless a record of the period
+            // already holds it: then the next free one.
+            const auto it = belegt.find(text(jahrFeld()));
+            long long nr = std::max(naechsteNummer, m.sle1.toLongLong() + pos - 1);
+            while (it != belegt.end() && it->second.count(nr))
+                ++nr;
+            naechsteNummer = nr + 1;
+            setze(pnr, QStringLiteral("%1").arg(nr, m.sle5.toInt(), 10, QLatin1Char('0')));
+        }
+        nummerVergeben();
+        if (!m.zusatz.trimmed().isEmpty() && text("ZUSATZ").isEmpty())
+            setze("ZUSATZ", m.zusatz.trimmed());
         const QDateTime jetztZeit = jetzt();
         setze("DATUM", jetztZeit.date());
         if (text("BERUF").isEmpty())
@@ -473,6 +524,8 @@ struct Lauf {
             const QString kennung = wiederholerKennung(wh, m.teil2);
             bool gefunden = suchen(avnr);
             if (!gefunden && kennung.isEmpty()) {
+                if (m.automatisch)
+                    belegungLesen(zeilenPeriode(z));
                 const int n = neu(pos, z);
                 if (n == 0) {
                     ++r.zugefuegt;
@@ -519,6 +572,7 @@ struct Lauf {
             }
             if (!aktualisieren(pos, z))
                 return;
+            nummerVergeben(); // a number the row supplied to the stored candidate
         }
     }
 

@@ -217,6 +217,59 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     EXPECT_FALSE(m.gesperrt);
 }
 
+// Automatic exam numbers never repeat a number that a record of the same period holds, nor one
+// the run has written; other periods and deleted records do not count.
+TEST_F(ImportsCsvLauf, AutomaticNumbersSkipNumbersTaken)
+{
+    struct Fall {
+        const char* was;
+        std::vector<Satz> gespeichert;
+        QStringList eigene; // the rows' own exam numbers
+        QStringList erwartet;
+    } faelle[] = {
+        {"01 and 02 taken",
+         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "2"}}},
+         {"", "", ""},
+         {"03", "04", "05"}},
+        {"02 taken",
+         {{{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "02"}}},
+         {"", "", ""},
+         {"01", "03", "04"}},
+        {"another period",
+         {{{"AVNR", "A"}, {"JAHR", "2023SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2023SO"}, {"PNR", "02"}}},
+         {"", "", ""},
+         {"01", "02", "03"}},
+        {"deleted record",
+         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}, {"*", "1"}}},
+         {"", "", ""},
+         {"01", "02", "03"}},
+        {"a row's own number",
+         {},
+         {"02", "", ""},
+         {"02", "03", "04"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung(f.gespeichert);
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "PNR"},
+              {{"100", "Adler", "Weg 1", "11111", "A-Stadt", f.eigene[0]},
+               {"200", "Berg", "Weg 2", "22222", "B-Stadt", f.eigene[1]},
+               {"300", "Cramer", "Weg 3", "33333", "C-Stadt", f.eigene[2]}});
+        m.sle1 = "1";
+        m.sle5 = "2";
+        vorschau({0, 1, 2});
+        const CsvLaufErgebnis r = lauf();
+        EXPECT_EQ(r.zugefuegt, 3);
+        QStringList nummern;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            if (v.toObject()["AVNR"].toString().size() == 3)
+                nummern << v.toObject()["PNR"].toString();
+        EXPECT_EQ(nummern, f.erwartet);
+        for (const QString& p : protokolle())
+            QFile::remove(temp + p);
+    }
+}
+
 TEST_F(ImportsCsvLauf, ChainPrefixes)
 {
     const struct {
