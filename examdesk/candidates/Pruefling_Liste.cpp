@@ -90,7 +90,7 @@ bool passt(tables::Db& db, const ListenFilter& f)
 QString berufName(const QString& beruf)
 {
     const int code = int(leadingNumber(beruf));
-    if (code >= 1 && code <= 8 && code <= tables::BERUFSLISTE.size())
+    if (code >= 1 && code <= tables::BERUFSLISTE.size())
         return tables::BERUFSLISTE.at(code - 1);
     return QStringLiteral("unbekannt");
 }

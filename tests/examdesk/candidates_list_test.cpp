@@ -118,6 +118,12 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     }
     EXPECT_EQ(berufName("9"), "unbekannt");
     EXPECT_EQ(berufName("0"), "unbekannt");
+    // The codes are those of the trade-area table: a ninth area has a name.
+    const QStringList vorher = tables::BERUFSLISTE;
+    tables::BERUFSLISTE << QStringLiteral("Neunter Bereich");
+    EXPECT_EQ(berufName("9"), "Neunter Bereich");
+    EXPECT_EQ(berufName("10"), "unbekannt");
+    tables::BERUFSLISTE = vorher;
     // The Teil-1 list never shows "OK".
     for (const ListenZeile& z : listeAufbauen({}).zeilen)
         EXPECT_EQ(z[7], "");
