@@ -291,6 +291,36 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     EXPECT_FALSE(p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
 }
 
+// The examiner table emptied with marked rows: a name already taken by this run is reported,
+// the other marked names replace the table, and no task tables are asked about.
+TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
+{
+    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    makePruefung({});
+    prueferKopie(aus + "NEU_PRUEFER.DBF", {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor"});
+    {
+        // A stored examiner who must go.
+        std::unique_ptr<tables::Db> t = tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Xaver Alt") && t->flush());
+    }
+    m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
+    ASSERT_FALSE(m.kandidaten);
+    ASSERT_TRUE(m.klick({true, false, true, true}));
+    int geloescht = 0;
+    dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+    ui->replies = {ui::Reply::Yes};
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, false, false, true, m.gewaehlt()});
+    EXPECT_TRUE(r.beendet);
+    EXPECT_EQ(r.importiert, 2);
+    QStringList namen;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFER.DBF"))
+        namen << v.toObject()["PRNAME"].toString();
+    EXPECT_EQ(namen, (QStringList{"Anna Alt", "Carla Chor"}));
+    EXPECT_EQ(geloescht, 0);
+    EXPECT_TRUE(protokoll(r.protokoll).contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
+    EXPECT_TRUE(QDir(dp).entryList({"PRUEFER_IMP*"}).isEmpty());
+}
+
 TEST_F(ImportsDbf, ExaminersAndTheWindow)
 {
     ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
