@@ -116,8 +116,10 @@ void SICHIMPORT_WND::PSHOK()
                 (behalten ? QStringLiteral("nicht") : QStringLiteral("komplett")) +
                 QStringLiteral(" gelöscht!!\r\nDie Daten werden zuerst neben dem Datenpfad "
                                "zusammengestellt und geprüft; der freie Speicherplatz wird "
-                               "vorher geprüft.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
-                               "ausführen ?")))
+                               "vorher geprüft.\r\nAus einer Datensicherung mit Prüfsummen-"
+                               "Datei werden nur die dort verzeichneten Dateien übernommen; "
+                               "Verknüpfungen werden nicht verfolgt.\r\n\r\nMöchten Sie "
+                               "diesen Vorgang jetzt ausführen ?")))
         return;
     ui_->PSHOK->setEnabled(false);
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
@@ -141,6 +143,12 @@ void SICHIMPORT_WND::PSHOK()
                 r.problem + QStringLiteral("\r\n") + r.grund);
         return;
     }
+    if (!r.ausgelassen.isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Diese Einträge der Datensicherung sind nicht in ihrer "
+                                       "Prüfsummen-Datei verzeichnet oder sind Verknüpfungen; "
+                                       "sie wurden nicht übernommen:\r\n\r\n") +
+                            namenZeilen(r.ausgelassen));
     nachDemTausch(ausnahme);
 }
 
