@@ -130,9 +130,9 @@ struct Halt {
             t->close();
     }
 };
-} // namespace
 
-QStringList zeitraumOrdner(const QString& ordner)
+// Every period folder of a folder, whether its manifest lists it or not; links are none.
+QStringList alleZeitraumOrdner(const QString& ordner)
 {
     QStringList out;
     for (const QString& e : QDir(ordner).entryList(
@@ -141,12 +141,25 @@ QStringList zeitraumOrdner(const QString& ordner)
             out << e;
     return out;
 }
+} // namespace
+
+QStringList zeitraumOrdner(const QString& ordner)
+{
+    QStringList out = alleZeitraumOrdner(ordner);
+    const QString manifest = slash(ordner) + kManifest;
+    if (!ordner.trimmed().isEmpty() && QFileInfo::exists(manifest)) {
+        const QSet<QString> gelistet =
+            gelisteteZeitraeume(manifestLesen(slash(ordner), manifest, false));
+        out.removeIf([&](const QString& z) { return !gelistet.contains(z); });
+    }
+    return out;
+}
 
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
 {
     const QString o = slash(ordner);
     const QString manifest = o + kManifest;
-    QStringList zeitraeume = zeitraumOrdner(o);
+    QStringList zeitraeume = alleZeitraumOrdner(o);
     if (QFileInfo::exists(manifest)) {
         const Manifest m = manifestLesen(o, manifest, true);
         if (!m.fehler.isEmpty())
@@ -259,7 +272,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
              QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         if (const QFileInfo fi(quelle + e); fi.isSymLink() && (istZeitraumName(e) || !fi.isDir()))
             r.ausgelassen << e;
-    for (const QString& z : zeitraumOrdner(quelle)) {
+    for (const QString& z : alleZeitraumOrdner(quelle)) {
         if (ausgenommen(z))
             continue;
         if (mitManifest && !gelistet.contains(z)) {

@@ -32,8 +32,8 @@ namespace edk::admin
 // Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault.
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner);
 
-// The period folders of a folder (first four characters a number of at least 2005), sorted;
-// links are no period folders.
+// The period folders of a folder (first four characters a number of at least 2005) that a restore
+// takes, sorted: links are none, and in a backup with a manifest only those it lists files of.
 QStringList zeitraumOrdner(const QString& ordner);
 
 struct WiederherstellungsErgebnis {

@@ -261,6 +261,7 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
 {
     const QString ordner = kopie(QStringLiteral("VO21_fenster_DATEN_kpl"));
     schreibe(ordner + QStringLiteral("2023WI/fremd.txt"), "x");
+    schreibe(ordner + QStringLiteral("2019SO/Liesmich.Txt"), "x");
     verweis(aussen, ordner + QStringLiteral("2018WI"));
     const QString savedGp1 = edk::settings().ZeitGP1, savedGp2 = edk::settings().ZeitGP2;
     {
@@ -268,7 +269,7 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
         ASSERT_TRUE(w.SETUP(false));
         ui->paths = {ordner};
         w.PSHPFAD();
-        // The linked period is no period folder of the backup.
+        // The linked period and the one added later are no period folders of the backup.
         EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("2023WI"));
         EXPECT_EQ(w.form().TXT103->text(), QStringLiteral("2"));
         ui->replies = {ui::Reply::Yes};
@@ -280,11 +281,12 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
                                                                     "verfolgt")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("sie wurden nicht übernommen:\r\n\r\n2018WI\r\n"
-                                         "2023WI/fremd.txt")))
+                                         "2019SO/\r\n2023WI/fremd.txt")))
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2023WI/fremd.txt")));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2018WI")));
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2019SO")));
 }
 
 } // namespace
