@@ -233,8 +233,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
 
     // What the new data path is made of. From a backup with a manifest only the files it lists
     // are taken, each checked again against its listed checksum when it is copied; links in the
-    // backup are never followed. Everything else of the backup's period folders and root is
-    // named in `ausgelassen`.
+    // backup are never followed, and only plain files are read (a pipe or device would never
+    // end). Everything else of the backup's period folders and root is named in `ausgelassen`.
     struct Datei {
         QString von, rel;
         QByteArray soll; // the manifest's checksum, empty without a manifest
@@ -258,7 +258,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
         return !ausnahme.isEmpty() && name.startsWith(ausnahme, Qt::CaseInsensitive);
     };
     auto nehmen = [&](const QString& rel) {
-        if (!mitManifest) {
+        if (!mitManifest && QFileInfo(quelle + rel).isFile()) {
             dateien.push_back({quelle + rel, rel, {}});
         } else if (const auto it = manifest.summen.constFind(rel); it != manifest.summen.cend()) {
             dateien.push_back({quelle + rel, rel, *it});

@@ -135,6 +135,13 @@ TEST_F(Hostile, AlteredBackupsRestoreOnlyWhatTheManifestLists)
          },
          {QStringLiteral("2018WI"), QStringLiteral("2023WI/extern"), QStringLiteral("GEHEIM.TXT")},
          nullptr},
+        {"ohne Prüfsummen: benannte Pipe im Zeitraum",
+         false,
+         [](const QString& b) {
+             ASSERT_EQ(run(QStringLiteral("mkfifo"), {b + QStringLiteral("2023WI/rohr")}), 0);
+         },
+         {QStringLiteral("2023WI/rohr")},
+         nullptr},
     };
     int nr = 0;
     for (const Fall& f : faelle) {
