@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Zeitraumordner.h"
+#include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/shell/Icons.h"
@@ -118,8 +119,13 @@ void SICHIMPORT_WND::PSHOK()
                                "zusammengestellt und geprüft; der freie Speicherplatz wird "
                                "vorher geprüft.\r\nAus einer Datensicherung mit Prüfsummen-"
                                "Datei werden nur die dort verzeichneten Dateien übernommen; "
-                               "Verknüpfungen werden nicht verfolgt.\r\n\r\nMöchten Sie "
-                               "diesen Vorgang jetzt ausführen ?")))
+                               "Verknüpfungen werden nicht verfolgt.") +
+                (QFileInfo::exists(quelle + kManifest)
+                     ? QString()
+                     : QStringLiteral("\r\nDiese Datensicherung hat keine Prüfsummen-Datei; "
+                                      "ob ihr Inhalt seit dem Sichern verändert wurde, kann "
+                                      "nicht geprüft werden.")) +
+                QStringLiteral("\r\n\r\nMöchten Sie diesen Vorgang jetzt ausführen ?")))
         return;
     ui_->PSHOK->setEnabled(false);
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();

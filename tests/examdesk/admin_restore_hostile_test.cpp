@@ -296,4 +296,26 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2019SO")));
 }
 
+// The restore question says when a backup has no manifest, so that its content cannot be checked.
+TEST_F(Hostile, RestoreQuestionSaysWhenABackupHasNoManifest)
+{
+    const QString ohne = kopie(QStringLiteral("VO21_ohne_DATEN_kpl"));
+    QFile::remove(ohne + kManifest);
+    for (const auto& [ordner, gesagt] : {std::pair{backup, false}, std::pair{ohne, true}}) {
+        SICHIMPORT_WND w(nullptr);
+        ASSERT_TRUE(w.SETUP(false));
+        ui->paths = {ordner};
+        w.PSHPFAD();
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        w.PSHOK();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Möchten Sie")));
+        EXPECT_EQ(ui->shown(QStringLiteral("Anfrage"),
+                            QStringLiteral("keine Prüfsummen-Datei; ob ihr Inhalt seit dem "
+                                           "Sichern verändert wurde, kann nicht geprüft werden.")),
+                  gesagt)
+            << ordner.toStdString();
+    }
+}
+
 } // namespace
