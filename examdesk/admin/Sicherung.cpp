@@ -121,7 +121,7 @@ Plan planen(const QString& dp, SicherungsModus modus, SicherungsErgebnis& r)
 {
     Plan p;
     if (modus == SicherungsModus::Komplett) {
-        for (const QString& e : baumEintraege(dp))
+        for (const QString& e : baumEintraege(dp, &r.verweise))
             (e.endsWith(QLatin1Char('/')) ? p.ordner : p.dateien) << e;
         return p;
     }

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -38,18 +39,21 @@ inline const QString kHinweisDatei = QStringLiteral("Sicherungshinweis.txt");
 struct SicherungsErgebnis {
     bool ok = false;
     bool abgebrochen = false;
-    QString problem;   // the file (relative to the data path) or folder that failed
-    QString grund;     // German reason
-    int vorhanden = 0; // table files present (table modes)
-    int kopiert = 0;   // table files copied (table modes)
-    int tabellen = 0;  // task tables copied ("_DBFTab")
-    int dateien = 0;   // all files written
+    QString problem;      // the file (relative to the data path) or folder that failed
+    QString grund;        // German reason
+    int vorhanden = 0;    // table files present (table modes)
+    int kopiert = 0;      // table files copied (table modes)
+    int tabellen = 0;     // task tables copied ("_DBFTab")
+    int dateien = 0;      // all files written
+    QStringList verweise; // links of the data path left out ("_kpl"), relative to it
 };
 
 // Copies the data path `datenpfad` into the folder `ordner` (the backup path + the name) in the
-// given mode. `fortschritt` (may be empty) gets the number of files done and the total; the run
-// stops when ABBRUCH_ANGEFORDERT is set. A folder of that name from an earlier run of the same
-// opening is replaced only after the new run has succeeded.
+// given mode. Symbolic links of the data path are not followed: a complete backup leaves them
+// and what they point at out and names them in `verweise`. `fortschritt` (may be empty) gets the
+// number of files done and the total; the run stops when ABBRUCH_ANGEFORDERT is set. A folder of
+// that name from an earlier run of the same opening is replaced only after the new run has
+// succeeded.
 SicherungsErgebnis SICHERUNG(QWidget* owner, const QString& datenpfad, const QString& ordner,
                              SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt = {});

@@ -133,23 +133,48 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash)
     return true;
 }
 
-QStringList baumEintraege(const QString& folder)
+QStringList baumEintraege(const QString& folder, QStringList* verweise)
 {
     QStringList out;
+    if (verweise)
+        verweise->clear();
     const QDir base(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink())
-            continue;
         QString rel = base.relativeFilePath(fi.filePath());
+        if (fi.isSymLink()) {
+            if (verweise)
+                *verweise << rel;
+            continue;
+        }
         if (fi.isDir())
             rel += QLatin1Char('/');
         out << rel;
     }
     out.sort();
+    if (verweise)
+        verweise->sort();
+    return out;
+}
+
+bool verweisUebernehmen(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    const fs::path ziel = fs::read_symlink(from.toStdString(), ec);
+    if (ec)
+        return false;
+    fs::create_symlink(ziel, to.toStdString(), ec);
+    return !ec;
+}
+
+QString namenZeilen(const QStringList& namen, int hoechstens)
+{
+    QString out = namen.mid(0, hoechstens).join(QStringLiteral("\r\n"));
+    if (namen.size() > hoechstens)
+        out += QStringLiteral("\r\n... und %1 weitere").arg(namen.size() - hoechstens);
     return out;
 }
 

@@ -32,8 +32,16 @@ QByteArray sha256Datei(const QString& path);
 bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash = nullptr);
 
 // Every file below `folder` (hidden ones included, links not followed) and every folder,
-// relative to `folder` with '/' separators, sorted; folders end with '/'.
-QStringList baumEintraege(const QString& folder);
+// relative to `folder` with '/' separators, sorted; folders end with '/'. Symbolic links are
+// neither listed nor entered; `verweise` (may be null) receives them, relative and sorted.
+QStringList baumEintraege(const QString& folder, QStringList* verweise = nullptr);
+
+// Makes `to` a symbolic link with the same target text as the link `from` (a relative target
+// stays relative). False when `from` is no link or `to` cannot be made.
+bool verweisUebernehmen(const QString& from, const QString& to);
+
+// The names for a message, one per line; beyond `hoechstens` a last line says how many more.
+QString namenZeilen(const QStringList& namen, int hoechstens = 20);
 
 // Removes a folder tree that this module made (staging and temporary folders); true when it is
 // gone afterwards.

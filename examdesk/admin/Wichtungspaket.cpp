@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -53,18 +54,35 @@ ServerAdresse serverAdresse(const QString& url)
     return a;
 }
 
-bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund)
+namespace
 {
-    const QString ziel = slash(zielIn);
-    int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(archiv).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        *grund = QStringLiteral("Das Paket ist kein lesbares Archiv.");
-        return false;
-    }
-    bool ok = QDir().mkpath(ziel);
+QString eintragZuGross(const QString& name, const PaketGrenzen& grenzen)
+{
+    return QStringLiteral("Der Eintrag ") + name + QStringLiteral(" ist entpackt größer als ") +
+           QString::number(grenzen.eintrag >> 20) + QStringLiteral(" MB.");
+}
+
+QString paketZuGross(const PaketGrenzen& grenzen)
+{
+    return QStringLiteral("Das Paket ist entpackt größer als ") +
+           QString::number(grenzen.gesamt >> 20) + QStringLiteral(" MB.");
+}
+
+// The first pass over the directory: every name safe and unique, no link, the entry count and
+// the declared sizes within the limits. Returns the target paths in entry order, or empty with
+// `grund` set.
+QStringList eintraegePruefen(zip_t* z, const QString& ziel, const PaketGrenzen& grenzen,
+                             QString* grund)
+{
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; ok && i < n; ++i) {
+    if (n > grenzen.anzahl) {
+        *grund = QStringLiteral("Das Paket enthält mehr als %1 Einträge.").arg(grenzen.anzahl);
+        return {};
+    }
+    QStringList pfade;
+    QSet<QString> gesehen;
+    qint64 summe = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         zip_uint8_t os = 0;
         zip_uint32_t attr = 0;
@@ -74,9 +92,53 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
             eintragZulaessig(name) && !link ? pfadInnerhalb(ziel, name) : QString();
         if (pfad.isEmpty()) {
             *grund = QStringLiteral("Das Paket enthält einen unzulässigen Eintrag: ") + name;
-            ok = false;
-            break;
+            return {};
         }
+        // Names are compared as the users' file systems see them: without letter case, and a
+        // folder entry "a/" meets a file entry "a".
+        const QString schluessel = ohneSlash(pfad).toCaseFolded();
+        if (gesehen.contains(schluessel)) {
+            *grund = QStringLiteral("Das Paket enthält den Eintrag ") + name +
+                     QStringLiteral(" mehrfach.");
+            return {};
+        }
+        gesehen.insert(schluessel);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            if (st.size > zip_uint64_t(grenzen.eintrag)) {
+                *grund = eintragZuGross(name, grenzen);
+                return {};
+            }
+            summe += qint64(st.size);
+            if (summe > grenzen.gesamt) {
+                *grund = paketZuGross(grenzen);
+                return {};
+            }
+        }
+        pfade << pfad;
+    }
+    return pfade;
+}
+} // namespace
+
+bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund,
+                    const PaketGrenzen& grenzen)
+{
+    const QString ziel = slash(zielIn);
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(archiv).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        *grund = QStringLiteral("Das Paket ist kein lesbares Archiv.");
+        return false;
+    }
+    const QStringList pfade = eintraegePruefen(z, ziel, grenzen, grund);
+    bool ok = zip_get_num_entries(z, 0) == pfade.size() && QDir().mkpath(ziel);
+    // The declared sizes are not trusted: the bytes written are counted again.
+    qint64 summe = 0;
+    for (qsizetype i = 0; ok && i < pfade.size(); ++i) {
+        const QString& pfad = pfade.at(i);
+        const QString name = QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         if (name.endsWith(QLatin1Char('/'))) {
             ok = QDir().mkpath(pfad);
             continue;
@@ -87,12 +149,21 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
         ok = f && aus.open(QIODevice::WriteOnly);
         char puffer[65536];
         zip_int64_t gelesen = 0;
-        while (ok && (gelesen = zip_fread(f, puffer, sizeof puffer)) > 0)
-            ok = aus.write(puffer, gelesen) == gelesen;
+        qint64 eintrag = 0;
+        bool zuGross = false;
+        while (ok && (gelesen = zip_fread(f, puffer, sizeof puffer)) > 0) {
+            eintrag += gelesen;
+            summe += gelesen;
+            zuGross = eintrag > grenzen.eintrag || summe > grenzen.gesamt;
+            ok = !zuGross && aus.write(puffer, gelesen) == gelesen;
+        }
         ok = ok && gelesen == 0;
         if (f)
             zip_fclose(f);
-        if (!ok)
+        if (zuGross)
+            *grund =
+                eintrag > grenzen.eintrag ? eintragZuGross(name, grenzen) : paketZuGross(grenzen);
+        else if (!ok)
             *grund = QStringLiteral("Der Eintrag ") + name +
                      QStringLiteral(" konnte nicht entpackt werden.");
     }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStorageInfo>
 #include <memory>
@@ -25,7 +26,8 @@ namespace
 {
 QString imOrdner(const QString& ordner, const QString& name)
 {
-    for (const QString& e : QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    for (const QString& e :
+         QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
         if (e.compare(name, Qt::CaseInsensitive) == 0)
             return slash(ordner) + e;
     return {};
@@ -50,25 +52,73 @@ bool tabelleStimmig(const QString& file)
     return ist == soll || ist == soll + 1;
 }
 
-QString manifestFehler(const QString& ordner, const QString& manifest)
+// True when no component of `rel` below `ordner` is a symbolic link. `geprueft` holds the folders
+// already found free of links, so that each is looked at once.
+bool ohneVerweis(const QString& ordner, const QString& rel, QSet<QString>& geprueft)
 {
+    QString pfad = ohneSlash(ordner);
+    const QStringList teile = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < teile.size(); ++i) {
+        pfad += QLatin1Char('/') + teile.at(i);
+        const bool ordnerTeil = i + 1 < teile.size();
+        if (ordnerTeil && geprueft.contains(pfad))
+            continue;
+        if (QFileInfo(pfad).isSymLink())
+            return false;
+        if (ordnerTeil)
+            geprueft.insert(pfad);
+    }
+    return true;
+}
+
+// The manifest of a backup: relative path -> SHA-256 (lower-case hex). With `pruefen`, empty
+// `fehler` means every listed file is a plain file inside the backup, reached without a link,
+// with that checksum; without it the lines are only read (the copy checks each checksum again).
+struct Manifest {
+    QHash<QString, QByteArray> summen;
+    QString fehler;
+};
+
+Manifest manifestLesen(const QString& ordner, const QString& manifest, bool pruefen)
+{
+    Manifest m;
     QFile f(manifest);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("Die Prüfsummen-Datei der Datensicherung ist nicht lesbar.");
+    if (!f.open(QIODevice::ReadOnly)) {
+        m.fehler = QStringLiteral("Die Prüfsummen-Datei der Datensicherung ist nicht lesbar.");
+        return m;
+    }
     const QList<QByteArray> zeilen = f.readAll().split('\n');
+    QSet<QString> ohneVerweise;
     for (const QByteArray& z : zeilen) {
         if (z.isEmpty())
             continue;
         const int trenner = z.indexOf("  ");
-        const QByteArray hash = z.left(trenner);
+        const QByteArray hash = z.left(trenner).toLower();
         const QString rel = QString::fromUtf8(z.mid(trenner + 2));
-        const QString datei = trenner == 64 ? pfadInnerhalb(ordner, rel) : QString();
-        if (datei.isEmpty() || sha256Datei(datei) != hash.toLower())
-            return QStringLiteral("Die Datei >") + rel +
-                   QStringLiteral("< der Datensicherung fehlt oder stimmt nicht mit ihrer "
-                                  "Prüfsumme überein.");
+        const QString datei = trenner != 64 ? QString()
+                              : !pruefen    ? rel
+                                            : pfadInnerhalb(ordner, rel);
+        if (datei.isEmpty() ||
+            (pruefen && (!ohneVerweis(ordner, rel, ohneVerweise) || !QFileInfo(datei).isFile() ||
+                         sha256Datei(datei) != hash))) {
+            m.fehler = QStringLiteral("Die Datei >") + rel +
+                       QStringLiteral("< der Datensicherung fehlt, ist eine Verknüpfung oder "
+                                      "stimmt nicht mit ihrer Prüfsumme überein.");
+            return m;
+        }
+        m.summen.insert(rel, hash);
     }
-    return {};
+    return m;
+}
+
+// The period folders that a backup with a manifest restores: those holding a listed file.
+QSet<QString> gelisteteZeitraeume(const Manifest& m)
+{
+    QSet<QString> out;
+    for (auto it = m.summen.cbegin(); it != m.summen.cend(); ++it)
+        if (it.key().contains(QLatin1Char('/')))
+            out.insert(it.key().section(QLatin1Char('/'), 0, 0));
+    return out;
 }
 
 // Holds a table exclusively for the time of the restore.
@@ -80,15 +130,28 @@ struct Halt {
             t->close();
     }
 };
+
+// Every period folder of a folder, whether its manifest lists it or not; links are none.
+QStringList alleZeitraumOrdner(const QString& ordner)
+{
+    QStringList out;
+    for (const QString& e : QDir(ordner).entryList(
+             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
+        if (istZeitraumName(e))
+            out << e;
+    return out;
+}
 } // namespace
 
 QStringList zeitraumOrdner(const QString& ordner)
 {
-    QStringList out;
-    for (const QString& e :
-         QDir(ordner).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
-        if (istZeitraumName(e))
-            out << e;
+    QStringList out = alleZeitraumOrdner(ordner);
+    const QString manifest = slash(ordner) + kManifest;
+    if (!ordner.trimmed().isEmpty() && QFileInfo::exists(manifest)) {
+        const QSet<QString> gelistet =
+            gelisteteZeitraeume(manifestLesen(slash(ordner), manifest, false));
+        out.removeIf([&](const QString& z) { return !gelistet.contains(z); });
+    }
     return out;
 }
 
@@ -96,10 +159,14 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
 {
     const QString o = slash(ordner);
     const QString manifest = o + kManifest;
+    QStringList zeitraeume = alleZeitraumOrdner(o);
     if (QFileInfo::exists(manifest)) {
-        const QString fehler = manifestFehler(o, manifest);
-        if (!fehler.isEmpty())
-            return fehler;
+        const Manifest m = manifestLesen(o, manifest, true);
+        if (!m.fehler.isEmpty())
+            return m.fehler;
+        // Period folders that the manifest does not know are left out by the restore.
+        const QSet<QString> gelistet = gelisteteZeitraeume(m);
+        zeitraeume.removeIf([&](const QString& z) { return !gelistet.contains(z); });
     } else if (!QFileInfo(ohneSlash(o))
                     .fileName()
                     .contains(QLatin1String("_kpl"), Qt::CaseInsensitive)) {
@@ -111,7 +178,6 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
             return QStringLiteral("Die Tabelle ") + t +
                    QStringLiteral(".DBF der Datensicherung fehlt, ist unvollständig oder "
                                   "beschädigt.");
-    const QStringList zeitraeume = zeitraumOrdner(o);
     if (zeitraeume.isEmpty())
         return QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.");
     for (const QString& z : zeitraeume)
@@ -165,49 +231,100 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
                                                        "sie dort zuerst."));
     }
 
-    // What the new data path is made of: (source file, target relative path).
-    std::vector<std::pair<QString, QString>> dateien;
+    // What the new data path is made of. From a backup with a manifest only the files it lists
+    // are taken, each checked again against its listed checksum when it is copied; links in the
+    // backup are never followed, and only plain files are read (a pipe or device would never
+    // end). Everything else of the backup's period folders and root is named in `ausgelassen`.
+    struct Datei {
+        QString von, rel;
+        QByteArray soll; // the manifest's checksum, empty without a manifest
+    };
+    std::vector<Datei> dateien;
     QStringList ordnerListe;
-    QSet<QString> ausSicherung;
+    QSet<QString> belegt; // upper-case paths the backup fills, with every folder above them
+    auto belegen = [&](const QString& rel) {
+        for (QString p = ohneSlash(rel).toUpper(); !p.isEmpty();
+             p = p.section(QLatin1Char('/'), 0, -2))
+            belegt.insert(p);
+    };
+    const QString manifestDatei = quelle + kManifest;
+    const bool mitManifest = QFileInfo::exists(manifestDatei);
+    const Manifest manifest =
+        mitManifest ? manifestLesen(quelle, manifestDatei, false) : Manifest{};
+    if (!manifest.fehler.isEmpty())
+        return fehler(quelle, manifest.fehler);
+    const QSet<QString> gelistet = gelisteteZeitraeume(manifest);
     auto ausgenommen = [&](const QString& name) {
         return !ausnahme.isEmpty() && name.startsWith(ausnahme, Qt::CaseInsensitive);
     };
-    for (const QString& z : zeitraumOrdner(quelle)) {
+    auto nehmen = [&](const QString& rel) {
+        if (!mitManifest && QFileInfo(quelle + rel).isFile()) {
+            dateien.push_back({quelle + rel, rel, {}});
+        } else if (const auto it = manifest.summen.constFind(rel); it != manifest.summen.cend()) {
+            dateien.push_back({quelle + rel, rel, *it});
+        } else {
+            r.ausgelassen << rel;
+            return;
+        }
+        belegen(rel);
+    };
+    for (const QString& e : QDir(quelle).entryList(
+             QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        if (const QFileInfo fi(quelle + e); fi.isSymLink() && (istZeitraumName(e) || !fi.isDir()))
+            r.ausgelassen << e;
+    for (const QString& z : alleZeitraumOrdner(quelle)) {
         if (ausgenommen(z))
             continue;
+        if (mitManifest && !gelistet.contains(z)) {
+            r.ausgelassen << z + QLatin1Char('/');
+            continue;
+        }
         ordnerListe << z + QLatin1Char('/');
-        for (const QString& e : baumEintraege(quelle + z)) {
+        belegen(z);
+        QStringList verweise;
+        for (const QString& e : baumEintraege(quelle + z, &verweise)) {
             const QString rel = z + QLatin1Char('/') + e;
-            if (e.endsWith(QLatin1Char('/'))) {
+            if (!e.endsWith(QLatin1Char('/')))
+                nehmen(rel);
+            else {
                 ordnerListe << rel;
-            } else {
-                dateien.emplace_back(quelle + rel, rel);
-                ausSicherung.insert(rel.toUpper());
+                belegen(rel);
             }
         }
+        for (const QString& v : verweise)
+            r.ausgelassen << z + QLatin1Char('/') + v;
     }
-    for (const QString& e : QDir(quelle).entryList(QDir::Files, QDir::Name)) {
-        if (e == kManifest)
-            continue;
-        dateien.emplace_back(quelle + e, e);
-        ausSicherung.insert(e.toUpper());
-    }
-    for (const QString& e : baumEintraege(dp)) {
+    for (const QString& e : QDir(quelle).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name))
+        if (e != kManifest)
+            nehmen(e);
+
+    // The data path's part that stays: without `behalten` its folders other than the periods
+    // (and the excepted period), with it everything the backup does not replace. Its links stay
+    // links, whatever they point at.
+    auto bleibt = [&](const QString& e, bool wurzelDatei) {
         const QString erster = e.section(QLatin1Char('/'), 0, 0);
-        const bool wurzelDatei = !e.contains(QLatin1Char('/'));
         const bool zeitraum = istZeitraumName(erster) && !wurzelDatei;
-        const bool nehmen = behalten || (!wurzelDatei && (!zeitraum || ausgenommen(erster)));
-        if (!nehmen)
+        return behalten || (!wurzelDatei && (!zeitraum || ausgenommen(erster)));
+    };
+    QStringList dpVerweise;
+    for (const QString& e : baumEintraege(dp, &dpVerweise)) {
+        if (!bleibt(e, !e.contains(QLatin1Char('/'))))
             continue;
         if (e.endsWith(QLatin1Char('/')))
             ordnerListe << e;
-        else if (!ausSicherung.contains(e.toUpper()))
-            dateien.emplace_back(dp + e, e);
+        else if (!belegt.contains(e.toUpper()))
+            dateien.push_back({dp + e, e, {}});
+    }
+    QStringList verweise;
+    for (const QString& v : dpVerweise) {
+        const bool ordner = QFileInfo(dp + v).isDir();
+        if (bleibt(v, !ordner && !v.contains(QLatin1Char('/'))) && !belegt.contains(v.toUpper()))
+            verweise << v;
     }
 
     qint64 bedarf = 0;
-    for (const auto& d : dateien)
-        bedarf += QFileInfo(d.first).size();
+    for (const Datei& d : dateien)
+        bedarf += QFileInfo(d.von).size();
     const QStorageInfo platz(eltern);
     if (platz.isValid() && platz.bytesAvailable() < bedarf + 1024 * 1024)
         return fehler(eltern, QStringLiteral("Es ist nicht genügend freier Speicherplatz neben dem "
@@ -221,18 +338,26 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
         if (!QDir().mkpath(stufe + QLatin1Char('/') + o))
             return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
     int erledigt = 0;
-    for (const auto& [von, rel] : dateien) {
+    for (const Datei& d : dateien) {
         ui::current().processEvents();
         if (ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
-            return fehler(rel, QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
+            return fehler(d.rel, QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
         }
-        if (!kopiereGeprueft(von, stufe + QLatin1Char('/') + rel))
-            return fehler(rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
-                                              "konnte nicht geschrieben werden."));
+        QByteArray hash;
+        if (!kopiereGeprueft(d.von, stufe + QLatin1Char('/') + d.rel, &hash))
+            return fehler(d.rel,
+                          QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
+                                         "konnte nicht geschrieben werden."));
+        if (!d.soll.isEmpty() && hash != d.soll)
+            return fehler(d.rel, QStringLiteral("Die Datei stimmt nicht mehr mit ihrer Prüfsumme "
+                                                "in der Datensicherung überein."));
         if (fortschritt)
             fortschritt(++erledigt, int(dateien.size()));
     }
+    for (const QString& v : verweise)
+        if (!verweisUebernehmen(dp + v, stufe + QLatin1Char('/') + v))
+            return fehler(v, QStringLiteral("Die Verknüpfung konnte nicht übernommen werden."));
 
     // The swap: two renames on one file system; the old contents go only after both succeeded.
     baumEntfernen(alt);
@@ -248,6 +373,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
         if (h.t->isOpen())
             h.t->close();
     baumEntfernen(alt);
+    r.ausgelassen.sort();
     r.ok = true;
     return r;
 }

@@ -4,7 +4,12 @@
 // Only a complete backup is accepted: its manifest "Sicherung.sha256" matches every file, or
 // (backups written before the manifest existed) its name carries "_kpl"; in both cases the
 // candidate, examiner and trade-area tables must have readable headers whose record counts fit
-// the file sizes, and every period folder must hold its marker "Liesmich.Txt".
+// the file sizes, and every period folder restored must hold its marker "Liesmich.Txt".
+//
+// A backup with a manifest restores exactly the files the manifest lists; files and period
+// folders added to it later are left out and named. Symbolic links inside a backup are never
+// followed; a listed file reached through one makes the backup damaged. Links of the data path
+// that the restore keeps stay links.
 //
 // The new contents are built in a staging folder beside the data path (same file system, free
 // space checked first), every copy checked against its source, and then swapped in by renames:
@@ -27,7 +32,8 @@ namespace edk::admin
 // Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault.
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner);
 
-// The period folders of a folder (first four characters a number of at least 2005), sorted.
+// The period folders of a folder (first four characters a number of at least 2005) that a restore
+// takes, sorted: links are none, and in a backup with a manifest only those it lists files of.
 QStringList zeitraumOrdner(const QString& ordner);
 
 struct WiederherstellungsErgebnis {
@@ -35,6 +41,9 @@ struct WiederherstellungsErgebnis {
     bool abgebrochen = false;
     QString problem; // the file or folder that failed
     QString grund;   // German reason
+    // Entries of the backup's period folders and root that were not restored: not listed in
+    // its manifest, or links. Relative to the backup; folders end with '/'.
+    QStringList ausgelassen;
 };
 
 // Restores `ordner` into `datenpfad`. `ausnahme` (a period, or empty) is left out of the backup

@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Zeitraumordner.h"
+#include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/shell/Icons.h"
@@ -116,8 +117,15 @@ void SICHIMPORT_WND::PSHOK()
                 (behalten ? QStringLiteral("nicht") : QStringLiteral("komplett")) +
                 QStringLiteral(" gelöscht!!\r\nDie Daten werden zuerst neben dem Datenpfad "
                                "zusammengestellt und geprüft; der freie Speicherplatz wird "
-                               "vorher geprüft.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
-                               "ausführen ?")))
+                               "vorher geprüft.\r\nAus einer Datensicherung mit Prüfsummen-"
+                               "Datei werden nur die dort verzeichneten Dateien übernommen; "
+                               "Verknüpfungen werden nicht verfolgt.") +
+                (QFileInfo::exists(quelle + kManifest)
+                     ? QString()
+                     : QStringLiteral("\r\nDiese Datensicherung hat keine Prüfsummen-Datei; "
+                                      "ob ihr Inhalt seit dem Sichern verändert wurde, kann "
+                                      "nicht geprüft werden.")) +
+                QStringLiteral("\r\n\r\nMöchten Sie diesen Vorgang jetzt ausführen ?")))
         return;
     ui_->PSHOK->setEnabled(false);
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
@@ -141,6 +149,12 @@ void SICHIMPORT_WND::PSHOK()
                 r.problem + QStringLiteral("\r\n") + r.grund);
         return;
     }
+    if (!r.ausgelassen.isEmpty())
+        ui::information(this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Diese Einträge der Datensicherung sind nicht in ihrer "
+                                       "Prüfsummen-Datei verzeichnet oder sind Verknüpfungen; "
+                                       "sie wurden nicht übernommen:\r\n\r\n") +
+                            namenZeilen(r.ausgelassen));
     nachDemTausch(ausnahme);
 }
 

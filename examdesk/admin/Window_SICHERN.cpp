@@ -178,6 +178,14 @@ void SICH_WND::PSHOK()
                             pfad +
                             QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
                                            "zur Datensicherung editieren."));
+        if (!r.verweise.isEmpty())
+            ui::information(this, QStringLiteral("Hinweis"),
+                            QStringLiteral("Diese Verknüpfungen des Datenpfades wurden nicht "
+                                           "verfolgt; sie und ihr Inhalt sind nicht in der "
+                                           "Datensicherung:\r\n\r\n") +
+                                namenZeilen(r.verweise) +
+                                QStringLiteral("\r\n\r\nSichern Sie ihr Ziel bei Bedarf "
+                                               "gesondert."));
         if (!SICHERUNGSHINWEIS(pfad, ordner))
             ui::error(this, QStringLiteral("Fehler"),
                       pfad + kHinweisDatei +

@@ -1,7 +1,7 @@
 // Update parameters and the weighting package, against the local HTTPS test server: a good
 // package is checked and unpacked into the installation's data path; a wrong checksum, an entry
-// that climbs out with "..", a link entry and a missing package leave nothing unpacked. The
-// proxy password is never stored.
+// that climbs out with "..", a link entry, a name that occurs twice and a missing package leave
+// nothing unpacked. The proxy password is never stored.
 #include "admin_fixture.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "examdesk/admin/Wichtungspaket.h"
@@ -127,6 +127,7 @@ TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
         {"../", {{"2024WI/a.txt", "a"}, {"../raus.txt", "x"}}, false, false},
         {"absolut", {{"/tmp/raus.txt", "x"}}, false, false},
         {"Verweis", {{"2024WI/a.txt", "a"}, {"2024WI/link", "->/etc/passwd"}}, false, false},
+        {"doppelter Name", {{"2024WI/alt.txt", "erst"}, {"2024WI/alt.txt", "zweit"}}, false, false},
         {"404", {{"2024WI/a.txt", "a"}}, false, true},
     };
     for (const Fall& f : faelle) {
