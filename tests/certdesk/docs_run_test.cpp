@@ -68,7 +68,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(s["protection"].toObject()["edit"].toString(), "comments");
     EXPECT_FALSE(s["secret_found"].toBool());
     const QStringList paras = strings(s["paragraphs"]);
-    EXPECT_TRUE(paras.contains("Anna Alt"));
+    EXPECT_TRUE(paras.contains("Prüfling: Anna Alt"));
     EXPECT_TRUE(strings(s["cells"]).contains("Bert Bach"));
     EXPECT_TRUE(paras.contains("Musterstadt, 01.07.2024"));
     // Each candidate got the template of its own result.
