@@ -5,6 +5,8 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Pruefung.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -91,6 +93,9 @@ bool DAT_PRUEF(QWidget* owner)
             ok = false;
             continue;
         }
+        // A data path without templates gets the program's samples, registered.
+        if (tables::MUSTERVORLAGEN_ANLEGEN(PROGRAMMPFAD, path))
+            continue;
         if (!DAT_CREATE(owner, path + name))
             return false;
     }
