@@ -6,6 +6,7 @@
 // by LibreOffice, with pdftotext (the last column and the last grade are on the page).
 #include "certdesk/Formularwerte.h"
 #include "certdesk/Kandidatensatz.h"
+#include "certdesk/Tabellen_Druck.h"
 #include "common/tables/Mustervorlagen.h"
 #include "docs_fixture.h"
 #include "platform/wordproc/docx_peers.h"
@@ -208,11 +209,17 @@ class DocsProof : public DocsFixture
     void SetUp() override
     {
         DocsFixture::SetUp();
-        // A data path as a first start leaves it: the samples laid down and registered.
+        // A new data path as examdesk leaves it, without templates; certdesk's start check lays
+        // the program's samples down and registers them, nothing is done by hand.
         QDir(dp + QStringLiteral("Formular")).removeRecursively();
         QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
-        ASSERT_TRUE(tables::MUSTERVORLAGEN_ANLEGEN(QStringLiteral(EDK_SOURCE_DIR "/resources/program"),
-                                                   dp));
+        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                            tables::DBSTRUC_PRUEFER(), false));
+
+        edk::PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
+        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+        ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
+                  static_cast<int>(tables::mustervorlagen().size()) + 1);
         const Felder firma{{"FIRMA", "Elektro Beispiel"}, {"FIRMA2", "Werk Nord"},
                            {"FINH", "Eva Beispiel"},     {"FSTRASSE", "Hof 2"},
                            {"FPLZ", "54321"},            {"FORT", "Beispielort"},
@@ -252,6 +259,13 @@ class DocsProof : public DocsFixture
             w.kandidaten[k.name] = &k;
         w.liste_aus(saetze);
     }
+
+    void TearDown() override
+    {
+        edk::PROGRAMMPFAD = altProgramm_;
+        DocsFixture::TearDown();
+    }
+    QString altProgramm_ = edk::PROGRAMMPFAD;
 
     // One run of the print program; the document it made.
     QString lauf(FormularArt art, bool teil2)
