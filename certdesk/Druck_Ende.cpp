@@ -24,8 +24,8 @@ std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QSt
         const QString temp = QDir(datenPfad).filePath(QStringLiteral("Temp")) + QLatin1Char('/');
         for (const QString& endung :
              {QStringLiteral("CSV"), QStringLiteral("DOC"), QStringLiteral("DOCX")})
-            schritte.push_back({temp, {QStringLiteral("*.") + endung}, endung,
-                                endung != QLatin1String("CSV")});
+            schritte.push_back(
+                {temp, {QStringLiteral("*.") + endung}, endung, endung != QLatin1String("CSV")});
     }
     return schritte;
 }

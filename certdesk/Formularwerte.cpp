@@ -31,7 +31,6 @@ QString zeilenfolge(const QStringList& teile)
     return verbinde(teile, kCrLf);
 }
 
-
 // Reads the record and the matrix for one form and writes the pairs.
 class Liste
 {
@@ -104,8 +103,8 @@ class Liste
     }
     QString adresse() const
     {
-        return zeilenfolge({feld("ANREDE"), feld("NAME"), feld("STRASSE"),
-                            wortfolge({feld("PLZ"), feld("ORT")})});
+        return zeilenfolge(
+            {feld("ANREDE"), feld("NAME"), feld("STRASSE"), wortfolge({feld("PLZ"), feld("ORT")})});
     }
     QString firma() const
     {

@@ -184,8 +184,8 @@ TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
         const char* t2;
         double w1, w2;
     } faelle[] = {
-        {"40", "60", 40, 60},   {" 35,5 ", "64.5", 35.5, 64.5}, {"abc", "siebzig", 30, 70},
-        {"0", "0,0", 30, 70},   {"x5", "5x", 30, 70},           {"-30", "170", 30, 70},
+        {"40", "60", 40, 60}, {" 35,5 ", "64.5", 35.5, 64.5}, {"abc", "siebzig", 30, 70},
+        {"0", "0,0", 30, 70}, {"x5", "5x", 30, 70},           {"-30", "170", 30, 70},
     };
     for (const Fall& f : faelle) {
         QFile::remove(root.file(QStringLiteral("user.ini")));

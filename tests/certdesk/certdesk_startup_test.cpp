@@ -5,13 +5,13 @@
 #include "certdesk/App_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Tabellen_Druck.h"
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "certdesk/Window_DRUCK.h"
-#include "common/foundation/dialogs/Systempruefung.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
 
@@ -224,7 +224,8 @@ TEST_F(CertdeskStartup, ReorganisationShowsTheWaitBox)
     const bool vorherGesetzt = static_cast<bool>(tables::dienste().waitBoxShow);
     WarteboxZeuge zeuge;
     EXPECT_EQ(start(), 0) << boxes().toStdString();
-    EXPECT_TRUE(zeuge.texte.contains("Datei-Reorganisation")) << zeuge.texte.join("|").toStdString();
+    EXPECT_TRUE(zeuge.texte.contains("Datei-Reorganisation"))
+        << zeuge.texte.join("|").toStdString();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<edk::WARTE_WND*>(w) && w->isVisible());
     EXPECT_EQ(static_cast<bool>(tables::dienste().waitBoxShow), vorherGesetzt);

@@ -7,8 +7,8 @@
 #include "platform/wordproc/document.h"
 
 #include <QMap>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace edk;
 using namespace edk::certdesk;
@@ -337,15 +337,32 @@ TEST(CertdeskValues, EmptyPartsLeaveNoGap)
         {{{"ANREDE", ""}}, true, true, "AZUBI", "Max Mustermann"},
         {{{"NAME", "Mustermann,  Max"}}, true, true, "AZUBI", "Herr Max Mustermann"},
         {{{"NAME", "Mustermann"}}, true, true, "AZUBI", "Herr Mustermann"},
-        {{{"STRASSE", " "}, {"PLZ", ""}}, true, false, "AZUBI",
+        {{{"STRASSE", " "}, {"PLZ", ""}},
+         true,
+         false,
+         "AZUBI",
          "Herr" + CRLF + "Mustermann, Max" + CRLF + "Musterstadt"},
-        {{{"FIRMA2", ""}, {"FINH", ""}}, false, false, "FIRMA",
+        {{{"FIRMA2", ""}, {"FINH", ""}},
+         false,
+         false,
+         "FIRMA",
          "Elektro Beispiel" + CRLF + "Hof 2" + CRLF + "54321 Beispielort"},
-        {{{"FIRMA2", "Werk Süd"}, {"FORT", ""}}, false, false, "FIRMA",
+        {{{"FIRMA2", "Werk Süd"}, {"FORT", ""}},
+         false,
+         false,
+         "FIRMA",
          "Elektro Beispiel" + CRLF + "Werk Süd" + CRLF + "Eva Beispiel" + CRLF + "Hof 2" + CRLF +
              "54321"},
-        {{{"FIRMA", ""}, {"FIRMA2", ""}, {"FINH", ""}, {"FSTRASSE", ""}, {"FPLZ", ""}, {"FORT", ""}},
-         false, false, "FIRMA", ""},
+        {{{"FIRMA", ""},
+          {"FIRMA2", ""},
+          {"FINH", ""},
+          {"FSTRASSE", ""},
+          {"FPLZ", ""},
+          {"FORT", ""}},
+         false,
+         false,
+         "FIRMA",
+         ""},
     };
     for (const Fall& f : faelle) {
         MapSatz s = kandidat();

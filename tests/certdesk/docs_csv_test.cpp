@@ -31,8 +31,8 @@ std::vector<edk::Matrixzeile> matrix(int rows)
             m[static_cast<size_t>(r)][static_cast<size_t>(c)] = QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
     m[0][0] = QStringLiteral("Prüfung \"A\"; Teil");
     m[0][13] = QStringLiteral(" ");
-    m[1][0] = QStringLiteral("Teil 2 ");         // a matrix title with its trailing blank
-    m[1][1] = QStringLiteral("43,7142861");      // a number with more than two decimals
+    m[1][0] = QStringLiteral("Teil 2 ");    // a matrix title with its trailing blank
+    m[1][1] = QStringLiteral("43,7142861"); // a number with more than two decimals
     return m;
 }
 } // namespace

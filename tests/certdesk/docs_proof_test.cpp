@@ -41,9 +41,9 @@ QString notentext(double p)
 struct Kandidat {
     QString name, anrede;
     bool bestanden;
-    double teil1[5];  // the five groups of Teil 1
-    double teil2[4];  // Kundenauftrag and the areas 2 to 4 of Teil 2
-    Felder felder;    // fields apart from the common ones
+    double teil1[5]; // the five groups of Teil 1
+    double teil2[4]; // Kundenauftrag and the areas 2 to 4 of Teil 2
+    Felder felder;   // fields apart from the common ones
 };
 
 double mittel(const double* p, int n)
@@ -86,9 +86,10 @@ void punkte(edk::Matrixzeile& z, double p)
 edk::Ergebnismatrix teil2Matrix(const Kandidat& k)
 {
     edk::Ergebnismatrix m;
-    const char* titel[] = {"Arbeitsaufgabe", "Fachgespräch", "Systementwurf", "mündlich",
-                           "Funktionsanalyse", "mündlich", "Wiso", "mündlich", "Block 2",
-                           "Kundenauftrag", "Teil 2 ", "Teil 1", "Gesamtergebnis"};
+    const char* titel[] = {"Arbeitsaufgabe",   "Fachgespräch",  "Systementwurf", "mündlich",
+                           "Funktionsanalyse", "mündlich",      "Wiso",          "mündlich",
+                           "Block 2",          "Kundenauftrag", "Teil 2 ",       "Teil 1",
+                           "Gesamtergebnis"};
     for (const char* t : titel)
         m.zeilen.push_back(leer(QString::fromUtf8(t)));
     for (int a = 0; a < 4; ++a) {
@@ -149,7 +150,7 @@ class EchtesFenster : public Fenster
 {
   public:
     std::map<QString, const Kandidat*> kandidaten; // by NAME
-    std::vector<Werteliste> gefuellt;             // every list the run filled, in order
+    std::vector<Werteliste> gefuellt;              // every list the run filled, in order
 
     void echt(bool zeugnis)
     {
@@ -157,8 +158,8 @@ class EchtesFenster : public Fenster
         const edk::certdesk::DbSatz satz(db);
         const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
         const edk::Ergebnismatrix m = _LGP ? teil2Matrix(k) : teil1Matrix(k);
-        const edk::certdesk::Formulardaten d{satz, m, _LGP, _LBESTANDEN, QStringLiteral("1"),
-                                             tables::BERUFSLISTE};
+        const edk::certdesk::Formulardaten d{
+            satz, m, _LGP, _LBESTANDEN, QStringLiteral("1"), tables::BERUFSLISTE};
         gefuellt.push_back(zeugnis ? edk::certdesk::zeugnisWerte(d)
                                    : edk::certdesk::niederschriftWerte(d));
         EXPECT_FALSE(TEXTMARKE(gefuellt.back()));
@@ -187,14 +188,13 @@ QJsonObject lies(const QString& file)
 
 QString pdfText(const QString& docxFile, const QString& outDir)
 {
-    const QString pdf = peers::officeConvert(docxFile, QStringLiteral("pdf"), QStringLiteral("pdf"),
-                                             outDir);
+    const QString pdf =
+        peers::officeConvert(docxFile, QStringLiteral("pdf"), QStringLiteral("pdf"), outDir);
     if (pdf.isEmpty())
         return {};
     QString text;
-    testsupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
-                                                          QStringLiteral("-")},
-                            &text);
+    testsupport::runProgram(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text);
     return text;
 }
 
@@ -220,12 +220,11 @@ class DocsProof : public DocsFixture
         ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
         ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
                   static_cast<int>(tables::mustervorlagen().size()) + 1);
-        const Felder firma{{"FIRMA", "Elektro Beispiel"}, {"FIRMA2", "Werk Nord"},
-                           {"FINH", "Eva Beispiel"},     {"FSTRASSE", "Hof 2"},
-                           {"FPLZ", "54321"},            {"FORT", "Beispielort"},
-                           {"STRASSE", "Weg 1"},         {"PLZ", "12345"},
-                           {"ORT", "Musterstadt"},       {"LZ1DATUM", "20210801"},
-                           {"LZ2DATUM", "20250731"}};
+        const Felder firma{
+            {"FIRMA", "Elektro Beispiel"}, {"FIRMA2", "Werk Nord"}, {"FINH", "Eva Beispiel"},
+            {"FSTRASSE", "Hof 2"},         {"FPLZ", "54321"},       {"FORT", "Beispielort"},
+            {"STRASSE", "Weg 1"},          {"PLZ", "12345"},        {"ORT", "Musterstadt"},
+            {"LZ1DATUM", "20210801"},      {"LZ2DATUM", "20250731"}};
         alle = {
             {"Gut, Anna", "Frau", true, {95, 93, 96, 94, 97}, {95, 94, 96, 93}, firma},
             {"Knapp, Bernd", "Herr", true, {52, 55, 51, 53, 50}, {52, 51, 55, 50}, firma},
@@ -278,8 +277,7 @@ class DocsProof : public DocsFixture
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
         EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         EXPECT_EQ(w.gefuellt.size(), alle.size());
-        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
-                              QStringLiteral("Davon konnten 4 ")))
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 4 ")))
             << ui->log().join("\n").toStdString();
         return w.geoeffnet.value(0);
     }
@@ -314,7 +312,7 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
     struct Fall {
         FormularArt art;
         bool teil2;
-        const char* kopf;   // the head of the last column of the widest table
+        const char* kopf; // the head of the last column of the widest table
     } faelle[] = {
         {FormularArt::Zeugnis, true, "mindestens"},
         {FormularArt::Niederschrift, true, "NW"},
@@ -322,7 +320,8 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         {FormularArt::Niederschrift, false, "Note"},
     };
     for (const Fall& f : faelle) {
-        SCOPED_TRACE(QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString());
         const QString doc = lauf(f.art, f.teil2);
         ASSERT_FALSE(doc.isEmpty());
         const QJsonObject d = lies(doc);
@@ -334,7 +333,8 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
             std::vector<QStringList> kreuze;
             for (const QJsonValue& t : d["tables"].toArray()) {
                 const QJsonArray rows = t.toArray();
-                if (rows.isEmpty() || rows[0].toArray().last().toString() != "mindestens ausreichend")
+                if (rows.isEmpty() ||
+                    rows[0].toArray().last().toString() != "mindestens ausreichend")
                     continue;
                 QStringList spalte;
                 for (int r = 3; r < rows.size(); ++r) // the four areas after the two parts

@@ -194,7 +194,9 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
     };
     const Case cases[] = {
         {"every form blank", {"Zeugnis.dotx", "Zeugnis_nb.dotx"}, "Anna\r\nBert", ""},
-        {"the notice blank", {"Zeugnis_nb.dotx"}, "fehlerhaft:\r\nBert",
+        {"the notice blank",
+         {"Zeugnis_nb.dotx"},
+         "fehlerhaft:\r\nBert",
          "Davon konnten 1 Zeugniss/e erstellt werden.\r\n1 Datensätze sind fehlerhaft."},
     };
     for (const Case& c : cases) {
@@ -204,20 +206,21 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
         for (const QString& v : c.leer) {
             const QString datei = dp + "Formular/" + v;
             QString out;
-            ASSERT_EQ(testsupport::runProgram(
-                          testsupport::systemPython(),
-                          {"-c",
-                           "import re,sys,zipfile\n"
-                           "src=zipfile.ZipFile(sys.argv[1]); dst=zipfile.ZipFile(sys.argv[2],'w')\n"
-                           "for i in src.infolist():\n"
-                           "  d=src.read(i.filename)\n"
-                           "  if i.filename=='word/document.xml':\n"
-                           "    d=re.sub(rb'<w:bookmark(Start|End)[^>]*/>',b'',d)\n"
-                           "  dst.writestr(i,d)\n"
-                           "dst.close()",
-                           peers::sample(v), datei + ".neu"},
-                          &out),
-                      0)
+            ASSERT_EQ(
+                testsupport::runProgram(
+                    testsupport::systemPython(),
+                    {"-c",
+                     "import re,sys,zipfile\n"
+                     "src=zipfile.ZipFile(sys.argv[1]); dst=zipfile.ZipFile(sys.argv[2],'w')\n"
+                     "for i in src.infolist():\n"
+                     "  d=src.read(i.filename)\n"
+                     "  if i.filename=='word/document.xml':\n"
+                     "    d=re.sub(rb'<w:bookmark(Start|End)[^>]*/>',b'',d)\n"
+                     "  dst.writestr(i,d)\n"
+                     "dst.close()",
+                     peers::sample(v), datei + ".neu"},
+                    &out),
+                0)
                 << out.toStdString();
             ASSERT_TRUE(QFile::remove(datei) && QFile::rename(datei + ".neu", datei));
         }
@@ -226,8 +229,8 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
         w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "40", false)});
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
         const QStringList log = ui->log();
-        const int fehler = static_cast<int>(
-            log.indexOf(QRegularExpression("(?s)^Formulardruck\\|Der Vorlage fehlt die Textmarke.*")));
+        const int fehler = static_cast<int>(log.indexOf(
+            QRegularExpression("(?s)^Formulardruck\\|Der Vorlage fehlt die Textmarke.*")));
         ASSERT_GE(fehler, 0) << log.join("\n").toStdString();
         EXPECT_TRUE(log[fehler].contains(c.fehlerTeil)) << log[fehler].toStdString();
         if (c.fertigTeil.isEmpty()) {
@@ -236,7 +239,8 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         } else {
             EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
-            const int fertigBox = static_cast<int>(log.indexOf(QRegularExpression("(?s)^Fertig\\|.*")));
+            const int fertigBox =
+                static_cast<int>(log.indexOf(QRegularExpression("(?s)^Fertig\\|.*")));
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }

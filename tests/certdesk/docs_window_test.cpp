@@ -4,8 +4,8 @@
 #include "docs_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
-#include <optional>
 #include "ui_Vorl_wnd.h"
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -226,9 +226,9 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     struct Fall {
         const char* datei;
         std::optional<ui::Reply> antwort;
-        const char* box;     // caption of the box shown
-        const char* feld;    // the file field afterwards
-        bool kopiert;        // the file is in "Formular/" afterwards with the chosen content
+        const char* box;  // caption of the box shown
+        const char* feld; // the file field afterwards
+        bool kopiert;     // the file is in "Formular/" afterwards with the chosen content
     } faelle[] = {
         {"Nein.dotx", ui::Reply::No, "Vorlage übernehmen", "Zeugnis.dotx", false},
         {"Eigenes.dotx", ui::Reply::Yes, "Vorlage übernehmen", "Eigenes.dotx", true},

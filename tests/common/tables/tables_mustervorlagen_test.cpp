@@ -1,7 +1,7 @@
 // Laying down the sample templates of the print program: only into a data path that has neither
 // a "Formular/" folder nor a template table, and nothing half-made on a failure.
-#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "support/temp_env.h"
 
@@ -23,8 +23,8 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
          [](const QString& d, const QString&) { QDir().mkpath(d + "Formular"); }, false},
         {"own template table",
          [](const QString& d, const QString&) {
-             ASSERT_TRUE(tables::engine().create(d + "VORLAGEN.DBF", tables::DBSTRUC_VORLAGEN(),
-                                                 false));
+             ASSERT_TRUE(
+                 tables::engine().create(d + "VORLAGEN.DBF", tables::DBSTRUC_VORLAGEN(), false));
          },
          false},
         {"a sample missing in the program folder",
