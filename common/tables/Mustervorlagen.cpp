@@ -57,8 +57,13 @@ bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPat
     const QString ziel = withSlash(dataPath) + QStringLiteral("Formular/");
     const QString tabelle = withSlash(dataPath) + QStringLiteral("VORLAGEN.DBF");
     if (programFolder.trimmed().isEmpty() || dataPath.trimmed().isEmpty() ||
-        QFileInfo::exists(ziel) || QFileInfo::exists(tabelle) || !QFileInfo(quelle).isDir())
+        !QFileInfo(quelle).isDir())
         return false;
+    // Data paths come from Windows: a "formular" folder or a "vorlagen.dbf" is the board's own.
+    for (const QString& eintrag : QDir(dataPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (eintrag.compare(QLatin1String("Formular"), Qt::CaseInsensitive) == 0 ||
+            eintrag.compare(QLatin1String("VORLAGEN.DBF"), Qt::CaseInsensitive) == 0)
+            return false;
     QStringList dateien{QStringLiteral("Start.dotm")};
     for (const Mustervorlage& v : mustervorlagen())
         dateien << v.datei;

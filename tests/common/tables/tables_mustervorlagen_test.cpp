@@ -21,6 +21,8 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
         {"new data path", [](const QString&, const QString&) {}, true},
         {"own Formular folder",
          [](const QString& d, const QString&) { QDir().mkpath(d + "Formular"); }, false},
+        {"own folder in other letter case",
+         [](const QString& d, const QString&) { QDir().mkpath(d + "formular"); }, false},
         {"own template table",
          [](const QString& d, const QString&) {
              ASSERT_TRUE(
