@@ -62,8 +62,10 @@ TEST(DocsTemplates, EachTemplateHoldsExactlyTheBookmarksItsRunFills)
         if (!f.zeugnis && f.teil2) // passed and failed minutes fill the same names
             for (const Wertepaar& p : niederschriftWerte({satz, matrix, true, true, "1", {}}))
                 EXPECT_TRUE(erwartet.contains(p.name)) << p.name.toStdString();
-        const QSet<QString> vorhanden =
-            setOf(peers::strings(pruefe(peers::sample(QLatin1String(f.datei)))["bookmarks"]));
+        const QJsonObject vorlage = pruefe(peers::sample(QLatin1String(f.datei)));
+        const QSet<QString> vorhanden = setOf(peers::strings(vorlage["bookmarks"]));
+        // A name twice: only one place could receive the value.
+        EXPECT_EQ(peers::strings(vorlage["duplicates"]), QStringList()) << f.datei;
         EXPECT_EQ(QStringList((erwartet - vorhanden).values()), QStringList())
             << f.datei << ": bookmarks missing in the template";
         EXPECT_EQ(QStringList((vorhanden - erwartet).values()), QStringList())
