@@ -32,6 +32,7 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
     makeShell();
+    const QString alteRechte = edk::RECHTESTRING; // the next tests run with the rights as before
     for (const auto& [befehl, titel, rechte, offen] :
          {std::tuple{28775, "CSV-Datei einlesen", "J ", true},
           {28775, "CSV-Datei einlesen", "N ", false},
@@ -54,4 +55,5 @@ TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
         }
         ui->dialogHandlers.clear();
     }
+    edk::RECHTESTRING = alteRechte;
 }
