@@ -11,8 +11,10 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -40,6 +42,45 @@ void pinselFreigeben()
     PINSEL_EINGABE = QBrush();
     PINSEL_NURLESEN = QBrush();
 }
+
+// certdesk's wait box as the table services' wait box (the reorganisation of the start-up shows
+// it) for the life of one START; the services are given back as they were on every way out.
+class Wartebox
+{
+  public:
+    explicit Wartebox(QWidget* owner)
+        : dienste_(tables::dienste()), altZeigen_(dienste_.waitBoxShow),
+          altSchliessen_(dienste_.waitBoxClose)
+    {
+        dienste_.waitBoxShow = [this, owner](const QString& text) {
+            schliessen();
+            box_ = WARTE_WND(owner, text);
+            box_->show();
+            ui::current().processEvents();
+        };
+        dienste_.waitBoxClose = [this] { schliessen(); };
+    }
+    ~Wartebox()
+    {
+        schliessen();
+        dienste_.waitBoxShow = altZeigen_;
+        dienste_.waitBoxClose = altSchliessen_;
+    }
+    Wartebox(const Wartebox&) = delete;
+    Wartebox& operator=(const Wartebox&) = delete;
+
+  private:
+    void schliessen()
+    {
+        if (box_)
+            box_->ENDDIALOG();
+        box_.reset();
+    }
+    tables::Dienste& dienste_;
+    std::function<void(const QString&)> altZeigen_;
+    std::function<void()> altSchliessen_;
+    std::unique_ptr<edk::WARTE_WND> box_;
+};
 
 } // namespace
 
@@ -86,6 +127,8 @@ void APP::START()
     if (verdrahten)
         verdrahten(*window_);
     window_->slotsGeaendert();
+    // Lives shorter than the window, so the box never outlives its owner.
+    const Wartebox wartebox(window_.get());
 
     // 6. Settings.
     REGDATENAUSLESEN(window_.get(), QStringLiteral("Start"));
@@ -173,8 +216,8 @@ void APP::START()
     // 23. Release.
     VORSCHAU_ABMELDEN();
     pinselFreigeben();
+    DATABASECLOSE();
     tables::DATABASECLOSE();
-    SERVER_VORLAGEN.reset();
     end(gezeigt ? 0 : 18);
 }
 

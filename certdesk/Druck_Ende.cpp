@@ -24,9 +24,17 @@ std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QSt
         const QString temp = QDir(datenPfad).filePath(QStringLiteral("Temp")) + QLatin1Char('/');
         for (const QString& endung :
              {QStringLiteral("CSV"), QStringLiteral("DOC"), QStringLiteral("DOCX")})
-            schritte.push_back({temp, {QStringLiteral("*.") + endung}, endung});
+            schritte.push_back(
+                {temp, {QStringLiteral("*.") + endung}, endung, endung != QLatin1String("CSV")});
     }
     return schritte;
+}
+
+bool fertigesDokument(const QString& name)
+{
+    // The run saves a finished document as <template>_<yyyyMMdd>_<HHmmss>[_<n>].<ext>.
+    static const QRegularExpression fertig(QStringLiteral("_\\d{8}_\\d{6}(_\\d+)?\\.[^.]+$"));
+    return fertig.match(name).hasMatch();
 }
 
 QStringList passendeDateien(const QString& ordner, const QStringList& muster)
@@ -49,7 +57,9 @@ QStringList passendeDateien(const QString& ordner, const QStringList& muster)
 void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString& datenPfad)
 {
     for (const Aufraeumschritt& s : aufraeumschritte(tempPfad, datenPfad)) {
-        const QStringList dateien = passendeDateien(s.ordner, s.muster);
+        QStringList dateien = passendeDateien(s.ordner, s.muster);
+        if (s.nurArbeitskopien)
+            dateien.removeIf(fertigesDokument);
         if (dateien.isEmpty())
             continue;
         if (!ui::askYesNo(

@@ -3,7 +3,9 @@
 //
 // In the temp path (usually the system's shared temp folder) only the two programs' own tables
 // are offered ("Prot_AusgabeMatrix_*.csv", "Ergebnis_*_Torvex.CSV"), never other programs'
-// files. Names are compared without case; "*.DOC" does not take ".DOCX" files.
+// files. Names are compared without case; "*.DOC" does not take ".DOCX" files. Of the documents
+// in "Temp/" only the working copies of the print run are offered ("Zeugnis.DOCX"); the finished
+// minutes and certificates, which exist nowhere else, are never offered for deletion.
 #pragma once
 
 #include <QString>
@@ -22,10 +24,13 @@ struct Aufraeumschritt {
     QString ordner;
     QStringList muster;
     QString endung;
+    bool nurArbeitskopien = false; // finished documents of the print run are left out
 };
 // The four steps in their order: temp path (the programs' CSV tables), then "Temp/" of the data
 // path with "*.CSV", "*.DOC" and "*.DOCX". A step with an empty folder is left out.
 std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QString& datenPfad);
+// True for the name of a finished document of the print run (<template>_<date>_<time>.<ext>).
+bool fertigesDokument(const QString& name);
 // The files of the folder matching one of the patterns (without case), sorted by name.
 QStringList passendeDateien(const QString& ordner, const QStringList& muster);
 // Asks once per step that finds files and erases them on "Yes"; files that cannot be erased

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cmath>
 
 namespace edk::certdesk
@@ -27,6 +28,8 @@ namespace edk::certdesk
 namespace
 {
 const QString CRLF = QStringLiteral("\r\n");
+// The bookmark that receives the candidate's name; a form without it identifies nobody.
+const QString kNamensmarke = QStringLiteral("AZUBI");
 
 tables::Db* pruefung() { return tables::SERVER_PRUEFUNG.get(); }
 
@@ -46,6 +49,17 @@ void abbrechenOhneMeldung(DruckFenster& w, const QStringList& arbeitsdateien)
     for (const QString& f : arbeitsdateien)
         QFile::remove(f);
     w._LTURN = false;
+}
+
+// True when the template file holds the bookmark of the candidate's name. The document's own
+// bookmarks cannot tell: the forms of earlier candidates left theirs behind. A template that only
+// LibreOffice reads is taken as it is.
+bool hatNamensmarke(const QString& datei)
+{
+    if (wordproc::Document::needsConversion(datei))
+        return true;
+    const std::unique_ptr<wordproc::Document> doc = wordproc::Document::open(datei);
+    return !doc || doc->hasBookmark(kNamensmarke);
 }
 
 QString zahlText(double v)
@@ -239,6 +253,8 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
     const QString feldPP = w._LGP ? QStringLiteral("PP_G") : QStringLiteral("PP");
     const QString feldGrp = w._LGP ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
     const QString gruppe = w.gruppenFeld().trimmed();
+    QStringList ohneNamen; // candidates whose form lacks the bookmark of the name
+    QHash<QString, bool> namensmarke; // per template file: it has the bookmark of the name
 
     for (int i = 0; i < zeilen; ++i) {
         db.goTo(liste[static_cast<size_t>(i)].satz);
@@ -293,6 +309,7 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
         }
         w._LBESTANDEN = w._LGP ? db.log(QStringLiteral("OK")) : false;
 
+        bool vollstaendig = true;
         if (wort) {
             VBA_WORD& o = *w._OWORD;
             anfrage.bestanden = w._LBESTANDEN;
@@ -328,17 +345,23 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
                 return;
             }
             ui::current().processEvents();
+            // A form without the candidate's name would be handed out blank: it counts as failed.
+            if (!namensmarke.contains(datei))
+                namensmarke.insert(datei, hatNamensmarke(datei));
+            vollstaendig = namensmarke.value(datei);
+            if (!vollstaendig)
+                ohneNamen << db.str(QStringLiteral("NAME")).trimmed();
             o.TEXTMARKESETZ(QStringLiteral("TAB"));
         }
 
         if (art == FormularArt::Niederschrift) {
             artWort = QStringLiteral("Niederschrift/en");
             w.DRUCK_NIEDERSCHRIFT();
-            ++erstellt;
+            erstellt += vollstaendig ? 1 : 0;
         } else if (art == FormularArt::Zeugnis) {
             artWort = QStringLiteral("Zeugniss/e");
             w.DRUCK_ZEUGNIS();
-            ++erstellt;
+            erstellt += vollstaendig ? 1 : 0;
         } else {
             CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
                           db.str(w._LGP ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
@@ -385,6 +408,20 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
         o.HOMEKEY();
     }
     schliessePruefung();
+
+    if (wort && !ohneNamen.isEmpty() && !edk::ABBRUCH_ANGEFORDERT) {
+        ui::error(owner, QStringLiteral("Formulardruck"),
+                  QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke
+                      + QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
+                                       "geblieben und zählen als fehlerhaft:")
+                      + CRLF + ohneNamen.join(CRLF));
+        if (erstellt == 0) {
+            // Nothing but blank forms: no document is kept and no success is reported.
+            abbrechenOhneMeldung(w, arbeitsdateien);
+            edk::ABBRUCH_ANGEFORDERT = false;
+            return;
+        }
+    }
 
     if (edk::ABBRUCH_ANGEFORDERT) {
         if (wort)

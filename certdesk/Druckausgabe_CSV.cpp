@@ -1,6 +1,7 @@
 #include "certdesk/Druckausgabe_CSV.h"
 
 #include "certdesk/Druckausgabe.h"
+#include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Diverse.h"
 
 #include <QVariantList>
@@ -20,15 +21,6 @@ QString wiederholung(const QString& wh, const QString& marke)
     return t.mid(1, 1) + marke + t.left(1);
 }
 
-// A field that holds the separator or a quote is quoted, its quotes doubled.
-QString feld(const QString& text)
-{
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
 } // namespace
 
 QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt)
@@ -40,8 +32,8 @@ QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt)
 
 QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
 {
-    QString out = QLatin1Char(';') + feld(k.avnr.trimmed()) + QLatin1Char(';')
-        + feld(k.name.trimmed()) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
+    QString out = QLatin1Char(';') + csvFeld(k.avnr) + QLatin1Char(';')
+        + csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
         + wiederholung(k.wh, QStringLiteral(".Wiederholung T")) + CRLF;
     out += QStringLiteral(";Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
                           "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht")
@@ -49,8 +41,8 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
     QVariantList rows;
     for (const edk::Matrixzeile& z : m.zeilen) {
         QVariantList cells;
-        for (QString c : z)
-            cells << c.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        for (const QString& c : z)
+            cells << csvWert(c).replace(QLatin1Char('"'), QStringLiteral("\"\""));
         rows << QVariant(cells);
     }
     out += edk::ARRAY2STRINGX(nullptr, rows, CRLF, QStringLiteral(";"), 0, true, true);
@@ -59,7 +51,7 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
 
 QString escapeKopf(const CsvKandidat& k)
 {
-    return k.name.trimmed() + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
+    return csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
         + wiederholung(k.wh, QStringLiteral(".Wdhlg T")) + QStringLiteral(";AV-NR. ")
         + k.avnr.trimmed() + CRLF + QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3") + CRLF;
 }
@@ -73,7 +65,7 @@ QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2)
             continue;
         QString line;
         for (int c = 0; c < 4; ++c)
-            line += m.zeilen[r][static_cast<size_t>(c)] + QLatin1Char(';');
+            line += csvFeld(m.zeilen[r][static_cast<size_t>(c)]) + QLatin1Char(';');
         out << line + CRLF;
     }
     return out;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace edk::certdesk
 {
@@ -144,8 +145,8 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         }
         s.ZeitGP1 = b.oder("ZeitGP1", QString());
         s.ZeitGP2 = b.oder("ZeitGP2", QString());
-        s.WichtungT1 = leadingNumber(b.oder("WichtungT1", QStringLiteral("30")));
-        s.WichtungT2 = leadingNumber(b.oder("WichtungT2", QStringLiteral("70")));
+        s.WichtungT1 = gewichtOder(b.oder("WichtungT1", QStringLiteral("30")), 30);
+        s.WichtungT2 = gewichtOder(b.oder("WichtungT2", QStringLiteral("70")), 70);
         d.WichtAnfT2 = b.oder("WichtAnfT2", QStringLiteral("36;12;12;10"));
         d.WichtAnfT2Liste = d.WichtAnfT2.split(QLatin1Char(';'));
         s.PruefOrt = b["PruefOrt"];
@@ -153,6 +154,17 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         schreibeZurueck(owner, b);
     }
     ui::current().processEvents();
+}
+
+double gewichtOder(const QString& text, double standard)
+{
+    // A whole number or one with decimal comma or point, nothing before or after it.
+    static const QRegularExpression zahl(QStringLiteral("^\\d+(?:[.,]\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!zahl.match(t).hasMatch())
+        return standard;
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return v > 0 && v <= 100 ? v : standard;
 }
 
 QString TEMPPATHREG(QWidget* owner)

@@ -56,6 +56,10 @@ void setzeFesteWerte();
 // examination values); other sections read nothing.
 void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"));
 
+// A weight setting (WichtungT1/WichtungT2) in percent: a number above 0 up to 100, else the
+// default (an empty, non-numeric or zero setting never makes a weight of 0).
+double gewichtOder(const QString& text, double standard);
+
 // TEMPPATHREG (certdesk): a writable temp folder among the user's TEMP entry (else TMPDIR) and
 // the system's TEMP entry (else the platform's temp folder), with a trailing separator; stored as
 // `TempPath` with the notice "Hinweis". Empty after the box "Temporärer-Datenpfad" when none is

@@ -12,6 +12,25 @@ namespace
 
 const QString kBlank = QStringLiteral(" ");
 
+// Words joined by one blank and lines joined by a line break; an empty part leaves neither a
+// double blank nor an empty line behind.
+QString verbinde(const QStringList& teile, const QString& trenner)
+{
+    QStringList voll;
+    for (const QString& t : teile)
+        if (!t.trimmed().isEmpty())
+            voll << t.trimmed();
+    return voll.join(trenner);
+}
+QString wortfolge(const QStringList& teile)
+{
+    return verbinde(teile, kBlank);
+}
+QString zeilenfolge(const QStringList& teile)
+{
+    return verbinde(teile, kCrLf);
+}
+
 // Reads the record and the matrix for one form and writes the pairs.
 class Liste
 {
@@ -73,25 +92,24 @@ class Liste
     QString berufZeugnis() const
     {
         return berufAnfang() + kCrLf +
-               (fuerBeruf() ? QStringLiteral("für ") : QStringLiteral("Fachrichtung: ")) +
-               berufName();
+               wortfolge({fuerBeruf() ? QStringLiteral("für") : QStringLiteral("Fachrichtung:"),
+                          berufName()});
     }
     QString berufNiederschrift() const
     {
-        return berufAnfang() +
-               (fuerBeruf() ? QStringLiteral("  für ") : QStringLiteral("  Fachrichtung: ")) +
-               berufName();
+        return wortfolge({berufAnfang(),
+                          fuerBeruf() ? QStringLiteral("für") : QStringLiteral("Fachrichtung:"),
+                          berufName()});
     }
     QString adresse() const
     {
-        return feld("ANREDE") + kCrLf + feld("NAME") + kCrLf + feld("STRASSE") + kCrLf +
-               feld("PLZ") + QStringLiteral("  ") + feld("ORT") + kCrLf;
+        return zeilenfolge(
+            {feld("ANREDE"), feld("NAME"), feld("STRASSE"), wortfolge({feld("PLZ"), feld("ORT")})});
     }
     QString firma() const
     {
-        return feld("FIRMA") + kCrLf + feld("FIRMA2") + kCrLf + feld("FINH") + kCrLf +
-               feld("FSTRASSE") + kCrLf + feld("FPLZ") + QStringLiteral("  ") + feld("FORT") +
-               kCrLf;
+        return zeilenfolge({feld("FIRMA"), feld("FIRMA2"), feld("FINH"), feld("FSTRASSE"),
+                            wortfolge({feld("FPLZ"), feld("FORT")})});
     }
     QString zeitraum() const { return zeitraumText(feld(d_.teil2 ? "JAHR_G" : "JAHR")); }
 
@@ -138,7 +156,7 @@ Werteliste zeugnisWerte(const Formulardaten& d)
         l.add("BERUF", l.berufZeugnis());
         if (d.bestanden)
             l.add("AZUBI",
-                  l.feld("ANREDE") + kBlank + DREHNAME(l.feld("NAME"), QStringLiteral(",")));
+                  wortfolge({l.feld("ANREDE"), DREHNAME(l.feld("NAME"), QStringLiteral(","))}));
         else
             l.add("AZUBI", l.adresse());
         l.add("GEBDATUM", l.datum("GEBDATUM"));

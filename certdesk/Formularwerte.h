@@ -11,6 +11,10 @@
 //   whole      up to two decimals, trailing zeros dropped ("75", "72,5"); zero gives ""
 //   rounded    rounded to two decimals and always written with two ("0,00" for zero)
 // Zero never shows as "0" in certdesk (the setting DisplayNull is not read).
+//
+// Values joined from several fields (salutation and name, trade text, address and company
+// blocks) join the parts that are not empty with one blank or one line break: an empty part
+// leaves no double blank and no empty line, and a block ends without a line break.
 #pragma once
 
 #include "certdesk/Textmarken.h"

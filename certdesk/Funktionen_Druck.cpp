@@ -1,5 +1,6 @@
 #include "certdesk/Funktionen_Druck.h"
 
+#include "certdesk/Tabellen_Druck.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
@@ -74,8 +75,8 @@ edk::HELPABOUT* HELPABOUT(QWidget* owner)
 void DATABASECLOSE()
 {
     // The trade-area table stays as it is; certdesk reads it once at start.
-    for (std::unique_ptr<tables::Db>* slot :
-         {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG})
+    for (std::unique_ptr<tables::Db>* slot : {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER,
+                                              &SERVER_VORLAGEN, &tables::SERVER_WICHTUNG})
         if (*slot && (*slot)->isOpen()) {
             (*slot)->close();
             slot->reset();

@@ -43,8 +43,8 @@ inline const QString kWarteText = QStringLiteral("bitte warten  Herunterladen de
 edk::HELPABOUT* HELPABOUT(QWidget* owner);
 inline const QString kSupportAdresse = QStringLiteral("druckausgabe@example.org");
 
-// DATABASECLOSE: closes the open candidate, examiner and weighting tables and empties their
-// slots; the trade-area table BERUFE is not touched.
+// DATABASECLOSE: closes the open candidate, examiner, template and weighting tables and empties
+// their slots; the trade-area table BERUFE is not touched.
 void DATABASECLOSE();
 QString PROPERB(const QString& c);
 // Moves the window, size kept, to the centre of the primary screen; true when it moved there.

@@ -49,8 +49,11 @@ Ladeergebnis ladeZeilen(const QString& zeitraum, bool teil2, const QString& beru
     const Felder f = felder(teil2);
     const QString berufCode = beruf.trimmed();
 
-    // One record of the period: counted, and listed when printable for this trade area.
+    // One record of the period: counted, and listed when printable for this trade area. A record
+    // marked as deleted is no candidate any more: neither counted nor listed.
     const auto nimm = [&] {
+        if (db.deleted())
+            return;
         ++e.prueflinge;
         if (jeSatz)
             jeSatz(e.prueflinge);

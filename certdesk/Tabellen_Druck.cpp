@@ -1,9 +1,11 @@
 #include "certdesk/Tabellen_Druck.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -91,6 +93,9 @@ bool DAT_PRUEF(QWidget* owner)
             ok = false;
             continue;
         }
+        // A data path without templates gets the program's samples, registered.
+        if (tables::MUSTERVORLAGEN_ANLEGEN(PROGRAMMPFAD, path))
+            continue;
         if (!DAT_CREATE(owner, path + name))
             return false;
     }

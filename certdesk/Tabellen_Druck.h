@@ -28,7 +28,9 @@ bool OPENDB(const QString& name, bool shared = true);
 std::unique_ptr<tables::Db>* slotFor(const QString& name);
 
 // DAT_PRUEF: the data path exists (or was created) and PRUEFUNG, PRUEFER and VORLAGEN are there;
-// a missing VORLAGEN is created. No message for a missing PRUEFUNG or PRUEFER.
+// a missing VORLAGEN is created, with the program's sample templates laid into "Formular/" and
+// registered when the data path has no "Formular/" folder yet. No message for a missing PRUEFUNG
+// or PRUEFER.
 bool DAT_PRUEF(QWidget* owner);
 // DAT_CREATE: creates (replacing) VORLAGEN when `file` is data path + "VORLAGEN"; any other
 // table is refused with a box. `ask` is accepted and ignored.

@@ -4,6 +4,8 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "platform/ui/ui.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -226,6 +228,32 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
                       + QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
                                        "werden !"));
         return;
+    }
+    // Only files in "Formular/" can be found by the print run: a file from elsewhere is copied
+    // there after a question, never over a file of the same name.
+    const QString ordner = datenpfad + QStringLiteral("Formular");
+    const QFileInfo quelle(gewaehlt);
+    if (quelle.absoluteDir().canonicalPath() != QDir(ordner).canonicalPath()) {
+        if (!formularDatei(datenpfad, name).isEmpty()) {
+            ui::information(owner, QStringLiteral("Hinweis"),
+                            QStringLiteral("Im Vorlagen-Ordner") + CRLF + ordner + CRLF
+                                + QStringLiteral("gibt es bereits eine Datei ") + name
+                                + QStringLiteral(".") + CRLF
+                                + QStringLiteral("Benennen Sie die gewählte Datei um oder wählen "
+                                                 "Sie die Datei im Vorlagen-Ordner."));
+            return;
+        }
+        if (!ui::askYesNo(owner, QStringLiteral("Vorlage übernehmen"),
+                          QStringLiteral("Die Datei ") + name
+                              + QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF + ordner
+                              + CRLF + QStringLiteral("Soll sie dorthin kopiert werden ?")))
+            return;
+        if (!QDir().mkpath(ordner) || !QFile::copy(gewaehlt, ordner + QLatin1Char('/') + name)) {
+            ui::error(owner, QStringLiteral("Fehler"),
+                      QStringLiteral("Die Datei ") + name
+                          + QStringLiteral(" konnte nicht in den Vorlagen-Ordner kopiert werden."));
+            return;
+        }
     }
     datei = name;
     EDITCHANGE();

@@ -353,8 +353,7 @@ void DRUCK_WND::BUTTONCLICK(QAbstractButton* b)
             return;
         ui_->CHK1->setText(saisonText(ui_->CHK1->isChecked()));
         ui_->CHK2->setText(teilText(ui_->CHK2->isChecked()));
-        HOLEDATEN();
-        WECHSLEGRUPPE(zeitraum(), teil2());
+        periodeGewechselt();
     } else if (b == ui_->CHK4) {
         einstellungen().Office_DOCX = ui_->CHK4->isChecked();
         SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Office_DOCX"),
@@ -367,8 +366,16 @@ void DRUCK_WND::DATETIMESELECTIONCHANGED()
 {
     if (_LTURN)
         return;
+    periodeGewechselt();
+}
+
+void DRUCK_WND::periodeGewechselt()
+{
     HOLEDATEN();
-    WECHSLEGRUPPE(zeitraum(), teil2());
+    // A period without candidates needs no weighting: browsing through it raises no box; the run
+    // reports a missing weighting when it needs one.
+    if (zeilenVorhanden_)
+        WECHSLEGRUPPE(zeitraum(), teil2());
 }
 
 void DRUCK_WND::laufSperre(bool aktiv)

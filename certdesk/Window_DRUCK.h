@@ -63,6 +63,8 @@ class DRUCK_WND : public QDialog, public DruckFenster
     // the forms, the window on top.
     void POSTINIT();
     bool WECHSLEGRUPPE(const QString& zeitraum, bool teil2);
+    // A new period or part chosen: the list anew, then the weighting check when it lists anyone.
+    void periodeGewechselt();
     void CREATELISTVIEW();
     void HOLEDATEN();
     void FILLLISTVIEW(const Zeilen& zeilen);

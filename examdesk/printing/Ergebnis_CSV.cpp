@@ -1,5 +1,6 @@
 #include "examdesk/printing/Ergebnis_CSV.h"
 
+#include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -23,24 +24,6 @@ namespace
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Quotes a field that would otherwise break the line into other columns or lines.
-QString quoted(const QString& v)
-{
-    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) &&
-        !v.contains(QLatin1Char('\r')) && !v.contains(QLatin1Char('\n')))
-        return v;
-    QString s = v;
-    s.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString formelSicher(const QString& v)
-{
-    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()))
-        return QLatin1Char('\'') + v;
-    return v;
-}
-
 bool blank(const QString& cell)
 {
     return cell.trimmed().isEmpty();
@@ -49,7 +32,7 @@ bool blank(const QString& cell)
 // A value taken from one cell keeps the cell's text; a blank cell gives 0.
 QString zelle(const QString& cell)
 {
-    return blank(cell) ? QStringLiteral("0") : cell.trimmed();
+    return blank(cell) ? QStringLiteral("0") : csvWert(cell);
 }
 
 QString quotient(double v)
@@ -69,7 +52,7 @@ QString csvDateiname(const QString& period, bool teil2, const QDateTime& now)
 
 QString csvText(const QString& value)
 {
-    return quoted(formelSicher(value));
+    return csvFeld(value);
 }
 
 QString csvKopf(bool teil2, const GradingSettings& gs)
@@ -97,11 +80,11 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
 QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
 {
     QStringList f;
-    f << csvText(QChar(0x2019) + rec.text(QStringLiteral("AVNR")).trimmed());
-    f << csvText(rec.text(QStringLiteral("NAME")).trimmed());
-    f << quoted(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
-    f << quoted(rec.text(teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP")));
-    f << quoted(rec.text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")));
+    f << csvFeld(rec.text(QStringLiteral("AVNR")));
+    f << csvFeld(rec.text(QStringLiteral("NAME")));
+    f << csvFeld(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
+    f << csvFeld(rec.text(teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP")));
+    f << csvFeld(rec.text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")));
     auto v = [&m](int r, int c) { return toDouble(m(r, c)); };
     const int groups = teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g) {
@@ -118,9 +101,9 @@ QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
             f << quotient(divOrZero(v(t, 7) + v(c, 7), fak));
         f << zelle(m(res, 12)) << zelle(m(res, 13)) << zelle(m(res, 16));
     }
-    f << quoted(m(11, 10)) << quoted(m(11, 12)) << quoted(m(11, 13)) << quoted(m(11, 3));
+    f << csvFeld(m(11, 10)) << csvFeld(m(11, 12)) << csvFeld(m(11, 13)) << csvFeld(m(11, 3));
     if (teil2)
-        f << quoted(m(12, 3)) << quoted(m(13, 12)) << quoted(m(13, 13))
+        f << csvFeld(m(12, 3)) << csvFeld(m(13, 12)) << csvFeld(m(13, 13))
           << (rec.text(QStringLiteral("OK")) == QLatin1String("T") ? QStringLiteral("JA")
                                                                    : QStringLiteral("NEIN"));
     return f.join(QLatin1Char(';')) + kCrLf;
@@ -144,9 +127,8 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
     for (const Matrixzeile& z : m.zeilen) {
         QVariantList cells;
         for (size_t c = 0; c < z.size(); ++c) {
-            // The cells are written in quotes: inner quotes are doubled, a title that looks
-            // like a formula gets its apostrophe.
-            QString cell = c == 0 ? formelSicher(z[c]) : z[c];
+            // The cells are written in quotes (inner quotes doubled) by the common field rule.
+            QString cell = csvWert(z[c]);
             cell.replace(QLatin1String("\""), QLatin1String("\"\""));
             cells << cell;
         }

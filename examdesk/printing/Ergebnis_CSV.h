@@ -4,11 +4,10 @@
 // fields in Teil 1, 41 in Teil 2). Complex layout: per candidate a heading, the column names and
 // the whole result matrix, optionally framed with row and column numbers.
 //
-// Candidates are visited in record-number order. Fields are written as they stand, except that
-// a field holding ";", a quote or a line break is quoted (inner quotes doubled) and a text field
-// (AVNR, NAME, the row titles) beginning with "=", "+", "-" or "@" gets a leading apostrophe, so
-// that a spreadsheet neither shifts columns nor evaluates a formula. A failed write leaves no
-// file behind.
+// Candidates are visited in record-number order. Every field follows the rule of both programs'
+// tables (common/foundation/CSV_Feld.h): trimmed, numbers with at most two decimals, a text that
+// begins like a formula with an apostrophe, quoted when it would break the line. A failed write
+// leaves no file behind.
 #pragma once
 
 #include "common/grading/Einstellungen.h"
@@ -37,7 +36,7 @@ struct CsvAuftrag {
 };
 
 QString csvDateiname(const QString& period, bool teil2, const QDateTime& now);
-// A text field made safe for a spreadsheet (see above); ordinary values unchanged.
+// One field of a line (csvFeld).
 QString csvText(const QString& value);
 QString csvKopf(bool teil2, const GradingSettings& gs);
 QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2);

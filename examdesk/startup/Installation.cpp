@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
@@ -114,6 +115,8 @@ bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
     ui::install(&outer);
     if (!made)
         return false;
+    // The print program's sample templates, registered, so that it can print at once.
+    tables::MUSTERVORLAGEN_ANLEGEN(PROGRAMMPFAD, DATENPFAD());
     // The candidate table is this workstation's own: its stamp is the one to compare with.
     const QString table = fileNoCase(DATENPFAD(), QStringLiteral("PRUEFUNG.DBF"));
     if (!table.isEmpty()) {

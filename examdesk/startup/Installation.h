@@ -8,7 +8,8 @@
 //   written as `InstallPath`, together with the installer's version entry `Setup`;
 // - DATENPFADEINRICHTEN_ERSTSTART, after the settings are read: when the data path in use is the
 //   installation's own data path and holds nothing yet, it is filled with the tables, index
-//   files and period folders that a fresh installation brings.
+//   files and period folders that a fresh installation brings, and with the print program's
+//   sample templates in "Formular/", registered in its template table.
 //
 // A data path that holds anything at all, or a user data path apart from the installation's, is
 // never filled here: a broken or unreachable data folder must still fail the data-path check

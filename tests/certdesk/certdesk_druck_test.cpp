@@ -131,7 +131,7 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     // The values the record gives at the bookmarks: salutation and name turned round, birth
     // date, trade area, place and day of the examination.
     for (const QString& erwartet :
-         {QStringLiteral("Prüfling: Herr  Max Mustermann"), QStringLiteral("geboren am 02.03.2004"),
+         {QStringLiteral("Prüfling: Herr Max Mustermann"), QStringLiteral("geboren am 02.03.2004"),
           QStringLiteral("Musterstadt, 10.02.2025")})
         EXPECT_TRUE(absaetze.contains(erwartet)) << erwartet.toStdString() << "\n"
                                                  << absaetze.join("|").toStdString();

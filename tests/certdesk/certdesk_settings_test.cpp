@@ -129,7 +129,7 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
     set("UserPath", QString(253, QLatin1Char('a')));
     set("InstallPath", "/installation/");
     edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(settings().WichtungT1, 0.0);
+    EXPECT_EQ(settings().WichtungT1, 30.0); // no number: the default, never weight 0
     EXPECT_EQ(settings().PruefOrt, "Musterstadt");
     EXPECT_EQ(settings().UserPath.size(), 253);
     set("UserPath", QString(254, QLatin1Char('a')));
@@ -173,6 +173,30 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD(""), "");
     EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/Tmp/Ab c "), "/Tmp/Ab c /");
     EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/tmp/"), "/tmp/");
+}
+
+// A weight setting that is no number, zero or beyond 100 gets its default: certificates are never
+// computed with weight 0.
+TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
+{
+    struct Fall {
+        const char* t1;
+        const char* t2;
+        double w1, w2;
+    } faelle[] = {
+        {"40", "60", 40, 60}, {" 35,5 ", "64.5", 35.5, 64.5}, {"abc", "siebzig", 30, 70},
+        {"0", "0,0", 30, 70}, {"x5", "5x", 30, 70},           {"-30", "170", 30, 70},
+    };
+    for (const Fall& f : faelle) {
+        QFile::remove(root.file(QStringLiteral("user.ini")));
+        set("UserPath", "/daten/user/");
+        set("TempPath", "/kein/test/");
+        set("WichtungT1", f.t1);
+        set("WichtungT2", f.t2);
+        edk::certdesk::REGDATENAUSLESEN(nullptr);
+        EXPECT_DOUBLE_EQ(settings().WichtungT1, f.w1) << f.t1;
+        EXPECT_DOUBLE_EQ(settings().WichtungT2, f.w2) << f.t2;
+    }
 }
 
 TEST_F(CertdeskSettings, DocumentPasswordIsASetting)

@@ -3,12 +3,19 @@
 #include "certdesk_fixture.h"
 
 #include "certdesk/App_Druck.h"
+#include "certdesk/Funktionen_Druck.h"
+#include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Dienste.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/system/instance.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -184,4 +191,63 @@ TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
     EXPECT_TRUE(edk::dialogs::context().callExplorer(nullptr, root.file("liste.pdf")));
     EXPECT_EQ(desktop.dateien, QStringList{root.file("liste.pdf")});
     edk::dialogs::resetContext();
+}
+
+namespace
+{
+// Records the texts of every wait box that is shown while it lives.
+class WarteboxZeuge : public QObject
+{
+  public:
+    QStringList texte;
+    WarteboxZeuge() { qApp->installEventFilter(this); }
+    ~WarteboxZeuge() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<edk::WARTE_WND*>(o))
+                texte << box->text();
+        return false;
+    }
+};
+} // namespace
+
+// The reorganisation of the start-up shows certdesk's wait box; afterwards no box is left and the
+// table services are as before the start.
+TEST_F(CertdeskStartup, ReorganisationShowsTheWaitBox)
+{
+    tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0},
+                         {"DATEI", 'C', 20, 0},
+                         {"FACHB", 'C', 1, 0},
+                         {"ART", 'C', 2, 0},
+                         {"POS", 'C', 2, 0}});
+    const bool vorherGesetzt = static_cast<bool>(tables::dienste().waitBoxShow);
+    WarteboxZeuge zeuge;
+    EXPECT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(zeuge.texte.contains("Datei-Reorganisation"))
+        << zeuge.texte.join("|").toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<edk::WARTE_WND*>(w) && w->isVisible());
+    EXPECT_EQ(static_cast<bool>(tables::dienste().waitBoxShow), vorherGesetzt);
+}
+
+// DATABASECLOSE closes the tables of the print run, the template table included; the trade-area
+// table stays open.
+TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
+{
+    tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
+    for (const char* name : {"PRUEFUNG", "PRUEFER", "BERUFE", "VORLAGEN"})
+        ASSERT_TRUE(edk::certdesk::OPENDB(QString::fromLatin1(name))) << name;
+    edk::certdesk::DATABASECLOSE();
+    for (const std::unique_ptr<tables::Db>* slot :
+         {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG,
+          &edk::certdesk::SERVER_VORLAGEN})
+        EXPECT_FALSE(*slot && (*slot)->isOpen());
+    EXPECT_TRUE(tables::SERVER_BERUFE && tables::SERVER_BERUFE->isOpen());
+    tables::DATABASECLOSE();
+    // Each file can be taken exclusively again.
+    for (const char* name : {"PRUEFUNG", "PRUEFER", "VORLAGEN"}) {
+        auto db = tables::engine().open(daten + name + ".DBF", tables::Share::Exclusive);
+        EXPECT_TRUE(db && db->isOpen()) << name;
+    }
 }

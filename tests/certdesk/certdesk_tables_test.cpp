@@ -90,6 +90,35 @@ TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 }
 
+// A data path without templates gets the program's samples with its new template table (read
+// back with python3-dbfread); a board's own "Formular/" folder keeps the table empty.
+TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
+{
+    const QString altProgramm = edk::PROGRAMMPFAD;
+    edk::PROGRAMMPFAD = root.file("programm") + "/";
+    const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
+    for (const QString& d : QDir(quelle).entryList(QDir::Files))
+        datei(edk::PROGRAMMPFAD + "Formular/" + d, [&] {
+            QFile f(quelle + d);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }());
+    for (const bool eigenerOrdner : {false, true}) {
+        SCOPED_TRACE(eigenerOrdner);
+        QFile::remove(daten + "VORLAGEN.DBF");
+        QDir(daten + "Formular").removeRecursively();
+        if (eigenerOrdner)
+            datei(daten + "Formular/Eigen.dotx");
+        grundtabellen();
+        EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+        const QJsonArray saetze = dbfread(daten + "VORLAGEN.DBF")["records"].toArray();
+        EXPECT_EQ(saetze.size(), eigenerOrdner ? 0 : 40);
+        EXPECT_EQ(QDir(daten + "Formular").entryList(QDir::Files).size(), eigenerOrdner ? 1 : 6);
+        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+    }
+    edk::PROGRAMMPFAD = altProgramm;
+}
+
 TEST_F(CertdeskTest, TemplateTableWidened)
 {
     struct Fall {

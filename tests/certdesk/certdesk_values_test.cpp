@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace edk;
 using namespace edk::certdesk;
@@ -203,10 +204,11 @@ QStringList namen(const Werteliste& l)
     return n;
 }
 
+// Blocks of lines: an empty field (FIRMA2 here) leaves no empty line, no line break at the end.
 const QString kAdresse =
-    "Herr" + CRLF + "Mustermann, Max" + CRLF + "Weg 1" + CRLF + "12345  Musterstadt" + CRLF;
-const QString kFirma = "Elektro Beispiel" + CRLF + CRLF + "Eva Beispiel" + CRLF + "Hof 2" + CRLF +
-                       "54321  Beispielort" + CRLF;
+    "Herr" + CRLF + "Mustermann, Max" + CRLF + "Weg 1" + CRLF + "12345 Musterstadt";
+const QString kFirma =
+    "Elektro Beispiel" + CRLF + "Eva Beispiel" + CRLF + "Hof 2" + CRLF + "54321 Beispielort";
 
 } // namespace
 
@@ -218,7 +220,7 @@ TEST(CertdeskValues, CertificatePart2PassedAndFailed)
 
     const Werteliste bestanden = zeugnisWerte({s, m, true, true, "1", kBerufe});
     EXPECT_EQ(bestanden, liste({{"BERUF", beruf},
-                                {"AZUBI", "Herr  Max Mustermann"},
+                                {"AZUBI", "Herr Max Mustermann"},
                                 {"GEBDATUM", "02.03.2004"},
                                 {"NOTE0", "befriedigend"},
                                 {"PT1", "66"},
@@ -297,13 +299,13 @@ TEST(CertdeskValues, TradeTextAndPieces)
         const char* niederschrift;
     } faelle[] = {
         {"Herr", "2", "Elektroniker\r\nFachrichtung: Automatisierungs- und Systemtechnik",
-         "Elektroniker  Fachrichtung: Automatisierungs- und Systemtechnik"},
+         "Elektroniker Fachrichtung: Automatisierungs- und Systemtechnik"},
         {"frau", "8", "Elektronikerin\r\nfür Maschinen- und Antriebstechnik",
-         "Elektronikerin  für Maschinen- und Antriebstechnik"},
+         "Elektronikerin für Maschinen- und Antriebstechnik"},
         {"", "1", "Elektroniker/-in\r\nFachrichtung: Energie- und Gebäudetechnik",
-         "Elektroniker/-in  Fachrichtung: Energie- und Gebäudetechnik"},
+         "Elektroniker/-in Fachrichtung: Energie- und Gebäudetechnik"},
         // A code without a trade area gives no name.
-        {"Herr", "9", "Elektroniker\r\nFachrichtung: ", "Elektroniker  Fachrichtung: "},
+        {"Herr", "9", "Elektroniker\r\nFachrichtung:", "Elektroniker Fachrichtung:"},
     };
     for (const Fall& f : faelle) {
         const MapSatz s = kandidat(f.anrede);
@@ -321,6 +323,56 @@ TEST(CertdeskValues, TradeTextAndPieces)
     EXPECT_EQ(wiederholungText("12"), "2. Wiederholungsprüfung Teil 1");
     EXPECT_EQ(wiederholungText("23"), "3. Wiederholungsprüfung Teil 2");
     EXPECT_EQ(wiederholungText("  "), " ");
+}
+
+// Values joined from several fields: an empty part leaves no double blank and no empty line.
+TEST(CertdeskValues, EmptyPartsLeaveNoGap)
+{
+    struct Fall {
+        std::map<QString, QString> felder; // changed fields of the candidate
+        bool teil2, bestanden;             // the certificate's form (the minutes give the same)
+        const char* name;
+        QString wert;
+    } faelle[] = {
+        {{{"ANREDE", ""}}, true, true, "AZUBI", "Max Mustermann"},
+        {{{"NAME", "Mustermann,  Max"}}, true, true, "AZUBI", "Herr Max Mustermann"},
+        {{{"NAME", "Mustermann"}}, true, true, "AZUBI", "Herr Mustermann"},
+        {{{"STRASSE", " "}, {"PLZ", ""}},
+         true,
+         false,
+         "AZUBI",
+         "Herr" + CRLF + "Mustermann, Max" + CRLF + "Musterstadt"},
+        {{{"FIRMA2", ""}, {"FINH", ""}},
+         false,
+         false,
+         "FIRMA",
+         "Elektro Beispiel" + CRLF + "Hof 2" + CRLF + "54321 Beispielort"},
+        {{{"FIRMA2", "Werk Süd"}, {"FORT", ""}},
+         false,
+         false,
+         "FIRMA",
+         "Elektro Beispiel" + CRLF + "Werk Süd" + CRLF + "Eva Beispiel" + CRLF + "Hof 2" + CRLF +
+             "54321"},
+        {{{"FIRMA", ""},
+          {"FIRMA2", ""},
+          {"FINH", ""},
+          {"FSTRASSE", ""},
+          {"FPLZ", ""},
+          {"FORT", ""}},
+         false,
+         false,
+         "FIRMA",
+         ""},
+    };
+    for (const Fall& f : faelle) {
+        MapSatz s = kandidat();
+        for (const auto& [k, v] : f.felder)
+            s.f[k] = v;
+        const Ergebnismatrix m = f.teil2 ? teil2Matrix() : teil1Matrix();
+        for (const Wertepaar& p : zeugnisWerte({s, m, f.teil2, f.bestanden, "1", kBerufe}))
+            if (p.name == QLatin1String(f.name))
+                EXPECT_EQ(p.wert, f.wert) << f.name;
+    }
 }
 
 TEST(CertdeskValues, MinutesPart2)

@@ -151,6 +151,7 @@ TEST_F(CertdeskWindow, ClickRules)
     EXPECT_EQ(w->zeitraum(), "2024SO");
     EXPECT_EQ(u.TXT102->text(), "1");
     EXPECT_TRUE(ui->shown("HoleGruppe"));
+    ui->boxes.clear();
     u.CHK2->click();
     EXPECT_EQ(u.CHK2->text(), "Gesellenprüfung Teil 2  [1]");
     // Part 2 lists by JAHR_G: no record of 2024SO, the "kein Eintrag" row, printing off.
@@ -158,6 +159,11 @@ TEST_F(CertdeskWindow, ClickRules)
     EXPECT_EQ(spalte(2), QStringList({"kein Eintrag"}));
     EXPECT_FALSE(u.LISTVIEW1->isEnabled());
     EXPECT_FALSE(u.PSHDRUCK->isEnabled());
+    // Browsing to a period without candidates looks for no weighting: no box at all.
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
+    u.DTP1->setDate(QDate(2019, 1, 1));
+    EXPECT_EQ(spalte(2), QStringList({"kein Eintrag"}));
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 }
 
 TEST_F(CertdeskWindow, SortsAndSelection)
@@ -330,6 +336,30 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     EXPECT_TRUE(zweites->beendet());
 }
 
+// The finished minutes and certificates exist only in "Temp/": the end offers only the run's
+// working copies for deletion and keeps the finished documents whatever is answered.
+TEST_F(CertdeskWindow, EndNeverOffersFinishedDocuments)
+{
+    const QString temp = daten + "Temp/";
+    const QStringList arbeit = {"Niederschrift_T1.DOCX", "Zeugnis.DOCX"};
+    const QStringList fertig = {"Zeugnis_20240701_120000.DOC", "Zeugnis_20240701_120000.DOCX",
+                                "Zeugnis_20240701_120000_2.DOCX"};
+    for (const QString& n : arbeit + fertig)
+        datei(temp + n);
+    w->starter = [](const QString&, const QStringList&, const QString&) { return true; };
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    w->ui().PSHCANCEL->click();
+
+    ASSERT_EQ(ui->boxes.size(), 2u) << boxes().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Temporäre DOCX-Dateien löschen");
+    EXPECT_TRUE(ui->boxes[0].text.startsWith("Möchten Sie die 2 der im Verzeichnis"));
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files, QDir::Name), fertig);
+    for (const QString& n : fertig)
+        EXPECT_TRUE(edk::certdesk::fertigesDokument(n)) << n.toStdString();
+    for (const QString& n : arbeit + QStringList{"Zeugnis_2024.DOCX", "Start_1_2.DOCX"})
+        EXPECT_FALSE(edk::certdesk::fertigesDokument(n)) << n.toStdString();
+}
+
 // A picture of the window with a loaded list for review: saved as certdesk_window.png when
 // EDK_SCREENSHOT_DIR names a folder (for example under xvfb-run).
 TEST_F(CertdeskWindow, Screenshot)
@@ -348,8 +378,8 @@ TEST_F(CertdeskWindow, Screenshot)
                                   .filePath(QStringLiteral("certdesk_window.png"))));
 }
 
-// Records marked as deleted are counted and listed like any other; without the index file the
-// whole table is read and the rows still come in exam-number order.
+// Records marked as deleted are neither counted nor listed, with the index and without it
+// (then the whole table is read and the rows still come in exam-number order).
 TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
     edk::setRunWideFormats();
@@ -362,11 +392,11 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
         if (!mitIndex)
             QFile::remove(daten + "INNR.CDX");
         const auto e = edk::certdesk::ladeZeilen("2024WI", false, "1");
-        EXPECT_EQ(e.prueflinge, 12) << mitIndex;
+        EXPECT_EQ(e.prueflinge, 11) << mitIndex;
         QStringList pnr;
         for (const auto& z : e.zeilen)
             pnr << z.pnr.trimmed();
-        EXPECT_EQ(pnr, QStringList({"10", "13", "2", "9"})) << mitIndex;
+        EXPECT_EQ(pnr, QStringList({"10", "13", "2"})) << mitIndex;
     }
 }
 

@@ -31,6 +31,8 @@ std::vector<edk::Matrixzeile> matrix(int rows)
             m[static_cast<size_t>(r)][static_cast<size_t>(c)] = QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
     m[0][0] = QStringLiteral("Prüfung \"A\"; Teil");
     m[0][13] = QStringLiteral(" ");
+    m[1][0] = QStringLiteral("Teil 2 ");    // a matrix title with its trailing blank
+    m[1][1] = QStringLiteral("43,7142861"); // a number with more than two decimals
     return m;
 }
 } // namespace
@@ -65,7 +67,7 @@ TEST_F(DocsCsv, BothTablesForBothParts)
         w.teil2 = c.teil2;
         w.matrix = matrix(c.teil2 ? 13 : 11);
         w.liste_aus({pruefling(QStringLiteral("Müller; Jörg"), QString()),
-                     pruefling(QStringLiteral("Ohne"), QStringLiteral("21"))});
+                     pruefling(QStringLiteral("=SUMME(1)"), QStringLiteral("21"))});
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
         ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         const QString file = w.geoeffnet.first();
@@ -81,17 +83,24 @@ TEST_F(DocsCsv, BothTablesForBothParts)
             const QJsonArray first = rows[3].toArray();
             EXPECT_EQ(first[0].toString(), "1");
             EXPECT_EQ(first[1].toString(), "Prüfung \"A\"; Teil");
-            EXPECT_EQ(first[14].toString(), " ");
+            // The field rule of both programs: trimmed, two decimals at most, formulas defused.
+            EXPECT_EQ(first[14].toString(), "");
             EXPECT_EQ(first[17].toString(), "1");
+            EXPECT_EQ(rows[4].toArray()[1].toString(), "Teil 2");
+            EXPECT_EQ(rows[4].toArray()[2].toString(), "43,71");
             const int second = c.zeilenProKandidat + 5;
+            EXPECT_EQ(rows[second].toArray()[2].toString(), "'=SUMME(1)");
             EXPECT_EQ(rows[second].toArray()[5].toString(), "1.Wiederholung T2");
         } else {
             ASSERT_EQ(rows.size(), 2 * (c.zeilenProKandidat + 2));
+            // A name holding the separator stays one field.
             EXPECT_EQ(rows[0].toArray(),
-                      QJsonArray({"Müller", " Jörg", period, "VO2021", "", "AV-NR. 4711"}));
+                      QJsonArray({"Müller; Jörg", period, "VO2021", "", "AV-NR. 4711"}));
             EXPECT_EQ(rows[1].toArray(), QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3"}));
-            EXPECT_EQ(rows[3].toArray()[1].toString(), "r2c2");
+            EXPECT_EQ(rows[3].toArray()[0].toString(), "Teil 2");
+            EXPECT_EQ(rows[3].toArray()[1].toString(), "43,71");
             const int second = c.zeilenProKandidat + 2;
+            EXPECT_EQ(rows[second].toArray()[0].toString(), "'=SUMME(1)");
             EXPECT_EQ(rows[second].toArray()[3].toString(), "1.Wdhlg T2");
             // Teil 2 leaves rows 9 to 13 out.
             EXPECT_EQ(rows[second - 1].toArray()[0].toString(),

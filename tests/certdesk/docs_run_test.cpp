@@ -69,7 +69,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_FALSE(s["secret_found"].toBool());
     const QStringList paras = strings(s["paragraphs"]);
     EXPECT_TRUE(paras.contains("Prüfling: Anna Alt"));
-    EXPECT_TRUE(paras.contains("Prüfling: Bert Bach"));
+    EXPECT_TRUE(strings(s["cells"]).contains("Bert Bach"));
     EXPECT_TRUE(paras.contains("Musterstadt, 01.07.2024"));
     // Each candidate got the template of its own result.
     EXPECT_EQ(paras.filter("nicht bestanden").size(), 1);
@@ -181,6 +181,74 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
     }
 }
 
+// A template without the bookmark of the candidate's name gives blank forms: each counts as
+// failed, the run says so before any success, and a run of nothing but blank forms keeps no
+// document.
+TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
+{
+    struct Case {
+        const char* name;
+        QStringList leer;   // templates whose bookmarks are stripped
+        QString fehlerTeil; // the names the error box lists
+        QString fertigTeil; // part of "Fertig"; empty: no success and no document
+    };
+    const Case cases[] = {
+        {"every form blank", {"Zeugnis.dotx", "Zeugnis_nb.dotx"}, "Anna\r\nBert", ""},
+        {"the notice blank",
+         {"Zeugnis_nb.dotx"},
+         "fehlerhaft:\r\nBert",
+         "Davon konnten 1 Zeugniss/e erstellt werden.\r\n1 Datensätze sind fehlerhaft."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bereite();
+        vorlagenZeilen();
+        for (const QString& v : c.leer) {
+            const QString datei = dp + "Formular/" + v;
+            QString out;
+            ASSERT_EQ(
+                testsupport::runProgram(
+                    testsupport::systemPython(),
+                    {"-c",
+                     "import re,sys,zipfile\n"
+                     "src=zipfile.ZipFile(sys.argv[1]); dst=zipfile.ZipFile(sys.argv[2],'w')\n"
+                     "for i in src.infolist():\n"
+                     "  d=src.read(i.filename)\n"
+                     "  if i.filename=='word/document.xml':\n"
+                     "    d=re.sub(rb'<w:bookmark(Start|End)[^>]*/>',b'',d)\n"
+                     "  dst.writestr(i,d)\n"
+                     "dst.close()",
+                     peers::sample(v), datei + ".neu"},
+                    &out),
+                0)
+                << out.toStdString();
+            ASSERT_TRUE(QFile::remove(datei) && QFile::rename(datei + ".neu", datei));
+        }
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "40", false)});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        const QStringList log = ui->log();
+        const int fehler = static_cast<int>(log.indexOf(
+            QRegularExpression("(?s)^Formulardruck\\|Der Vorlage fehlt die Textmarke.*")));
+        ASSERT_GE(fehler, 0) << log.join("\n").toStdString();
+        EXPECT_TRUE(log[fehler].contains(c.fehlerTeil)) << log[fehler].toStdString();
+        if (c.fertigTeil.isEmpty()) {
+            EXPECT_TRUE(fertig().isEmpty());
+            EXPECT_TRUE(w.geoeffnet.isEmpty());
+            EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+        } else {
+            EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
+            const int fertigBox =
+                static_cast<int>(log.indexOf(QRegularExpression("(?s)^Fertig\\|.*")));
+            EXPECT_LT(fehler, fertigBox);
+            EXPECT_EQ(w.geoeffnet.size(), 1);
+        }
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w._LTURN);
+    }
+}
+
 TEST_F(DocsRun, TakenFinalNameGetsAFreeSuffixAndDocOutputWithoutOfficeSaysWhy)
 {
     w.liste_aus({pruefling("Anna", "80", true)});
@@ -229,7 +297,7 @@ TEST_F(DocsRun, MinutesWithStartDocumentAndNoPlace)
     // The forms went into the start document (its style is there); the place holds four blanks.
     EXPECT_TRUE(strings(s["styles"]).contains("Startvorgabe"));
     EXPECT_EQ(paras.filter(QRegularExpression("^    $")).size(), 2);
-    EXPECT_TRUE(paras.contains("Vertragsnummer:\tAV-Bert"));
+    EXPECT_TRUE(strings(s["cells"]).contains("AV-Bert"));
     EXPECT_TRUE(QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("Niederschrift_T1_")));
     EXPECT_TRUE(fertig().contains("2 Niederschrift/en erstellt"));
 }

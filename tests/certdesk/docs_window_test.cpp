@@ -3,7 +3,9 @@
 #include "certdesk/Window_VORLAGEN.h"
 #include "docs_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+
 #include "ui_Vorl_wnd.h"
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,4 +213,37 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     f->PSHWAHL->click();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("länger als 30 Zeichen")));
     EXPECT_EQ(f->SLE2->text(), "Zeugnis.dotx");
+
+    // A file from elsewhere: copied into "Formular/" after a question, never over a file of the
+    // same name; "No" keeps the name as it was.
+    const QString fremd = root.path() + "/Ablage/";
+    QDir().mkpath(fremd);
+    for (const char* n : {"Eigenes.dotx", "Zeugnis.dotx", "Nein.dotx"}) {
+        QFile d(fremd + n);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("eigen");
+    }
+    struct Fall {
+        const char* datei;
+        std::optional<ui::Reply> antwort;
+        const char* box;  // caption of the box shown
+        const char* feld; // the file field afterwards
+        bool kopiert;     // the file is in "Formular/" afterwards with the chosen content
+    } faelle[] = {
+        {"Nein.dotx", ui::Reply::No, "Vorlage übernehmen", "Zeugnis.dotx", false},
+        {"Eigenes.dotx", ui::Reply::Yes, "Vorlage übernehmen", "Eigenes.dotx", true},
+        {"Zeugnis.dotx", std::nullopt, "Hinweis", "Eigenes.dotx", false},
+    };
+    for (const Fall& c : faelle) {
+        ui->boxes.clear();
+        if (c.antwort)
+            ui->replies.push_back(*c.antwort);
+        ui->paths.push_back(fremd + c.datei);
+        f->PSHWAHL->click();
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.box))) << c.datei;
+        EXPECT_EQ(f->SLE2->text(), QString::fromLatin1(c.feld)) << c.datei;
+        QFile kopie(dp + "Formular/" + c.datei);
+        const bool da = kopie.open(QIODevice::ReadOnly) && kopie.readAll() == "eigen";
+        EXPECT_EQ(da, c.kopiert) << c.datei;
+    }
 }

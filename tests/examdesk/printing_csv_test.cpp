@@ -1,5 +1,5 @@
 // The CSV result export read back with Python's csv module (";" and Windows-1252): header names
-// after the weights, 44/41 fields, the 0x92 before AVNR, umlauts, names that hold ";" or begin
+// after the weights, 44/41 fields, trimmed fields, umlauts, names that hold ";" or begin
 // with "=", record order, deleted and foreign records skipped; the complex layout; a failed
 // write leaves no file.
 #include "examdesk/printing/Window_OUT_CSV.h"
@@ -91,21 +91,22 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
     const QJsonArray second = rows[2].toArray();
     ASSERT_EQ(first.size(), 44);
     ASSERT_EQ(second.size(), 44);
-    EXPECT_EQ(first[0].toString(), QString(QChar(0x2019)) + "777");
+    // The field rule of both programs: AVNR and PGRP trimmed, nothing put before a number.
+    EXPECT_EQ(first[0].toString(), "777");
     EXPECT_EQ(first[1].toString(), "Jürgen; Weiß");
     EXPECT_EQ(second[1].toString(), "'=SUMME(A1)");
-    EXPECT_EQ(second[3].toString(), "7 ") << "PGRP as stored";
+    EXPECT_EQ(second[3].toString(), "7") << "PGRP without its padding";
     EXPECT_EQ(first[2].toString(), "2024SO");
     // Group 1: examiners 80 (task, factor 1) and 70 (talk phase); only "FF" flags here, so the
     // talk phase row carries no factor and the quotient is the task's.
     EXPECT_EQ(first[5].toString(), "80,00");
     EXPECT_EQ(first[11].toString(), "20") << "group weight as the cell stands";
-    // The raw bytes: 0x92 before AVNR, umlauts in Windows-1252, CR LF.
+    // The raw bytes: AVNR as it is, umlauts in Windows-1252, CR LF.
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_TRUE(bytes.contains("\r\n\x92"
-                               "777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
+    EXPECT_TRUE(bytes.contains("\r\n777;\"J\xFCrgen; Wei\xDF\";2024SO;"));
+    EXPECT_FALSE(bytes.contains("\x92"));
 }
 
 TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
@@ -125,7 +126,7 @@ TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
         EXPECT_EQ(head[33 + i].toString(), tail[i]);
     const QJsonArray line = rows[1].toArray();
     ASSERT_EQ(line.size(), 41);
-    EXPECT_EQ(line[4].toString(), "7    ") << "PNR_G keeps its blanks";
+    EXPECT_EQ(line[4].toString(), "7") << "PNR_G without its padding";
     EXPECT_EQ(line[40].toString(), "JA");
     // Area 2 without an oral row: its examiners' points and its task-row sum as they stand.
     EXPECT_EQ(line[12].toString(), "60,00");

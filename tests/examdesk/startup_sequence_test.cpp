@@ -3,6 +3,7 @@
 #include "startup_fixture.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/tables/Mustervorlagen.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/startup/Installation.h"
@@ -333,4 +334,44 @@ TEST_F(StartupTest, AnAdministratorInstallationIsTakenOverNotReplaced)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis nach der Installation")));
     EXPECT_EQ(get("InstallPath"), data);
     EXPECT_FALSE(QFileInfo::exists(edk::startup::defaultDataPath()));
+}
+
+// The first start lays the print program's sample templates into the new data path and registers
+// them for every trade area (read back with python3-dbfread); a later start leaves them alone.
+TEST_F(StartupTest, FirstStartLaysDownTheRegisteredSampleTemplates)
+{
+    const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
+    QDir().mkpath(programDir + QStringLiteral("Formular"));
+    for (const QString& f : QDir(quelle).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(quelle + f, programDir + QStringLiteral("Formular/") + f));
+    set("StartInfo", QStringLiteral("FALSE"));
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+
+    const QString data = edk::startup::defaultDataPath();
+    QStringList erwartet{QStringLiteral("Start.dotm")};
+    for (const tables::Mustervorlage& v : tables::mustervorlagen())
+        erwartet << v.datei;
+    erwartet.sort();
+    EXPECT_EQ(QDir(data + QStringLiteral("Formular")).entryList(QDir::Files, QDir::Name), erwartet);
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  testsupport::systemPython(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import dbfread,sys\n"
+                                  "for r in dbfread.DBF(sys.argv[1],encoding='cp850'):\n"
+                                  "  print(r['FACHB']+r['ART'],r['DATEI'])"),
+                   data + QStringLiteral("VORLAGEN.DBF")},
+                  &out),
+              0)
+        << out.toStdString();
+    const QStringList zeilen = out.trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(zeilen.size(), 8 * static_cast<int>(tables::mustervorlagen().size()));
+    for (const char* z : {"111 Niederschrift_T1.dotx", "112 Zeugnis_T1.dotx",
+                          "821 Niederschrift_T2.dotx", "522 Zeugnis.dotx", "323 Zeugnis_nb.dotx"})
+        EXPECT_TRUE(zeilen.contains(QString::fromLatin1(z))) << z;
+
+    // A board's own change survives the next start.
+    QFile::remove(data + QStringLiteral("Formular/Zeugnis.dotx"));
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("Formular/Zeugnis.dotx")));
 }
