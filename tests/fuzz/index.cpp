@@ -1,31 +1,23 @@
-// Fuzz driver: a CDX or NTX index file (the input is written under both names and each is
+// Fuzz driver: a CDX or NTX index file over NAME C(20) and BETRAG N(8,2) (the input is written under both names and each is
 // tried). The index is walked both ways, searched, then keys are inserted and removed and the
 // tree is checked; every step ends with a result or an error, and no walk goes on for ever.
 #include "fuzz_support.h"
+#include "index_records.h"
 #include "platform/xbase/index.h"
-#include "platform/xbase/test_records.h"
 
 using namespace xbase;
 using xbase_test::MemRecord;
-using xbase_test::padded;
 
 namespace
 {
 
 constexpr uint64_t kMaxSchritte = 200000;
 
-const std::vector<FieldInfo>& felder()
-{
-    static const std::vector<FieldInfo> f{{"NAME", 'C', 18, 0}, {"BETRAG", 'N', 8, 2}};
-    return f;
-}
-
 MemRecord satz(uint32_t nr)
 {
     MemRecord r;
-    r.fields = &felder();
-    r.values = {padded("K" + std::to_string(nr * 37 % 1000), 18),
-                Value::numeric(double(int(nr * 53 % 2000) - 1000) / 100, 8, 2)};
+    r.fields = &fuzzsupport::indexFelder();
+    r.values = fuzzsupport::indexWerte(nr);
     r.no = nr;
     return r;
 }
@@ -33,7 +25,7 @@ MemRecord satz(uint32_t nr)
 void pruefen(const std::string& pfad)
 {
     Error err;
-    auto idx = Index::open(pfad, felder(), CodePage::Ansi1252, err);
+    auto idx = Index::open(pfad, fuzzsupport::indexFelder(), CodePage::Ansi1252, err);
     if (!idx)
         return;
     uint64_t schritte = 0;

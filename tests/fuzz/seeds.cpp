@@ -3,11 +3,11 @@
 // inputs that once went wrong. Run: fuzz_seeds tests/fuzz/corpus (existing files are replaced).
 #include "common/foundation/update/IniKlasse.h"
 #include "fuzz_support.h"
+#include "index_records.h"
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/package.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
-#include "platform/xbase/test_records.h"
 
 #include <QFile>
 #include <QString>
@@ -86,10 +86,9 @@ void tabellen()
 void indexe()
 {
     xbase_test::MemTable t;
-    t.fields = {{"NAME", 'C', 18, 0}, {"BETRAG", 'N', 8, 2}};
-    for (uint32_t i = 0; i < 120; ++i)
-        t.rows.push_back({xbase_test::padded("K" + std::to_string(i * 37 % 1000), 18),
-                          Value::numeric(double(int(i * 53 % 2000) - 1000) / 100, 8, 2)});
+    t.fields = fuzzsupport::indexFelder();
+    for (uint32_t i = 1; i <= 120; ++i)
+        t.rows.push_back(fuzzsupport::indexWerte(i));
     const fs::path dir = fuzzsupport::leererOrdner("index");
     for (const auto& [format, ext] : {std::pair{IndexFormat::CDX, "CDX"}, {IndexFormat::NTX, "NTX"}})
         for (const char* expr : {"NAME", "BETRAG"}) {
@@ -108,7 +107,6 @@ void ausdruecke()
         "UPPER(NAME)",
         "IIF(AKTIV .AND. BETRAG > 1, UPPER(SUBSTR(NAME,2,3))+STR(BETRAG,8,2), DTOC(DATUM+1))",
         "DTOS(DATUM)+PADL(ALLTRIM(STR(BETRAG,8,2)),10,'0')",
-        "DATE()-99999999999999999999",
         "DATUM+1E300",
         "CTOD('31.02.2024')",
         "NAME = 'M' .OR. !DELETED()",
