@@ -1,9 +1,10 @@
-// Fuzz driver: a CDX or NTX index file over NAME C(20) and BETRAG N(8,2) (the input is written under both names and each is
-// tried). The index is walked both ways, searched, then keys are inserted and removed and the
-// tree is checked; every step ends with a result or an error, and no walk goes on for ever.
+// Fuzz driver: a CDX or NTX index file over NAME C(20) and BETRAG N(8,2) (the input is written
+// under both names and each is tried). The index is walked both ways, searched, then keys are
+// inserted and removed and the tree is checked; every step ends with a result or an error, and no
+// walk goes on for ever.
+#include "platform/xbase/index.h"
 #include "fuzz_support.h"
 #include "index_records.h"
-#include "platform/xbase/index.h"
 
 using namespace xbase;
 using xbase_test::MemRecord;

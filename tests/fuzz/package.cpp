@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fs::path wurzel = fuzzsupport::leererOrdner("package");
     const fs::path c = wurzel / "a" / "b" / "c";
     fs::create_directories(c);
-    fuzzsupport::schreiben(c / "P.exa", std::string_view(reinterpret_cast<const char*>(data), size));
+    fuzzsupport::schreiben(c / "P.exa",
+                           std::string_view(reinterpret_cast<const char*>(data), size));
     const fs::path ziel = c / "ziel";
     QString grund;
     edk::admin::paketEntpacken(QString::fromStdString((c / "P.exa").string()),

@@ -52,8 +52,11 @@ void tabellen()
         const std::string p = (dir / "T.DBF").string();
         Error err;
         Table::create(p,
-                      {{"NAME", 'C', 12, 0}, {"BETRAG", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
-                       {"OK", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}},
+                      {{"NAME", 'C', 12, 0},
+                       {"BETRAG", 'N', 8, 2},
+                       {"DATUM", 'D', 8, 0},
+                       {"OK", 'L', 1, 0},
+                       {"NOTIZ", 'M', 10, 0}},
                       a.format, CodePage::Oem850, err);
         Table t;
         t.open(p, ShareMode::Exclusive, false, err);
@@ -90,7 +93,8 @@ void indexe()
     for (uint32_t i = 1; i <= 120; ++i)
         t.rows.push_back(fuzzsupport::indexWerte(i));
     const fs::path dir = fuzzsupport::leererOrdner("index");
-    for (const auto& [format, ext] : {std::pair{IndexFormat::CDX, "CDX"}, {IndexFormat::NTX, "NTX"}})
+    for (const auto& [format, ext] :
+         {std::pair{IndexFormat::CDX, "CDX"}, {IndexFormat::NTX, "NTX"}})
         for (const char* expr : {"NAME", "BETRAG"}) {
             IndexOptions o;
             o.keyExpr = expr;
@@ -119,8 +123,11 @@ void ausdruecke()
 
 void csv()
 {
-    seed("csv", "ansi", "AVNR;Name;Ort\r\n1;M\xFCller;K\xF6ln\r\n2;\"Wei\xDF; \"\"Jupp\"\"\";Ulm\r\n");
-    seed("csv", "bom", "\xEF\xBB\xBF" "Avnr;Name\r\n1;\xC5\x81ukasz\r\n2;\"a\r\nb\"\r\n");
+    seed("csv", "ansi",
+         "AVNR;Name;Ort\r\n1;M\xFCller;K\xF6ln\r\n2;\"Wei\xDF; \"\"Jupp\"\"\";Ulm\r\n");
+    seed("csv", "bom",
+         "\xEF\xBB\xBF"
+         "Avnr;Name\r\n1;\xC5\x81ukasz\r\n2;\"a\r\nb\"\r\n");
     seed("csv", "offenes_anfuehrungszeichen",
          "A;B\r\n1;\"offen\r\n" + std::string(5000, 'x') + "\r\n2;3\r\n");
     seed("csv", "lange_kopfzeile", "A;" + std::string(1200, 'K') + "\r\n1;2\r\n");
@@ -165,14 +172,16 @@ void inis()
                     QString(64, QLatin1Char('a')));
     ini.WRITEINT(QStringLiteral("Pfade"), QStringLiteral("Zahl"), 42);
     ini.WRITELOGIC(QStringLiteral("Pfade"), QStringLiteral("Schalter"), true);
-    ini.WRITESTRING(QStringLiteral("Pfade"), QStringLiteral("Daten"), QStringLiteral("\"C:\\Daten\\\""));
+    ini.WRITESTRING(QStringLiteral("Pfade"), QStringLiteral("Daten"),
+                    QStringLiteral("\"C:\\Daten\\\""));
     seed("ini", "version.ini", lesen(dir / "VERSION.INI"));
-    seed("ini", "gemischt.ini", "; Kommentar\n[a]\nx = 1\r\n[ A ]\nX=2\n[b]\r\ny=\"\"\nz\n=leer\n[");
+    seed("ini", "gemischt.ini",
+         "; Kommentar\n[a]\nx = 1\r\n[ A ]\nX=2\n[b]\r\ny=\"\"\nz\n=leer\n[");
 }
 
 // A zip written by libzip; `link` makes the last entry a symbolic link.
-void paket(const std::string& name, const std::vector<std::pair<std::string, std::string>>& eintraege,
-           bool link = false)
+void paket(const std::string& name,
+           const std::vector<std::pair<std::string, std::string>>& eintraege, bool link = false)
 {
     const fs::path dir = fuzzsupport::leererOrdner("package");
     const std::string p = (dir / "P.exa").string();
@@ -192,7 +201,8 @@ void paket(const std::string& name, const std::vector<std::pair<std::string, std
 
 void pakete()
 {
-    paket("gewichte", {{"2024WI/", ""}, {"2024WI/GEWICHT.DBF", std::string(300, 'g')},
+    paket("gewichte", {{"2024WI/", ""},
+                       {"2024WI/GEWICHT.DBF", std::string(300, 'g')},
                        {"2024WI/Liste.txt", "Teil 1;30\r\nTeil 2;70\r\n"}});
     paket("ausbruch", {{"gut.txt", "ok"}, {"../../boese.txt", "weg"}});
     paket("absolut", {{"/tmp/boese.txt", "weg"}});

@@ -6,8 +6,7 @@ using namespace edk::xhw;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     (void)TAGEINZEL2STRING(text, {"<?xml", "?>", true, {}});
     TagListe block{{"<Teilnahme", "</Teilnahme>", true, {}}};
     const QString teilnahme = TAGS2ARRAY(text, block).front().wert;
