@@ -34,55 +34,12 @@ QString zwei(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QString rtrim(const QString& s)
+void zuGrossMelden(QWidget* owner)
 {
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
-// The bytes of a text file decoded: UTF-8 after a byte-order mark, else ANSI or OEM.
-QString dekodieren(const QByteArray& bytes, bool oem)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    const std::string s = sys::toUtf8(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                      oem ? sys::CodePage::Oem850 : sys::CodePage::Ansi1252);
-    return QString::fromStdString(s);
-}
-
-// Cuts a text into records at its line ends; a line end inside a quoted field (one that starts
-// with '"') stays in its record.
-QStringList saetze(const QString& text)
-{
-    QStringList out;
-    QString cur;
-    // A doubled quote inside a quoted field closes and at once reopens it.
-    bool quote = false, feldAnfang = true, geschlossen = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out << cur;
-            cur.clear();
-            feldAnfang = true;
-            geschlossen = false;
-            continue;
-        }
-        if (c == QLatin1Char('"') && (quote || feldAnfang || geschlossen)) {
-            quote = !quote;
-            geschlossen = !quote;
-        } else {
-            geschlossen = false;
-        }
-        feldAnfang = !quote && c == QLatin1Char(';');
-        cur += c;
-    }
-    if (!cur.isEmpty())
-        out << cur;
-    return out;
+    ui::information(owner, kCsvBox,
+                    QStringLiteral("Die CSV-Datei ist größer als %1 MB und wird nicht eingelesen !")
+                            .arg(CsvImport::kMaxDateiBytes >> 20) +
+                        kCrLf + kAbbruch);
 }
 
 // The question before automatic linking and before the reset.
@@ -138,39 +95,6 @@ QString STRUKDATEINAME(const QString& csvPfad)
     if (periode.isEmpty() || teil.isEmpty())
         return {};
     return QStringLiteral("StrukturCSV_") + stamm + teil + QStringLiteral(".STU");
-}
-
-QStringList csvTeile(const QString& zeileIn)
-{
-    const QString zeile = rtrim(zeileIn);
-    QStringList out;
-    QString feld;
-    bool inQuote = false, gequotet = false;
-    for (qsizetype i = 0; i < zeile.size(); ++i) {
-        const QChar c = zeile[i];
-        if (inQuote) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < zeile.size() && zeile[i + 1] == QLatin1Char('"')) {
-                    feld += c;
-                    ++i;
-                } else {
-                    inQuote = false;
-                }
-            } else {
-                feld += c;
-            }
-        } else if (c == QLatin1Char(';')) {
-            out << feld;
-            feld.clear();
-            gequotet = false;
-        } else if (c == QLatin1Char('"') && feld.isEmpty() && !gequotet) {
-            inQuote = gequotet = true;
-        } else {
-            feld += c;
-        }
-    }
-    out << feld;
-    return out;
 }
 
 QString Zeitraeume::periode1() const
@@ -309,16 +233,19 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
     if (!f)
         return false;
-    const QByteArray bytes = f->readAll();
-    f.reset();
-    const QStringList saetzeListe = saetze(dekodieren(bytes, oem));
-
-    for (qsizetype i = 0; i < saetzeListe.size(); ++i) {
-        QString satz = saetzeListe[i];
+    if (f->size() > kMaxDateiBytes) {
+        zuGrossMelden(owner);
+        return false;
+    }
+    CsvLeser leser(*f, oem, kMaxDateiBytes);
+    QString satz;
+    for (qsizetype i = 0;; ++i) {
+        const int grenze = i == 0 ? kKopfLaenge : kZeilenLaenge;
+        if (!leser.naechster(satz, grenze))
+            break;
         if (satz == QStringLiteral("\x1a"))
             satz.clear();
-        const int grenze = i == 0 ? kKopfLaenge : kZeilenLaenge;
-        if (satz.size() > grenze) {
+        if (leser.zuLang()) {
             ui::information(owner, kCsvBox,
                             QStringLiteral("Die Zeile ") + QString::number(i + 1) +
                                 QStringLiteral(" ist länger als ") + QString::number(grenze) +
@@ -343,6 +270,15 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
             break;
         }
         zeilen.push_back(teile);
+    }
+    f.reset();
+    if (leser.zuGross()) {
+        // A file that grew past the cap while it was read is refused whole.
+        spalten.clear();
+        zeilen.clear();
+        txt102.clear();
+        zuGrossMelden(owner);
+        return false;
     }
     txt103 = QString::number(zeilen.size());
 
@@ -536,7 +472,7 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
         return;
     const QByteArray bytes = f->readAll();
     f.reset();
-    const QStringList zeilenListe = saetze(fromAnsi(bytes));
+    const QStringList zeilenListe = csvSaetze(fromAnsi(bytes));
     int zahl = 0;
     bool fehler = false;
     for (const QString& z : zeilenListe) {

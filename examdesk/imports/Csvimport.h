@@ -6,15 +6,18 @@
 // spreadsheet holds open can be imported. Bytes are ANSI (CP1252), OEM (CP850) with the OEM box,
 // or UTF-8 when the file starts with a UTF-8 byte-order mark. Fields that a spreadsheet quoted
 // ("..." with "" inside) are unquoted, so a quoted ";" or line break stays inside its field;
-// other fields are kept as written. A line longer than its limit (header 1000, data 2000
-// characters) is never split: it ends the reading with its number, like a line whose column
-// count differs from the header's.
+// other fields are kept as written. The file is read record by record. A line longer than its
+// limit (header 1000, data 2000 characters) is never split: it ends the reading with its number
+// at once, like a line whose column count differs from the header's. A file larger than
+// kMaxDateiBytes is refused with a box.
 //
 // Mapping files ("*.STU" in the folder "Struktur/" of the data path) hold one line "CC;FF" CR LF
 // per linked column: the column number and the number of the field among the offered fields.
 //
 // Boxes go through platform/ui; the window mirrors the public state after every step.
 #pragma once
+
+#include "examdesk/imports/Csv_Leser.h"
 
 #include <QDate>
 #include <QString>
@@ -50,10 +53,6 @@ std::vector<CsvFeld> angeboteneFelder();
 // The default mapping-file name for a CSV path ("StrukturCSV_" + stem + "T1"/"T2" + ".STU"),
 // or empty when the name has no period part or no Teil designation.
 QString STRUKDATEINAME(const QString& csvPfad);
-
-// A CSV line cut at ";" outside quotes; quoted fields unquoted ("" gives "). The line loses its
-// trailing blanks first; an empty line gives one empty part.
-QStringList csvTeile(const QString& zeile);
 
 // Presets of the two periods: `zeitraum` a period (yyyySO/yyyyWI) or empty for the current one;
 // `teil2` whether the file holds Teil 2 candidates. Years and winter marks of both periods.
@@ -91,6 +90,8 @@ class CsvImport : public ImportVorgaben
   public:
     static constexpr int kKopfLaenge = 1000;
     static constexpr int kZeilenLaenge = 2000;
+    // Larger files are refused before reading (a real candidate file is well under this).
+    static constexpr qint64 kMaxDateiBytes = qint64(10) << 20;
 
     // SETUP: offered fields from PRUEFUNG, the number presets and the periods.
     void setup();

@@ -26,6 +26,8 @@ namespace
 {
 const QString kHkcu = QStringLiteral("HKCU");
 const QString kImportXml = QStringLiteral("Import.xml");
+// Text scanned between two looks at the window while a file is scanned.
+constexpr qsizetype kSchrittZeichen = 64 * 1024;
 
 WiederholerDialog& wiederholerDialogSlot()
 {
@@ -185,6 +187,13 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         return;
     }
     const QStringList teilnehmer = DURCHFUEHRUNG();
+    if (teilnehmer.isEmpty() && ABBRUCH_ANGEFORDERT) {
+        // Cancelled while the file was scanned: nothing of it is offered for the import.
+        ABBRUCH_ANGEFORDERT = false;
+        ui_->TXT101->clear();
+        SETCONTROLS(false);
+        return;
+    }
     const QString aktuell = ZEITRAUM().left(6);
     if (ui_->TXT105->text() != aktuell) {
         ui::information(this, QStringLiteral("Problem"),
@@ -219,7 +228,23 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
 
 QStringList BUE_IN_WND::DURCHFUEHRUNG()
 {
-    const Durchfuehrung d = xhw::DURCHFUEHRUNG(_XML_STRING);
+    // A long file shows the participants found so far; the cancel button stops the scan
+    // instead of closing the window, as it stops the run.
+    const bool lief = _LTURN;
+    _LTURN = true;
+    const Durchfuehrung d =
+        xhw::DURCHFUEHRUNG(_XML_STRING, [this, naechste = qsizetype(0)](
+                                            qsizetype pos, qsizetype, qsizetype gefunden) mutable {
+            if (pos >= naechste) {
+                naechste = pos + kSchrittZeichen;
+                ui_->TXT101->setText(QString::number(gefunden));
+                ereignisse();
+            }
+            return !ABBRUCH_ANGEFORDERT;
+        });
+    _LTURN = lief;
+    if (d.abgebrochen)
+        return {};
     if (!d.zeitraum.isEmpty())
         ui_->TXT105->setText(d.zeitraum);
     if (!d.teil.isEmpty()) {

@@ -165,7 +165,7 @@ QString berufAusReferenz(const QString& referenz)
     return {};
 }
 
-Durchfuehrung DURCHFUEHRUNG(const QString& text, const TagBeschreibung& tag)
+Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter, const TagBeschreibung& tag)
 {
     Durchfuehrung d;
     TagListe liste{tag};
@@ -175,7 +175,11 @@ Durchfuehrung DURCHFUEHRUNG(const QString& text, const TagBeschreibung& tag)
     const qsizetype r = kopf.indexOf(QLatin1String("referenz="));
     if (r >= 0)
         d.berufGefunden = berufAusReferenz(kopf.mid(r + 9).remove(QLatin1Char('"')));
-    d.pruefling = TAGSLOOP(block, {"<Pruefling>", "</Pruefling>", true, {}});
+    const Weiter folgen = [&](qsizetype pos, qsizetype laenge, qsizetype werte) {
+        d.abgebrochen = weiter && !weiter(pos, laenge, werte);
+        return !d.abgebrochen;
+    };
+    d.pruefling = TAGSLOOP(block, {"<Pruefling>", "</Pruefling>", true, {}}, folgen);
     return d;
 }
 

@@ -53,9 +53,11 @@ struct Durchfuehrung {
     QString prefix;        // "T" or "G" with the part, else empty (the window keeps its own)
     QString berufGefunden; // trade of the reference, empty when unknown
     QStringList pruefling; // "<Pruefling>" ... "</Pruefling>" elements, tags included
+    bool abgebrochen = false; // `weiter` stopped the scan of the participants
 };
+// `weiter` (may be empty) follows the scan of the participant elements and can stop it.
 Durchfuehrung
-DURCHFUEHRUNG(const QString& text,
+DURCHFUEHRUNG(const QString& text, const Weiter& weiter = {},
               const TagBeschreibung& tag = {
                   QStringLiteral("<Teilnahme"), QStringLiteral("</Teilnahme>"), true, {}});
 

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace edk::xhw
@@ -33,9 +34,15 @@ using TagListe = std::vector<TagBeschreibung>;
 // its value and the next entry is searched from the same place. Returns `liste`.
 TagListe& TAGS2ARRAY(const QString& text, TagListe& liste);
 
+// Told after each occurrence how far a scan is: the position reached, the text's length and the
+// values cut so far. Returns false to stop the scan there.
+using Weiter = std::function<bool(qsizetype pos, qsizetype laenge, qsizetype werte)>;
+
 // The values of all occurrences of `tag` in text order. Once "/>" has taken the place of the
-// closing text, it stays the closing text for the rest of the scan.
-QStringList TAGSLOOP(const QString& text, const TagBeschreibung& tag);
+// closing text, it stays the closing text for the rest of the scan. The scan's time grows with
+// the text's length, also when closing texts are missing. `weiter` (may be empty) can stop it;
+// the values cut until then are returned.
+QStringList TAGSLOOP(const QString& text, const TagBeschreibung& tag, const Weiter& weiter = {});
 
 // The value of the first occurrence of `tag` in the whole text, or an empty text.
 QString TAGEINZEL2STRING(const QString& text, const TagBeschreibung& tag);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
@@ -26,9 +28,25 @@ QString zipMessage(int code)
 }
 } // namespace
 
-bool Package::read(const QString& path, QString* error)
+bool Package::read(const QString& path, QString* error, const Limits& limits)
 {
     parts.clear();
+    try {
+        if (readParts(path, error, limits))
+            return true;
+    } catch (const std::bad_alloc&) {
+        // Caps keep real and hostile files far below this; a machine short of memory still gets
+        // a refusal instead of an aborted program.
+        if (error)
+            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (zu wenig Speicher): ")
+                + path;
+    }
+    parts.clear();
+    return false;
+}
+
+bool Package::readParts(const QString& path, QString* error, const Limits& limits)
+{
     if (!QFileInfo(path).isFile()) {
         if (error)
             *error = QStringLiteral("Die Datei ist nicht vorhanden: ") + path;
@@ -42,7 +60,22 @@ bool Package::read(const QString& path, QString* error)
                 + QStringLiteral("): ") + path;
         return false;
     }
+    // The archive is closed on every way out, also when an allocation throws.
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> owner(z, &zip_discard);
+    const auto unreadable = [&](const std::string& name) {
+        if (error)
+            *error = QStringLiteral("Der Teil %1 des Dokuments ist nicht lesbar: %2")
+                         .arg(QString::fromStdString(name), path);
+        return false;
+    };
     const zip_int64_t n = zip_get_num_entries(z, 0);
+    if (n > zip_int64_t(limits.parts)) {
+        if (error)
+            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (zu viele Teile): ")
+                + path;
+        return false;
+    }
+    size_t total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
@@ -51,35 +84,39 @@ bool Package::read(const QString& path, QString* error)
         std::string name = st.name;
         if (!name.empty() && name.back() == '/')
             continue; // folder entry
+        // The declared size is only a claim of the file: it refuses early, it never sizes a
+        // buffer. The bytes actually unpacked are counted against the caps below.
+        if ((st.valid & ZIP_STAT_SIZE)
+            && (st.size > limits.partBytes || st.size > limits.totalBytes - total))
+            return unreadable(name);
         zip_file_t* f = zip_fopen_index(z, i, 0);
-        if (!f) {
-            if (error)
-                *error = QStringLiteral("Der Teil %1 des Dokuments ist nicht lesbar: %2")
-                             .arg(QString::fromStdString(name), path);
-            zip_discard(z);
-            parts.clear();
-            return false;
-        }
+        if (!f)
+            return unreadable(name);
         std::string data;
-        if (st.valid & ZIP_STAT_SIZE)
-            data.reserve(static_cast<size_t>(st.size));
         char buf[65536];
         zip_int64_t got = 0;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        bool tooBig = false;
+        while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
+            if (size_t(got) > limits.partBytes - data.size()
+                || size_t(got) > limits.totalBytes - total - data.size()) {
+                tooBig = true;
+                break;
+            }
             data.append(buf, static_cast<size_t>(got));
+        }
         const bool bad = got < 0;
         zip_fclose(f);
+        if (tooBig)
+            return unreadable(name);
         if (bad) {
             if (error)
                 *error = QStringLiteral("Der Teil %1 des Dokuments ist beschädigt: %2")
                              .arg(QString::fromStdString(name), path);
-            zip_discard(z);
-            parts.clear();
             return false;
         }
+        total += data.size();
         parts[name] = std::move(data);
     }
-    zip_discard(z);
     return true;
 }
 

@@ -3,6 +3,13 @@
 #include "examdesk/imports/Csvimport.h"
 #include "imports_csv_fixture.h"
 
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace edk::imports;
 using namespace importstest;
 
@@ -120,6 +127,131 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
             EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
     }
     EXPECT_EQ(edk::settings().ImExportPath, aus);
+}
+
+// Large and broken files: refused by their size, or read record by record across the read
+// blocks with the same records that Python's csv reader finds.
+TEST_F(ImportsCsv, LargeFilesAreRefusedAndBlocksJoinSeamlessly)
+{
+    // Rows that pass the 64 KiB read block, with a two-byte UTF-8 character across its edge.
+    QByteArray utf8 = "\xEF\xBB\xBF" "A;B\r\n";
+    while (utf8.size() < 65536 - 1200)
+        utf8 += "1;" + QByteArray(1000, 'x') + "\r\n";
+    utf8 += "2;\"" + QByteArray(65535 - utf8.size() - 3, 'y') + "\xC3\xBC\r\n;\"\r\n3;Ende\r\n";
+    QByteArray gross = "A;B\r\n";
+    const QByteArray zeile = "1;" + QByteArray(60, 'z') + "\r\n";
+    while (gross.size() <= CsvImport::kMaxDateiBytes)
+        gross += zeile;
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        bool gelesen;
+        const char* box;
+    };
+    const Fall faelle[] = {
+        {"utf8.csv", utf8, true, nullptr},
+        {"gross.csv", gross, false,
+         "Die CSV-Datei ist größer als 10 MB und wird nicht eingelesen !\r\n"
+         "Der Vorgang wird abgebrochen."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui->boxes.clear();
+        const QString pfad = aus + QString::fromLatin1(f.name);
+        writeAll(pfad, f.bytes);
+        EXPECT_EQ(m.dateiLesen(nullptr, pfad), f.gelesen);
+        if (f.box) {
+            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.box)))
+                << ui->log().join('\n').toStdString();
+            EXPECT_TRUE(m.spalten.empty());
+            EXPECT_TRUE(m.zeilen.empty());
+            continue;
+        }
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
+        // The same rows as Python's csv reader, the quoted line break included.
+        const QString script = QStringLiteral(
+            "import sys, csv, json\n"
+            "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+            "    print(json.dumps(list(csv.reader(f, delimiter=';'))[1:]))\n");
+        QString out;
+        ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
+                                          {QStringLiteral("-c"), script, pfad}, &out),
+                  0);
+        const QJsonArray rows = QJsonDocument::fromJson(out.toUtf8()).array();
+        ASSERT_EQ(qsizetype(m.zeilen.size()), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QStringList erwartet;
+            for (const QJsonValue& v : rows[i].toArray())
+                erwartet << v.toString();
+            EXPECT_EQ(m.zeilen[size_t(i)], erwartet) << i;
+        }
+    }
+}
+
+// A file that never ends (a pipe): the reading stops at the first record over its limit, long
+// before the writer is done, and a stream past the size cap is refused.
+TEST_F(ImportsCsv, ReadingStopsAtTheFirstOverlongRecord)
+{
+    struct Fall {
+        const char* name;
+        QByteArray kopf;  // written once
+        QByteArray rest;  // then written again and again
+        const char* box;
+    };
+    const Fall faelle[] = {
+        {"offenes Anführungszeichen", "A;B\r\n1;\"offen\r\n", QByteArray(4096, 'x'),
+         "Die Zeile 2 ist länger als 2000 Zeichen !"},
+        {"lange Kopfzeile", "A;", QByteArray(4096, 'K'),
+         "Die Zeile 1 ist länger als 1000 Zeichen !"},
+        {"endlose gültige Zeilen", "A;B\r\n", QByteArray("1;2\r\n").repeated(800),
+         "Die CSV-Datei ist größer als 10 MB und wird nicht eingelesen !"},
+    };
+    const qint64 schreibGrenze = qint64(64) << 20;
+    const auto alterHandler = std::signal(SIGPIPE, SIG_IGN);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ui->boxes.clear();
+        const QString pfad = aus + QStringLiteral("rohr.csv");
+        QFile::remove(pfad);
+        QDir().mkpath(aus);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0);
+        std::atomic<qint64> geschrieben{0};
+        std::thread schreiber([&] {
+            const int fd = ::open(QFile::encodeName(pfad).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            const auto schreibe = [&](const QByteArray& b) {
+                qsizetype von = 0;
+                while (von < b.size()) {
+                    const ssize_t n = ::write(fd, b.constData() + von, size_t(b.size() - von));
+                    if (n <= 0)
+                        return false;
+                    von += n;
+                    geschrieben += n;
+                }
+                return true;
+            };
+            if (schreibe(f.kopf))
+                while (geschrieben < schreibGrenze && schreibe(f.rest)) {
+                }
+            ::close(fd);
+        });
+        m.dateiLesen(nullptr, pfad);
+        {
+            // Lets a writer still waiting for a reader go on, should the file not have been read.
+            const int fd =
+                ::open(QFile::encodeName(pfad).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        schreiber.join();
+        QFile::remove(pfad);
+        EXPECT_LT(geschrieben.load(), CsvImport::kMaxDateiBytes + (qint64(4) << 20));
+        EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.box)))
+            << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(m.zeilen.empty());
+    }
+    std::signal(SIGPIPE, alterHandler);
 }
 
 TEST_F(ImportsCsv, ReadOnlyFileIsReadAndWrongExtensionRefused)

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 using namespace edk;
 using namespace edk::xhw;
@@ -416,3 +417,36 @@ TEST_F(XhwImport, RefusedLockAndAppendSkipTheParticipant)
 }
 
 } // namespace
+
+TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
+{
+    // A long participant file; the cancel button is pressed as soon as the window looks at its
+    // events during the scan.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
+    for (int i = 0; i < 50000; ++i)
+        xml += "<Pruefling><Ausbildungsnummer>AV" + QByteArray::number(100000 + i) +
+               "</Ausbildungsnummer></Pruefling>\n";
+    xml += "</Teilnahme>\n</Teilnehmerliste>\n";
+    const QString file = exchange + QStringLiteral("lang.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+    }
+    BUE_IN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.show();
+    auto& f = w.form();
+    QTimer::singleShot(0, f.PSHCANCEL, [&] { QTest::mouseClick(f.PSHCANCEL, Qt::LeftButton); });
+    w.PSHDATEI(file);
+    EXPECT_GT(ui->processEventsCalls, 0);
+    EXPECT_TRUE(w.isVisible()); // the click stopped the scan, it did not close the window
+    EXPECT_TRUE(f.TXT101->text().isEmpty());
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+    // Chosen again without a click, the same file is offered whole.
+    w.PSHDATEI(file);
+    EXPECT_EQ(f.TXT101->text(), "50000");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+}

@@ -1,7 +1,10 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/grading/XHW_Satz.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
+#include "examdesk/xhandwerk/XHW_Import.h"
 #include "examdesk/xhandwerk/XML_Scanner.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,75 @@ TEST(XhwScanner, ListScanDoesNotGoBackAndLoopKeepsSelfClosing)
 
     EXPECT_EQ(TAGS2WERT(QStringLiteral("x=\"1\"/> y=\"2\">")), QStringLiteral("x=\"1\" y=\"2\""));
     EXPECT_EQ(TAGS2WERT(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(XhwScanner, MissingClosingTextsKeepTheScanLinear)
+{
+    // Many opening texts whose closing text (and every "/>") is missing: each is searched for
+    // once per scan, not once per opening text, so megabytes take moments instead of minutes.
+    const auto viele = [](const QString& stueck, int n) {
+        QString t;
+        t.reserve(stueck.size() * n + 40);
+        for (int i = 0; i < n; ++i)
+            t += stueck;
+        return t;
+    };
+    const int n = 200000;
+    const struct {
+        const char* name;
+        QString text;
+        TagBeschreibung tag;
+        qsizetype werte;
+    } cases[] = {
+        {"unclosed participants", viele(QStringLiteral("<Pruefling>x"), n),
+         {"<Pruefling>", "</Pruefling>", true, {}}, 0},
+        {"unclosed values", viele(QStringLiteral("<AusbildungsnummerAlt>1 "), n),
+         {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}}, 0},
+        {"one self-closing end for all", viele(QStringLiteral("<P>y"), n) + QStringLiteral("/>"),
+         {"<P>", "</P>", false, {}}, 1},
+        {"closed elements", viele(QStringLiteral("<P>y</P>"), n), {"<P>", "</P>", false, {}}, n},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TAGSLOOP(c.text, c.tag).size(), c.werte);
+    }
+    EXPECT_EQ(DURCHFUEHRUNG(QStringLiteral("<Teilnahme>") +
+                            viele(QStringLiteral("<Pruefling><Name>A</Name>"), n) +
+                            QStringLiteral("</Teilnahme>"))
+                  .pruefling.size(),
+              0);
+}
+
+TEST(XhwScanner, ProgressFollowsTheScanAndCanStopIt)
+{
+    const QString text =
+        QStringLiteral("<Teilnahme><Pruefling>1</Pruefling><Pruefling>2</Pruefling>"
+                       "<Pruefling>3</Pruefling></Teilnahme>");
+    const struct {
+        const char* name;
+        qsizetype stopNach; // values after which the scan is stopped; -1 never
+        QStringList werte;
+        bool abgebrochen;
+    } cases[] = {
+        {"never stopped", -1, {"1", "2", "3"}, false},
+        {"stopped after the first", 1, {"1"}, true},
+        {"stopped after the last", 3, {"1", "2", "3"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<qsizetype> positionen;
+        const Weiter weiter = [&](qsizetype pos, qsizetype laenge, qsizetype werte) {
+            EXPECT_LE(pos, laenge);
+            positionen.push_back(pos);
+            return werte != c.stopNach;
+        };
+        EXPECT_EQ(TAGSLOOP(text, {"<Pruefling>", "</Pruefling>", false, {}}, weiter), c.werte);
+        EXPECT_TRUE(std::is_sorted(positionen.begin(), positionen.end()));
+        EXPECT_EQ(positionen.size(), size_t(c.werte.size()));
+        const Durchfuehrung d = DURCHFUEHRUNG(text, weiter);
+        EXPECT_EQ(d.pruefling.size(), c.werte.size());
+        EXPECT_EQ(d.abgebrochen, c.abgebrochen);
+    }
 }
 
 TEST(XhwDates, XmlDateTextsAndWeekdays)

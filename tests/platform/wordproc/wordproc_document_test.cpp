@@ -5,6 +5,7 @@
 #include "platform/wordproc/package.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -251,5 +252,134 @@ TEST(WordprocPackage, DamagedPartsAreRefusedNeverCrash)
         const QString out = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".docx"));
         ASSERT_TRUE(doc->save(out, false));
         EXPECT_FALSE(peers::docxSummary(out).isEmpty());
+    }
+}
+
+namespace
+{
+
+void le(std::string& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+// A one-entry ZIP file whose entry is stored as `data` while its central directory claims
+// `declared` unpacked bytes through a zip64 extra field.
+std::string zipClaiming(const std::string& name, const std::string& data, uint64_t declared)
+{
+    std::string local, central, out;
+    const auto zip64 = [&](std::string& s, uint64_t unpacked) {
+        le(s, 1, 2);
+        le(s, 16, 2);
+        le(s, unpacked, 8);
+        le(s, data.size(), 8);
+    };
+    le(local, 0x04034b50, 4);
+    le(local, 45, 2);
+    le(local, 0, 2);
+    le(local, 0, 2); // stored
+    le(local, 0, 4); // time, date
+    le(local, 0, 4); // crc (unchecked: the claim is refused first)
+    le(local, 0xFFFFFFFF, 4);
+    le(local, 0xFFFFFFFF, 4);
+    le(local, name.size(), 2);
+    le(local, 20, 2);
+    local += name;
+    zip64(local, declared);
+    local += data;
+    le(central, 0x02014b50, 4);
+    le(central, 45, 2);
+    le(central, 45, 2);
+    le(central, 0, 2);
+    le(central, 0, 2);
+    le(central, 0, 4);
+    le(central, 0, 4);
+    le(central, 0xFFFFFFFF, 4);
+    le(central, 0xFFFFFFFF, 4);
+    le(central, name.size(), 2);
+    le(central, 20, 2);
+    le(central, 0, 2); // comment
+    le(central, 0, 2); // disk
+    le(central, 0, 2);
+    le(central, 0, 4);
+    le(central, 0, 4); // local header at 0
+    central += name;
+    zip64(central, declared);
+    out = local + central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 4);
+    le(out, 1, 2);
+    le(out, 1, 2);
+    le(out, central.size(), 4);
+    le(out, local.size(), 4);
+    le(out, 0, 2);
+    return out;
+}
+
+} // namespace
+
+TEST(WordprocPackage, OversizedPartsAreRefusedWithoutTheMemory)
+{
+    testsupport::TempDir dir;
+    wordproc::Package good;
+    ASSERT_TRUE(good.read(peers::sample(QStringLiteral("Zeugnis.dotx")), nullptr));
+    const auto written = [&](const QString& name, const wordproc::Package& p) {
+        const QString file = dir.file(name);
+        EXPECT_TRUE(p.write(file, false, nullptr));
+        return file;
+    };
+    // A main part that unpacks far beyond the part cap from a small file.
+    wordproc::Package bomb = good;
+    bomb.parts["word/document.xml"].append((size_t(64) << 20) + 1, ' ');
+    const QString bombFile = written(QStringLiteral("bombe.dotx"), bomb);
+    bomb.parts.clear();
+    ASSERT_LT(QFileInfo(bombFile).size(), 1 << 20);
+    // Parts each under a small part cap that together pass a small total cap.
+    wordproc::Package many = good;
+    for (int i = 0; i < 4; ++i)
+        many.parts["word/media/bild" + std::to_string(i) + ".bin"] = std::string(3000, 'x');
+    const QString manyFile = written(QStringLiteral("viele.dotx"), many);
+    const QString claimFile = dir.file(QStringLiteral("anspruch.dotx"));
+    {
+        QFile f(claimFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string z = zipClaiming("word/document.xml", "<w:document/>", uint64_t(1) << 60);
+        f.write(z.data(), qint64(z.size()));
+    }
+    wordproc::Package::Limits small;
+    small.partBytes = 4000;
+    small.totalBytes = 12000;
+    wordproc::Package::Limits fewParts;
+    fewParts.parts = 3;
+    struct Case {
+        const char* name;
+        QString file;
+        wordproc::Package::Limits limits;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"part unpacking past the cap", bombFile, {}, false},
+        {"declared size of 2^60", claimFile, {}, false},
+        {"parts together past the total", manyFile, small, false},
+        {"same parts under the usual caps", manyFile, {}, true},
+        {"more entries than allowed", manyFile, fewParts, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wordproc::Package p;
+        QString err;
+        EXPECT_EQ(p.read(c.file, &err, c.limits), c.readable);
+        EXPECT_EQ(err.isEmpty(), c.readable) << err.toStdString();
+        if (!c.readable)
+            EXPECT_TRUE(p.parts.empty());
+    }
+    // The template loader reports both hostile files as unreadable documents.
+    for (const QString& file : {bombFile, claimFile}) {
+        QString err;
+        EXPECT_EQ(Document::open(file, &err), nullptr);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Der Teil word/document.xml des Dokuments ist "
+                                                  "nicht lesbar")))
+            << err.toStdString();
     }
 }

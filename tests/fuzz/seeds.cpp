@@ -1,0 +1,231 @@
+// Writes the seed corpus of the fuzz drivers from what the program itself writes: tables with
+// memos, CDX and NTX indexes, templates, INI files and packages, plus hand-made damaged
+// inputs that once went wrong. Run: fuzz_seeds tests/fuzz/corpus (existing files are replaced).
+#include "common/foundation/update/IniKlasse.h"
+#include "fuzz_support.h"
+#include "index_records.h"
+#include "platform/wordproc/document.h"
+#include "platform/wordproc/package.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/table.h"
+
+#include <QFile>
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+using namespace xbase;
+
+namespace
+{
+
+fs::path korpus;
+
+std::string lesen(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void seed(const std::string& driver, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(korpus / driver);
+    fuzzsupport::schreiben(korpus / driver / name, bytes);
+}
+
+void tabellen()
+{
+    const struct {
+        const char* name;
+        TableFormat format;
+        const char* memo;
+    } arten[] = {{"dbase3", TableFormat::DBase3Memo, "DBT"},
+                 {"foxpro", TableFormat::FoxPro2, "FPT"},
+                 {"vfp", TableFormat::VisualFoxPro, "FPT"}};
+    for (const auto& a : arten) {
+        const fs::path dir = fuzzsupport::leererOrdner(std::string("dbf_") + a.name);
+        const std::string p = (dir / "T.DBF").string();
+        Error err;
+        Table::create(p,
+                      {{"NAME", 'C', 12, 0},
+                       {"BETRAG", 'N', 8, 2},
+                       {"DATUM", 'D', 8, 0},
+                       {"OK", 'L', 1, 0},
+                       {"NOTIZ", 'M', 10, 0}},
+                      a.format, CodePage::Oem850, err);
+        Table t;
+        t.open(p, ShareMode::Exclusive, false, err);
+        for (int i = 0; i < 4; ++i) {
+            t.appendBlank(err);
+            t.putString("NAME", "Name " + std::to_string(i), err);
+            t.putDouble("BETRAG", i * 1.5, err);
+            t.putDate("DATUM", "20240101", err);
+            t.putString("NOTIZ", std::string(size_t(20 + i * 300), char('a' + i)), err);
+            if (i == 2)
+                t.deleteRecord(err);
+        }
+        t.close();
+        const std::string memo = lesen(dir / (std::string("T.") + a.memo));
+        seed("dbf", a.name, lesen(p) + std::string(fuzzsupport::kTrenner) + memo);
+        // The memo header's next free block far beyond the end of the file.
+        std::string weit = memo;
+        if (weit.size() >= 4) {
+            if (std::string(a.memo) == "FPT") {
+                weit[0] = '\x7f';
+            } else {
+                weit[3] = '\x7f';
+            }
+            seed("dbf", std::string(a.name) + "_memo_weit",
+                 lesen(p) + std::string(fuzzsupport::kTrenner) + weit);
+        }
+    }
+}
+
+void indexe()
+{
+    xbase_test::MemTable t;
+    t.fields = fuzzsupport::indexFelder();
+    for (uint32_t i = 1; i <= 120; ++i)
+        t.rows.push_back(fuzzsupport::indexWerte(i));
+    const fs::path dir = fuzzsupport::leererOrdner("index");
+    for (const auto& [format, ext] :
+         {std::pair{IndexFormat::CDX, "CDX"}, {IndexFormat::NTX, "NTX"}})
+        for (const char* expr : {"NAME", "BETRAG"}) {
+            IndexOptions o;
+            o.keyExpr = expr;
+            Error err;
+            const fs::path p = dir / (std::string("I.") + ext);
+            Index::create(p.string(), format, o, t.fields, CodePage::Ansi1252, t, nullptr, err);
+            seed("index", std::string(expr) + "." + ext, lesen(p));
+        }
+}
+
+void ausdruecke()
+{
+    const char* texte[] = {
+        "UPPER(NAME)",
+        "IIF(AKTIV .AND. BETRAG > 1, UPPER(SUBSTR(NAME,2,3))+STR(BETRAG,8,2), DTOC(DATUM+1))",
+        "DTOS(DATUM)+PADL(ALLTRIM(STR(BETRAG,8,2)),10,'0')",
+        "DATUM+1E300",
+        "CTOD('31.02.2024')",
+        "NAME = 'M' .OR. !DELETED()",
+        "VAL(SUBSTR(NAME, AT(' ', NAME)+1))*100",
+    };
+    int i = 0;
+    for (const char* t : texte)
+        seed("expr", "ausdruck" + std::to_string(++i), t);
+}
+
+void csv()
+{
+    seed("csv", "ansi",
+         "AVNR;Name;Ort\r\n1;M\xFCller;K\xF6ln\r\n2;\"Wei\xDF; \"\"Jupp\"\"\";Ulm\r\n");
+    seed("csv", "bom",
+         "\xEF\xBB\xBF"
+         "Avnr;Name\r\n1;\xC5\x81ukasz\r\n2;\"a\r\nb\"\r\n");
+    seed("csv", "offenes_anfuehrungszeichen",
+         "A;B\r\n1;\"offen\r\n" + std::string(5000, 'x') + "\r\n2;3\r\n");
+    seed("csv", "lange_kopfzeile", "A;" + std::string(1200, 'K') + "\r\n1;2\r\n");
+    seed("csv", "spalten", "A;B;C\r\n1;2\r\n\x1a");
+}
+
+void xml()
+{
+    const fs::path fix = fs::path(EDK_FIXTURES) / "xhandwerk";
+    for (const char* n : {"teilnahme.xml", "meldung.xml"})
+        seed("xml", n, lesen(fix / n));
+    std::string offen = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Teilnahme jahr=\"2024\">";
+    for (int i = 0; i < 300; ++i)
+        offen += "<Pruefling>";
+    seed("xml", "offene_pruefling", offen + "</Teilnahme>");
+    seed("xml", "selbstschliessend",
+         "<Teilnahme><Pruefling><Ausbildungsberuf referenz=\"urn:x/BGBLI/2008/1413/1/\"/>"
+         "<Uebernahme a=\"1\"/><Ablegung>x</Pruefling></Teilnahme>");
+}
+
+void vorlagen()
+{
+    const fs::path formulare = fs::path(EDK_SOURCE_DIR) / "resources/program/Formular";
+    for (const char* n : {"Zeugnis.dotx", "Niederschrift_T1.dotx", "Start.dotm"})
+        seed("docx", n, lesen(formulare / n));
+    const fs::path dir = fuzzsupport::leererOrdner("docx");
+    auto doc = wordproc::Document::blank();
+    doc->typeText(QStringLiteral("Zeile\r\nZweite"));
+    doc->addBookmark(QStringLiteral("Name"));
+    doc->insertTable(2, 2, 80);
+    doc->save(QString::fromStdString((dir / "leer.docx").string()), true);
+    seed("docx", "geschrieben.docx", lesen(dir / "leer.docx"));
+}
+
+void inis()
+{
+    const fs::path dir = fuzzsupport::leererOrdner("ini");
+    const QString p = QString::fromStdString((dir / "VERSION.INI").string());
+    edk::INIFILE ini(p);
+    ini.WRITESTRING(QStringLiteral("VERSION"), QStringLiteral("Programm"), QStringLiteral("4.2.1"));
+    ini.WRITESTRING(QStringLiteral("VERSION"), QStringLiteral("2024WI_SHA256"),
+                    QString(64, QLatin1Char('a')));
+    ini.WRITEINT(QStringLiteral("Pfade"), QStringLiteral("Zahl"), 42);
+    ini.WRITELOGIC(QStringLiteral("Pfade"), QStringLiteral("Schalter"), true);
+    ini.WRITESTRING(QStringLiteral("Pfade"), QStringLiteral("Daten"),
+                    QStringLiteral("\"C:\\Daten\\\""));
+    seed("ini", "version.ini", lesen(dir / "VERSION.INI"));
+    seed("ini", "gemischt.ini",
+         "; Kommentar\n[a]\nx = 1\r\n[ A ]\nX=2\n[b]\r\ny=\"\"\nz\n=leer\n[");
+}
+
+// A zip written by libzip; `link` makes the last entry a symbolic link.
+void paket(const std::string& name,
+           const std::vector<std::pair<std::string, std::string>>& eintraege, bool link = false)
+{
+    const fs::path dir = fuzzsupport::leererOrdner("package");
+    const std::string p = (dir / "P.exa").string();
+    int code = 0;
+    zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_int64_t letzter = -1;
+    for (const auto& [n, d] : eintraege) {
+        zip_source_t* s = zip_source_buffer(z, d.data(), d.size(), 0);
+        letzter = zip_file_add(z, n.c_str(), s, ZIP_FL_ENC_UTF_8);
+    }
+    if (link && letzter >= 0)
+        zip_file_set_external_attributes(z, zip_uint64_t(letzter), 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t(S_IFLNK | 0777) << 16);
+    zip_close(z);
+    seed("package", name, lesen(p));
+}
+
+void pakete()
+{
+    paket("gewichte", {{"2024WI/", ""},
+                       {"2024WI/GEWICHT.DBF", std::string(300, 'g')},
+                       {"2024WI/Liste.txt", "Teil 1;30\r\nTeil 2;70\r\n"}});
+    paket("ausbruch", {{"gut.txt", "ok"}, {"../../boese.txt", "weg"}});
+    paket("absolut", {{"/tmp/boese.txt", "weg"}});
+    paket("verweis", {{"ziel", "../../.."}}, true);
+    paket("doppelt", {{"a.txt", "eins"}, {"A.TXT", "zwei"}});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
+        return 2;
+    }
+    korpus = argv[1];
+    tabellen();
+    indexe();
+    ausdruecke();
+    csv();
+    xml();
+    vorlagen();
+    inis();
+    pakete();
+    return 0;
+}
