@@ -18,6 +18,15 @@
 
 namespace xbase {
 
+// One change made to an attached index, kept so that it can be taken back. Defined before
+// the first member that holds a vector of them, which needs the complete type.
+struct Table::IndexChange {
+    Index* index;
+    std::string key;
+    uint32_t recno;
+    bool inserted; // false: removed
+};
+
 namespace {
 
 std::atomic<bool> g_hideDeleted{false};
@@ -1349,13 +1358,6 @@ void Table::unlockIndexes() {
             ofdUnlock(s->lockFd, {kUpdateLockOffset, 1});
     }
 }
-
-struct Table::IndexChange {
-    Index* index;
-    std::string key;
-    uint32_t recno;
-    bool inserted; // false: removed
-};
 
 // Brings every attached index from the keys of `oldRec` (nullptr: the record is new) to those
 // of `newRec` (nullptr: the record goes away). The index locks are held by the caller. On a
