@@ -81,8 +81,8 @@ public:
     bool valid() const override { return !path_.empty(); }
     const Entry& current() const override { return cur_; }
     void resetCursor() override { path_.clear(); }
-    void verify() override;
     void verifyFreePages() override;
+    void verify() override;
     void flush() override;
     void dropCache() override;
     uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
