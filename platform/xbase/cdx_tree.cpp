@@ -120,24 +120,53 @@ double cdxKeyDouble(std::string_view key)
 // ---------------------------------------------------------------------------------------------
 // File
 
+// Pages come from the free list while its pages look free; the first one that does not (a page
+// in use, a header, a page that links outside the file) marks the list broken, and from then
+// on pages come from the end of the file.
 uint32_t CdxFile::alloc()
 {
-    if (freeList != kCdxNone && freeList != 0 && freeList % kPage == 0 && uint64_t(freeList) + kPage <= fileEnd) {
-        const uint32_t off = freeList;
-        unsigned char b[4];
-        file.read(off, b, 4);
-        const uint32_t next = get32(b);
-        freeList = (next != off && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd) ? next : kCdxNone;
-        freeDirty = true;
-        return off;
+    if (!freeBroken && freeList != kCdxNone && freeList != 0) {
+        uint32_t next = kCdxNone;
+        if (looksFree(freeList, next)) {
+            const uint32_t off = freeList;
+            freeList = next == 0 ? kCdxNone : next;
+            freeDirty = true;
+            return off;
+        }
+        freeBroken = true;
     }
+    return allocAtEnd();
+}
+
+uint32_t CdxFile::allocAtEnd()
+{
     const uint32_t off = uint32_t(fileEnd);
     fileEnd += kPage;
     return off;
 }
 
+// A free page as release() writes it: the link to the next free page (or none), then zeros.
+// A page in use starts with its kind and count and carries neighbour links, a header its root
+// and version, so none of them has this form.
+bool CdxFile::looksFree(uint32_t off, uint32_t& next) const
+{
+    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > fileEnd)
+        return false;
+    unsigned char b[kPage];
+    file.read(off, b, kPage);
+    next = get32(b);
+    const bool link = next == kCdxNone || next == 0 ||
+                      (next != off && next >= kPage && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd);
+    return link && std::all_of(b + 4, b + kPage, [](unsigned char c) { return c == 0; });
+}
+
 void CdxFile::release(uint32_t off)
 {
+    if (freeBroken) {
+        // A new list replaces the broken one; the pages on the old list stay unused.
+        freeList = kCdxNone;
+        freeBroken = false;
+    }
     unsigned char b[kPage] = {};
     put32(b, freeList);
     file.write(off, b, kPage);
@@ -165,6 +194,7 @@ void CdxFile::reload()
         freeList = get32(b);
     }
     freeDirty = false;
+    freeBroken = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -540,7 +570,14 @@ Page& CdxTree::page(uint32_t off)
 
 Page& CdxTree::newPage(bool leaf)
 {
-    const uint32_t off = f_->alloc();
+    uint32_t off = f_->alloc();
+    if (cache_.count(off)) {
+        // The free list handed out a page this tree holds: the list is broken. It keeps that
+        // page as its head, so that the structure check finds it.
+        f_->freeList = off;
+        f_->freeBroken = true;
+        off = f_->allocAtEnd();
+    }
     auto p = std::make_unique<Page>();
     p->off = off;
     p->leaf = leaf;
@@ -687,9 +724,13 @@ void CdxTree::split(size_t level)
 {
     Page& node = page(path_[level].off);
     const size_t n = node.e.size();
+    if (n < 2)
+        throw CorruptPage("Seite " + std::to_string(node.off) + " kann nicht geteilt werden");
     size_t k = n / 2;
     Page& r = newPage(node.leaf);
     Page& l = page(path_[level].off);
+    if (l.e.size() != n || &l == &r)
+        throw CorruptPage("Seite " + std::to_string(l.off) + " wurde beim Teilen überschrieben");
     r.e.assign(l.e.begin() + long(k), l.e.end());
     l.e.resize(k);
     l.sizeValid = r.sizeValid = false;
@@ -946,6 +987,25 @@ void CdxTree::deleteAtCursor()
 
 void CdxTree::verify()
 {
+    verifyPages();
+}
+
+void CdxTree::verifyFreePages()
+{
+    const auto used = verifyPages();
+    std::unordered_map<uint32_t, bool> listed;
+    for (uint32_t off = f_->freeList; off != kCdxNone && off != 0;) {
+        uint32_t next = kCdxNone;
+        if (used.count(off) || !listed.emplace(off, true).second || !f_->looksFree(off, next))
+            throw CorruptPage("die Liste der freien Seiten führt auf Seite " + std::to_string(off) +
+                              ", die nicht frei ist");
+        off = next;
+    }
+}
+
+// Walks the whole tree and returns its pages.
+std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
+{
     std::vector<std::vector<uint32_t>> levels;
     std::unordered_map<uint32_t, bool> seen;
     int leafDepth = -1;
@@ -981,6 +1041,7 @@ void CdxTree::verify()
             if (p.left != l || p.right != r)
                 throw CorruptPage("Nachbarverweise der Seite " + std::to_string(level[i]) + " stimmen nicht");
         }
+    return seen;
 }
 
 void CdxTree::flush()

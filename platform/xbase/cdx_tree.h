@@ -22,8 +22,14 @@ struct CdxFile {
     uint32_t freeList = kCdxNone;
     uint64_t fileEnd = 0;
     bool freeDirty = false;
+    // The list met a page that is not free: it is no longer followed (pages come from the end
+    // of the file) and stays on disk as it is, for the structure check to report.
+    bool freeBroken = false;
 
     uint32_t alloc();
+    uint32_t allocAtEnd();
+    // True when the page at `off` has the form of a free page; `next` gets its link.
+    bool looksFree(uint32_t off, uint32_t& next) const;
     void release(uint32_t off);
     void writeFreeList();
     void reload();   // free list and file size anew from disk
@@ -75,10 +81,12 @@ public:
     bool valid() const override { return !path_.empty(); }
     const Entry& current() const override { return cur_; }
     void resetCursor() override { path_.clear(); }
+    void verifyFreePages() override;
     void verify() override;
     void flush() override;
     void dropCache() override;
     uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
+    uint32_t changeCount() const override { return h_.version; }
 
 private:
     using Pos = PathPos;
@@ -106,6 +114,7 @@ private:
     void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
+    std::unordered_map<uint32_t, bool> verifyPages();
     int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
     {
         return comparePair(e, key, recno, h_.descending);

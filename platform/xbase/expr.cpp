@@ -337,6 +337,20 @@ Value compare(const Node& n, const Ctx& c)
     return Value::logical(false);
 }
 
+// A date moved by a number of days (rounded half away from zero); the empty date stays empty.
+// A result outside the years 1 to 9999, or a number that is no finite count of days, is an
+// error of the expression.
+Value shiftDate(int32_t date, double days)
+{
+    if (date == 0)
+        return Value::dateValue(0);
+    static const double first = julianFromYmd(1, 1, 1), last = julianFromYmd(9999, 12, 31);
+    const double r = double(date) + std::round(days);
+    if (!std::isfinite(days) || r < first || r > last)
+        throw EvalError("Datum außerhalb des gültigen Bereichs");
+    return Value::dateValue(int32_t(r));
+}
+
 Value eval(const Node& n, const Ctx& c)
 {
     switch (n.op) {
@@ -358,8 +372,8 @@ Value eval(const Node& n, const Ctx& c)
             return Value::character(a.str + b.str);
         if (n.type == Type::Date) {
             if (a.type == Type::Date)
-                return Value::dateValue(a.date ? int32_t(a.date + std::lround(b.num)) : 0);
-            return Value::dateValue(b.date ? int32_t(b.date + std::lround(a.num)) : 0);
+                return shiftDate(a.date, b.num);
+            return shiftDate(b.date, a.num);
         }
         Value r = Value::numeric(a.num + b.num, 0, std::max(a.decimals, b.decimals));
         return r;
@@ -372,7 +386,7 @@ Value eval(const Node& n, const Ctx& c)
             return Value::character(t + b.str + std::string(a.str.size() - t.size(), ' '));
         }
         if (n.type == Type::Date)
-            return Value::dateValue(a.date ? int32_t(a.date - std::lround(b.num)) : 0);
+            return shiftDate(a.date, -b.num);
         if (a.type == Type::Date)
             return Value::numeric(double(a.date) - double(b.date));
         return Value::numeric(a.num - b.num, 0, std::max(a.decimals, b.decimals));

@@ -37,6 +37,11 @@ public:
     bool descending = false;
     bool found = false;
     bool readOnly = false;
+    // Damage met by any access; the index takes no changes after it (only a rebuild helps).
+    std::string damage;
+    // The tree passed the structure check at this change count of the file.
+    bool structureChecked = false;
+    uint32_t checkedAt = 0;
 
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
@@ -57,18 +62,38 @@ public:
             return true;
         } catch (const CorruptPage& e) {
             tree->resetCursor();
-            corrupt(err, e.what());
+            damage = e.what();
+            corrupt(err, damage);
         } catch (const IoFailure& e) {
             tree->resetCursor();
             ioError(err, e.what(), writing);
         } catch (const std::bad_alloc&) {
             tree->resetCursor();
-            corrupt(err, "unmögliche Größe");
+            damage = "unmögliche Größe";
+            corrupt(err, damage);
         } catch (const std::length_error&) {
             tree->resetCursor();
-            corrupt(err, "unmögliche Größe");
+            damage = "unmögliche Größe";
+            corrupt(err, damage);
         }
         return false;
+    }
+    // Before a change: a tree with known damage, or one that fails the structure check, takes
+    // none, since a change would hide keys further. The check runs again only after someone
+    // else changed the file.
+    bool changeable(Error& err)
+    {
+        if (!damage.empty()) {
+            corrupt(err, damage);
+            return false;
+        }
+        if (structureChecked && checkedAt == tree->changeCount())
+            return true;
+        if (!guard(err, false, [&] { tree->verify(); }))
+            return false;
+        structureChecked = true;
+        checkedAt = tree->changeCount();
+        return true;
     }
     uint32_t position(bool ok)
     {
@@ -467,6 +492,8 @@ bool Index::insert(std::string_view key, uint32_t recno, Error& err)
         err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
         return false;
     }
+    if (!m.changeable(err))
+        return false;
     std::string k(key);
     k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     m.found = false;
@@ -486,6 +513,8 @@ bool Index::remove(std::string_view key, uint32_t recno, Error& err)
         err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
         return false;
     }
+    if (!m.changeable(err))
+        return false;
     std::string k(key);
     k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     bool removed = false;
@@ -607,7 +636,7 @@ bool Index::check(Error& err)
 {
     IndexImpl& m = *impl_;
     return m.guard(err, false, [&] {
-        m.tree->verify();
+        m.tree->verifyFreePages();
         const uint64_t budget = m.tree->pageBudget() * 512 + 16;
         uint64_t n = 0;
         std::string prevKey;
@@ -641,9 +670,15 @@ void Index::invalidateCache()
 
 bool Index::flush(Error& err)
 {
-    if (impl_->readOnly)
+    IndexImpl& m = *impl_;
+    if (m.readOnly)
         return true;
-    return impl_->guard(err, true, [&] { impl_->tree->flush(); });
+    const bool checked = m.structureChecked && m.checkedAt == m.tree->changeCount();
+    if (!m.guard(err, true, [&] { m.tree->flush(); }))
+        return false;
+    if (checked)
+        m.checkedAt = m.tree->changeCount();   // our own change keeps the checked structure
+    return true;
 }
 
 } // namespace xbase

@@ -103,6 +103,12 @@ public:
     virtual void dropCache() = 0;
     // Maximum number of pages, for loop guards.
     virtual uint64_t pageBudget() const = 0;
+    // Check of the list of free pages (throws CorruptPage): every page on it lies in the file,
+    // has the form of a free page, is not part of the tree and is listed once.
+    virtual void verifyFreePages() = 0;
+    // Counter the file raises with every written change; another value after a reload means
+    // that someone else changed the file.
+    virtual uint32_t changeCount() const = 0;
 };
 
 // Compares two keys over the first n bytes (n = the shorter length); descending trees invert.

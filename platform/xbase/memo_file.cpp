@@ -22,6 +22,9 @@ using detail::pwriteAll;
 
 constexpr uint32_t kHeaderSize = 512;
 constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
+// Longest text of a dBase III memo without end mark that no later memo bounds (the rest of a
+// damaged file is not taken for one memo).
+constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
 
 uint32_t blocksFor(uint64_t bytes, uint32_t bs) { return uint32_t((bytes + bs - 1) / bs); }
 } // namespace
@@ -73,6 +76,8 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     kind_ = kind;
     readOnly_ = readOnly;
     shared_ = shared;
+    starts_.clear();
+    startsLoaded_ = false;
     fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;
@@ -198,10 +203,16 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
     }
 dbt3:
     {
+        // Text up to the first 0x1A. A memo that runs past its first block ends at the latest
+        // where the next memo of a record starts: a memo that lost its end mark does not take
+        // the memos after it along.
+        uint64_t limit = std::min<uint64_t>(size, pos + kMaxMemo);
+        bool asked = false, byNext = false;
         uint64_t at = pos;
         char buf[4096];
-        while (at < size && out.size() < kMaxMemo) {
-            const size_t n = size_t(std::min<uint64_t>(sizeof buf, size - at));
+        while (at < limit) {
+            const size_t chunk = asked ? sizeof buf : std::min<size_t>(sizeof buf, blockSize_);
+            const size_t n = size_t(std::min<uint64_t>(chunk, limit - at));
             if (!preadAll(fd_, buf, n, off_t(at)))
                 return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
             const void* e = std::memchr(buf, 0x1A, n);
@@ -211,9 +222,41 @@ dbt3:
             }
             out.append(buf, n);
             at += n;
+            if (!asked) {
+                asked = true;
+                const uint64_t next = uint64_t(nextMemoStart(block)) * blockSize_;
+                if (next > pos && next < limit) {
+                    limit = std::max(next, at);
+                    byNext = true;
+                }
+            }
         }
+        // No end mark: the block padding is no text, and a rest that no later memo bounds is cut.
+        if (!byNext && out.size() > kMaxUnterminated)
+            out.resize(kMaxUnterminated);
+        while (!out.empty() && out.back() == '\0')
+            out.pop_back();
         return true;
     }
+}
+
+void MemoFile::setMemoStarts(std::function<std::vector<uint32_t>()> source) {
+    startsSource_ = std::move(source);
+    starts_.clear();
+    startsLoaded_ = false;
+}
+
+uint32_t MemoFile::nextMemoStart(uint32_t block) const {
+    if (!startsSource_)
+        return 0;
+    if (!startsLoaded_) {
+        starts_ = startsSource_();
+        std::sort(starts_.begin(), starts_.end());
+        starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
+        startsLoaded_ = true;
+    }
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), block);
+    return it == starts_.end() ? 0 : *it;
 }
 
 uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const {
@@ -272,6 +315,10 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
         const uint32_t first = blocksFor(kHeaderSize, blockSize_);
         // Never trust a next-free pointer that points into the header or into data already there.
         const uint32_t byEnd = blocksFor(uint64_t(st.st_size), blockSize_);
+        // One beyond the end of the file is damage: the memo goes to the end and the header is
+        // set right below, instead of the file growing by the gap.
+        if (nextFree_ > byEnd)
+            nextFree_ = std::max(first, byEnd);
         target = std::max({nextFree_, first, byEnd});
         if (uint64_t(target) + need > 0xFFFFFFFFull / blockSize_)
             return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
@@ -291,6 +338,8 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
             nextFree_ = newNext;
         }
     }
+    if (startsLoaded_ && target != block)
+        starts_.insert(std::upper_bound(starts_.begin(), starts_.end(), target), target);
     block = target;
     return true;
 }

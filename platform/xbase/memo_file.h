@@ -19,8 +19,10 @@
 #include "platform/xbase/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xbase {
 
@@ -51,6 +53,11 @@ public:
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data, size_t size, uint32_t block,
                            std::string& out, std::string& why);
 
+    // Where a dBase III memo without its end mark stops: at the next block at which a record's
+    // memo starts. `source` lists those blocks; it is asked once, when a memo runs past its
+    // first block.
+    void setMemoStarts(std::function<std::vector<uint32_t>()> source);
+
 private:
     bool readHeader(Error& err);
     bool fail(Error& err, ErrorCode code, const std::string& why) const;
@@ -63,6 +70,10 @@ private:
     uint32_t nextFree_ = 0;
     bool readOnly_ = false;
     bool shared_ = false;
+    std::function<std::vector<uint32_t>()> startsSource_;
+    mutable std::vector<uint32_t> starts_;   // sorted; valid when startsLoaded_
+    mutable bool startsLoaded_ = false;
+    uint32_t nextMemoStart(uint32_t block) const;   // 0 = none known
 };
 
 } // namespace xbase

@@ -235,22 +235,21 @@ Page& NtxTree::page(uint32_t off)
     return ref;
 }
 
+// Pages come from the free list while its pages look free; the first one that does not marks
+// the list broken, and from then on pages come from the end of the file.
 Page& NtxTree::newPage()
 {
     uint32_t off = 0;
-    if (h_.freePage != 0 && uint64_t(h_.freePage) + kPage <= fileEnd_) {
-        off = h_.freePage;
+    if (!freeBroken_ && h_.freePage != 0) {
         uint32_t next = 0;
-        auto it = cache_.find(off);
-        if (it != cache_.end()) {
-            next = it->second->rightChild;
+        if (looksFree(h_.freePage, next)) {
+            off = h_.freePage;
+            h_.freePage = next;
         } else {
-            unsigned char b[kPage];
-            file_.read(off, b, kPage);
-            next = get32(b + get16(b + 2) % (kPage - 4));
+            freeBroken_ = true;
         }
-        h_.freePage = (next % kPage == 0 && uint64_t(next) + kPage <= fileEnd_ && next != off) ? next : 0;
-    } else {
+    }
+    if (off == 0) {
         off = uint32_t(fileEnd_);
         fileEnd_ += kPage;
     }
@@ -263,8 +262,35 @@ Page& NtxTree::newPage()
     return ref;
 }
 
+// A free page as freePage() writes it: no keys, the first item holding the link to the next
+// free page (0: none). The root and every other page in use hold keys.
+bool NtxTree::looksFree(uint32_t off, uint32_t& next)
+{
+    if (off == h_.root || off < kPage || off % kPage != 0 || uint64_t(off) + kPage > fileEnd_)
+        return false;
+    auto it = cache_.find(off);
+    if (it != cache_.end()) {
+        if (!it->second->e.empty())
+            return false;
+        next = it->second->rightChild;
+    } else {
+        unsigned char b[kPage];
+        file_.read(off, b, kPage);
+        const unsigned item = get16(b + 2);
+        if (get16(b) != 0 || item < 2 || item + 4 > kPage)
+            return false;
+        next = get32(b + item);
+    }
+    return next == 0 || (next != off && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd_);
+}
+
 void NtxTree::freePage(Page& p)
 {
+    if (freeBroken_) {
+        // A new list replaces the broken one; the pages on the old list stay unused.
+        h_.freePage = 0;
+        freeBroken_ = false;
+    }
     // A free page is written empty, its single item pointing at the next free page.
     p.e.clear();
     p.leaf = true;
@@ -592,6 +618,25 @@ void NtxTree::deleteAtCursor()
 
 void NtxTree::verify()
 {
+    verifyPages();
+}
+
+void NtxTree::verifyFreePages()
+{
+    const auto used = verifyPages();
+    std::unordered_map<uint32_t, bool> listed;
+    for (uint32_t off = h_.freePage; off != 0;) {
+        uint32_t next = 0;
+        if (used.count(off) || !listed.emplace(off, true).second || !looksFree(off, next))
+            throw CorruptPage("die Liste der freien Seiten führt auf Seite " + std::to_string(off) +
+                              ", die nicht frei ist");
+        off = next;
+    }
+}
+
+// Walks the whole tree and returns its pages.
+std::unordered_map<uint32_t, bool> NtxTree::verifyPages()
+{
     std::unordered_map<uint32_t, bool> seen;
     int leafDepth = -1;
     const uint64_t budget = pageBudget();
@@ -611,6 +656,7 @@ void NtxTree::verify()
             visit(child(p, i), depth + 1);
     };
     visit(h_.root, 0);
+    return seen;
 }
 
 void NtxTree::flush()
@@ -639,6 +685,7 @@ void NtxTree::dropCache()
             file_.read(0, b, kPage);
             h_ = parseHeader(b, size);
             fileEnd_ = size - size % kPage;
+            freeBroken_ = false;
         }
     }
 }

@@ -52,10 +52,12 @@ public:
     bool valid() const override { return !path_.empty(); }
     const Entry& current() const override { return cur_; }
     void resetCursor() override { path_.clear(); }
+    void verifyFreePages() override;
     void verify() override;
     void flush() override;
     void dropCache() override;
     uint64_t pageBudget() const override { return fileEnd_ / 1024 + 1; }
+    uint32_t changeCount() const override { return h_.version; }
 
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
@@ -65,6 +67,8 @@ private:
     RawFile file_;
     NtxHeader h_;
     bool headerDirty_ = false;
+    // The free list met a page that is not free: no longer followed, left on disk for check().
+    bool freeBroken_ = false;
     uint64_t fileEnd_ = 0;
     PageMap cache_;
     std::vector<Pos> path_;
@@ -84,6 +88,8 @@ private:
     void freePage(Page& p);
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
+    std::unordered_map<uint32_t, bool> verifyPages();
+    bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i) { return i < p.e.size() ? p.e[i].child : p.rightChild; }
     static void setChild(Page& p, size_t i, uint32_t c)
     {

@@ -405,6 +405,8 @@ bool Table::loadStructure(Error& err) {
             fd_ = -1;
             return false;
         }
+        if (mk != MemoKind::Fpt)
+            memo_.setMemoStarts([this] { return memoStarts(); });
     }
     hideDeleted_ = g_hideDeleted.load();
     window_.clear();
@@ -598,6 +600,30 @@ bool Table::writeHeaderCounters(Error& err) {
         return fail(&err, ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
     headerDirty_ = false;
     return true;
+}
+
+// The memo blocks the records point at (deleted records included), read past the record cache.
+std::vector<uint32_t> Table::memoStarts() const {
+    std::vector<uint32_t> starts;
+    const uint32_t rl = hdr_.recordLength;
+    if (rl == 0)
+        return starts;
+    std::string buf;
+    const uint32_t perRead = std::max<uint32_t>(1, uint32_t(kWindowSize / rl));
+    for (uint32_t first = 1; first <= count_; first += perRead) {
+        const uint32_t n = std::min(perRead, count_ - first + 1);
+        buf.resize(size_t(n) * rl);
+        if (!preadAll(fd_, buf.data(), buf.size(), off_t(hdr_.headerLength + uint64_t(first - 1) * rl)))
+            break;
+        for (uint32_t k = 0; k < n; ++k)
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                uint32_t block = 0;
+                if (isMemoField(fields_[i]) &&
+                    memoPointer(buf.data() + size_t(k) * rl + offsets_[i], fields_[i].length, block) && block != 0)
+                    starts.push_back(block);
+            }
+    }
+    return starts;
 }
 
 bool Table::writeEndMark(Error& err) {

@@ -245,6 +245,7 @@ private:
     Value valueOf(const std::string& rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
+    std::vector<uint32_t> memoStarts() const;
     bool writeRecord(uint32_t recno, const std::string& rec, Error& err);
     bool load(uint32_t recno, Error* err);
     void loadEof();

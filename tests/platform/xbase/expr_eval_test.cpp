@@ -66,6 +66,7 @@ const Case kCases[] = {
     {"'ab  '+'cd'", "C:ab  cd"}, {"'ab  '-'cd'", "C:abcd  "}, {"VORNAME-'!'", "C:Hans!      "},
     // dates
     {"GEBDAT+1", "D:19900308"}, {"1+GEBDAT", "D:19900308"}, {"GEBDAT-7", "D:19900228"},
+    {"{^9999-12-30}+1", "D:99991231"}, {"NODATE+99999999999999999999", "D:        "},
     {"{^2024-03-01}-{^2024-02-01}", "N:29"}, {"NODATE+5", "D:        "},
     // comparisons: = begins with, == exact, empty right side equals everything
     {"'ABC'='AB'", "L:T"}, {"'AB'='ABC'", "L:F"}, {"'ABC'=''", "L:T"}, {"'ABC'=='AB'", "L:F"},
@@ -204,6 +205,10 @@ TEST(ExpressionEval, RunTimeErrorsAreReportedNotThrown)
     shortRec.values = {rec.values[0], rec.values[1]};
     const struct { const char* expr; const MemRecord* rec; } cases[] = {
         {"BETRAG/0", &rec}, {"ANZAHL % (ANZAHL-7)", &rec}, {"PNR", &shortRec},
+        // date arithmetic that leaves the years 1 to 9999
+        {"DATE()-99999999999999999999", &rec}, {"GEBDAT+99999999999999999999", &rec},
+        {"99999999999999999999+GEBDAT", &rec}, {"GEBDAT-3000000", &rec}, {"GEBDAT+3000000", &rec},
+        {"GEBDAT+10^400", &rec}, {"GEBDAT-(0-10^400)", &rec}, {"GEBDAT-(-9223372036854775808)", &rec},
     };
     for (const auto& c : cases) {
         Error err;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 using namespace xbase;
 using testsupport::TempDir;
@@ -81,6 +82,23 @@ struct Damage {
     std::function<void(std::vector<unsigned char>&)> apply;
 };
 
+// Builds an index by NAME over `t` in `dir`, damages its bytes with `apply` and returns its
+// path; `bytes` gets the damaged file.
+std::string damagedIndex(const std::string& dir, IndexFormat f, const MemTable& t,
+                         const std::function<void(std::vector<unsigned char>&)>& apply, std::vector<unsigned char>& bytes)
+{
+    const std::string path = dir + "/d" + (f == IndexFormat::CDX ? ".cdx" : ".ntx");
+    Error err;
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    EXPECT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, const_cast<MemTable&>(t), nullptr, err))
+        << err.message;
+    bytes = readAll(path);
+    apply(bytes);
+    writeAll(path, bytes);
+    return path;
+}
+
 TEST(IndexDamage, EveryKindOfDamageIsReported)
 {
     TempDir dir;
@@ -146,14 +164,8 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.label);
-        const std::string path = dir.str() + "/d" + (d.format == IndexFormat::CDX ? ".cdx" : ".ntx");
-        Error err;
-        IndexOptions o;
-        o.keyExpr = "NAME";
-        ASSERT_TRUE(Index::create(path, d.format, o, t.fields, CodePage::Ansi1252, const_cast<MemTable&>(t), nullptr, err));
-        auto bytes = readAll(path);
-        d.apply(bytes);
-        writeAll(path, bytes);
+        std::vector<unsigned char> bytes;
+        const std::string path = damagedIndex(dir.str(), d.format, t, d.apply, bytes);
         const Error e = exercise(path, t);
         EXPECT_EQ(e.code, ErrorCode::CorruptIndex) << e.message;
         EXPECT_NE(e.message.find("beschädigt"), std::string::npos) << e.message;
@@ -161,3 +173,165 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
 }
 
 } // namespace
+
+namespace {
+
+void put16(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+// Appends a page that looks free (CDX: link, then zeros; NTX: no keys, the first item holding
+// the link) and returns its offset.
+uint32_t appendFreePage(std::vector<unsigned char>& b, IndexFormat f, uint32_t next)
+{
+    const size_t size = f == IndexFormat::CDX ? 512 : 1024;
+    const uint32_t off = uint32_t(b.size());
+    b.resize(b.size() + size, 0);
+    if (f == IndexFormat::CDX) {
+        put32(b, off, next);
+    } else {
+        put16(b, off + 2, 100);
+        put32(b, off + 100, next);
+    }
+    return off;
+}
+
+// The first CDX leaf and the CDX root of the single tag of a file written here.
+uint32_t cdxRoot(const std::vector<unsigned char>& b) { return get32(b, 1536); }
+constexpr uint32_t kCdxFirstPage = 2560;
+uint32_t ntxRoot(const std::vector<unsigned char>& b) { return get32(b, 4); }
+constexpr uint32_t kNtxFirstPage = 1024;
+
+struct FreeListDamage {
+    const char* label;
+    IndexFormat format;
+    uint32_t records;
+    std::function<void(std::vector<unsigned char>&)> apply;
+};
+
+void setFreeList(std::vector<unsigned char>& b, IndexFormat f, uint32_t head)
+{
+    put32(b, f == IndexFormat::CDX ? 4 : 8, head);
+}
+
+} // namespace
+
+// A free-page list that leads into pages in use (or into pages that are not free) is not
+// followed: new pages come from the end of the file, every key stays reachable, and the
+// structure check names the damaged list.
+TEST(IndexDamage, DamagedFreePageListIsNotFollowed)
+{
+    TempDir dir;
+    using F = IndexFormat;
+    const std::vector<FreeListDamage> cases = {
+        {"cdx list starts at a leaf in use", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, kCdxFirstPage); }},
+        {"cdx list starts at the root", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
+        {"cdx list starts at the tag header", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, 1536); }},
+        {"cdx list starts at the only leaf, which splits", F::CDX, 12, [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
+        {"cdx free page links to a leaf in use", F::CDX, 300,
+         [](auto& b) { setFreeList(b, F::CDX, appendFreePage(b, F::CDX, kCdxFirstPage)); }},
+        {"cdx free pages link to each other", F::CDX, 300,
+         [](auto& b) {
+             const uint32_t a = appendFreePage(b, F::CDX, 0);
+             const uint32_t c = appendFreePage(b, F::CDX, a);
+             put32(b, a, c);
+             setFreeList(b, F::CDX, a);
+         }},
+        {"ntx list starts at a leaf in use", F::NTX, 300, [](auto& b) { setFreeList(b, F::NTX, kNtxFirstPage); }},
+        {"ntx list starts at the root", F::NTX, 300, [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
+        {"ntx list starts at the only leaf, which splits", F::NTX, 12, [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
+        {"ntx free page links to a leaf in use", F::NTX, 300,
+         [](auto& b) { setFreeList(b, F::NTX, appendFreePage(b, F::NTX, kNtxFirstPage)); }},
+        {"ntx free pages link to each other", F::NTX, 300,
+         [](auto& b) {
+             const uint32_t a = appendFreePage(b, F::NTX, 0);
+             const uint32_t c = appendFreePage(b, F::NTX, a);
+             put32(b, a + 100, c);
+             setFreeList(b, F::NTX, a);
+         }},
+    };
+    for (const FreeListDamage& d : cases) {
+        SCOPED_TRACE(d.label);
+        const MemTable t = table(d.records);
+        std::vector<unsigned char> bytes;
+        const std::string path = damagedIndex(dir.str(), d.format, t, d.apply, bytes);
+        Error err;
+
+        std::multiset<std::string> expected;
+        for (uint32_t r = 1; r <= d.records; ++r)
+            expected.insert(t.rows[r - 1][0].str);
+        {
+            auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
+            ASSERT_TRUE(idx) << err.message;
+            for (uint32_t i = 0; i < 99; ++i) {
+                const std::string key = padded("Neu " + std::to_string(i * 37 % 101), 30).str;
+                ASSERT_TRUE(idx->insert(key, d.records + 1 + i, err)) << err.message;
+                expected.insert(key);
+            }
+            ASSERT_TRUE(idx->flush(err)) << err.message;
+        }
+        auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
+        ASSERT_TRUE(idx) << err.message;
+        std::multiset<std::string> walked;
+        std::string prev;
+        for (uint32_t r = idx->first(err); r && !err; r = idx->next(err)) {
+            EXPECT_LE(prev, idx->currentKey());
+            prev = idx->currentKey();
+            walked.insert(prev);
+        }
+        EXPECT_FALSE(err) << err.message;
+        EXPECT_EQ(walked, expected);
+        EXPECT_FALSE(idx->check(err));
+        EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
+        EXPECT_NE(err.message.find("freien Seiten"), std::string::npos) << err.message;
+    }
+}
+
+// A tree whose walk reports damage takes no new keys: each insert fails and the file stays as
+// it was, also before anything walked it.
+TEST(IndexDamage, InsertIntoDamagedTreeFails)
+{
+    TempDir dir;
+    const MemTable t = table(3000);
+    const std::vector<Damage> cases = {
+        {"ntx child points at the root", IndexFormat::NTX,
+         [](auto& b) {
+             const uint32_t r = ntxRoot(b);
+             const unsigned n = b[r] | b[r + 1] << 8;
+             const unsigned o = b[r + 2 + 2 * n] | b[r + 3 + 2 * n] << 8;
+             const uint32_t child = get32(b, r + o);
+             const unsigned co = b[child + 2] | b[child + 3] << 8;
+             put32(b, child + co, r);
+         }},
+        {"cdx first child of the root is the root", IndexFormat::CDX,
+         [](auto& b) { put32be(b, cdxRoot(b) + 12 + 30 + 4, cdxRoot(b)); }},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.label);
+        std::vector<unsigned char> bytes;
+        const std::string path = damagedIndex(dir.str(), d.format, t, d.apply, bytes);
+        {
+            Error err;
+            auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
+            ASSERT_TRUE(idx) << err.message;
+            int accepted = 0;
+            for (uint32_t i = 0; i < 99; ++i) {
+                if (i == 50) {
+                    Error walk;
+                    for (uint32_t r = idx->first(walk); r && !walk; r = idx->next(walk)) {
+                    }
+                    EXPECT_EQ(walk.code, ErrorCode::CorruptIndex);
+                }
+                Error e;
+                if (idx->insert(padded("Neu " + std::to_string(i), 30).str, 5000 + i, e))
+                    ++accepted;
+                else
+                    EXPECT_EQ(e.code, ErrorCode::CorruptIndex) << e.message;
+            }
+            EXPECT_EQ(accepted, 0);
+        }
+        EXPECT_EQ(readAll(path), bytes);
+    }
+}

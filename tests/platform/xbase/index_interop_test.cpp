@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -168,6 +169,49 @@ TEST(IndexInterop, PerlReadsEveryKeyInOrder)
                 ASSERT_EQ(theirs[i].recno, ours[i].recno) << "position " << i;
                 ASSERT_EQ(normalise(theirs[i].key, c.expr), ours[i].key) << "position " << i;
             }
+        }
+    }
+}
+
+// The free-page list of a file points at a leaf in use; inserts after that take new pages and
+// Perl still reads every key in order.
+TEST(IndexInterop, PerlReadsEveryKeyAfterAFreeListIntoALeafInUse)
+{
+    TempDir dir;
+    MemTable t = sample(2000);
+    for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
+        const bool cdx = f == IndexFormat::CDX;
+        SCOPED_TRACE(cdx ? "CDX" : "NTX");
+        const std::string path = dir.str() + (cdx ? "/fl.cdx" : "/fl.ntx");
+        Error err;
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        MemTable start = t;
+        start.rows.resize(1500);
+        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, start, nullptr, err)) << err.message;
+        {
+            // Free list head (CDX: at 4, NTX: at 8) = the first leaf (CDX 2560, NTX 1024).
+            std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
+            const uint32_t leaf = cdx ? 2560 : 1024;
+            const char head[4] = {char(leaf & 0xFF), char(leaf >> 8), 0, 0};
+            io.seekp(cdx ? 4 : 8);
+            io.write(head, 4);
+        }
+        auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
+        ASSERT_TRUE(idx) << err.message;
+        for (uint32_t r = 1501; r <= 2000; ++r)
+            ASSERT_TRUE(idx->insert(idx->keyOf(t.record(r)), r, err)) << err.message;
+        ASSERT_TRUE(idx->flush(err)) << err.message;
+        std::vector<Line> ours;
+        for (uint32_t r = idx->first(err); r; r = idx->next(err))
+            ours.push_back(Line {shownKey(t, r, "NAME", f), r});
+        idx.reset();
+        EXPECT_EQ(ours.size(), 2000u);
+        const auto theirs = perlDump(path, "C");
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            ASSERT_EQ(theirs[i].recno, ours[i].recno) << "position " << i;
+            ASSERT_EQ(trimRight(theirs[i].key), ours[i].key) << "position " << i;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -109,6 +110,55 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
             EXPECT_EQ(ours[i].size(), 2200u);
             EXPECT_EQ(perlOrder(dbf, dir.str() + "/" + kOrders[i].name + ext, kOrders[i].name, kOrders[i].perlType), ours[i]);
         }
+    }
+}
+
+// An index whose free-page list leads into a leaf in use: appends through the table take new
+// pages, and the order still holds every record, as Perl reads it too.
+TEST(IndexThroughTable, AppendsKeepEveryRecordWhenTheFreeListLeadsIntoALeaf)
+{
+    for (IndexFormat format : {IndexFormat::CDX, IndexFormat::NTX}) {
+        const bool cdx = format == IndexFormat::CDX;
+        SCOPED_TRACE(cdx ? "CDX" : "NTX");
+        TempDir dir;
+        const std::string dbf = dir.str() + "/PRUEFUNG.DBF";
+        const std::string ix = dir.str() + (cdx ? "/INNAME.CDX" : "/INNAME.NTX");
+        Error err;
+        ASSERT_TRUE(Table::create(dbf, {{"PNR", 'C', 5, 0}, {"NAME", 'C', 30, 0}},
+                                  cdx ? TableFormat::FoxPro2 : TableFormat::DBase3Memo, CodePage::Ansi1252, err))
+            << err.message;
+        auto append = [&](Table& t, int from, int n) {
+            for (int i = from; i < from + n; ++i)
+                ASSERT_TRUE(t.appendBlank(err) && t.putString("PNR", std::to_string(10000 + i), err) &&
+                            t.putString("NAME", "Name " + std::to_string(i * 7919 % 10007), err))
+                    << err.message;
+        };
+        {
+            Table t;
+            ASSERT_TRUE(t.open(dbf, ShareMode::Exclusive, false, err)) << err.message;
+            append(t, 0, 300);
+            IndexOptions o;
+            o.keyExpr = "NAME";
+            ASSERT_TRUE(t.createIndex(ix, format, o, nullptr, err)) << err.message;
+            ASSERT_TRUE(t.close(&err)) << err.message;
+        }
+        {
+            // Free list head (CDX: at 4, NTX: at 8) = the first leaf (CDX 2560, NTX 1024).
+            std::fstream io(ix, std::ios::in | std::ios::out | std::ios::binary);
+            const uint32_t leaf = cdx ? 2560 : 1024;
+            const char head[4] = {char(leaf & 0xFF), char(leaf >> 8), 0, 0};
+            io.seekp(cdx ? 4 : 8);
+            io.write(head, 4);
+        }
+        Table t;
+        ASSERT_TRUE(t.open(dbf, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(t.openIndex(ix, err)) << err.message;
+        append(t, 300, 30);
+        ASSERT_TRUE(t.flush(err)) << err.message;
+        const std::vector<std::string> ours = ourOrder(t, "INNAME");
+        ASSERT_TRUE(t.close(&err)) << err.message;
+        EXPECT_EQ(ours.size(), 330u);
+        EXPECT_EQ(perlOrder(dbf, ix, "INNAME", "C"), ours);
     }
 }
 

@@ -113,6 +113,37 @@ TEST(IndexFuzz, RandomlyDamagedFilesNeverCrash)
     }
 }
 
+// A free-page list whose head is any page of the file (in use, a header, free): inserts that
+// split pages never reuse a page in use, and every key stays in the walk.
+TEST(IndexFuzz, FreeListHeadAtEveryPage)
+{
+    TempDir dir;
+    for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
+        MemTable t = table(60, false);
+        const bool cdx = f == IndexFormat::CDX;
+        const std::string path = dir.str() + (cdx ? "/fl.cdx" : "/fl.ntx");
+        Error err;
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, t, nullptr, err)) << err.message;
+        const auto original = readAll(path);
+        const size_t page = cdx ? 512 : 1024;
+        for (size_t head = page; head + page <= original.size(); head += page) {
+            SCOPED_TRACE(std::to_string(head));
+            auto bytes = original;
+            for (int k = 0; k < 4; ++k)
+                bytes[(cdx ? 4 : 8) + size_t(k)] = char(uint8_t(head >> (8 * k)));
+            writeAll(path, bytes);
+            auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
+            ASSERT_TRUE(idx) << err.message;
+            for (uint32_t i = 0; i < 300; ++i)
+                ASSERT_TRUE(idx->insert("N" + std::to_string(i * 7 % 300), 1000 + i, err)) << err.message;
+            EXPECT_EQ(idx->keyCount(err), 360u);
+            EXPECT_FALSE(err) << err.message;
+        }
+    }
+}
+
 TEST(IndexFuzz, PageDecodersRejectNoise)
 {
     std::mt19937 rng(99);

@@ -143,6 +143,41 @@ TEST(TableFuzz, TruncatedAndDamagedTablesNeverCrash) {
     }
 }
 
+// Next-free blocks anywhere in the memo header (also far past the end) and dBase III end marks
+// overwritten: an appended memo and a pack never make the memo file grow beyond what they write.
+TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile) {
+    testsupport::TempDir dir;
+    std::mt19937 rng(321);
+    for (auto fmt : {TableFormat::DBase3Memo, TableFormat::FoxPro2}) {
+        const bool dbt = fmt == TableFormat::DBase3Memo;
+        const std::string seedPath = makeTable(dir.str(), fmt);
+        const std::string seedDbf = readAll(seedPath);
+        const std::string seedMemo = readAll(dir.str() + (dbt ? "/SEED.DBT" : "/SEED.FPT"));
+        const std::string path = dir.str() + "/CASE.DBF";
+        const std::string memo = dir.str() + (dbt ? "/CASE.DBT" : "/CASE.FPT");
+        for (int round = 0; round < 80; ++round) {
+            std::string m = seedMemo;
+            const uint32_t next = round % 2 ? rng() : uint32_t(m.size() / (dbt ? 512 : 64)) + rng() % 8;
+            for (int i = 0; i < 4; ++i)
+                m[size_t(dbt ? i : 3 - i)] = char(uint8_t(next >> (8 * i)));
+            for (char& c : m)
+                if (dbt && c == '\x1A' && rng() % 2)
+                    c = 'z';
+            writeAll(path, seedDbf);
+            writeAll(memo, m);
+            const auto bound = m.size() + 64 * 1024;
+            Table t;
+            Error err;
+            ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+            EXPECT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) && t.flush(err)) << err.message;
+            EXPECT_LE(std::filesystem::file_size(memo), bound) << "next free block " << next;
+            EXPECT_TRUE(t.pack(err)) << err.message;
+            t.close();
+            EXPECT_LE(std::filesystem::file_size(memo), bound) << "next free block " << next;
+        }
+    }
+}
+
 TEST(TableFuzz, RandomMemoImages) {
     std::mt19937 rng(5);
     for (auto kind : {MemoKind::Fpt, MemoKind::Dbt3, MemoKind::Dbt4}) {

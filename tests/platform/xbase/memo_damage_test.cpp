@@ -1,0 +1,183 @@
+// Damaged memo files: a next-free block beyond the end of the file and dBase III memos that lost
+// their end mark. Written memos land at the end of the file, the header is set right, and no
+// memo takes the text of the memos after it; Python's dbfread reads the result.
+#include "platform/xbase/table.h"
+#include "table_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace xbase;
+using table_test::runCapture;
+using table_test::scriptPath;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void setFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+std::vector<FieldInfo> memoFields() { return {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}}; }
+
+// A table with one record per text; returns its path.
+std::string makeTable(const testsupport::TempDir& dir, TableFormat format, const std::vector<std::string>& notes)
+{
+    const std::string path = dir.file("MEMO.DBF").toStdString();
+    Error err;
+    EXPECT_TRUE(Table::create(path, memoFields(), format, CodePage::Ansi1252, err)) << err.message;
+    Table t;
+    EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    for (size_t i = 0; i < notes.size(); ++i)
+        EXPECT_TRUE(t.appendBlank(err) && t.putString("NAME", "R" + std::to_string(i + 1), err) &&
+                    t.putString("NOTIZ", notes[i], err))
+            << err.message;
+    EXPECT_TRUE(t.close(&err)) << err.message;
+    return path;
+}
+
+std::vector<std::string> memosOf(const std::string& path)
+{
+    std::vector<std::string> out;
+    Table t;
+    Error err;
+    EXPECT_TRUE(t.open(path, ShareMode::Exclusive, true, err)) << err.message;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        std::string text;
+        EXPECT_TRUE(t.go(r, &err) && t.getMemo(1, text, err)) << err.message;
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<std::string> peerMemos(const std::string& path)
+{
+    int code = 0;
+    QString errors;
+    const QByteArray out = runCapture(testsupport::systemPython(),
+                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"},
+                                      code, &errors);
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    std::vector<std::string> memos;
+    for (const auto& r : QJsonDocument::fromJson(out).object().value("records").toArray())
+        memos.push_back(r.toObject().value("values").toObject().value("NOTIZ").toString().toStdString());
+    return memos;
+}
+
+uint32_t nextFree(const QByteArray& memo, bool fpt)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(memo.constData());
+    return fpt ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+               : uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+void setNextFree(QByteArray& memo, bool fpt, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        memo[fpt ? 3 - i : i] = char(uint8_t(v >> (8 * i)));
+}
+
+} // namespace
+
+TEST(MemoDamage, NextFreeBlockBeyondTheEndIsRepaired)
+{
+    struct Case {
+        const char* label;
+        TableFormat format;
+        const char* ext;
+        uint32_t beyond;   // blocks past the end the header claims
+    };
+    const Case cases[] = {
+        {"fpt far beyond", TableFormat::FoxPro2, "MEMO.FPT", 16000000},
+        {"fpt one block beyond", TableFormat::FoxPro2, "MEMO.FPT", 1},
+        {"dbt far beyond", TableFormat::DBase3Memo, "MEMO.DBT", 1000000},
+        {"dbt one block beyond", TableFormat::DBase3Memo, "MEMO.DBT", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        const bool fpt = c.format == TableFormat::FoxPro2;
+        const std::string path = makeTable(dir, c.format, {"Erste Notiz"});
+        const QString memoPath = dir.file(c.ext);
+        QByteArray memo = fileBytes(memoPath);
+        const qsizetype before = memo.size();
+        const uint32_t block = fpt ? 64 : 512;
+        setNextFree(memo, fpt, uint32_t(before / block) + c.beyond);
+        setFileBytes(memoPath, memo);
+        {
+            Table t;
+            Error err;
+            ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) && t.close(&err)) << err.message;
+        }
+        memo = fileBytes(memoPath);
+        EXPECT_LE(memo.size(), before + 512) << "the memo goes to the end of the file";
+        EXPECT_EQ(uint64_t(nextFree(memo, fpt)) * block, uint64_t(memo.size())) << "the header is set right";
+        const std::vector<std::string> want = {"Erste Notiz", "Elf Zeichen"};
+        EXPECT_EQ(memosOf(path), want);
+        EXPECT_EQ(peerMemos(path), want);
+    }
+}
+
+TEST(MemoDamage, Dbase3MemoWithoutEndMarkStopsAtTheNextMemo)
+{
+    const std::string third(1500, 'x');
+    struct Case {
+        const char* label;
+        size_t damaged;          // the memo whose end mark is overwritten
+        qsizetype tail;          // bytes without end mark added after the file's end
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"first memo", 0, 0, {"Erste Notiz!!", "Zweite Notiz", third}},
+        {"second memo, the next spans blocks", 1, 0, {"Erste Notiz", "Zweite Notiz!!", third}},
+        {"last memo with a long rest", 2, 3 * 1024 * 1024, {"Erste Notiz", "Zweite Notiz", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        const std::vector<std::string> notes = {"Erste Notiz", "Zweite Notiz", third};
+        const std::string path = makeTable(dir, TableFormat::DBase3Memo, notes);
+        const QString memoPath = dir.file("MEMO.DBT");
+        QByteArray memo = fileBytes(memoPath);
+        const qsizetype at = memo.indexOf(QByteArray::fromStdString(notes[c.damaged]) + "\x1A\x1A");
+        ASSERT_GE(at, 512);
+        memo.replace(at + qsizetype(notes[c.damaged].size()), 2, "!!");
+        memo.append(QByteArray(c.tail, 'y'));
+        setFileBytes(memoPath, memo);
+
+        std::vector<std::string> got = memosOf(path);
+        ASSERT_EQ(got.size(), 3u);
+        if (c.tail > 0) {
+            // Bounded by no later memo: its text and the rest of the file, cut at a fixed size.
+            EXPECT_EQ(got[2].substr(0, third.size() + 2), third + "!!");
+            EXPECT_LE(got[2].size(), size_t(1024 * 1024));
+            got[2].clear();
+        }
+        EXPECT_EQ(got, c.want);
+
+        // Pack copies every memo once: the packed file holds each text once, ended properly.
+        {
+            Table t;
+            Error err;
+            ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+            ASSERT_TRUE(t.pack(err)) << err.message;
+            ASSERT_TRUE(t.close(&err)) << err.message;
+        }
+        EXPECT_LT(fileBytes(memoPath).size(), 512 * 8 + 1024 * 1024 + 1024);
+        got = peerMemos(path);
+        ASSERT_EQ(got.size(), 3u);
+        if (c.tail > 0)
+            got[2].clear();
+        EXPECT_EQ(got, c.want);
+    }
+}
