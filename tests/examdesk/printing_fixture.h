@@ -83,6 +83,9 @@ class PrintingTest : public ::testing::Test
         savedWarn_ = edk::WARNGRDAT_AKTIV;
         savedTemp_ = edk::TEMPPFAD;
         savedProgram_ = edk::PROGRAMMPFAD;
+        // The print commands check the run's rights: an administrator, whatever ran before.
+        savedRights_ = edk::RECHTESTRING;
+        edk::RECHTESTRING = QStringLiteral("J ");
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
@@ -115,6 +118,7 @@ class PrintingTest : public ::testing::Test
         edk::WARNGRDAT_AKTIV = savedWarn_;
         edk::TEMPPFAD = savedTemp_;
         edk::PROGRAMMPFAD = savedProgram_;
+        edk::RECHTESTRING = savedRights_;
         edk::ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
@@ -269,7 +273,7 @@ class PrintingTest : public ::testing::Test
 
   private:
     edk::Settings saved_;
-    QString savedDriver_, savedTemp_, savedProgram_;
+    QString savedDriver_, savedTemp_, savedProgram_, savedRights_;
     bool savedWarn_ = false;
 };
 
