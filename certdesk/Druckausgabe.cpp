@@ -9,6 +9,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -180,6 +181,9 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
     QWidget* owner = w.widget();
     w.fortschritt(0, QString());
     w._LGP = w.teil2Angekreuzt();
+    if (edk::Tabellenadapter weights(owner); !edk::PRUEFWICHTUNG(
+            owner, weights, w.zeitraum(), edk::Wichtungsumfang::teil(w._LGP)))
+        return;
     const FormularArt art = w.formularArt();
     const bool wort = art == FormularArt::Niederschrift || art == FormularArt::Zeugnis;
     const bool zeugnis = art == FormularArt::Zeugnis;

@@ -129,6 +129,15 @@ bool summeGleich100(const QStringList& texts, QString* sumText)
     return s.units == scaled({100, 0}, s.scale);
 }
 
+bool gruppeGleich100(const QStringList& teilWichtungen, const QString& fachgespraech,
+                     QString* sumText)
+{
+    QStringList gewichte = teilWichtungen;
+    if (!fachgespraech.isEmpty())
+        gewichte << fachgespraech;
+    return summeGleich100(gewichte, sumText);
+}
+
 double summeWert(const QStringList& texts)
 {
     return wert(summe(texts));

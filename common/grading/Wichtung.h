@@ -31,6 +31,10 @@ QStringList aufgabenWichtungen(int n, int decimals = 2);
 // receives it in the run-wide format (decimal comma, only the decimals it needs). True when the
 // sum is exactly 100.
 bool summeGleich100(const QStringList& texts, QString* sumText = nullptr);
+// The sum rule of one group: its sub-area weights, for group 1 of Teil 2 together with the
+// Fachgespräch weight `fachgespraech` (empty for every other group), add up to exactly 100.
+bool gruppeGleich100(const QStringList& teilWichtungen, const QString& fachgespraech,
+                     QString* sumText = nullptr);
 // The exact sum of decimal texts as a number.
 double summeWert(const QStringList& texts);
 

@@ -9,6 +9,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -51,7 +52,8 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
     if (!d_.pruefgruppe) {
         d_.pruefgruppe = [this](const QString& period) {
             Tabellenadapter db(d_.besitzer);
-            return PRUEFGRUPPE(d_.besitzer, db, gradingSettings(), period, false);
+            return PRUEFGRUPPE(d_.besitzer, db, gradingSettings(), period, false) &&
+                   PRUEFWICHTUNG(d_.besitzer, db, period, Wichtungsumfang::teil(false));
         };
     }
     if (!d_.tabellenSchluessel)
@@ -159,7 +161,10 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     pruefer_.LADEPRUEFER();
     z_.setText(txt(100), zeitraumText(period));
     ABBRUCH_ANGEFORDERT = false;
-    if (!seite(1).SETUP(1, period) || ABBRUCH_ANGEFORDERT) {
+    // A weighting that fails the group check (reported by the check above) sets up no page.
+    Tabellenadapter weights(d_.besitzer);
+    if (wichtungsmangel(weights, period, Wichtungsumfang::teil(false)) ||
+        !seite(1).SETUP(1, period) || ABBRUCH_ANGEFORDERT) {
         if (d_.anmelden)
             d_.anmelden(false);
         if (d_.menue)

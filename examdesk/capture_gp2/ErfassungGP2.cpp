@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Anforderungen.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -137,7 +138,8 @@ void ErfassungGP2::PSHSUCH(int recno)
                        db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
     const gp1::DbSatz satz(db);
-    if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true)) {
+    if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true) ||
+        !PRUEFWICHTUNG(d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
         // writes the pages shown into this record.
         z_.setText(QStringLiteral("SLE2"), QString());

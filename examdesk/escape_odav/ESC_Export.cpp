@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
 #include "common/grading/Tabellenadapter.h"
@@ -71,6 +72,9 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
 {
     EscExportErgebnis e;
     ABBRUCH_ANGEFORDERT = false;
+    if (Tabellenadapter weights(owner);
+        !PRUEFWICHTUNG(owner, weights, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
+        return e;
     const QDateTime start = jetzt();
     e.protokoll = TEMPPFAD + QStringLiteral("Prot_ESCAPE_EXP_") +
                   start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");

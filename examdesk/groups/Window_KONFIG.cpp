@@ -563,10 +563,8 @@ void KONFIG_WND::PSHSAVE()
         QStringList weights;
         for (int k = 1; k <= 5; ++k)
             weights << text(15 * (g - 1) + 3 * k);
-        if (g == 1 && part2)
-            weights << text(90);
         QString sum;
-        if (!summeGleich100(weights, &sum)) {
+        if (!gruppeGleich100(weights, g == 1 && part2 ? text(90) : QString(), &sum)) {
             const QString digit = QString::number(g);
             ui::information(this,
                             QStringLiteral("Fehler: Gruppe ") + digit +
@@ -583,14 +581,16 @@ void KONFIG_WND::PSHSAVE()
 
     const QString shown = ui_->TXT101->text();
     QString question;
-    if (file.toUpper() != shown.toUpper())
-        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file.toUpper() +
+    // Paths are shown and compared as they are: on this file system another case names
+    // another file.
+    if (file != shown)
+        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file +
                    kCrLf + QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
                    QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf +
-                   shown.toUpper() + kCrLf + QStringLiteral("überschrieben werden ?");
+                   shown + kCrLf + QStringLiteral("überschrieben werden ?");
     else
         question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf +
-                   file.toUpper() + kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf +
+                   file + kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf +
                    kCrLf + QStringLiteral("Eintrag überschreiben ?");
     if (!ui::askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
         ui::information(this, QStringLiteral("Hinweis"),

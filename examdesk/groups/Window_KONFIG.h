@@ -37,6 +37,7 @@ namespace edk::groups
 
 // The weight arithmetic lives in common/grading; its names stay reachable here.
 using edk::aufgabenWichtungen;
+using edk::gruppeGleich100;
 using edk::summeGleich100;
 using edk::UgBereich;
 using edk::teil2Summe;

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Zahl.h"
@@ -142,6 +143,8 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
                            const std::function<void(int)>& zwischen)
 {
     CsvErgebnis res;
+    if (!PRUEFWICHTUNG(owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
+        return res;
     const GradingSettings gs = gradingSettings();
     const QString datei = TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));

@@ -5,6 +5,7 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/grading/Ergebnis.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
@@ -339,7 +340,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     y_ = 0;
 
     auto ende = [&] { ABBRUCH_ANGEFORDERT = false; };
-    if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2))
+    if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
+        !PRUEFWICHTUNG(owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
     doc_ = std::make_shared<AUSGABE>(QStringLiteral("GP"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {

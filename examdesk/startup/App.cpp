@@ -50,17 +50,22 @@ namespace
 using edk::kCrLf;
 
 // Ends the message loop once the watched main window has closed (a close that QUERYCLOSE
-// refused leaves the window open and the loop running).
+// refused leaves the window open and the loop running). The closing questions run loops of
+// their own while the window is still shown, so a look at the close request alone comes too
+// early: the window is looked at again whenever it is hidden, and its destruction ends the loop
+// at once, whichever loop happens to be running then.
 class CloseWatcher : public QObject
 {
   public:
     CloseWatcher(QWidget* window, QEventLoop* loop) : window_(window), loop_(loop)
     {
         window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this] { loop_->quit(); });
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::Close)
+        if (watched == window_ &&
+            (event->type() == QEvent::Close || event->type() == QEvent::Hide))
             QMetaObject::invokeMethod(
                 this, [this] { check(); }, Qt::QueuedConnection);
         return false;

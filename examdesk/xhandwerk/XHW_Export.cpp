@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -549,6 +550,10 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                         QStringLiteral("Kein Ort der Prüfung eingetragen !"));
         freigeben();
         fenster_.fokusOrt();
+        return;
+    }
+    if (!PRUEFWICHTUNG(owner_, db_, a.zeitraum, Wichtungsumfang::teil(a.teil2))) {
+        freigeben();
         return;
     }
     bool abbruch = false;

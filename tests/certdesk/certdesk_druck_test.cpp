@@ -201,3 +201,41 @@ TEST_F(CertdeskDruck, FormulareBearbeitenInfoAndPlaceField)
     EXPECT_EQ(edk::settings().PruefOrt, "Beispielhausen");
     EXPECT_EQ(get("PruefOrt"), "Beispielhausen");
 }
+
+// A weighting whose group does not add up to 100 % never gives a certificate: the print run
+// refuses the period with a box that names the group and makes no document.
+TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
+{
+    const struct {
+        const char* name;
+        const char* fg2; // beside the Kundenauftrag's sub-area of 100
+        bool refused;
+    } cases[] = {{"sound", "", false}, {"Kundenauftrag at 125", "25", true}};
+    auto& u = w->ui();
+    u.CHK2->click(); // Teil 2
+    u.RDB4->click(); // Zeugnis
+    u.CHK5->setChecked(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto db = tables::engine().open(daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"),
+                                            tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
+            ASSERT_TRUE(db->putStr(QStringLiteral("FG2"), QString::fromLatin1(c.fg2)));
+            db->close();
+        }
+        desktop.dateien.clear();
+        ui->boxes.clear();
+        const QStringList temp = QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files);
+        ASSERT_TRUE(u.PSHDRUCK->isEnabled());
+        u.PSHDRUCK->click();
+        EXPECT_EQ(ui->shown(QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%"),
+                            QStringLiteral("Gruppe 1 (inkl. Fachgespräch) sind 125 %")),
+                  c.refused)
+            << boxes().toStdString();
+        EXPECT_EQ(desktop.dateien.size(), c.refused ? 0 : 1) << boxes().toStdString();
+        EXPECT_FALSE(w->_LTURN);
+        if (c.refused)
+            EXPECT_EQ(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files), temp);
+    }
+}

@@ -38,10 +38,21 @@ class RecomputeTest : public CaptureTest
         PeriodDef d{period, QString::number(uniform(0, 25)), QString::number(uniform(0, 25)), {}};
         for (int g = 1; g <= 5; ++g) {
             GroupDef gd;
+            // A group's sub-area weights add up to 100 (a weighting that does not is refused):
+            // random shares in tenths, the last one takes the rest.
             const int n = uniform(1, 5);
-            for (int k = 0; k < n; ++k)
-                gd.weights << (chance(70) ? QString::number(uniform(5, 60))
-                                          : QString::number(uniform(50, 600) / 10.0, 'f', 1));
+            const auto text = [](int tenths) {
+                return tenths % 10 == 0 ? QString::number(tenths / 10)
+                                        : QString::number(tenths / 10.0, 'f', 1);
+            };
+            int rest = 1000;
+            for (int k = 1; k < n; ++k) {
+                const int tenths =
+                    chance(70) ? 10 * uniform(5, 100 / n) : uniform(50, 1000 / n);
+                gd.weights << text(tenths);
+                rest -= tenths;
+            }
+            gd.weights << text(rest);
             gd.W = chance(80) ? QString::number(uniform(5, 40))
                               : QString::number(uniform(50, 400) / 10.0, 'f', 1);
             d.groups.push_back(gd);

@@ -520,10 +520,10 @@ TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
     EXPECT_EQ(q.caption, "Achtung");
     EXPECT_EQ(
         q.text,
-        QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO").toUpper() +
+        QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
             QStringLiteral(
                 "\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n") +
-            table("2024SO").toUpper() + QStringLiteral("\r\nüberschrieben werden ?"));
+            table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?"));
     const QJsonObject copied = findRecord(dbfread(table("2025SO")), "1", "1");
     EXPECT_EQ(copied.value("GT1").toString().trimmed(), "Planung");
     EXPECT_EQ(copied.value("B11").toString().trimmed(), "Aus 2024");
@@ -531,6 +531,43 @@ TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
               "Schriftlich");
     // The window now shows the period it saved.
     EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
+}
+
+// The overwrite question names the files as they are spelt: on this file system an upper-cased
+// path names another file.
+TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
+{
+    makeTable(table("2024SO"), standardRecords());
+    makeTable(table("2025SO"), standardRecords());
+    const struct {
+        QDate target;
+        QString text;
+    } cases[] = {
+        {QDate(2024, 1, 1),
+         QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei\r\n") + table("2024SO") +
+             QStringLiteral("\r\nsoll überschrieben werden !\r\n\r\nEintrag überschreiben ?")},
+        {QDate(2025, 1, 1),
+         QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
+             QStringLiteral("\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem "
+                            "Inhalt der Datei\r\n") +
+             table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?")},
+    };
+    ASSERT_NE(table("2024SO"), table("2024SO").toUpper());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.year());
+        const QByteArray before = groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
+        KONFIG_WND w(nullptr);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(c.target);
+        ui->boxes.clear();
+        ui->replies.push_back(ui::Reply::No);
+        w.PSHSAVE();
+        ASSERT_FALSE(ui->boxes.empty());
+        EXPECT_EQ(ui->boxes.front().caption, "Achtung");
+        EXPECT_EQ(ui->boxes.front().text, c.text);
+        EXPECT_TRUE(ui->shown("Hinweis", "Die Daten wurden nicht gespeichert !"));
+        EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")), before);
+    }
 }
 
 TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)

@@ -83,6 +83,9 @@ class PrintingTest : public ::testing::Test
         savedWarn_ = edk::WARNGRDAT_AKTIV;
         savedTemp_ = edk::TEMPPFAD;
         savedProgram_ = edk::PROGRAMMPFAD;
+        // The print commands check the run's rights: an administrator, whatever ran before.
+        savedRights_ = edk::RECHTESTRING;
+        edk::RECHTESTRING = QStringLiteral("J ");
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
@@ -115,12 +118,14 @@ class PrintingTest : public ::testing::Test
         edk::WARNGRDAT_AKTIV = savedWarn_;
         edk::TEMPPFAD = savedTemp_;
         edk::PROGRAMMPFAD = savedProgram_;
+        edk::RECHTESTRING = savedRights_;
         edk::ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 
     // The weighting table of 2024SO: Teil 1 five groups of two sub-areas (20 40 20 10 10, talk
-    // phases 10 and 10), Teil 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`.
+    // phases 10 and 10), Teil 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`
+    // (group 1's two sub-areas share the rest of its 100 %).
     // `subs1` sub-areas per Teil-1 group (weights 20 each when five).
     void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2)
     {
@@ -159,7 +164,10 @@ class PrintingTest : public ::testing::Test
                     db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
                     db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
                                QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
-                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs));
+                    // Group 1 of Teil 2 shares its 100 % with the Fachgespräch.
+                    const double whole = teil1 || g > 1 ? 100.0 : 100.0 - fg.toDouble();
+                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k),
+                               QString::number(whole / subs).replace(QLatin1Char('.'), QLatin1Char(',')));
                 }
             }
         }
@@ -265,7 +273,7 @@ class PrintingTest : public ::testing::Test
 
   private:
     edk::Settings saved_;
-    QString savedDriver_, savedTemp_, savedProgram_;
+    QString savedDriver_, savedTemp_, savedProgram_, savedRights_;
     bool savedWarn_ = false;
 };
 

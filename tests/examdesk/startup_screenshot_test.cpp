@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -19,8 +18,7 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
                                 .filePath(QStringLiteral("../examdesk/examdesk"));
     if (!QFileInfo::exists(program))
         GTEST_SKIP() << "examdesk not built";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfb.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
         GTEST_SKIP() << "xvfb-run not installed";
 
     testsupport::TempDir home;
@@ -33,23 +31,11 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
     QFile::remove(picture);
     QFile::remove(hints);
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"})
-        env.remove(QString::fromLatin1(name));
+    QProcessEnvironment env;
     env.insert(QStringLiteral("EDK_SCREENSHOT"), picture);
-
     QProcess run;
-    run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    // A server number of its own and an authority file in the private home, so that test runs
-    // side by side on one machine do not race for display :99 or one .Xauthority file.
-    const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
-    run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
-                     QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
-                     QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"), program});
+    ASSERT_TRUE(testsupport::startUnderVirtualX(run, home, program, {}, env));
     ASSERT_TRUE(run.waitForStarted(10000));
     ASSERT_TRUE(run.waitForFinished(90000)) << run.readAll().toStdString();
     EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();

@@ -303,18 +303,19 @@ TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
     EXPECT_TRUE(log.contains("fehlende Punkte 1\r\nwurden bewertet 0\r\n"));
 }
 
-TEST_F(XhwExport, WeightFaultsAreLoggedPerCandidate)
+TEST_F(XhwExport, WeightFaultRefusesTheRunAndWritesNothing)
 {
-    // Group 1's sub-areas make 100 - FG: passes. The same sum in group 2 fails.
+    // Group 1's sub-areas make 100 - FG: passes. The same sum in group 2 is a weighting that
+    // never produces a result: the run is refused before any file is made.
     auto w = db.tables["2023SO/23SO_WICHTUNG"];
     w->records[1]["G21"] = "80";
     cand->records.push_back(part2("Falsch, Gabi", "I-900"));
     XHW_Export e(nullptr, db, settings, win);
     run(auftrag(true), e);
-    const QString log = QString::fromLatin1(read(e.CPDATEI));
-    EXPECT_TRUE(log.contains("fehlerhafte Wichtungssumme in der Gruppe (80) Teil 2| "));
-    EXPECT_TRUE(log.contains("wurden bewertet 0"));
-    EXPECT_FALSE(read(e.CDATEI).contains("Prüfling"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Gruppe 2 ist ungleich 100%"),
+                          QStringLiteral("Gruppe 2 (Systementwurf) sind 80 %")));
+    EXPECT_TRUE(QDir(exportDir).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(e.CDATEI.isEmpty() || !QFileInfo::exists(e.CDATEI));
 }
 
 TEST_F(XhwExport, FailuresEndInOrder)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cstdlib>
 
@@ -40,6 +41,33 @@ int runProgram(const QString& program, const QStringList& args, QString* out, in
     if (out)
         *out = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& program,
+                        const QStringList& args, const QProcessEnvironment& extra)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        return false;
+    const QString runtime = home.file(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    run.setProcessEnvironment(env);
+    const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
+    run.start(xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
+                                QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
+                                QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
+                                program} +
+                        args);
+    return true;
 }
 
 QString systemPython()

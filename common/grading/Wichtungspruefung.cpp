@@ -1,0 +1,104 @@
+#include "common/grading/Wichtungspruefung.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Wichtung.h"
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+
+namespace edk
+{
+
+namespace
+{
+
+QString feld(const Satz& rec, const QString& name)
+{
+    return rec.hasField(name) ? rec.text(name).trimmed() : QString();
+}
+
+// The first group of the current record that is used and does not add up to 100.
+std::optional<Wichtungsmangel> gruppenmangel(const Satz& rec, bool teil2)
+{
+    for (int g = 1; g <= (teil2 ? 4 : 5); ++g) {
+        QStringList gewichte;
+        for (int k = 1; k <= 5; ++k)
+            gewichte << feld(rec, QStringLiteral("G%1%2").arg(g).arg(k));
+        // A group without any sub-area weight defines nothing to capture; its readers deal
+        // with it as before.
+        if (std::all_of(gewichte.cbegin(), gewichte.cend(),
+                        [](const QString& w) { return w.isEmpty(); }))
+            continue;
+        const QString fachgespraech =
+            teil2 && g == 1 ? feld(rec, QStringLiteral("FG2")) : QString();
+        QString summe;
+        if (gruppeGleich100(gewichte, fachgespraech, &summe))
+            continue;
+        Wichtungsmangel m;
+        m.teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
+        m.kz = feld(rec, QStringLiteral("KZ")).remove(QLatin1Char(' '));
+        m.beruf = feld(rec, QStringLiteral("BERUF"));
+        m.gruppe = g;
+        m.titel = feld(rec, QStringLiteral("GT%1").arg(g));
+        m.summe = summe;
+        return m;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString& period,
+                                                const Wichtungsumfang& umfang)
+{
+    const QString name = wichtungsTabelle(period);
+    if (!gueltigerZeitraum(period) || !db.exists(name + QStringLiteral(".DBF")))
+        return std::nullopt;
+    std::unique_ptr<Tabelle> table = db.open(name);
+    if (!table)
+        return std::nullopt;
+    for (int r = 1; r <= table->count(); ++r) {
+        if (!table->goTo(r))
+            continue;
+        const QString teil = feld(*table, QStringLiteral("TEIL"));
+        const bool teil2 = teil == QLatin1String("2");
+        if (!(teil2 ? umfang.teil2 : teil == QLatin1String("1") && umfang.teil1))
+            continue;
+        if (!umfang.beruf.isNull() &&
+            feld(*table, QStringLiteral("KZ")).remove(QLatin1Char(' ')) != umfang.beruf.trimmed())
+            continue;
+        if (std::optional<Wichtungsmangel> m = gruppenmangel(*table, teil2))
+            return m;
+    }
+    return std::nullopt;
+}
+
+QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m)
+{
+    const QString titel = m.titel.isEmpty() ? QString() : QStringLiteral(" (") + m.titel + QLatin1Char(')');
+    const QString beruf = m.beruf.isEmpty() ? QStringLiteral("Fachbereich ") + m.kz : m.beruf;
+    return QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + QString::number(m.gruppe) + titel +
+           (m.teil == QLatin1String("2") && m.gruppe == 1 ? QStringLiteral(" (inkl. Fachgespräch)")
+                                                          : QString()) +
+           QStringLiteral(" sind ") + m.summe + QStringLiteral(" %") + kCrLf +
+           QStringLiteral("Zeitraum ") + period + QStringLiteral(", Teil ") + m.teil +
+           QStringLiteral(", ") + beruf + kCrLf + kCrLf +
+           QStringLiteral("Mit dieser Wichtung werden keine Ergebnisse berechnet.") + kCrLf +
+           QStringLiteral("Bitte korrigieren Sie die Gruppen-Konfiguration (jede Gruppe 100 %).");
+}
+
+bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
+                   const Wichtungsumfang& umfang)
+{
+    const std::optional<Wichtungsmangel> m = wichtungsmangel(db, period, umfang);
+    if (!m)
+        return true;
+    ui::error(owner,
+              QStringLiteral("Fehler: Gruppe ") + QString::number(m->gruppe) +
+                  QStringLiteral(" ist ungleich 100%"),
+              wichtungsmangelText(period, *m));
+    return false;
+}
+
+} // namespace edk

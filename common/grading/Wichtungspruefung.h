@@ -1,0 +1,52 @@
+// The check that a period's weighting can produce results: every group a part uses adds up to
+// exactly 100 % (for group 1 of Teil 2 together with the Fachgespräch weight). The group
+// window may store a weighting that fails it (work in progress, with a warning), but capture,
+// lists, exports and the certificate run refuse a period whose weighting fails it, so that no
+// result is ever computed from such a weighting.
+#pragma once
+
+#include "common/grading/Einstellungen.h"
+#include "common/grading/Tabellenzugang.h"
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace edk
+{
+
+// The first group of a weighting record that does not add up to 100 %.
+struct Wichtungsmangel {
+    QString teil;   // "1" or "2"
+    QString kz;     // trade-area code, blanks removed
+    QString beruf;  // trade-area name of the record
+    int gruppe = 0; // 1..5
+    QString titel;  // the group's title
+    QString summe;  // the sum as number text
+};
+
+// Which records of the weighting table the check covers.
+struct Wichtungsumfang {
+    bool teil1 = true;
+    bool teil2 = true;
+    QString beruf; // trade-area code; null: every trade area of the table
+    // Only the part a run computes, every trade area.
+    static Wichtungsumfang teil(bool teil2) { return {!teil2, teil2, QString()}; }
+};
+
+// The first faulty group of the period's weighting within `umfang`, in record order. A group
+// without any sub-area weight (not configured) is no fault, nor is a missing table: the
+// readers of the definition report those themselves.
+std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString& period,
+                                                const Wichtungsumfang& umfang);
+
+// The message that names the faulty group.
+QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
+
+// True when the period's weighting within `umfang` can produce results; otherwise shows the
+// error box that names the group (owner `owner`) and returns false.
+bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
+                   const Wichtungsumfang& umfang = {});
+
+} // namespace edk

@@ -1,0 +1,119 @@
+// The real programs end when they are quit: examdesk and certdesk are started on a fresh home
+// under a virtual X server and driven with xdotool like a user would: the start boxes are
+// closed, the program is quit (menu, shortcut, window button) and the closing question is
+// answered with real key presses on the real Qt message boxes. Each run must end its process;
+// the run after it must start again (a process left behind would refuse the next start as a
+// second instance and wait on its box).
+#include "support/temp_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct QuitRun {
+    const char* name;     // shown in the result line
+    const char* program;  // executable beside the test's build folder
+    bool hints;           // the start hints come up after the main window is shown
+    const char* quitKeys; // xdotool key presses on the main window that ask the program to end
+    const char* question; // caption of the closing question
+    const char* answer;   // key press that answers it
+};
+
+// examdesk's runs come first: its first start lays down the data path certdesk needs.
+const QuitRun kRuns[] = {
+    {"examdesk-menu", "examdesk", true, "alt+p e", "Programm-Ende", "Return"},
+    {"examdesk-menu-again", "examdesk", true, "alt+p e", "Programm-Ende", "Return"},
+    {"examdesk-alt-f4", "examdesk", true, "alt+F4", "Programm-Ende", "Return"},
+    {"certdesk-escape", "certdesk", false, "Escape", "Torvex-Programm starten", "Escape"},
+    {"certdesk-escape-again", "certdesk", false, "Escape", "Torvex-Programm starten", "Escape"},
+};
+
+// One run of a program in the driver script: start, close the boxes shown before the main
+// window is free (the temp-folder note and the start hints of examdesk), quit, answer, wait.
+QString runScript(const QString& folder, const QuitRun& run)
+{
+    const QString program = QDir(folder).filePath(QString::fromLatin1(run.program));
+    QString s;
+    s += QStringLiteral("\"%1\" >/dev/null 2>&1 &\npid=$!\n").arg(program);
+    // Boxes before the main window can be used; the main window's caption holds " Version ".
+    s += QStringLiteral("seen=%1\n").arg(run.hints ? 0 : 1);
+    s += QStringLiteral(
+        "ready=0\n"
+        "for i in $(seq 1 120); do\n"
+        "  w=$(xdotool search --onlyvisible --name '^Hinweis$' 2>/dev/null | head -1)\n"
+        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Return; sleep 0.3; continue; fi\n"
+        "  w=$(xdotool search --onlyvisible --name '^Wichtige Hinweise' 2>/dev/null | head -1)\n"
+        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Escape; seen=1; sleep 0.5; continue; fi\n"
+        "  w=$(xdotool search --onlyvisible --name ' Version ' 2>/dev/null | head -1)\n"
+        "  if [ -n \"$w\" ] && [ $seen = 1 ]; then ready=1; break; fi\n"
+        "  sleep 0.5\n"
+        "done\n");
+    s += QStringLiteral("if [ $ready = 1 ]; then\n"
+                        "  sleep 1\n"
+                        "  xdotool windowfocus --sync $w\n"
+                        "  for k in %1; do xdotool key $k; sleep 0.4; done\n")
+             .arg(QString::fromLatin1(run.quitKeys));
+    s += QStringLiteral("  for i in $(seq 1 40); do\n"
+                        "    q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
+                        "    if [ -n \"$q\" ]; then xdotool windowfocus --sync $q; xdotool key %2; break; fi\n"
+                        "    sleep 0.5\n"
+                        "  done\n"
+                        "fi\n")
+             .arg(QString::fromLatin1(run.question), QString::fromLatin1(run.answer));
+    s += QStringLiteral("ended=0\n"
+                        "for i in $(seq 1 40); do\n"
+                        "  if ! kill -0 $pid 2>/dev/null; then ended=1; break; fi\n"
+                        "  sleep 0.5\n"
+                        "done\n"
+                        "if [ $ended = 1 ]; then wait $pid; echo \"%1 ready=$ready ended rc=$?\";\n"
+                        "else echo \"%1 ready=$ready running\"; kill -9 $pid; wait $pid; fi\n")
+             .arg(QString::fromLatin1(run.name));
+    return s;
+}
+
+} // namespace
+
+TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
+{
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../examdesk"));
+    for (const char* name : {"examdesk", "certdesk"})
+        if (!QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(name))))
+            GTEST_SKIP() << name << " not built";
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xvfb-run or xdotool not installed";
+
+    testsupport::TempDir home;
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (const QuitRun& run : kRuns)
+        script += runScript(folder, run);
+    const QString scriptPath = home.file(QStringLiteral("drive.sh"));
+    {
+        QFile f(scriptPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+    }
+    QFile::setPermissions(scriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess drive;
+    drive.setProcessChannelMode(QProcess::SeparateChannels);
+    ASSERT_TRUE(testsupport::startUnderVirtualX(drive, home, scriptPath));
+    ASSERT_TRUE(drive.waitForStarted(10000));
+    ASSERT_TRUE(drive.waitForFinished(240000));
+    const QString output = QString::fromUtf8(drive.readAllStandardOutput());
+
+    for (const QuitRun& run : kRuns) {
+        SCOPED_TRACE(run.name);
+        EXPECT_TRUE(output.contains(QString::fromLatin1(run.name) +
+                                    QStringLiteral(" ready=1 ended rc=0")))
+            << output.toStdString();
+    }
+}
