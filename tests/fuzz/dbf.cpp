@@ -37,6 +37,8 @@ void lesen(const std::string& pfad)
     t.close();
 }
 
+// Writes into a damaged table may fail; the driver only looks for crashes and
+// undefined behaviour, so every write result is deliberately discarded.
 void aendern(const std::string& pfad)
 {
     Table t;
@@ -51,16 +53,16 @@ void aendern(const std::string& pfad)
             switch (t.fields()[size_t(f)].type) {
             case 'N':
             case 'F':
-                t.putDouble(f, -12.5, w);
+                (void)t.putDouble(f, -12.5, w);
                 break;
             case 'D':
-                t.putDate(f, "20240229", w);
+                (void)t.putDate(f, "20240229", w);
                 break;
             case 'L':
-                t.putBool(f, true, w);
+                (void)t.putBool(f, true, w);
                 break;
             default:
-                t.putString(f, "Neu \xC3\xA4 eingetragen mit etwas mehr Text", w);
+                (void)t.putString(f, "Neu \xC3\xA4 eingetragen mit etwas mehr Text", w);
             }
         }
     }
@@ -69,11 +71,11 @@ void aendern(const std::string& pfad)
         Error w;
         for (int f = 0; f < t.fieldCount(); ++f)
             if (t.fields()[size_t(f)].type == 'M')
-                t.putString(f, std::string(700, 'm'), w);
-        t.deleteRecord(w);
+                (void)t.putString(f, std::string(700, 'm'), w);
+        (void)t.deleteRecord(w);
     }
     e.clear();
-    t.pack(e);
+    (void)t.pack(e);
     t.close();
 }
 
