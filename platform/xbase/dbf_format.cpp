@@ -351,7 +351,7 @@ std::string dbfDateFromJulian(int32_t jd) {
     civilDate(jd, y, m, d);
     if (y < 0 || y > 9999)
         return std::string(8, ' ');
-    char buf[16];
+    char buf[40]; // room for any int, so that the compiler can see nothing is cut
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
     return buf;
 }

@@ -1,0 +1,180 @@
+// Table: appending a record and taking back an append that was not wanted (see table.h).
+//
+// appendBlank holds the append lock while it reads the count, writes the blank record, its index
+// keys and the new count, and keeps the new record locked afterwards. A failed append leaves the
+// record count as it was. discardAppended shortens the file only while the record is still the
+// last one; otherwise the record stays, marked as deleted.
+#include "platform/xbase/table_internal.h"
+
+namespace xbase {
+
+using namespace table_internal;
+
+bool Table::appendBlank(Error& err) {
+    if (!writable(err, false) || !flushRecord(err))
+        return false;
+    const bool shared = mode_ == ShareMode::Shared;
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = shared && !fileLocked_;
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
+        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
+    const ScopedUnlock release{fd_, appendLock, takeLock};
+
+    if (shared) {
+        // Record locks of this object end with an append (as in the xBase drivers).
+        if (!fileLocked_) {
+            for (uint32_t r : recordLocks_)
+                ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+            recordLocks_.clear();
+        }
+        if (!refreshCount())
+            return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+    }
+    if (count_ >= 0xFFFFFFFEu)
+        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " ist voll.");
+    const uint32_t rl = hdr_.recordLength;
+    const uint32_t newRecno = count_ + 1;
+    const std::string blank = blankRecord(hdr_);
+    const uint64_t pos = hdr_.headerLength + uint64_t(count_) * rl;
+
+    // Shared: every lock the new record needs is taken before it becomes visible.
+    bool indexesLocked = false;
+    const LockRange newLock = recordLockRange(scheme_, newRecno, hdr_.headerLength, rl);
+    bool recordLockTaken = false;
+    if (shared) {
+        if (!lockIndexes(true, err))
+            return false;
+        indexesLocked = true;
+        if (!fileLocked_) {
+            if (!ofdLock(fd_, newLock, LockKind::Write, false)) {
+                unlockIndexes();
+                return fail(&err, ErrorCode::LockFailed,
+                            "Satz " + std::to_string(newRecno) + " der Tabelle " + path_ +
+                                " ist von einem anderen Benutzer gesperrt.");
+            }
+            recordLockTaken = true;
+        }
+    }
+    // What lies behind the last record now (normally the end mark), to put back on failure.
+    struct stat st {};
+    const uint64_t sizeBefore = fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
+    std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0), '\0');
+    if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
+        tail.clear();
+    std::vector<IndexChange> done;
+    auto undo = [&](bool wroteRecord) {
+        undoIndexChanges(done);
+        if (wroteRecord) {
+            if (!tail.empty())
+                pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
+            if (::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+                // The count was not raised, so the bytes behind it stay invisible.
+            }
+        }
+        window_.clear();
+        if (recordLockTaken)
+            ofdUnlock(fd_, newLock);
+        if (indexesLocked) {
+            Error ignored;
+            flushIndexesAndUnlock(ignored);
+        }
+        return false;
+    };
+
+    std::string out = blank;
+    out += '\x1A';
+    if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
+        err.set(ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        return undo(true);
+    }
+    if (!window_.empty() && pos < windowStart_ + window_.size())
+        window_.clear();
+    if (shared) {
+        if (!applyIndexChanges(nullptr, &blank, newRecno, done, err))
+            return undo(true);
+        ++count_;
+        if (failAt("append.header") || !writeHeaderCounters(err)) {
+            --count_;
+            hdr_.recordCount = count_;
+            if (!err)
+                err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+            // The counter bytes may be half written: they are put back as they were.
+            Error ignored;
+            writeHeaderCounters(ignored);
+            return undo(true);
+        }
+        if (!flushIndexesAndUnlock(err)) {
+            // The nodes could not all be written: the record and its keys are taken back.
+            --count_;
+            Error ignored;
+            writeHeaderCounters(ignored);
+            lockIndexes(true, ignored);
+            return undo(true);
+        }
+        if (recordLockTaken)
+            recordLocks_.insert(newRecno);
+    } else {
+        ++count_;
+        headerDirty_ = true;
+        pendingInsert_ = true;
+    }
+    rec_ = blank;
+    orig_ = blank;
+    recno_ = newRecno;
+    eof_ = bof_ = false;
+    dirty_ = false;
+    return true;
+}
+
+bool Table::discardAppended(Error& err) {
+    if (!writable(err, false))
+        return false;
+    if (eof_ || recno_ < 1)
+        return fail(&err, ErrorCode::WriteFailed, "Kein Satz ausgewählt (Dateiende).");
+    const bool shared = mode_ == ShareMode::Shared;
+    if (shared && !fileLocked_ && !recordLocks_.count(recno_))
+        return fail(&err, ErrorCode::LockFailed,
+                    "Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist nicht gesperrt.");
+    const LockRange appendLock = appendLockRange(scheme_);
+    const bool takeLock = shared && !fileLocked_;
+    if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
+        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
+    const ScopedUnlock release{fd_, appendLock, takeLock};
+    refreshCount();
+    if (recno_ != count_) {
+        // Somebody appended behind it: the record stays, marked as deleted.
+        rec_[0] = '*';
+        dirty_ = true;
+        return flushRecord(err);
+    }
+    if (!lockIndexes(true, err))
+        return false;
+    std::vector<IndexChange> done;
+    // Keys on file: those of the record as written (a pending exclusive insert has none yet).
+    if (!pendingInsert_ && !applyIndexChanges(&orig_, nullptr, recno_, done, err)) {
+        unlockIndexes();
+        return false;
+    }
+    --count_;
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
+    if (!writeHeaderCounters(err) || ::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+        ++count_;
+        Error ignored;
+        writeHeaderCounters(ignored);
+        undoIndexChanges(done);
+        flushIndexesAndUnlock(ignored);
+        if (!err)
+            err.set(ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
+        return false;
+    }
+    if (!flushIndexesAndUnlock(err))
+        return false;
+    if (shared && recordLocks_.erase(recno_) && !fileLocked_)
+        ofdUnlock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength));
+    window_.clear();
+    dirty_ = pendingInsert_ = false;
+    loadEof();
+    return true;
+}
+
+} // namespace xbase

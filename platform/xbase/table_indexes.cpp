@@ -1,0 +1,361 @@
+// Table: attached indexes, their locks, their upkeep and the controlling order (see table.h).
+//
+// Index files are locked in the order of their identity on disk, so that two processes never
+// wait for each other, and their cached nodes are dropped under the lock. Every record change
+// reaches all attached indexes or none: a failing index change takes back the ones made before.
+#include "platform/xbase/table_internal.h"
+
+namespace xbase {
+
+using namespace table_internal;
+
+Index* Table::index(int n) const {
+    if (n < 1 || n > int(indexes_.size()))
+        return nullptr;
+    return indexes_[size_t(n - 1)]->index.get();
+}
+
+bool Table::lockIndexes(bool write, Error& err) {
+    if (mode_ != ShareMode::Shared)
+        return true;
+    // Files are locked in the order of their identity on disk, whatever order a process attached
+    // them in, so that two processes never wait for each other.
+    struct Item { dev_t dev; ino_t ino; int fd; const Index* index; };
+    std::vector<Item> items;
+    for (auto& s : indexes_) {
+        if (!s->ownsFd || s->lockFd < 0)
+            continue;
+        struct stat st {};
+        fstat(s->lockFd, &st);
+        items.push_back({st.st_dev, st.st_ino, s->lockFd, s->index.get()});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
+    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, indexLockWait())) {
+            for (size_t j = 0; j < k; ++j)
+                ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + items[k].index->path() + " kann nicht gesperrt werden.");
+        }
+    }
+    for (auto& s : indexes_) {
+        s->index->invalidateCache();
+        s->cursorValid = false;
+    }
+    return true;
+}
+
+void Table::unlockIndexes() {
+    if (mode_ != ShareMode::Shared)
+        return;
+    for (auto& s : indexes_) {
+        s->cursorValid = false;
+        if (s->ownsFd && s->lockFd >= 0)
+            ofdUnlock(s->lockFd, {kUpdateLockOffset, 1});
+    }
+}
+
+// Brings every attached index from the keys of `oldRec` (nullptr: the record is new) to those
+// of `newRec` (nullptr: the record goes away). The index locks are held by the caller. On a
+// failure the changes made so far are taken back; `done` lists what was changed, so that a
+// caller whose next step fails can take them back too.
+bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
+                              std::vector<IndexChange>& done, Error& err) {
+    for (auto& s : indexes_) {
+        Index& ix = *s->index;
+        s->cursorValid = false;
+        std::string nk, okey;
+        bool nin = false, oin = false;
+        if (newRec) {
+            const BufferView nv(*this, *newRec, recno);
+            nk = ix.keyOf(nv);
+            nin = ix.accepts(nv);
+        }
+        if (oldRec) {
+            const BufferView ov(*this, *oldRec, recno);
+            okey = ix.keyOf(ov);
+            oin = ix.accepts(ov);
+        }
+        if (oin == nin && okey == nk && oldRec && newRec)
+            continue;
+        if (oin) {
+            Error e;
+            if (failAt("index.remove")) {
+                e.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+            } else if (ix.remove(okey, recno, e)) {
+                done.push_back({&ix, okey, recno, false});
+            }
+            if (e) {
+                err = e;
+                undoIndexChanges(done);
+                return false;
+            }
+        }
+        if (nin) {
+            if (failAt("index.insert")) {
+                err.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+                undoIndexChanges(done);
+                return false;
+            }
+            if (!ix.insert(nk, recno, err)) {
+                undoIndexChanges(done);
+                return false;
+            }
+            done.push_back({&ix, nk, recno, true});
+        }
+    }
+    return true;
+}
+
+void Table::undoIndexChanges(std::vector<IndexChange>& done) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        Error e;
+        if (it->inserted)
+            it->index->remove(it->key, it->recno, e);
+        else
+            it->index->insert(it->key, it->recno, e);
+    }
+    done.clear();
+}
+
+// Writes the changed index nodes of a shared table and gives up the index locks.
+bool Table::flushIndexesAndUnlock(Error& err) {
+    bool ok = true;
+    if (mode_ == ShareMode::Shared) {
+        for (auto& s : indexes_)
+            if (!s->index->flush(err))
+                ok = false;
+    }
+    unlockIndexes();
+    return ok;
+}
+
+bool Table::openIndexLocked(const std::string& path, Error& err) {
+    // On a shared table the file is read under its update lock: another workstation may be in
+    // the middle of changing it.
+    int lockFd = -1;
+    const LockRange upd{kUpdateLockOffset, 1};
+    if (mode_ == ShareMode::Shared) {
+        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, indexLockWait())) {
+            ::close(lockFd);
+            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
+        }
+    }
+    auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
+    if (lockFd >= 0)
+        ofdUnlock(lockFd, upd);
+    if (tags.empty()) {
+        if (lockFd >= 0)
+            ::close(lockFd);
+        if (!err)
+            err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
+        return false;
+    }
+    bool owns = lockFd >= 0;
+    for (auto& t : tags) {
+        auto slot = std::make_unique<IndexSlot>();
+        slot->index = std::move(t);
+        slot->lockFd = lockFd;
+        slot->ownsFd = owns;
+        owns = false;
+        indexes_.push_back(std::move(slot));
+    }
+    return true;
+}
+
+bool Table::openIndex(const std::string& path, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    std::error_code ec;
+    for (const auto& s : indexes_)
+        if (std::filesystem::equivalent(s->index->path(), path, ec))
+            return true; // attached already; a second copy would change the file twice
+    return openIndexLocked(path, err);
+}
+
+bool Table::createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
+                        const IndexProgress& progress, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    // A file others may have open is rebuilt only while nobody else holds the table; a new file
+    // is claimed under its name first.
+    bool upgraded = false;
+    bool claimed = false;
+    {
+        const int claim = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (claim >= 0)
+            ::close(claim), claimed = true;
+        else if (errno != EEXIST)
+            return fail(&err, ErrorCode::OpenFailed,
+                        "Die Indexdatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+        else if (!holdAlone(upgraded, err))
+            return false;
+    }
+    struct Downgrade {
+        Table* t; bool active;
+        ~Downgrade() { t->releaseAlone(active); }
+    } downgrade{this, upgraded};
+    refreshCount();
+    // An index of that file already attached is replaced.
+    for (size_t k = 0; k < indexes_.size();) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(indexes_[k]->index->path(), path, ec)) {
+            if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
+                ::close(indexes_[k]->lockFd);
+            indexes_.erase(indexes_.begin() + long(k));
+        } else {
+            ++k;
+        }
+    }
+    order_ = 0;
+    TableRecordSource src(*this);
+    auto ix = Index::create(path, format, options, fields_, cp_, src, progress, err);
+    if (!ix) {
+        if (claimed)
+            std::remove(path.c_str());
+        return false;
+    }
+    auto slot = std::make_unique<IndexSlot>();
+    slot->index = std::move(ix);
+    if (mode_ == ShareMode::Shared) {
+        slot->lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        slot->ownsFd = slot->lockFd >= 0;
+    }
+    indexes_.push_back(std::move(slot));
+    order_ = int(indexes_.size());
+    Error e;
+    goTop(&e);
+    return true;
+}
+
+bool Table::closeIndexes(Error* err) {
+    Error e;
+    bool ok = flush(e);
+    for (auto& s : indexes_) {
+        if (!s->index->flush(e))
+            ok = false;
+        if (s->ownsFd && s->lockFd >= 0)
+            ::close(s->lockFd);
+    }
+    indexes_.clear();
+    order_ = 0;
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::canRebuildIndexes(Error& err) const {
+    // A file is rebuilt with one tag; a foreign compound file with several tags would lose the
+    // others, so such a table is not packed, zapped or re-indexed here.
+    for (size_t a = 0; a < indexes_.size(); ++a)
+        for (size_t b = a + 1; b < indexes_.size(); ++b) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(indexes_[a]->index->path(), indexes_[b]->index->path(), ec))
+                return fail(&err, ErrorCode::Unsupported,
+                            "Die Indexdatei " + indexes_[a]->index->path() +
+                                " enthält mehrere Tags und kann hier nicht neu aufgebaut werden.");
+        }
+    return true;
+}
+
+// True when this object holds the table alone: an exclusive open, or a shared open whose read
+// lock on the open mark could be raised to a write lock (nobody else has the table open). The
+// raised lock is lowered again by releaseAlone.
+bool Table::holdAlone(bool& upgraded, Error& err) {
+    upgraded = false;
+    if (mode_ == ShareMode::Exclusive)
+        return true;
+    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Write, false))
+        return fail(&err, ErrorCode::AccessDenied, busyText(path_));
+    upgraded = true;
+    return true;
+}
+
+void Table::releaseAlone(bool upgraded) {
+    if (upgraded && fd_ >= 0)
+        ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Read, false);
+}
+
+bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
+    refreshCount();
+    for (auto& s : indexes_) {
+        Index& old = *s->index;
+        IndexOptions o;
+        o.keyExpr = old.keyExpression();
+        o.forExpr = old.forExpression();
+        o.descending = old.descending();
+        o.unique = old.unique();
+        o.tagName = old.tagName();
+        const std::string p = old.path();
+        const IndexFormat f = old.format();
+        s->index.reset();
+        TableRecordSource src(*this);
+        auto fresh = Index::create(p, f, o, fields_, cp_, src, progress, err);
+        if (!fresh) {
+            // Keep the table usable: drop the slot that could not be rebuilt.
+            if (s->ownsFd && s->lockFd >= 0)
+                ::close(s->lockFd);
+            s->lockFd = -1;
+            auto it = std::find(indexes_.begin(), indexes_.end(), s);
+            indexes_.erase(it);
+            order_ = 0;
+            return false;
+        }
+        s->index = std::move(fresh);
+        s->cursorValid = false;
+    }
+    return true;
+}
+
+bool Table::reindex(Error& err, const IndexProgress& progress) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    if (!canRebuildIndexes(err))
+        return false;
+    // The files are rewritten in place: nobody else may have the table (and so its indexes) open.
+    bool upgraded = false;
+    if (!holdAlone(upgraded, err))
+        return false;
+    const bool ok = rebuildIndexes(err, progress);
+    releaseAlone(upgraded);
+    Error e;
+    goTop(&e);
+    return ok;
+}
+
+bool Table::setOrder(int n, Error* err) {
+    if (n < 0 || n > int(indexes_.size()))
+        return fail(err, ErrorCode::CorruptIndex, "Diese Indexreihenfolge gibt es nicht.");
+    Error e;
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    order_ = n;
+    for (auto& s : indexes_)
+        s->cursorValid = false;
+    return true;
+}
+
+bool Table::setOrder(std::string_view tag, Error* err) {
+    const std::string t = upper(trim(tag));
+    if (t.empty())
+        return setOrder(0, err);
+    for (size_t k = 0; k < indexes_.size(); ++k) {
+        const Index& ix = *indexes_[k]->index;
+        if (upper(ix.tagName()) == t || upper(std::filesystem::path(ix.path()).stem().string()) == t)
+            return setOrder(int(k + 1), err);
+    }
+    return fail(err, ErrorCode::CorruptIndex, "Die Indexreihenfolge " + std::string(tag) + " gibt es nicht.");
+}
+
+} // namespace xbase

@@ -1,0 +1,95 @@
+// Table: record and file locks (see table.h).
+//
+// Taking a lock first writes the pending change and then reads the record anew, so that what
+// another workstation wrote before the lock is seen. Only a shared, writable table locks byte
+// ranges in the file; otherwise a lock is just noted. A lock is given up only after the pending
+// change went to the file; when that write fails, the lock stays so that a retry can write it.
+#include "platform/xbase/table_internal.h"
+
+namespace xbase {
+
+using namespace table_internal;
+
+bool Table::lockRecord(Error& err) {
+    if (eof_)
+        return fail(&err, ErrorCode::LockFailed, "Kein Satz ausgewählt (Dateiende).");
+    return lockRecord(recno_, err);
+}
+
+bool Table::lockRecord(uint32_t recno, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    refreshCount();
+    if (recno < 1 || recno > count_)
+        return fail(&err, ErrorCode::LockFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+    if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {
+        if (!ofdLock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength), LockKind::Write, false))
+            return fail(&err, ErrorCode::LockFailed,
+                        "Satz " + std::to_string(recno) + " der Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+    }
+    recordLocks_.insert(recno);
+    if (recno == recno_ && !eof_)
+        load(recno_, nullptr); // what another workstation wrote before the lock
+    return true;
+}
+
+bool Table::lockFile(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_) {
+        if (!ofdLock(fd_, fileLockRange(scheme_), LockKind::Write, false))
+            return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+    }
+    fileLocked_ = true;
+    refreshCount();
+    if (!eof_ && recno_ <= count_)
+        load(recno_, nullptr);
+    return true;
+}
+
+bool Table::unlockRecord(uint32_t recno, Error* err) {
+    Error e;
+    const bool ok = flush(e);
+    if (!ok && (dirty_ || pendingInsert_) && recno == recno_) {
+        if (err)
+            *err = e;
+        return false;
+    }
+    if (recordLocks_.erase(recno) && mode_ == ShareMode::Shared && !fileLocked_)
+        ofdUnlock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength));
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::unlockAll(Error* err) {
+    if (fd_ < 0)
+        return true;
+    Error e;
+    const bool ok = flush(e);
+    if (!ok && (dirty_ || pendingInsert_)) {
+        // The change is still pending: its locks stay, so that a retry can write it.
+        if (err)
+            *err = e;
+        return false;
+    }
+    if (mode_ == ShareMode::Shared) {
+        for (uint32_t r : recordLocks_)
+            ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+        if (fileLocked_)
+            ofdUnlock(fd_, fileLockRange(scheme_));
+    }
+    recordLocks_.clear();
+    fileLocked_ = false;
+    if (!ok && err)
+        *err = e;
+    return ok;
+}
+
+bool Table::isRecordLocked(uint32_t recno) const { return fileLocked_ || recordLocks_.count(recno) > 0; }
+
+} // namespace xbase

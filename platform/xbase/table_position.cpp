@@ -1,0 +1,345 @@
+// Table: filter, locate and moving through the table: go, skip, top, bottom, seek (see table.h).
+//
+// Movement follows the controlling order and skips what the filter and the "hide deleted" switch
+// hide. The pending change of the record is written before the table moves. Past the last
+// visible record eof() is true and the buffer is blank; before the first, bof() is true.
+#include "platform/xbase/table_internal.h"
+
+namespace xbase {
+
+using namespace table_internal;
+
+bool Table::setFilter(std::string_view expression, Error& err) {
+    if (trim(expression).empty()) {
+        filter_.reset();
+        return true;
+    }
+    auto e = Expression::compile(expression, fields_, cp_, err);
+    if (!e)
+        return false;
+    if (e->resultType() != Type::Logical)
+        return fail(&err, ErrorCode::TypeMismatch, "Die Filterbedingung ergibt keinen logischen Wert.");
+    filter_ = std::move(e);
+    return true;
+}
+
+bool Table::locate(std::string_view condition, Error& err) {
+    found_ = false;
+    auto e = Expression::compile(condition, fields_, cp_, err);
+    if (!e)
+        return false;
+    if (e->resultType() != Type::Logical)
+        return fail(&err, ErrorCode::TypeMismatch, "Die Suchbedingung ergibt keinen logischen Wert.");
+    locate_ = std::move(e);
+    if (!goTop(&err))
+        return false;
+    while (!eof_ && !locate_->isTrue(*this))
+        if (!skip(1, &err))
+            return false;
+    found_ = !eof_;
+    return found_;
+}
+
+bool Table::continueLocate(Error& err) {
+    found_ = false;
+    if (!locate_)
+        return fail(&err, ErrorCode::Syntax, "Es wurde noch nicht gesucht.");
+    do {
+        if (!skip(1, &err))
+            return false;
+    } while (!eof_ && !locate_->isTrue(*this));
+    found_ = !eof_;
+    return found_;
+}
+
+bool Table::visible() {
+    if (hideDeleted_ && !rec_.empty() && rec_[0] == '*')
+        return false;
+    return !filter_ || filter_->isTrue(*this);
+}
+
+// Moves from index record `r` in direction `dir` to the first visible record.
+bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    while (r != 0) {
+        if (r > count_)
+            refreshCount();
+        if (r <= count_) {
+            if (!load(r, err))
+                return false;
+            if (visible()) {
+                s.cursorValid = true;
+                bof_ = false;
+                return true;
+            }
+        }
+        r = dir > 0 ? ix.next(e) : ix.prev(e);
+        if (e) {
+            if (err) *err = e;
+            loadEof();
+            return false;
+        }
+    }
+    s.cursorValid = false;
+    return false;
+}
+
+bool Table::goTop(Error* err) {
+    return goEnd(1, err);
+}
+
+bool Table::goBottom(Error* err) {
+    return goEnd(-1, err);
+}
+
+// First (dir > 0) or last (dir < 0) visible record, in index order when an order is set.
+bool Table::goEnd(int dir, Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    bof_ = false;
+    if (order_ > 0) {
+        if (!lockIndexes(false, e)) {
+            if (err) *err = e;
+            return false;
+        }
+        Index& ix = *indexes_[size_t(order_ - 1)]->index;
+        const uint32_t r = dir > 0 ? ix.first(e) : ix.last(e);
+        const bool ok = !e && positionFromIndex(r, dir, err);
+        unlockIndexes();
+        if (e && err) *err = e;
+        if (!ok) {
+            loadEof();
+            bof_ = true;
+        }
+        return !e;
+    }
+    for (uint32_t i = 0; i < count_; ++i) {
+        const uint32_t r = dir > 0 ? i + 1 : count_ - i;
+        if (!load(r, err))
+            return false;
+        if (visible())
+            return true;
+    }
+    loadEof();
+    bof_ = true;
+    return true;
+}
+
+bool Table::go(uint32_t recno, Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    for (auto& s : indexes_)
+        s->cursorValid = false;
+    bof_ = false;
+    if (recno > count_)
+        refreshCount();
+    if (recno < 1 || recno > count_) {
+        loadEof();
+        return recno == count_ + 1;
+    }
+    return load(recno, err);
+}
+
+bool Table::skipVisible(int dir, Error* err) {
+    if (order_ == 0) {
+        if (eof_ && dir < 0)
+            return goBottom(err);
+        if (eof_)
+            return true;
+        uint32_t r = recno_;
+        for (;;) {
+            if (dir > 0) {
+                if (r >= count_)
+                    refreshCount();
+                if (r >= count_) {
+                    loadEof();
+                    return true;
+                }
+                ++r;
+            } else {
+                if (r <= 1) {
+                    // Before the first record: stay on the first visible one.
+                    const bool ok = goTop(err);
+                    bof_ = true;
+                    return ok;
+                }
+                --r;
+            }
+            if (!load(r, err))
+                return false;
+            if (visible())
+                return true;
+        }
+    }
+    if (eof_ && dir < 0)
+        return goBottom(err);
+    if (eof_)
+        return true;
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    const bool shared = mode_ == ShareMode::Shared;
+    if (shared && !lockIndexes(false, e)) {
+        if (err) *err = e;
+        return false;
+    }
+    uint32_t r = 0;
+    if (!s.cursorValid || ix.current() != recno_) {
+        const std::string key = ix.keyOf(*this);
+        if (ix.seekExact(key, recno_, e)) {
+            r = dir > 0 ? ix.next(e) : ix.prev(e);
+        } else {
+            // The record is not in this order (FOR condition): go on from its key.
+            ix.seek(key, true, e);
+            r = dir > 0 ? ix.current() : ix.prev(e);
+        }
+    } else {
+        r = dir > 0 ? ix.next(e) : ix.prev(e);
+    }
+    bool moved = !e && positionFromIndex(r, dir, err);
+    if (shared)
+        unlockIndexes();
+    if (e) {
+        if (err) *err = e;
+        return false;
+    }
+    if (!moved) {
+        if (dir > 0) {
+            loadEof();
+        } else {
+            const bool ok = goTop(err);
+            bof_ = true;
+            return ok;
+        }
+    }
+    return true;
+}
+
+bool Table::skip(long n, Error* err) {
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    if (n == 0) {
+        if (!eof_)
+            return load(recno_, err);
+        return true;
+    }
+    bof_ = false;
+    const int dir = n > 0 ? 1 : -1;
+    for (long k = 0; k < (n > 0 ? n : -n); ++k) {
+        if (!skipVisible(dir, err))
+            return false;
+        if ((dir > 0 && eof_) || (dir < 0 && bof_))
+            break;
+    }
+    return true;
+}
+
+bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* err) {
+    IndexSlot& s = *indexes_[size_t(order_ - 1)];
+    Index& ix = *s.index;
+    Error e;
+    if (!lockIndexes(false, e)) {
+        if (err) *err = e;
+        return false;
+    }
+    ix.seek(key, true, e);
+    bool positioned = false;
+    if (!e) {
+        const uint32_t r = ix.current();
+        positioned = positionFromIndex(r, 1, err);
+    }
+    found_ = false;
+    if (positioned) {
+        const std::string ck = ix.currentKey();
+        found_ = prefix ? ck.compare(0, key.size(), key) == 0 : ck == key;
+    }
+    unlockIndexes();
+    if (e) {
+        if (err) *err = e;
+        loadEof();
+        return false;
+    }
+    if (!positioned || (!found_ && !soft))
+        loadEof();
+    return found_;
+}
+
+bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
+    found_ = false;
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (order_ == 0)
+        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    switch (ix.keyType()) {
+    case Type::Character: {
+        std::string raw = sys::fromUtf8(utf8Key, cp_);
+        if (int(raw.size()) > ix.keyLength())
+            raw.resize(size_t(ix.keyLength()));
+        return seekEncoded(raw, true, soft, err);
+    }
+    case Type::Numeric: {
+        double v = 0;
+        parseNumberText(utf8Key, v);
+        return seekEncoded(ix.encode(Value::numeric(v)), false, soft, err);
+    }
+    case Type::Date:
+        return seekEncoded(ix.encode(Value::dateValue(julianFromDbfDate(trim(utf8Key)))), false, soft, err);
+    case Type::Logical: {
+        bool b = false;
+        parseLogical(utf8Key, b);
+        return seekEncoded(ix.encode(Value::logical(b)), false, soft, err);
+    }
+    }
+    return false;
+}
+
+bool Table::seekValue(const Value& key, bool soft, Error* err) {
+    found_ = false;
+    Error e;
+    if (fd_ < 0)
+        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (order_ == 0)
+        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+    if (!flushRecord(e)) {
+        if (err) *err = e;
+        return false;
+    }
+    refreshCount();
+    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    if (key.type == Type::Character && ix.keyType() == Type::Character) {
+        std::string raw = key.str;
+        if (int(raw.size()) > ix.keyLength())
+            raw.resize(size_t(ix.keyLength()));
+        return seekEncoded(raw, true, soft, err);
+    }
+    if (key.type != ix.keyType())
+        return fail(err, ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Typ des Index.");
+    return seekEncoded(ix.encode(key), false, soft, err);
+}
+
+} // namespace xbase

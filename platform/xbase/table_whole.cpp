@@ -1,0 +1,512 @@
+// Table: operations on the whole table: pack, zap, copy, sort and append from another table
+// (see table.h).
+//
+// Pack and zap need the table opened exclusively. Pack builds the new table, memo and index
+// files under temporary names and swaps them in only when all are complete; a failing swap puts
+// the old files back.
+#include "platform/xbase/table_internal.h"
+
+#include <atomic>
+
+namespace xbase {
+
+using namespace table_internal;
+
+namespace {
+
+// The files of one pack run: the new files under temporary names beside the old ones, and the
+// swap that puts them in place. Until commit() every temporary file is removed again; a swap
+// that fails halfway puts the old files back under their names.
+class PackFiles {
+public:
+    struct Pair {
+        std::string target, temp, backup;
+        bool linked = false;  // the old file has its second name
+        bool aside = false;   // ... and lost its own (no hard links)
+        bool moved = false;   // the new file stands under the name
+    };
+    explicit PackFiles(std::string tag) : tag_(std::move(tag)) {}
+    ~PackFiles() {
+        if (!committed_)
+            for (const auto& p : pairs_) {
+                std::remove(p.temp.c_str());
+                if (p.linked && !p.moved)
+                    std::remove(p.backup.c_str());
+            }
+    }
+    // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
+    std::string add(const std::string& target, const std::string& stem, const std::string& ext) {
+        const std::filesystem::path t(target);
+        Pair p;
+        p.target = target;
+        p.temp = (t.parent_path() / (tag_ + stem + ext)).string();
+        p.backup = (t.parent_path() / (tag_ + std::to_string(pairs_.size()) + ".BAK")).string();
+        pairs_.push_back(p);
+        return pairs_.back().temp;
+    }
+    // Old files stay reachable under a second name (hard link, else a rename) until every new
+    // file stands under its name; then the second names go.
+    bool swap(Error& err) {
+        for (auto& p : pairs_) {
+            if (failAt("pack.backup")) {
+                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden.");
+                return rollBack();
+            }
+            if (::link(p.target.c_str(), p.backup.c_str()) == 0) {
+                p.linked = true;
+            } else {
+                // No hard links on this share: the old file moves aside.
+                if (::rename(p.target.c_str(), p.backup.c_str()) != 0) {
+                    err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden: " +
+                                                        std::strerror(errno));
+                    return rollBack();
+                }
+                p.linked = p.aside = true;
+            }
+        }
+        for (auto& p : pairs_) {
+            if (failAt("pack.rename") || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht ersetzt werden.");
+                return rollBack();
+            }
+            p.moved = true;
+        }
+        for (auto& p : pairs_)
+            std::remove(p.backup.c_str());
+        committed_ = true;
+        return true;
+    }
+
+private:
+    bool rollBack() {
+        for (auto& p : pairs_) {
+            if (!p.linked)
+                continue;
+            // A second hard link of a file still under its name only goes away; a file that
+            // was replaced or moved aside comes back.
+            if (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
+                                   : std::remove(p.backup.c_str()) == 0)
+                p.linked = false;
+            p.moved = false;
+        }
+        return false;
+    }
+    std::string tag_;
+    std::vector<Pair> pairs_;
+    bool committed_ = false;
+};
+
+std::string uniqueTag() {
+    static std::atomic<unsigned> counter{0};
+    return "~PK" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_";
+}
+
+} // namespace
+
+bool Table::pack(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (mode_ != ShareMode::Exclusive || readOnly_)
+        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
+    if (!canRebuildIndexes(err) || !flush(err))
+        return false;
+    return packInto(uniqueTag(), err);
+}
+
+// Builds the packed table, its memo file and its index files under temporary names, then swaps
+// them in while this object keeps the new table locked. Any failure before the swap leaves the
+// old files untouched; a failing swap puts them back.
+bool Table::packInto(const std::string& tag, Error& err) {
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    const bool withMemo = memo_.isOpen() && !memoFields.empty();
+    PackFiles files(tag);
+    const std::string tableExt = std::filesystem::path(path_).extension().string();
+    const bool lowerExt = !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
+    const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF");
+    std::string tmpMemo;
+    if (withMemo) {
+        std::string memoExt = memo_.kind() == MemoKind::Fpt ? ".FPT" : ".DBT";
+        if (lowerExt)
+            for (char& c : memoExt)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+        tmpMemo = files.add(memo_.path(), "T", memoExt);
+        // The new table finds its memo file by its own name.
+        if (std::filesystem::path(tmpMemo).stem() != std::filesystem::path(tmpTable).stem())
+            return fail(&err, ErrorCode::WriteFailed, "Packen: interner Namensfehler.");
+    }
+    const auto writeFail = [&](const std::string& what) {
+        return fail(&err, ErrorCode::WriteFailed, "Packen von " + path_ + " abgebrochen: " + what);
+    };
+
+    // The new table file: the old header, the kept records, the end mark.
+    std::string head(hdr_.headerLength, '\0');
+    if (!preadAll(fd_, head.data(), head.size(), 0))
+        return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+    const int out = ::open(tmpTable.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return writeFail(tmpTable + ": " + std::strerror(errno));
+    struct CloseFd { int fd; ~CloseFd() { if (fd >= 0) ::close(fd); } } closeOut{out};
+    MemoFile fresh;
+    if (withMemo && (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
+                     !fresh.open(tmpMemo, memo_.kind(), false, false, err)))
+        return false;
+
+    std::string rec, buffer;
+    uint64_t written = hdr_.headerLength;
+    uint32_t kept = 0;
+    const auto spill = [&]() {
+        if (buffer.empty())
+            return true;
+        if (failAt("pack.write") || !pwriteAll(out, buffer.data(), buffer.size(), off_t(written)))
+            return false;
+        written += buffer.size();
+        buffer.clear();
+        return true;
+    };
+    for (uint32_t r = 1; r <= count_; ++r) {
+        if (!readRecord(r, rec, &err))
+            return false;
+        if (rec[0] == '*')
+            continue;
+        for (int i : memoFields) {
+            if (!withMemo)
+                break;
+            const FieldInfo& f = fields_[size_t(i)];
+            char* p = rec.data() + offsets_[size_t(i)];
+            uint32_t b = 0, nb = 0;
+            std::string text;
+            bool ok = memoPointer(p, f.length, b);
+            if (!ok)
+                err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
+            ok = ok && memo_.read(b, text, err);
+            if (ok && failAt("pack.memo")) {
+                err.set(ErrorCode::WriteFailed, "Schreibfehler in der Memodatei.");
+                ok = false;
+            }
+            if (!ok || !fresh.write(nb, text, err)) {
+                err.message = "Packen abgebrochen, Satz " + std::to_string(r) + ": " + err.message;
+                return false;
+            }
+            if (f.length == 4) {
+                wrLe32(p, nb);
+            } else if (nb == 0) {
+                std::memset(p, ' ', 10);
+            } else {
+                char b10[16];
+                std::snprintf(b10, sizeof b10, "%10u", nb);
+                std::memcpy(p, b10, 10);
+            }
+        }
+        buffer += rec;
+        ++kept;
+        if (buffer.size() >= kWindowSize && !spill())
+            return writeFail(std::strerror(errno));
+    }
+    buffer += '\x1A';
+    if (!spill())
+        return writeFail(std::strerror(errno));
+    DbfHeader h = hdr_;
+    h.recordCount = kept;
+    {
+        int y, m, d;
+        today(y, m, d);
+        h.year = y;
+        h.month = m;
+        h.day = d;
+    }
+    unsigned char counters[12];
+    encodeHeaderCounters(h, counters);
+    std::memcpy(head.data() + 1, counters + 1, 7);
+    if (failAt("pack.write") || !pwriteAll(out, head.data(), head.size(), 0))
+        return writeFail(std::strerror(errno));
+    fresh.close();
+
+    // The new table, held exclusively from here on (its lock goes over to this object), and its
+    // index files built from it.
+    Table packed;
+    if (!packed.open(tmpTable, ShareMode::Exclusive, false, err))
+        return false;
+    struct Rebuild {
+        std::string path, temp;
+        IndexFormat format;
+        IndexOptions options;
+    };
+    std::vector<Rebuild> rebuilds;
+    for (auto& s : indexes_) {
+        const Index& old = *s->index;
+        Rebuild b;
+        b.path = old.path();
+        b.format = old.format();
+        b.options.keyExpr = old.keyExpression();
+        b.options.forExpr = old.forExpression();
+        b.options.descending = old.descending();
+        b.options.unique = old.unique();
+        b.options.tagName = old.tagName();
+        b.temp = files.add(b.path, "I" + std::to_string(rebuilds.size()),
+                           std::filesystem::path(b.path).extension().string());
+        TableRecordSource src(packed);
+        if (failAt("pack.index"))
+            return writeFail("Indexdatei " + b.path);
+        auto ix = Index::create(b.temp, b.format, b.options, packed.fields_, packed.cp_, src, {}, err);
+        if (!ix)
+            return false;
+        if (!ix->flush(err))
+            return false;
+        rebuilds.push_back(std::move(b));
+    }
+
+    // The swap. This object still holds the old table; the new one is held by `packed`.
+    if (!files.swap(err))
+        return false;
+
+    // This object takes over the open of the new table (and with it the exclusive lock).
+    const int oldOrder = order_;
+    for (auto& s : indexes_)
+        if (s->ownsFd && s->lockFd >= 0)
+            ::close(s->lockFd);
+    indexes_.clear();
+    order_ = 0;
+    memo_.close();
+    ::close(fd_);
+    fd_ = packed.fd_;
+    packed.fd_ = -1;
+    packed.memo_.close();
+    window_.clear();
+    dirty_ = pendingInsert_ = headerDirty_ = false;
+    const bool hide = hideDeleted_;
+    if (!loadStructure(err))
+        return false;
+    hideDeleted_ = hide;
+    bool ok = true;
+    for (const auto& b : rebuilds)
+        if (!openIndexLocked(b.path, err))
+            ok = false;
+    if (ok && oldOrder > 0 && oldOrder <= int(indexes_.size()))
+        order_ = oldOrder;
+    Error e;
+    goTop(&e);
+    return ok;
+}
+
+bool Table::zap(Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (mode_ != ShareMode::Exclusive || readOnly_)
+        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
+    if (!canRebuildIndexes(err))
+        return false;
+    dirty_ = pendingInsert_ = false;
+    count_ = 0;
+    window_.clear();
+    if (::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) || !writeHeaderCounters(err))
+        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht geleert werden.");
+    if (memo_.isOpen()) {
+        const std::string mp = memo_.path();
+        const MemoKind mk = memo_.kind();
+        const uint32_t bs = memo_.blockSize();
+        memo_.close();
+        if (!MemoFile::create(mp, mk, err, bs) || !memo_.open(mp, mk, false, false, err))
+            return false;
+    }
+    const bool ok = rebuildIndexes(err, {});
+    loadEof();
+    bof_ = true;
+    return ok;
+}
+
+bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err) {
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    if (!goTop(&err))
+        return false;
+    while (!eof_) {
+        if (!filter || filter->isTrue(*this)) {
+            if (!dst.appendBlank(err))
+                return false;
+            // Same structure: the record is copied as it stands, memos are written anew.
+            dst.rec_ = rec_;
+            dst.dirty_ = true;
+            for (int i : memoFields) {
+                const FieldInfo& f = fields_[size_t(i)];
+                char* p = dst.rec_.data() + dst.offsets_[size_t(i)];
+                if (f.length == 4)
+                    wrLe32(p, 0);
+                else
+                    std::memset(p, ' ', 10);
+                std::string text;
+                if (!getMemo(i, text, err))
+                    return false;
+                if (!text.empty() && !dst.putString(i, text, err))
+                    return false;
+            }
+        }
+        if (!skip(1, &err))
+            return false;
+    }
+    return dst.flush(err);
+}
+
+bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    std::unique_ptr<Expression> f;
+    if (!trim(filterExpr).empty()) {
+        f = Expression::compile(filterExpr, fields_, cp_, err);
+        if (!f)
+            return false;
+    }
+    if (!copyStructure(path, err))
+        return false;
+    Table dst;
+    if (!dst.open(path, ShareMode::Exclusive, false, err))
+        return false;
+    const uint32_t saved = recno_;
+    const bool ok = copyRecordsTo(dst, f.get(), err) && dst.close(&err);
+    Error e;
+    go(saved, &e);
+    return ok;
+}
+
+bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err) {
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flush(err))
+        return false;
+    auto key = Expression::compile(keyExpr, fields_, cp_, err);
+    if (!key)
+        return false;
+    struct Item { Value v; uint32_t recno; };
+    std::vector<Item> items;
+    const uint32_t saved = recno_;
+    const int savedOrder = order_;
+    order_ = 0;
+    if (!goTop(&err)) {
+        order_ = savedOrder;
+        return false;
+    }
+    while (!eof_) {
+        items.push_back({key->evaluate(*this), recno_});
+        if (!skip(1, &err)) {
+            order_ = savedOrder;
+            return false;
+        }
+    }
+    order_ = savedOrder;
+    auto less = [](const Value& a, const Value& b) {
+        switch (a.type) {
+        case Type::Character: return a.str < b.str;
+        case Type::Numeric: return a.num < b.num;
+        case Type::Date: return a.date < b.date;
+        case Type::Logical: return !a.log && b.log;
+        }
+        return false;
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        return descending ? less(b.v, a.v) : less(a.v, b.v);
+    });
+    if (!copyStructure(path, err))
+        return false;
+    Table dst;
+    if (!dst.open(path, ShareMode::Exclusive, false, err))
+        return false;
+    std::vector<int> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(int(i));
+    for (const auto& it : items) {
+        if (!load(it.recno, &err) || !dst.appendBlank(err))
+            return false;
+        dst.rec_ = rec_;
+        dst.dirty_ = true;
+        for (int i : memoFields) {
+            char* p = dst.rec_.data() + dst.offsets_[size_t(i)];
+            if (fields_[size_t(i)].length == 4)
+                wrLe32(p, 0);
+            else
+                std::memset(p, ' ', 10);
+            std::string text;
+            if (!getMemo(i, text, err) || (!text.empty() && !dst.putString(i, text, err)))
+                return false;
+        }
+    }
+    const bool ok = dst.close(&err);
+    Error e;
+    go(saved, &e);
+    return ok;
+}
+
+bool Table::appendFrom(Table& src, Error& err) {
+    if (!writable(err, false) || !flush(err) || !src.flush(err))
+        return false;
+    struct Map { int from, to; };
+    std::vector<Map> map;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const int j = src.fieldIndex(fields_[i].name);
+        if (j >= 0)
+            map.push_back({j, int(i)});
+    }
+    const uint32_t saved = src.recno_;
+    if (!src.goTop(&err))
+        return false;
+    while (!src.eof()) {
+        if (!appendBlank(err))
+            return false;
+        for (const auto& m : map) {
+            const FieldInfo& sf = src.fields_[size_t(m.from)];
+            const FieldInfo& df = fields_[size_t(m.to)];
+            bool ok = true;
+            if (isMemoField(df) || isMemoField(sf)) {
+                std::string text;
+                if (isMemoField(sf)) {
+                    if (!src.getMemo(m.from, text, err))
+                        return false;
+                } else {
+                    text = rtrim(src.getString(m.from));
+                }
+                if (!isMemoField(df)) {
+                    std::string raw = sys::fromUtf8(text, cp_);
+                    if (int(raw.size()) > df.length)
+                        raw.resize(size_t(df.length));
+                    text = sys::toUtf8(raw, cp_);
+                }
+                ok = text.empty() || putString(m.to, text, err);
+            } else if (df.type == 'C' && sf.type == 'C') {
+                std::string raw = sys::convert(src.rawField(m.from), src.cp_, cp_);
+                raw.resize(size_t(df.length), ' ');
+                ok = putRaw(m.to, raw, err);
+            } else if (isNumericField(df) && isNumericField(sf)) {
+                ok = putDouble(m.to, src.getDouble(m.from), err);
+            } else if ((df.type == 'D' || df.type == 'T') && (sf.type == 'D' || sf.type == 'T')) {
+                ok = putJulian(m.to, src.getJulian(m.from), err);
+            } else if (df.type == 'L' && sf.type == 'L') {
+                ok = putBool(m.to, src.getBool(m.from), err);
+            } else if (df.type == 'C') {
+                std::string raw = sys::fromUtf8(src.getString(m.from), cp_);
+                raw.resize(size_t(df.length), ' ');
+                ok = putRaw(m.to, raw, err);
+            }
+            if (!ok) {
+                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " + err.message;
+                return false;
+            }
+        }
+        if (src.deleted()) {
+            rec_[0] = '*';
+            dirty_ = true;
+        }
+        if (!src.skip(1, &err))
+            return false;
+    }
+    Error e;
+    src.go(saved, &e);
+    return flush(err);
+}
+
+} // namespace xbase
