@@ -549,23 +549,15 @@ std::vector<std::pair<std::string, uint32_t>> CdxTree::readDirectory(const std::
 // Tree
 
 CdxTree::CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys)
-    : f_(std::move(file)), h_(std::move(header)), binary_(binaryKeys)
+    : PagedTree(kPage), f_(std::move(file)), h_(std::move(header)), binary_(binaryKeys)
 {
 }
 
-Page& CdxTree::page(uint32_t off)
+Page CdxTree::readPage(uint32_t off)
 {
-    auto it = cache_.find(off);
-    if (it != cache_.end())
-        return *it->second;
-    if (off % kPage != 0 || off < kPage || uint64_t(off) + kPage > f_->fileEnd)
-        throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
     unsigned char b[kPage];
     f_->file.read(off, b, kPage);
-    auto p = std::make_unique<Page>(decodePage(b, off, h_.keyLen, binary_));
-    Page& ref = *p;
-    cache_.emplace(off, std::move(p));
-    return ref;
+    return decodePage(b, off, h_.keyLen, binary_);
 }
 
 Page& CdxTree::newPage(bool leaf)
@@ -578,13 +570,9 @@ Page& CdxTree::newPage(bool leaf)
         f_->freeBroken = true;
         off = f_->allocAtEnd();
     }
-    auto p = std::make_unique<Page>();
-    p->off = off;
-    p->leaf = leaf;
-    touch(*p);
-    Page& ref = *p;
-    cache_[off] = std::move(p);
-    return ref;
+    Page& p = addPage(off);
+    p.leaf = leaf;
+    return p;
 }
 
 void CdxTree::dropPage(uint32_t off)
@@ -686,10 +674,7 @@ bool CdxTree::seekGE(std::string_view prefix)
     uint32_t off = h_.root;
     for (;;) {
         Page& p = page(off);
-        const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
-            return compareKeys(e.key, k, h_.descending) < 0;
-        });
-        const size_t i = size_t(it - p.e.begin());
+        const size_t i = lowerBoundKey(p, prefix);
         push(off, int(i));
         if (p.leaf || i == p.e.size())
             break;
@@ -704,14 +689,7 @@ bool CdxTree::seekPair(std::string_view key, uint32_t recno)
     uint32_t off = h_.root;
     for (;;) {
         Page& p = page(off);
-        size_t lo = 0, hi = p.e.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (cmpPair(p.e[mid], key, recno) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        const size_t lo = lowerBoundPair(p, key, recno);
         push(off, int(lo));
         if (p.leaf || lo == p.e.size())
             break;
@@ -783,14 +761,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
     uint32_t off = h_.root;
     for (;;) {
         Page& p = page(off);
-        size_t lo = 0, hi = p.e.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (cmpPair(p.e[mid], key, recno) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        size_t lo = lowerBoundPair(p, key, recno);
         if (p.leaf) {
             push(off, int(lo));
             break;
@@ -990,19 +961,6 @@ void CdxTree::verify()
     verifyPages();
 }
 
-void CdxTree::verifyFreePages()
-{
-    const auto used = verifyPages();
-    std::unordered_map<uint32_t, bool> listed;
-    for (uint32_t off = f_->freeList; off != kCdxNone && off != 0;) {
-        uint32_t next = kCdxNone;
-        if (used.count(off) || !listed.emplace(off, true).second || !f_->looksFree(off, next))
-            throw CorruptPage("die Liste der freien Seiten führt auf Seite " + std::to_string(off) +
-                              ", die nicht frei ist");
-        off = next;
-    }
-}
-
 // Walks the whole tree and returns its pages.
 std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
 {
@@ -1047,7 +1005,7 @@ std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
 void CdxTree::flush()
 {
     unsigned char b[kPage];
-    const bool written = writeDirtyPages(cache_, dirtyList_, [&](uint32_t off, const Page& p) {
+    const bool written = writeChangedPages([&](uint32_t off, const Page& p) {
         encodePage(p, b);
         f_->file.write(off, b, kPage);
     });
@@ -1061,9 +1019,7 @@ void CdxTree::flush()
 
 void CdxTree::dropCache()
 {
-    dropCleanPages(cache_);
-    path_.clear();
-    if (!headerDirty_ && cache_.empty() && !f_->freeDirty) {
+    if (dropCleanPagesAndCursor() && !headerDirty_ && !f_->freeDirty) {
         f_->reload();
         h_ = readTagHeader(*f_, h_.headerOff);
     }

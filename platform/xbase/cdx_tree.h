@@ -7,7 +7,8 @@
 // bytes for binary keys - are left out; record number, shared count and trailing count are
 // bit-packed per entry); inner pages hold, per child, the child's greatest key with its record
 // number. Pages of a level are linked to their left and right neighbours. Free pages form a list
-// that starts in the file's first header.
+// that starts in the file's first header. Page cache, change list and cursor path come from
+// PagedTree; this file adds the page format, the B+tree moves and the free list.
 #pragma once
 
 #include "platform/xbase/index_tree.h"
@@ -48,7 +49,7 @@ struct CdxTagHeader {
     std::string forExpr;
 };
 
-class CdxTree final : public Tree {
+class CdxTree final : public PagedTree {
 public:
     // `binaryKeys`: N and D keys (trailing NUL bytes are compressed instead of blanks).
     CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys);
@@ -78,48 +79,31 @@ public:
     bool prev() override;
     bool seekGE(std::string_view prefix) override;
     bool seekPair(std::string_view key, uint32_t recno) override;
-    bool valid() const override { return !path_.empty(); }
-    const Entry& current() const override { return cur_; }
-    void resetCursor() override { path_.clear(); }
-    void verifyFreePages() override;
     void verify() override;
     void flush() override;
     void dropCache() override;
-    uint64_t pageBudget() const override { return f_->fileEnd / 512 + 1; }
     uint32_t changeCount() const override { return h_.version; }
 
 private:
     using Pos = PathPos;
+
+    uint64_t fileEnd() const override { return f_->fileEnd; }
+    Page readPage(uint32_t off) override;
+    uint32_t freeListHead() const override { return f_->freeList; }
+    bool endsFreeList(uint32_t off) const override { return off == kCdxNone || off == 0; }
+    bool looksFreePage(uint32_t off, uint32_t& next) override { return f_->looksFree(off, next); }
+    std::unordered_map<uint32_t, bool> verifyPages() override;
+
     std::shared_ptr<CdxFile> f_;
     CdxTagHeader h_;
     bool binary_;
     bool headerDirty_ = false;
-    PageMap cache_;
-    std::vector<Pos> path_;
-    Entry cur_;
-    std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
-
-    void touch(Page& p)
-    {
-        if (!p.dirty) {
-            p.dirty = true;
-            dirtyList_.push_back(p.off);
-        }
-    }
-
-    Page& page(uint32_t off);
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;
     void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
-    std::unordered_map<uint32_t, bool> verifyPages();
-    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
-    {
-        return comparePair(e, key, recno, h_.descending);
-    }
-    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
     bool advanceForward();
     bool advanceBackward();
     void deleteAtCursor();

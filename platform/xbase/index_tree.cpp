@@ -135,4 +135,69 @@ void dropCleanPages(PageMap& cache)
     }
 }
 
+Page& PagedTree::page(uint32_t off)
+{
+    auto it = cache_.find(off);
+    if (it != cache_.end())
+        return *it->second;
+    if (off < pageSize_ || off % pageSize_ != 0 || uint64_t(off) + pageSize_ > fileEnd())
+        throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
+    auto p = std::make_unique<Page>(readPage(off));
+    Page& ref = *p;
+    cache_.emplace(off, std::move(p));
+    return ref;
+}
+
+Page& PagedTree::addPage(uint32_t off)
+{
+    auto p = std::make_unique<Page>();
+    p->off = off;
+    touch(*p);
+    Page& ref = *p;
+    cache_[off] = std::move(p);
+    return ref;
+}
+
+size_t PagedTree::lowerBoundKey(const Page& p, std::string_view prefix) const
+{
+    const bool descending = physicallyDescending();
+    const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
+        return compareKeys(e.key, k, descending) < 0;
+    });
+    return size_t(it - p.e.begin());
+}
+
+size_t PagedTree::lowerBoundPair(const Page& p, std::string_view key, uint32_t recno) const
+{
+    size_t lo = 0, hi = p.e.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (cmpPair(p.e[mid], key, recno) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void PagedTree::verifyFreePages()
+{
+    const auto used = verifyPages();
+    std::unordered_map<uint32_t, bool> listed;
+    for (uint32_t off = freeListHead(); !endsFreeList(off);) {
+        uint32_t next = 0;
+        if (used.count(off) || !listed.emplace(off, true).second || !looksFreePage(off, next))
+            throw CorruptPage("die Liste der freien Seiten führt auf Seite " + std::to_string(off) +
+                              ", die nicht frei ist");
+        off = next;
+    }
+}
+
+bool PagedTree::dropCleanPagesAndCursor()
+{
+    dropCleanPages(cache_);
+    path_.clear();
+    return cache_.empty();
+}
+
 } // namespace xbase::detail

@@ -1,7 +1,7 @@
 // Internal: the page store and the two tree layouts behind xbase::Index.
 //
-// Both formats keep decoded pages in a cache keyed by file offset; changed pages are encoded and
-// written on flush(). A cursor is the path from the root to the current entry (page offset and
+// Both formats keep decoded pages in a cache keyed by file offset (PagedTree, below); changed
+// pages are encoded and written on flush(). A cursor is the path from the root to the current entry (page offset and
 // entry index per level), so that navigation never follows sibling links and a damaged file
 // cannot make it loop. Every page read is checked (offset inside the file, counts that fit the
 // page, no page twice on one path); a failed check throws CorruptPage, which the Index front end
@@ -140,5 +140,73 @@ bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
 
 // Forgets the cached pages that carry no unwritten changes.
 void dropCleanPages(PageMap& cache);
+
+// What the CDX and NTX trees share: decoded pages cached by file offset, the list of pages changed
+// since the last flush, and the cursor, kept as the path from the root to the current entry (page
+// offset and entry index per level) with a copy of that entry.
+//
+// Promises: a page is read from the file only after its offset was checked against the page size
+// and the end of the file; a path never grows past kMaxTreeDepth nor holds a page twice (both
+// throw CorruptPage); a changed page is listed for flush once, however often it changes; and
+// dropping the cache keeps every page with unwritten changes.
+class PagedTree : public Tree {
+public:
+    bool valid() const final { return !path_.empty(); }
+    const Entry& current() const final { return cur_; }
+    void resetCursor() final { path_.clear(); }
+    uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
+    void verifyFreePages() final;
+
+protected:
+    explicit PagedTree(uint32_t pageSize) : pageSize_(pageSize) {}
+
+    // The end of the part of the file that holds whole pages.
+    virtual uint64_t fileEnd() const = 0;
+    // Reads and decodes the page at `off` (already checked to lie inside the file).
+    virtual Page readPage(uint32_t off) = 0;
+    // The free list: its first page, whether `off` ends it, and whether the page at `off` has the
+    // form of a free page (`next` gets its link).
+    virtual uint32_t freeListHead() const = 0;
+    virtual bool endsFreeList(uint32_t off) const = 0;
+    virtual bool looksFreePage(uint32_t off, uint32_t& next) = 0;
+    // Every page of the tree, walked from the root with the layout's own structure checks.
+    virtual std::unordered_map<uint32_t, bool> verifyPages() = 0;
+
+    // The page at `off`, from the cache or read and checked.
+    Page& page(uint32_t off);
+    // A new empty page at `off`, cached and listed as changed.
+    Page& addPage(uint32_t off);
+    void touch(Page& p)
+    {
+        if (!p.dirty) {
+            p.dirty = true;
+            dirtyList_.push_back(p.off);
+        }
+    }
+    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
+    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
+    {
+        return comparePair(e, key, recno, physicallyDescending());
+    }
+    // Index of the first entry of `p` whose key is not before `prefix`.
+    size_t lowerBoundKey(const Page& p, std::string_view prefix) const;
+    // Index of the first entry of `p` not before the pair (key, recno).
+    size_t lowerBoundPair(const Page& p, std::string_view key, uint32_t recno) const;
+    // Hands every changed page to `write` (see writeDirtyPages); true when any was written.
+    bool writeChangedPages(const std::function<void(uint32_t off, const Page& page)>& write)
+    {
+        return writeDirtyPages(cache_, dirtyList_, write);
+    }
+    // Forgets the clean pages and the cursor; true when no page with unwritten changes is left.
+    bool dropCleanPagesAndCursor();
+
+    PageMap cache_;
+    std::vector<PathPos> path_;
+    Entry cur_;
+
+private:
+    const uint32_t pageSize_;
+    std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
+};
 
 } // namespace xbase::detail

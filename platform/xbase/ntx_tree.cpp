@@ -220,19 +220,13 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
     return t;
 }
 
-Page& NtxTree::page(uint32_t off)
+NtxTree::NtxTree() : PagedTree(kPage) {}
+
+Page NtxTree::readPage(uint32_t off)
 {
-    auto it = cache_.find(off);
-    if (it != cache_.end())
-        return *it->second;
-    if (off < kPage || off % kPage != 0 || uint64_t(off) + kPage > fileEnd_)
-        throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
     unsigned char b[kPage];
     file_.read(off, b, kPage);
-    auto p = std::make_unique<Page>(decodePage(b, off, h_));
-    Page& ref = *p;
-    cache_.emplace(off, std::move(p));
-    return ref;
+    return decodePage(b, off, h_);
 }
 
 // Pages come from the free list while its pages look free; the first one that does not marks
@@ -254,12 +248,7 @@ Page& NtxTree::newPage()
         fileEnd_ += kPage;
     }
     headerDirty_ = true;
-    auto p = std::make_unique<Page>();
-    p->off = off;
-    touch(*p);
-    Page& ref = *p;
-    cache_[off] = std::move(p);
-    return ref;
+    return addPage(off);
 }
 
 // A free page as freePage() writes it: no keys, the first item holding the link to the next
@@ -402,10 +391,7 @@ bool NtxTree::seekGE(std::string_view prefix)
     uint32_t off = h_.root;
     for (;;) {
         Page& p = page(off);
-        const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
-            return compareKeys(e.key, k, h_.descending) < 0;
-        });
-        const int i = int(it - p.e.begin());
+        const int i = int(lowerBoundKey(p, prefix));
         push(off, i);
         if (p.leaf)
             break;
@@ -420,16 +406,7 @@ bool NtxTree::seekPair(std::string_view key, uint32_t recno)
     uint32_t off = h_.root;
     for (;;) {
         Page& p = page(off);
-        size_t i = 0;
-        size_t lo = 0, hi = p.e.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (cmpPair(p.e[mid], key, recno) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        i = lo;
+        const size_t i = lowerBoundPair(p, key, recno);
         push(off, int(i));
         if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
             break;
@@ -621,19 +598,6 @@ void NtxTree::verify()
     verifyPages();
 }
 
-void NtxTree::verifyFreePages()
-{
-    const auto used = verifyPages();
-    std::unordered_map<uint32_t, bool> listed;
-    for (uint32_t off = h_.freePage; off != 0;) {
-        uint32_t next = 0;
-        if (used.count(off) || !listed.emplace(off, true).second || !looksFree(off, next))
-            throw CorruptPage("die Liste der freien Seiten führt auf Seite " + std::to_string(off) +
-                              ", die nicht frei ist");
-        off = next;
-    }
-}
-
 // Walks the whole tree and returns its pages.
 std::unordered_map<uint32_t, bool> NtxTree::verifyPages()
 {
@@ -662,7 +626,7 @@ std::unordered_map<uint32_t, bool> NtxTree::verifyPages()
 void NtxTree::flush()
 {
     unsigned char b[kPage];
-    const bool written = writeDirtyPages(cache_, dirtyList_, [&](uint32_t off, const Page& p) {
+    const bool written = writeChangedPages([&](uint32_t off, const Page& p) {
         encodePage(p, b);
         file_.write(off, b, kPage);
     });
@@ -676,9 +640,7 @@ void NtxTree::flush()
 void NtxTree::dropCache()
 {
     // Changes not yet written stay; everything else is read anew, with the header.
-    dropCleanPages(cache_);
-    path_.clear();
-    if (!headerDirty_ && cache_.empty()) {
+    if (dropCleanPagesAndCursor() && !headerDirty_) {
         unsigned char b[kPage];
         const uint64_t size = file_.size();
         if (size >= 2 * kPage) {

@@ -4,7 +4,8 @@
 // offsets (max items + 1) and the items: child page offset (4), record number (4), key bytes.
 // It is a B-tree: keys live in inner pages too; the item after the last key carries only the
 // rightmost child. Keys are stored in the order of the index (a descending index stores them
-// descending); equal keys follow each other by record number.
+// descending); equal keys follow each other by record number. Page cache, change list and cursor
+// path come from PagedTree; this file adds the page format, the B-tree moves and the free list.
 #pragma once
 
 #include "platform/xbase/index_tree.h"
@@ -28,8 +29,9 @@ struct NtxHeader {
     bool descending = false;
 };
 
-class NtxTree final : public Tree {
+class NtxTree final : public PagedTree {
 public:
+    NtxTree();
     // Writes a new file from sorted entries (in index order).
     static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
                                            const std::vector<Entry>& sorted);
@@ -49,14 +51,9 @@ public:
     bool prev() override;
     bool seekGE(std::string_view prefix) override;
     bool seekPair(std::string_view key, uint32_t recno) override;
-    bool valid() const override { return !path_.empty(); }
-    const Entry& current() const override { return cur_; }
-    void resetCursor() override { path_.clear(); }
-    void verifyFreePages() override;
     void verify() override;
     void flush() override;
     void dropCache() override;
-    uint64_t pageBudget() const override { return fileEnd_ / 1024 + 1; }
     uint32_t changeCount() const override { return h_.version; }
 
     // Decodes one page image (validated); public for the fuzz tests.
@@ -64,31 +61,24 @@ public:
 
 private:
     using Pos = PathPos;
+
+    uint64_t fileEnd() const override { return fileEnd_; }
+    Page readPage(uint32_t off) override;
+    uint32_t freeListHead() const override { return h_.freePage; }
+    bool endsFreeList(uint32_t off) const override { return off == 0; }
+    bool looksFreePage(uint32_t off, uint32_t& next) override { return looksFree(off, next); }
+    std::unordered_map<uint32_t, bool> verifyPages() override;
+
     RawFile file_;
     NtxHeader h_;
     bool headerDirty_ = false;
     // The free list met a page that is not free: no longer followed, left on disk for check().
     bool freeBroken_ = false;
     uint64_t fileEnd_ = 0;
-    PageMap cache_;
-    std::vector<Pos> path_;
-    Entry cur_;
-    std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
-
-    void touch(Page& p)
-    {
-        if (!p.dirty) {
-            p.dirty = true;
-            dirtyList_.push_back(p.off);
-        }
-    }
-
-    Page& page(uint32_t off);
     Page& newPage();
     void freePage(Page& p);
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
-    std::unordered_map<uint32_t, bool> verifyPages();
     bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i) { return i < p.e.size() ? p.e[i].child : p.rightChild; }
     static void setChild(Page& p, size_t i, uint32_t c)
@@ -98,11 +88,6 @@ private:
         else
             p.rightChild = c;
     }
-    int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
-    {
-        return comparePair(e, key, recno, h_.descending);
-    }
-    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
     void descendLeftmost(uint32_t off);
     void descendRightmost(uint32_t off);
     bool normalizeForward();
