@@ -135,11 +135,8 @@ void dropCleanPages(PageMap& cache)
     }
 }
 
-Page& PagedTree::page(uint32_t off)
+Page& PagedTree::loadPage(uint32_t off)
 {
-    auto it = cache_.find(off);
-    if (it != cache_.end())
-        return *it->second;
     if (off < pageSize_ || off % pageSize_ != 0 || uint64_t(off) + pageSize_ > fileEnd())
         throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
     auto p = std::make_unique<Page>(readPage(off));
@@ -169,10 +166,11 @@ size_t PagedTree::lowerBoundKey(const Page& p, std::string_view prefix) const
 
 size_t PagedTree::lowerBoundPair(const Page& p, std::string_view key, uint32_t recno) const
 {
+    const bool descending = physicallyDescending();
     size_t lo = 0, hi = p.e.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (cmpPair(p.e[mid], key, recno) < 0)
+        if (comparePair(p.e[mid], key, recno, descending) < 0)
             lo = mid + 1;
         else
             hi = mid;

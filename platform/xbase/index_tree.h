@@ -173,7 +173,11 @@ protected:
     virtual std::unordered_map<uint32_t, bool> verifyPages() = 0;
 
     // The page at `off`, from the cache or read and checked.
-    Page& page(uint32_t off);
+    Page& page(uint32_t off)
+    {
+        const auto it = cache_.find(off);
+        return it != cache_.end() ? *it->second : loadPage(off);
+    }
     // A new empty page at `off`, cached and listed as changed.
     Page& addPage(uint32_t off);
     void touch(Page& p)
@@ -205,6 +209,8 @@ protected:
     Entry cur_;
 
 private:
+    Page& loadPage(uint32_t off);
+
     const uint32_t pageSize_;
     std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
 };
