@@ -266,6 +266,7 @@ private:
     bool putRaw(int field, std::string_view bytes, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
+    Index* seekOrder(Error* err);
 
     int fd_ = -1;
     std::string path_;

@@ -282,19 +282,32 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
     return found_;
 }
 
-bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
+// The controlling index for a seek, once the pending change is written; nullptr (and `err`) when
+// the table is closed, has no order or the change cannot be written.
+Index* Table::seekOrder(Error* err) {
     found_ = false;
     Error e;
-    if (fd_ < 0)
-        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (order_ == 0)
-        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+    if (fd_ < 0) {
+        fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+        return nullptr;
+    }
+    if (order_ == 0) {
+        fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
+        return nullptr;
+    }
     if (!flushRecord(e)) {
         if (err) *err = e;
-        return false;
+        return nullptr;
     }
     refreshCount();
-    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    return indexes_[size_t(order_ - 1)]->index.get();
+}
+
+bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
+    Index* const order = seekOrder(err);
+    if (!order)
+        return false;
+    Index& ix = *order;
     switch (ix.keyType()) {
     case Type::Character: {
         std::string raw = sys::fromUtf8(utf8Key, cp_);
@@ -319,18 +332,10 @@ bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
 }
 
 bool Table::seekValue(const Value& key, bool soft, Error* err) {
-    found_ = false;
-    Error e;
-    if (fd_ < 0)
-        return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (order_ == 0)
-        return fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
-    if (!flushRecord(e)) {
-        if (err) *err = e;
+    Index* const order = seekOrder(err);
+    if (!order)
         return false;
-    }
-    refreshCount();
-    Index& ix = *indexes_[size_t(order_ - 1)]->index;
+    Index& ix = *order;
     if (key.type == Type::Character && ix.keyType() == Type::Character) {
         std::string raw = key.str;
         if (int(raw.size()) > ix.keyLength())
