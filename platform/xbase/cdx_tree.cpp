@@ -668,33 +668,25 @@ bool CdxTree::prev()
     return advanceBackward();
 }
 
+// A search goes down to the child whose greatest key is the first not before the one sought;
+// past the last key of an inner page it stops there (advanceForward moves on).
+bool CdxTree::enterChild(const Page& p, size_t i, uint32_t& off)
+{
+    if (p.leaf || i == p.e.size())
+        return false;
+    off = p.e[i].child;
+    return true;
+}
+
 bool CdxTree::seekGE(std::string_view prefix)
 {
-    path_.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        Page& p = page(off);
-        const size_t i = lowerBoundKey(p, prefix);
-        push(off, int(i));
-        if (p.leaf || i == p.e.size())
-            break;
-        off = p.e[i].child;
-    }
+    descend(h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); }, enterChild);
     return advanceForward();
 }
 
 bool CdxTree::seekPair(std::string_view key, uint32_t recno)
 {
-    path_.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        Page& p = page(off);
-        const size_t lo = lowerBoundPair(p, key, recno);
-        push(off, int(lo));
-        if (p.leaf || lo == p.e.size())
-            break;
-        off = p.e[lo].child;
-    }
+    descend(h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); }, enterChild);
     return advanceForward();
 }
 

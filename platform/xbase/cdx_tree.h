@@ -104,6 +104,7 @@ private:
     void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
+    static bool enterChild(const Page& p, size_t i, uint32_t& off);
     bool advanceForward();
     bool advanceBackward();
     void deleteAtCursor();

@@ -188,6 +188,21 @@ protected:
         }
     }
     void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
+    // Builds the cursor path from `root` down: on each page `pick(page)` gives the entry index
+    // that goes onto the path, and `enter(page, index, off)` sets `off` to the page to enter
+    // next, or returns false to stop on this page.
+    template <class Pick, class Enter>
+    void descend(uint32_t root, Pick pick, Enter enter)
+    {
+        path_.clear();
+        for (uint32_t off = root;;) {
+            const Page& p = page(off);
+            const size_t i = pick(p);
+            push(off, int(i));
+            if (!enter(p, i, off))
+                return;
+        }
+    }
     int cmpPair(const Entry& e, std::string_view key, uint32_t recno) const
     {
         return comparePair(e, key, recno, physicallyDescending());

@@ -387,31 +387,26 @@ bool NtxTree::prev()
 
 bool NtxTree::seekGE(std::string_view prefix)
 {
-    path_.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        Page& p = page(off);
-        const int i = int(lowerBoundKey(p, prefix));
-        push(off, i);
-        if (p.leaf)
-            break;
-        off = child(p, size_t(i));
-    }
+    descend(h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); },
+            [](const Page& p, size_t i, uint32_t& off) {
+                if (p.leaf)
+                    return false;
+                off = child(p, i);
+                return true;
+            });
     return normalizeForward();
 }
 
+// Keys live in inner pages too: the search stops on the page that holds the pair itself.
 bool NtxTree::seekPair(std::string_view key, uint32_t recno)
 {
-    path_.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        Page& p = page(off);
-        const size_t i = lowerBoundPair(p, key, recno);
-        push(off, int(i));
-        if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
-            break;
-        off = child(p, i);
-    }
+    descend(h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); },
+            [&](const Page& p, size_t i, uint32_t& off) {
+                if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
+                    return false;
+                off = child(p, i);
+                return true;
+            });
     return normalizeForward();
 }
 
