@@ -267,6 +267,7 @@ private:
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
     Index* seekOrder(Error* err);
+    bool writePending(Error* err);
 
     int fd_ = -1;
     std::string path_;

@@ -335,11 +335,8 @@ bool Table::reindex(Error& err, const IndexProgress& progress) {
 bool Table::setOrder(int n, Error* err) {
     if (n < 0 || n > int(indexes_.size()))
         return fail(err, ErrorCode::CorruptIndex, "Diese Indexreihenfolge gibt es nicht.");
-    Error e;
-    if (!flushRecord(e)) {
-        if (err) *err = e;
+    if (!writePending(err))
         return false;
-    }
     order_ = n;
     for (auto& s : indexes_)
         s->cursorValid = false;

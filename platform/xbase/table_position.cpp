@@ -133,14 +133,22 @@ bool Table::goEnd(int dir, Error* err) {
     return true;
 }
 
-bool Table::go(uint32_t recno, Error* err) {
+// The pending change of the record goes to the file before the table moves; a failure is
+// reported in `err` (when given) and the table stays where it is.
+bool Table::writePending(Error* err) {
     Error e;
+    if (flushRecord(e))
+        return true;
+    if (err)
+        *err = e;
+    return false;
+}
+
+bool Table::go(uint32_t recno, Error* err) {
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flushRecord(e)) {
-        if (err) *err = e;
+    if (!writePending(err))
         return false;
-    }
     for (auto& s : indexes_)
         s->cursorValid = false;
     bof_ = false;
@@ -229,13 +237,10 @@ bool Table::skipVisible(int dir, Error* err) {
 }
 
 bool Table::skip(long n, Error* err) {
-    Error e;
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flushRecord(e)) {
-        if (err) *err = e;
+    if (!writePending(err))
         return false;
-    }
     if (n == 0) {
         if (!eof_)
             return load(recno_, err);
@@ -286,7 +291,6 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
 // the table is closed, has no order or the change cannot be written.
 Index* Table::seekOrder(Error* err) {
     found_ = false;
-    Error e;
     if (fd_ < 0) {
         fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
         return nullptr;
@@ -295,10 +299,8 @@ Index* Table::seekOrder(Error* err) {
         fail(err, ErrorCode::CorruptIndex, "Suchen braucht eine Indexreihenfolge.");
         return nullptr;
     }
-    if (!flushRecord(e)) {
-        if (err) *err = e;
+    if (!writePending(err))
         return nullptr;
-    }
     refreshCount();
     return indexes_[size_t(order_ - 1)]->index.get();
 }
