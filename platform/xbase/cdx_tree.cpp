@@ -581,35 +581,9 @@ void CdxTree::dropPage(uint32_t off)
     f_->release(off);
 }
 
-// Moves down to the next leaf entry at or after the cursor; inner pages on top of the path are
-// entered at their first (forward) or last (backward) child.
-bool CdxTree::advanceForward()
-{
-    // Empty pages are stepped over; a damaged file that shares pages between parents could
-    // make that endless, so the steps are bounded by the size of the file.
-    const uint64_t limit = pageBudget() * 4 + 64;
-    for (uint64_t steps = 0;; ++steps) {
-        if (steps > limit)
-            throw CorruptPage("Schleife beim Durchlaufen der Seiten");
-        if (path_.empty())
-            return false;
-        const Pos top = path_.back();
-        Page& p = page(top.off);
-        if (top.idx >= 0 && size_t(top.idx) < p.e.size()) {
-            if (p.leaf) {
-                cur_ = p.e[size_t(top.idx)];
-                return true;
-            }
-            push(p.e[size_t(top.idx)].child, 0);
-            continue;
-        }
-        path_.pop_back();
-        if (!path_.empty())
-            path_.back().idx += 1;
-    }
-}
-
-bool CdxTree::advanceBackward()
+// Moves to the nearest leaf entry at or after (step +1) or at or before (step -1) the cursor;
+// inner pages on top of the path are entered at their first (forward) or last (backward) child.
+bool CdxTree::advance(int step)
 {
     // Empty pages are stepped over; a damaged file that shares pages between parents could
     // make that endless, so the steps are bounded by the size of the file.
@@ -627,13 +601,12 @@ bool CdxTree::advanceBackward()
                 return true;
             }
             const uint32_t c = p.e[size_t(top.idx)].child;
-            Page& cp = page(c);
-            push(c, int(cp.e.size()) - 1);
+            push(c, step > 0 ? 0 : int(page(c).e.size()) - 1);
             continue;
         }
         path_.pop_back();
         if (!path_.empty())
-            path_.back().idx -= 1;
+            path_.back().idx += step;
     }
 }
 
@@ -641,7 +614,7 @@ bool CdxTree::first()
 {
     path_.clear();
     push(h_.root, 0);
-    return advanceForward();
+    return advance(+1);
 }
 
 bool CdxTree::last()
@@ -649,7 +622,7 @@ bool CdxTree::last()
     path_.clear();
     Page& r = page(h_.root);
     push(h_.root, int(r.e.size()) - 1);
-    return advanceBackward();
+    return advance(-1);
 }
 
 bool CdxTree::next()
@@ -657,7 +630,7 @@ bool CdxTree::next()
     if (path_.empty())
         return false;
     path_.back().idx += 1;
-    return advanceForward();
+    return advance(+1);
 }
 
 bool CdxTree::prev()
@@ -665,11 +638,11 @@ bool CdxTree::prev()
     if (path_.empty())
         return false;
     path_.back().idx -= 1;
-    return advanceBackward();
+    return advance(-1);
 }
 
 // A search goes down to the child whose greatest key is the first not before the one sought;
-// past the last key of an inner page it stops there (advanceForward moves on).
+// past the last key of an inner page it stops there (advance moves on).
 bool CdxTree::enterChild(const Page& p, size_t i, uint32_t& off)
 {
     if (p.leaf || i == p.e.size())
@@ -681,13 +654,13 @@ bool CdxTree::enterChild(const Page& p, size_t i, uint32_t& off)
 bool CdxTree::seekGE(std::string_view prefix)
 {
     descend(h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); }, enterChild);
-    return advanceForward();
+    return advance(+1);
 }
 
 bool CdxTree::seekPair(std::string_view key, uint32_t recno)
 {
     descend(h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); }, enterChild);
-    return advanceForward();
+    return advance(+1);
 }
 
 void CdxTree::split(size_t level)

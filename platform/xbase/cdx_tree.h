@@ -105,8 +105,7 @@ private:
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
     static bool enterChild(const Page& p, size_t i, uint32_t& off);
-    bool advanceForward();
-    bool advanceBackward();
+    bool advance(int step);
     void deleteAtCursor();
     void split(size_t level);
     bool underfull(const Page& p) const;
