@@ -2,6 +2,8 @@
 // their message boxes, the message layer, the table engine and the data path. The window builds
 // one from the run's values and hands it in; a test builds one from its own.
 //
+// Results for the window are field texts by field number (SLE<n>), which the window shows.
+//
 // Also the two trade-area lookups the window and its classes share (name and task-table folder
 // of a trade-area code "1".."n"; empty for a code outside the installation's list).
 #pragma once
@@ -11,6 +13,7 @@
 #include "platform/ui/ui.h"
 
 #include <QString>
+#include <map>
 
 class QWidget;
 
@@ -47,6 +50,9 @@ struct ConfigContext {
         return ask(caption, text, owner);
     }
 };
+
+// Field number -> text, for the window's fields SLE<n>.
+using FieldTexts = std::map<int, QString>;
 
 inline QString berufName(const QString& code)
 {

@@ -14,7 +14,6 @@
 #include "examdesk/groups/ConfigContext.h"
 
 #include <QString>
-#include <map>
 #include <optional>
 
 namespace edk::groups
@@ -35,8 +34,7 @@ class GroupFileImport
     };
     static Source describe(const QString& file);
 
-    // Field number -> text.
-    using Fields = std::map<int, QString>;
+    using Fields = FieldTexts;
 
     // Asks for the file (G1*.DBF or G2*.DBF after `part2Window`), checks it, shows its rows and
     // asks whether to take them over. The fields to set, or nothing when the user cancelled,

@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/DefaultGroups.h"
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
@@ -629,51 +630,11 @@ void KONFIG_WND::PSHSAVE()
 
 void KONFIG_WND::PSHSTANDARD()
 {
-    if (!tables::OPENDB(QStringLiteral("PARAM")))
-        return;
-    std::unique_ptr<tables::Db> db = std::move(tables::SERVER_PARAM);
-    if (db->recordCount() == 0) {
-        ui::information(
-            this, QStringLiteral("Fehler"),
-            QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !") + kCrLf +
-                QStringLiteral(
-                    "Die im Programm vordefinierten Parameter werden jetzt importiert.") +
-                kCrLf +
-                QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
-                               "ändern möchten."));
-        // Each row is filled while its append holds the lock: no blank row is ever visible.
-        for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            const bool added = tables::ADD_REC(this, db.get(), [&row](tables::Db& r) {
-                return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
-                       r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
-                       r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
-                       r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-            });
-            if (!added)
-                break;
-        }
-    }
-    const bool part2 = ui_->CHK2->isChecked();
-    const QString teil = teilText(part2);
-    for (uint32_t r = 1; r <= db->recordCount(); ++r) {
-        if (!db->goTo(r) || db->str(QStringLiteral("TEIL")) != teil)
-            continue;
-        const int g = static_cast<int>(toDouble(db->str(QStringLiteral("FOLGE"))));
-        if (g >= 1 && g <= (part2 ? 4 : 5)) {
-            setText(76 + 2 * g, db->str(QStringLiteral("BEZ")).trimmed());
-            setText(77 + 2 * g, db->str(QStringLiteral("WICHT")).trimmed());
-        }
-        if (lNeuRec_) {
-            for (int gg = 1; gg <= (part2 ? 4 : 5); ++gg) {
-                const int n = 15 * (gg - 1) + 1;
-                setText(n, QStringLiteral("1"));
-                setText(n + 1, QStringLiteral("Schriftlich"));
-                setText(n + 2, part2 && gg == 1 ? QStringLiteral("70") : QStringLiteral("100"));
-            }
-            setText(100, part2 ? QStringLiteral("70") : QStringLiteral("30"));
-        }
-    }
-    db->close();
+    const std::optional<FieldTexts> defaults =
+        DefaultGroups(configContext(this)).load(ui_->CHK2->isChecked(), lNeuRec_);
+    if (defaults)
+        for (const auto& [n, value] : *defaults)
+            setText(n, value);
 }
 
 bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)

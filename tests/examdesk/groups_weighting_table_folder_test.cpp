@@ -45,8 +45,9 @@ TEST_F(GroupsTest, WeightingTableFolderEnsure)
         EXPECT_EQ(ui->shown(QStringLiteral("Info"), QStringLiteral("wurde erzeugt.")),
                   c.infoShown);
         EXPECT_EQ(QFileInfo::exists(file), c.expected != Ensured::Missing);
-        if (c.expected == Ensured::Missing && !existed)
+        if (c.expected == Ensured::Missing && !existed) {
             EXPECT_FALSE(QFileInfo::exists(dp + period)) << "no folder is left behind";
+        }
     }
     // The table made is one of the current layout.
     EXPECT_TRUE(WeightingTableFolder::hasCurrentLayout(folder.file(QStringLiteral("2025WI"))));
