@@ -7,6 +7,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/CandidateListSettings.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Loeschen.h"
@@ -58,10 +59,9 @@ bool rechtKandidaten()
     return shell::rightGranted(RECHTESTRING, shell::Right::Candidates);
 }
 
-bool regTrue(const QString& name)
+CandidateListSettings listSettings(QWidget* owner)
 {
-    return GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), name, false).toUpper() ==
-           QLatin1String("TRUE");
+    return CandidateListSettings(owner, ui::current());
 }
 } // namespace
 
@@ -158,9 +158,11 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ui_->CHK8->setText(teilText(part2));
     lSetup_ = false;
     lTurn_ = true;
-    ui_->CHK12->setChecked(regTrue(QStringLiteral("BerufSelekt")));
-    ui_->CHK13->setChecked(regTrue(QStringLiteral("PrSperre")));
-    ui_->CHK14->setChecked(regTrue(QStringLiteral("SortName")));
+    using Switch = CandidateListSettings::Switch;
+    const CandidateListSettings stored = listSettings(nullptr);
+    ui_->CHK12->setChecked(stored.isOn(Switch::OwnTradeAreaOnly));
+    ui_->CHK13->setChecked(stored.isOn(Switch::ShowLocked));
+    ui_->CHK14->setChecked(stored.isOn(Switch::SortByName));
     if (!lModus_)
         ui_->CHK12->setChecked(true);
     ui_->CHK12->setEnabled(lModus_);
@@ -193,12 +195,8 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ui_->DTP3->setDateRange(today.addDays(-36500), today.addDays(3650));
     ui_->DTP5->setDateRange(QDate(2000, 1, 1), today.addDays(1825));
     ui_->DTP6->setDateRange(QDate(2000, 1, 1), today.addDays(3650));
-    for (auto [field, name] :
-         {std::pair{13, "PruefNrLaengeT1"}, std::pair{14, "PruefNrLaengeT2"}}) {
-        const QString v = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                            QLatin1String(name), false);
-        sle(field)->setText(v.isEmpty() ? QStringLiteral("2") : v);
-    }
+    sle(13)->setText(stored.numberLength(false));
+    sle(14)->setText(stored.numberLength(true));
     ui_->TXT17->setVisible(!lModus_);
     for (const char* b :
          {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHTOOLS", "PSHIMPORT", "PSHZUSATZ"})
@@ -456,12 +454,11 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
         scrollList();
     } else if (name == QLatin1String("CHK12") || name == QLatin1String("CHK13") ||
                name == QLatin1String("CHK14")) {
-        const char* setting = name == QLatin1String("CHK12")   ? "BerufSelekt"
-                              : name == QLatin1String("CHK13") ? "PrSperre"
-                                                               : "SortName";
-        const bool on = findChild<QCheckBox*>(name)->isChecked();
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(setting),
-                           on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        using Switch = CandidateListSettings::Switch;
+        const Switch setting = name == QLatin1String("CHK12")   ? Switch::OwnTradeAreaOnly
+                               : name == QLatin1String("CHK13") ? Switch::ShowLocked
+                                                                : Switch::SortByName;
+        listSettings(this).set(setting, findChild<QCheckBox*>(name)->isChecked());
         if (name == QLatin1String("CHK12"))
             SETUP(true);
         else
@@ -477,9 +474,8 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
         const bool t1 = name == QLatin1String("CHK3");
         QLineEdit* number = sle(t1 ? 9 : 11);
         if (findChild<QCheckBox*>(name)->isChecked() && number->text().isEmpty())
-            number->setText(QString::number(aList_.size() + 1)
-                                .rightJustified(int(leadingNumber(sle(t1 ? 13 : 14)->text())),
-                                                QLatin1Char('0')));
+            number->setText(
+                CandidateListSettings::nextNumber(aList_.size(), sle(t1 ? 13 : 14)->text()));
     }
 }
 
@@ -516,24 +512,12 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
             ui_->PSHLIST->setEnabled(true);
         SLE12_SUCHTEXT = field->text();
     } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
-        const bool t1 = name == QLatin1String("SLE13");
-        ui::information(this, QStringLiteral("Wichtiger Hinweis"),
-                        QStringLiteral("Die neue Eingabe >") + field->text() +
-                            (t1 ? QStringLiteral("< wird für Teil 1 als Standard gespeichert.")
-                                : QStringLiteral("< wird für Teil 2 als Standard gespeichert.")) +
-                            kCrLf +
-                            QStringLiteral("Bei erneuter Speicherung eines Prüflings wird die "
-                                           "zugehörige Prüfnummer auf diese Länge gesetzt."));
-        const int v = int(leadingNumber(field->text()));
-        if (v < 1 || v > 5) {
-            ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("nur 1 bis 5 erlaubt"));
+        const QString stored = listSettings(this).storeNumberLength(
+            name == QLatin1String("SLE14"), field->text());
+        if (stored != field->text()) {
             const QSignalBlocker b(field);
-            field->setText(QStringLiteral("2"));
+            field->setText(stored);
         }
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
-                           t1 ? QStringLiteral("PruefNrLaengeT1")
-                              : QStringLiteral("PruefNrLaengeT2"),
-                           field->text());
     }
 }
 

@@ -13,21 +13,20 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
-#include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "common/tables/Zeitraumordner.h"
-#include "examdesk/groups/STRING_LES.h"
+#include "examdesk/groups/DefaultGroups.h"
+#include "examdesk/groups/GroupFileImport.h"
+#include "examdesk/groups/GroupListExport.h"
+#include "examdesk/groups/WeightingTableFolder.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,9 +37,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
-#include <QUuid>
-
-#include <cmath>
 
 namespace edk::groups
 {
@@ -61,42 +57,6 @@ QString teilText(bool part2)
 int fieldNumber(const QString& name)
 {
     return name.startsWith(QLatin1String("SLE")) ? static_cast<int>(toDouble(name.mid(3))) : 0;
-}
-
-QString periodFolder(const QString& period)
-{
-    return tables::dataPath() + period + QLatin1Char('/');
-}
-
-QString berufName(const QString& code)
-{
-    const int i = static_cast<int>(toDouble(code));
-    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
-}
-
-QString berufOrdner(const QString& code)
-{
-    const int i = static_cast<int>(toDouble(code));
-    return i >= 1 && i <= tables::BERUFSORDNER.size() ? tables::BERUFSORDNER.at(i - 1) : QString();
-}
-
-// Whether the table has the layout of the weighting-table definition. Read without claiming
-// the table, so that a table another workstation has open is not taken for an outdated one; a
-// table whose layout cannot be read counts as current (nothing to rebuild from).
-bool sameLayoutAsDefinition(const QString& file)
-{
-    tables::Structure actual;
-    if (!tables::readStructure(file, actual, false))
-        return true;
-    const tables::Structure def = tables::DBSTRUC_WICHTUNG();
-    if (actual.size() != def.size())
-        return false;
-    for (size_t i = 0; i < def.size(); ++i) {
-        if (actual[i].name.trimmed().toUpper() != def[i].name || actual[i].type != def[i].type ||
-            actual[i].length != def[i].length || actual[i].decimals != def[i].decimals)
-            return false;
-    }
-    return true;
 }
 
 void showStructure(QWidget* owner, const QString& file)
@@ -133,6 +93,13 @@ void printPicture(QWidget* window)
     p.setWindow(picture.rect());
     p.drawPixmap(0, 0, picture);
     p.end();
+}
+
+// What the plain classes behind the window work with: the run's message layer, engine and data
+// path, with the window as the owner of their boxes.
+ConfigContext configContext(QWidget* owner)
+{
+    return {owner, ui::current(), tables::engine(), tables::dataPath()};
 }
 
 } // namespace
@@ -253,7 +220,7 @@ QString KONFIG_WND::partDigit() const
 
 QString KONFIG_WND::weightingFile(const QString& period)
 {
-    return periodFolder(period) + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+    return WeightingTableFolder::fileIn(tables::dataPath(), period);
 }
 
 // ---- change tracking ----------------------------------------------------------------------
@@ -427,7 +394,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     }
 
     if (QFileInfo::exists(file)) {
-        if (!sameLayoutAsDefinition(file))
+        if (!WeightingTableFolder::hasCurrentLayout(file))
             REORG(file);
         const QFileInfo info(file);
         if (info.exists()) {
@@ -663,137 +630,25 @@ void KONFIG_WND::PSHSAVE()
 
 void KONFIG_WND::PSHSTANDARD()
 {
-    if (!tables::OPENDB(QStringLiteral("PARAM")))
-        return;
-    std::unique_ptr<tables::Db> db = std::move(tables::SERVER_PARAM);
-    if (db->recordCount() == 0) {
-        ui::information(
-            this, QStringLiteral("Fehler"),
-            QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !") + kCrLf +
-                QStringLiteral(
-                    "Die im Programm vordefinierten Parameter werden jetzt importiert.") +
-                kCrLf +
-                QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
-                               "ändern möchten."));
-        // Each row is filled while its append holds the lock: no blank row is ever visible.
-        for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            const bool added = tables::ADD_REC(this, db.get(), [&row](tables::Db& r) {
-                return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
-                       r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
-                       r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
-                       r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-            });
-            if (!added)
-                break;
-        }
-    }
-    const bool part2 = ui_->CHK2->isChecked();
-    const QString teil = teilText(part2);
-    for (uint32_t r = 1; r <= db->recordCount(); ++r) {
-        if (!db->goTo(r) || db->str(QStringLiteral("TEIL")) != teil)
-            continue;
-        const int g = static_cast<int>(toDouble(db->str(QStringLiteral("FOLGE"))));
-        if (g >= 1 && g <= (part2 ? 4 : 5)) {
-            setText(76 + 2 * g, db->str(QStringLiteral("BEZ")).trimmed());
-            setText(77 + 2 * g, db->str(QStringLiteral("WICHT")).trimmed());
-        }
-        if (lNeuRec_) {
-            for (int gg = 1; gg <= (part2 ? 4 : 5); ++gg) {
-                const int n = 15 * (gg - 1) + 1;
-                setText(n, QStringLiteral("1"));
-                setText(n + 1, QStringLiteral("Schriftlich"));
-                setText(n + 2, part2 && gg == 1 ? QStringLiteral("70") : QStringLiteral("100"));
-            }
-            setText(100, part2 ? QStringLiteral("70") : QStringLiteral("30"));
-        }
-    }
-    db->close();
+    const std::optional<FieldTexts> defaults =
+        DefaultGroups(configContext(this)).load(ui_->CHK2->isChecked(), lNeuRec_);
+    if (defaults)
+        for (const auto& [n, value] : *defaults)
+            setText(n, value);
 }
 
 bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 {
-    if (QFileInfo::exists(fileName))
-        return true;
-    if (!ui::askYesNo(
-            this, QStringLiteral("Hinweis"),
-            QStringLiteral("Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.") + kCrLf +
-                fileName + kCrLf + kCrLf +
-                QStringLiteral("Soll diese Datei/Ordner jetzt automatisch angelegt werden ?")))
-        return false;
-    if (!istZeitraum(period))
-        return false;
-    const QString folder = tables::dataPath() + period;
-    if (!QFileInfo(folder).isDir() && !tables::PFADGEN1(this, folder)) {
-        ui::information(this, QStringLiteral("Abbruch"),
-                        QStringLiteral("Der neue Pfad konnte nicht generiert werden !"));
-        return false;
-    }
-    tables::DAT_CREATE(this,
-                       folder + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG"));
-    if (QFileInfo::exists(fileName)) {
+    const WeightingTableFolder::Ensured made =
+        WeightingTableFolder(configContext(this)).ensure(fileName, period);
+    if (made == WeightingTableFolder::Ensured::Created)
         lNeuRec_ = true;
-        ui::information(this, QStringLiteral("Info"),
-                        QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                            QStringLiteral("wurde erzeugt.") + kCrLf +
-                            QStringLiteral("Editieren Sie jetzt die Anforderungen."));
-    }
-    return QFileInfo::exists(fileName);
+    return made != WeightingTableFolder::Ensured::Missing;
 }
 
 void KONFIG_WND::REORG(const QString& fileName)
 {
-    // The shared reorganisation: the old table stays held from the count to the swap and keeps
-    // its name until the new one holds all its visible records.
-    const QString head = QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.") +
-                         kCrLf + fileName + kCrLf;
-    auto faulty = [&](const QString& remark) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        head + QStringLiteral(", leider fehlerhaft.") + kCrLf + remark);
-    };
-    tables::ReorgPlan plan;
-    plan.structure = tables::DBSTRUC_WICHTUNG();
-    plan.ansi = false;
-    plan.keepBackup = false;
-    // Readers of a table without the Fachgespräch field take its weight as 20; the new, empty
-    // field would make it 0. The records keep the weight they had.
-    plan.fill = [](tables::Db& original, tables::Db& fresh) {
-        if (original.hasField(QStringLiteral("FG2")))
-            return true;
-        for (uint32_t r = 1; r <= fresh.recordCount(); ++r)
-            if (!fresh.goTo(r) || !fresh.putStr(QStringLiteral("FG2"), QStringLiteral("20")))
-                return false;
-        return true;
-    };
-    const tables::ReorgOutcome r = tables::reorganiseFile(this, fileName, plan);
-    switch (r.failed) {
-    case tables::ReorgStep::None:
-        ui::information(this, QStringLiteral("Hinweis"),
-                        head + QStringLiteral(" und korrekt beendet.") + kCrLf +
-                            (r.backupRemoved
-                                 ? QString()
-                                 : QStringLiteral("Temp-DBF-Datei konnte nicht gelöscht werden !")));
-        return;
-    case tables::ReorgStep::Open:
-    case tables::ReorgStep::Sort:
-    case tables::ReorgStep::MoveAside:
-    case tables::ReorgStep::MoveMemoAside:
-        ui::error(this, QString(),
-                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                      QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf +
-                      QStringLiteral("Der Vorgang wird abgebrochen."));
-        return;
-    case tables::ReorgStep::Create:
-        ui::error(this, QString(),
-                  QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
-                      QStringLiteral("konnte nicht neu erzeugt werden !"));
-        return;
-    case tables::ReorgStep::Copy:
-    case tables::ReorgStep::Count:
-    case tables::ReorgStep::TakeName:
-    case tables::ReorgStep::TakeMemoName:
-        faulty(QStringLiteral("Temp-Datei konnte nicht übernommen werden"));
-        return;
-    }
+    WeightingTableFolder(configContext(this)).rebuild(fileName);
 }
 
 // ---- copy of a single group file ----------------------------------------------------------------
@@ -801,79 +656,15 @@ void KONFIG_WND::REORG(const QString& fileName)
 void KONFIG_WND::PSHKOPIE()
 {
     ui_->PSHKOPIE->setEnabled(false);
-    const bool part2Window = ui_->CHK2->isChecked();
-    const QString file = ui::current().openFileName(
-        this, QStringLiteral("Import-Datei für Gruppen-Parameter auswählen"), tables::dataPath(),
-        part2Window ? QStringLiteral("G2*.DBF") : QStringLiteral("G1*.DBF"));
-    if (file.isEmpty())
+    const std::optional<GroupFileImport::Fields> fields =
+        GroupFileImport(configContext(this)).run(ui_->CHK2->isChecked());
+    if (!fields)
         return;
-    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Shared, true);
-    if (!db || !db->isOpen())
-        return;
-    const QString name = QFileInfo(file).completeBaseName();
-    const QString part = name.startsWith(QLatin1String("G1"), Qt::CaseInsensitive)
-                             ? QStringLiteral("1")
-                             : QStringLiteral("2");
-    const bool part2File = name.startsWith(QLatin1String("G2"), Qt::CaseInsensitive);
-    const QString period = name.mid(2, 6);
-    const QString last = name.right(1);
-    const QString codeChar =
-        last.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 ? name.right(2).left(1) : last;
-    const int code = static_cast<int>(toDouble(codeChar));
-    if (!db->hasField(QStringLiteral("UG")) || !db->hasField(QStringLiteral("BG")) ||
-        !db->hasField(QStringLiteral("GG")) || code < 1 || code > tables::BERUFSLISTE.size()) {
-        ui::information(
-            this, QStringLiteral("Anfrage zur Daten-Übernahme"),
-            QStringLiteral("Die Datei ") + name +
-                QStringLiteral(
-                    " ist keine Gruppen-Datei (Felder UG, BG, GG und Berufs-Kennziffer) !"));
-        db->close();
-        return;
-    }
-
-    QString list;
-    for (uint32_t r = 1; r <= db->recordCount(); ++r) {
-        if (!db->goTo(r))
-            continue;
-        list += db->str(QStringLiteral("UG")) + QLatin1Char('|') + db->str(QStringLiteral("BG")) +
-                QLatin1Char('|') + db->str(QStringLiteral("GG")) + kCrLf;
-    }
-    const bool yes = ui::askYesNo(
-        this, QStringLiteral("Anfrage zur Daten-Übernahme"),
-        QStringLiteral("Teil ") + part + QStringLiteral(" Zeitraum ") + period +
-            QStringLiteral(" Beruf ") + tables::BERUFSLISTE.at(code - 1) + kCrLf + kCrLf + list +
-            kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") + name +
-            QStringLiteral(" in die Konfiguration übernehmen ?"));
-    if (yes) {
-        ui::current().tone(500, 100);
-        auto field = [&](uint32_t r, const char* f) {
-            if (r > db->recordCount() || !db->goTo(r))
-                return QString();
-            return db->str(QLatin1String(f)).trimmed();
-        };
-        // The defaults first, so that the titles and weights taken over stay; where the file
-        // has none, the default remains.
-        PSHSTANDARD();
-        const int rows = part2File ? 20 : 25;
-        for (int r = 1; r <= rows; ++r) {
-            setText(3 * r - 2, field(r, "UG"));
-            setText(3 * r - 1, field(r, "BG"));
-            setText(3 * r, field(r, "GG"));
-        }
-        for (int r = 28; r <= (part2File ? 31 : 32); ++r) {
-            const QString title = field(r, "BG");
-            const QString weight = field(r, "GG");
-            if (!title.isEmpty())
-                setText(2 * r + 22, title);
-            if (!weight.isEmpty())
-                setText(2 * r + 23, weight);
-        }
-        if (!part2Window) {
-            setText(76, field(26, "GG"));
-            setText(77, field(27, "GG"));
-        }
-    }
-    db->close();
+    // The defaults first, so that the titles and weights taken over stay; where the file has
+    // none, the default remains.
+    PSHSTANDARD();
+    for (const auto& [n, value] : *fields)
+        setText(n, value);
 }
 
 // ---- empty task-table masters -------------------------------------------------------------------
@@ -945,133 +736,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
 
 void KONFIG_WND::PSHKONFIGLISTE()
 {
-    const QString period = periodOfControls();
-    const QString taskFolder = tables::dataPath() + period + QStringLiteral("/Tabellen/");
-    const QDateTime now = jetzt();
-    const QString listFile = periodFolder(period) + QStringLiteral("ListeGruppen_") + period +
-                             QLatin1Char('_') + now.toString(QStringLiteral("yyyyMMdd")) +
-                             QLatin1Char('_') + now.toString(QStringLiteral("hhmmss")) +
-                             QStringLiteral("_Torvex.CSV");
-    if (!ui::askYesNo(
-            nullptr, QStringLiteral("Anfrage"),
-            QStringLiteral(
-                "Die Gruppen- und Tabellen-Liste mit den Wichtungen des gewählten Zeitraums") +
-                kCrLf + period + QStringLiteral(" kann als CSV-Datei") + kCrLf + listFile + kCrLf +
-                QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") + kCrLf + kCrLf +
-                QStringLiteral("Soll die Datei jetzt generiert werden ?")))
-        return;
-    if (!QFileInfo::exists(taskFolder + berufOrdner(QStringLiteral("1")) +
-                           QStringLiteral("/Liesmich.Txt"))) {
-        ui::information(
-            this, QString(),
-            QStringLiteral(
-                "Der Tabellen-Pfad im gewählten Zeitraum ist nicht vorhanden ! Annruch."));
-        return;
-    }
-
-    QString out =
-        QStringLiteral("Zeitraum;Druck-Datum;;;;gewähltes Tabellen-Stammverzeichnis") + kCrLf;
-    out += period + QLatin1Char(';') + now.toString(QStringLiteral("dd.MM.yyyy")) +
-           QLatin1Char('-') + now.toString(QStringLiteral("hh:mm:ss")) +
-           QStringLiteral(" Uhr;;;;") + taskFolder + kCrLf;
-    out += kCrLf;
-    out +=
-        QStringLiteral("Datenbank;Letze "
-                       "Bearbeitung;Gruppe;Anforderung;Wichtung;Tabellen-Fachbereich-Verzeichnis") +
-        kCrLf;
-    out += kCrLf;
-
-    const QString table = weightingFile(period);
-    std::unique_ptr<tables::Db> db = tables::engine().open(table, tables::Share::Exclusive, true);
-    if (!db || !db->isOpen()) {
-        ui::error(this, QStringLiteral("Gruppenliste schreiben"),
-                  QStringLiteral("Die Datei") + kCrLf + table + kCrLf +
-                      QStringLiteral(
-                          "ist nicht vorhanden oder wird von einem anderen Programm verwendet !") +
-                      kCrLf +
-                      QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
-        return;
-    }
-    const uint32_t records = db->recordCount();
-    int subAreas = 0;
-    for (uint32_t r = 1; r <= records; ++r) {
-        if (!db->goTo(r))
-            continue;
-        auto f = [&](const QString& name) { return db->str(name); };
-        const QDate datum = db->date(QStringLiteral("DATUM"));
-        const QString teil = f(QStringLiteral("TEIL"));
-        const QString kz = f(QStringLiteral("KZ")).remove(QLatin1Char(' '));
-        out += QStringLiteral("Teil ") + teil + QLatin1Char(';') +
-               (datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString()) +
-               QLatin1Char(';') + f(QStringLiteral("VO")) + QLatin1Char(';') +
-               QStringLiteral("FACHBEREICH:") + f(QStringLiteral("BERUF")) + kCrLf;
-        const int groups = teil == QLatin1String("1") ? 5 : 4;
-        for (int g = 1; g <= groups; ++g) {
-            const QString gt = f(QStringLiteral("GT%1").arg(g));
-            out += QStringLiteral(";;GR") + QString::number(g) + QLatin1Char(';') + gt +
-                   QLatin1Char(';') + f(QStringLiteral("GW%1").arg(g)) + kCrLf;
-            for (int k = 1; k <= 5; ++k) {
-                const QString weight = f(QStringLiteral("G%1%2").arg(g).arg(k));
-                if (weight.trimmed().isEmpty())
-                    continue;
-                ++subAreas;
-                const QString u = f(QStringLiteral("U%1%2").arg(g).arg(k));
-                const QString b = f(QStringLiteral("B%1%2").arg(g).arg(k));
-                out +=
-                    QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
-                const QString master =
-                    tables::masterFileName(this, period, kz, teil, gt.trimmed(), b.trimmed());
-                const QString masterPath = taskFolder + berufOrdner(kz) + QLatin1Char('/') + master;
-                if (!berufOrdner(kz).isEmpty() && QFileInfo::exists(masterPath)) {
-                    out += QLatin1Char(';') + berufOrdner(kz) + QLatin1Char('\\') + master;
-                    std::unique_ptr<QFile> mf = BIN_OPEN(this, masterPath, false);
-                    if (mf) {
-                        QStringList weights;
-                        for (;;) {
-                            if (mf->atEnd())
-                                break;
-                            const QString line = STRING_LES(this, *mf, 100, 100, false);
-                            if (line.isEmpty())
-                                break;
-                            const QStringList parts = line.split(QLatin1Char(';'));
-                            if (line.startsWith(QLatin1Char('W')) && parts.size() >= 6)
-                                weights << parts.at(5);
-                        }
-                        mf->close();
-                        for (const QString& w : weights)
-                            out += QLatin1Char(';') + w;
-                        const double v = summeWert(weights);
-                        const QString sumText =
-                            v == std::floor(v) ? formatFixed(v, 0) : formatFixed(v, 2);
-                        out += QStringLiteral(";[") + sumText + QLatin1Char(']') +
-                               (roundCommercial(v, 0) != 100.0 ? QStringLiteral(" X") : QString());
-                        out += QLatin1Char(';') + QString::number(weights.size()) +
-                               QStringLiteral(" Aufg.");
-                        const int expectedTasks = UGSTRINGKONVERT(u).count;
-                        if (expectedTasks != weights.size())
-                            out += QLatin1Char('<') + QString::number(expectedTasks) +
-                                   QStringLiteral(">; !! FEHLER !!");
-                    }
-                }
-                out += kCrLf;
-            }
-        }
-        out += kCrLf + kCrLf;
-    }
-    db->close();
-    out += kCrLf;
-    out += QLatin1Char(';') + QString::number(records) + QStringLiteral(" Datensätze;;") +
-           QString::number(subAreas) + QStringLiteral(" Anforderungen");
-
-    if (WRITE_STREAM(this, out, listFile, true, true))
-        ui::information(this, QStringLiteral("Tabelle schreiben"),
-                        QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf +
-                            listFile);
-    else
-        ui::information(
-            this, QStringLiteral("Gruppenliste schreiben"),
-            QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
-    if (QFileInfo::exists(listFile))
+    const QString listFile = GroupListExport(configContext(this)).run(periodOfControls(), jetzt());
+    if (!listFile.isEmpty() && QFileInfo::exists(listFile))
         openFile(listFile);
 }
 

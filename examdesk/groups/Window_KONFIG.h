@@ -8,7 +8,10 @@
 // (PSHSTANDARD, from the table PARAM), takes over an old single group file (PSHKOPIE), rebuilds a
 // weighting table of an outdated layout (REORG), writes the empty task-table master of a
 // sub-area (TABELLESCHREIBENLEER, a double-click on a UG field holding a range) and lists all
-// definitions of a period as a CSV file (PSHKONFIGLISTE).
+// definitions of a period as a CSV file (PSHKONFIGLISTE). The period folder, the default groups,
+// the import and the list are plain classes beside it (WeightingTableFolder, DefaultGroups,
+// GroupFileImport, GroupListExport); the window hands them the run's message layer, engine and
+// data path and shows what they return.
 //
 // Fields are found by name: "SLE" + number, as laid out in the form "Konfig_wnd":
 //   grid  group g (1..5), row k (1..5), column c (1 UG, 2 designation, 3 weight):

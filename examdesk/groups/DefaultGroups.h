@@ -1,0 +1,31 @@
+// The default groups of the group configuration (PSHSTANDARD), kept in the table PARAM: per part
+// ("TEIL") and group number ("FOLGE") a title ("BEZ") and a weight ("WICHT"). An empty PARAM is
+// first filled with the built-in rows, after telling the user; each row is filled while its
+// append holds the lock, so that no blank row is ever visible.
+//
+// For a newly made weighting table the first sub-area of every group is preset as well
+// ("1", "Schriftlich", weight 100; 70 for group 1 of Teil 2, whose rest is the Fachgespräch) and
+// the part weight (30 for Teil 1, 70 for Teil 2) - as soon as PARAM holds a row of the part.
+#pragma once
+
+#include "examdesk/groups/ConfigContext.h"
+
+#include <optional>
+
+namespace edk::groups
+{
+
+class DefaultGroups
+{
+  public:
+    explicit DefaultGroups(const ConfigContext& context) : ctx_(context) {}
+
+    // The field texts of the defaults of Teil 1 or Teil 2 (titles SLE(76+2g), weights
+    // SLE(77+2g)); nothing when PARAM cannot be opened.
+    std::optional<FieldTexts> load(bool part2, bool newTable) const;
+
+  private:
+    ConfigContext ctx_;
+};
+
+} // namespace edk::groups
