@@ -46,6 +46,10 @@ QString dateiText(const QByteArray& bytes);
 // "Informations- und Telekommunikationstechnik", or empty.
 QString berufAusReferenz(const QString& referenz);
 
+// Period ("2024SO") and part ("1", "2") named by the attributes jahr, zeitraum and zeitpunkt of
+// a start tag; `prefix` (may be null) gets "T" or "G" with a known part. Unknown: left empty.
+void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QString* prefix);
+
 // What the examination's start tag says and the participant elements inside it.
 struct Durchfuehrung {
     QString zeitraum;      // "2024SO"; empty without jahr
@@ -67,6 +71,9 @@ int nummerStart(int start, int anzahl, bool beimPruefen);
 int nummerStellen(int start, int anzahl);
 
 // --- Outside XSLT step ----------------------------------------------------------------------
+
+// "Import.xml": the converted file in the exchange folder, removed again after the run.
+QString importXmlDatei();
 
 // XMLKONVERT: runs the command line `kommando` (%1 the input file, %2 "Import.xml", each one
 // argument with its absolute path) in the exchange folder `ordner` without a shell. Refuses with

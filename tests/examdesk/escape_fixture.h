@@ -47,17 +47,17 @@ class EscapeTest : public groupstest::GroupsTest
         for (const groupstest::Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
             for (const auto& [k, v] : rec) {
-                if (k == QLatin1String("GEBDATUM")) {
+                if (k == QLatin1String("GEBDATUM"))
                     ASSERT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
-                } else if (k == QLatin1String("ZU1") || k == QLatin1String("ZU2") ||
-                           k == QLatin1String("OK")) {
+                else if (k == QLatin1String("ZU1") || k == QLatin1String("ZU2") ||
+                         k == QLatin1String("OK"))
                     ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
-                } else {
+                else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
-                }
             }
-            if (db->recno() == geloescht)
+            if (db->recno() == geloescht) {
                 EXPECT_TRUE(db->deleteRecord());
+            }
         }
         db->close();
     }
