@@ -7,6 +7,10 @@
 // code page cannot hold are named in the log. The run finds known candidates by the exact
 // training-contract number, asks before it overwrites a record of the same period and part, and
 // appends new records with their chain keys; everything it does goes into the import log.
+//
+// The file check and the XSLT step live in XHW_Import.cpp, the write step in
+// XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a
+// class with one method per step behind the functions declared here.
 #pragma once
 
 #include "common/grading/Einstellungen.h"
