@@ -1,6 +1,6 @@
 #include "examdesk/escape_odav/ESC_Export.h"
+#include "examdesk/escape_odav/ESC_Ordner.h"
 
-#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
@@ -12,7 +12,6 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <cmath>
 
@@ -66,271 +65,362 @@ QString schluesselText(double avnr, double intern, double pers, double eintrag)
     return t.remove(QStringLiteral(",00"));
 }
 
-EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
-                                   const std::function<void()>& pump,
-                                   const std::function<void(int)>& zaehler)
+namespace
 {
-    EscExportErgebnis e;
-    ABBRUCH_ANGEFORDERT = false;
-    if (Tabellenadapter weights(owner);
-        !PRUEFWICHTUNG(owner, weights, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
-        return e;
-    const QDateTime start = jetzt();
-    e.protokoll = TEMPPFAD + QStringLiteral("Prot_ESCAPE_EXP_") +
-                  start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
-    const QString kopf = QStringLiteral("Protokoll zum ESCAPE-Export") + CRLF + DTOC(start.date()) +
-                         QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
-                         CRLF + QStringLiteral("Prüfkreis: ") + a.kreis.trimmed() +
-                         QStringLiteral("   Prüfart: ") + a.art.trimmed() +
-                         QStringLiteral("   Zeitraum: ") + a.jahr.trimmed() + QLatin1Char(' ') +
-                         a.periode.trimmed() + CRLF + CRLF;
-    if (!WRITE_STREAM(owner, kopf, e.protokoll, true, true)) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-        return e;
-    }
-    bool abbruch = false; // a protocol line could not be written
-    const auto zeile = [&](const QString& text) {
-        if (abbruch)
-            return false;
-        if (WRITE_STREAM(owner, text + CRLF, e.protokoll))
-            return true;
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-        abbruch = true;
-        return false;
-    };
 
-    const GradingSettings s = gradingSettings();
-    Tabellenadapter zugang(owner);
-    std::unique_ptr<Tabelle> k = zugang.open(QStringLiteral("PRUEFUNG"));
-    const QString kopie = a.ordner + QStringLiteral("PZPRNIED.DBF");
-    std::unique_ptr<tables::Db> pz;
-    if (k) {
-        pz = tables::engine().open(kopie, tables::Share::Exclusive, false);
-        if (!pz || !pz->isOpen()) {
-            k.reset();
-            ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + kopie);
-            return e;
+const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
+
+// The map key of a candidate's contract, intern and person numbers in the copy.
+QString blockSchluessel(double x, double y, double z)
+{
+    return QString::number(x, 'f', 4) + QLatin1Char('/') + QString::number(y, 'f', 4) +
+           QLatin1Char('/') + QString::number(z, 'f', 4);
+}
+
+// One export run. Its steps are the methods below, called in order by run(); the protocol, the
+// candidate table, the working copy and its pieces read once are members, and so is the block
+// of the candidate in work. A candidate counts as written only when every piece of it was.
+class EscapeExportRun
+{
+  public:
+    EscapeExportRun(QWidget* owner, const EscExportAuftrag& a, const std::function<void()>& pump,
+                    const std::function<void(int)>& zaehler)
+        : owner_(owner), a_(a), pump_(pump), zaehler_(zaehler), zugang_(owner)
+    {
+    }
+
+    EscExportErgebnis run()
+    {
+        ABBRUCH_ANGEFORDERT = false;
+        if (Tabellenadapter weights(owner_);
+            !PRUEFWICHTUNG(owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
+            return e_;
+        if (!openProtocol() || !openTables())
+            return e_;
+        e_.gestartet = true;
+        readPieces();
+        for (size_t j = 1; k_ && j <= a_.liste.size(); ++j) {
+            if (pump_)
+                pump_();
+            if (ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
+                break;
         }
+        finish();
+        return e_;
     }
-    e.gestartet = true;
-    bool gebrochen = false; // a group definition is missing
 
-    // The copy's keys and piece codes, read once: the block of a candidate is the run of
-    // consecutive records from the first one with its keys.
+  private:
+    // One record of the copy: its keys and piece code.
     struct Stueck {
         double bav = 0, intern = 0, pers = 0;
         QString code;
         bool geloescht = false;
     };
-    std::vector<Stueck> stuecke;
-    QHash<QString, uint32_t> erster;
-    const auto schluessel = [](double x, double y, double z) {
-        return QString::number(x, 'f', 4) + QLatin1Char('/') + QString::number(y, 'f', 4) +
-               QLatin1Char('/') + QString::number(z, 'f', 4);
-    };
-    const uint32_t anzahl = pz ? pz->recordCount() : 0;
-    for (uint32_t r = 1; r <= anzahl; ++r) {
-        Stueck st;
-        if (pz->goTo(r)) {
-            st.geloescht = pz->deleted();
-            st.bav = pz->num(QStringLiteral("BAV_NR"));
-            st.intern = pz->num(QStringLiteral("BAV_INTERN"));
-            st.pers = pz->num(QStringLiteral("PERSNUMMER"));
-            std::vector<long long> num;
-            for (int n = 1; n <= 5; ++n)
-                num.push_back(qRound64(pz->num(QStringLiteral("NUM%1").arg(n))));
-            st.code = stueckCode(num);
-        }
-        if (!st.geloescht) {
-            const QString key = schluessel(st.bav, st.intern, st.pers);
-            if (!erster.contains(key))
-                erster.insert(key, r);
-        }
-        stuecke.push_back(st);
+
+    // --- protocol ---
+
+    bool openProtocol()
+    {
+        const EscProtokollKopf kopf{QStringLiteral("EXP"), QStringLiteral("Protokoll zum ESCAPE-Export"),
+                                    a_.kreis, a_.art, a_.jahr, a_.periode};
+        return escProtokollAnlegen(owner_, kopf, e_.protokoll);
     }
-    for (size_t j = 1; k && j <= a.liste.size(); ++j) {
-        if (pump)
-            pump();
-        if (ABBRUCH_ANGEFORDERT || abbruch)
-            break;
-        const bool da = k->goTo(a.liste[j - 1]);
-        const QString teilErgebnis = da ? k->text(a.teil2 ? QStringLiteral("PP_G")
-                                                          : QStringLiteral("PP"))
-                                        : QString();
-        if (teilErgebnis.trimmed().isEmpty()) {
-            zeile(QStringLiteral("keinen Ergebniseintrag gefunden in Satz: ") + QString::number(j));
-            continue;
+    // One protocol line; after the first failure (told once) nothing more is written.
+    bool line(const QString& text)
+    {
+        if (abbruch_)
+            return false;
+        if (WRITE_STREAM(owner_, text + CRLF, e_.protokoll))
+            return true;
+        ui::information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
+        abbruch_ = true;
+        return false;
+    }
+
+    // --- tables ---
+
+    // PRUEFUNG, and the working copy exclusively; without PRUEFUNG the run writes nothing.
+    bool openTables()
+    {
+        s_ = gradingSettings();
+        k_ = zugang_.open(QStringLiteral("PRUEFUNG"));
+        if (!k_)
+            return true;
+        const QString kopie = a_.ordner + QStringLiteral("PZPRNIED.DBF");
+        pz_ = tables::engine().open(kopie, tables::Share::Exclusive, false);
+        if (pz_ && pz_->isOpen())
+            return true;
+        k_.reset();
+        ui::error(owner_, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + kopie);
+        return false;
+    }
+    // The copy's keys and piece codes, read once: the block of a candidate is the run of
+    // consecutive records from the first one with its keys.
+    void readPieces()
+    {
+        anzahl_ = pz_ ? pz_->recordCount() : 0;
+        for (uint32_t r = 1; r <= anzahl_; ++r) {
+            Stueck st;
+            if (pz_->goTo(r)) {
+                st.geloescht = pz_->deleted();
+                st.bav = pz_->num(QStringLiteral("BAV_NR"));
+                st.intern = pz_->num(QStringLiteral("BAV_INTERN"));
+                st.pers = pz_->num(QStringLiteral("PERSNUMMER"));
+                std::vector<long long> num;
+                for (int n = 1; n <= 5; ++n)
+                    num.push_back(qRound64(pz_->num(QStringLiteral("NUM%1").arg(n))));
+                st.code = stueckCode(num);
+            }
+            if (!st.geloescht) {
+                const QString key = blockSchluessel(st.bav, st.intern, st.pers);
+                if (!erster_.contains(key))
+                    erster_.insert(key, r);
+            }
+            stuecke_.push_back(st);
         }
-        if (!zeile(QStringLiteral("Ergebniseintrag gefunden in Satz: ") + QString::number(j)))
-            break;
-        const QString name = k->text(QStringLiteral("NAME"));
-        QString nameOhne = name;
-        while (nameOhne.endsWith(QLatin1Char(' ')))
-            nameOhne.chop(1);
+    }
+
+    // --- one candidate ---
+
+    // The candidate at list position `j`; false ends the run.
+    bool exportCandidate(size_t j)
+    {
+        const bool da = k_->goTo(a_.liste[j - 1]);
+        const QString teilErgebnis =
+            da ? k_->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")) : QString();
+        if (teilErgebnis.trimmed().isEmpty()) {
+            line(QStringLiteral("keinen Ergebniseintrag gefunden in Satz: ") + QString::number(j));
+            return true;
+        }
+        if (!line(QStringLiteral("Ergebniseintrag gefunden in Satz: ") + QString::number(j)))
+            return false;
+        nameOhne_ = k_->text(QStringLiteral("NAME"));
+        while (nameOhne_.endsWith(QLatin1Char(' ')))
+            nameOhne_.chop(1);
+        QString st;
+        if (!findBlock(st)) {
+            line(QStringLiteral("vom Prüfling >") + nameOhne_ +
+                 QStringLiteral("< keine Ausb.VertragNr/Personalnr. gefunden in Satz ") +
+                 QString::number(j) + QStringLiteral(" > ") + st);
+            return true;
+        }
+        if (!line(QStringLiteral("Prüfling >") + nameOhne_ +
+                  QStringLiteral("< mit Ausb.VertragNr/Personalnr. gefunden: ") + st))
+            return false;
+        alle_ = true;
+        const QString ggw = k_->text(a_.teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW"));
+        const int gruppen = a_.teil2 ? 4 : 5;
+        for (int g = 1; g <= gruppen && !gebrochen_; ++g)
+            exportGroup(g, ggw);
+        if (gebrochen_ || abbruch_)
+            return false;
+        if (!alle_)
+            return true;
+        ++e_.geschrieben;
+        if (zaehler_)
+            zaehler_(e_.geschrieben);
+        return line(QStringLiteral("Daten geschrieben, Satz ") + QString::number(j));
+    }
+
+    // The candidate's block of pieces in the copy (anfang_..ende_); false without one. `st` gets
+    // the key text the protocol shows.
+    bool findBlock(QString& st)
+    {
         double avnr = 0, intern = 0, pers = 0, eintrag = 0;
-        const bool hatSchluessel = teile(k->text(QStringLiteral("AVNR")), true, avnr, intern) &
-                                teile(k->text(QStringLiteral("PERSNR")), false, pers, eintrag);
-        const QString st = schluesselText(avnr, intern, pers, eintrag);
+        const bool hatSchluessel = teile(k_->text(QStringLiteral("AVNR")), true, avnr, intern) &
+                                   teile(k_->text(QStringLiteral("PERSNR")), false, pers, eintrag);
+        st = schluesselText(avnr, intern, pers, eintrag);
+        anfang_ = hatSchluessel ? erster_.value(blockSchluessel(avnr, intern, pers)) : 0;
+        if (!anfang_)
+            return false;
         const auto gleich = [&](uint32_t r) {
-            const Stueck& x = stuecke[r - 1];
+            const Stueck& x = stuecke_[r - 1];
             return !x.geloescht && x.bav == avnr && x.intern == intern && x.pers == pers;
         };
-        const uint32_t anfang = hatSchluessel ? erster.value(schluessel(avnr, intern, pers)) : 0;
-        if (!anfang) {
-            zeile(QStringLiteral("vom Prüfling >") + nameOhne +
-                  QStringLiteral("< keine Ausb.VertragNr/Personalnr. gefunden in Satz ") +
-                  QString::number(j) + QStringLiteral(" > ") + st);
-            continue;
-        }
-        if (!zeile(QStringLiteral("Prüfling >") + nameOhne +
-                   QStringLiteral("< mit Ausb.VertragNr/Personalnr. gefunden: ") + st))
-            break;
-        uint32_t ende = anfang;
-        while (ende + 1 <= anzahl && gleich(ende + 1))
-            ++ende;
-        // The first record of the block with `code`, or 0.
-        const auto finde = [&](const QString& code) -> uint32_t {
-            for (uint32_t r = anfang; r <= ende; ++r)
-                if (stuecke[r - 1].code == code.trimmed())
-                    return r;
-            return 0;
-        };
-        bool alle = true;
-        const auto fehlt = [&](const QString& code, int gruppe) {
-            alle = false;
-            zeile(QStringLiteral("Prüfling >") + nameOhne + QStringLiteral("< Stück ") +
-                  code.trimmed() + QStringLiteral(" (") +
-                  (a.teil2 ? QStringLiteral("Bereich ") : QStringLiteral("Gruppe ")) +
-                  QString::number(gruppe) +
-                  QStringLiteral(") nicht in den ESCAPE-Daten gefunden, nichts geschrieben."));
-        };
-        const auto schreibe = [&](uint32_t r, const std::array<double, 3>& p) {
-            pz->goTo(r);
-            bool ok = true;
-            for (int ex = 0; ex < 3; ++ex)
-                ok = pz->putNum(QStringLiteral("P%1").arg(ex + 1), p[size_t(ex)]) && ok;
-            return pz->putLog(QStringLiteral("ERFASST"), true) && ok;
-        };
-        const QString ggw = k->text(a.teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW"));
-        const int gruppen = a.teil2 ? 4 : 5;
-        for (int g = 1; g <= gruppen && !gebrochen; ++g) {
-            const QString satz =
-                k->text(a.teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g));
-            bool fehlend = false;
-            GruppenAbfrage q;
-            q.gruppe = QString::number(g);
-            q.zeitraum = a.zeitraum;
-            q.teil2 = a.teil2;
-            q.vo = k->text(QStringLiteral("VERSION")).trimmed();
-            Textzeilen def = HOLEGRUPPE(zugang, s, fehlend, q);
-            if (def.empty() || fehlend) {
-                gebrochen = true;
-                ABBRUCH_ANGEFORDERT = true;
-                break;
-            }
-            const Gruppenpunkte gp = LIESDATEN(satz);
-            Seitenergebnis erg = RECHNEARRAY(gp, def, a.teil2);
-            const bool flagge = gp.gefuehrt1 || gp.gefuehrt2;
-            std::array<double, 3> werte{};
-            for (int ex = 1; ex <= 3; ++ex) {
-                int pos = 0;
-                double v = 0;
-                if (!a.teil2) {
-                    pos = 21 * g - 20 + 7 * (ex - 1);
-                    v = flagge ? runde2(erg(44 + ex)) : erg(21 + ex);
-                } else {
-                    pos = g == 1 ? 1 + 7 * (ex - 1) : 21 * g + 1 + 7 * (ex - 1);
-                    v = g == 1 ? erg(50 + ex) : erg(21 + ex);
-                }
-                if (!ggw.trimmed().isEmpty())
-                    v = zahl(ggw.mid(pos - 1, 7));
-                werte[size_t(ex - 1)] = v;
-            }
-            if (!a.teil2) {
-                const QString code = a.para1.value(g - 1);
-                const uint32_t r = finde(code);
-                if (!r || !schreibe(r, werte)) {
-                    fehlt(code, g);
-                    continue;
-                }
-                const double faktor = runde2(zellwert(def, 8, 3) / 100.0);
-                if (runde2(pz->num(QStringLiteral("FAKTOR"))) != faktor &&
-                    !(pz->putNum(QStringLiteral("FAKTOR"), faktor) &
-                      pz->putNum(QStringLiteral("MX_GEWICHT"), faktor * 300) &
-                      pz->putNum(QStringLiteral("MXPLUS_GEW"), faktor * 300))) {
-                    alle = false;
-                    zeile(QStringLiteral("Prüfling >") + nameOhne + QStringLiteral("< Stück ") +
-                          code.trimmed() + QStringLiteral(" (Gruppe ") + QString::number(g) +
-                          QStringLiteral(") die Felder FAKTOR, MX_GEWICHT und MXPLUS_GEW konnten "
-                                         "nicht geschrieben werden."));
-                }
-                continue;
-            }
-            // Part 2: the area's weighted sums, then its sixth row; the second piece is looked
-            // for from the block start again.
-            const QString code1 = a.para2.value(2 * g - 2);
-            const QString code2 = a.para2.value(2 * g - 1);
-            const uint32_t r1 = finde(code1);
-            if (!r1 || !schreibe(r1, werte)) {
-                fehlt(code1, g); // without its first piece the area's second is not written
-                continue;
-            }
-            const uint32_t r2 = finde(code2);
-            const std::array<double, 3> muendlich{gp.wert(16), gp.wert(17), gp.wert(18)};
-            if (!r2 || !schreibe(r2, muendlich)) {
-                fehlt(code2, g);
-                continue;
-            }
-            if (g > 1 && flagge &&
-                !(pz->putStr(QString::fromUtf8("MÜNDL_J_N"), QStringLiteral("J")) &
-                  pz->putStr(QString::fromUtf8("MÜND_WEGEN"), QString::fromUtf8("auf Beschluß")))) {
-                alle = false;
-                zeile(QStringLiteral("Prüfling >") + nameOhne + QStringLiteral("< Stück ") +
-                      code2.trimmed() + QStringLiteral(" (Bereich ") + QString::number(g) +
-                      QString::fromUtf8(") die Felder MÜNDL_J_N und MÜND_WEGEN konnten nicht "
-                                        "geschrieben werden."));
-            }
-        }
-        if (gebrochen || abbruch)
-            break;
-        if (!alle)
-            continue;
-        ++e.geschrieben;
-        if (zaehler)
-            zaehler(e.geschrieben);
-        if (!zeile(QStringLiteral("Daten geschrieben, Satz ") + QString::number(j)))
-            break;
+        ende_ = anfang_;
+        while (ende_ + 1 <= anzahl_ && gleich(ende_ + 1))
+            ++ende_;
+        return true;
     }
+    // The first record of the block with `code`, or 0.
+    uint32_t findPiece(const QString& code) const
+    {
+        for (uint32_t r = anfang_; r <= ende_; ++r)
+            if (stuecke_[r - 1].code == code.trimmed())
+                return r;
+        return 0;
+    }
+    void missingPiece(const QString& code, int gruppe)
+    {
+        alle_ = false;
+        line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") + code.trimmed() +
+             QStringLiteral(" (") + (a_.teil2 ? QStringLiteral("Bereich ") : QStringLiteral("Gruppe ")) +
+             QString::number(gruppe) +
+             QStringLiteral(") nicht in den ESCAPE-Daten gefunden, nichts geschrieben."));
+    }
+    // The three examiners' values into piece record `r`, marked as captured.
+    bool writePiece(uint32_t r, const std::array<double, 3>& p)
+    {
+        pz_->goTo(r);
+        bool ok = true;
+        for (int ex = 0; ex < 3; ++ex)
+            ok = pz_->putNum(QStringLiteral("P%1").arg(ex + 1), p[size_t(ex)]) && ok;
+        return pz_->putLog(QStringLiteral("ERFASST"), true) && ok;
+    }
+
+    // Group (part 1) or area (part 2) `g` of the candidate; a missing group definition ends
+    // the run (gebrochen_).
+    void exportGroup(int g, const QString& ggw)
+    {
+        const QString satz =
+            k_->text(a_.teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g));
+        bool fehlend = false;
+        GruppenAbfrage q;
+        q.gruppe = QString::number(g);
+        q.zeitraum = a_.zeitraum;
+        q.teil2 = a_.teil2;
+        q.vo = k_->text(QStringLiteral("VERSION")).trimmed();
+        const Textzeilen def = HOLEGRUPPE(zugang_, s_, fehlend, q);
+        if (def.empty() || fehlend) {
+            gebrochen_ = true;
+            ABBRUCH_ANGEFORDERT = true;
+            return;
+        }
+        const Gruppenpunkte gp = LIESDATEN(satz);
+        const Seitenergebnis erg = RECHNEARRAY(gp, def, a_.teil2);
+        const bool flagge = gp.gefuehrt1 || gp.gefuehrt2;
+        std::array<double, 3> werte{};
+        for (int ex = 1; ex <= 3; ++ex) {
+            int pos = 0;
+            double v = 0;
+            if (!a_.teil2) {
+                pos = 21 * g - 20 + 7 * (ex - 1);
+                v = flagge ? runde2(erg(44 + ex)) : erg(21 + ex);
+            } else {
+                pos = g == 1 ? 1 + 7 * (ex - 1) : 21 * g + 1 + 7 * (ex - 1);
+                v = g == 1 ? erg(50 + ex) : erg(21 + ex);
+            }
+            if (!ggw.trimmed().isEmpty())
+                v = zahl(ggw.mid(pos - 1, 7));
+            werte[size_t(ex - 1)] = v;
+        }
+        if (a_.teil2)
+            exportArea(g, gp, werte, flagge);
+        else
+            exportPart1Group(g, def, werte);
+    }
+
+    void exportPart1Group(int g, const Textzeilen& def, const std::array<double, 3>& werte)
+    {
+        const QString code = a_.para1.value(g - 1);
+        const uint32_t r = findPiece(code);
+        if (!r || !writePiece(r, werte)) {
+            missingPiece(code, g);
+            return;
+        }
+        const double faktor = runde2(zellwert(def, 8, 3) / 100.0);
+        if (runde2(pz_->num(QStringLiteral("FAKTOR"))) != faktor &&
+            !(pz_->putNum(QStringLiteral("FAKTOR"), faktor) &
+              pz_->putNum(QStringLiteral("MX_GEWICHT"), faktor * 300) &
+              pz_->putNum(QStringLiteral("MXPLUS_GEW"), faktor * 300))) {
+            alle_ = false;
+            line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") + code.trimmed() +
+                 QStringLiteral(" (Gruppe ") + QString::number(g) +
+                 QStringLiteral(") die Felder FAKTOR, MX_GEWICHT und MXPLUS_GEW konnten "
+                                "nicht geschrieben werden."));
+        }
+    }
+
+    // Part 2: the area's weighted sums, then its sixth row; the second piece is looked for from
+    // the block start again.
+    void exportArea(int g, const Gruppenpunkte& gp, const std::array<double, 3>& werte, bool flagge)
+    {
+        const QString code1 = a_.para2.value(2 * g - 2);
+        const QString code2 = a_.para2.value(2 * g - 1);
+        const uint32_t r1 = findPiece(code1);
+        if (!r1 || !writePiece(r1, werte)) {
+            missingPiece(code1, g); // without its first piece the area's second is not written
+            return;
+        }
+        const uint32_t r2 = findPiece(code2);
+        const std::array<double, 3> muendlich{gp.wert(16), gp.wert(17), gp.wert(18)};
+        if (!r2 || !writePiece(r2, muendlich)) {
+            missingPiece(code2, g);
+            return;
+        }
+        if (g > 1 && flagge &&
+            !(pz_->putStr(QString::fromUtf8("MÜNDL_J_N"), QStringLiteral("J")) &
+              pz_->putStr(QString::fromUtf8("MÜND_WEGEN"), QString::fromUtf8("auf Beschluß")))) {
+            alle_ = false;
+            line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") +
+                 code2.trimmed() + QStringLiteral(" (Bereich ") + QString::number(g) +
+                 QString::fromUtf8(") die Felder MÜNDL_J_N und MÜND_WEGEN konnten nicht "
+                                   "geschrieben werden."));
+        }
+    }
+
+    // --- end ---
+
     // The last changes reach the file here; when they do not, the run is not reported as done.
-    const bool gesichert = !pz || pz->flush();
-    if (!gesichert)
-        zeile(QStringLiteral("Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
-              pz->lastError());
-    if (k && !WRITE_STREAM(owner,
-                           QStringLiteral("Ende ! Daten von ") + QString::number(e.geschrieben) +
-                               QStringLiteral(" Prüfling/en exportiert.") + CRLF,
-                           e.protokoll))
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-    k.reset();
-    if (pz)
-        pz->close();
-    e.abgebrochen = ABBRUCH_ANGEFORDERT || gebrochen;
-    if (!gesichert)
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
-                                       "geschrieben !"));
-    else if (e.abgebrochen)
-        ui::information(owner, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
-    else
-        ui::information(owner, QStringLiteral("Fertig"),
-                        QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
-                            QStringLiteral("es wurden die Daten von ") +
-                            QString::number(e.geschrieben) + QStringLiteral(" Prüflingen ausgegeben."));
-    ABBRUCH_ANGEFORDERT = false;
-    return e;
+    void finish()
+    {
+        const bool gesichert = !pz_ || pz_->flush();
+        if (!gesichert)
+            line(QStringLiteral("Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
+                 pz_->lastError());
+        if (k_ && !WRITE_STREAM(owner_,
+                                QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
+                                    QStringLiteral(" Prüfling/en exportiert.") + CRLF,
+                                e_.protokoll))
+            ui::information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
+        k_.reset();
+        if (pz_)
+            pz_->close();
+        e_.abgebrochen = ABBRUCH_ANGEFORDERT || gebrochen_;
+        if (!gesichert)
+            ui::information(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
+                                           "geschrieben !"));
+        else if (e_.abgebrochen)
+            ui::information(owner_, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        else
+            ui::information(owner_, QStringLiteral("Fertig"),
+                            QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
+                                QStringLiteral("es wurden die Daten von ") +
+                                QString::number(e_.geschrieben) + QStringLiteral(" Prüflingen ausgegeben."));
+        ABBRUCH_ANGEFORDERT = false;
+    }
+
+    QWidget* owner_;
+    const EscExportAuftrag& a_;
+    const std::function<void()>& pump_;
+    const std::function<void(int)>& zaehler_;
+    EscExportErgebnis e_;
+    bool abbruch_ = false;   // a protocol line could not be written
+    bool gebrochen_ = false; // a group definition is missing
+
+    GradingSettings s_;
+    Tabellenadapter zugang_;
+    std::unique_ptr<Tabelle> k_;        // PRUEFUNG
+    std::unique_ptr<tables::Db> pz_;    // the working copy PZPRNIED
+    std::vector<Stueck> stuecke_;       // its records, index recno - 1
+    QHash<QString, uint32_t> erster_;   // first record per candidate key
+    uint32_t anzahl_ = 0;
+
+    // The candidate in work: its name without trailing blanks, its block of pieces and whether
+    // every piece so far was written.
+    QString nameOhne_;
+    uint32_t anfang_ = 0, ende_ = 0;
+    bool alle_ = true;
+};
+
+} // namespace
+
+EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
+                                   const std::function<void()>& pump,
+                                   const std::function<void(int)>& zaehler)
+{
+    return EscapeExportRun(owner, a, pump, zaehler).run();
 }
 
 } // namespace edk::escape

@@ -92,270 +92,353 @@ void setKandidatenNeuLaden(EscKandidatenNeuLaden f)
     neuLadenSlot() = std::move(f);
 }
 
-EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft)
+namespace
 {
-    EscImportErgebnis e;
-    const bool teil2 = a.art.toUpper().contains(QLatin1String("GESELLE"));
-    const int teil = teil2 ? 2 : 1;
-    const QString sfx = teil2 ? QStringLiteral("_G") : QString();
-    const QDateTime start = jetzt();
-    e.protokoll = TEMPPFAD + QStringLiteral("Prot_ESCAPE_IMP_") +
-                  start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
-    const QString kopf = QStringLiteral("Protokoll zum ESCAPE-Import") + CRLF + DTOC(start.date()) +
-                         QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
-                         CRLF + QStringLiteral("Prüfkreis: ") + a.kreis.trimmed() +
-                         QStringLiteral("   Prüfart: ") + a.art.trimmed() +
-                         QStringLiteral("   Zeitraum: ") + a.jahr.trimmed() + QLatin1Char(' ') +
-                         a.periode.trimmed() + CRLF + CRLF;
-    if (!WRITE_STREAM(fenster, kopf, e.protokoll, true, true)) {
-        ui::information(fenster, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-        return e;
+
+const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
+
+// One import run. Its steps are the methods below, called in order by run(); what the steps
+// share (the protocol, the candidate table, the PH tables and the lookups) are members. The
+// lookups always describe the candidate table as the run has written it so far.
+class EscapeImportRun
+{
+  public:
+    EscapeImportRun(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft)
+        : fenster_(fenster), a_(a), laeuft_(laeuft),
+          teil2_(a.art.toUpper().contains(QLatin1String("GESELLE"))),
+          sfx_(teil2_ ? QStringLiteral("_G") : QString())
+    {
     }
-    e.gestartet = true;
-    const auto schreibe = [&](const QString& text) { return WRITE_STREAM(fenster, text, e.protokoll); };
-    const auto schreibeNach = [&](const QString& text) {
-        if (!schreibe(text))
-            ui::information(fenster, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-    };
-    const auto fertig = [&](bool reindex) {
+
+    EscImportErgebnis run()
+    {
+        if (!openProtocol())
+            return e_;
+        rebuildAvnrIndex();
+        if (!openCandidates()) {
+            finish(false);
+            return e_;
+        }
+        if (!readPhTables())
+            return e_;
+        buildLookups();
+        importRecords();
+        closeCandidates();
+        if (!wiederholer_.empty())
+            runRepeatDialogs();
+        finish(true);
+        return e_;
+    }
+
+  private:
+    int teil() const { return teil2_ ? 2 : 1; }
+
+    // --- protocol ---
+
+    bool openProtocol()
+    {
+        const EscProtokollKopf kopf{QStringLiteral("IMP"), QStringLiteral("Protokoll zum ESCAPE-Import"),
+                                    a_.kreis, a_.art, a_.jahr, a_.periode};
+        if (!escProtokollAnlegen(fenster_, kopf, e_.protokoll))
+            return false;
+        e_.gestartet = true;
+        return true;
+    }
+    bool write(const QString& text) { return WRITE_STREAM(fenster_, text, e_.protokoll); }
+    // Writes `text`; a failure is told and the run goes on.
+    void writeOrTell(const QString& text)
+    {
+        if (!write(text))
+            ui::information(fenster_, QStringLiteral("Fehler"), kProtokollFehler);
+    }
+    // One protocol line of the record loop; a failure is told with `meldung` and ends the loop.
+    bool line(const QString& text, const QString& meldung = kProtokollFehler)
+    {
+        if (write(text + CRLF))
+            return true;
+        ui::information(fenster_, QStringLiteral("Fehler"), meldung);
+        abbruch_ = true;
+        return false;
+    }
+    void finish(bool reindex)
+    {
         if (reindex)
-            tables::REINDEX(fenster, false, {}, {}, false);
-        schreibeNach(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
-        ui::information(fenster, QStringLiteral("FERTIG !"),
-                        QString::number(e.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
-                            QString::number(e.zugefuegt) +
+            tables::REINDEX(fenster_, false, {}, {}, false);
+        writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
+        ui::information(fenster_, QStringLiteral("FERTIG !"),
+                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
+                            QString::number(e_.zugefuegt) +
                             QStringLiteral(" Prüflings-Datensätze zugefügt"));
         ABBRUCH_ANGEFORDERT = false;
-    };
+    }
+
+    // --- candidate table ---
 
     // INAVNR is rebuilt only while no other workstation has the table open.
-    const QString ext = tables::indexExtension();
-    const QString dp = tables::dataPath();
-    if (auto excl = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                          tables::Share::Exclusive)) {
-        if (excl->isOpen() && !excl->createIndex(dp + QStringLiteral("INAVNR") + ext,
-                                                 QStringLiteral("AVNR"), {}))
-            ui::error(fenster, QString(),
-                      QStringLiteral("Fehler bei Indizierung") + CRLF +
-                          QStringLiteral("Datei PRUEFUNG") + CRLF + QStringLiteral("Index ") + dp +
-                          QStringLiteral("INAVNR") + ext);
-        excl->close();
-    }
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
-        fertig(false);
-        return e;
-    }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
-    for (const char* ix : {"INNAME", "INNR", "INNRG2", "INAVNR", "INTIND"}) {
-        const QString f = dp + QLatin1String(ix) + ext;
-        if (QFileInfo::exists(f))
-            db.attachIndex(f);
-    }
-    QHash<QString, int> breite;
-    for (const tables::StructField& f : db.structure())
-        breite.insert(f.name.toUpper(), f.length);
-    // Every write of the record in work; false once one of them failed.
-    bool satzOk = true;
-    const auto put = [&](const QString& feld, const QString& wert) {
-        if (breite.contains(feld))
-            satzOk = db.putStr(feld, wert.left(breite.value(feld))) && satzOk;
-    };
-
-    // The PH tables, read once.
-    std::vector<PhSatz> llroll, adress, betrie, prteil;
-    const std::vector<std::pair<QString, std::vector<PhSatz>*>> ph = {
-        {QStringLiteral("PHLLROLL"), &llroll},
-        {QStringLiteral("PHADRESS"), &adress},
-        {QStringLiteral("PHBETRIE"), &betrie},
-        {QStringLiteral("PHPRTEIL"), &prteil}};
-    for (const auto& [name, ziel] : ph) {
-        const QString pfad = a.ordner + name + QStringLiteral(".DBF");
-        if (!phLesen(pfad, *ziel)) {
-            db.close();
-            ui::error(fenster, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
-            return e;
+    void rebuildAvnrIndex()
+    {
+        const QString ext = tables::indexExtension();
+        const QString dp = tables::dataPath();
+        if (auto excl = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                                              tables::Share::Exclusive)) {
+            if (excl->isOpen() && !excl->createIndex(dp + QStringLiteral("INAVNR") + ext,
+                                                     QStringLiteral("AVNR"), {}))
+                ui::error(fenster_, QString(),
+                          QStringLiteral("Fehler bei Indizierung") + CRLF +
+                              QStringLiteral("Datei PRUEFUNG") + CRLF + QStringLiteral("Index ") + dp +
+                              QStringLiteral("INAVNR") + ext);
+            excl->close();
         }
-        if (ziel->empty())
-            ui::information(fenster, QStringLiteral("Wichtiger Hinweis"),
-                            QStringLiteral("Keine Datensätze in") + CRLF + pfad);
     }
-    const auto perKey = [](const PhSatz& s) { return s.t(QStringLiteral("PERSNUMMER")); };
-    const auto person = ersteJeSchluessel(adress, perKey);
-    const auto teilnehmer = ersteJeSchluessel(prteil, perKey);
-    const auto firma = ersteJeSchluessel(betrie, firmenSchluessel);
-
-    // The candidate table's lookups for the run.
-    QHash<QString, uint32_t> nachAvnr;
-    QHash<QString, uint32_t> nachPersnr;
-    std::map<QString, std::set<uint32_t>> nachStamm;
-    QHash<uint32_t, QString> persnrVon;
-    const auto merkePersnr = [&](uint32_t r, const QString& persnr) {
-        const auto alt = persnrVon.constFind(r);
-        if (alt != persnrVon.cend()) {
-            nachStamm[stamm(*alt)].erase(r);
-            if (nachPersnr.value(*alt) == r)
-                nachPersnr.remove(*alt);
+    // Opens PRUEFUNG shared with its own index files attached, so every write keeps them current.
+    bool openCandidates()
+    {
+        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+            return false;
+        db_ = tables::SERVER_PRUEFUNG.get();
+        const QString ext = tables::indexExtension();
+        const QString dp = tables::dataPath();
+        for (const char* ix : {"INNAME", "INNR", "INNRG2", "INAVNR", "INTIND"}) {
+            const QString f = dp + QLatin1String(ix) + ext;
+            if (QFileInfo::exists(f))
+                db_->attachIndex(f);
         }
-        persnrVon.insert(r, persnr);
+        for (const tables::StructField& f : db_->structure())
+            breite_.insert(f.name.toUpper(), f.length);
+        return true;
+    }
+    // A text field of the record in work, cut to its width; a failed write clears satzOk_.
+    void put(const QString& feld, const QString& wert)
+    {
+        if (breite_.contains(feld))
+            satzOk_ = db_->putStr(feld, wert.left(breite_.value(feld))) && satzOk_;
+    }
+    void closeCandidates()
+    {
+        if (laeuft_)
+            *laeuft_ = false;
+        db_->close();
+        shell::besitzerAktualisieren(fenster_ ? fenster_->parentWidget() : nullptr);
+        writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF + CRLF);
+    }
+
+    // --- PH tables and lookups ---
+
+    bool readPhTables()
+    {
+        const std::vector<std::pair<QString, std::vector<PhSatz>*>> ph = {
+            {QStringLiteral("PHLLROLL"), &llroll_},
+            {QStringLiteral("PHADRESS"), &adress_},
+            {QStringLiteral("PHBETRIE"), &betrie_},
+            {QStringLiteral("PHPRTEIL"), &prteil_}};
+        for (const auto& [name, ziel] : ph) {
+            const QString pfad = a_.ordner + name + QStringLiteral(".DBF");
+            if (!phLesen(pfad, *ziel)) {
+                db_->close();
+                ui::error(fenster_, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+                return false;
+            }
+            if (ziel->empty())
+                ui::information(fenster_, QStringLiteral("Wichtiger Hinweis"),
+                                QStringLiteral("Keine Datensätze in") + CRLF + pfad);
+        }
+        const auto perKey = [](const PhSatz& s) { return s.t(QStringLiteral("PERSNUMMER")); };
+        person_ = ersteJeSchluessel(adress_, perKey);
+        teilnehmer_ = ersteJeSchluessel(prteil_, perKey);
+        firma_ = ersteJeSchluessel(betrie_, firmenSchluessel);
+        return true;
+    }
+    void buildLookups()
+    {
+        for (uint32_t r = 1, n = db_->recordCount(); r <= n; ++r) {
+            if (!db_->goTo(r) || db_->deleted())
+                continue;
+            const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
+            if (!avnr.isEmpty() && !nachAvnr_.contains(avnr))
+                nachAvnr_.insert(avnr, r);
+            rememberPersnr(r, db_->str(QStringLiteral("PERSNR")).trimmed());
+        }
+    }
+    // Record `r` now carries `persnr`: the lookups forget its former one.
+    void rememberPersnr(uint32_t r, const QString& persnr)
+    {
+        const auto alt = persnrVon_.constFind(r);
+        if (alt != persnrVon_.cend()) {
+            nachStamm_[stamm(*alt)].erase(r);
+            if (nachPersnr_.value(*alt) == r)
+                nachPersnr_.remove(*alt);
+        }
+        persnrVon_.insert(r, persnr);
         if (persnr.isEmpty())
             return;
-        nachStamm[stamm(persnr)].insert(r);
-        if (!nachPersnr.contains(persnr))
-            nachPersnr.insert(persnr, r);
-    };
-    for (uint32_t r = 1, n = db.recordCount(); r <= n; ++r) {
-        if (!db.goTo(r) || db.deleted())
-            continue;
-        const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
-        if (!avnr.isEmpty() && !nachAvnr.contains(avnr))
-            nachAvnr.insert(avnr, r);
-        merkePersnr(r, db.str(QStringLiteral("PERSNR")).trimmed());
+        nachStamm_[stamm(persnr)].insert(r);
+        if (!nachPersnr_.contains(persnr))
+            nachPersnr_.insert(persnr, r);
     }
 
-    ABBRUCH_ANGEFORDERT = false;
-    if (laeuft)
-        *laeuft = true;
-    const QString zeitraum = a.jahr.trimmed() + a.periode.trimmed().left(2).toUpper();
-    const QString beruf = settings().Beruf.trimmed();
-    std::vector<EscWiederholer> wiederholer;
+    // --- the record loop ---
 
-    bool abbruch = false;
-    const auto zeile = [&](const QString& text, const QString& meldung) {
-        if (schreibe(text + CRLF))
-            return true;
-        ui::information(fenster, QStringLiteral("Fehler"), meldung);
-        abbruch = true;
-        return false;
-    };
-    const QString meldung = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-    if (llroll.size() != prteil.size())
-        zeile(QStringLiteral("Hinweis: PHLLROLL enthält ") + QString::number(llroll.size()) +
-                  QStringLiteral(" Datensätze, PHPRTEIL ") + QString::number(prteil.size()) +
-                  QStringLiteral(". Alle Datensätze von PHLLROLL werden gelesen."),
-              meldung);
+    void importRecords()
+    {
+        ABBRUCH_ANGEFORDERT = false;
+        if (laeuft_)
+            *laeuft_ = true;
+        zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
+        beruf_ = settings().Beruf.trimmed();
+        if (llroll_.size() != prteil_.size())
+            line(QStringLiteral("Hinweis: PHLLROLL enthält ") + QString::number(llroll_.size()) +
+                 QStringLiteral(" Datensätze, PHPRTEIL ") + QString::number(prteil_.size()) +
+                 QStringLiteral(". Alle Datensätze von PHLLROLL werden gelesen."));
+        int pos = 0;
+        for (const PhSatz& ll : llroll_) {
+            if (abbruch_)
+                break;
+            ++pos;
+            ++e_.gelesen;
+            importRecord(ll, pos);
+        }
+    }
 
-    int pos = 0;
-    for (const PhSatz& ll : llroll) {
-        if (abbruch)
-            break;
-        ++pos;
-        ++e.gelesen;
+    // One training contract; returns early where the record is passed over or the loop ends
+    // (abbruch_ set by a failed protocol line).
+    void importRecord(const PhSatz& ll, int pos)
+    {
         const QString persnummer = ll.t(QStringLiteral("PERSNUMMER"));
         const QString avnr =
             ll.t(QStringLiteral("BAV_NR")) + QLatin1Char('_') + ll.t(QStringLiteral("BAV_INTERN"));
-        const PhSatz* tn = persnummer.isEmpty() ? nullptr : teilnehmer.value(persnummer);
+        const PhSatz* tn = persnummer.isEmpty() ? nullptr : teilnehmer_.value(persnummer);
         const bool wdh = tn && tn->z(QStringLiteral("WIEDERHOLE")) > 0;
         const QString pnrEscape =
-            tn ? mitNullen(qint64(tn->z(QStringLiteral("LFD_NUMMER"))), a.nrStellen) : QString();
+            tn ? mitNullen(qint64(tn->z(QStringLiteral("LFD_NUMMER"))), a_.nrStellen) : QString();
 
-        uint32_t ziel = nachAvnr.value(avnr);
+        uint32_t ziel = nachAvnr_.value(avnr);
         if (ziel && wdh) {
-            db.goTo(ziel);
-            zeile(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
-                      QStringLiteral("< Prüfling >") + nameText(db.str(QStringLiteral("NAME"))) +
-                      QStringLiteral("< Daten haben Wiederholer-Kennzeichen ") +
-                      tn->t(QStringLiteral("WIEDERHOLE")) + QStringLiteral(" !"),
-                  meldung);
-            wiederholer.push_back({QString::number(ziel), pnrEscape,
-                                   tn->t(QStringLiteral("P_NUMMER")),
-                                   tn->t(QStringLiteral("WIEDERHOLE"))});
-            continue;
+            noteRepeater(ziel, avnr, *tn, pnrEscape);
+            return;
         }
-        bool neu = false;
-        if (!ziel) {
-            if (!persnummer.isEmpty())
-                if (const uint32_t p = nachPersnr.value(persnummer)) {
-                    db.goTo(p);
-                    if (!zeile(QStringLiteral("Datensatz ") + QString::number(pos) +
-                                   QStringLiteral(" Ein Datensatz mit der Personal-Nummer ") +
-                                   db.str(QStringLiteral("PERSNR")).trimmed() + QStringLiteral(" (") +
-                                   db.str(QStringLiteral("NAME")).trimmed() +
-                                   QStringLiteral(") ist unter einer anderen AV-Nummer ") +
-                                   db.str(QStringLiteral("AVNR")).trimmed() +
-                                   QStringLiteral(" gespeichert.  Bitte prüfen Sie die logische "
-                                                  "Verknüpfung."),
-                               QStringLiteral("Kann Datensatz nicht in die Protokolldatei "
-                                              "schreiben !")))
-                        break;
-                }
-            if (wdh) {
-                zeile(QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. > ") + avnr +
-                          QStringLiteral(" (Wiederholer) wurden nicht gefunden !"),
-                      meldung);
-                continue;
-            }
-            if (!tables::ADD_REC(fenster, &db)) {
-                zeile(QStringLiteral("Datensatz ") + QString::number(pos) +
-                          QStringLiteral(": Für Ausb.VertragNr. > ") + avnr +
-                          QStringLiteral(" konnte kein neuer Satz angehängt werden, der Datensatz "
-                                         "wurde übergangen !"),
-                      meldung);
-                continue;
-            }
-            neu = true;
-            ziel = db.recno();
-        }
+        const bool neu = !ziel;
+        if (neu && !appendCandidate(persnummer, avnr, wdh, pos, ziel))
+            return;
+        if (!lockTarget(ziel, avnr, neu))
+            return;
+        if (neu && !startNewRecord(ziel, avnr, pos))
+            return;
+        if (!writeFields(ll, tn, persnummer, avnr, pnrEscape, pos, ziel))
+            return;
+        const QString persnr = db_->str(QStringLiteral("PERSNR")).trimmed();
+        const QString name = db_->str(QStringLiteral("NAME"));
+        const bool verknuepft = db_->num(QStringLiteral("VRECNO")) != 0;
+        rememberPersnr(ziel, persnr);
+        if (!line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
+                  QStringLiteral("< Prüfling >") + nameText(name) +
+                  QStringLiteral("< Daten wurden geschrieben: ")))
+            return;
+        reportSamePerson(ziel, persnr, verknuepft);
+    }
 
-        db.goTo(ziel);
-        if (!tables::LOCK(fenster, &db, QStringLiteral("R"))) {
-            zeile(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
-                      QStringLiteral("< konnte nicht verriegelt werden, die Daten wurden nicht "
-                                     "geschrieben !"),
-                  meldung);
-            if (neu && db.lockRecord()) {
-                // The blank record appended for the candidate goes; the closing re-index packs
-                // it away. The line above has told the failure; a blank record left by a failing
-                // take-back holds no data.
-                (void)(db.deleteRecord() && db.flush());
-                db.unlockAll();
-            }
-            continue;
-        }
-        satzOk = true;
-        if (neu) {
-            ++e.zugefuegt;
-            nachAvnr.insert(avnr, ziel);
-            if (!zeile(QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz "
-                                      "angehangen !"),
-                       meldung)) {
-                db.unlockAll();
-                break;
-            }
-            put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-            satzOk = db.putNum(QStringLiteral("VRECNO"), 0) && satzOk;
-            if (db.str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
-                const QDate d = db.date(QStringLiteral("DATUM"));
-                put(QStringLiteral("TINDEX"),
-                    tables::neuerZeitindex(d.isValid() ? d : heute(), uint32_t(pos), jetzt().time()));
-            }
-        }
+    // A known candidate marked as repeater is collected for the repeat dialogs after the loop.
+    void noteRepeater(uint32_t ziel, const QString& avnr, const PhSatz& tn, const QString& pnrEscape)
+    {
+        db_->goTo(ziel);
+        line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
+             QStringLiteral("< Prüfling >") + nameText(db_->str(QStringLiteral("NAME"))) +
+             QStringLiteral("< Daten haben Wiederholer-Kennzeichen ") +
+             tn.t(QStringLiteral("WIEDERHOLE")) + QStringLiteral(" !"));
+        wiederholer_.push_back({QString::number(ziel), pnrEscape, tn.t(QStringLiteral("P_NUMMER")),
+                                tn.t(QStringLiteral("WIEDERHOLE"))});
+    }
 
-        // Writing, in the order of the fields.
+    // An unknown AV number: a new blank record, its number in `ziel`. False when the contract
+    // is passed over (an unknown repeater, a failed append) or the loop ends.
+    bool appendCandidate(const QString& persnummer, const QString& avnr, bool wdh, int pos,
+                         uint32_t& ziel)
+    {
+        if (!persnummer.isEmpty())
+            if (const uint32_t p = nachPersnr_.value(persnummer)) {
+                db_->goTo(p);
+                if (!line(QStringLiteral("Datensatz ") + QString::number(pos) +
+                              QStringLiteral(" Ein Datensatz mit der Personal-Nummer ") +
+                              db_->str(QStringLiteral("PERSNR")).trimmed() + QStringLiteral(" (") +
+                              db_->str(QStringLiteral("NAME")).trimmed() +
+                              QStringLiteral(") ist unter einer anderen AV-Nummer ") +
+                              db_->str(QStringLiteral("AVNR")).trimmed() +
+                              QStringLiteral(" gespeichert.  Bitte prüfen Sie die logische "
+                                             "Verknüpfung."),
+                          QStringLiteral("Kann Datensatz nicht in die Protokolldatei "
+                                         "schreiben !")))
+                    return false;
+            }
+        if (wdh) {
+            line(QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. > ") + avnr +
+                 QStringLiteral(" (Wiederholer) wurden nicht gefunden !"));
+            return false;
+        }
+        if (!tables::ADD_REC(fenster_, db_)) {
+            line(QStringLiteral("Datensatz ") + QString::number(pos) +
+                 QStringLiteral(": Für Ausb.VertragNr. > ") + avnr +
+                 QStringLiteral(" konnte kein neuer Satz angehängt werden, der Datensatz "
+                                "wurde übergangen !"));
+            return false;
+        }
+        ziel = db_->recno();
+        return true;
+    }
+
+    // Locks record `ziel` for the writes; false (told) when it cannot be locked.
+    bool lockTarget(uint32_t ziel, const QString& avnr, bool neu)
+    {
+        db_->goTo(ziel);
+        if (tables::LOCK(fenster_, db_, QStringLiteral("R"))) {
+            satzOk_ = true;
+            return true;
+        }
+        line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
+             QStringLiteral("< konnte nicht verriegelt werden, die Daten wurden nicht "
+                            "geschrieben !"));
+        if (neu && db_->lockRecord()) {
+            // The blank record appended for the candidate goes; the closing re-index packs
+            // it away. The line above has told the failure; a blank record left by a failing
+            // take-back holds no data.
+            (void)(db_->deleteRecord() && db_->flush());
+            db_->unlockAll();
+        }
+        return false;
+    }
+
+    // The keys of a record appended for the candidate (locked).
+    bool startNewRecord(uint32_t ziel, const QString& avnr, int pos)
+    {
+        ++e_.zugefuegt;
+        nachAvnr_.insert(avnr, ziel);
+        if (!line(QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz "
+                                 "angehangen !"))) {
+            db_->unlockAll();
+            return false;
+        }
+        put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        satzOk_ = db_->putNum(QStringLiteral("VRECNO"), 0) && satzOk_;
+        if (db_->str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
+            const QDate d = db_->date(QStringLiteral("DATUM"));
+            put(QStringLiteral("TINDEX"),
+                tables::neuerZeitindex(d.isValid() ? d : heute(), uint32_t(pos), jetzt().time()));
+        }
+        return true;
+    }
+
+    // Writes the contract, person, firm and participant data into the locked record, in the
+    // order of the fields, and unlocks it. False when a write failed (told) or the loop ends.
+    bool writeFields(const PhSatz& ll, const PhSatz* tn, const QString& persnummer,
+                     const QString& avnr, const QString& pnrEscape, int pos, uint32_t ziel)
+    {
+        tables::Db& db = *db_;
         put(QStringLiteral("AVNR"), avnr);
-        satzOk = db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
-                 satzOk;
-        satzOk = db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
-                 satzOk;
-        if (const PhSatz* p = persnummer.isEmpty() ? nullptr : person.value(persnummer)) {
-            QString anrede = p->t(QStringLiteral("ANREDE"));
-            const qsizetype h = anrede.indexOf(QLatin1String("HERRN"), 0, Qt::CaseInsensitive);
-            if (h >= 0)
-                anrede.remove(h + 4, 1);
-            put(QStringLiteral("ANREDE"), anrede);
-            put(QStringLiteral("NAME"), p->t(QStringLiteral("NAME1")) + QStringLiteral(", ") +
-                                            p->t(QStringLiteral("VNAME")));
-            put(QStringLiteral("STRASSE"), p->t(QStringLiteral("STRASSE")));
-            const bool postfach = !p->t(QStringLiteral("POSTFACH")).isEmpty();
-            put(QStringLiteral("PLZ"), p->t(postfach ? QStringLiteral("PLZ_PF")
-                                                     : QStringLiteral("PLZ_STR")));
-            put(QStringLiteral("ORT"), p->t(QStringLiteral("ORT")));
-            satzOk =
-                db.putDate(QStringLiteral("GEBDATUM"), p->datum.value(QStringLiteral("GEBURTSTAG"))) &&
-                satzOk;
-        }
-        if (const PhSatz* f = firma.value(firmenSchluessel(ll))) {
+        satzOk_ = db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
+                  satzOk_;
+        satzOk_ = db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
+                  satzOk_;
+        if (const PhSatz* p = persnummer.isEmpty() ? nullptr : person_.value(persnummer))
+            writePerson(*p);
+        if (const PhSatz* f = firma_.value(firmenSchluessel(ll))) {
             put(QStringLiteral("FIRMA"), f->t(QStringLiteral("NAME1")));
             put(QStringLiteral("FIRMA2"), f->t(QStringLiteral("NAME2")));
             put(QStringLiteral("FSTRASSE"), f->t(QStringLiteral("STRASSE")));
@@ -364,115 +447,122 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
             put(QStringLiteral("FINH"), f->t(QStringLiteral("INHABER")));
         }
         put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-        if (tn) {
-            put(QStringLiteral("PERSNR"), persnummer + QLatin1Char('_') + tn->t(QStringLiteral("P_NUMMER")));
-            if (teil2 && tn->z(QStringLiteral("T1_PUNKTE")) == 0)
-                zeile(QStringLiteral("WARNUNG! Prüfling mit Ausb.VertragNr. > ") + avnr +
-                          QStringLiteral(" hat den Wert 0,00 im Prüfungsteil 1"),
-                      meldung);
-            const double pp =
-                db.str(QStringLiteral("PP")).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-            const double t1 = tn->z(QStringLiteral("T1_ERGEB"));
-            if (pp == 0 && t1 > 0) {
-                put(QStringLiteral("PP"), kommaZahl(t1));
-                zeile(QStringLiteral("Prüfling mit Ausb.VertragNr. > ") + avnr +
-                          QStringLiteral(", kein Eintrag T1 Punkte. Punkte Teil1 (unter Vorbehalt) "
-                                         "aus ESCAPE übernommen."),
-                      meldung);
-            }
-            if (a.nrEscape && tn->z(QStringLiteral("LFD_NUMMER")) > 0)
-                put(QStringLiteral("PNR") + sfx, pnrEscape);
-            double g = tn->z(QStringLiteral("GRUPPE2"));
-            if (g == 0)
-                g = tn->z(QStringLiteral("GRUPPE1"));
-            if (a.gruppe && g > 0)
-                put(QStringLiteral("PGRP") + sfx, mitNullen(qint64(g), a.gruppeStellen));
-            if (istZeitraum(zeitraum))
-                put(QStringLiteral("JAHR") + sfx, zeitraum);
-        }
+        if (tn)
+            writeParticipant(*tn, persnummer, avnr, pnrEscape);
         const QString jahr = db.str(QStringLiteral("JAHR")).trimmed();
         if (!jahr.isEmpty() && db.str(QStringLiteral("JAHR_G")).trimmed().isEmpty())
             put(QStringLiteral("JAHR_G"), teil2Zeitraum(jahr));
-        if (!a.zusatz.trimmed().isEmpty())
-            put(QStringLiteral("INNUNG"), a.zusatz.trimmed());
+        if (!a_.zusatz.trimmed().isEmpty())
+            put(QStringLiteral("INNUNG"), a_.zusatz.trimmed());
         if (!db.date(QStringLiteral("DATUM")).isValid())
-            satzOk = db.putDate(QStringLiteral("DATUM"), heute()) && satzOk;
-        if (a.autoNr && db.str(QStringLiteral("PNR") + sfx).trimmed().isEmpty())
-            put(QStringLiteral("PNR") + sfx, mitNullen(a.start + pos - 1, a.autoStellen));
-        put(QStringLiteral("BERUF"), beruf);
-        satzOk = db.flush() && satzOk;
+            satzOk_ = db.putDate(QStringLiteral("DATUM"), heute()) && satzOk_;
+        if (a_.autoNr && db.str(QStringLiteral("PNR") + sfx_).trimmed().isEmpty())
+            put(QStringLiteral("PNR") + sfx_, mitNullen(a_.start + pos - 1, a_.autoStellen));
+        put(QStringLiteral("BERUF"), beruf_);
+        satzOk_ = db.flush() && satzOk_;
         const QString grund = db.lastError();
         db.unlockAll();
         DATEN_GEAENDERT = true;
-        if (!satzOk) {
-            if (!zeile(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") +
-                           avnr +
-                           QStringLiteral("< die Daten konnten nicht vollständig geschrieben "
-                                          "werden: ") +
-                           grund,
-                       meldung))
-                break;
-            continue;
+        if (satzOk_)
+            return true;
+        line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
+             QStringLiteral("< die Daten konnten nicht vollständig geschrieben werden: ") + grund);
+        return false;
+    }
+
+    void writePerson(const PhSatz& p)
+    {
+        QString anrede = p.t(QStringLiteral("ANREDE"));
+        const qsizetype h = anrede.indexOf(QLatin1String("HERRN"), 0, Qt::CaseInsensitive);
+        if (h >= 0)
+            anrede.remove(h + 4, 1);
+        put(QStringLiteral("ANREDE"), anrede);
+        put(QStringLiteral("NAME"),
+            p.t(QStringLiteral("NAME1")) + QStringLiteral(", ") + p.t(QStringLiteral("VNAME")));
+        put(QStringLiteral("STRASSE"), p.t(QStringLiteral("STRASSE")));
+        const bool postfach = !p.t(QStringLiteral("POSTFACH")).isEmpty();
+        put(QStringLiteral("PLZ"),
+            p.t(postfach ? QStringLiteral("PLZ_PF") : QStringLiteral("PLZ_STR")));
+        put(QStringLiteral("ORT"), p.t(QStringLiteral("ORT")));
+        satzOk_ = db_->putDate(QStringLiteral("GEBDATUM"), p.datum.value(QStringLiteral("GEBURTSTAG"))) &&
+                  satzOk_;
+    }
+
+    void writeParticipant(const PhSatz& tn, const QString& persnummer, const QString& avnr,
+                          const QString& pnrEscape)
+    {
+        put(QStringLiteral("PERSNR"), persnummer + QLatin1Char('_') + tn.t(QStringLiteral("P_NUMMER")));
+        if (teil2_ && tn.z(QStringLiteral("T1_PUNKTE")) == 0)
+            line(QStringLiteral("WARNUNG! Prüfling mit Ausb.VertragNr. > ") + avnr +
+                 QStringLiteral(" hat den Wert 0,00 im Prüfungsteil 1"));
+        const double pp =
+            db_->str(QStringLiteral("PP")).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        const double t1 = tn.z(QStringLiteral("T1_ERGEB"));
+        if (pp == 0 && t1 > 0) {
+            put(QStringLiteral("PP"), kommaZahl(t1));
+            line(QStringLiteral("Prüfling mit Ausb.VertragNr. > ") + avnr +
+                 QStringLiteral(", kein Eintrag T1 Punkte. Punkte Teil1 (unter Vorbehalt) "
+                                "aus ESCAPE übernommen."));
         }
+        if (a_.nrEscape && tn.z(QStringLiteral("LFD_NUMMER")) > 0)
+            put(QStringLiteral("PNR") + sfx_, pnrEscape);
+        double g = tn.z(QStringLiteral("GRUPPE2"));
+        if (g == 0)
+            g = tn.z(QStringLiteral("GRUPPE1"));
+        if (a_.gruppe && g > 0)
+            put(QStringLiteral("PGRP") + sfx_, mitNullen(qint64(g), a_.gruppeStellen));
+        if (istZeitraum(zeitraum_))
+            put(QStringLiteral("JAHR") + sfx_, zeitraum_);
+    }
 
-        const QString persnr = db.str(QStringLiteral("PERSNR")).trimmed();
-        const QString name = db.str(QStringLiteral("NAME"));
-        const bool verknuepft = db.num(QStringLiteral("VRECNO")) != 0;
-        merkePersnr(ziel, persnr);
-        if (!zeile(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
-                       QStringLiteral("< Prüfling >") + nameText(name) +
-                       QStringLiteral("< Daten wurden geschrieben: "),
-                   meldung))
-            break;
-
-        // Same person under other records: the part before the last "_" compared exactly.
+    // Same person under other records: the part before the last "_" compared exactly.
+    void reportSamePerson(uint32_t ziel, const QString& persnr, bool verknuepft)
+    {
         if (persnr.isEmpty())
-            continue;
+            return;
         const QString s = stamm(persnr);
-        for (const uint32_t anderer : nachStamm[s]) {
+        for (const uint32_t anderer : nachStamm_[s]) {
             if (anderer == ziel)
                 continue;
-            db.goTo(anderer);
+            db_->goTo(anderer);
             QString t = QStringLiteral("Satz >") + satzText(anderer) + QStringLiteral("< AVNr.>") +
-                        db.str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< Prüfling >") +
-                        nameText(db.str(QStringLiteral("NAME"))) +
+                        db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< Prüfling >") +
+                        nameText(db_->str(QStringLiteral("NAME"))) +
                         QStringLiteral("< - PersonalNr. >") + s +
                         QStringLiteral("< ist bereits vorhanden!");
             if (!verknuepft)
                 t += QStringLiteral(" Satz >") + QString::number(ziel) +
                      QStringLiteral("< muss mit Satz >") + QString::number(anderer) +
                      QStringLiteral("< manuell verknüpft werden! -");
-            if (!zeile(t, meldung))
-                break;
+            if (!line(t))
+                return;
         }
     }
 
-    if (laeuft)
-        *laeuft = false;
-    db.close();
-    shell::besitzerAktualisieren(fenster ? fenster->parentWidget() : nullptr);
-    schreibeNach(QString::number(e.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF + CRLF);
+    // --- after the loop ---
 
-    if (!wiederholer.empty()) {
+    // The repeat dialogs for the collected repeaters, then the open candidate window reloaded.
+    void runRepeatDialogs()
+    {
         QString liste;
-        for (const EscWiederholer& w : wiederholer)
+        for (const EscWiederholer& w : wiederholer_)
             liste += w.recno + QLatin1Char('|') + w.pnr + QLatin1Char('|') + w.pNummer +
                      QLatin1Char('|') + w.wiederholung + QLatin1Char('|') + CRLF;
         ui::information(nullptr, QStringLiteral("Wiederholungsprüfung"),
-                        QString::number(e.gelesen) + QStringLiteral(" Datensätze gelesen.") +
+                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") +
                             QStringLiteral(",") + CRLF + QStringLiteral("Es werden jetzt ") +
-                            QString::number(wiederholer.size()) +
+                            QString::number(wiederholer_.size()) +
                             QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF + liste);
         QString bericht = QStringLiteral("Nachfolgende Wiederholer sollen zugefügt werden:") + CRLF +
                           liste + CRLF;
         int i = 0;
-        for (const EscWiederholer& w : wiederholer) {
+        for (const EscWiederholer& w : wiederholer_) {
             ++i;
             const EscWiederholerFenster& f = wiederholerSlot();
-            const int r = f ? f(fenster, w, teil) : -1;
+            const int r = f ? f(fenster_, w, teil()) : -1;
             if (r == 1) {
-                ++e.zugefuegt;
-                ++e.wiederholerZugefuegt;
+                ++e_.zugefuegt;
+                ++e_.wiederholerZugefuegt;
             }
             bericht += QString::number(i) +
                        QStringLiteral(". Dialog zu Wiederholer-Datensatz von Prüfling ") + w.recno +
@@ -483,20 +573,50 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
                                : QString()) +
                        CRLF;
         }
-        schreibeNach(bericht + CRLF + QString::number(e.wiederholerZugefuegt) +
-                     QStringLiteral(" Wiederholer-Datensätze zur Datenbank hinzugefügt.") + CRLF +
-                     CRLF);
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(fenster))
+        writeOrTell(bericht + CRLF + QString::number(e_.wiederholerZugefuegt) +
+                    QStringLiteral(" Wiederholer-Datensätze zur Datenbank hinzugefügt.") + CRLF +
+                    CRLF);
+        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(fenster_))
             for (QWidget* w : s->childWindows())
                 if (w->objectName().compare(QLatin1String("Such_wnd"), Qt::CaseInsensitive) == 0) {
                     if (neuLadenSlot())
-                        neuLadenSlot()(w, teil2);
+                        neuLadenSlot()(w, teil2_);
                     else
                         shell::besitzerEinrichten(w);
                 }
     }
-    fertig(true);
-    return e;
+
+    QWidget* fenster_;
+    const EscImportAuftrag& a_;
+    bool* laeuft_;
+    const bool teil2_;
+    const QString sfx_; // "_G" for part 2: the field suffix of the part's number, group, period
+    EscImportErgebnis e_;
+    bool abbruch_ = false; // a protocol line of the loop could not be written
+
+    tables::Db* db_ = nullptr;  // PRUEFUNG while the run has it open
+    QHash<QString, int> breite_; // field widths of PRUEFUNG
+    bool satzOk_ = true;         // every write of the record in work succeeded
+    QString zeitraum_, beruf_;
+
+    // The PH tables and their first record per key (pointers into the vectors).
+    std::vector<PhSatz> llroll_, adress_, betrie_, prteil_;
+    QHash<QString, const PhSatz*> person_, teilnehmer_, firma_;
+
+    // The candidate table's lookups.
+    QHash<QString, uint32_t> nachAvnr_;
+    QHash<QString, uint32_t> nachPersnr_;
+    std::map<QString, std::set<uint32_t>> nachStamm_;
+    QHash<uint32_t, QString> persnrVon_;
+
+    std::vector<EscWiederholer> wiederholer_;
+};
+
+} // namespace
+
+EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft)
+{
+    return EscapeImportRun(fenster, a, laeuft).run();
 }
 
 } // namespace edk::escape

@@ -1,5 +1,7 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -161,6 +163,24 @@ bool phLesen(const QString& datei, std::vector<PhSatz>& saetze)
     }
     db->close();
     return true;
+}
+
+bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfad)
+{
+    const QString crLf = QStringLiteral("\r\n");
+    const QDateTime start = jetzt();
+    pfad = TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
+           start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+    const QString kopf = k.titel + crLf + DTOC(start.date()) + QStringLiteral(" Zeit:") +
+                         start.time().toString(QStringLiteral("hh:mm:ss")) + crLf +
+                         QStringLiteral("Prüfkreis: ") + k.kreis.trimmed() +
+                         QStringLiteral("   Prüfart: ") + k.art.trimmed() +
+                         QStringLiteral("   Zeitraum: ") + k.jahr.trimmed() + QLatin1Char(' ') +
+                         k.periode.trimmed() + crLf + crLf;
+    if (WRITE_STREAM(owner, kopf, pfad, true, true))
+        return true;
+    ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+    return false;
 }
 
 } // namespace edk::escape

@@ -1,6 +1,7 @@
 // The exchange folder of the chamber software's tables: its twelve files, the folder choice
-// shared by the import and export windows, the reading of the PH tables into memory, and the
-// small rules of the import window (digit counts, start number, season).
+// shared by the import and export windows, the reading of the PH tables into memory, the
+// protocol both runs begin in the temp path, and the small rules of the import window (digit
+// counts, start number, season).
 //
 // The PH tables are opened shared and read-only and closed again at once; nothing here ever
 // writes into the exchange folder.
@@ -66,5 +67,13 @@ struct PhSatz {
 // Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
 // read-only. False when the table cannot be opened.
 bool phLesen(const QString& datei, std::vector<PhSatz>& saetze);
+
+// Begins the protocol of an import or export run: "Prot_ESCAPE_<kennung>_yyyymmdd_hhmmss.TXT"
+// in the temp path, headed by `titel`, date and time, examination circle, kind and period.
+// `pfad` gets its path even when it cannot be made; false (told in a box) then.
+struct EscProtokollKopf {
+    QString kennung, titel, kreis, art, jahr, periode;
+};
+bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfad);
 
 } // namespace edk::escape

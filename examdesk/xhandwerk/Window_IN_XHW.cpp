@@ -25,7 +25,6 @@ namespace edk::xhw
 namespace
 {
 const QString kHkcu = QStringLiteral("HKCU");
-const QString kImportXml = QStringLiteral("Import.xml");
 // Text scanned between two looks at the window while a file is scanned.
 constexpr qsizetype kSchrittZeichen = 64 * 1024;
 
@@ -168,7 +167,7 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
                             QStringLiteral("die gewählte XML-Datei muss für den Import "
                                            "konvertiert werden."));
             _XML_STRING.clear();
-            ui_->TXT107->setText(kImportXml);
+            ui_->TXT107->setText(importXmlDatei());
             if (!XMLKONVERT(
                     this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
                     [] { ui::current().processEvents(); }, [] { return ABBRUCH_ANGEFORDERT; })) {

@@ -7,6 +7,10 @@
 // code page cannot hold are named in the log. The run finds known candidates by the exact
 // training-contract number, asks before it overwrites a record of the same period and part, and
 // appends new records with their chain keys; everything it does goes into the import log.
+//
+// The file check and the XSLT step live in XHW_Import.cpp, the write step in
+// XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a
+// class with one method per step behind the functions declared here.
 #pragma once
 
 #include "common/grading/Einstellungen.h"
@@ -46,6 +50,10 @@ QString dateiText(const QByteArray& bytes);
 // "Informations- und Telekommunikationstechnik", or empty.
 QString berufAusReferenz(const QString& referenz);
 
+// Period ("2024SO") and part ("1", "2") named by the attributes jahr, zeitraum and zeitpunkt of
+// a start tag; `prefix` (may be null) gets "T" or "G" with a known part. Unknown: left empty.
+void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QString* prefix);
+
 // What the examination's start tag says and the participant elements inside it.
 struct Durchfuehrung {
     QString zeitraum;      // "2024SO"; empty without jahr
@@ -67,6 +75,9 @@ int nummerStart(int start, int anzahl, bool beimPruefen);
 int nummerStellen(int start, int anzahl);
 
 // --- Outside XSLT step ----------------------------------------------------------------------
+
+// "Import.xml": the converted file in the exchange folder, removed again after the run.
+QString importXmlDatei();
 
 // XMLKONVERT: runs the command line `kommando` (%1 the input file, %2 "Import.xml", each one
 // argument with its absolute path) in the exchange folder `ordner` without a shell. Refuses with

@@ -55,8 +55,9 @@ class EscapeTest : public groupstest::GroupsTest
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }
-            if (db->recno() == geloescht)
+            if (db->recno() == geloescht) {
                 EXPECT_TRUE(db->deleteRecord());
+            }
         }
         db->close();
     }

@@ -201,9 +201,10 @@ TEST_F(XhwWindow, Screenshots)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         const QImage image = w->grab().toImage();
         ASSERT_FALSE(image.isNull());
-        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
             EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
                                        .filePath(w->objectName() + QStringLiteral(".png"))));
+        }
         w->hide();
     }
 }

@@ -1,0 +1,495 @@
+// The participant import run: every participant element of the file taken into the candidate
+// table, known candidates found by their exact training-contract number, new ones appended with
+// their chain keys, the user asked before a record of the same period and part is overwritten,
+// and the repeat-examination dialog run for every repeater afterwards. Everything goes into the
+// import log beside the exchange file; the converted file is removed however the run ends.
+#include "examdesk/xhandwerk/XHW_Import.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/xhandwerk/Funktionen_XML.h"
+#include "platform/ui/ui.h"
+
+#include <QFile>
+
+namespace edk::xhw
+{
+
+namespace
+{
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// One participant import run. Its steps are the methods below, called in order by run(); the
+// candidate table, the write context, the collected repeaters and the log block of the
+// participant in work are members. The block of a participant reaches the log file when the
+// next one starts (or the loop ends), so a cancelled run still logs its last block. The counts
+// live in the XHW_Import object, where the window reads them.
+class ParticipantImportRun
+{
+  public:
+    ParticipantImportRun(XHW_Import& imp, QWidget* owner, Tabellenzugang& grading,
+                         const GradingSettings& settings, ImportFenster& fenster, const ImportAuftrag& a)
+        : imp_(imp), owner_(owner), grading_(grading), s_(settings), fenster_(fenster), a_(a)
+    {
+    }
+
+    void run()
+    {
+        imp_.uebergangen = imp_.neu = imp_.ueberschrieben = 0;
+        fenster_.SETCONTROLS(false);
+        if (!openLog()) {
+            fenster_.okFreigeben();
+            return;
+        }
+        if (!openCandidates()) {
+            ende();
+            return;
+        }
+        fenster_.setLaeuft(true);
+        prepareContext();
+        importParticipants();
+        db_->close();
+        schreibeLog(offen_);
+        offen_.clear();
+        fenster_.speicher();
+        if (!wiederholer_.empty())
+            runRepeatDialogs();
+        fenster_.setLaeuft(false);
+        writeSummary();
+        fenster_.nachLauf();
+        ui::information(nullptr, QStringLiteral("FERTIG !"),
+                        a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
+        fenster_.protokollZeigen(imp_.CPDATEI);
+        ende();
+    }
+
+  private:
+    // A record of PRUEFUNG whose AVNR equals the participant's.
+    struct Satz {
+        uint32_t recno;
+        QString jahr, jahrG;
+        bool geschlossen; // closed for both parts
+        bool offen;       // closed for neither part
+    };
+
+    // --- log ---
+
+    bool openLog()
+    {
+        const QDateTime start = jetzt();
+        imp_.CPDATEI = a_.exportPfad + QStringLiteral("ImportProtokoll_") + a_.zeitraum +
+                       QLatin1Char('_') + start.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                       QStringLiteral(".TXT");
+        const QString kopf =
+            QStringLiteral("Protokoll zum xHandwerk-Import") + CRLF + DTOC(start.date()) +
+            QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) + CRLF +
+            QStringLiteral("Übernahme aus ") +
+            (a_.konvertiert.isEmpty() ? QStringLiteral("bereits") : QStringLiteral("aktuell")) +
+            QStringLiteral(" konvertierter Datei > ") +
+            (a_.konvertiert.isEmpty() ? a_.datei : a_.exportPfad + a_.konvertiert) + CRLF +
+            QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") + a_.zeitraum +
+            CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
+        if (WRITE_STREAM(owner_, kopf, imp_.CPDATEI, true, true))
+            return true;
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        return false;
+    }
+    void schreibeLog(const QString& text)
+    {
+        if (!WRITE_STREAM(owner_, text, imp_.CPDATEI))
+            ui::information(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+    }
+    // The converted file goes and the cancel request is reset, however the run ended.
+    void ende()
+    {
+        QFile::remove(a_.exportPfad + importXmlDatei());
+        ABBRUCH_ANGEFORDERT = false;
+    }
+    void zaehlen() { fenster_.zaehler(imp_.uebergangen, imp_.neu, imp_.ueberschrieben); }
+
+    // --- candidate table and context ---
+
+    // PRUEFUNG with its index files attached, in AVNR order when INAVNR is there.
+    bool openCandidates()
+    {
+        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+            return false;
+        db_ = tables::SERVER_PRUEFUNG.get();
+        for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
+            const int o =
+                db_->attachIndex(tables::dataPath() + QLatin1String(ix) + tables::indexExtension());
+            if (QLatin1String(ix) == QLatin1String("INAVNR"))
+                avnrOrder_ = o;
+        }
+        if (avnrOrder_ > 0)
+            db_->setOrder(avnrOrder_);
+        return true;
+    }
+    // The write context: settings, the table's code page, numbering, and the participants.
+    void prepareContext()
+    {
+        k_.settings = s_;
+        k_.codepage = sys::CodePage::Oem850;
+        {
+            QFile dbf(tables::tableFile(QStringLiteral("PRUEFUNG")));
+            if (dbf.open(QIODevice::ReadOnly) && dbf.seek(29)) {
+                char mark = 0;
+                if (dbf.getChar(&mark) && (uchar(mark) == 0x03 || uchar(mark) == 0x57))
+                    k_.codepage = sys::CodePage::Ansi1252;
+            }
+        }
+        teilnehmer_ = fenster_.durchfuehrung();
+        k_.nummer = fenster_.nummerierung();
+        k_.zeitraum = a_.zeitraum;
+        k_.teil = a_.teil;
+    }
+
+    // --- the participant loop ---
+
+    void importParticipants()
+    {
+        for (int i = 1; i <= int(teilnehmer_.size()); ++i) {
+            schreibeLog(offen_ + CRLF + CRLF);
+            offen_.clear();
+            fenster_.ereignisse();
+            if (ABBRUCH_ANGEFORDERT)
+                break;
+            fenster_.ereignisse();
+            behandelt_ = i;
+            if (!importParticipant(i))
+                break;
+        }
+    }
+
+    // Participant `i`; false when the user cancelled the whole run.
+    bool importParticipant(int i)
+    {
+        offen_ = QStringLiteral("Lese Import-Datensatz ") + QString::number(i) + CRLF;
+        const QString element = teilnehmer_.at(i - 1).trimmed();
+        if (element.isEmpty()) {
+            offen_ += QString::number(i) +
+                      QStringLiteral(".Block Prüfling wurde nicht gefunden. Import übersprungen.") +
+                      CRLF;
+            return true;
+        }
+        QString avnr;
+        if (!readAvnr(element, avnr))
+            return true;
+        bool istNeu = false;
+        uint32_t ziel = 0;
+        const std::vector<Satz> saetze = knownRecords(avnr);
+        if (!saetze.empty()) {
+            switch (chooseKnown(saetze, avnr, i, ziel)) {
+            case Wahl::Schreiben:
+                break;
+            case Wahl::Ueberspringen:
+                return true;
+            case Wahl::Abbrechen:
+                return false;
+            }
+        } else {
+            if (!appendRecord(avnr, i, ziel))
+                return true;
+            istNeu = true;
+        }
+        writeParticipant(ziel, element, i, istNeu, avnr);
+        return true;
+    }
+
+    // The participant's AVNR and its older numbers into the log; false (logged, counted as
+    // passed over) when it is too short to be one.
+    bool readAvnr(const QString& element, QString& avnr)
+    {
+        const QString avnrRoh = xmlWert(
+            TAGEINZEL2STRING(element, {"<Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}}));
+        avnr = avnrRoh;
+        avnr.remove(QLatin1Char('"'));
+        if (avnrRoh.size() < 6) {
+            offen_ += QStringLiteral("ungültige AVNR >") + avnr +
+                      QStringLiteral("<. Import übersprungen.") + CRLF;
+            ++imp_.uebergangen;
+            zaehlen();
+            return false;
+        }
+        const QStringList alt =
+            TAGSLOOP(element, {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}});
+        offen_ += QStringLiteral("Prüflingsdaten mit AVNR >") + avnr +
+                  QStringLiteral("< aus Import-Datei gelesen.") + CRLF;
+        for (QString n : alt)
+            offen_ += QStringLiteral("Die Prüflingsdaten sind möglicherweise bereits mit anderer "
+                                     "AVNR >") +
+                      xmlWert(n.remove(QLatin1Char('"'))) +
+                      QStringLiteral("< importiert worden, bitte prüfen !") + CRLF;
+        return true;
+    }
+
+    // Known candidate: every record whose AVNR equals the participant's exactly.
+    std::vector<Satz> knownRecords(const QString& avnr)
+    {
+        tables::Db& db = *db_;
+        std::vector<Satz> saetze;
+        const auto merke = [&](uint32_t r) {
+            const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
+            saetze.push_back({r, db.str(QStringLiteral("JAHR")).trimmed(),
+                              db.str(QStringLiteral("JAHR_G")).trimmed(), zu1 && zu2, !zu1 && !zu2});
+        };
+        if (avnrOrder_ > 0) {
+            for (db.seek(avnr); !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip()) {
+                if (db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
+                    continue;
+                merke(db.recno());
+            }
+        } else {
+            for (uint32_t r = 1; r <= db.recordCount(); ++r) {
+                if (!db.goTo(r) || db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
+                    continue;
+                merke(r);
+            }
+        }
+        return saetze;
+    }
+    // The record carries the file's period for the file's part.
+    bool traegt(const Satz& s) const
+    {
+        return (a_.teil == QLatin1String("1") && s.jahr == a_.zeitraum) ||
+               (a_.teil == QLatin1String("2") && s.jahrG == a_.zeitraum);
+    }
+
+    enum class Wahl { Schreiben, Ueberspringen, Abbrechen };
+
+    // Which known record receives the participant (`ziel`); the user is asked before a record
+    // of the same period and part is overwritten.
+    Wahl chooseKnown(const std::vector<Satz>& saetze, const QString& avnr, int i, uint32_t& ziel)
+    {
+        size_t gewaehlt = 0;
+        int treffer = 0;
+        bool gesehen = false;
+        for (size_t s = 0; s < saetze.size(); ++s) {
+            gesehen = gesehen || traegt(saetze[s]);
+            if (gesehen) {
+                ++treffer;
+                if (saetze[s].offen)
+                    gewaehlt = s;
+            }
+        }
+        // A record closed for both parts never receives the participant while another
+        // record of the AVNR is not.
+        bool alleGeschlossen = false;
+        if (saetze[gewaehlt].geschlossen) {
+            alleGeschlossen = true;
+            for (size_t s = 0; s < saetze.size(); ++s)
+                if (!saetze[s].geschlossen) {
+                    gewaehlt = s;
+                    alleGeschlossen = false;
+                    break;
+                }
+        }
+        const Satz& g = saetze[gewaehlt];
+        ziel = g.recno;
+        db_->goTo(ziel);
+        offen_ += QStringLiteral("AVNummer ") + avnr + QStringLiteral(" ist bereits ") +
+                  QString::number(saetze.size()) + QStringLiteral(" mal im Datenbestand") +
+                  (treffer > 0 ? QStringLiteral(", mit korrespondierendem Zeitraum,") : QString()) +
+                  QStringLiteral(" vorhanden.");
+        if (traegt(g) || alleGeschlossen) {
+            const Wahl w = askOverwrite(saetze.size(), avnr, alleGeschlossen, i);
+            if (w != Wahl::Schreiben)
+                return w;
+        }
+        offen_ += CRLF;
+        return Wahl::Schreiben;
+    }
+    Wahl askOverwrite(size_t anzahl, const QString& avnr, bool alleGeschlossen, int i)
+    {
+        QString frage = QStringLiteral("Ein Prüfling >") + db_->str(QStringLiteral("NAME")).trimmed() +
+                        QStringLiteral("< mit Ausbildungsvertragsnummer >") + avnr +
+                        QStringLiteral("< ist bereits ") + QString::number(anzahl) +
+                        QStringLiteral(" mal ") +
+                        QStringLiteral(", mit korrespondierendem Zeitraum, ") +
+                        QStringLiteral(" vorhanden!") + CRLF + CRLF;
+        if (alleGeschlossen)
+            frage += QStringLiteral("Alle Datensätze dieses Prüflings sind für beide "
+                                    "Prüfungsteile abgeschlossen.") +
+                     CRLF + CRLF;
+        frage += QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + CRLF +
+                 QStringLiteral("zu überschreiben (JA),") + CRLF +
+                 QStringLiteral("den Vorgang zu überspringen (NEIN),") + CRLF +
+                 QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + CRLF;
+        const ui::Reply r = ui::current().box(owner_, ui::Kind::Question, QStringLiteral("Anfrage"),
+                                              frage, ui::Buttons::YesNoCancel, ui::Reply::Yes);
+        offen_ += QStringLiteral(" (Dialog) ");
+        if (r == ui::Reply::No) {
+            offen_ += QStringLiteral("Import wird übersprungen.") + CRLF;
+            ++imp_.uebergangen;
+            zaehlen();
+            return Wahl::Ueberspringen;
+        }
+        if (r != ui::Reply::Yes) {
+            offen_ += QStringLiteral("Import wird abgebrochen.") + CRLF;
+            ABBRUCH_ANGEFORDERT = true;
+            behandelt_ = i - 1;
+            return Wahl::Abbrechen;
+        }
+        offen_ += QStringLiteral("Bestehende Daten werden überschrieben.");
+        return Wahl::Schreiben;
+    }
+
+    // A new record for an unknown AVNR with its chain keys; false (logged, counted as passed
+    // over) when none could be appended.
+    bool appendRecord(const QString& avnr, int i, uint32_t& ziel)
+    {
+        tables::Db& db = *db_;
+        if (!tables::ADD_REC(owner_, &db)) {
+            offen_ += QStringLiteral("Für den Prüfling konnte kein neuer Datensatz angehängt "
+                                     "werden. Import übersprungen.") +
+                      CRLF;
+            ++imp_.uebergangen;
+            zaehlen();
+            return false;
+        }
+        ++imp_.neu;
+        zaehlen();
+        ziel = db.recno();
+        fenster_.ereignisse();
+        db.goTo(ziel);
+        if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+            bool ok = db.putStr(QStringLiteral("PERSNR"), QStringLiteral("X") + avnr + QStringLiteral("_000"));
+            ok = db.putNum(QStringLiteral("VRECNO"), 0) && ok;
+            const QDate d = db.date(QStringLiteral("DATUM")).isValid() ? db.date(QStringLiteral("DATUM"))
+                                                                       : heute();
+            ok = db.putStr(QStringLiteral("TINDEX"),
+                           d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+                               jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+                               QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) +
+                               QStringLiteral("_00")) &&
+                 ok;
+            ok = db.flush() && ok;
+            if (!ok)
+                offen_ += QStringLiteral("Die Kennungen des neuen Datensatzes konnten nicht "
+                                         "gespeichert werden: ") +
+                          db.lastError() + CRLF;
+            db.unlockAll();
+        }
+        offen_ += QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen.") + CRLF;
+        return true;
+    }
+
+    // The write step under the record lock; a record that cannot be locked is passed over and
+    // one appended for the participant taken back.
+    void writeParticipant(uint32_t ziel, const QString& element, int i, bool istNeu, const QString& avnr)
+    {
+        tables::Db& db = *db_;
+        db.goTo(ziel);
+        if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+            bool abbruch = false;
+            SCHREIBSCHRITT(owner_, db, grading_, k_, element, i, istNeu, avnr, offen_, wiederholer_,
+                           abbruch);
+            db.unlockAll();
+            ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || abbruch;
+            if (!istNeu)
+                ++imp_.ueberschrieben;
+        } else {
+            offen_ += QStringLiteral("Der Datensatz konnte nicht gesperrt werden, der Prüfling "
+                                     "wurde nicht gespeichert. Import übersprungen.") +
+                      CRLF;
+            ++imp_.uebergangen;
+            if (istNeu) {
+                // The record appended for the participant is marked as deleted; the closing
+                // index rebuild packs it away.
+                --imp_.neu;
+                if (db.lockRecord()) {
+                    // Take-back after the failure logged above; nothing further to tell.
+                    (void)(db.deleteRecord() && db.flush());
+                    db.unlockAll();
+                }
+            }
+        }
+        zaehlen();
+        fenster_.speicher();
+        fenster_.ereignisse();
+    }
+
+    // --- after the loop ---
+
+    void runRepeatDialogs()
+    {
+        ui::information(owner_, QStringLiteral("Wiederholungsprüfung"),
+                        QStringLiteral("Es wurden ") + QString::number(wiederholer_.size()) +
+                            QStringLiteral(" Wiederholer-Datensätze erkannt.") +
+                            QStringLiteral("und können jetzt zugefügt werden."));
+        offen_ = CRLF + QStringLiteral("Es wurden ") + QString::number(wiederholer_.size()) +
+                 QStringLiteral(" Wiederholer-Datensätze erkannt.") + CRLF;
+        for (const Wiederholer& w : wiederholer_) {
+            const QString wer = w.avnr + QStringLiteral(" - ") + w.name;
+            const int r = fenster_.wiederholerDialog(w);
+            if (r < 0) {
+                offen_ += QStringLiteral("Anlage Wiederholer-Datensatz von Prüfling ") + wer +
+                          QStringLiteral(" wurde durch Setup-Fehler im Wiederholer-Dialog "
+                                         "abgebrochen.") +
+                          CRLF;
+                continue;
+            }
+            offen_ += QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") + wer +
+                      QStringLiteral(" aufgerufen.") + CRLF;
+            offen_ += r == 1 ? QStringLiteral("Wiederholer-Datensatz von Prüfling ") + wer +
+                                   QStringLiteral(" wurde gespeichert.") + CRLF
+                             : QStringLiteral("Anlage Wiederholer-Datensatz von Prüfling ") + wer +
+                                   QStringLiteral(" wurde vom Benutzer abgebrochen.") + CRLF;
+        }
+        schreibeLog(offen_);
+        offen_.clear();
+    }
+
+    void writeSummary()
+    {
+        QString schluss = CRLF + QStringLiteral("Ende ! Daten von ") + a_.anzahl +
+                          QStringLiteral(" Prüfling/en gelesen, davon ") + QString::number(behandelt_) +
+                          QStringLiteral(" Prüfling/e ausgewertet.") + CRLF;
+        if (imp_.uebergangen > 0)
+            schluss += QString::number(imp_.uebergangen) + QStringLiteral(" Datensätze übersprungen.") + CRLF;
+        if (imp_.ueberschrieben > 0)
+            schluss +=
+                QString::number(imp_.ueberschrieben) + QStringLiteral(" Datensätze überschrieben.") + CRLF;
+        if (imp_.neu > 0)
+            schluss += QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
+        if (ABBRUCH_ANGEFORDERT)
+            schluss += CRLF + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + CRLF;
+        schreibeLog(schluss);
+    }
+
+    XHW_Import& imp_;
+    QWidget* owner_;
+    Tabellenzugang& grading_;
+    const GradingSettings& s_;
+    ImportFenster& fenster_;
+    const ImportAuftrag& a_;
+
+    tables::Db* db_ = nullptr; // PRUEFUNG while the run has it open
+    int avnrOrder_ = 0;        // the INAVNR order, 0 without that index
+    ImportKontext k_;
+    QStringList teilnehmer_;   // the participant elements of the file
+    std::vector<Wiederholer> wiederholer_;
+    QString offen_;            // the log block of the participant in work
+    int behandelt_ = 0;        // participants evaluated
+};
+
+} // namespace
+
+XHW_Import::XHW_Import(QWidget* owner, Tabellenzugang& grading, const GradingSettings& settings,
+                       ImportFenster& fenster)
+    : owner_(owner), grading_(grading), s_(settings), fenster_(fenster)
+{
+}
+
+void XHW_Import::PSHOK(const ImportAuftrag& a)
+{
+    ParticipantImportRun(*this, owner_, grading_, s_, fenster_, a).run();
+}
+
+} // namespace edk::xhw

@@ -1,0 +1,426 @@
+// The write step of the participant import: one participant element stored into the current,
+// locked candidate record, field by field in a fixed order, with every decision in the log.
+// Values are cut to the field's width; characters the table's code page cannot hold are named in
+// the log. A record whose writes did not all reach the file says so in its closing line.
+#include "examdesk/xhandwerk/XHW_Import.h"
+
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/XHW_Satz.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/xhandwerk/Funktionen_XML.h"
+#include "platform/ui/ui.h"
+
+#include <map>
+
+namespace edk::xhw
+{
+
+namespace
+{
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// A value taken out of the file: scanned, then its character references decoded.
+QString wert(const QString& element, const QString& oeffnen, const QString& schliessen)
+{
+    return xmlWert(TAGEINZEL2STRING(element, {oeffnen, schliessen, false, {}}));
+}
+
+
+// Points in the six-two form: two decimals, decimal comma, right-aligned in six characters.
+QString sechsZwei(double v)
+{
+    return formatFixed(v, 2, 6);
+}
+
+
+// Writes fields of the current record: values cut to the field's width, characters the table's
+// code page cannot hold named in the log.
+class Felder
+{
+  public:
+    Felder(tables::Db& db, const ImportKontext& k, QString& log, QString wer)
+        : db_(db), k_(k), log_(log), wer_(std::move(wer))
+    {
+        for (const tables::StructField& f : db.structure())
+            laenge_[f.name] = f.length;
+    }
+    QString lies(const QString& feld) { return db_.hasField(feld) ? db_.str(feld) : QString(); }
+    void text(const QString& feld, const QString& wert)
+    {
+        if (!db_.hasField(feld))
+            return;
+        // The log is ANSI text too: the characters are named by their code points.
+        QStringList fehlt;
+        for (const uint c : nichtDarstellbar(wert, k_.codepage).toUcs4())
+            fehlt << QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+        if (!fehlt.isEmpty())
+            log_ += QStringLiteral("Zeichen >") + fehlt.join(QLatin1Char(' ')) +
+                    QStringLiteral("< im Feld ") + feld + QStringLiteral(" von ") + wer_ +
+                    QStringLiteral(" können nicht gespeichert werden und werden ersetzt.") + CRLF;
+        const int n = laenge_.count(feld) ? laenge_[feld] : 0;
+        ok_ = db_.putStr(feld, n > 0 ? wert.left(n) : wert) && ok_;
+    }
+    void datum(const QString& feld, const QDate& d)
+    {
+        if (db_.hasField(feld))
+            ok_ = db_.putDate(feld, d) && ok_;
+    }
+    void zahl(const QString& feld, double v)
+    {
+        if (db_.hasField(feld))
+            ok_ = db_.putNum(feld, v) && ok_;
+    }
+    // False once a write of a field failed.
+    bool gespeichert() const { return ok_; }
+
+  private:
+    tables::Db& db_;
+    const ImportKontext& k_;
+    QString& log_;
+    QString wer_;
+    std::map<QString, int> laenge_;
+    bool ok_ = true;
+};
+
+
+// The write step for one participant: the steps are the methods below, called in order by
+// run(), in the order the fields and log lines have always had. The participant's scanned
+// values and what earlier steps found (repetition, pieces, period and part) are members.
+class ParticipantWriter
+{
+  public:
+    ParticipantWriter(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
+                      const QString& element, int pos, bool neu, const QString& avnr, QString& log,
+                      std::vector<Wiederholer>& wiederholer, bool& abbruch)
+        : owner_(owner), db_(db), grading_(grading), k_(k), element_(element), pos_(pos), neu_(neu),
+          avnr_(avnr), log_(log), wiederholer_(wiederholer), abbruch_(abbruch),
+          f_(db, k, log, QStringLiteral("Prüfling ") + avnr), zeitraum_(k.zeitraum), teil_(k.teil)
+    {
+    }
+
+    void run()
+    {
+        scanOwnFields();
+        writePersonalData();
+        writeFirm();
+        readRepetition();
+        takeEarlierPieces();
+        periodAndPart();
+        part2Messages();
+        noteRepetition();
+        writeExamNumber();
+        writeTradeAndPeriod();
+        markWisoExemption();
+        closingLines();
+    }
+
+  private:
+    QString kind(int i) const { return xmlWert(kinder_[size_t(i - 1)].wert); }
+    // A firm value of the participant's own fields, else taken from the whole element.
+    QString firmenKind(int i, const char* o, const char* c) const
+    {
+        const QString v = kind(i);
+        return v.isEmpty() ? wert(element_, QLatin1String(o), QLatin1String(c)) : v;
+    }
+
+    // The participant's own fields are scanned with the firm's address cut out, so that none
+    // of them takes the firm's street, postcode or town.
+    void scanOwnFields()
+    {
+        QString eigene = element_;
+        const qsizetype b0 = eigene.indexOf(QLatin1String("<Betriebsadresse>"));
+        const qsizetype b1 = b0 < 0 ? -1 : eigene.indexOf(QLatin1String("</Betriebsadresse>"), b0);
+        if (b0 >= 0 && b1 >= 0)
+            eigene.remove(b0, b1 + 18 - b0);
+        kinder_ = {{"Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}},
+                   {"<Nachname>", "</Nachname>", false, {}},
+                   {"<Vorname>", "</Vorname>", false, {}},
+                   {"<Geschlecht>", "</Geschlecht>", false, {}},
+                   {"<Geburtsdatum>", "</Geburtsdatum>", false, {}},
+                   {"<Strasse>", "</Strasse>", false, {}},
+                   {"<PLZ>", "</PLZ>", false, {}},
+                   {"<Ort>", "</Ort>", false, {}},
+                   {"<Ausbildungsberuf", "/>", false, {}},
+                   {"<Betriebsnummer>", "</Betriebsnummer>", false, {}},
+                   {"<Betriebsname>", "</Betriebsname>", false, {}},
+                   {"<BefreiungWiSo>", "</BefreiungWiSo>", false, {}}};
+        TAGS2ARRAY(eigene, kinder_);
+        name_ = kind(2) + QStringLiteral(", ") + kind(3);
+    }
+
+    void writePersonalData()
+    {
+        f_.text(QStringLiteral("AVNR"), avnr_);
+        f_.text(QStringLiteral("NAME"), name_);
+        f_.datum(QStringLiteral("GEBDATUM"), SQLDATUM2DATE(kind(5)));
+        f_.text(QStringLiteral("STRASSE"), kind(6));
+        f_.text(QStringLiteral("ORT"), kind(8));
+        f_.text(QStringLiteral("ANREDE"),
+                kind(4) == QLatin1String("1") ? QStringLiteral("Herr") : QStringLiteral("Frau"));
+        f_.text(QStringLiteral("PLZ"), kind(7));
+        f_.datum(QStringLiteral("DATUM"), heute());
+    }
+
+    void writeFirm()
+    {
+        const QString adresse =
+            TAGEINZEL2STRING(element_, {"<Betriebsadresse>", "</Betriebsadresse>", true, {}});
+        TagListe firma{{"<Strasse>", "</Strasse>", false, {}},
+                       {"<Hausnummer>", "</Hausnummer>", false, {}},
+                       {"<PLZ>", "</PLZ>", false, {}},
+                       {"<Ort>", "</Ort>", false, {}}};
+        if (adresse.isEmpty())
+            log_ += QStringLiteral("Die Adresse des Betriebs konnte nicht gelesen werden.") + CRLF;
+        else
+            TAGS2ARRAY(adresse, firma);
+        f_.text(QStringLiteral("BETRNR"), firmenKind(10, "<Betriebsnummer>", "</Betriebsnummer>"));
+        f_.text(QStringLiteral("FIRMA"), firmenKind(11, "<Betriebsname>", "</Betriebsname>"));
+        f_.text(QStringLiteral("FIRMA2"), QString());
+        f_.text(QStringLiteral("FINH"), QString());
+        f_.text(QStringLiteral("FSTRASSE"),
+                xmlWert(firma[0].wert) + QLatin1Char(' ') + xmlWert(firma[1].wert));
+        f_.text(QStringLiteral("FPLZ"), xmlWert(firma[2].wert));
+        f_.text(QStringLiteral("FORT"), xmlWert(firma[3].wert));
+    }
+
+    void readRepetition()
+    {
+        wiederholung_ = wert(element_, QStringLiteral("<Wiederholung>"), QStringLiteral("</Wiederholung>"));
+        bool zahlOk = false;
+        n_ = std::max(0, wiederholung_.trimmed().toInt(&zahlOk));
+    }
+
+    // Earlier examination pieces: part-1 points into PP100/PP, part-2 points into XHW_G.
+    void takeEarlierPieces()
+    {
+        uebernahmen_ = TAGSLOOP(element_, {"<Uebernahme", "</Uebernahme>", true, {}});
+        if (uebernahmen_.isEmpty())
+            return;
+        log_ += QString::number(uebernahmen_.size()) +
+                QStringLiteral(" Ablegungen im Import-Datensatz ") + QString::number(pos_) +
+                QStringLiteral(" gefunden.") + CRLF;
+        QString teil2 = XHW_G_START();
+        int gefuelltT2 = 0;
+        for (const QString& u : uebernahmen_) {
+            const qsizetype a = u.indexOf(QLatin1Char('>'));
+            const qsizetype e = u.lastIndexOf(QLatin1String("</Uebernahme>"));
+            const QString punkteText =
+                xmlWert(TAGS2WERT(u.mid(a + 1, (e < 0 ? u.size() : e) - a - 1).trimmed()));
+            const double punkte = toDouble(punkteText);
+            if (u.contains(QLatin1String("/PR/1"))) {
+                ++anzahlT1_;
+                takePart1Points(punkteText, punkte);
+            } else if (const int slot = XHW_G_SLOT(u); slot > 0) {
+                ++anzahlT2_;
+                if (XHW_G_SETZE(teil2, slot, punkte))
+                    ++gefuelltT2;
+                else
+                    log_ += QStringLiteral("Die Punkte >") + punkteText +
+                            QStringLiteral("< aus T2 liegen nicht zwischen 0 und 100 und werden "
+                                           "nicht übernommen.") +
+                            CRLF;
+            }
+        }
+        if (f_.lies(QStringLiteral("XHW_G")).trimmed().isEmpty() && gefuelltT2 > 0) {
+            f_.text(QStringLiteral("XHW_G"), teil2);
+            log_ += teil2 +
+                    QStringLiteral(" Punkte aus T2 gelesen und in Datenfeld XHG_G importiert.") +
+                    CRLF;
+        }
+    }
+    void takePart1Points(const QString& punkteText, double punkte)
+    {
+        const QString pp100 = f_.lies(QStringLiteral("PP100"));
+        if (!XHW_G_PASST(punkte)) {
+            log_ += QStringLiteral("Die Punkte >") + punkteText +
+                    QStringLiteral("< aus T1 liegen nicht zwischen 0 und 100 und werden "
+                                   "nicht übernommen.") +
+                    CRLF;
+        } else if (pp100.trimmed().isEmpty()) {
+            const double anrechnung = punkte * k_.settings.wichtungT1 / 100.0;
+            f_.text(QStringLiteral("PP100"), punkteText);
+            f_.text(QStringLiteral("PP"), formatFixed(anrechnung, 2));
+            log_ += sechsZwei(punkte) + QStringLiteral(" (") + sechsZwei(anrechnung) +
+                    QStringLiteral(") Punkte aus T1 übernommen.") + CRLF;
+        } else if (toDouble(pp100) != punkte) {
+            log_ += QStringLiteral("Die bereits gespeicherten Punkte ") + pp100 +
+                    QStringLiteral(" sind ungleich der Punkte ") + sechsZwei(punkte) +
+                    QStringLiteral(" aus der Import-Datei. Bitte prüfen.") + CRLF;
+        }
+    }
+
+    // Period and part of the participant: its own "<Ablegung>" tag overrides the file's.
+    void periodAndPart()
+    {
+        if (uebernahmen_.isEmpty())
+            return;
+        const QString ablegung = TAGEINZEL2STRING(element_, {"<Ablegung>", ">", false, {}});
+        if (element_.contains(QLatin1String("<Ablegung>"))) {
+            QString z, t;
+            periodeAusTag(ablegung, z, t, nullptr);
+            if (!z.isEmpty())
+                zeitraum_ = z;
+            if (!t.isEmpty())
+                teil_ = t;
+        }
+    }
+
+    void part2Messages()
+    {
+        if (teil_ != QLatin1String("2"))
+            return;
+        if (anzahlT1_ == 0)
+            log_ += QStringLiteral("Keine Teil 1 Punkte zur Übernahme vorhanden.") + CRLF;
+        if (anzahlT2_ == 0 && n_ > 0)
+            log_ += QStringLiteral("Keine Teil 2 Punkte zur Übernahme vorhanden.") + CRLF;
+    }
+
+    // A repeating participant: the stored count mended and the repeater collected.
+    void noteRepetition()
+    {
+        if (n_ <= 0)
+            return;
+        if (teil_ == QLatin1String("1") || teil_ == QLatin1String("2"))
+            log_ += wiederholung_ + QStringLiteral(". Wiederholung in Teil ") + teil_ +
+                    QStringLiteral(" wird durchgeführt.") + CRLF;
+        const QString wh = f_.lies(QStringLiteral("WH"));
+        const int gespeichert = wh.right(1).trimmed().toInt();
+        if (n_ >= 2 && gespeichert != n_ - 1) {
+            log_ += QStringLiteral("Wiederholungs-Zahl -1 >") + QString::number(n_ - 1) +
+                    QStringLiteral("< ist ungleich der im Datensatz gespeicherten Wiederholungen >") +
+                    QString::number(gespeichert) + QStringLiteral("<") + CRLF;
+            const QString neuWh = teil_ + QString::number(n_ - 1);
+            f_.text(QStringLiteral("WH"), neuWh);
+            log_ += QStringLiteral("Wiederholungszahl >") + neuWh.right(1) +
+                    QStringLiteral("< für aktuellen Teil ") + neuWh.left(1) +
+                    QStringLiteral(" übernommen.") + CRLF;
+        }
+        wiederholer_.push_back({int(db_.recno()), teil_.toInt(), wiederholung_, avnr_, name_});
+    }
+
+    void writeExamNumber()
+    {
+        QString nummer = wert(element_, QStringLiteral("<Nummer>"), QStringLiteral("</Nummer>"));
+        if (nummer.isEmpty() && k_.nummer.automatisch) {
+            nummer = k_.nummer.prefix + QStringLiteral("%1").arg(k_.nummer.start + pos_ - 1,
+                                                                 k_.nummer.stellen, 10, QLatin1Char('0'));
+            log_ += QStringLiteral("Prüfnummer >") + nummer +
+                    QStringLiteral("< im Programm generiert.") + CRLF;
+        } else {
+            log_ += QStringLiteral("Prüfnummer >") + nummer +
+                    QStringLiteral("< aus Import-Datei übernommen.") + CRLF;
+        }
+        if (nummer.isEmpty())
+            return;
+        const bool t1 = teil_ == QLatin1String("1"), t2 = teil_ == QLatin1String("2");
+        if (t1 || t2) {
+            const QString eigen = t1 ? QStringLiteral("PNR") : QStringLiteral("PNR_G");
+            const QString andere = t1 ? QStringLiteral("PNR_G") : QStringLiteral("PNR");
+            f_.text(eigen, nummer);
+            if (k_.nummer.andererTeil && f_.lies(andere).trimmed().isEmpty())
+                f_.text(andere, nummer);
+        }
+    }
+
+    // Trade area, regulation, period.
+    void writeTradeAndPeriod()
+    {
+        f_.text(QStringLiteral("BERUF"), k_.settings.beruf);
+        f_.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+        if (teil_ == QLatin1String("2") && f_.lies(QStringLiteral("JAHR_G")).trimmed().isEmpty())
+            f_.text(QStringLiteral("JAHR_G"), zeitraum_);
+        if (teil_ == QLatin1String("1") && f_.lies(QStringLiteral("JAHR")).trimmed().isEmpty())
+            f_.text(QStringLiteral("JAHR"), zeitraum_);
+    }
+
+    // WiSo exemption of a new record: the part-2 groups marked from the group definition.
+    void markWisoExemption()
+    {
+        if (!neu_ || kind(12).toUpper() != QLatin1String("JA"))
+            return;
+        const QString jahrG = f_.lies(QStringLiteral("JAHR_G")).trimmed();
+        if (jahrG.isEmpty()) {
+            // Without a part-2 period no group definition can be read; nothing is marked.
+            log_ += QStringLiteral("-Wiso befreit- kann nicht eingetragen werden: der Datensatz hat "
+                                   "keinen Zeitraum für Teil 2.") +
+                    CRLF;
+            return;
+        }
+        GruppenAbfrage q;
+        q.gruppe = QStringLiteral("1");
+        q.alle = true;
+        q.zeitraum = jahrG;
+        q.teil2 = true;
+        q.beruf = f_.lies(QStringLiteral("BERUF")).trimmed();
+        q.vo = f_.lies(QStringLiteral("VERSION")).trimmed();
+        const Textzeilen def = HOLEGRUPPE(grading_, k_.settings, abbruch_, q);
+        if (def.size() < 31) {
+            ui::information(owner_, QStringLiteral("Fehler"),
+                            f_.lies(QStringLiteral("NAME")).trimmed() + CRLF +
+                                QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
+                                               "Zeitraum der Prüfung."));
+            return;
+        }
+        for (int g = 1; g <= 3; ++g) {
+            const QString w = zelltext(def, 27 + g, 3);
+            f_.text(QStringLiteral("G%1_G").arg(g), QString(63, QLatin1Char(' ')) +
+                                                        QStringLiteral("F  ") + w.left(2) +
+                                                        QStringLiteral("   0,00") + w);
+        }
+        f_.text(QStringLiteral("G4_G"), QStringLiteral("F") + QString(70, QLatin1Char(' ')) +
+                                            QStringLiteral("0,00x 0,000"));
+        log_ += QStringLiteral("-Wiso befreit- Merker eingetragen.") + CRLF;
+    }
+
+    // Closing lines; the record is written first, so that they say what was stored.
+    void closingLines()
+    {
+        const bool gespeichert = db_.flush() && f_.gespeichert();
+        if (gespeichert)
+            log_ += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
+                    f_.lies(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +
+                    (neu_ ? QStringLiteral("ge") : QStringLiteral("über")) +
+                    QStringLiteral("schrieben.") + CRLF;
+        else
+            log_ += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
+                    f_.lies(QStringLiteral("AVNR")).trimmed() +
+                    QStringLiteral("< konnten nicht vollständig gespeichert werden: ") +
+                    db_.lastError() + CRLF;
+        log_ += kind(1) + QStringLiteral(", ") + kind(2) + CRLF;
+    }
+
+    QWidget* owner_;
+    tables::Db& db_;
+    Tabellenzugang& grading_;
+    const ImportKontext& k_;
+    const QString& element_;
+    const int pos_;
+    const bool neu_;
+    const QString& avnr_;
+    QString& log_;
+    std::vector<Wiederholer>& wiederholer_;
+    bool& abbruch_;
+    Felder f_;
+
+    TagListe kinder_;             // the participant's own fields, firm address cut out
+    QString name_;                // "Nachname, Vorname"
+    QString wiederholung_;        // the repetition text as in the file
+    int n_ = 0;                   // the repetition as a number, 0 for none
+    QStringList uebernahmen_;     // earlier examination pieces
+    int anzahlT1_ = 0, anzahlT2_ = 0;
+    QString zeitraum_, teil_;     // the file's, or the participant's own
+};
+
+} // namespace
+
+void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
+                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
+                    std::vector<Wiederholer>& wiederholer, bool& abbruch)
+{
+    ParticipantWriter(owner, db, grading, k, element, pos, neu, avnr, log, wiederholer, abbruch).run();
+}
+
+} // namespace edk::xhw
