@@ -2,6 +2,7 @@
 #include "examdesk/startup/Verdrahtung.h"
 
 #include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
