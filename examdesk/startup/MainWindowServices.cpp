@@ -21,6 +21,8 @@
 
 namespace edk::startup {
 
+using shell::STANDARDSHELLWINDOW;
+
 namespace {
 
 // The progress window of the table runs. Runs started from the table functions cannot be

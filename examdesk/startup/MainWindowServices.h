@@ -17,16 +17,14 @@ class STANDARDSHELLWINDOW;
 
 namespace edk::startup {
 
-using shell::STANDARDSHELLWINDOW;
-
-// The one call of the start-up after the main window exists (before it is shown): installs all
-// of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
-void installShellServices(STANDARDSHELLWINDOW& shell);
+// Called once by wireMainWindow (CompositionRoot.h) after the main window exists, before it is
+// shown: installs all of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
+void installShellServices(shell::STANDARDSHELLWINDOW& shell);
 // Gives the hooks back to the modules' own defaults (when the main window goes).
 void removeShellServices();
 
 // The dialog part alone: the about box and the dialogs' services of `shell`.
-void connectCommonDialogs(STANDARDSHELLWINDOW& shell);
+void connectCommonDialogs(shell::STANDARDSHELLWINDOW& shell);
 // Restores the dialogs' own defaults.
 void disconnectCommonDialogs();
 

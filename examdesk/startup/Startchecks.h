@@ -1,8 +1,9 @@
 // The checks the start-up of examdesk runs between reading the settings and showing the main
 // window, each as a function of its own so that it can be tested alone: the version check
 // against the installer's entry `Setup`, the due date of the update check, the workstation check
-// of the candidate table's stamp, the choice of the index format with the erasure of the other
-// format's index files, the trade-area check and the index rebuild requested by a marker file.
+// of the candidate table's stamp and the choice of the index format with the erasure of the other
+// format's index files (both kept in common/tables, where the administration's path windows use
+// them too), the trade-area check and the index rebuild requested by a marker file.
 //
 // Every function that shows something takes the owner of its boxes; none of them ends the
 // program itself: the start-up (App.cpp) decides that from their results.
