@@ -1,5 +1,6 @@
 #include "certdesk/Einstellungen_Druck.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -57,14 +58,14 @@ void schreibeZurueck(QWidget* owner, const Anfrage& a)
 }
 
 // Replaces "%VAR%" (any case) by the environment variable (or `fallback` when unset) and hands
-// the result through BACKSLASH2PFAD; a text without the variable is returned unchanged.
+// the result through withSlash; a text without the variable is returned unchanged.
 QString ersetze(const QString& text, const QString& var, const QString& fallback)
 {
     const QString token = QLatin1Char('%') + var + QLatin1Char('%');
     if (!text.contains(token, Qt::CaseInsensitive))
         return text;
     const QString value = qEnvironmentVariable(var.toLatin1().constData(), fallback);
-    return BACKSLASH2PFAD(QString(text).replace(token, value, Qt::CaseInsensitive));
+    return withSlash(QString(text).replace(token, value, Qt::CaseInsensitive));
 }
 
 } // namespace
@@ -88,13 +89,6 @@ void setzeFesteWerte()
     PROGRAMMTITEL = kProgrammtitel;
     PRODUKTWORT = QStringLiteral("Torvex");
     INSTALLATIONSHINWEIS = kInstallationsHinweis;
-}
-
-QString BACKSLASH2PFAD(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
 }
 
 void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
@@ -188,9 +182,9 @@ QString TEMPPATHREG(QWidget* owner)
     system = ersetze(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
 
     for (const QString& kandidat : {eigener, benutzer, system}) {
-        if (kandidat.isEmpty() || !writableFolder(BACKSLASH2PFAD(kandidat)))
+        if (kandidat.isEmpty() || !writableFolder(withSlash(kandidat)))
             continue;
-        const QString ordner = BACKSLASH2PFAD(kandidat);
+        const QString ordner = withSlash(kandidat);
         if (kandidat != eigener) {
             SAVEREGISTRY(owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}}, false);
             SAVEREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), ordner, false);

@@ -66,9 +66,9 @@ double gewichtOder(const QString& text, double standard);
 // writable. Called only for an empty `TempPath`.
 QString TEMPPATHREG(QWidget* owner);
 
-// BACKSLASH2PFAD (certdesk): an empty path stays empty; any other gets a trailing separator
-// unless it ends with one. Blanks are kept. The case is kept too: on a case-sensitive file system
-// the upper-cased name would be another folder.
-QString BACKSLASH2PFAD(const QString& path);
+// certdesk ends its temp-folder candidates with a separator by the plain rule, edk::withSlash:
+// blanks are kept, unlike the trimming BACKSLASH2PFAD of the settings, since they belong to
+// the folder's name. The case is kept too: on a case-sensitive file system the upper-cased name
+// would be another folder.
 
 } // namespace edk::certdesk

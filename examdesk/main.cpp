@@ -6,10 +6,9 @@
 // main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
 // it the same way as soon as the main window is shown.
 #include "common/foundation/Globals.h"
-#include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/CompositionRoot.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -65,12 +64,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
     edk::startup::APP app;
-    // The login windows of this program: at start (PWStart) and before the group configuration.
-    app.loginStep = edk::shell::loginAtStart;
-    edk::groups::konfigLogin() = [](QWidget* owner) {
-        edk::shell::STANDARDSHELLWINDOW* shell = edk::shell::GETSHELL(owner);
-        return shell && edk::shell::loginForCommand(*shell, 28797);
-    };
+    edk::startup::wireApplication(app);
     installReviewHooks(app);
     app.START();
     return 0;

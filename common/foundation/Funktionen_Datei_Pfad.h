@@ -47,4 +47,14 @@ bool imPfad(const QString& base, const QString& path);
 // "..", links out of it).
 QString pfadInnerhalb(const QString& base, const QString& relative);
 
+// The one rule for "a folder path ends with a separator": `path` unchanged when it is empty or
+// already ends with '/' or '\', else with '/' appended. Blanks belong to the path and are kept
+// (trimming a setting's text is its reader's business).
+QString withSlash(const QString& path);
+
+// The file named `name` in `folder`, the name compared without regard to case (tables and marker
+// files written on systems that ignore case); a file with exactly that name wins over other
+// spellings. Only files count, no folders. "" when there is none or `folder` is empty.
+QString fileNoCase(const QString& folder, const QString& name);
+
 } // namespace edk

@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "platform/system/codepage.h"
@@ -269,14 +270,9 @@ QString FILENAME(const QString& path)
     return path.trimmed();
 }
 
-QString BACKSLASH2PFAD(const QString& pathIn)
+QString BACKSLASH2PFAD(const QString& path)
 {
-    QString path = pathIn.trimmed();
-    if (path.isEmpty())
-        return {};
-    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
-        path += QLatin1Char('/');
-    return path;
+    return withSlash(path.trimmed());
 }
 
 bool CHECKMEMFILE(QWidget* owner, const QString& file)

@@ -55,8 +55,8 @@ int dosFehlerAusErrno(int err, const QString& path = QString());
 // The file-name part of a path: everything after the last separator ('/' or '\'), unchanged;
 // without a separator the whole path without blanks at both ends.
 QString FILENAME(const QString& path);
-// A folder path trimmed and ending in one separator ('/' appended unless it ends in '/' or
-// '\'); an empty or all-blank path gives "".
+// A folder setting's text trimmed and ending in one separator: withSlash() of the trimmed
+// text; an empty or all-blank path gives "".
 QString BACKSLASH2PFAD(const QString& path);
 
 // True when the first byte of the DBF header marks a table that keeps its memo fields in a

@@ -11,15 +11,6 @@
 namespace tables
 {
 
-QString withSlash(const QString& path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
-
 QString dataPath()
 {
     return withSlash(edk::DATENPFAD());

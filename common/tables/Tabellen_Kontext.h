@@ -7,6 +7,8 @@
 // isPeriodId(): four digits and "SO" or "WI", nothing else.
 #pragma once
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+
 #include <QDate>
 #include <QString>
 
@@ -24,8 +26,8 @@ bool loginOn();        // the setting PWStart
 QString beruf();       // the setting Beruf
 void setBeruf(const QString& code);
 
-// Appends '/' when missing; converts backslashes to '/'.
-QString withSlash(const QString& path);
+// Folder paths end with a separator by the foundation's one rule.
+using edk::withSlash;
 
 QString indexExtension(); // ".CDX" or ".NTX" after the driver
 QString memoExtension();  // ".FPT" or ".DBT" after the driver

@@ -1,9 +1,9 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Berufe.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
-#include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -91,7 +91,7 @@ QString kurzFehler(const QString& kurz, const QStringList& andere)
 bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKurz,
                     const QString& neuKurz, const QString& folge)
 {
-    const QString pfad = slash(pfadIn);
+    const QString pfad = BACKSLASH2PFAD(pfadIn);
     QString probleme;
     for (const QString& basis : basisOrdner(pfad, probleme)) {
         const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
@@ -148,7 +148,7 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
 bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
                     const QString& folge)
 {
-    const QString pfad = slash(pfadIn);
+    const QString pfad = BACKSLASH2PFAD(pfadIn);
     QString probleme;
     for (const QString& basis : basisOrdner(pfad, probleme)) {
         const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
@@ -176,22 +176,22 @@ bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
 
 QString loeschSperre(const QString& datenpfad, int code, const QString& installationsBeruf)
 {
-    const QString dp = slash(datenpfad);
+    const QString dp = BACKSLASH2PFAD(datenpfad);
     const QString grund =
         QStringLiteral(" benutzen diesen oder einen späteren Beruf (Nummer %1 oder "
                        "höher).\r\nDer Beruf kann nicht entfernt werden, weil sich "
                        "dadurch die Nummern der folgenden Berufe verschieben würden.")
             .arg(code);
-    if (hoechsterCode(startup::fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF") >= code)
+    if (hoechsterCode(fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF") >= code)
         return QStringLiteral("Prüflinge") + grund;
     for (const QString& e : periodenEintraege(dp)) {
         const QString ordner = dp + e + QLatin1Char('/');
         const QString datei =
-            startup::fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
+            fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
         if (hoechsterCode(datei, "KZ") >= code)
             return QStringLiteral("Gewichtungen des Zeitraums ") + e + grund;
     }
-    const QString vorlagen = startup::fileNoCase(dp, QStringLiteral("VORLAGEN.DBF"));
+    const QString vorlagen = fileNoCase(dp, QStringLiteral("VORLAGEN.DBF"));
     if (hoechsterCode(vorlagen, "FACHB") >= code)
         return QStringLiteral("Vorlagen") + grund;
     if (installationsBeruf.trimmed().toInt() > code)

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Sicherung.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -209,7 +210,7 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
                              const std::function<void(int, int)>& fortschritt)
 {
     SicherungsErgebnis r;
-    const QString dp = slash(datenpfad);
+    const QString dp = BACKSLASH2PFAD(datenpfad);
     const QString ziel = ohneSlash(ordner);
     const QFileInfo zielInfo(ziel);
     const QString eltern = zielInfo.absolutePath() + QLatin1Char('/');
@@ -305,10 +306,10 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
 
 bool SICHERUNGSHINWEIS(const QString& sicherungspfad, const QString& ordner)
 {
-    QFile f(slash(sicherungspfad) + kHinweisDatei);
+    QFile f(BACKSLASH2PFAD(sicherungspfad) + kHinweisDatei);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray zeile = (slash(ordner) + QStringLiteral("\r\n")).toLocal8Bit();
+    const QByteArray zeile = (BACKSLASH2PFAD(ordner) + QStringLiteral("\r\n")).toLocal8Bit();
     return f.write(zeile) == zeile.size();
 }
 

@@ -48,14 +48,6 @@ std::function<bool(const QString&, const QString&)>& sicherungUmbenennen()
     return f;
 }
 
-QString slash(const QString& path)
-{
-    QString p = QDir::fromNativeSeparators(path.trimmed());
-    if (!p.isEmpty() && !p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
-
 QString ohneSlash(const QString& path)
 {
     QString p = QDir::fromNativeSeparators(path.trimmed());

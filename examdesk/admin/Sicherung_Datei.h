@@ -18,8 +18,6 @@ std::function<bool(const QString& from, const QString& to)>& sicherungKopie();
 // The rename of a file or folder. Replaceable for tests.
 std::function<bool(const QString& from, const QString& to)>& sicherungUmbenennen();
 
-// A folder trimmed, with '/' separators and one closing '/' (empty stays empty).
-QString slash(const QString& path);
 // A folder trimmed, with '/' separators and without a closing '/'.
 QString ohneSlash(const QString& path);
 

@@ -1,15 +1,16 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Prozess.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
-#include "examdesk/startup/Startchecks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QSt
                            const Seitenwerte& w)
 {
     Settings& s = settings();
-    s.TabPath = slash(tabPath);
+    s.TabPath = BACKSLASH2PFAD(tabPath);
     s.SName = w.sname.trimmed().toUpper();
     s.OSR = w.osr;
     s.USR = w.usr;
@@ -67,15 +68,15 @@ void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QSt
 bool quelleHatDaten(const QString& quelle)
 {
     return quelle.toUpper().contains(QLatin1String("/DATEN")) &&
-           !startup::fileNoCase(quelle, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
-           !startup::fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
+           !fileNoCase(quelle, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+           !fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
 }
 
 Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QString& neuPfad,
                            const QString& quellPfad, bool kopieren)
 {
-    const QString neu = slash(neuPfad);
-    const QString quelle = slash(quellPfad);
+    const QString neu = BACKSLASH2PFAD(neuPfad);
+    const QString quelle = BACKSLASH2PFAD(quellPfad);
     const QString alt = DATENPFAD();
     for (const QString& anderer : {alt, quelle})
         if (!anderer.isEmpty() && (imPfad(anderer, neu) || imPfad(neu, anderer)) && anderer != neu)
@@ -108,7 +109,7 @@ Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QSt
                  false);
     // What the start-up derives from the data path, in the start-up's order.
     STRUKTURPFAD = neu + QStringLiteral("Struktur/");
-    STANDARDTREIBER = startup::INDEXFORMAT(neu);
+    STANDARDTREIBER = tables::INDEXFORMAT(neu);
     if (!tables::DAT_PRUEF(owner))
         return Wechsel::TabellenFehler;
     tables::HOLEBERUFE(owner);

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Wichtungspaket.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/foundation/update/IniKlasse.h"
@@ -125,7 +126,7 @@ QStringList eintraegePruefen(zip_t* z, const QString& ziel, const PaketGrenzen& 
 bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund,
                     const PaketGrenzen& grenzen)
 {
-    const QString ziel = slash(zielIn);
+    const QString ziel = BACKSLASH2PFAD(zielIn);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(archiv).constData(), ZIP_RDONLY, &err);
     if (!z) {
@@ -174,7 +175,7 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
 bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsDatei,
                     const QString& periode, const QString& installPath)
 {
-    const QString install = slash(installPath);
+    const QString install = BACKSLASH2PFAD(installPath);
     const ServerAdresse a = serverAdresse(url);
     const QString name = periode + QStringLiteral(".exa");
     const QString stufe = install + QStringLiteral(".paket_") + periode + QLatin1Char('/');

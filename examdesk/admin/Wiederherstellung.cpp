@@ -1,6 +1,7 @@
 #include "examdesk/admin/Wiederherstellung.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -29,7 +30,7 @@ QString imOrdner(const QString& ordner, const QString& name)
     for (const QString& e :
          QDir(ordner).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
         if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return slash(ordner) + e;
+            return BACKSLASH2PFAD(ordner) + e;
     return {};
 }
 
@@ -146,10 +147,10 @@ QStringList alleZeitraumOrdner(const QString& ordner)
 QStringList zeitraumOrdner(const QString& ordner)
 {
     QStringList out = alleZeitraumOrdner(ordner);
-    const QString manifest = slash(ordner) + kManifest;
+    const QString manifest = BACKSLASH2PFAD(ordner) + kManifest;
     if (!ordner.trimmed().isEmpty() && QFileInfo::exists(manifest)) {
         const QSet<QString> gelistet =
-            gelisteteZeitraeume(manifestLesen(slash(ordner), manifest, false));
+            gelisteteZeitraeume(manifestLesen(BACKSLASH2PFAD(ordner), manifest, false));
         out.removeIf([&](const QString& z) { return !gelistet.contains(z); });
     }
     return out;
@@ -157,7 +158,7 @@ QStringList zeitraumOrdner(const QString& ordner)
 
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
 {
-    const QString o = slash(ordner);
+    const QString o = BACKSLASH2PFAD(ordner);
     const QString manifest = o + kManifest;
     QStringList zeitraeume = alleZeitraumOrdner(o);
     if (QFileInfo::exists(manifest)) {
@@ -193,8 +194,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
                                              const std::function<void(int, int)>& fortschritt)
 {
     WiederherstellungsErgebnis r;
-    const QString dp = slash(datenpfad);
-    const QString quelle = slash(ordner);
+    const QString dp = BACKSLASH2PFAD(datenpfad);
+    const QString quelle = BACKSLASH2PFAD(ordner);
     const QFileInfo dpInfo(ohneSlash(dp));
     const QString eltern = dpInfo.absolutePath() + QLatin1Char('/');
     const QString stufe = eltern + QLatin1Char('.') + dpInfo.fileName() + QStringLiteral(".neu");

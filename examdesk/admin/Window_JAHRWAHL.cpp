@@ -1,6 +1,8 @@
 #include "examdesk/admin/Window_JAHRWAHL.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/Systempruefung.h"
@@ -12,7 +14,6 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
 #include "ui_Jahrwahl_wnd.h"
 
@@ -93,7 +94,7 @@ QString JAHRWAHL_WND::FOLDER(const QString& start)
                             QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
-    return slash(wahl);
+    return BACKSLASH2PFAD(wahl);
 }
 
 void JAHRWAHL_WND::PSHWAHL()
@@ -111,8 +112,8 @@ void JAHRWAHL_WND::PSHWAHL()
 
 bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
 {
-    if (!startup::fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
-        !startup::fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
+    if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+        !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
     const QString install = settings().InstallPath;
     if (!ui::askYesNo(
@@ -149,7 +150,7 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
 
 bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bool kopieAngebot)
 {
-    const QString neu = slash(neuPfad);
+    const QString neu = BACKSLASH2PFAD(neuPfad);
     ui::current().tone(400, 110);
     if (neu.compare(DATENPFAD(), Qt::CaseInsensitive) == 0) {
         ui::information(
@@ -163,7 +164,7 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
             ui_->TXT103->setText(vorher.isEmpty() ? DATENPFAD() : vorher);
             return false;
         }
-    } else if (startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()) {
+    } else if (fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()) {
         ui::information(this, QStringLiteral("Fehler"),
                         QStringLiteral("Im gewählten Pfad\r\n") + neu +
                             QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "

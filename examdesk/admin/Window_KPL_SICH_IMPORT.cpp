@@ -1,6 +1,7 @@
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -62,7 +63,7 @@ QString SICHIMPORT_WND::FOLDER(const QString& start)
         ui::current()
             .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
             .trimmed();
-    return wahl.isEmpty() ? von : slash(wahl);
+    return wahl.isEmpty() ? von : BACKSLASH2PFAD(wahl);
 }
 
 void SICHIMPORT_WND::DIRINFO(bool meldung)
@@ -91,7 +92,7 @@ void SICHIMPORT_WND::DIRINFO(bool meldung)
 void SICHIMPORT_WND::PSHOK()
 {
     const QString dp = ui_->TXT100->text().trimmed();
-    const QString quelle = slash(ui_->MLE1->toPlainText());
+    const QString quelle = BACKSLASH2PFAD(ui_->MLE1->toPlainText());
     if (!dp.toUpper().endsWith(QLatin1String("/DATEN/"))) {
         ui::information(
             this, QStringLiteral("Problem"),

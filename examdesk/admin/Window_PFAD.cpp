@@ -1,9 +1,11 @@
 #include "examdesk/admin/Window_PFAD.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Datenpfad.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -12,7 +14,6 @@
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
 #include "ui_Pfad_wnd.h"
 
@@ -130,7 +131,7 @@ bool PFAD_WND::SETUP()
     ui_->CHK9->setChecked(s.WndMove);
     ui_->CHK10->setChecked(s.PWStart);
     ui_->CHK11->setChecked(s.InfoErwDaten);
-    startup::PRUEFUSERDATE(this, DATENPFAD(), s.UserDate);
+    tables::PRUEFUSERDATE(this, DATENPFAD(), s.UserDate);
     if (ui_->TXT101->text() != ui_->SLE1->text()) {
         ui_->PSHRESETSERVER->setEnabled(true);
         ui_->PSHEXPLORER->setEnabled(true);
@@ -177,7 +178,7 @@ QString PFAD_WND::FOLDER(const QString& start)
                             QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
-    return slash(wahl);
+    return BACKSLASH2PFAD(wahl);
 }
 
 void PFAD_WND::PSHPFAD1()
@@ -191,8 +192,8 @@ void PFAD_WND::PSHPFAD1()
         ui_->PSHSAVE->setEnabled(false);
         return;
     }
-    const bool leer = startup::fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
-                      startup::fileNoCase(neu, QStringLiteral("PRUEFER.DBF")).isEmpty();
+    const bool leer = fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
+                      fileNoCase(neu, QStringLiteral("PRUEFER.DBF")).isEmpty();
     const bool kopieren = neu != oldDatenPath_ && leer;
     ui_->CHK6->setEnabled(kopieren);
     ui_->CHK6->setChecked(kopieren);
@@ -393,7 +394,7 @@ void PFAD_WND::jahrGewaehlt(int teil)
     QCheckBox* c = teil == 1 ? ui_->CHK4 : ui_->CHK5;
     QString& wert = teil == 1 ? settings().ZeitGP1 : settings().ZeitGP2;
     const QString zeitraum = zeitraumAus(d->date().year(), c->isChecked());
-    if (startup::fileNoCase(DATENPFAD() + zeitraum, QStringLiteral("Liesmich.Txt")).isEmpty()) {
+    if (fileNoCase(DATENPFAD() + zeitraum, QStringLiteral("Liesmich.Txt")).isEmpty()) {
         zeigeZeitraum(teil, wert);
         ui::information(this, QStringLiteral("Einstellung der Zeiträume"),
                         QStringLiteral("Der Pfad für GP%1 ist nicht vorhanden oder enthält keine "

@@ -1,6 +1,7 @@
 #include "examdesk/admin/Window_SICHERN.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Datenpfad.h"
@@ -71,7 +72,7 @@ void SICH_WND::zeigeName()
 
 QString SICH_WND::sicherungspfad() const
 {
-    return slash(ui_->TXT102->text());
+    return BACKSLASH2PFAD(ui_->TXT102->text());
 }
 
 void SICH_WND::PSHZIEL()
@@ -83,7 +84,7 @@ void SICH_WND::PSHZIEL()
             .trimmed();
     if (wahl.isEmpty())
         return;
-    const QString pfad = slash(wahl);
+    const QString pfad = BACKSLASH2PFAD(wahl);
     ui_->TXT102->setText(pfad);
     settings().SichPath = pfad;
     if (pfad != vorher)

@@ -150,7 +150,7 @@ FremdFenster& fremdFenster();
 // PRZU_WND (Window_PRZU.h), QDialog:  bool SETUP(uint32_t recordNumber);
 // PRUEFER_WND (Window_PRUEFER.h), QDialog: bool SETUP();
 //
-// Menu commands (Shell_Commands.cpp): 28757 PRUEFLINGDB(shell), 28799 PRUEFERDB(shell).
+// Menu commands (startup/CommandTable.cpp): 28757 PRUEFLINGDB(shell), 28799 PRUEFERDB(shell).
 void PRUEFLINGDB(QWidget* shell);
 void PRUEFERDB(QWidget* shell);
 

@@ -1,120 +1,17 @@
-// The command table of the main menu: which method each command number calls. A command whose
-// window is not part of the program yet has no method here and names the part it waits for; it
-// stays in the menu, greyed, until its line gets a method.
-#include "examdesk/admin/Window_INTUP.h"
-#include "examdesk/admin/Window_JAHRWAHL.h"
-#include "examdesk/admin/Window_PFAD.h"
-#include "examdesk/admin/Window_REORG.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp2/Window_ERFGP2.h"
-#include "examdesk/escape_odav/Window_ESC.h"
-#include "examdesk/escape_odav/Window_ESCOUT.h"
-#include "examdesk/escape_odav/Window_OUT_ODAV.h"
-#include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/groups/Window_SLEGRP.h"
-#include "examdesk/imports/Window_IN_CSV.h"
-#include "examdesk/imports/Window_IN_DBF.h"
-#include "examdesk/imports/Window_IN_ODAV.h"
-#include "examdesk/imports/Window_PUNKTEIMP.h"
-#include "examdesk/printing/Window_DRUCK_LZ.h"
-#include "examdesk/printing/Window_OUT_CSV.h"
-#include "examdesk/printing/Window_PLISTE.h"
-#include "examdesk/printing/Window_STATISTIK.h"
+// The binding of the command table (commandBindings(), filled by the start-up's
+// CommandTable.cpp) to the main window's menu handlers, and the run of a command for another
+// owner than the main window.
 #include "examdesk/shell/Empty_Menu.h"
-#include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Login.h"
-#include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/tools/Window_AVNRDAT.h"
-#include "examdesk/tools/Window_DBTOOLS.h"
-#include "examdesk/tools/Window_FILT.h"
-#include "examdesk/tools/Window_PLAUSIB.h"
-#include "examdesk/xhandwerk/Window_IN_XHW.h"
-#include "examdesk/xhandwerk/Window_OUT_XHW.h"
+
 #include <QPointer>
 
 namespace edk::shell {
 
 namespace {
-using S = STANDARDSHELLWINDOW;
-
-// The menu's right check and the main window's services, handed to the group configuration.
-groups::KonfigShell konfigShell(S& s)
-{
-    groups::KonfigShell k;
-    k.requireRight = [](QWidget* owner, const QString& rights, int command) {
-        return requireRight(owner, rights, command);
-    };
-    k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
-    k.closeIcon = icons::RAUS();
-    k.saveIcon = icons::SAFE();
-    k.printIcon = icons::DRUCKEN();
-    return k;
-}
-
 // The owner runCommandFor hands to an owner-taking command while that command runs.
 QPointer<QWidget> commandOwner;
 } // namespace
-
-const std::vector<CommandBinding>& commandBindings()
-{
-    static const std::vector<CommandBinding> table = {
-        {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
-        {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
-        {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
-        {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
-        {28758, "AVNRWECHSEL", [](S& s) { if (requireRight(&s, 28758)) tools::AVNRWECHSEL(&s); }, nullptr},
-        {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
-        {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
-        {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
-        {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
-        {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
-        {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},
-        {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
-        {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
-        {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
-        {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
-        {28772, "RECHERCHE", [](S& s) { if (loginForCommand(s, 28772)) tools::RECHERCHE(&s); }, nullptr},
-        {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},
-        {28775, "CSVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::CSVIMPORT(o); }},
-        {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
-        {28777, "ODAVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::ODAVIMPORT(o); }},
-        {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
-        {28780, "CSVEXPORT", nullptr, nullptr,
-         [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},
-        {28781, "ESCAPEOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEOUT(o); }},
-        {28782, "ODAVOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ODAVOUT(o); }},
-        {28783, "BUEOUT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEOUT(o); }},
-        {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
-        {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
-        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
-        {28788, "DRUCKTABELLE",
-         [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); }, nullptr},
-        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); }, nullptr},
-        {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
-        {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
-        {28795, "DATENPFADSCHNELL", [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); },
-         nullptr},
-        {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
-        // The login before the configuration runs through groups::konfigLogin(), which the
-        // start-up points at loginForCommand().
-        {28797, "KONFIG",
-         [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
-        {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
-        {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
-         nullptr},
-        {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
-        {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
-        {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
-        {28807, "HILFEMENUE", [](S& s) { s.HILFEMENUE(); }, nullptr},
-        {28808, "HILFEINDEX", [](S& s) { s.HILFEINDEX(); }, nullptr},
-        {32031, "HELPABOUTDIALOG", nullptr, "dialogs: HELPABOUT (setAboutBoxFactory)"},
-        {28813, "INTERNETURL", [](S& s) { s.INTERNETURL(); }, nullptr},
-    };
-    return table;
-}
 
 void STANDARDSHELLWINDOW::wireCommands()
 {

@@ -1,5 +1,6 @@
 #include "examdesk/shell/Standard_Shell.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "examdesk/shell/Empty_Menu.h"
@@ -39,18 +40,6 @@ QString programFileName(const QString& base)
 #else
     return base;
 #endif
-}
-
-// The file of `folder` whose name equals `name` without regard to case; empty when none.
-QString findFileNoCase(const QString& folder, const QString& name)
-{
-    if (folder.isEmpty())
-        return {};
-    const QDir dir(folder);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return {};
 }
 
 bool samePath(const QString& a, const QString& b)
@@ -360,7 +349,7 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
 {
     // The stamp of the candidates' table lets the next start notice changes made elsewhere.
     QString userDate;
-    if (const QString table = findFileNoCase(env_.dataPath(), QStringLiteral("Pruefung.DBF"));
+    if (const QString table = fileNoCase(env_.dataPath(), QStringLiteral("Pruefung.DBF"));
         !table.isEmpty())
         userDate = QFileInfo(table).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
     const QDateTime now = QDateTime::currentDateTime();
@@ -389,7 +378,7 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                                "Zur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten auch in den "
                                "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
                                "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
-            if (findFileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
+            if (fileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
                 ui::information(this, QStringLiteral("Transfer"),
                                 QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
                                                "Daten-Kopie nicht erkennen!"));
@@ -448,7 +437,7 @@ QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QStri
     for (const QString& name : toCopy) {
         const QString src = source.filePath(name);
         // Overwrite the target's file of the same name in whatever case it is spelt there.
-        QString dst = findFileNoCase(to, name);
+        QString dst = fileNoCase(to, name);
         if (dst.isEmpty())
             dst = target.filePath(name);
         const QString part = dst + QStringLiteral(".part");

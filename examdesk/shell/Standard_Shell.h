@@ -4,15 +4,16 @@
 // CALLEXPLORER and DRUCKEN. Closing it runs QUERYCLOSE, which stores the window's place and the
 // time stamps of the run and asks the closing questions.
 //
-// Every menu command calls a method of this window; the command table (Shell_Commands.cpp) says
-// which methods exist yet. Commands whose window belongs to a later part of the program stay in
+// Every menu command calls a method of this window; the command table says which methods exist
+// yet. The table belongs to the program's composition root (examdesk/startup/CommandTable.cpp),
+// which alone knows the windows of the feature areas; this folder includes none of them. Commands whose window belongs to a later part of the program stay in
 // the menu, greyed, until their line in that table names a handler.
 #pragma once
 
 #include "common/foundation/dialogs/Funktionen_Menue.h"
+#include "common/foundation/Shell_Oeffnen.h"
 #include "common/foundation/print/PrintShell.h"
 #include "examdesk/shell/Shell_Environment.h"
-#include "examdesk/shell/Shell_Opener.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -177,7 +178,9 @@ private:
 
 // One line of the command table: the method a menu command calls, or (run and runOwned both
 // nullptr) the part of the program whose window it is still waiting for. The interface commands
-// take the owner of their window (runOwned); the menu passes the main window.
+// take the owner of their window (runOwned); the menu passes the main window. The table itself,
+// commandBindings(), is defined by the start-up (examdesk/startup/CommandTable.cpp) and bound by
+// every main window when it is built.
 struct CommandBinding {
     int number;
     const char* method;

@@ -1,7 +1,7 @@
 #include "examdesk/startup/App.h"
-#include "examdesk/startup/Verdrahtung.h"
 
 #include "common/foundation/Funktionen_API.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -16,15 +16,13 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
-#include "examdesk/printing/Window_DRUCK.h"
-#include "examdesk/admin/Admin_Befehle.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
-#include "examdesk/shell/Shell_Services.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/startup/Installation.h"
+#include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/startup/Startchecks.h"
-#include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -98,7 +96,7 @@ void APP::end(int step)
     if (shell_) {
         ENDE_OHNE_ABFRAGE = true;
         shell_->close();
-        shell::removeShellServices();
+        removeShellServices();
         shell_.reset();
     }
     HAUPTFENSTERABMELDEN();
@@ -163,16 +161,8 @@ void APP::START()
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
-    shell_->setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
-        printing::DRUCKEN(owner, recno, period, part2);
-    });
     xbase::Table::setHideDeletedDefault(true);
-    shell::installShellServices(*shell_);
-    fensterVerdrahten();
-    admin::installAdminCommands(*shell_);
-    shell_->setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
-        tools::tabellenFenster(owner, file, readOnly);
-    });
+    wireMainWindow(*shell_);
 
     // 9. Login.
     if (settings().PWStart) {
@@ -329,7 +319,7 @@ void APP::START()
     VORSCHAU_ABMELDEN();
     releaseBrushes();
     tables::DATABASECLOSE();
-    shell::removeShellServices();
+    removeShellServices();
     shell_.reset();
     HAUPTFENSTERABMELDEN();
 }

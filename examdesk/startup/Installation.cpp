@@ -1,5 +1,6 @@
 #include "examdesk/startup/Installation.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Mustervorlagen.h"

@@ -1,14 +1,16 @@
 // The checks the start-up of examdesk runs between reading the settings and showing the main
 // window, each as a function of its own so that it can be tested alone: the version check
 // against the installer's entry `Setup`, the due date of the update check, the workstation check
-// of the candidate table's stamp, the choice of the index format with the erasure of the other
-// format's index files, the trade-area check and the index rebuild requested by a marker file.
+// of the candidate table's stamp and the choice of the index format with the erasure of the other
+// format's index files (both kept in common/tables, where the administration's path windows use
+// them too), the trade-area check and the index rebuild requested by a marker file.
 //
 // Every function that shows something takes the owner of its boxes; none of them ends the
 // program itself: the start-up (App.cpp) decides that from their results.
 #pragma once
 
 #include "common/foundation/Startformate.h"
+#include "common/tables/DataPathChecks.h"
 
 #include <QDate>
 #include <QString>
@@ -26,17 +28,11 @@ using edk::versionMatches;
 // `today` (a null `lastCheck` is always due).
 bool updateCheckDue(const QDate& lastCheck, const QString& intervalDays, const QDate& today);
 
-// The stamp of a file as the settings keep it in `UserDate`: yyyymmdd, a blank, hh:mm:ss.
-QString fileStamp(const QString& file);
-// Workstation check: when `userDate` is not empty and the candidate table "Pruefung.DBF" (any
-// case) lies in `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis".
-// True when the warning was shown.
-bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate);
-
-// Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
-// index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.
-// Returns the driver name.
-QString INDEXFORMAT(const QString& dataPath);
+// The data-path checks are shared with the administration's path windows
+// (common/tables/DataPathChecks.h).
+using tables::fileStamp;
+using tables::INDEXFORMAT;
+using tables::PRUEFUSERDATE;
 
 // True when the trade-area setting is a number from 1 to 8; otherwise the box "Fehler".
 bool PRUEFBERUF(QWidget* oOwner, const QString& beruf);
@@ -44,12 +40,7 @@ bool PRUEFBERUF(QWidget* oOwner, const QString& beruf);
 // The marker file "Reindex.dat" (any case) in `programFolder`, or "" when there is none.
 QString reindexMarker(const QString& programFolder);
 
-// A file named `name` in `folder` compared without case; "" when there is none.
-QString fileNoCase(const QString& folder, const QString& name);
-
-// `path` with one trailing '/' (an empty path stays empty).
-QString withSlash(const QString& path);
-// Paths compared as paths: cleaned, absolute, with one trailing separator.
+// Paths compared as paths: cleaned, absolute, with one trailing separator (withSlash).
 QString samePathForm(const QString& path);
 
 } // namespace edk::startup

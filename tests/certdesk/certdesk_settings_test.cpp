@@ -3,6 +3,7 @@
 #include "certdesk_fixture.h"
 
 #include "certdesk/Einstellungen_Druck.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 
 using namespace certdesktest;
 using edk::settings;
@@ -170,9 +171,9 @@ TEST_F(CertdeskSettings, TempFolderSearch)
         << boxes().toStdString();
     qputenv("USERPROFILE", altProfil);
 
-    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD(""), "");
-    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/Tmp/Ab c "), "/Tmp/Ab c /");
-    EXPECT_EQ(edk::certdesk::BACKSLASH2PFAD("/tmp/"), "/tmp/");
+    EXPECT_EQ(edk::withSlash(""), "");
+    EXPECT_EQ(edk::withSlash("/Tmp/Ab c "), "/Tmp/Ab c /");
+    EXPECT_EQ(edk::withSlash("/tmp/"), "/tmp/");
 }
 
 // A weight setting that is no number, zero or beyond 100 gets its default: certificates are never

@@ -5,7 +5,6 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/shell/Shell_Environment.h"
-#include "examdesk/shell/Shell_Opener.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/system/instance.h"
 #include "ui_Jahrwahl_wnd.h"

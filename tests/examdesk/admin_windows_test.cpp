@@ -2,12 +2,12 @@
 // refusals, the flag of changed data, the note file, the periods of the settings after a
 // restore, and the main window's commands installed at start-up.
 #include "admin_fixture.h"
-#include "examdesk/admin/Admin_Befehle.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/CompositionRoot.h"
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
 
@@ -203,7 +203,7 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     edk::shell::STANDARDSHELLWINDOW shell(env);
     EXPECT_FALSE(shell.hasHandler(28768));
     const auto savedBeruf = edk::groups::konfigDienste().berufFenster;
-    installAdminCommands(shell);
+    edk::startup::installAdminCommands(shell);
     EXPECT_TRUE(bool(edk::groups::konfigDienste().berufFenster));
     edk::groups::konfigDienste().berufFenster = savedBeruf;
     for (int befehl : {28765, 28795, 28796, 28801})

@@ -12,7 +12,6 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Shell_Environment.h"
-#include "examdesk/shell/Shell_Opener.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"

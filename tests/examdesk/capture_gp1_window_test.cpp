@@ -9,7 +9,6 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
-#include "examdesk/shell/Shell_Opener.h"
 #include "examdesk/shell/Standard_Shell.h"
 
 #include <QApplication>

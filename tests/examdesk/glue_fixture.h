@@ -2,7 +2,7 @@
 // when the test ends; and a recorder of the windows that were shown.
 #pragma once
 
-#include "examdesk/shell/Shell_Services.h"
+#include "examdesk/startup/MainWindowServices.h"
 #include "shell_fixture.h"
 
 #include <QCoreApplication>
@@ -18,11 +18,11 @@ protected:
         ShellTest::SetUp();
         makeShell();
         fillHandlers();
-        edk::shell::installShellServices(*shell);
+        edk::startup::installShellServices(*shell);
     }
     void TearDown() override
     {
-        edk::shell::removeShellServices();
+        edk::startup::removeShellServices();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellTest::TearDown();
     }

@@ -159,7 +159,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
 
 TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)
 {
-    edk::shell::removeShellServices();
+    edk::startup::removeShellServices();
     EXPECT_EQ(edk::printShell(), nullptr);
     const tables::Dienste& d = tables::dienste();
     EXPECT_FALSE(d.progress || d.reportWindow || d.waitBoxShow || d.mainMenu || d.statusText

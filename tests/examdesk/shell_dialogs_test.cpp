@@ -4,7 +4,7 @@
 
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/dialog_context.h"
-#include "examdesk/shell/Shell_Services.h"
+#include "examdesk/startup/MainWindowServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,7 @@ using shelltest::ShellTest;
 TEST_F(ShellTest, AboutBoxOpensFromTheMenuAndGivesItsCommandBackWhenClosed)
 {
     makeShell();
-    connectCommonDialogs(*shell);
+    edk::startup::connectCommonDialogs(*shell);
     QAction* about = shell->menu().action(32031);
     ASSERT_TRUE(about->isEnabled());
     about->trigger();
@@ -29,13 +29,13 @@ TEST_F(ShellTest, AboutBoxOpensFromTheMenuAndGivesItsCommandBackWhenClosed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(about->isEnabled());
-    disconnectCommonDialogs();
+    edk::startup::disconnectCommonDialogs();
 }
 
 TEST_F(ShellTest, DialogsReachTheMainWindowsServices)
 {
     makeShell();
-    connectCommonDialogs(*shell);
+    edk::startup::connectCommonDialogs(*shell);
     auto& context = edk::dialogs::context();
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(context.callExplorer(nullptr, QStringLiteral("https://example.org")));
@@ -53,5 +53,5 @@ TEST_F(ShellTest, DialogsReachTheMainWindowsServices)
     EXPECT_EQ(window.frameGeometry().left(), -200);
     context.fitIntoScreen(&window, true);
     EXPECT_EQ(window.frameGeometry().left(), 0);
-    disconnectCommonDialogs();
+    edk::startup::disconnectCommonDialogs();
 }

@@ -4,7 +4,6 @@
 
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
-#include "examdesk/shell/Shell_Opener.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"

@@ -6,7 +6,7 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
-#include "examdesk/startup/Verdrahtung.h"
+#include "examdesk/startup/CompositionRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace edk;
 
 TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
-    startup::fensterVerdrahten();
+    startup::wireWindows();
     const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);

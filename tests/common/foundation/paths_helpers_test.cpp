@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace edk;
@@ -166,6 +167,67 @@ TEST(PathHelpers, PathsBuiltFromDataStayInside)
     EXPECT_TRUE(imPfad(base, base + "/"));
     EXPECT_FALSE(imPfad(base, dir.file("DATEN2")));
     EXPECT_FALSE(imPfad("", base));
+}
+
+} // namespace
+
+namespace
+{
+
+// One rule for folder paths with a separator at the end: the settings' trimming form
+// (BACKSLASH2PFAD) and the plain form of certdesk's temp folders both end here.
+TEST(PathHelpers, FolderPathsEndWithOneSeparator)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},                         // nothing stays nothing
+        {"/daten", "/daten/"},            // separator appended
+        {"/daten/", "/daten/"},           // kept, not doubled
+        {"C:\\Daten\\", "C:\\Daten\\"},   // a backslash counts as a separator
+        {"C:\\Daten", "C:\\Daten/"},      // and is not rewritten
+        {"/Tmp/Ab c ", "/Tmp/Ab c /"},    // blanks belong to the name
+        {"relativ", "relativ/"},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(withSlash(path), folder) << path;
+}
+
+TEST(PathHelpers, FileInAFolderInAnyLetterCase)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"Pruefung.DBF", "REINDEX.dat", ".Versteckt", "Liste.txt", "LISTE.TXT"}) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Ordner.DBF"));
+
+    struct Case {
+        QString folder;
+        const char* name;
+        const char* found; // file name of the result; "" = none
+    };
+    const QString d = dir.path();
+    const Case cases[] = {
+        {d, "Pruefung.DBF", "Pruefung.DBF"},   // exact spelling
+        {d, "PRUEFUNG.dbf", "Pruefung.DBF"},   // another spelling
+        {d + "/", "reindex.DAT", "REINDEX.dat"}, // folder given with its separator
+        {d, ".VERSTECKT", ".Versteckt"},       // hidden files count
+        {d, "Liste.txt", "Liste.txt"},         // the exact spelling wins over another one
+        {d, "LISTE.TXT", "LISTE.TXT"},
+        {d, "Ordner.DBF", ""},                 // a folder is no file, not even in exact spelling
+        {d, "ordner.dbf", ""},
+        {d, "Fehlt.DBF", ""},
+        {d, "", ""},
+        {"", "Pruefung.DBF", ""},              // no folder: nothing, not the working folder
+        {d + "/fehlt", "Pruefung.DBF", ""},
+    };
+    for (const Case& c : cases) {
+        const QString result = fileNoCase(c.folder, c.name);
+        EXPECT_EQ(QFileInfo(result).fileName(), c.found) << c.folder.toStdString() << " " << c.name;
+        if (!result.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(result).isFile()) << result.toStdString();
+            EXPECT_EQ(QFileInfo(result).absolutePath(), QFileInfo(d).absoluteFilePath());
+        }
+    }
 }
 
 } // namespace

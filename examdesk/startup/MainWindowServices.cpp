@@ -1,4 +1,4 @@
-#include "examdesk/shell/Shell_Services.h"
+#include "examdesk/startup/MainWindowServices.h"
 
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QStatusBar>
 
-namespace edk::shell {
+namespace edk::startup {
+
+using shell::STANDARDSHELLWINDOW;
 
 namespace {
 
@@ -123,7 +125,7 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
     d.waitBoxClose = [] { closeWaitBox(); };
     d.mainMenu = [main](bool enable) {
         if (main)
-            HAUPTMENUE(*main, enable);
+            shell::HAUPTMENUE(*main, enable);
     };
     d.statusText = [main](const QString& text) {
         if (main)
@@ -155,7 +157,7 @@ void connectCommonDialogs(STANDARDSHELLWINDOW& shell)
     auto& context = dialogs::context();
     context.fitIntoScreen = [main](QWidget* window, bool force) {
         if (main)
-            FENSTERPOSNEW(window, main->environment().windowLimitOff(), force);
+            shell::FENSTERPOSNEW(window, main->environment().windowLimitOff(), force);
     };
     context.callMailClient = [main](QWidget* owner, const QString& address) {
         if (main)
@@ -187,4 +189,4 @@ void removeShellServices()
     installPrintShell(nullptr);
 }
 
-} // namespace edk::shell
+} // namespace edk::startup

@@ -1,6 +1,9 @@
-#include "examdesk/startup/Verdrahtung.h"
+#include "examdesk/startup/CompositionRoot.h"
 
+#include "examdesk/admin/Window_KONFIGBERUF.h"
+#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_REORG.h"
+#include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
@@ -15,17 +18,24 @@
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/App.h"
+#include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
+#include "examdesk/tools/Window_STD_DTA.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "platform/ui/ui.h"
+
+#include <QPointer>
 
 namespace edk::startup
 {
 
-void fensterVerdrahten()
+void wireWindows()
 {
     gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
@@ -130,6 +140,40 @@ void fensterVerdrahten()
             return -1;
         return ui::current().exec(window) == 1 ? 1 : 0;
     });
+}
+
+void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
+{
+    QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
+    shell.setBackupCommand([main] {
+        if (main)
+            admin::SICHERN(main, main->environment().rights());
+    });
+    shell.setRestoreWindowFactory(admin::wiederherstellungOeffnen);
+    groups::konfigDienste().berufFenster = admin::berufeKonfigurieren;
+}
+
+void wireMainWindow(shell::STANDARDSHELLWINDOW& shell)
+{
+    shell.setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
+        printing::DRUCKEN(owner, recno, period, part2);
+    });
+    installShellServices(shell);
+    wireWindows();
+    installAdminCommands(shell);
+    shell.setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
+        tools::tabellenFenster(owner, file, readOnly);
+    });
+}
+
+void wireApplication(APP& app)
+{
+    // The login windows of this program: at start (PWStart) and before the group configuration.
+    app.loginStep = shell::loginAtStart;
+    groups::konfigLogin() = [](QWidget* owner) {
+        shell::STANDARDSHELLWINDOW* main = shell::GETSHELL(owner);
+        return main && shell::loginForCommand(*main, 28797);
+    };
 }
 
 } // namespace edk::startup

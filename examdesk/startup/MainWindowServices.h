@@ -1,5 +1,5 @@
-// Connects a freshly created main window with the services the common modules reach through
-// process-wide hooks, so that they use the main window instead of their stand-ins:
+// The start-up's wiring of a freshly created main window into the services the common modules
+// reach through process-wide hooks, so that they use the main window instead of their stand-ins:
 // - print previews: the window is the PrintShell (MDI area, SENDTOCHILDREN);
 // - common dialogs: the about box opens from the menu (command 32031 greyed while it is open),
 //   the window-position guard is FENSTERPOSNEW, the mail client CALLMAILCLIENT and the explorer
@@ -12,18 +12,20 @@
 #pragma once
 
 namespace edk::shell {
-
 class STANDARDSHELLWINDOW;
+}
 
-// The one call of the start-up after the main window exists (before it is shown): installs all
-// of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
-void installShellServices(STANDARDSHELLWINDOW& shell);
+namespace edk::startup {
+
+// Called once by wireMainWindow (CompositionRoot.h) after the main window exists, before it is
+// shown: installs all of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
+void installShellServices(shell::STANDARDSHELLWINDOW& shell);
 // Gives the hooks back to the modules' own defaults (when the main window goes).
 void removeShellServices();
 
 // The dialog part alone: the about box and the dialogs' services of `shell`.
-void connectCommonDialogs(STANDARDSHELLWINDOW& shell);
+void connectCommonDialogs(shell::STANDARDSHELLWINDOW& shell);
 // Restores the dialogs' own defaults.
 void disconnectCommonDialogs();
 
-} // namespace edk::shell
+} // namespace edk::startup

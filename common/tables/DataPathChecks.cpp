@@ -1,0 +1,66 @@
+#include "common/tables/DataPathChecks.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "platform/ui/ui.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tables
+{
+
+using edk::fileNoCase;
+using edk::kCrLf;
+
+QString fileStamp(const QString& file)
+{
+    return QFileInfo(file).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+}
+
+bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate)
+{
+    if (userDate.isEmpty())
+        return false;
+    const QString table = fileNoCase(dataPath, QStringLiteral("Pruefung.DBF"));
+    if (table.isEmpty())
+        return false;
+    const QDateTime changed = QFileInfo(table).lastModified();
+    if (userDate == fileStamp(table))
+        return false;
+
+    // The stored stamp shown as dd.mm.yyyy and its time part (the last eight characters).
+    const QDate stored = QDate::fromString(userDate.left(8), QStringLiteral("yyyyMMdd"));
+    const QString storedDate = stored.isValid() ? stored.toString(QStringLiteral("dd.MM.yyyy"))
+                                                : QStringLiteral("  .  .    ");
+    ui::current().tone(1000, 2 * 1000 / 18);
+    ui::warning(oOwner, QStringLiteral("Warnung und Hinweis"),
+                QStringLiteral("Die im aktuell gewählten Pfad") + kCrLf + dataPath + kCrLf +
+                    QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
+                    changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+                    changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") +
+                    kCrLf +
+                    QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
+                                   "Änderungsdatum vom ") +
+                    storedDate + QLatin1Char(' ') + userDate.right(8) + kCrLf + kCrLf +
+                    QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
+    return true;
+}
+
+QString INDEXFORMAT(const QString& dataPath)
+{
+    const bool ntx = !fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBT")).isEmpty();
+    const QString driver = ntx ? QStringLiteral("DBFNTX") : QStringLiteral("DBFCDX");
+    const QString other = ntx ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+    if (!dataPath.isEmpty()) {
+        const QDir dir(dataPath);
+        for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (entry.endsWith(other, Qt::CaseInsensitive))
+                QFile::remove(dir.filePath(entry));
+    }
+    return driver;
+}
+
+} // namespace tables

@@ -1,0 +1,28 @@
+// The checks of a data path that both the start-up and the path windows of the administration
+// run when a data path is taken into use: which index format its tables use (with the erasure of
+// the other format's index files), and whether its candidate table was changed on another
+// workstation since this one last stored its stamp.
+//
+// Every function that shows something takes the owner of its boxes; none ends the program.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tables
+{
+
+// The stamp of a file as the settings keep it in `UserDate`: yyyymmdd, a blank, hh:mm:ss.
+QString fileStamp(const QString& file);
+// Workstation check: when `userDate` is not empty and the candidate table "Pruefung.DBF" (any
+// case) lies in `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis".
+// True when the warning was shown.
+bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate);
+
+// Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
+// index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.
+// Returns the driver name.
+QString INDEXFORMAT(const QString& dataPath);
+
+} // namespace tables

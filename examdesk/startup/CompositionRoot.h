@@ -1,0 +1,39 @@
+// The composition root of examdesk: the one place that knows the feature areas together and
+// connects them. It fills the slots through which a window of one area opens a window of
+// another (the areas' hook registries), installs the main window's services and the
+// administration's commands, and gives the application object the program's login windows.
+// The command table of the main menu lives beside it (CommandTable.cpp).
+//
+// No feature area includes this folder; the areas only offer their slots, and tests that drive
+// one window alone leave them empty or install stand-ins.
+#pragma once
+
+namespace edk::shell
+{
+class STANDARDSHELLWINDOW;
+}
+
+namespace edk::startup
+{
+
+class APP;
+
+// The program's hooks on the application object: the login at start (PWStart) and the login
+// before the group configuration.
+void wireApplication(APP& app);
+
+// Everything a freshly created, still hidden main window is connected with: its print and table
+// window factories, the common modules' services (MainWindowServices.h), the cross-area window
+// slots and the administration's commands.
+void wireMainWindow(shell::STANDARDSHELLWINDOW& shell);
+
+// The factory slots through which one window opens a window of a different area, and the
+// helpers a window borrows from another area. Installed once at start-up.
+void wireWindows();
+
+// The administration's entries into the main window: the backup command (also offered by the
+// closing of the main window), the restore window factory (menu and start-up rescue) and the
+// trade-area window behind the group configuration's "Edit" button.
+void installAdminCommands(shell::STANDARDSHELLWINDOW& shell);
+
+} // namespace edk::startup
