@@ -184,6 +184,12 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
                                        "Ausbildungsvertragsnummer !"));
         return frueh(QStringLiteral("SLE1"));
     }
+    // A record without a name cannot be found by name, listed or printed for anybody.
+    if (form.name.trimmed().isEmpty()) {
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
+        return frueh(QStringLiteral("SLE2"));
+    }
     // The default of "Neu" is refused only while nobody picked it: a real birth date on that
     // day, picked or stored, is saved.
     if (form.gebDatum == gebDefault() && !form.gebGewaehlt) {

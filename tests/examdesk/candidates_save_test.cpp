@@ -90,6 +90,8 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
          "Es ist keine Ausbildungsvertragsnummer erfasst !", "SLE1"},
         {"blank inside", form("12 34", "X"), neu, "Fehler",
          "Es ist ein unzulässiges Leerzeichen in der Ausbildungsvertragsnummer !", "SLE1"},
+        {"name of blanks only", form("2000", "   "), neu, "Fehler",
+         "Es ist kein Name des Prüflings erfasst !", "SLE2"},
         {"birth date untouched", untouched, neu, "Fehler",
          "Das Geburtsdatum des Prüflings muss erfasst sein !", "DTP1"},
         {"neither new nor stored",
@@ -133,8 +135,8 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
         EXPECT_EQ(r.fokus, QString::fromUtf8(c.focus)) << c.what;
     }
     // The AVNR of a candidate with points is shown as stored again; a refused number is emptied.
-    EXPECT_EQ(cases[4].f.avnr, "1001");
-    EXPECT_EQ(cases[8].f.pnr, "");
+    EXPECT_EQ(cases[5].f.avnr, "1001");
+    EXPECT_EQ(cases[9].f.pnr, "");
     EXPECT_EQ(records().size(), 4);
 }
 
