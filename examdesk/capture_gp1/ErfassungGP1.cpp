@@ -350,6 +350,17 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
+bool lueckenSpeichern(QWidget* owner, const QStringList& stellen)
+{
+    if (stellen.isEmpty())
+        return true;
+    return ui::askYesNo(owner, QStringLiteral("Unvollständige Punkte"),
+                        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") +
+                            kCrLf + stellen.join(kCrLf) + kCrLf + kCrLf +
+                            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
+                            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
+}
+
 bool ungespeichertVorDruck(QWidget* owner)
 {
     if (!EINGABE_GEAENDERT)

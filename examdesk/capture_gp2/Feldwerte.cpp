@@ -2,18 +2,21 @@
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include "common/tables/Funktionen_Datei.h"
+#include "examdesk/capture_gp1/Satzschreiber.h"
 
 namespace edk::gp2
 {
 
-void schreibe(tables::Db& db, const Feldwerte& werte)
+bool schreibe(tables::Db& db, const Feldwerte& werte)
 {
+    gp1::Satzschreiber s(db);
     for (const Feldwert& w : werte) {
         if (w.logisch)
-            db.putLog(w.feld, w.wert);
+            s.logisch(w.feld, w.wert);
         else
-            db.putStr(w.feld, w.text);
+            s.text(w.feld, w.text);
     }
+    return s.abschliessen();
 }
 
 QString zuLang(const tables::Db& db, const Feldwerte& werte)
