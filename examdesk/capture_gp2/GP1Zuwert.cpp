@@ -51,7 +51,7 @@ GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& t
         return GP1Speicherung::Abgelehnt;
     if (!tables::LOCK(owner, &db, QStringLiteral("R")))
         return GP1Speicherung::Abgelehnt;
-    // Part 1 closed (read under the lock): its result is no longer changed.
+    // Teil 1 closed (read under the lock): its result is no longer changed.
     if (db.log(QStringLiteral("ZU1"))) {
         db.unlockAll();
         ui::information(

@@ -23,12 +23,12 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1);
 
 enum class GP1Speicherung {
     Gespeichert, // written and flushed; the notice was shown
-    Abgelehnt,   // no right, lock given up, or part 1 closed (told); nothing written
+    Abgelehnt,   // no right, lock given up, or Teil 1 closed (told); nothing written
     Fehler       // a write or the flush failed (told); nothing stored, the input may be kept
 };
 
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,
-// record lock "R", the closed part 1 (ZU1) refused, the writes, unlock and the notice.
+// record lock "R", a closed Teil 1 (ZU1) refused, the writes, unlock and the notice.
 GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text);
 
 } // namespace edk::gp2

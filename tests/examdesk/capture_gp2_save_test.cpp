@@ -219,7 +219,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
         const char* caption;
         const char* text;
     } const cases[] = {
-        // part 1 closed: refused under the lock
+        // Teil 1 closed: refused under the lock
         {2, 0, GP1Speicherung::Abgelehnt, "Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"},
         // the flush fails: told, nothing stored
         {1, 1, GP1Speicherung::Fehler, "Fehler beim Speichern",
@@ -260,7 +260,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
 
 TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
 {
-    // Part 2 of 2024SO whose area 1 has a fifth sub-area of weight 20: the weight the repeat
+    // Teil 2 of 2024SO whose area 1 has a fifth sub-area of weight 20: the weight the repeat
     // window takes for an xHandwerk participant.
     capturetest::Fields def = teil2Definition();
     def["U15"] = "5";
