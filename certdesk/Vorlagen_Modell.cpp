@@ -371,9 +371,8 @@ void VorlagenModell::PSHDEL()
         return;
     }
     db->goTo(_NRECNO);
-    if (db->deleteRecord())
-        db->pack();
-    else
+    // Removed for good only when the pack succeeds too; otherwise the user hears of it.
+    if (!(db->deleteRecord() && db->pack()))
         ui::information(owner, QStringLiteral("Hinweis"),
                         QStringLiteral("Die Vorlage konnte nicht gelöscht werden !"));
     db->close();

@@ -68,11 +68,11 @@ int main(int argc, char** argv)
         const QString name =
             QStringLiteral("Kandidat%1").arg((i * 7919) % candidates, 5, 10, QLatin1Char('0'));
         const QString avnr = QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'));
-        db.appendBlank();
-        db.putStr(QStringLiteral("NAME"), name);
-        db.putStr(QStringLiteral("AVNR"), avnr);
-        db.putStr(QStringLiteral("JAHR"), period);
-        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        if (!(db.appendBlank())) std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), name))) std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), avnr))) std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), period))) std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
         const QString kurz = period.right(4);
         QFile f(edk::groups::tabellenOrdner(kurz) +
                 edk::groups::tabellenDateiname(kurz, QStringLiteral("GP1"),
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray("T;01.05.2024 10:00:00\r\nW;;10;10;10;50;;;;;Aufgabe\r\n").repeated(8));
     }
-    db.flush();
+    if (!(db.flush())) std::abort();
     db.close();
     tables::DATABASECLOSE();
 

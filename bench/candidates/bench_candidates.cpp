@@ -98,22 +98,22 @@ int main(int argc, char** argv)
     {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         for (int i = 1; i <= count; ++i) {
-            db.appendBlank();
-            db.putStr(QStringLiteral("NAME"), name(i, count));
-            db.putStr(QStringLiteral("AVNR"),
-                      QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
-            db.putStr(QStringLiteral("JAHR"),
-                      i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI"));
-            db.putStr(QStringLiteral("PNR"), QString::number(i));
-            db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2025WI"));
-            db.putStr(QStringLiteral("PNR_G"), QString::number(i));
-            db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
-            db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-            db.putStr(QStringLiteral("TINDEX"),
-                      QStringLiteral("20240101_101010_%1_00").arg(i, 6, 10, QLatin1Char('0')));
-            db.putDate(QStringLiteral("GEBDATUM"), QDate(2001, 1, 1));
+            if (!(db.appendBlank())) std::abort();
+            if (!(db.putStr(QStringLiteral("NAME"), name(i, count)))) std::abort();
+            if (!(db.putStr(QStringLiteral("AVNR"),
+                      QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
+            if (!(db.putStr(QStringLiteral("JAHR"),
+                      i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI")))) std::abort();
+            if (!(db.putStr(QStringLiteral("PNR"), QString::number(i)))) std::abort();
+            if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2025WI")))) std::abort();
+            if (!(db.putStr(QStringLiteral("PNR_G"), QString::number(i)))) std::abort();
+            if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
+            if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
+            if (!(db.putStr(QStringLiteral("TINDEX"),
+                      QStringLiteral("20240101_101010_%1_00").arg(i, 6, 10, QLatin1Char('0'))))) std::abort();
+            if (!(db.putDate(QStringLiteral("GEBDATUM"), QDate(2001, 1, 1)))) std::abort();
         }
-        db.flush();
+        if (!(db.flush())) std::abort();
         db.close();
     }
     if (!tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), {}, false)) {

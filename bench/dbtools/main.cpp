@@ -50,19 +50,19 @@ void makeWeights(const QString& dp, const QString& period)
 {
     const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
     QDir().mkpath(dp + period);
-    tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false);
+    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))) std::abort();
     auto db = tables::engine().open(file, tables::Share::Exclusive);
     for (const char* teil : {"1", "2"}) {
-        db->appendBlank();
-        db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"));
-        db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil));
-        db->putStr(QStringLiteral("KZ"), QStringLiteral("1"));
-        db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1));
+        if (!(db->appendBlank())) std::abort();
+        if (!(db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021")))) std::abort();
+        if (!(db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil)))) std::abort();
+        if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1")))) std::abort();
+        if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1)))) std::abort();
         for (int g = 1; g <= 5; ++g) {
-            db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
-            db->putStr(QStringLiteral("GW%1").arg(g), QStringLiteral("20"));
-            db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"));
-            db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100"));
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)))) std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), QStringLiteral("20")))) std::abort();
+            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1")))) std::abort();
+            if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100")))) std::abort();
         }
     }
     db->close();
@@ -84,24 +84,24 @@ bool makeTable(const QString& dp)
         const bool old = i <= kMoved;
         const QString name = QStringLiteral("Name %1").arg(i);
         const QString avnr = QString::number(100000 + (i % 19000)); // some numbers twice
-        db->appendBlank();
-        db->putStr(QStringLiteral("NAME"), name);
-        db->putStr(QStringLiteral("AVNR"), avnr);
-        db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
-        db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-        db->putStr(QStringLiteral("JAHR"), old ? QStringLiteral("2020SO") : QStringLiteral("2024SO"));
-        db->putStr(QStringLiteral("JAHR_G"), old ? QStringLiteral("2020SO") : QString());
-        db->putStr(QStringLiteral("PNR"), QString::number(i % 99999).rightJustified(5, QLatin1Char('0')));
-        db->putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')));
-        db->putStr(QStringLiteral("PERSNR"), QStringLiteral("P%1_1").arg(i));
+        if (!(db->appendBlank())) std::abort();
+        if (!(db->putStr(QStringLiteral("NAME"), name))) std::abort();
+        if (!(db->putStr(QStringLiteral("AVNR"), avnr))) std::abort();
+        if (!(db->putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
+        if (!(db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR"), old ? QStringLiteral("2020SO") : QStringLiteral("2024SO")))) std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR_G"), old ? QStringLiteral("2020SO") : QString()))) std::abort();
+        if (!(db->putStr(QStringLiteral("PNR"), QString::number(i % 99999).rightJustified(5, QLatin1Char('0'))))) std::abort();
+        if (!(db->putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
+        if (!(db->putStr(QStringLiteral("PERSNR"), QStringLiteral("P%1_1").arg(i)))) std::abort();
         for (int g = 1; g <= 5; ++g)
-            db->putStr(QStringLiteral("G%1").arg(g), QStringLiteral("  5  5  5"));
-        db->putStr(QStringLiteral("GGW"), QStringLiteral("x"));
-        db->putStr(QStringLiteral("PP"), QStringLiteral("50"));
-        db->putStr(QStringLiteral("PP100"), QStringLiteral("60"));
-        db->putLog(QStringLiteral("OK"), old);
-        db->putLog(QStringLiteral("ZU1"), old);
-        db->putLog(QStringLiteral("ZU2"), old);
+            if (!(db->putStr(QStringLiteral("G%1").arg(g), QStringLiteral("  5  5  5")))) std::abort();
+        if (!(db->putStr(QStringLiteral("GGW"), QStringLiteral("x")))) std::abort();
+        if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("50")))) std::abort();
+        if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("60")))) std::abort();
+        if (!(db->putLog(QStringLiteral("OK"), old))) std::abort();
+        if (!(db->putLog(QStringLiteral("ZU1"), old))) std::abort();
+        if (!(db->putLog(QStringLiteral("ZU2"), old))) std::abort();
         if (old) {
             QFile t(tabDir + QStringLiteral("20SO1GP1_") + groups::TABELLENSCHLUESSEL(name, avnr) +
                     QStringLiteral(".TAB"));

@@ -43,15 +43,15 @@ int main(int argc, char** argv)
     std::vector<int> liste;
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
-        db.appendBlank();
-        db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i));
-        db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i));
-        db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i));
-        db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"));
-        db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
-        db.putStr(QStringLiteral("PP"), QStringLiteral("20"));
-        db.putStr(QStringLiteral("GGW"), ggw);
+        if (!(db.appendBlank())) std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
+        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
+        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20")))) std::abort();
+        if (!(db.putStr(QStringLiteral("GGW"), ggw))) std::abort();
         liste.push_back(i);
         for (int n = 1; n <= 13; ++n)
             nied.append(QJsonObject{{"BAV_NR", 10000 + i}, {"BAV_INTERN", 1},

@@ -35,13 +35,13 @@ bool candidates(int count)
     for (int i = 1; i <= count; ++i) {
         if (!db.appendBlank())
             return false;
-        db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg(i));
-        db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(900000 + i));
-        db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(700000 + i));
-        db.putStr(QStringLiteral("JAHR"), QStringLiteral("2023SO"));
-        db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"));
+        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg(i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(900000 + i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(700000 + i)))) std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2023SO")))) std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
     }
-    db.flush();
+    if (!(db.flush())) std::abort();
     tables::DATABASECLOSE();
     return tables::REINDEX(nullptr, false, {}, {}, false);
 }

@@ -48,12 +48,12 @@ bool fuellen(const QString& datei, int n, int start)
     if (!db)
         return false;
     for (int i = 0; i < n; ++i) {
-        db->appendBlank();
-        db->putStr("AVNR", QString::number(start + i));
-        db->putStr("NAME", QStringLiteral("Name %1").arg(i));
-        db->putStr("PERSNR", QStringLiteral("C%1_000").arg(start + i));
-        db->putStr("JAHR", "2024SO");
-        db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')));
+        if (!(db->appendBlank())) std::abort();
+        if (!(db->putStr("AVNR", QString::number(start + i)))) std::abort();
+        if (!(db->putStr("NAME", QStringLiteral("Name %1").arg(i)))) std::abort();
+        if (!(db->putStr("PERSNR", QStringLiteral("C%1_000").arg(start + i)))) std::abort();
+        if (!(db->putStr("JAHR", "2024SO"))) std::abort();
+        if (!(db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0'))))) std::abort();
     }
     db->close();
     return true;

@@ -156,10 +156,16 @@ std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder)
                 continue;
             const int first = static_cast<int>(leadingNumber(s.left(2)));
             const int last = static_cast<int>(leadingNumber(s.right(2)));
+            bool digits = false;
+            const int year = s.size() == 4 ? s.toInt(&digits) : 0;
             if (first + 1 == last && s != QLatin1String("2021"))
                 label = QStringLiteral("20") + s.left(2) + QStringLiteral("-20") + s.right(2);
+            else if (digits)
+                // A four-digit year runs to the next one, written in full (2005-2006, 2099-2100).
+                label = s + QLatin1Char('-') + QString::number(year + 1);
             else
-                label = s + QStringLiteral("-20") + QString::number(last + 1);
+                label = s + QStringLiteral("-20") +
+                        QStringLiteral("%1").arg((last + 1) % 100, 2, 10, QLatin1Char('0'));
             break;
         }
         r.push_back({label, name, entryOf(fi).attributes});

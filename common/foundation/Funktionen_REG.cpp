@@ -51,17 +51,6 @@ QString keyOrDefault(const QString& subKey)
     return subKey.trimmed().isEmpty() ? settingsKey() : subKey;
 }
 
-// Reads one value as the registry would into a buffer of `buffer` characters: values longer
-// than buffer - 2 characters do not fit and count as missing.
-std::optional<QString> readBuffered(registry::Hive h, const QString& key, const QString& name,
-                                    int buffer)
-{
-    std::optional<QString> v = registry::readString(h, key, name);
-    if (v && v->size() > buffer - 2)
-        return std::nullopt;
-    return v;
-}
-
 QString windowKey(QWidget* window)
 {
     QString name = window ? window->objectName() : QString();
@@ -90,7 +79,7 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         if (!registry::keyExists(h, key))
             continue;
         for (RegWert& w : values) {
-            if (auto v = readBuffered(h, key, w.name, w.text.size()))
+            if (auto v = registry::readString(h, key, w.name))
                 w.text = v->trimmed();
         }
         if (h == registry::Hive::CurrentUser) {
@@ -149,7 +138,7 @@ QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& su
     if (!registry::keyExists(*hive, key)) {
         message = QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
                   QStringLiteral("konnte nicht gelesen werden.");
-    } else if (auto v = readBuffered(*hive, key, name, 255)) {
+    } else if (auto v = registry::readString(*hive, key, name)) {
         result = v->trimmed();
     } else {
         message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf +

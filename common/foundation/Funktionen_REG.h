@@ -26,8 +26,8 @@ namespace edk
 {
 
 // One pair of a request list: the value name and its text. For reading the text is a buffer of
-// blanks whose length n admits values of at most n - 2 characters; after the read a found value
-// stands trimmed in `text`, a missing one leaves the blank buffer.
+// blanks; after the read a found value of any length stands trimmed in `text`, a missing one
+// leaves the blank buffer.
 struct RegWert {
     QString name;
     QString text;

@@ -62,19 +62,25 @@ void HOLEBERUFE(QWidget* owner, bool withJobTitle)
         // A new table is written under the file lock, row by row; a row whose append fails is
         // left out, as before.
         const bool locked = db.lockFile();
+        bool stored = true;
         for (const BuiltInBeruf& b : builtInBerufe()) {
             if (!db.appendBlank())
                 continue;
-            db.putStr(QStringLiteral("BERUF"), b.beruf);
-            db.putStr(QStringLiteral("KURZ"), b.kurz);
+            stored = db.putStr(QStringLiteral("BERUF"), b.beruf) && stored;
+            stored = db.putStr(QStringLiteral("KURZ"), b.kurz) && stored;
             if (!withJobTitle)
                 continue;
-            db.putStr(QStringLiteral("LANG"), b.lang);
-            db.putStr(QStringLiteral("FOLGE"), b.folge);
+            stored = db.putStr(QStringLiteral("LANG"), b.lang) && stored;
+            stored = db.putStr(QStringLiteral("FOLGE"), b.folge) && stored;
         }
-        db.flush();
+        stored = db.flush() && stored;
         if (locked)
             db.unlockAll();
+        if (!stored)
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Die vordefinierten Berufe konnten nicht vollständig "
+                                           "gespeichert werden !\r\n") +
+                                db.lastError());
     }
     BERUFSLISTE.clear();
     BERUFSORDNER.clear();

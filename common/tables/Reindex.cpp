@@ -123,6 +123,9 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
     // Each selected table is opened exclusively before any of its index files is touched.
     const bool candidatesOpen = doCandidates && OPENDB(QStringLiteral("PRUEFUNG"), false);
     const bool examinersOpen = doExaminers && OPENDB(QStringLiteral("PRUEFER"), false);
+    // A selected table that could not be opened exclusively keeps its old (or missing) index
+    // files: the run did not do its work and counts that as a failure.
+    errors += int(doCandidates && !candidatesOpen) + int(doExaminers && !examinersOpen);
 
     if (table.isEmpty() && index.isEmpty()) {
         QStringList keep;

@@ -40,28 +40,28 @@ class Db
     virtual bool deleted() = 0;
 
     virtual QString str(const QString& field) = 0; // as stored, with trailing blanks
-    virtual bool putStr(const QString& field, const QString& value) = 0;
+    [[nodiscard]] virtual bool putStr(const QString& field, const QString& value) = 0;
     virtual bool log(const QString& field) = 0;
-    virtual bool putLog(const QString& field, bool value) = 0;
+    [[nodiscard]] virtual bool putLog(const QString& field, bool value) = 0;
     virtual double num(const QString& field) = 0;
-    virtual bool putNum(const QString& field, double value) = 0;
+    [[nodiscard]] virtual bool putNum(const QString& field, double value) = 0;
     virtual QDate date(const QString& field) = 0;
-    virtual bool putDate(const QString& field, const QDate& value) = 0;
+    [[nodiscard]] virtual bool putDate(const QString& field, const QDate& value) = 0;
 
     virtual bool lockFile() = 0;
     virtual bool lockRecord() = 0; // the current record
     virtual void unlockAll() = 0;
     // Appends a blank record and stands on it.
-    virtual bool appendBlank() = 0;
+    [[nodiscard]] virtual bool appendBlank() = 0;
     // Takes back the record just appended (still current and held): it goes away, or, when
     // others appended behind it, is marked as deleted. The default marks it as deleted.
-    virtual bool discardAppended() { return deleteRecord() && flush(); }
+    [[nodiscard]] virtual bool discardAppended() { return deleteRecord() && flush(); }
     // Marks the current record as deleted (a pack removes it).
-    virtual bool deleteRecord() = 0;
-    virtual bool flush() = 0;
+    [[nodiscard]] virtual bool deleteRecord() = 0;
+    [[nodiscard]] virtual bool flush() = 0;
 
     // Exclusive opens only: removes records marked as deleted (records renumbered).
-    virtual bool pack() = 0;
+    [[nodiscard]] virtual bool pack() = 0;
 
     // Builds an index file (replacing one that exists) for `keyExpr`; `progress` is called once
     // per record indexed with a running count.
@@ -87,18 +87,18 @@ class Engine
     virtual std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly = false) = 0;
     // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
     // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850).
-    virtual bool create(const QString& path, const Structure& structure, bool ansi) = 0;
+    [[nodiscard]] virtual bool create(const QString& path, const Structure& structure, bool ansi) = 0;
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
     // fields matched by name. Returns the number of records appended, -1 on failure.
-    virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
+    [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.
-    virtual bool sortTo(const QString& srcPath, const QString& dstPath,
+    [[nodiscard]] virtual bool sortTo(const QString& srcPath, const QString& dstPath,
                         const QStringList& fields) = 0;
     // The same two, read through the open table `src` (which may hold the table exclusively
     // for the whole run). An engine without them goes through the file name.
-    virtual long long appendFrom(Db& dst, Db& src) { return appendFrom(dst, src.path()); }
-    virtual bool sortTo(Db& src, const QString& dstPath, const QStringList& fields)
+    [[nodiscard]] virtual long long appendFrom(Db& dst, Db& src) { return appendFrom(dst, src.path()); }
+    [[nodiscard]] virtual bool sortTo(Db& src, const QString& dstPath, const QStringList& fields)
     {
         return sortTo(src.path(), dstPath, fields);
     }

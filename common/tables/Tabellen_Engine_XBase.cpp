@@ -78,7 +78,9 @@ class XDb final : public Db
 
     bool lockFile() override { return t_->lockFile(err_); }
     bool lockRecord() override { return t_->lockRecord(err_); }
-    void unlockAll() override { t_->unlockAll(&err_); }
+    // The callers flush (and check) before they unlock; a failure of the release itself is
+    // kept in lastError().
+    void unlockAll() override { (void)t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
     bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }

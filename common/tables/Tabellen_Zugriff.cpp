@@ -138,7 +138,9 @@ bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
     for (;;) {
         if (server->appendBlank()) {
             if (fill && !(fill(*server) && server->flush())) {
-                server->discardAppended();
+                // Taking the new record back after a failure the caller reports; when even that
+                // fails there is nothing further to tell.
+                (void)server->discardAppended();
                 server->unlockAll();
                 return false;
             }

@@ -42,11 +42,11 @@ bool LOCK(QWidget* owner, Db* server, const QString& kind);
 int ZEITSCHLEIFE(int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
 // no lock.
-bool ADD_REC(QWidget* owner, Db* server);
+[[nodiscard]] bool ADD_REC(QWidget* owner, Db* server);
 // The same with a fill step that runs while the file lock is still held: the new record is
 // filled and written before anybody can lock it. When `fill` returns false or the record cannot
 // be written, the new record is taken back (no blank record is left) and false returned.
-bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db& record)>& fill);
+[[nodiscard]] bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db& record)>& fill);
 // Closes every slot that holds an open table and empties it.
 void DATABASECLOSE();
 

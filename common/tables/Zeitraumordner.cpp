@@ -36,15 +36,19 @@ void copyFailed(QWidget* owner, const QString& name)
                         QStringLiteral(" konnte nicht kopiert werden !"));
 }
 
+// Copies a file that the target lacks; a file there already is kept (a period folder being
+// completed may hold its own weighting table).
 bool copyFile(const QString& from, const QString& to)
 {
     std::error_code ec;
-    fs::copy_file(toFs(from), toFs(to), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(toFs(from), toFs(to), fs::copy_options::skip_existing, ec);
     return !ec;
 }
 
 bool writeMarker(const QString& file, const QString& text)
 {
+    if (QFileInfo::exists(file))
+        return true;
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -65,8 +69,11 @@ bool PFADGEN1(QWidget* owner, const QString& path)
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (p.endsWith(QLatin1Char('/')))
         p.chop(1);
+    // A folder that exists already (an incomplete period folder) counts as made, so that it
+    // can be completed.
     std::error_code ec;
-    const bool made = !p.isEmpty() && fs::create_directory(toFs(p), ec) && !ec;
+    const bool made =
+        !p.isEmpty() && (fs::create_directory(toFs(p), ec) || fs::is_directory(toFs(p), ec));
     if (!made) {
         ui::error(owner, QString(),
                   QStringLiteral("Pfad ") + path +
@@ -85,9 +92,10 @@ bool createPeriodFolder(QWidget* owner, const QString& period)
         return false;
     bool ok = writeMarker(dst + QLatin1Char('/') + kMarker,
                           QStringLiteral("Prüfungszeitraum ") + period + kCrLf);
-    ok =
-        DAT_CREATE(owner, dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG")) &&
-        ok;
+    const QString weighting =
+        dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG");
+    if (!QFileInfo::exists(weighting + QStringLiteral(".DBF")))
+        ok = DAT_CREATE(owner, weighting) && ok;
     QDir().mkpath(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {

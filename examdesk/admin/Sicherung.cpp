@@ -158,7 +158,8 @@ class Sperre
     ~Sperre()
     {
         if (t_.isOpen()) {
-            t_.unlockAll();
+            // Only a lock is released here (nothing was written); a destructor cannot report.
+            (void)t_.unlockAll();
             t_.close();
         }
     }

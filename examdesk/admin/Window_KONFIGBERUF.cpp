@@ -144,18 +144,28 @@ void KONFBERUF_WND::PSHSAVE()
         erste = QStringLiteral("Die geänderten Daten wurden gespeichert.");
     }
     QString folge = geladen_[3];
+    bool gespeichert = false;
     if (ok) {
-        db->putStr(QStringLiteral("BERUF"), beruf);
-        db->putStr(QStringLiteral("LANG"), lang);
-        db->putStr(QStringLiteral("KURZ"), kurz);
-        if (lNeuRec_)
-            db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno()));
+        gespeichert = db->putStr(QStringLiteral("BERUF"), beruf) &&
+                      db->putStr(QStringLiteral("LANG"), lang) &&
+                      db->putStr(QStringLiteral("KURZ"), kurz) &&
+                      (!lNeuRec_ ||
+                       db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno())));
         folge = db->str(QStringLiteral("FOLGE")).trimmed();
-        db->flush();
+        gespeichert = db->flush() && gespeichert;
+        if (!gespeichert) {
+            const QString grund = db->lastError();
+            // The new record is taken back; when that fails too, the box below has told why.
+            if (lNeuRec_)
+                (void)db->discardAppended();
+            ui::information(this, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Berufsdaten wurden nicht gespeichert !\r\n") +
+                                grund);
+        }
         db->unlockAll();
     }
     db->close();
-    if (!ok) {
+    if (!ok || !gespeichert) {
         knoepfe(true, true, !lNeuRec_);
         return;
     }

@@ -252,10 +252,15 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
                     continue;
                 }
                 const double faktor = runde2(zellwert(def, 8, 3) / 100.0);
-                if (runde2(pz->num(QStringLiteral("FAKTOR"))) != faktor) {
-                    pz->putNum(QStringLiteral("FAKTOR"), faktor);
-                    pz->putNum(QStringLiteral("MX_GEWICHT"), faktor * 300);
-                    pz->putNum(QStringLiteral("MXPLUS_GEW"), faktor * 300);
+                if (runde2(pz->num(QStringLiteral("FAKTOR"))) != faktor &&
+                    !(pz->putNum(QStringLiteral("FAKTOR"), faktor) &
+                      pz->putNum(QStringLiteral("MX_GEWICHT"), faktor * 300) &
+                      pz->putNum(QStringLiteral("MXPLUS_GEW"), faktor * 300))) {
+                    alle = false;
+                    zeile(QStringLiteral("Prüfling >") + nameOhne + QStringLiteral("< Stück ") +
+                          code.trimmed() + QStringLiteral(" (Gruppe ") + QString::number(g) +
+                          QStringLiteral(") die Felder FAKTOR, MX_GEWICHT und MXPLUS_GEW konnten "
+                                         "nicht geschrieben werden."));
                 }
                 continue;
             }
@@ -294,8 +299,11 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
         if (!zeile(QStringLiteral("Daten geschrieben, Satz ") + QString::number(j)))
             break;
     }
-    if (pz)
-        pz->flush();
+    // The last changes reach the file here; when they do not, the run is not reported as done.
+    const bool gesichert = !pz || pz->flush();
+    if (!gesichert)
+        zeile(QStringLiteral("Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
+              pz->lastError());
     if (k && !WRITE_STREAM(owner,
                            QStringLiteral("Ende ! Daten von ") + QString::number(e.geschrieben) +
                                QStringLiteral(" Prüfling/en exportiert.") + CRLF,
@@ -306,7 +314,11 @@ EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
     if (pz)
         pz->close();
     e.abgebrochen = ABBRUCH_ANGEFORDERT || gebrochen;
-    if (e.abgebrochen)
+    if (!gesichert)
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
+                                       "geschrieben !"));
+    else if (e.abgebrochen)
         ui::information(owner, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     else
         ui::information(owner, QStringLiteral("Fertig"),

@@ -156,9 +156,11 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
     QHash<QString, int> breite;
     for (const tables::StructField& f : db.structure())
         breite.insert(f.name.toUpper(), f.length);
+    // Every write of the record in work; false once one of them failed.
+    bool satzOk = true;
     const auto put = [&](const QString& feld, const QString& wert) {
         if (breite.contains(feld))
-            db.putStr(feld, wert.left(breite.value(feld)));
+            satzOk = db.putStr(feld, wert.left(breite.value(feld))) && satzOk;
     };
 
     // The PH tables, read once.
@@ -304,13 +306,14 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
                   meldung);
             if (neu && db.lockRecord()) {
                 // The blank record appended for the candidate goes; the closing re-index packs
-                // it away.
-                db.deleteRecord();
-                db.flush();
+                // it away. The line above has told the failure; a blank record left by a failing
+                // take-back holds no data.
+                (void)(db.deleteRecord() && db.flush());
                 db.unlockAll();
             }
             continue;
         }
+        satzOk = true;
         if (neu) {
             ++e.zugefuegt;
             nachAvnr.insert(avnr, ziel);
@@ -321,7 +324,7 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
                 break;
             }
             put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-            db.putNum(QStringLiteral("VRECNO"), 0);
+            satzOk = db.putNum(QStringLiteral("VRECNO"), 0) && satzOk;
             if (db.str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
                 const QDate d = db.date(QStringLiteral("DATUM"));
                 put(QStringLiteral("TINDEX"),
@@ -331,8 +334,10 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
 
         // Writing, in the order of the fields.
         put(QStringLiteral("AVNR"), avnr);
-        db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON")));
-        db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS")));
+        satzOk = db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
+                 satzOk;
+        satzOk = db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
+                 satzOk;
         if (const PhSatz* p = persnummer.isEmpty() ? nullptr : person.value(persnummer)) {
             QString anrede = p->t(QStringLiteral("ANREDE"));
             const qsizetype h = anrede.indexOf(QLatin1String("HERRN"), 0, Qt::CaseInsensitive);
@@ -346,7 +351,9 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
             put(QStringLiteral("PLZ"), p->t(postfach ? QStringLiteral("PLZ_PF")
                                                      : QStringLiteral("PLZ_STR")));
             put(QStringLiteral("ORT"), p->t(QStringLiteral("ORT")));
-            db.putDate(QStringLiteral("GEBDATUM"), p->datum.value(QStringLiteral("GEBURTSTAG")));
+            satzOk =
+                db.putDate(QStringLiteral("GEBDATUM"), p->datum.value(QStringLiteral("GEBURTSTAG"))) &&
+                satzOk;
         }
         if (const PhSatz* f = firma.value(firmenSchluessel(ll))) {
             put(QStringLiteral("FIRMA"), f->t(QStringLiteral("NAME1")));
@@ -389,13 +396,24 @@ EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, 
         if (!a.zusatz.trimmed().isEmpty())
             put(QStringLiteral("INNUNG"), a.zusatz.trimmed());
         if (!db.date(QStringLiteral("DATUM")).isValid())
-            db.putDate(QStringLiteral("DATUM"), heute());
+            satzOk = db.putDate(QStringLiteral("DATUM"), heute()) && satzOk;
         if (a.autoNr && db.str(QStringLiteral("PNR") + sfx).trimmed().isEmpty())
             put(QStringLiteral("PNR") + sfx, mitNullen(a.start + pos - 1, a.autoStellen));
         put(QStringLiteral("BERUF"), beruf);
-        db.flush();
+        satzOk = db.flush() && satzOk;
+        const QString grund = db.lastError();
         db.unlockAll();
         DATEN_GEAENDERT = true;
+        if (!satzOk) {
+            if (!zeile(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") +
+                           avnr +
+                           QStringLiteral("< die Daten konnten nicht vollständig geschrieben "
+                                          "werden: ") +
+                           grund,
+                       meldung))
+                break;
+            continue;
+        }
 
         const QString persnr = db.str(QStringLiteral("PERSNR")).trimmed();
         const QString name = db.str(QStringLiteral("NAME"));

@@ -602,7 +602,16 @@ void KONFIG_WND::PSHSAVE()
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
-        tables::seedWeightingTable(this, *db);
+        if (!tables::seedWeightingTable(this, *db)) {
+            // Nothing is stored; the input stays in the window.
+            ui::error(this, QStringLiteral("Hinweis"),
+                      QStringLiteral("Die Daten wurden nicht gespeichert !") + kCrLf +
+                          QStringLiteral("Die Gruppensätze der Datei -WICHTUNG- konnten nicht "
+                                         "angelegt werden.") +
+                          kCrLf + db->lastError());
+            db->close();
+            return;
+        }
         // The values of the controls, by field of the record.
         std::vector<std::pair<QString, QString>> values;
         for (int g = 1; g <= (part2 ? 4 : 5); ++g) {

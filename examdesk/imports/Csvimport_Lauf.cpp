@@ -345,6 +345,7 @@ struct Lauf {
         std::vector<Vergleich> liste;
         QString unterschied, ergaenzt;
         QStringList hinweise;
+        QString nichtGespeichert;
         bool gesperrt = false;
         if (!tables::LOCK(w, db, QStringLiteral("R"))) {
             gesperrt = true;
@@ -367,7 +368,11 @@ struct Lauf {
                 }
             }
             punkte();
-            db->flush();
+            if (!db->flush()) {
+                ergaenzt.clear();
+                nichtGespeichert = QStringLiteral(" Die Werte wurden nicht gespeichert: ") +
+                                   db->lastError();
+            }
             db->unlockAll();
         }
         QString ergebnis;
@@ -388,6 +393,7 @@ struct Lauf {
                 ergebnis = QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
             } else {
                 // The lock has re-read the record: a value changed meanwhile is kept.
+                bool gespeichert = true;
                 for (const Vergleich& v : liste) {
                     if (!textGleich(lesen(*db, v.f->name, v.f->type), v.alt)) {
                         hinweise << QStringLiteral(" Feld ") + v.f->name +
@@ -395,17 +401,22 @@ struct Lauf {
                                                        "überschrieben.");
                         continue;
                     }
-                    feldSchreiben(*db, *v.f, v.neu);
+                    gespeichert = feldSchreiben(*db, *v.f, v.neu) && gespeichert;
                 }
-                db->flush();
+                gespeichert = db->flush() && gespeichert;
+                if (gespeichert)
+                    ergebnis = QStringLiteral("Übernahme geänderter Wert. ") + erg +
+                               hinweise.join(QString());
+                else
+                    ergebnis = QStringLiteral("Geänderte Werte nicht vollständig gespeichert: ") +
+                               db->lastError() + hinweise.join(QString());
                 db->unlockAll();
-                ergebnis = QStringLiteral("Übernahme geänderter Wert. ") + erg + hinweise.join(QString());
             }
         }
         return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                          QStringLiteral(" Ein Datensatz mit der AVNR ") + text("AVNR") +
                          QStringLiteral(" (") + text("NAME") + QStringLiteral(") ist bereits vorhanden. ") +
-                         ergebnis);
+                         ergebnis + nichtGespeichert);
     }
 
     // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,

@@ -54,8 +54,9 @@ bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuel
     bool ok = fuellen();
     ok = db.flush() && ok;
     if (!ok) {
-        db.deleteRecord();
-        db.flush();
+        // The new record is taken back after a failure the caller reports; a take-back that
+        // fails as well leaves at most an incomplete record behind the reported one.
+        (void)(db.deleteRecord() && db.flush());
     }
     db.unlockAll();
     return ok;

@@ -301,7 +301,8 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
             for (const uint32_t a : angehaengt)
                 if (neu->goTo(a) && neu->deleteRecord())
                     neueZurueck = true;
-            neu->flush();
+            // Part of the take-back after the failure reported just below.
+            (void)neu->flush();
             problem(owner, fehler);
             letzterFehler = fehler + kCrLf;
             text += fehler + kCrLf + QStringLiteral("Die verbundenen Datensätze mit TInd > ") +
@@ -334,7 +335,13 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
             }
             gruppenText += anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
                                       : QStringLiteral("keine Tabellen gefunden.\r\n");
-            db->deleteRecord();
+            if (!db->deleteRecord()) {
+                gruppenText += QStringLiteral("Datensatz ") + QString::number(gruppe[i]) +
+                               QStringLiteral(" konnte in der Prüflingsdatenbank nicht gelöscht "
+                                              "werden und bleibt dort: ") +
+                               db->lastError() + kCrLf;
+                continue;
+            }
             ++verschoben;
         }
         if (gruppe.size() > 1)

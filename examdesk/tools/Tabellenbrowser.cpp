@@ -255,7 +255,12 @@ bool Tabellenbrowser::appendSatz()
     if (!tables::ADD_REC(owner_, db_.get()))
         return false;
     const uint32_t neu = db_->recno();
-    db_->flush();
+    if (!db_->flush()) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Der neue Datensatz konnte nicht gespeichert werden: ") +
+                      db_->lastError());
+        return false;
+    }
     sichtbarNeu();
     const auto it = std::find(visible_.begin(), visible_.end(), neu);
     setPosition(int(it - visible_.begin()));
@@ -334,8 +339,9 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
         return zurueck(QStringLiteral("Die Tabelle ist noch anderweitig geöffnet und kann nicht geleert werden."));
     const uint32_t n = db_->recordCount();
     for (uint32_t r = 1; r <= n; ++r)
-        if (db_->goTo(r) && !db_->deleted())
-            db_->deleteRecord();
+        if (db_->goTo(r) && !db_->deleted() && !db_->deleteRecord())
+            return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
+                           db_->lastError());
     if (!db_->pack())
         return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") + db_->lastError());
     geaendert_ = true;

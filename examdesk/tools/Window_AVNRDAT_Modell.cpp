@@ -294,7 +294,7 @@ UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neue
                  db.putLog(QStringLiteral("ZU1"), false) &&
                  db.putLog(QStringLiteral("ZU2"), false) && db.flush();
             if (!ok)
-                db.discardAppended();
+                (void)db.discardAppended(); // take-back; the caller reports the failure
             else if (db.goTo(alterSatz) && db.putLog(QStringLiteral("ZU1"), true) &&
                      db.putLog(QStringLiteral("ZU2"), true) && db.flush())
                 r.neuerSatz = neu;

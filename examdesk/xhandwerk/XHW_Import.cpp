@@ -99,18 +99,20 @@ class Felder
                     QStringLiteral("< im Feld ") + feld + QStringLiteral(" von ") + wer_ +
                     QStringLiteral(" können nicht gespeichert werden und werden ersetzt.") + CRLF;
         const int n = laenge_.count(feld) ? laenge_[feld] : 0;
-        db_.putStr(feld, n > 0 ? wert.left(n) : wert);
+        ok_ = db_.putStr(feld, n > 0 ? wert.left(n) : wert) && ok_;
     }
     void datum(const QString& feld, const QDate& d)
     {
         if (db_.hasField(feld))
-            db_.putDate(feld, d);
+            ok_ = db_.putDate(feld, d) && ok_;
     }
     void zahl(const QString& feld, double v)
     {
         if (db_.hasField(feld))
-            db_.putNum(feld, v);
+            ok_ = db_.putNum(feld, v) && ok_;
     }
+    // False once a write of a field failed.
+    bool gespeichert() const { return ok_; }
 
   private:
     tables::Db& db_;
@@ -118,6 +120,7 @@ class Felder
     QString& log_;
     QString wer_;
     std::map<QString, int> laenge_;
+    bool ok_ = true;
 };
 
 } // namespace
@@ -484,13 +487,19 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, con
         }
     }
 
-    // 11. Closing lines.
-    log += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
-           f.lies(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +
-           (neu ? QStringLiteral("ge") : QStringLiteral("über")) + QStringLiteral("schrieben.") +
-           CRLF;
+    // 11. Closing lines; the record is written first, so that they say what was stored.
+    const bool gespeichert = db.flush() && f.gespeichert();
+    if (gespeichert)
+        log += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
+               f.lies(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< ") +
+               (neu ? QStringLiteral("ge") : QStringLiteral("über")) + QStringLiteral("schrieben.") +
+               CRLF;
+    else
+        log += QStringLiteral("Daten zu Prüfling mit Ausb.VertragNr. >") +
+               f.lies(QStringLiteral("AVNR")).trimmed() +
+               QStringLiteral("< konnten nicht vollständig gespeichert werden: ") + db.lastError() +
+               CRLF;
     log += kind(1) + QStringLiteral(", ") + kind(2) + CRLF;
-    db.flush();
 }
 
 QString speicherText()
@@ -726,18 +735,23 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
             fenster_.ereignisse();
             db.goTo(ziel);
             if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
-                db.putStr(QStringLiteral("PERSNR"),
-                          QStringLiteral("X") + avnr + QStringLiteral("_000"));
-                db.putNum(QStringLiteral("VRECNO"), 0);
+                bool ok = db.putStr(QStringLiteral("PERSNR"),
+                                    QStringLiteral("X") + avnr + QStringLiteral("_000"));
+                ok = db.putNum(QStringLiteral("VRECNO"), 0) && ok;
                 const QDate d = db.date(QStringLiteral("DATUM")).isValid()
                                     ? db.date(QStringLiteral("DATUM"))
                                     : heute();
-                db.putStr(QStringLiteral("TINDEX"),
-                          d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
-                              jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
-                              QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) +
-                              QStringLiteral("_00"));
-                db.flush();
+                ok = db.putStr(QStringLiteral("TINDEX"),
+                               d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+                                   jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+                                   QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) +
+                                   QStringLiteral("_00")) &&
+                     ok;
+                ok = db.flush() && ok;
+                if (!ok)
+                    offen += QStringLiteral("Die Kennungen des neuen Datensatzes konnten nicht "
+                                            "gespeichert werden: ") +
+                             db.lastError() + CRLF;
                 db.unlockAll();
             }
             offen += QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz "
@@ -764,8 +778,8 @@ void XHW_Import::PSHOK(const ImportAuftrag& a)
                 // index rebuild packs it away.
                 --neu;
                 if (db.lockRecord()) {
-                    db.deleteRecord();
-                    db.flush();
+                    // Take-back after the failure logged above; nothing further to tell.
+                    (void)(db.deleteRecord() && db.flush());
                     db.unlockAll();
                 }
             }

@@ -409,7 +409,7 @@ bool Table::close(Error* err) {
         return true;
     Error e;
     bool ok = flush(e);
-    unlockAll(nullptr);
+    (void)unlockAll(nullptr); // everything was flushed just above and its result is in `ok`
     for (auto& s : indexes_) {
         Error ie;
         if (s->index && !s->index->flush(ie) && ok) {

@@ -150,36 +150,36 @@ public:
     // blanks); N/F take numbers (or number text), right-aligned with their decimals; D takes
     // "YYYYMMDD" (or "" / blanks for the empty date); L takes true/false ("T", "F", "Y", "N");
     // M takes any text. A number that does not fit is ValueTooLong.
-    bool putString(int field, std::string_view utf8, Error& err);
-    bool putString(std::string_view name, std::string_view utf8, Error& err);
-    bool putDouble(int field, double v, Error& err);
-    bool putDouble(std::string_view name, double v, Error& err);
-    bool putBool(int field, bool v, Error& err);
-    bool putBool(std::string_view name, bool v, Error& err);
-    bool putDate(int field, std::string_view yyyymmdd, Error& err);
-    bool putDate(std::string_view name, std::string_view yyyymmdd, Error& err);
-    bool putJulian(int field, int32_t julian, Error& err);
+    [[nodiscard]] bool putString(int field, std::string_view utf8, Error& err);
+    [[nodiscard]] bool putString(std::string_view name, std::string_view utf8, Error& err);
+    [[nodiscard]] bool putDouble(int field, double v, Error& err);
+    [[nodiscard]] bool putDouble(std::string_view name, double v, Error& err);
+    [[nodiscard]] bool putBool(int field, bool v, Error& err);
+    [[nodiscard]] bool putBool(std::string_view name, bool v, Error& err);
+    [[nodiscard]] bool putDate(int field, std::string_view yyyymmdd, Error& err);
+    [[nodiscard]] bool putDate(std::string_view name, std::string_view yyyymmdd, Error& err);
+    [[nodiscard]] bool putJulian(int field, int32_t julian, Error& err);
     // Raw code-page value (used when copying between tables of the same code page).
-    bool putValue(int field, const Value& v, Error& err);
+    [[nodiscard]] bool putValue(int field, const Value& v, Error& err);
 
-    bool appendBlank(Error& err);
+    [[nodiscard]] bool appendBlank(Error& err);
     // Takes back the record this object appended last while it still stands on it and holds it
     // (file lock, its record lock, or an exclusive open): its index keys are removed and the
     // record count shrinks again. When another workstation appended after it, the record is
     // marked as deleted instead. Memo text written to it stays unused in the memo file.
-    bool discardAppended(Error& err);
-    bool deleteRecord(Error& err);
-    bool recall(Error& err);
+    [[nodiscard]] bool discardAppended(Error& err);
+    [[nodiscard]] bool deleteRecord(Error& err);
+    [[nodiscard]] bool recall(Error& err);
     bool deleted() const override;
-    bool flush(Error& err);
+    [[nodiscard]] bool flush(Error& err);
 
     // ---- whole-table operations (pack and zap need an exclusive open) ----
-    bool pack(Error& err);
-    bool zap(Error& err);
+    [[nodiscard]] bool pack(Error& err);
+    [[nodiscard]] bool zap(Error& err);
     // Appends every visible record of `source`, copying fields of the same name (text converted
     // between the code pages; numbers, dates, logicals and memos by value). Deletion marks are
     // copied.
-    bool appendFrom(Table& source, Error& err);
+    [[nodiscard]] bool appendFrom(Table& source, Error& err);
     // A new table of the same structure with the visible records for which `filterExpr` holds
     // (empty = all), memos included.
     bool copyTo(const std::string& path, std::string_view filterExpr, Error& err);
@@ -190,8 +190,8 @@ public:
     bool lockRecord(Error& err);                  // the current record; re-reads it
     bool lockRecord(uint32_t recno, Error& err);
     bool lockFile(Error& err);
-    bool unlockRecord(uint32_t recno, Error* err = nullptr);
-    bool unlockAll(Error* err = nullptr);         // flushes first
+    [[nodiscard]] bool unlockRecord(uint32_t recno, Error* err = nullptr);
+    [[nodiscard]] bool unlockAll(Error* err = nullptr);         // flushes first
     bool isRecordLocked(uint32_t recno) const;    // by this object
     bool isFileLocked() const { return fileLocked_; }
 

@@ -91,7 +91,7 @@ class CertdeskTest : public ::testing::Test
                 EXPECT_TRUE(db->putStr(it.key(), it.value())) << it.key().toStdString();
         }
         const uint32_t n = db->recordCount();
-        db->flush();
+        EXPECT_TRUE(db->flush());
         db->close();
         return n;
     }

@@ -125,17 +125,17 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
     }
     set("WichtungT1", "abc");
     set("PruefOrt", " Musterstadt ");
-    // 253 characters fit a buffer of 255, 254 do not and count as missing.
+    // Values longer than their buffer are read as they are, never replaced by a default.
     set("UserPath", QString(253, QLatin1Char('a')));
     set("InstallPath", "/installation/");
     edk::certdesk::REGDATENAUSLESEN(nullptr);
     EXPECT_EQ(settings().WichtungT1, 0.0);
     EXPECT_EQ(settings().PruefOrt, "Musterstadt");
     EXPECT_EQ(settings().UserPath.size(), 253);
-    set("UserPath", QString(254, QLatin1Char('a')));
+    set("UserPath", QString(400, QLatin1Char('a')));
     edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(settings().UserPath, "/installation/");
-    EXPECT_EQ(get("UserPath"), "/installation/");
+    EXPECT_EQ(settings().UserPath, QString(400, QLatin1Char('a')));
+    EXPECT_EQ(get("UserPath"), QString(400, QLatin1Char('a')));
     // Another section reads nothing.
     settings().Beruf = "x";
     edk::certdesk::REGDATENAUSLESEN(nullptr, "Update");

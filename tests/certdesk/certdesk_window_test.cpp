@@ -178,7 +178,7 @@ TEST_F(CertdeskWindow, SortsAndSelection)
     // A click on a row selects it and switches to the selected-rows mode; the "WH" header keeps
     // the order and clears the selection.
     w->show();
-    QTest::qWaitForWindowExposed(w.get());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QWidget* feld = u.LISTVIEW1->viewport();
     QTest::mouseClick(feld, Qt::LeftButton, {},
                       u.LISTVIEW1->visualItemRect(u.LISTVIEW1->item(1, 0)).center());

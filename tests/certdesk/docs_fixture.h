@@ -81,9 +81,9 @@ class DocsFixture : public ::testing::Test
         EXPECT_TRUE(db->appendBlank());
         for (const auto& [k, v] : felder) {
             if (k == QLatin1String("*"))
-                db->deleteRecord();
+                EXPECT_TRUE(db->deleteRecord());
             else if (k == QLatin1String("OK"))
-                db->putLog(k, v == QLatin1String("T"));
+                EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
             else
                 EXPECT_TRUE(db->putStr(k, v)) << k.toStdString();
         }

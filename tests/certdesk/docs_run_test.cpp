@@ -149,7 +149,7 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
          [](DocsRun& t) {
              auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
              db->goTo(2);
-             db->putStr("ART", "99");
+             EXPECT_TRUE(db->putStr("ART", "99"));
              db->close();
          },
          "Hinweis", "Teil 2  Zeugnis (nicht bestanden)"},

@@ -179,8 +179,8 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     {
         auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
         db->goTo(1);
-        db->deleteRecord();
-        db->pack();
+        EXPECT_TRUE(db->deleteRecord());
+        EXPECT_TRUE(db->pack());
         db->close();
     }
     tippe(f->SLE1, QStringLiteral("Geändert"));
@@ -193,7 +193,7 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     {
         auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
         db->goTo(1);
-        db->putStr("BEGRIFF", "Anders");
+        EXPECT_TRUE(db->putStr("BEGRIFF", "Anders"));
         db->close();
     }
     ui->boxes.clear();

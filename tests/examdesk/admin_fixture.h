@@ -72,10 +72,10 @@ class AdminTest : public tasktest::TaskTest
         ASSERT_TRUE(db && db->isOpen());
         for (const Kandidat& k : liste) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr(QStringLiteral("NAME"), QString::fromUtf8(k.name));
-            db->putStr(QStringLiteral("AVNR"), QString::fromUtf8(k.avnr));
-            db->putStr(QStringLiteral("JAHR"), QString::fromUtf8(k.jahr));
-            db->putStr(QStringLiteral("JAHR_G"), QString::fromUtf8(k.jahrG));
+            EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QString::fromUtf8(k.name)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("AVNR"), QString::fromUtf8(k.avnr)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("JAHR"), QString::fromUtf8(k.jahr)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("JAHR_G"), QString::fromUtf8(k.jahrG)));
         }
         db->close();
     }

@@ -5,6 +5,7 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/startup/Startchecks.h"
+#include "imports_stoer_engine.h"
 #include "ui_KonfBeruf_wnd.h"
 
 using namespace edk::admin;
@@ -131,6 +132,36 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
     EXPECT_EQ(kurz().size(), 9);
 }
 
+// A save whose write fails says so, keeps the input and changes neither table nor folders.
+TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
+{
+    for (const bool neu : {false, true}) {
+        const QStringList vorher = kurz();
+        importstest::StoerEngine e(tables::engine());
+        e.s.feld = QStringLiteral("KURZ");
+        tables::installEngine(&e);
+        ui->boxes.clear();
+        KONFBERUF_WND w(nullptr);
+        w.SETUP(QStringLiteral("3"));
+        if (neu) {
+            w.PSHNEU();
+            w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
+        }
+        w.form().SLE2->setText(QStringLiteral("Anders"));
+        w.PSHSAVE();
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                              QStringLiteral("Die Berufsdaten wurden nicht gespeichert !")))
+            << neu;
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert."))) << neu;
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("angelegt."))) << neu;
+        EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("Anders")) << neu;
+        EXPECT_EQ(kurz(), vorher) << neu;
+        EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_Anders"))))
+            << neu;
+    }
+}
+
 TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
 {
     auto loeschen = [&](const char* code) {
@@ -145,7 +176,7 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
         auto db =
             tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         db->goTo(db->recordCount());
-        db->putStr(QStringLiteral("BERUF"), QStringLiteral("3"));
+        EXPECT_TRUE(db->putStr(QStringLiteral("BERUF"), QStringLiteral("3")));
         db->close();
     }
     tables::setBeruf(QStringLiteral("1"));

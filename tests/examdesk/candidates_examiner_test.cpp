@@ -141,7 +141,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
         std::unique_ptr<tables::Db> db =
             tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
-        db->putStr("SET", "A1|Q5");
+        EXPECT_TRUE(db->putStr("SET", "A1|Q5"));
         db->unlockAll();
         db->close();
     }
@@ -155,7 +155,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
         std::unique_ptr<tables::Db> db =
             tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
-        db->putStr("SET", QString("K1|").repeated(16)); // 48 characters
+        EXPECT_TRUE(db->putStr("SET", QString("K1|").repeated(16))); // 48 characters
         db->unlockAll();
         db->close();
     }

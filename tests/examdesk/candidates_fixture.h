@@ -108,11 +108,11 @@ class CandidatesTest : public ::testing::Test
                                      [&](const tables::StructField& x) { return x.name == k; });
                     ASSERT_NE(f, s.end()) << k.toStdString();
                     if (f->type == 'D')
-                        db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+                        EXPECT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
                     else if (f->type == 'L')
-                        db->putLog(k, v == QLatin1String("T"));
+                        EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
                     else if (f->type == 'N')
-                        db->putNum(k, v.toDouble());
+                        EXPECT_TRUE(db->putNum(k, v.toDouble()));
                     else
                         ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
                 }

@@ -251,7 +251,7 @@ TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
 {
     tables::OPENDB("PRUEFUNG", false);
     tables::SERVER_PRUEFUNG->goTo(4);
-    tables::SERVER_PRUEFUNG->putStr("PNR_G", "");
+    EXPECT_TRUE(tables::SERVER_PRUEFUNG->putStr("PNR_G", ""));
     tables::SERVER_PRUEFUNG->close();
     reindex("PRUEFUNG");
     edk::SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "PrSperre", "TRUE");

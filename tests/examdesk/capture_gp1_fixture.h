@@ -173,10 +173,10 @@ class CaptureTest : public ::testing::Test
             ASSERT_TRUE(db->appendBlank());
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("DATUM"))
-                    db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+                    EXPECT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
                 else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") ||
                          k == QLatin1String("ZU2"))
-                    db->putLog(k, v == QLatin1String("T"));
+                    EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }

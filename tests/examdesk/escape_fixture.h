@@ -56,7 +56,7 @@ class EscapeTest : public groupstest::GroupsTest
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }
             if (db->recno() == geloescht)
-                db->deleteRecord();
+                EXPECT_TRUE(db->deleteRecord());
         }
         db->close();
     }

@@ -9,6 +9,7 @@
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Besitzer.h"
 #include "escape_fixture.h"
+#include "imports_stoer_engine.h"
 #include "ui_ESC_WND.h"
 
 #include <QCryptographicHash>
@@ -208,6 +209,41 @@ TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
     // Without a participant record the period comes from the record's own JAHR.
     EXPECT_EQ(byAvnr(recs, "503_1").value("JAHR_G").toString(), "2026SO");
     EXPECT_EQ(byAvnr(recs, "503_1").value("PERSNR").toString(), "");
+}
+
+// A record whose values cannot all be written is logged as such, never as written.
+TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
+{
+    struct Fall {
+        const char* feld; // writes of this field fail
+        const char* innung;
+        bool geschrieben;
+    } faelle[] = {{"", "Innung Nord", true}, {"INNUNG", "Innung Sued", false}};
+    for (const Fall& f : faelle) {
+        phTabellen(teilnehmer(1));
+        stored({});
+        EscImportAuftrag a;
+        a.ordner = ordner;
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "WINTER";
+        a.zusatz = f.innung;
+        importstest::StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.feld);
+        tables::installEngine(&e);
+        const EscImportErgebnis r = ESCAPEIMPORTLAUF(nullptr, a);
+        tables::installEngine(nullptr);
+        const QString log = QString::fromLatin1(groupstest::readAll(r.protokoll));
+        EXPECT_EQ(log.contains("AVNr.>501_1< die Daten konnten nicht vollständig geschrieben "
+                               "werden: "),
+                  !f.geschrieben)
+            << log.toStdString();
+        EXPECT_EQ(log.contains("< Daten wurden geschrieben: "), f.geschrieben) << f.feld;
+        EXPECT_EQ(byAvnr(dbfread(dp + "PRUEFUNG.DBF"), "501_1").value("INNUNG").toString() ==
+                      f.innung,
+                  f.geschrieben)
+            << f.feld;
+    }
 }
 
 TEST_F(EscapeImport, WindowTestsTheFolder)

@@ -128,8 +128,8 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
                                         tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
-        db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster"));
-        db->flush();
+        EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster")));
+        EXPECT_TRUE(db->flush());
         db->close();
     }
     // A cancel left over from an earlier run does not stop the check.

@@ -108,9 +108,9 @@ class GroupsTest : public ::testing::Test
                 if (k != QLatin1String("*") && !db->hasField(k))
                     continue;
                 if (k == QLatin1String("DATUM"))
-                    db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd")));
+                    EXPECT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
                 else if (k == QLatin1String("*"))
-                    db->deleteRecord();
+                    EXPECT_TRUE(db->deleteRecord());
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }

@@ -402,14 +402,14 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
         for (int r = 1; r <= 32; ++r) {
             ASSERT_TRUE(db->appendBlank());
             if (r <= 25) {
-                db->putStr("UG", QString::number(r));
-                db->putStr("BG", QStringLiteral("Bereich %1").arg(r));
-                db->putStr("GG", QString::number(r));
+                EXPECT_TRUE(db->putStr("UG", QString::number(r)));
+                EXPECT_TRUE(db->putStr("BG", QStringLiteral("Bereich %1").arg(r)));
+                EXPECT_TRUE(db->putStr("GG", QString::number(r)));
             } else if (r <= 27) {
-                db->putStr("GG", r == 26 ? "40" : "60");
+                EXPECT_TRUE(db->putStr("GG", r == 26 ? "40" : "60"));
             } else {
-                db->putStr("BG", QStringLiteral("Alt-Gruppe %1").arg(r - 27));
-                db->putStr("GG", QString::number(r - 7));
+                EXPECT_TRUE(db->putStr("BG", QStringLiteral("Alt-Gruppe %1").arg(r - 27)));
+                EXPECT_TRUE(db->putStr("GG", QString::number(r - 7)));
             }
         }
         db->close();

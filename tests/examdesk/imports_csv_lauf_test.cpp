@@ -401,8 +401,8 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                 auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
                 db->goTo(1);
                 db->lockRecord();
-                db->putStr("ORT", "Fremdort");
-                db->flush();
+                EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
+                EXPECT_TRUE(db->flush());
                 db->unlockAll();
                 db->close();
             }
@@ -423,6 +423,36 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
     EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. "
                               "Übernahme geänderter Wert.  Feld ORT wurde inzwischen geändert und "
                               "nicht überschrieben.");
+}
+
+// A changed value that cannot be written is named in the protocol, never reported as taken over.
+TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver)
+{
+    struct Fall {
+        const char* feld; // the field whose write fails
+        const char* ort;  // ORT afterwards
+        const char* ergebnis;
+    } faelle[] = {
+        {"", "Neuort", "Übernahme geänderter Wert. "},
+        {"ORT", "Altort", "Geänderte Werte nicht vollständig gespeichert: "},
+    };
+    for (const Fall& f : faelle) {
+        makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
+        StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.feld);
+        tables::installEngine(&e);
+        vorschau({0});
+        ui->replies.push_back(ui::Reply::Yes);
+        lauf();
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(protokoll()[8].startsWith(
+            QStringLiteral("Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. ") +
+            QString::fromUtf8(f.ergebnis)))
+            << protokoll()[8].toStdString();
+        const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+        EXPECT_EQ(rec["ORT"].toString(), f.ort) << f.feld;
+    }
 }
 
 // While another workstation holds the table the final re-index cannot run; the index files the

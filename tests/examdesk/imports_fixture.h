@@ -109,7 +109,7 @@ class ImportsTest : public ::testing::Test
             ASSERT_TRUE(db->appendBlank());
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("*"))
-                    db->deleteRecord();
+                    EXPECT_TRUE(db->deleteRecord());
                 else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") || k == QLatin1String("ZU2"))
                     ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
                 else

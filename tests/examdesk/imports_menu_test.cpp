@@ -7,6 +7,7 @@
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 
 #include <QAction>
+#include <QScopeGuard>
 
 using shelltest::ShellTest;
 
@@ -31,6 +32,8 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 // The CSV and the ODAV import commands open their windows; without the right nothing opens.
 TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
+    // The rights are process-wide: the tests after this one get them back as they were.
+    const auto rechteZurueck = qScopeGuard([vorher = edk::RECHTESTRING] { edk::RECHTESTRING = vorher; });
     makeShell();
     for (const auto& [befehl, titel, rechte, offen] :
          {std::tuple{28775, "CSV-Datei einlesen", "J ", true},

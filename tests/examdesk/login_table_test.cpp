@@ -208,13 +208,13 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         for (const auto& row : rows) {
             oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
             ASSERT_TRUE(db->appendBlank());
-            db->putStr(QStringLiteral("BENUTZER"),
-                       zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15)));
-            db->putStr(QStringLiteral("PW"), oldValues.last());
-            db->putStr(QStringLiteral("RECHTE"),
-                       zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
+                       zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15))));
+            EXPECT_TRUE(db->putStr(QStringLiteral("PW"), oldValues.last()));
+            EXPECT_TRUE(db->putStr(QStringLiteral("RECHTE"),
+                       zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10))));
         }
-        db->flush();
+        EXPECT_TRUE(db->flush());
         db->close();
     }
     EXPECT_FALSE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));

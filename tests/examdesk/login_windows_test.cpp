@@ -414,12 +414,12 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
         auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
-        db->putStr(QStringLiteral("BENUTZER"),
-                   zugang::encipherField(QStringLiteral("LEITR").leftJustified(15)));
-        db->putStr(QStringLiteral("PW"), zugang::encipherField(QString(10, QLatin1Char(' '))));
-        db->putStr(QStringLiteral("RECHTE"),
-                   zugang::encipherField(QStringLiteral("JNNN").leftJustified(10)));
-        db->flush();
+        EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
+                   zugang::encipherField(QStringLiteral("LEITR").leftJustified(15))));
+        EXPECT_TRUE(db->putStr(QStringLiteral("PW"), zugang::encipherField(QString(10, QLatin1Char(' ')))));
+        EXPECT_TRUE(db->putStr(QStringLiteral("RECHTE"),
+                   zugang::encipherField(QStringLiteral("JNNN").leftJustified(10))));
+        EXPECT_TRUE(db->flush());
         db->close();
     }
     ui->dialogHandlers.push_back([](QDialog& d) {

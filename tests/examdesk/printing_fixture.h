@@ -139,27 +139,27 @@ class PrintingTest : public ::testing::Test
                       {"36", "12", "12", "10"}}};
         for (const auto& p : parts) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr("VO", "VO2021");
-            db->putStr("TEIL", p.teil);
-            db->putStr("KZ", "1");
-            db->putStr("BERUF", tables::BERUFSLISTE.at(0));
-            db->putDate("DATUM", QDate(2024, 3, 1));
+            EXPECT_TRUE(db->putStr("VO", "VO2021"));
+            EXPECT_TRUE(db->putStr("TEIL", p.teil));
+            EXPECT_TRUE(db->putStr("KZ", "1"));
+            EXPECT_TRUE(db->putStr("BERUF", tables::BERUFSLISTE.at(0)));
+            EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             if (QLatin1String(p.teil) == QLatin1String("1")) {
-                db->putStr("SG1", "10");
-                db->putStr("SG2", "10");
+                EXPECT_TRUE(db->putStr("SG1", "10"));
+                EXPECT_TRUE(db->putStr("SG2", "10"));
             }
-            db->putStr("FG2", fg);
+            EXPECT_TRUE(db->putStr("FG2", fg));
             for (int g = 1; g <= p.titles.size(); ++g) {
-                db->putStr(QStringLiteral("GT%1").arg(g), p.titles[g - 1]);
-                db->putStr(QStringLiteral("GW%1").arg(g), p.weights[g - 1]);
+                EXPECT_TRUE(db->putStr(QStringLiteral("GT%1").arg(g), p.titles[g - 1]));
+                EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), p.weights[g - 1]));
                 // Teil-2 areas 2 to 4 have one sub-area, everything else two.
                 const bool teil1 = QLatin1String(p.teil) == QLatin1String("1");
                 const int subs = teil1 ? subs1 : g > 1 ? 1 : 2;
                 for (int k = 1; k <= subs; ++k) {
-                    db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k));
-                    db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
-                               QStringLiteral("Aufgabe %1.%2").arg(g).arg(k));
-                    db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs));
+                    EXPECT_TRUE(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)));
+                    EXPECT_TRUE(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
+                               QStringLiteral("Aufgabe %1.%2").arg(g).arg(k)));
+                    EXPECT_TRUE(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs)));
                 }
             }
         }
@@ -174,11 +174,11 @@ class PrintingTest : public ::testing::Test
         EXPECT_TRUE(db && db->appendBlank());
         for (const auto& [k, v] : f) {
             if (k == QLatin1String("*"))
-                db->deleteRecord();
+                EXPECT_TRUE(db->deleteRecord());
             else if (k == QLatin1String("OK") || k.startsWith(QLatin1String("ZU")))
-                db->putLog(k, v == QLatin1String("T"));
+                EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
             else if (k == QLatin1String("DATUM"))
-                db->putDate(k, QDate::fromString(v, QStringLiteral("dd.MM.yyyy")));
+                EXPECT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("dd.MM.yyyy"))));
             else
                 EXPECT_TRUE(db->putStr(k, v)) << k.toStdString();
         }

@@ -150,7 +150,7 @@ TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
     ASSERT_TRUE(other.go(2, &err) && other.lockRecord(err)) << err.message;
     ASSERT_TRUE(other.putDouble("PUNKTE", 5, err));
     ASSERT_TRUE(other.flush(err));
-    other.unlockAll();
+    EXPECT_TRUE(other.unlockAll());
     other.close();
     EXPECT_EQ(
         abfrageAusfuehren(nullptr, t, "PUNKTE > 50", true, ergebnisDatei(dir.path(), true), at)

@@ -279,7 +279,7 @@ TEST_F(Tools2bWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
     {
         auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(6));
-        db->putStr("PERSNR", "F4711_007");
+        EXPECT_TRUE(db->putStr("PERSNR", "F4711_007"));
         db->close();
     }
     // The chain check takes record 6 into the chain by its stem: the link keeps that stem and

@@ -164,9 +164,9 @@ class ToolsTest : public importstest::ImportsTest
         ASSERT_TRUE(db);
         for (const auto& r : rows) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr(QStringLiteral("PRNAME"), r[0]);
-            db->putStr(QStringLiteral("GRUPPE"), r[1]);
-            db->putStr(QStringLiteral("SET"), r[2]);
+            EXPECT_TRUE(db->putStr(QStringLiteral("PRNAME"), r[0]));
+            EXPECT_TRUE(db->putStr(QStringLiteral("GRUPPE"), r[1]));
+            EXPECT_TRUE(db->putStr(QStringLiteral("SET"), r[2]));
         }
         db->close();
     }
@@ -181,15 +181,15 @@ class ToolsTest : public importstest::ImportsTest
         ASSERT_TRUE(db);
         for (const char* teil : {"1", "2"}) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr("VO", "VO2021");
-            db->putStr("TEIL", teil);
-            db->putStr("KZ", "1");
-            db->putDate("DATUM", QDate(2024, 3, 1));
+            EXPECT_TRUE(db->putStr("VO", "VO2021"));
+            EXPECT_TRUE(db->putStr("TEIL", teil));
+            EXPECT_TRUE(db->putStr("KZ", "1"));
+            EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             for (int g = 1; g <= 5; ++g) {
-                db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g));
-                db->putStr(QStringLiteral("GW%1").arg(g), "20");
-                db->putStr(QStringLiteral("U%1").arg(g) + "1", "1");
-                db->putStr(QStringLiteral("G%1").arg(g) + "1", "100");
+                EXPECT_TRUE(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)));
+                EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), "20"));
+                EXPECT_TRUE(db->putStr(QStringLiteral("U%1").arg(g) + "1", "1"));
+                EXPECT_TRUE(db->putStr(QStringLiteral("G%1").arg(g) + "1", "100"));
             }
         }
         db->close();

@@ -289,8 +289,8 @@ TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
         std::unique_ptr<tables::Db> db =
             tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         db->goTo(1);
-        db->putLog("ZU1", true);
-        db->putLog("ZU2", true);
+        EXPECT_TRUE(db->putLog("ZU1", true));
+        EXPECT_TRUE(db->putLog("ZU2", true));
         db->close();
     }
     BUE_IN_WND w(nullptr);
@@ -413,6 +413,37 @@ TEST_F(XhwImport, RefusedLockAndAppendSkipTheParticipant)
     EXPECT_TRUE(log.contains(QString::fromUtf8(
         "Für den Prüfling konnte kein neuer Datensatz angehängt werden. Import übersprungen.")));
     EXPECT_EQ(w.form().TXT103->text(), "0");
+}
+
+// A participant whose record cannot be written is logged as not stored, not as written.
+TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
+{
+    struct Fall {
+        int failFlushes;
+        const char* zeile;
+    } faelle[] = {
+        {0, "Daten zu Prüfling mit Ausb.VertragNr. >AV100001< überschrieben."},
+        {1000, "Daten zu Prüfling mit Ausb.VertragNr. >AV100001< konnten nicht vollständig "
+               "gespeichert werden: "},
+    };
+    for (const Fall& f : faelle) {
+        testtables::FakeEngine fake;
+        ASSERT_TRUE(fake.create(dp + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+        auto t = fake.table(dp + "PRUEFUNG.DBF");
+        t->records.push_back({{"AVNR", QString("AV100001")}, {"JAHR", QString("2023WI")}});
+        t->deleted.push_back(false);
+        t->failAppends = 1000; // only the known candidate is written
+        t->failFlushes = f.failFlushes;
+        ui->replies.assign(20, ui::Reply::No);
+        BUE_IN_WND w(nullptr);
+        w.SETUP();
+        w.PSHDATEI(copy("teilnahme.xml"));
+        w.PSHOK();
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.zeile))) << log.toStdString();
+        EXPECT_EQ(log.contains(QString::fromUtf8("AV100001< überschrieben.")),
+                  f.failFlushes == 0);
+    }
 }
 
 } // namespace

@@ -46,9 +46,9 @@ class XhwWindow : public groupstest::GroupsTest
             ASSERT_TRUE(db->appendBlank());
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("*"))
-                    db->deleteRecord();
+                    EXPECT_TRUE(db->deleteRecord());
                 else if (k == QLatin1String("ZU1") || k == QLatin1String("ZU2"))
-                    db->putLog(k, v == QLatin1String("T"));
+                    EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
             }

@@ -93,17 +93,23 @@ TEST(Periods, DataFoldersOfOtherYearsWithTheirSchoolYear)
 {
     testsupport::TempDir dir;
     for (const char* f : {"DATEN_2023", "DATEN", "DATEN_2122", "Daten_2021", "DATEN_alt", "Andere",
-                          "x_DATEN_0_1920"})
+                          "x_DATEN_0_1920", "DATEN_2005", "DATEN_2009", "DATEN_2099", "DATEN_0506"})
         QDir().mkpath(dir.file(f));
     const std::vector<ArchivEintrag> r = NEXTARCHIVE(dir.path());
     std::vector<std::pair<QString, QString>> got;
     for (const ArchivEintrag& e : r)
         got.emplace_back(e.label, e.name);
     const std::vector<std::pair<QString, QString>> expected = {
-        {"         ", "DATEN"},          {"         ", "DATEN_alt"},
+        {"         ", "DATEN"},
+        {"         ", "DATEN_alt"},
+        {"2005-2006", "DATEN_0506"},
+        {"2005-2006", "DATEN_2005"}, // a year suffix runs to the next year, written in full
+        {"2009-2010", "DATEN_2009"},
         {"2019-2020", "x_DATEN_0_1920"}, // the first suffix with a number above 0 decides
-        {"2021-2022", "DATEN_2122"},     {"2021-2022", "Daten_2021"},
+        {"2021-2022", "DATEN_2122"},
+        {"2021-2022", "Daten_2021"},
         {"2023-2024", "DATEN_2023"},
+        {"2099-2100", "DATEN_2099"},
     };
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(NEXTARCHIVE(dir.file("missing")).empty());

@@ -94,22 +94,48 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
     EXPECT_EQ(ui->boxes.size(), 1u);
 }
 
-TEST_F(SettingsTest, BufferLengthLimitsTheReadableValue)
+TEST_F(SettingsTest, ValuesOfAnyLengthAreReadWhateverTheBuffer)
 {
-    put(Hive::CurrentUser, "Len8", "12345678");
-    put(Hive::CurrentUser, "Len9", "123456789");
-    put(Hive::CurrentUser, "Len253", QString(253, 'x'));
-    put(Hive::CurrentUser, "Len254", QString(254, 'x'));
-    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("Len8", 10), regAnfrage("Len9", 10)});
-    EXPECT_EQ(out[0].text, "12345678");
-    EXPECT_EQ(out[1].text, QString(10, ' '));
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Len253"), QString(253, 'x'));
-    EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Len254"), "");
+    struct Case {
+        const char* name;
+        QString stored;
+        int buffer;
+    } cases[] = {
+        {"Len8", "12345678", 10},
+        {"Len9", "123456789", 10},
+        {"Len253", QString(253, 'x'), 255},
+        {"Len254", QString(254, 'x'), 255},
+        {"Len600", QString(600, 'y'), 255},
+    };
+    for (const Case& c : cases)
+        put(Hive::CurrentUser, c.name, c.stored);
+    for (const Case& c : cases) {
+        const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage(c.name, c.buffer)});
+        EXPECT_EQ(out[0].text, c.stored) << c.name;
+        EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, c.name), c.stored) << c.name;
+    }
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+
+    // A missing value is still reported and read as empty.
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Fehlt"), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
-    EXPECT_EQ(ui->boxes[0].text, "der Schlüssel\r\nLen254\r\nkonnte unter dem Subkey\r\n" + kKey +
+    EXPECT_EQ(ui->boxes[0].text, "der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
                                      "\r\nnicht gelesen werden.");
+}
+
+TEST_F(SettingsTest, LongSettingsAreKeptNotOverwrittenWithTheirDefault)
+{
+    const QString javaBat = "/opt/werkzeuge/xslt/bin/" + QString(300, 'j') + ".sh";
+    const QString url = "https://example.invalid/" + QString(280, 'u') + "/";
+    const QString installPath = "/srv/" + QString(270, 'd') + "/DATEN/";
+    put(Hive::CurrentUser, "JavaBAT", javaBat);
+    put(Hive::CurrentUser, "URL", url);
+    put(Hive::CurrentUser, "InstallPath", installPath);
+    REGDATENAUSLESEN(nullptr, QString());
+    EXPECT_EQ(settings().InstallPath, installPath);
+    EXPECT_EQ(user("JavaBAT").value_or("?"), javaBat);
+    EXPECT_EQ(user("URL").value_or("?"), url);
 }
 
 TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)

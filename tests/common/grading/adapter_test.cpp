@@ -50,14 +50,14 @@ class AdapterTest : public ::testing::Test
                     {"VO2021", "2", "1", "Kundenauftrag", false}};
         for (const R& r : rows) {
             ASSERT_TRUE(db->appendBlank());
-            db->putStr("VO", r.vo);
-            db->putStr("TEIL", r.teil);
-            db->putStr("KZ", r.kz);
-            db->putStr("GT1", QString::fromUtf8(r.gt1));
-            db->putStr("G11", "100");
-            db->putDate("DATUM", QDate(2024, 3, 1));
+            EXPECT_TRUE(db->putStr("VO", r.vo));
+            EXPECT_TRUE(db->putStr("TEIL", r.teil));
+            EXPECT_TRUE(db->putStr("KZ", r.kz));
+            EXPECT_TRUE(db->putStr("GT1", QString::fromUtf8(r.gt1)));
+            EXPECT_TRUE(db->putStr("G11", "100"));
+            EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             if (r.del)
-                db->deleteRecord();
+                EXPECT_TRUE(db->deleteRecord());
         }
         db->close();
     }
@@ -177,8 +177,8 @@ TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
     {
         std::unique_ptr<tables::Db> other = tables::engine().open(file, tables::Share::Shared);
         ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
-        other->putStr("GT1", "Planung neu");
-        other->flush();
+        EXPECT_TRUE(other->putStr("GT1", "Planung neu"));
+        EXPECT_TRUE(other->flush());
         other->unlockAll();
         other->close();
     }

@@ -236,6 +236,30 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     EXPECT_EQ(TAB_BERUF(), "__x"); // the table's own areas count, cleaned for folder use
 }
 
+// The built-in trade areas that cannot be written are reported, not taken as stored.
+TEST_F(Access, TradeAreasThatCannotBeWrittenAreReported)
+{
+    struct Case {
+        const char* what;
+        int failFlushes;
+        bool reported;
+    } cases[] = {
+        {"written", 0, false},
+        {"the flush fails", 1, true},
+    };
+    for (const Case& c : cases) {
+        auto t = make("BERUFE", DBSTRUC_BERUFE());
+        t->failFlushes = c.failFlushes;
+        ui->boxes.clear();
+        HOLEBERUFE(nullptr);
+        EXPECT_EQ(ui->shown("Fehler", "Die vordefinierten Berufe konnten nicht vollständig "
+                                      "gespeichert werden !"),
+                  c.reported)
+            << c.what;
+        EXPECT_EQ(ui->boxes.size(), c.reported ? 2u : 1u) << c.what;
+    }
+}
+
 TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
 {
     const QString folder = dir.path() + "/tab/";

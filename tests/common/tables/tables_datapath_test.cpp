@@ -84,19 +84,19 @@ void fill(const QString& file, const std::vector<Candidate>& rows)
     ASSERT_TRUE(db) << engine().lastError().toStdString();
     for (const Candidate& c : rows) {
         ASSERT_TRUE(db->appendBlank()) << db->lastError().toStdString();
-        db->putStr("AVNR", c.avnr);
-        db->putStr("NAME", c.name);
-        db->putStr("PLZ", c.plz);
-        db->putStr("JAHR", c.jahr);
-        db->putStr("PNR", c.pnr);
-        db->putStr("JAHR_G", c.jahrG);
-        db->putStr("PNR_G", c.pnrG);
+        EXPECT_TRUE(db->putStr("AVNR", c.avnr));
+        EXPECT_TRUE(db->putStr("NAME", c.name));
+        EXPECT_TRUE(db->putStr("PLZ", c.plz));
+        EXPECT_TRUE(db->putStr("JAHR", c.jahr));
+        EXPECT_TRUE(db->putStr("PNR", c.pnr));
+        EXPECT_TRUE(db->putStr("JAHR_G", c.jahrG));
+        EXPECT_TRUE(db->putStr("PNR_G", c.pnrG));
         if (db->hasField("NOTIZ"))
-            db->putStr("NOTIZ", c.notiz);
-        db->putDate("DATUM", QDate(2024, 5, 2));
+            EXPECT_TRUE(db->putStr("NOTIZ", c.notiz));
+        EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 5, 2)));
         if (c.deleted)
-            db->deleteRecord();
-        db->flush();
+            EXPECT_TRUE(db->deleteRecord());
+        EXPECT_TRUE(db->flush());
     }
     db->close();
 }
@@ -339,8 +339,8 @@ class FailingEngine final : public Engine
         if (fail == DropRecord && n > 0) {
             // Lose one record on the way: marked deleted, the pack drops it.
             target.goTo(target.recordCount());
-            target.deleteRecord();
-            target.flush();
+            EXPECT_TRUE(target.deleteRecord());
+            EXPECT_TRUE(target.flush());
         }
         return n;
     }
@@ -578,9 +578,9 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
     {
         std::unique_ptr<Db> db = engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
         for (const char* n : {"Weber, Otto", "arndt, Lea", "Kranz, Udo"}) {
-            db->appendBlank();
-            db->putStr("PRNAME", n);
-            db->putStr("GRUPPE", "1");
+            EXPECT_TRUE(db->appendBlank());
+            EXPECT_TRUE(db->putStr("PRNAME", n));
+            EXPECT_TRUE(db->putStr("GRUPPE", "1"));
         }
         db->close();
     }
@@ -632,18 +632,38 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
     EXPECT_TRUE(examiners[2].startsWith("WEBER, OTTO"));
 }
 
-TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUse)
+TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
-    const QByteArray innr = digest(dp + "INNR.CDX");
-    std::unique_ptr<Db> holder = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
-    ASSERT_TRUE(holder);
-    ui->boxes.clear();
-    EXPECT_TRUE(REINDEX(nullptr, false));
-    EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler"));
-    EXPECT_EQ(digest(dp + "INNR.CDX"), innr); // its files were not deleted
+    struct Case {
+        const char* held;  // the table another workstation holds open
+        const char* kept;  // an index file of it, left as it was
+        const char* built; // an index file of the other table, rebuilt
+    } cases[] = {
+        {"PRUEFUNG", "INNR", "INPRNAME"},
+        {"PRUEFER", "INPRNAME", "INNR"},
+    };
+    const QString marker = env.prog() + "Reindex.dat";
+    for (const Case& c : cases) {
+        QFile(marker).open(QIODevice::WriteOnly);
+        const QByteArray kept = digest(dp + c.kept + ".CDX");
+        QFile::remove(dp + QString(c.built) + ".CDX");
+        std::unique_ptr<Db> holder =
+            engine().open(dp + QString(c.held) + ".DBF", Share::Shared, false);
+        ASSERT_TRUE(holder) << c.held;
+        ui->boxes.clear();
+        EXPECT_FALSE(REINDEX(nullptr, false)) << c.held;
+        EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler")) << c.held;
+        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
+            << c.held;
+        EXPECT_TRUE(QFileInfo::exists(marker)) << c.held; // the start-up must try again
+        EXPECT_EQ(digest(dp + c.kept + ".CDX"), kept) << c.held; // its files were not deleted
+        EXPECT_TRUE(QFileInfo::exists(dp + QString(c.built) + ".CDX")) << c.held;
+        holder->close();
+    }
     EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
-    EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX")); // the other table was rebuilt
+    EXPECT_TRUE(REINDEX(nullptr, false));
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)

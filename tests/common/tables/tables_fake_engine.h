@@ -19,6 +19,7 @@ struct FakeTable {
     std::vector<bool> deleted;
     int refuseLocks = 0; // the next n lock tries are refused
     int failAppends = 0; // the next n appends fail
+    int failFlushes = 0; // the next n flushes fail
     int lockTries = 0;
 };
 
@@ -108,7 +109,14 @@ class FakeDb final : public tables::Db
         t_->deleted[rec_ - 1] = true;
         return true;
     }
-    bool flush() override { return true; }
+    bool flush() override
+    {
+        if (t_->failFlushes > 0) {
+            --t_->failFlushes;
+            return false;
+        }
+        return true;
+    }
     bool pack() override { return true; }
     bool createIndex(const QString&, const QString&, const std::function<void(uint32_t)>&) override
     {

@@ -161,15 +161,57 @@ TEST_F(Paths, WinterOfTheCurrentYearComesFromAnEarlierPeriod)
     EXPECT_TRUE(QFileInfo::exists(dp + "2024WI/Tabellen/1_EnGeb/24WI1GP1_LEER.TAB"));
 }
 
-TEST_F(Paths, FolderWithoutMarkerIsReportedAndItsCreationFails)
+TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
 {
-    makePeriod("2024SO");
-    makePeriod("2024WI");
-    QDir().mkpath(dp + "2025SO"); // no marker
-    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
-    EXPECT_TRUE(ui->shown("Fehler", "Zu erzeugen:\r\n2025SO\r\n"));
-    EXPECT_TRUE(ui->shown("", "konnte nicht generiert werden !"));
-    EXPECT_FALSE(periodPresent("2025SO"));
+    struct Case {
+        const char* what;
+        bool sources;      // complete earlier periods to copy from
+        bool ownWeighting; // the incomplete folder already holds its weighting table
+    } cases[] = {
+        {"empty folder, copied from its season", true, false},
+        {"folder with its own weighting table, copied", true, true},
+        {"empty folder, no period to copy from", false, false},
+        {"folder with its own weighting table, no period to copy from", false, true},
+    };
+    for (const Case& c : cases) {
+        for (const QString& p : QDir(dp).entryList({"20*"}, QDir::Dirs))
+            QDir(dp + p).removeRecursively();
+        ui->boxes.clear();
+        if (c.sources) {
+            makePeriod("2024SO");
+            makePeriod("2024WI");
+        }
+        const QString target = c.sources ? "2025SO" : "2024WI";
+        const QString weighting = dp + target + "/" + target.right(4) + "_WICHTUNG.DBF";
+        QDir().mkpath(dp + target + "/Dokumente"); // no marker
+        if (c.ownWeighting)
+            touch(weighting, "eigene");
+
+        EXPECT_TRUE(PRUEFZEITSTRUC(nullptr)) << c.what;
+        EXPECT_TRUE(ui->shown("Fehler", "Zu erzeugen:\r\n" + target + "\r\n")) << c.what;
+        EXPECT_FALSE(ui->shown("", "konnte nicht generiert werden !")) << c.what;
+        EXPECT_TRUE(periodPresent(target)) << c.what;
+        ASSERT_TRUE(QFileInfo::exists(weighting)) << c.what;
+        if (c.ownWeighting) {
+            QFile f(weighting);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "eigene") << c.what;
+        }
+        EXPECT_TRUE(QFileInfo::exists(dp + target + "/Dokumente/Leer.doc")) << c.what;
+        for (const QString& f : BERUFSORDNER) {
+            EXPECT_TRUE(QFileInfo::exists(dp + target + "/PDF/" + f + "/Liesmich.Txt")) << c.what;
+            EXPECT_TRUE(QFileInfo::exists(dp + target + "/Tabellen/" + f + "/Liesmich.Txt"))
+                << c.what;
+        }
+        if (c.sources)
+            EXPECT_TRUE(
+                QFileInfo::exists(dp + target + "/Tabellen/2_Auto/" + target.right(4) + "2GP1_LEER.TAB"))
+                << c.what;
+        // The next start finds every period and says nothing.
+        ui->boxes.clear();
+        EXPECT_TRUE(PRUEFZEITSTRUC(nullptr)) << c.what;
+        EXPECT_TRUE(ui->boxes.empty()) << c.what;
+    }
 }
 
 TEST_F(Paths, PeriodFolderFromNothingIsComplete)

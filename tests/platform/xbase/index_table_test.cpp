@@ -78,10 +78,10 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         auto add = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 ASSERT_TRUE(t.appendBlank(err)) << err.message;
-                t.putString("JAHR", rng() % 2 ? "2024SO" : "2023WI", err);
-                t.putString("PNR", std::to_string(pnr++), err);
-                t.putString("NAME", std::string(names[rng() % 7]) + " " + std::to_string(rng() % 100), err);
-                t.putDouble("PUNKTE", double(int(rng() % 20000) - 5000) / 100.0, err);
+                EXPECT_TRUE(t.putString("JAHR", rng() % 2 ? "2024SO" : "2023WI", err));
+                EXPECT_TRUE(t.putString("PNR", std::to_string(pnr++), err));
+                EXPECT_TRUE(t.putString("NAME", std::string(names[rng() % 7]) + " " + std::to_string(rng() % 100), err));
+                EXPECT_TRUE(t.putDouble("PUNKTE", double(int(rng() % 20000) - 5000) / 100.0, err));
                 ASSERT_FALSE(err) << err.message;
             }
         };
@@ -96,8 +96,8 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         add(700);
         for (uint32_t r = 7; r <= 2200; r += 13) {
             ASSERT_TRUE(t.go(r, &err));
-            t.putString("NAME", std::string("Neu ") + names[r % 7], err);
-            t.putDouble("PUNKTE", double(r % 97) - 40.5, err);
+            EXPECT_TRUE(t.putString("NAME", std::string("Neu ") + names[r % 7], err));
+            EXPECT_TRUE(t.putDouble("PUNKTE", double(r % 97) - 40.5, err));
         }
         ASSERT_TRUE(t.flush(err)) << err.message;
         std::vector<std::vector<std::string>> ours;

@@ -73,7 +73,7 @@ int work(const std::string& path, const std::vector<std::string>& indexes, int i
                 return 15;
             const std::string owner = t.getTrimmed("NAME");
             if (owner.empty()) {
-                t.unlockAll();
+                EXPECT_TRUE(t.unlockAll());
                 continue; // a record another worker has appended but not yet filled
             }
             // A key change in the second order and a longer memo that must move.

@@ -304,14 +304,14 @@ TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile) {
     EXPECT_FALSE(b.lockFile(e));
     ASSERT_TRUE(b.go(2, &err));
     EXPECT_TRUE(b.lockRecord(err)) << "another record stays free";
-    b.unlockAll();
+    EXPECT_TRUE(b.unlockAll());
 
     ASSERT_TRUE(a.putString("NAME", "geändert", err));
     ASSERT_TRUE(a.unlockAll(&err)); // writes the buffer before the lock goes
     ASSERT_TRUE(b.go(3, &err));
     ASSERT_TRUE(b.lockRecord(err));
     EXPECT_EQ(b.getTrimmed("NAME"), "geändert");
-    b.unlockAll();
+    EXPECT_TRUE(b.unlockAll());
 
     // A shared append takes the append lock, sees the other's count and keeps the new record locked.
     ASSERT_TRUE(a.appendBlank(err)) << err.message;
@@ -326,7 +326,7 @@ TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile) {
     ASSERT_TRUE(b.lockFile(err));
     EXPECT_FALSE(a.appendBlank(e));
     EXPECT_EQ(e.code, ErrorCode::LockFailed);
-    b.unlockAll();
+    EXPECT_TRUE(b.unlockAll());
     EXPECT_FALSE(lockedAt(path, 0x40000000));
 }
 

@@ -37,13 +37,13 @@ std::string makeTable(const std::string& dir, TableFormat fmt) {
     Table t;
     EXPECT_TRUE(t.open(p, ShareMode::Exclusive, false, err));
     for (int i = 0; i < 6; ++i) {
-        t.appendBlank(err);
-        t.putString("NAME", "Name " + std::to_string(i), err);
-        t.putDouble("BETRAG", i * 1.5, err);
-        t.putDate("DATUM", "20240101", err);
-        t.putString("NOTIZ", std::string(size_t(20 + i * 90), char('a' + i)), err);
+        EXPECT_TRUE(t.appendBlank(err));
+        EXPECT_TRUE(t.putString("NAME", "Name " + std::to_string(i), err));
+        EXPECT_TRUE(t.putDouble("BETRAG", i * 1.5, err));
+        EXPECT_TRUE(t.putDate("DATUM", "20240101", err));
+        EXPECT_TRUE(t.putString("NOTIZ", std::string(size_t(20 + i * 90), char('a' + i)), err));
         if (i == 3)
-            t.deleteRecord(err);
+            EXPECT_TRUE(t.deleteRecord(err));
     }
     t.close();
     return p;
@@ -70,12 +70,13 @@ void exercise(const std::string& path, bool write) {
     }
     if (write) {
         Error e;
+        // A damaged file may refuse any of these writes; only a crash fails the test.
         if (t.appendBlank(e)) {
-            t.putString(0, "neu", e);
-            t.putString(t.fieldCount() - 1, "memo", e);
+            (void)t.putString(0, "neu", e);
+            (void)t.putString(t.fieldCount() - 1, "memo", e);
         }
         t.go(1 + count / 2, &e);
-        t.pack(e);
+        (void)t.pack(e);
     }
     t.close();
 }
