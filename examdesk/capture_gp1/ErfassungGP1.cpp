@@ -350,6 +350,15 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
+void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache)
+{
+    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
+    if (!ursache.trimmed().isEmpty())
+        text += kCrLf + ursache.trimmed();
+    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
+    ui::error(owner, QStringLiteral("Fehler beim Speichern"), text);
+}
+
 bool lueckenSpeichern(QWidget* owner, const QStringList& stellen)
 {
     if (stellen.isEmpty())

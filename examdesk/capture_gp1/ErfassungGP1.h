@@ -30,12 +30,11 @@ class QWidget;
 namespace tables
 {
 class Db;
+class Satzschreiber;
 }
 
 namespace edk::gp1
 {
-
-class Satzschreiber;
 
 struct ErfassungsDienste {
     // Group definition of a page; default: HOLEGRUPPE on the period's weighting table.
@@ -150,7 +149,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     void zeitraumAnzeigen(const QString& period);
     void saisonText();
     int aufgabentabellen(const QString& jahr, const QString& name) const;
-    void schreibeSatz(tables::Db& db, Satzschreiber& w);
+    void schreibeSatz(tables::Db& db, tables::Satzschreiber& w);
 
     ErfassungsDienste d_;
     Steuerzustand z_;
@@ -183,6 +182,9 @@ template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
     for (int r : s.unvollstaendigeZeilen())
         out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
 }
+
+// The box after a save whose write failed: what was not stored, and that the input stays.
+void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
 bool ungespeichertVorDruck(QWidget* owner);

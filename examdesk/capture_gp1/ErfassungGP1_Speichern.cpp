@@ -2,7 +2,6 @@
 // and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzschreiber.h"
 #include "examdesk/capture_gp1/Satzsicht.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
@@ -13,6 +12,7 @@
 #include "common/grading/Gruppensatz_Teil1.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Uebersicht.h"
@@ -57,7 +57,7 @@ bool wiederholerBestanden(const Satz& satz, QWidget* owner)
 
 } // namespace
 
-void ErfassungGP1::schreibeSatz(tables::Db& db, Satzschreiber& w)
+void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
 {
     auto put = [&](const QString& field, const QString& value) { w.text(field, value); };
     for (int i = 1; i <= 3; ++i)
@@ -139,7 +139,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
-    Satzschreiber schreiber(db);
+    tables::Satzschreiber schreiber(db);
     schreibeSatz(db, schreiber);
     if (!schreiber.abschliessen()) {
         const QString ursache = db.lastError();

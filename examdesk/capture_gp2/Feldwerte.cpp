@@ -1,15 +1,15 @@
 // Field writes of the part-2 capture applied to a record.
 #include "examdesk/capture_gp2/Feldwerte.h"
 
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "examdesk/capture_gp1/Satzschreiber.h"
 
 namespace edk::gp2
 {
 
 bool schreibe(tables::Db& db, const Feldwerte& werte)
 {
-    gp1::Satzschreiber s(db);
+    tables::Satzschreiber s(db);
     for (const Feldwert& w : werte) {
         if (w.logisch)
             s.logisch(w.feld, w.wert);

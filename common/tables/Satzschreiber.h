@@ -1,26 +1,27 @@
-// The writes of a capture save into the current, locked record of PRUEFUNG: each field write
-// remembers what the field held before, so that a save whose write or flush fails puts the
-// record back as it was. A failed save stores nothing, not half of the input.
+// Field writes into the current, locked record of a table: each write remembers what the field
+// held before, so that a save whose write or flush fails puts the record back as it was. A
+// failed save stores nothing, not half of its input.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
 
+#include <QDate>
 #include <QString>
 #include <vector>
 
-class QWidget;
-
-namespace edk::gp1
+namespace tables
 {
 
 class Satzschreiber
 {
   public:
-    explicit Satzschreiber(tables::Db& db) : db_(db) {}
+    explicit Satzschreiber(Db& db) : db_(db) {}
 
     // After the first failure no further field is written.
     void text(const QString& field, const QString& value);
     void logisch(const QString& field, bool value);
+    void zahl(const QString& field, double value);
+    void datum(const QString& field, const QDate& value);
     bool ok() const { return ok_; }
 
     // Flushes the record. When a write or the flush failed, the old values are written back
@@ -30,16 +31,15 @@ class Satzschreiber
   private:
     struct Alt {
         QString feld;
-        bool logisch;
+        char typ; // 'C', 'L', 'N' or 'D'
         QString text;
-        bool wert;
+        bool wert = false;
+        double zahl = 0;
+        QDate datum;
     };
-    tables::Db& db_;
+    Db& db_;
     std::vector<Alt> alt_;
     bool ok_ = true;
 };
 
-// The box after a save whose write failed: what was not stored, and that the input stays.
-void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache);
-
-} // namespace edk::gp1
+} // namespace tables
