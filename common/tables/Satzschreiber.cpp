@@ -3,42 +3,36 @@
 namespace tables
 {
 
-void Satzschreiber::text(const QString& field, const QString& value)
+bool Satzschreiber::merke(Alt alt)
 {
     if (!ok_)
-        return;
-    alt_.push_back({field, 'C', db_.str(field)});
-    ok_ = db_.putStr(field, value);
+        return false;
+    alt_.push_back(std::move(alt));
+    return true;
+}
+
+void Satzschreiber::text(const QString& field, const QString& value)
+{
+    if (merke({field, 'C', db_.str(field)}))
+        ok_ = db_.putStr(field, value);
 }
 
 void Satzschreiber::logisch(const QString& field, bool value)
 {
-    if (!ok_)
-        return;
-    Alt a{field, 'L', {}};
-    a.wert = db_.log(field);
-    alt_.push_back(a);
-    ok_ = db_.putLog(field, value);
+    if (merke({field, 'L', {}, db_.log(field)}))
+        ok_ = db_.putLog(field, value);
 }
 
 void Satzschreiber::zahl(const QString& field, double value)
 {
-    if (!ok_)
-        return;
-    Alt a{field, 'N', {}};
-    a.zahl = db_.num(field);
-    alt_.push_back(a);
-    ok_ = db_.putNum(field, value);
+    if (merke({field, 'N', {}, false, db_.num(field)}))
+        ok_ = db_.putNum(field, value);
 }
 
 void Satzschreiber::datum(const QString& field, const QDate& value)
 {
-    if (!ok_)
-        return;
-    Alt a{field, 'D', {}};
-    a.datum = db_.date(field);
-    alt_.push_back(a);
-    ok_ = db_.putDate(field, value);
+    if (merke({field, 'D', {}, false, 0, db_.date(field)}))
+        ok_ = db_.putDate(field, value);
 }
 
 bool Satzschreiber::abschliessen()

@@ -37,6 +37,8 @@ class Satzschreiber
         double zahl = 0;
         QDate datum;
     };
+    // Keeps the old value of a field about to be written; false after a failure.
+    bool merke(Alt alt);
     Db& db_;
     std::vector<Alt> alt_;
     bool ok_ = true;

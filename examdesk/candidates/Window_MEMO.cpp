@@ -123,8 +123,12 @@ bool MEMO_WND::PSHSAVE()
             w.text(QStringLiteral("NOTIZ"), memo);
             if (linkOk)
                 w.text(QStringLiteral("DATEI"), link);
-            if (!w.abschliessen())
+            if (!w.abschliessen()) {
                 why = db.lastError();
+                if (why.isEmpty())
+                    why = QStringLiteral("Die Notiz konnte nicht in die Tabelle geschrieben "
+                                         "werden.");
+            }
         }
         db.unlockAll();
         db.close();
