@@ -71,6 +71,5 @@ void setStartValues()
 }
 
 QString INSTALLATIONSHINWEIS;
-double FACHGESPRAECH_GEWICHT = 0;
 
 } // namespace edk

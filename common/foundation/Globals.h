@@ -83,13 +83,9 @@ extern QString INSTALLATIONSHINWEIS;
 // the weight of the part-2 area Kundenauftrag in force (0 until a part-2 definition was read).
 extern bool IMMER_RECHNEN;
 extern double WICHTUNG_KUNDENAUFTRAG;
-// --- Candidate database (repeat record) and part-2 capture ---------------------------------
-// Weight in percent of the Fachgespräch within the Kundenauftrag area: set by the part-2 capture
-// page from the group definition and by the repeat-record window for an xHandwerk participant.
-extern double FACHGESPRAECH_GEWICHT;
-
-// GP2 capture: the Fachgespräch weight in percent of the part-2 area Kundenauftrag in force
-// (0 until the area's definition was read).
+// GP2 capture and the repeat-record window: the Fachgespräch weight in percent of the part-2
+// area Kundenauftrag in force (0 until a definition was read). Set by the set-up of the area-1
+// page and by the repeat-record window for an xHandwerk participant; read by the part-2 capture.
 extern double WICHTUNG_FACHGESPRAECH;
 
 } // namespace edk

@@ -90,7 +90,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
     const bool single = recno > 0;
 
     // Group definitions by period, part, group and regulation; an empty table is a missing one.
-    std::map<std::tuple<QString, bool, int, QString>, Textzeilen> cache;
+    std::map<std::tuple<QString, bool, int, QString, QString>, Textzeilen> cache;
     bool periodBoxShown = false;
     QString missing; // protocol lines of missing periods and definitions
 
@@ -117,6 +117,11 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
         QString anford = t->text(QStringLiteral("ANFORD")).leftJustified(9, QLatin1Char(' '));
         const QString name = t->text(QStringLiteral("NAME")).trimmed();
         const QString version = t->text(QStringLiteral("VERSION")).trimmed();
+        // The candidate's own trade area: its points were captured under that area's
+        // definition. A record without one takes the installation's, as its save would store.
+        QString beruf = t->text(QStringLiteral("BERUF")).trimmed();
+        if (beruf.isEmpty())
+            beruf = settings.beruf;
 
         for (int part = 1; part <= 2; ++part) {
             const bool teil2 = part == 2;
@@ -139,7 +144,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                 const int pos = teil2 ? k + 5 : k;
                 if (single && teil2 && behalten.mid(k - 1, 1) == QLatin1String("1"))
                     continue;
-                const auto key = std::make_tuple(period, teil2, k, version);
+                const auto key = std::make_tuple(period, teil2, k, version, beruf);
                 auto it = cache.find(key);
                 if (it == cache.end()) {
                     bool failed = false; // the definition reader's own flag, not the user's
@@ -147,7 +152,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                     a.gruppe = QString::number(k);
                     a.zeitraum = period;
                     a.teil2 = teil2;
-                    a.beruf = settings.beruf;
+                    a.beruf = beruf;
                     a.vo = version;
                     it = cache.emplace(key, HOLEGRUPPE(db, settings, failed, a)).first;
                     if (it->second.empty() && !single)

@@ -186,10 +186,17 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferan
             m.dec0(S, 8, 300 * m.v(S, 6));
         }
         if (pts.gefuehrt2) {
+            // Each phase with its own weight, as the capture page computes and stores them: the
+            // examiner cells are the weighted means of the two phases and the factor is the sum
+            // of the weights, so that the achieved points are phase 1 x S1 + phase 2 x S2 and the
+            // divisor 1 + S1 + S2. With equal weights this is the plain mean and twice S1.
+            const double w1 = pts.gefuehrt1 ? s1 : 0;
+            const double w2 = zellwert(p, 7, 1);
             for (int k = 1; k <= 3; ++k)
-                m.dec5(S, 1 + k, (pts.wert(15 + k) + pts.wert(18 + k)) / 2);
+                m.dec5(S, 1 + k,
+                       divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
             m.dec5(S, 5, m.v(S, 2) + m.v(S, 3) + m.v(S, 4));
-            m.set(S, 6, s1 / 100 * (pts.gefuehrt1 ? 2 : 1));
+            m.set(S, 6, (w1 + w2) / 100);
             m.dec5(S, 7, m.v(S, 5) * m.v(S, 6));
             m.dec5(S, 8, 300 * m.v(S, 6));
         }

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -190,10 +191,15 @@ bool speicherePruefer(QWidget* owner, const std::vector<PrueferZeile>& rows, boo
                                   .arg(kSetBreite) +
                               f.key + QStringLiteral(" wurde nicht gespeichert."));
             } else {
-                db.putStr(QStringLiteral("PRNAME"), PROPERB(f.name));
-                db.putStr(QStringLiteral("GRUPPE"), f.gruppe);
-                db.putStr(QStringLiteral("SET"), set);
-                written = db.flush();
+                tables::Satzschreiber w(db);
+                w.text(QStringLiteral("PRNAME"), PROPERB(f.name));
+                w.text(QStringLiteral("GRUPPE"), f.gruppe);
+                w.text(QStringLiteral("SET"), set);
+                written = w.abschliessen();
+                if (!written)
+                    ui::error(owner, QStringLiteral("Fehler"),
+                              QStringLiteral("Der Prüfer konnte nicht gespeichert werden.") +
+                                  kCrLf + db.lastError());
             }
         }
         db.unlockAll();
@@ -238,6 +244,7 @@ bool loescheSet(QWidget* owner, const QString& key, const QString& member)
     ordnungAnhaengen(db);
     db.setOrder(0);
     bool changed = false;
+    bool fehler = false;
     for (uint32_t n = 1; n <= db.recordCount(); ++n) {
         if (!db.goTo(n) || db.deleted())
             continue;
@@ -247,14 +254,23 @@ bool loescheSet(QWidget* owner, const QString& key, const QString& member)
             continue;
         if (member.isEmpty() ? name.isEmpty() : name != member)
             continue;
-        db.putStr(QStringLiteral("SET"), setEntfernen(set, key));
+        if (!db.putStr(QStringLiteral("SET"), setEntfernen(set, key))) {
+            fehler = true;
+            break;
+        }
         changed = true;
     }
-    db.flush();
+    if (fehler || !db.flush()) {
+        fehler = true;
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Das Set ") + key +
+                      QStringLiteral(" konnte nicht bei allen Prüfern entfernt werden.") + kCrLf +
+                      db.lastError());
+    }
     db.close();
     if (changed)
         DATEN_GEAENDERT = true;
-    return changed;
+    return changed && !fehler;
 }
 
 } // namespace edk::candidates

@@ -23,21 +23,24 @@ namespace edk::candidates
 
 namespace
 {
-// Copies every field of the record `src` stands on into the record `dst` stands on.
-void feldKopie(tables::Db& src, tables::Db& dst)
+// Copies every field of the record `src` stands on into the record `dst` stands on; false when
+// a field could not be written.
+bool feldKopie(tables::Db& src, tables::Db& dst)
 {
+    bool ok = true;
     for (const tables::StructField& f : src.structure()) {
         if (!dst.hasField(f.name))
             continue;
         if (f.type == 'L')
-            dst.putLog(f.name, src.log(f.name));
+            ok = dst.putLog(f.name, src.log(f.name)) && ok;
         else if (f.type == 'N')
-            dst.putNum(f.name, src.num(f.name));
+            ok = dst.putNum(f.name, src.num(f.name)) && ok;
         else if (f.type == 'D')
-            dst.putDate(f.name, src.date(f.name));
+            ok = dst.putDate(f.name, src.date(f.name)) && ok;
         else
-            dst.putStr(f.name, src.str(f.name));
+            ok = dst.putStr(f.name, src.str(f.name)) && ok;
     }
+    return ok;
 }
 } // namespace
 
@@ -114,12 +117,17 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
         const uint32_t recno = row.value(kRecno - 1).toUInt();
         if (recno == 0 || !db.goTo(recno))
             continue;
+        bool kopiert = false;
         if (out->appendBlank()) {
-            feldKopie(db, *out);
-            ++r.saetze;
-        } else {
-            ++r.fehler;
+            kopiert = feldKopie(db, *out);
+            // A record copied in part is taken back; it counts as a failure either way.
+            if (!kopiert)
+                (void)out->discardAppended();
         }
+        if (kopiert)
+            ++r.saetze;
+        else
+            ++r.fehler;
         const QString nm = db.str(QStringLiteral("NAME")).trimmed();
         const QString av = db.str(QStringLiteral("AVNR")).trimmed();
         const auto& tabellen = tabellenPflege().tabellen;
@@ -179,9 +187,11 @@ int serviceKopie(const QString& avnr, const QString& file)
     for (uint32_t i = 1; i <= src->recordCount(); ++i) {
         if (!src->goTo(i) || src->deleted() || src->str(QStringLiteral("AVNR")).trimmed() != key)
             continue;
-        if (!out->appendBlank())
+        if (!out->appendBlank() || !feldKopie(*src, *out)) {
+            out->close();
+            src->close();
             return -1;
-        feldKopie(*src, *out);
+        }
         ++n;
     }
     const bool ok = out->flush();

@@ -29,7 +29,12 @@ void tabellenLoeschen(QWidget* owner, tables::Db& db)
 
 void packenUndPruefen(QWidget* owner, tables::Db& db)
 {
-    db.pack();
+    // A pack that fails leaves the deleted records marked; they stay out of every list.
+    if (!db.pack())
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Die Prüflingsdatenbank konnte nicht reorganisiert "
+                                       "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
+                            kCrLf + db.lastError());
     db.close();
     tables::FOLGENUMMER(owner);
     DATEN_GEAENDERT = true;
@@ -96,20 +101,28 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
         return false;
     }
     if (db.deleteRecord()) {
+        // The previous attempt is opened again; a write that fails is said, not hidden.
+        bool geoeffnet = true;
         const long vrecno = long(db.num(QStringLiteral("VRECNO")));
         if (vrecno > 0 && db.goTo(uint32_t(vrecno))) {
-            db.putLog(QStringLiteral("ZU1"), false);
-            db.putLog(QStringLiteral("ZU2"), false);
+            geoeffnet = db.putLog(QStringLiteral("ZU1"), false) &&
+                        db.putLog(QStringLiteral("ZU2"), false) && db.flush();
             db.goTo(recno);
         }
         tabellenLoeschen(owner, db);
         if (chain.size() > 1 && db.goTo(chain[chain.size() - 2].recno)) {
             const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
             if (teil == QLatin1Char('1') || teil == QLatin1Char('3'))
-                db.putLog(QStringLiteral("ZU1"), false);
+                geoeffnet = db.putLog(QStringLiteral("ZU1"), false) && geoeffnet;
             if (teil == QLatin1Char('2') || teil == QLatin1Char('3'))
-                db.putLog(QStringLiteral("ZU2"), false);
+                geoeffnet = db.putLog(QStringLiteral("ZU2"), false) && geoeffnet;
+            geoeffnet = db.flush() && geoeffnet;
         }
+        if (!geoeffnet)
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Der vorherige Prüfungssatz konnte NICHT wieder "
+                                           "geöffnet werden.") +
+                                kCrLf + db.lastError());
     }
     packenUndPruefen(owner, db);
     return true;

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Satzfolge.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
@@ -109,8 +110,8 @@ bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& or
 }
 
 // Steps 16 and 19: the exam number of a part.
-void schreibeNummer(QWidget* owner, tables::Db& db, const char* feld, const QString& typed,
-                    int stellen)
+void schreibeNummer(QWidget* owner, tables::Db& db, tables::Satzschreiber& w, const char* feld,
+                    const QString& typed, int stellen)
 {
     const QString alt = db.str(QLatin1String(feld)).trimmed();
     if (alt == typed.trimmed())
@@ -124,17 +125,19 @@ void schreibeNummer(QWidget* owner, tables::Db& db, const char* feld, const QStr
                          neu + QStringLiteral("<") + kCrLf + kCrLf +
                          QStringLiteral("Soll die Speicherung der neuen Prüfnummer dennoch "
                                         "durchgeführt werden ?")))
-        db.putStr(QLatin1String(feld), neu);
+        w.text(QLatin1String(feld), neu);
 }
 
-// A blank record appended by this save that could not be filled is removed again.
-void leerenSatzEntfernen(tables::Db& db, uint32_t recno)
+// A blank record appended by this save that could not be filled is removed again; the text
+// to add to the message when it stays.
+QString leerenSatzEntfernen(tables::Db& db, uint32_t recno)
 {
-    if (db.goTo(recno) && db.lockRecord()) {
-        db.deleteRecord();
-        db.flush();
-    }
+    const bool entfernt =
+        db.goTo(recno) && db.lockRecord() && db.deleteRecord() && db.flush();
     db.unlockAll();
+    return entfernt ? QString()
+                    : QStringLiteral("\r\nDer angelegte leere Satz ") + QString::number(recno) +
+                          QStringLiteral(" konnte nicht entfernt werden.");
 }
 
 QString automatisch(uint32_t n, int stellen)
@@ -183,6 +186,12 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
                         QStringLiteral("Es ist ein unzulässiges Leerzeichen in der "
                                        "Ausbildungsvertragsnummer !"));
         return frueh(QStringLiteral("SLE1"));
+    }
+    // A record without a name cannot be found by name, listed or printed for anybody.
+    if (form.name.trimmed().isEmpty()) {
+        ui::information(owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
+        return frueh(QStringLiteral("SLE2"));
     }
     // The default of "Neu" is refused only while nobody picked it: a real birth date on that
     // day, picked or stored, is saved.
@@ -319,12 +328,11 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
         recno = db.recno();
         r.anzahl = db.recordCount();
         if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
-            leerenSatzEntfernen(db, recno);
+            const QString rest = leerenSatzEntfernen(db, recno);
             return nichtGespeichert(owner, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                          "gesperrt werden."));
+                                                          "gesperrt werden.") +
+                                               rest);
         }
-        db.putStr(QStringLiteral("PERSNR"), neuePersnr(form.avnr));
-        db.putStr(QStringLiteral("TINDEX"), tables::neuerZeitindex(heute(), recno, jetzt().time()));
     } else {
         db.goTo(recno);
     }
@@ -352,37 +360,45 @@ SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZust
                                                       "entfernt.\r\nBitte laden Sie die Liste "
                                                       "neu."));
     }
-    db.putStr(QStringLiteral("AVNR"), form.avnr);
-    db.putStr(QStringLiteral("NAME"), PROPERB(form.name));
-    db.putStr(QStringLiteral("STRASSE"), PROPERB(form.strasse));
-    db.putStr(QStringLiteral("PLZ"), form.plz);
-    db.putStr(QStringLiteral("ORT"), PROPERB(form.ort));
-    db.putStr(QStringLiteral("FIRMA"), PROPERB(form.firma));
-    db.putStr(QStringLiteral("ZUSATZ"), PROPERB(form.zusatz));
-    db.putDate(QStringLiteral("DATUM"), form.datum);
-    db.putStr(QStringLiteral("PGRP"), form.pgrp);
+    // Every field of the save or none: a write or flush that fails puts the record back.
+    tables::Satzschreiber w(db);
+    if (st.neu) {
+        w.text(QStringLiteral("PERSNR"), neuePersnr(form.avnr));
+        w.text(QStringLiteral("TINDEX"), tables::neuerZeitindex(heute(), recno, jetzt().time()));
+    }
+    w.text(QStringLiteral("AVNR"), form.avnr);
+    w.text(QStringLiteral("NAME"), PROPERB(form.name));
+    w.text(QStringLiteral("STRASSE"), PROPERB(form.strasse));
+    w.text(QStringLiteral("PLZ"), form.plz);
+    w.text(QStringLiteral("ORT"), PROPERB(form.ort));
+    w.text(QStringLiteral("FIRMA"), PROPERB(form.firma));
+    w.text(QStringLiteral("ZUSATZ"), PROPERB(form.zusatz));
+    w.datum(QStringLiteral("DATUM"), form.datum);
+    w.text(QStringLiteral("PGRP"), form.pgrp);
     // 16 .. 19
-    schreibeNummer(owner, db, "PNR", form.pnr, stellen1);
+    schreibeNummer(owner, db, w, "PNR", form.pnr, stellen1);
     const QString altJahr1 = db.str(QStringLiteral("JAHR")).trimmed();
     const QString altJahr2 = db.str(QStringLiteral("JAHR_G")).trimmed();
     const bool jahr1Neu = jahr1 != altJahr1;
     const bool jahr2Neu = jahr2 != altJahr2;
     if (jahr1Neu)
-        db.putStr(QStringLiteral("JAHR"), jahr1);
+        w.text(QStringLiteral("JAHR"), jahr1);
     if (jahr2Neu)
-        db.putStr(QStringLiteral("JAHR_G"), jahr2);
-    db.putStr(QStringLiteral("PGRP_G"), form.pgrpG);
-    schreibeNummer(owner, db, "PNR_G", form.pnrG, stellen2);
+        w.text(QStringLiteral("JAHR_G"), jahr2);
+    w.text(QStringLiteral("PGRP_G"), form.pgrpG);
+    schreibeNummer(owner, db, w, "PNR_G", form.pnrG, stellen2);
     // 20
     if (form.gebEingabe)
-        db.putDate(QStringLiteral("GEBDATUM"), form.gebDatum);
+        w.datum(QStringLiteral("GEBDATUM"), form.gebDatum);
     if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
-        db.putStr(QStringLiteral("BERUF"), tables::beruf());
-    db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-    const bool written = db.flush();
+        w.text(QStringLiteral("BERUF"), tables::beruf());
+    w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+    const bool written = w.abschliessen();
+    const QString ursache = db.lastError();
     db.unlockAll();
     if (!written)
-        return nichtGespeichert(owner, db.lastError());
+        return nichtGespeichert(owner, ursache + (st.neu ? leerenSatzEntfernen(db, recno)
+                                                         : QString()));
     // 21
     if (st.neu) {
         ui::information(

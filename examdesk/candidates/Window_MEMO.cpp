@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -118,11 +119,16 @@ bool MEMO_WND::PSHSAVE()
             why = QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
                                  "geändert oder entfernt.");
         } else {
-            db.putStr(QStringLiteral("NOTIZ"), memo);
+            tables::Satzschreiber w(db);
+            w.text(QStringLiteral("NOTIZ"), memo);
             if (linkOk)
-                db.putStr(QStringLiteral("DATEI"), link);
-            if (!db.flush())
+                w.text(QStringLiteral("DATEI"), link);
+            if (!w.abschliessen()) {
                 why = db.lastError();
+                if (why.isEmpty())
+                    why = QStringLiteral("Die Notiz konnte nicht in die Tabelle geschrieben "
+                                         "werden.");
+            }
         }
         db.unlockAll();
         db.close();

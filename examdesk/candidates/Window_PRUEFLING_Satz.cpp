@@ -45,8 +45,7 @@ bool uebernehmeBeruf(QWidget* owner, tables::Db& db)
                            "Der Prüfling wurde nicht übernommen."));
         return false;
     }
-    db.putStr(QStringLiteral("BERUF"), tables::beruf());
-    const bool ok = db.flush();
+    const bool ok = db.putStr(QStringLiteral("BERUF"), tables::beruf()) && db.flush();
     db.unlockAll();
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -184,32 +185,42 @@ bool PRZU_WND::PSHSAVE()
                            "geschrieben !"));
         return false;
     }
+    tables::Satzschreiber w(db);
     if (lChange_) {
-        db.putStr(QStringLiteral("ANREDE"), ui_->SLE6->text());
-        db.putStr(QStringLiteral("FIRMA2"), ui_->SLE5->text());
-        db.putStr(QStringLiteral("FINH"), PROPERB(ui_->SLE1->text()));
-        db.putStr(QStringLiteral("FSTRASSE"), PROPERB(ui_->SLE2->text()));
-        db.putStr(QStringLiteral("FPLZ"), ui_->SLE3->text());
-        db.putStr(QStringLiteral("FORT"), PROPERB(ui_->SLE4->text()));
-        db.putStr(QStringLiteral("FTEL"), ui_->SLE8->text());
-        db.putStr(QStringLiteral("ZULASS"), ui_->SLE7->text());
-        db.putStr(QStringLiteral("INNUNG"), ui_->SLE9->text());
-        db.putStr(QStringLiteral("G4_G"),
-                  wisoFeld(db.str(QStringLiteral("G4_G")), ui_->CHK1->isChecked()));
+        w.text(QStringLiteral("ANREDE"), ui_->SLE6->text());
+        w.text(QStringLiteral("FIRMA2"), ui_->SLE5->text());
+        w.text(QStringLiteral("FINH"), PROPERB(ui_->SLE1->text()));
+        w.text(QStringLiteral("FSTRASSE"), PROPERB(ui_->SLE2->text()));
+        w.text(QStringLiteral("FPLZ"), ui_->SLE3->text());
+        w.text(QStringLiteral("FORT"), PROPERB(ui_->SLE4->text()));
+        w.text(QStringLiteral("FTEL"), ui_->SLE8->text());
+        w.text(QStringLiteral("ZULASS"), ui_->SLE7->text());
+        w.text(QStringLiteral("INNUNG"), ui_->SLE9->text());
+        w.text(QStringLiteral("G4_G"),
+               wisoFeld(db.str(QStringLiteral("G4_G")), ui_->CHK1->isChecked()));
     }
     if (lDate1_)
-        db.putDate(QStringLiteral("LZ1DATUM"), ui_->DTP1->date());
+        w.datum(QStringLiteral("LZ1DATUM"), ui_->DTP1->date());
     if (lDate2_)
-        db.putDate(QStringLiteral("LZ2DATUM"), ui_->DTP2->date());
-    const bool ok = db.flush();
+        w.datum(QStringLiteral("LZ2DATUM"), ui_->DTP2->date());
+    const bool ok = w.abschliessen();
+    const QString ursache = db.lastError();
     db.unlockAll();
     db.close();
+    if (!ok) {
+        // Nothing stored: the dialog keeps the input for another try.
+        ui::information(this, QStringLiteral("Daten"),
+                        QStringLiteral("geänderte Daten wurden NICHT geschrieben !") +
+                            (ursache.isEmpty() ? QString() : kCrLf + ursache));
+        ui_->PSHSAVE->setEnabled(true);
+        return false;
+    }
     ui::information(this, QStringLiteral("Daten"),
                     QStringLiteral("geänderte Daten wurden ") +
                         (lChange_ || lDate1_ || lDate2_ ? QString() : QStringLiteral("NICHT ")) +
                         QStringLiteral("geschrieben !"));
     SETUP(nRecno_);
-    return ok;
+    return true;
 }
 
 void PRZU_WND::PSHCANCEL()

@@ -314,7 +314,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
                               QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
                                              "berechnet werden."));
         const double w = zahlWert(g[4][2]);
-        FACHGESPRAECH_GEWICHT = w;
+        WICHTUNG_FACHGESPRAECH = w;
         const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
         txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
         txt(107)->setText(xhw.mid(41, 7));
@@ -486,36 +486,61 @@ void WIEDER_WND::PSHOK()
                         QStringLiteral("Der Zeitraum ist identisch mit dem vorherigen !"));
         return;
     }
-    if (!tables::ADD_REC(this, &db)) {
+    const WhAenderung a = neuerWiederholer(shown_, e);
+    // The copy and its changes are written and flushed with the append; when a write or the
+    // flush fails the table layer takes the new record back.
+    bool geschrieben = false;
+    QString ursache;
+    const auto fuellen = [&](tables::Db& d) {
+        geschrieben = true;
+        bool ok = true;
+        for (size_t i = 0; i < structure.size() && ok; ++i) {
+            const tables::StructField& f = structure[i];
+            if (f.type == 'L')
+                ok = d.putLog(f.name, logik[i]);
+            else if (f.type == 'N')
+                ok = d.putNum(f.name, zahlen[i]);
+            else if (f.type == 'D')
+                ok = d.putDate(f.name, daten[i]);
+            else
+                ok = d.putStr(f.name, texte[i]);
+        }
+        for (const auto& [f, v] : a.texte)
+            ok = ok && d.putStr(f, v);
+        for (const auto& [f, v] : a.logik)
+            ok = ok && d.putLog(f, v);
+        ok = ok && d.putNum(QStringLiteral("VRECNO"), a.vrecno);
+        if (!ok)
+            ursache = d.lastError();
+        return ok;
+    };
+    if (!tables::ADD_REC(this, &db, fuellen)) {
+        if (ursache.isEmpty())
+            ursache = db.lastError();
         db.close();
-        ui::information(this, QStringLiteral("Fehler"), fehler);
-        done(0);
+        if (!geschrieben) {
+            ui::information(this, QStringLiteral("Fehler"), fehler);
+            done(0);
+            return;
+        }
+        // The new record is not stored, so the previous attempt (the only open one) stays open;
+        // the dialog keeps its input for another try.
+        ui::information(this, QStringLiteral("Fehler"),
+                        fehler + (ursache.isEmpty() ? QString() : kCrLf + ursache) + kCrLf +
+                            QStringLiteral("Der vorherige Prüfungssatz bleibt unverändert."));
+        updateOk();
         return;
     }
-    for (size_t i = 0; i < structure.size(); ++i) {
-        const tables::StructField& f = structure[i];
-        if (f.type == 'L')
-            db.putLog(f.name, logik[i]);
-        else if (f.type == 'N')
-            db.putNum(f.name, zahlen[i]);
-        else if (f.type == 'D')
-            db.putDate(f.name, daten[i]);
-        else
-            db.putStr(f.name, texte[i]);
-    }
-    const WhAenderung a = neuerWiederholer(shown_, e);
     if (!a.persnrHinweis.isEmpty())
         ui::information(this, QStringLiteral("Prüfungsnummer"), a.persnrHinweis);
-    for (const auto& [f, v] : a.texte)
-        db.putStr(f, v);
-    for (const auto& [f, v] : a.logik)
-        db.putLog(f, v);
-    db.putNum(QStringLiteral("VRECNO"), a.vrecno);
-    db.flush();
-    db.goTo(shown_.recno);
-    db.putLog(QStringLiteral("ZU1"), true);
-    db.putLog(QStringLiteral("ZU2"), true);
+    const bool abgeschlossen = db.goTo(shown_.recno) && db.putLog(QStringLiteral("ZU1"), true) &&
+                               db.putLog(QStringLiteral("ZU2"), true) && db.flush();
     db.close();
+    if (!abgeschlossen)
+        ui::information(this, QStringLiteral("Fehler"),
+                        QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde "
+                                       "angelegt, der vorherige Prüfungssatz konnte aber NICHT "
+                                       "abgeschlossen werden."));
     if (auto* list = dynamic_cast<SUCH_WND*>(parent()))
         list->SETUP(true, 1, {}, e.modus != WhModus::Teil1, true);
     DATEN_GEAENDERT = true;

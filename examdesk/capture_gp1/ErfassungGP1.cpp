@@ -355,6 +355,26 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
+void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache)
+{
+    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
+    if (!ursache.trimmed().isEmpty())
+        text += kCrLf + ursache.trimmed();
+    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
+    ui::error(owner, QStringLiteral("Fehler beim Speichern"), text);
+}
+
+bool lueckenSpeichern(QWidget* owner, const QStringList& stellen)
+{
+    if (stellen.isEmpty())
+        return true;
+    return ui::askYesNo(owner, QStringLiteral("Unvollständige Punkte"),
+                        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") +
+                            kCrLf + stellen.join(kCrLf) + kCrLf + kCrLf +
+                            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
+                            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
+}
+
 bool ungespeichertVorDruck(QWidget* owner)
 {
     if (!EINGABE_GEAENDERT)

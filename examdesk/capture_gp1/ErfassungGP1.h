@@ -30,6 +30,7 @@ class QWidget;
 namespace tables
 {
 class Db;
+class Satzschreiber;
 }
 
 namespace edk::gp1
@@ -148,7 +149,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     void zeitraumAnzeigen(const QString& period);
     void saisonText();
     int aufgabentabellen(const QString& jahr, const QString& name) const;
-    void schreibeSatz(tables::Db& db);
+    void schreibeSatz(tables::Db& db, tables::Satzschreiber& w);
 
     ErfassungsDienste d_;
     Steuerzustand z_;
@@ -171,6 +172,19 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 // notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
 // so that the next "Ende" closes. True when it warned (the window stays open).
 bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z);
+
+// Before a save: rows that hold points of some examiners only. `stellen` names each such row
+// ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
+// counted as 0. True when the save may go on.
+bool lueckenSpeichern(QWidget* owner, const QStringList& stellen);
+template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
+{
+    for (int r : s.unvollstaendigeZeilen())
+        out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
+}
+
+// The box after a save whose write failed: what was not stored, and that the input stays.
+void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
 bool ungespeichertVorDruck(QWidget* owner);

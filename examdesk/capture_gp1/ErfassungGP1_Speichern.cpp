@@ -12,6 +12,7 @@
 #include "common/grading/Gruppensatz_Teil1.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Uebersicht.h"
@@ -56,9 +57,9 @@ bool wiederholerBestanden(const Satz& satz, QWidget* owner)
 
 } // namespace
 
-void ErfassungGP1::schreibeSatz(tables::Db& db)
+void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
 {
-    auto put = [&](const QString& field, const QString& value) { db.putStr(field, value); };
+    auto put = [&](const QString& field, const QString& value) { w.text(field, value); };
     for (int i = 1; i <= 3; ++i)
         put(QStringLiteral("P%1").arg(i), z_.text(QStringLiteral("CBEX%1").arg(i)));
     QString ggw;
@@ -86,7 +87,7 @@ void ErfassungGP1::schreibeSatz(tables::Db& db)
         const DbSatz satz(db);
         const bool punkte =
             toDouble(db.str(QStringLiteral("PP"))) + toDouble(db.str(QStringLiteral("PP_G"))) > 0;
-        db.putLog(QStringLiteral("OK"), punkte && wiederholerBestanden(satz, d_.besitzer));
+        w.logisch(QStringLiteral("OK"), punkte && wiederholerBestanden(satz, d_.besitzer));
     }
 }
 
@@ -100,8 +101,11 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
         return false;
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-    // Input, unsaved-input flag and the button stay when the table does not open or the lock is
-    // given up: nothing was stored.
+    // What is stored is what a fresh computation of the fields gives, whatever the pages showed.
+    for (int n = 1; n <= 5; ++n)
+        seite(n).frischRechnen();
+    // Input, unsaved-input flag and the button stay when the table does not open, the lock is
+    // given up, the user stops at incomplete rows or a write fails: nothing was stored.
     auto nichtGespeichert = [this]() {
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         return false;
@@ -124,12 +128,26 @@ bool ErfassungGP1::PSHSAVE(bool reload)
             PSHSUCH(nrecno_);
         return false;
     }
+    QStringList stellen;
+    for (int n = 1; n <= 5; ++n)
+        lueckenSammeln(seite(n), stellen);
+    if (!lueckenSpeichern(d_.besitzer, stellen)) {
+        schliessen(tables::SERVER_PRUEFUNG);
+        return nichtGespeichert();
+    }
     if (!tables::LOCK(d_.besitzer, &db, QStringLiteral("R"))) {
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
-    schreibeSatz(db);
-    db.flush();
+    tables::Satzschreiber schreiber(db);
+    schreibeSatz(db, schreiber);
+    if (!schreiber.abschliessen()) {
+        const QString ursache = db.lastError();
+        db.unlockAll();
+        schliessen(tables::SERVER_PRUEFUNG);
+        nichtGespeichertMelden(d_.besitzer, QStringLiteral("Die geänderten Daten"), ursache);
+        return nichtGespeichert();
+    }
     db.unlockAll();
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),

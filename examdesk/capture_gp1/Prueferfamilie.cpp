@@ -93,7 +93,10 @@ void Prueferfamilie::PRUEFCHANGE()
 bool Prueferfamilie::PRUEFCBEX()
 {
     const Steuerzustand& z = f_.steuer();
-    const QString p[3] = {z.text(cb(1)), z.text(cb(2)), z.text(cb(3))};
+    // One examiner is one name whatever its letter case and surrounding blanks: the examiner
+    // table's name index and the adoption of new names compare the same way.
+    const QString p[3] = {z.text(cb(1)).trimmed(), z.text(cb(2)).trimmed(),
+                          z.text(cb(3)).trimmed()};
     auto box = [&](const QString& text) {
         ui::information(f_.boxBesitzer(), QStringLiteral("Prüfer"), text);
     };
@@ -106,7 +109,7 @@ bool Prueferfamilie::PRUEFCBEX()
         int a, b;
     } paare[] = {{0, 1}, {1, 2}, {0, 2}};
     for (const auto& pr : paare) {
-        if (p[pr.a] == p[pr.b]) {
+        if (p[pr.a].compare(p[pr.b], Qt::CaseInsensitive) == 0) {
             box(QStringLiteral("Prüfernamen %1 und %2 sind identisch !")
                     .arg(pr.a + 1)
                     .arg(pr.b + 1));

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace edk::gp1
 {
@@ -78,6 +79,31 @@ class Punkteseite
             z_.setFokus(ccontrol_);
         return selbst();
     }
+    // A fresh computation from what the fields hold (before a save stores the results).
+    void frischRechnen()
+    {
+        for (int n = 1; n <= Felder; ++n)
+            eintrag(n) = z_.text(feld(n));
+        const bool vorher = EINGABE_GEAENDERT;
+        EINGABE_GEAENDERT = true;
+        selbst().RECHNENEU(true);
+        EINGABE_GEAENDERT = vorher;
+    }
+    // Rows (1-based, three fields each) in which some examiners gave points and others none:
+    // a missing value would count as 0. Rows not in use and unticked rows are empty.
+    std::vector<int> unvollstaendigeZeilen() const
+    {
+        std::vector<int> out;
+        for (int r = 1; r <= Felder / 3; ++r) {
+            int gefuellt = 0;
+            for (int n = 3 * r - 2; n <= 3 * r; ++n)
+                if (!z_.text(feld(n)).trimmed().isEmpty())
+                    ++gefuellt;
+            if (gefuellt > 0 && gefuellt < 3)
+                out.push_back(r);
+        }
+        return out;
+    }
     // The "+" key in field n: the text of the field left last, trimmed.
     void plus(int n) { setzeFeld(n, LETZTER_WERT.trimmed()); }
 
@@ -126,14 +152,17 @@ void Punkteseite<Seite, Felder>::feldVerlassen(int n)
     if (n < 1 || n > Felder)
         return;
     const QString vorher = eintrag(n);
-    eintrag(n) = z_.text(feld(n));
-    LETZTER_WERT = eintrag(n);
-    if (MAXCONTROL(eintrag(n))) {
+    LETZTER_WERT = z_.text(feld(n));
+    // A refused value never enters the computation, not even one that runs while the box is
+    // open; after the box the page computes from what the fields hold.
+    if (MAXCONTROL(z_.text(feld(n)))) {
         setzeFeld(n, QString());
         eintrag(n).clear();
         z_.setFokus(feld(n));
+        selbst().RECHNENEU(true);
         return;
     }
+    eintrag(n) = z_.text(feld(n));
     if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
         ERFSPRUNG(n);
     if (IMMER_RECHNEN && lchange_)

@@ -346,6 +346,18 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     // The test candidate shows the loaded record's number but is no record of its own.
     if (ltest_ || pruefer_.PRUEFCBEX() || nrecno_ <= 0)
         return false;
+    // What is stored is what a fresh computation of the fields gives, whatever the pages showed.
+    for (int a = 1; a <= 4; ++a)
+        if (!seite(a).uebernommen())
+            seite(a).frischRechnen();
+    QStringList stellen;
+    for (int a = 1; a <= 4; ++a)
+        if (!seite(a).uebernommen())
+            gp1::lueckenSammeln(seite(a), stellen);
+    if (!gp1::lueckenSpeichern(d_.besitzer, stellen)) {
+        z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+        return false;
+    }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
     const Speicherung r = speichernGP2(d_.besitzer, nrecno_, [&](const Satz& stored) {
         return satzGP2(stored, s, z_, panel_.lwiso, d_.besitzer);

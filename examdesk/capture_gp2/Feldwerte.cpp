@@ -1,19 +1,22 @@
 // Field writes of the part-2 capture applied to a record.
 #include "examdesk/capture_gp2/Feldwerte.h"
 
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Funktionen_Datei.h"
 
 namespace edk::gp2
 {
 
-void schreibe(tables::Db& db, const Feldwerte& werte)
+bool schreibe(tables::Db& db, const Feldwerte& werte)
 {
+    tables::Satzschreiber s(db);
     for (const Feldwert& w : werte) {
         if (w.logisch)
-            db.putLog(w.feld, w.wert);
+            s.logisch(w.feld, w.wert);
         else
-            db.putStr(w.feld, w.text);
+            s.text(w.feld, w.text);
     }
+    return s.abschliessen();
 }
 
 QString zuLang(const tables::Db& db, const Feldwerte& werte)

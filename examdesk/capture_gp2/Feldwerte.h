@@ -19,8 +19,9 @@ struct Feldwert {
 };
 using Feldwerte = std::vector<Feldwert>;
 
-// Applies the writes to the current record of `db` (the caller holds the record lock).
-void schreibe(tables::Db& db, const Feldwerte& werte);
+// Applies the writes to the current record of `db` (the caller holds the record lock) and
+// flushes it. False when a write or the flush failed: the record then holds its old values.
+bool schreibe(tables::Db& db, const Feldwerte& werte);
 
 // The first text field whose value is longer than the field of `db`; empty when all fit.
 QString zuLang(const tables::Db& db, const Feldwerte& werte);

@@ -1,11 +1,14 @@
 // The manual part-1 value of the part-2 capture.
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
@@ -30,31 +33,44 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1)
     Feldwerte out;
     const QString pp = formatFixed(wert, 2);
     out.push_back({QStringLiteral("PP"), pp});
-    QString note;
-    if (wert != 0) {
-        const double prozent = roundCommercial(divOrZero(wert, wichtungT1) * 100, 2);
-        out.push_back({QStringLiteral("PP100"), formatFixed(prozent, 2)});
-        note = NOTE(prozent, 1);
-    }
+    // The percentage always follows the credit: a credit of 0 must not keep an older percentage,
+    // which the result matrix would take before the credit.
+    const double prozent = roundCommercial(divOrZero(wert, wichtungT1) * 100, 2);
+    out.push_back({QStringLiteral("PP100"), formatFixed(prozent, 2)});
+    const QString note = wert != 0 ? NOTE(prozent, 1) : QString();
     out.push_back({QStringLiteral("G5_G"), g5gSchwanz(stored.text(QStringLiteral("G5_G")),
                                                       wichtungT1, toDouble(pp), 3, note)});
     return out;
 }
 
-bool gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text)
+GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text)
 {
     const double wichtungT1 = settings().WichtungT1;
     if (!gp1WertZulaessig(text, wichtungT1))
-        return false;
+        return GP1Speicherung::Abgelehnt;
     if (!shell::requireRight(owner, shell::Right::Capture))
-        return false;
+        return GP1Speicherung::Abgelehnt;
     if (!tables::LOCK(owner, &db, QStringLiteral("R")))
-        return false;
-    schreibe(db, gp1Wert(gp1::DbSatz(db), text, wichtungT1));
-    db.flush();
+        return GP1Speicherung::Abgelehnt;
+    // Teil 1 closed (read under the lock): its result is no longer changed.
+    if (db.log(QStringLiteral("ZU1"))) {
+        db.unlockAll();
+        ui::information(
+            owner, QStringLiteral("Prüfungsabschluss"),
+            QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
+                QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
+        return GP1Speicherung::Abgelehnt;
+    }
+    if (!schreibe(db, gp1Wert(gp1::DbSatz(db), text, wichtungT1))) {
+        const QString ursache = db.lastError();
+        db.unlockAll();
+        gp1::nichtGespeichertMelden(owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
+                                    ursache);
+        return GP1Speicherung::Fehler;
+    }
     db.unlockAll();
     ui::information(owner, QStringLiteral("Hinweis"), QStringLiteral("Der GP1-Wert wurde gespeichert !"));
-    return true;
+    return GP1Speicherung::Gespeichert;
 }
 
 } // namespace edk::gp2

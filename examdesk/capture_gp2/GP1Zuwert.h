@@ -17,11 +17,18 @@ namespace edk::gp2
 // is refused (it would be stored as 0).
 bool gp1WertZulaessig(const QString& text, double wichtungT1);
 
-// The writes for the value `text` (rounded to two places) on the stored record.
+// The writes for the value `text` (rounded to two places) on the stored record. The value 0
+// writes the percentage 0 as well and no grade.
 Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1);
 
+enum class GP1Speicherung {
+    Gespeichert, // written and flushed; the notice was shown
+    Abgelehnt,   // no right, lock given up, or Teil 1 closed (told); nothing written
+    Fehler       // a write or the flush failed (told); nothing stored, the input may be kept
+};
+
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,
-// record lock "R", the writes, unlock and the notice. False when nothing was written.
-bool gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text);
+// record lock "R", a closed Teil 1 (ZU1) refused, the writes, unlock and the notice.
+GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text);
 
 } // namespace edk::gp2

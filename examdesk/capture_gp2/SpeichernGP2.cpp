@@ -9,8 +9,10 @@
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
@@ -105,8 +107,13 @@ Speicherung speichernGP2(QWidget* owner, int recno,
                       QStringLiteral("Es wurde nichts gespeichert."));
         return Speicherung::Fehler;
     }
-    schreibe(db, w);
-    db.flush();
+    if (!schreibe(db, w)) {
+        const QString ursache = db.lastError();
+        db.unlockAll();
+        schliessen();
+        gp1::nichtGespeichertMelden(owner, QStringLiteral("Die geänderten Daten"), ursache);
+        return Speicherung::Fehler;
+    }
     db.unlockAll();
     schliessen();
     return Speicherung::Geschrieben;

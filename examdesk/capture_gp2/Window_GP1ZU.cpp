@@ -40,11 +40,14 @@ void GP1ZU_WND::PSHSAVE()
 {
     std::unique_ptr<tables::Db> db =
         tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared);
+    GP1Speicherung r = GP1Speicherung::Abgelehnt;
     if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno_)))
-        gp1WertSpeichern(this, *db, ui_->SLE1->text());
+        r = gp1WertSpeichern(this, *db, ui_->SLE1->text());
     if (db)
         db->close();
-    accept();
+    // A failed write keeps the dialog and its value for another try.
+    if (r != GP1Speicherung::Fehler)
+        accept();
 }
 
 } // namespace edk::gp2

@@ -2,6 +2,7 @@
 // prognosis text, the set-up's refusals and presets, and the record written by the window.
 #include "candidates_fixture.h"
 
+#include "imports_stoer_engine.h"
 #include "examdesk/candidates/Wiederholung.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 
@@ -261,6 +262,40 @@ TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)
     EXPECT_TRUE(ui->shown("Zeitraum ändern", "Der Zeitraum ist identisch mit dem vorherigen !"));
     EXPECT_EQ(records().size(), 5);
     EXPECT_FALSE(w.control<QPushButton>("PSHOK")->isEnabled());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
+{
+    WIEDER_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP("1", "77"));
+    w.control<QLineEdit>("SLE4")->setText("2");
+    importstest::StoerEngine stoer(tables::engine());
+    stoer.s.flushes = 1;
+    tables::installEngine(&stoer);
+    w.PSHOK();
+    tables::installEngine(nullptr);
+    EXPECT_NE(w.result(), 1);
+    EXPECT_FALSE(ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
+    EXPECT_TRUE(ui->shown("Fehler", "Der Datensatz für die Wiederholungsprüfung konnte NICHT "
+                                    "angelegt werden."));
+    EXPECT_FALSE(edk::DATEN_GEAENDERT);
+    // no new record; the previous attempt, the only open one, stays open
+    const QJsonArray recs = records();
+    ASSERT_EQ(recs.size(), 5);
+    EXPECT_FALSE(recs[0].toObject()["ZU1"].toBool());
+    EXPECT_FALSE(recs[0].toObject()["ZU2"].toBool());
+    // the dialog keeps its input and can try again
+    EXPECT_EQ(w.control<QLineEdit>("SLE4")->text(), "2");
+    EXPECT_TRUE(w.control<QPushButton>("PSHOK")->isEnabled());
+    w.PSHOK();
+    EXPECT_EQ(w.result(), 1);
+    EXPECT_EQ(records().size(), 6);
+    expectIndexesMatch();
 }
 
 } // namespace

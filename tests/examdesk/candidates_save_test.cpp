@@ -5,6 +5,7 @@
 
 #include "examdesk/candidates/Pruefling_Speichern.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "imports_stoer_engine.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +91,8 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
          "Es ist keine Ausbildungsvertragsnummer erfasst !", "SLE1"},
         {"blank inside", form("12 34", "X"), neu, "Fehler",
          "Es ist ein unzulässiges Leerzeichen in der Ausbildungsvertragsnummer !", "SLE1"},
+        {"name of blanks only", form("2000", "   "), neu, "Fehler",
+         "Es ist kein Name des Prüflings erfasst !", "SLE2"},
         {"birth date untouched", untouched, neu, "Fehler",
          "Das Geburtsdatum des Prüflings muss erfasst sein !", "DTP1"},
         {"neither new nor stored",
@@ -133,8 +136,8 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
         EXPECT_EQ(r.fokus, QString::fromUtf8(c.focus)) << c.what;
     }
     // The AVNR of a candidate with points is shown as stored again; a refused number is emptied.
-    EXPECT_EQ(cases[4].f.avnr, "1001");
-    EXPECT_EQ(cases[8].f.pnr, "");
+    EXPECT_EQ(cases[5].f.avnr, "1001");
+    EXPECT_EQ(cases[9].f.pnr, "");
     EXPECT_EQ(records().size(), 4);
 }
 
@@ -265,3 +268,36 @@ TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
 }
 
 } // namespace
+
+TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
+{
+    struct Case {
+        const char* what;
+        bool neu;
+        int field; // a write that fails: none (0) or the PLZ (1)
+    } const cases[] = {{"stored record, flush", false, 0},
+                       {"stored record, one field", false, 1},
+                       {"new record, flush", true, 0}};
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        importstest::StoerEngine stoer(tables::engine());
+        if (c.field)
+            stoer.s.feld = "PLZ";
+        else
+            stoer.s.flushes = 100; // every flush of the save fails
+        tables::installEngine(&stoer);
+        PrueflingFormular f =
+            c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
+        f.ort = "Neustadt";
+        const SpeicherErgebnis r = PSHSAVE(nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
+        tables::installEngine(nullptr);
+        EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
+        EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert.")) << c.what;
+        EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;
+        const QJsonArray recs = records();
+        // the stored record keeps every field; a new record leaves no filled record behind
+        EXPECT_EQ(val(recs, 3, "ORT"), "") << c.what;
+        for (int i = 4; i < recs.size(); ++i)
+            EXPECT_NE(val(recs, i, "ORT"), "Neustadt") << c.what;
+    }
+}

@@ -5,6 +5,7 @@
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRZU.h"
+#include "imports_stoer_engine.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 using namespace edk::candidates;
 using ui::Reply;
@@ -210,6 +212,51 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     EXPECT_EQ(val(recs, 1, "LZ2DATUM"), "2026-07-31");
     EXPECT_EQ(val(recs, 1, "LZ1DATUM"), ""); // only the changed date is written
     EXPECT_EQ(val(recs, 1, "G4_G"), "F");    // "F" and blanks
+}
+
+TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> speichern; // the window's save after its input was made
+        const char* caption;
+        const char* text;
+    };
+    // Every table the windows open goes through the failing engine.
+    importstest::StoerEngine stoer(tables::engine());
+    tables::installEngine(&stoer);
+    Owner owner;
+    MEMO_WND memo(&owner);
+    ASSERT_TRUE(memo.SETUP(1));
+    memo.control<QPlainTextEdit>("MLE1")->setPlainText("Neue Notiz");
+    PRZU_WND zusatz(nullptr);
+    ASSERT_TRUE(zusatz.SETUP(1));
+    zusatz.control<QLineEdit>("SLE4")->setText("Neustadt");
+    const Case cases[] = {
+        {"note", [&] { return memo.PSHSAVE(); }, "Problem", "Die Notiz wurde NICHT gespeichert."},
+        {"additional data", [&] { return zusatz.PSHSAVE(); }, "Daten",
+         "geänderte Daten wurden NICHT geschrieben !"},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        stoer.s.flushes = 100; // every flush of the save fails
+        const bool saved = c.speichern();
+        stoer.s.flushes = 0;
+        EXPECT_FALSE(saved) << c.what;
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
+            << c.what << ": " << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(ui->shown("Daten", "geänderte Daten wurden geschrieben !")) << c.what;
+    }
+    // nothing stored, the input kept for another try
+    const QJsonArray recs = records();
+    EXPECT_EQ(val(recs, 0, "NOTIZ"), "");
+    EXPECT_NE(val(recs, 0, "FORT"), "Neustadt");
+    EXPECT_EQ(memo.control<QPlainTextEdit>("MLE1")->toPlainText(), "Neue Notiz");
+    EXPECT_EQ(zusatz.control<QLineEdit>("SLE4")->text(), "Neustadt");
+    EXPECT_TRUE(memo.PSHSAVE());
+    EXPECT_TRUE(zusatz.PSHSAVE());
+    tables::installEngine(nullptr);
+    EXPECT_EQ(val(records(), 0, "FORT"), "Neustadt");
 }
 
 } // namespace

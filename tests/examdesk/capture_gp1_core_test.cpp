@@ -6,6 +6,7 @@
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "imports_stoer_engine.h"
 
 using namespace edk;
 using namespace edk::gp1;
@@ -458,7 +459,14 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
          "X",
          {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
           "Prüfernamen 1 und 3 sind identisch !"}},
-        {"meier", "MEIER", "Meier ", {}},
+        // one examiner whatever the letter case and the blanks around the name
+        {"meier",
+         "MEIER",
+         " Meier ",
+         {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
+          "Prüfernamen 1 und 3 sind identisch !"}},
+        {"Meier", "Meierhofer", "Meyer", {}},
+        {"Meier", "   ", "Meyer", {"Es müssen 3 Prüfer erfasst sein !"}},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -587,4 +595,84 @@ TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
     EXPECT_EQ(ui->boxes[0].caption, "Anfrage");
     EXPECT_EQ(ui->boxes[0].text, "Sie haben Daten erfasst bzw. geändert !\r\n\r\nMöchten Sie die "
                                  "Daten vor der Wahl eines anderen Prüflings speichern ?");
+}
+
+TEST_F(CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    importstest::StoerEngine stoer(tables::engine());
+    stoer.s.flushes = 1;
+    tables::installEngine(&stoer);
+    const bool saved = w->PSHSAVE();
+    tables::installEngine(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(calls.contains("Speichern|Geänderte Daten wurden gespeichert !"));
+    EXPECT_TRUE(ui->shown("Fehler beim Speichern",
+                          "Die geänderten Daten konnten NICHT gespeichert werden !"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    // the record keeps what it held: the values written before the failed flush were taken back
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    EXPECT_EQ(record(1)["PP"].toString().trimmed(), "");
+    // the next save stores it
+    EXPECT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
+}
+
+TEST_F(CoreTest, RefusedPointsNeverReachTheResultsOrTheRecord)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    Gruppenseite& s = w->seite(1);
+    EXPECT_TRUE(zuVielePunkte(s));
+    EXPECT_EQ(s.z().text("SLE1"), "");
+    // the row sum and the summary are those of the fields: 0 + 80 + 80
+    EXPECT_EQ(s.z().text("TXT141"), "160,00");
+    const QString anrechnung = w->z().text("TXT7");
+    w->PSHRECHNE();
+    EXPECT_EQ(w->z().text("TXT7"), anrechnung);
+
+    // a value typed but not yet computed is computed before it is stored; the reload then
+    // finds the stored credit equal to its own computation
+    s.getippt(2, "20");
+    ASSERT_TRUE(w->PSHSAVE());
+    const QJsonObject r = record(1);
+    EXPECT_EQ(r["G1"].toString().left(9), "    20 80");
+    EXPECT_EQ(r["PP"].toString().trimmed(), w->z().text("TXT7"));
+    EXPECT_FALSE(ui->shown("Wichtiger Hinweis"));
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+}
+
+TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    Gruppenseite& s = w->seite(2);
+    s.feldBetreten(6);
+    s.getippt(6, "");
+    s.feldVerlassen(6);
+    struct Case {
+        ui::Reply antwort;
+        bool gespeichert;
+    } const cases[] = {{ui::Reply::No, false}, {ui::Reply::Yes, true}};
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies = {c.antwort};
+        EXPECT_EQ(w->PSHSAVE(), c.gespeichert);
+        ASSERT_TRUE(ui->shown("Unvollständige Punkte", "Montage Zeile 2"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Unvollständige Punkte", "Fehlende Punkte zählen als 0 Punkte."));
+        EXPECT_EQ(record(1)["G2"].toString().left(18).trimmed().isEmpty(), !c.gespeichert);
+        EXPECT_EQ(EINGABE_GEAENDERT, !c.gespeichert);
+    }
+    EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
 }

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -46,6 +47,24 @@ inline QString packed(const QStringList& entries, bool f1 = false, bool f2 = fal
         r += (i < entries.size() ? entries[i] : QString()).rightJustified(3, QLatin1Char(' '));
     return r + (f1 ? "T" : "F") + (f2 ? "T" : "F");
 }
+
+// A box whose modal loop lets the focus leave another field of the page, as a real message box
+// does to the field that had the focus: `waehrendBox` runs once, while the next box is open.
+class FokusUi : public ui::ScriptedUi
+{
+  public:
+    std::function<void()> waehrendBox;
+    ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                  ui::Buttons buttons, ui::Reply defaultReply) override
+    {
+        if (waehrendBox) {
+            auto f = std::move(waehrendBox);
+            waehrendBox = nullptr;
+            f();
+        }
+        return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+    }
+};
 
 class CaptureTest : public ::testing::Test
 {
@@ -119,6 +138,21 @@ class CaptureTest : public ::testing::Test
         edk::IMMER_RECHNEN = true;
         edk::LETZTER_WERT.clear();
         registry::setLocations(QString(), QString());
+    }
+
+    // Types 150 into field 1 of page `s` and leaves it; while the refusal box is open the focus
+    // leaves field 2, which computes the page. True when the refusal box was shown.
+    template <class Seite> bool zuVielePunkte(Seite& s)
+    {
+        FokusUi fokus;
+        ui::install(&fokus);
+        fokus.waehrendBox = [&] { s.feldVerlassen(2); };
+        s.feldBetreten(1);
+        s.getippt(1, QStringLiteral("150"));
+        s.feldVerlassen(1);
+        ui::install(&ui.get());
+        return fokus.shown(QStringLiteral("Fehler"),
+                           QStringLiteral("Sie haben mehr als 100 Punkte vergeben"));
     }
 
     static void makeTable(const QString& file, const tables::Structure& s,

@@ -3,6 +3,7 @@
 // missing, and a refused trade area.
 #include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "imports_stoer_engine.h"
 
 using namespace gp2test;
 using capturetest::CaptureTest;
@@ -146,4 +147,67 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
         names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
     EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
     EXPECT_FALSE(EINGABE_GEAENDERT);
+}
+
+TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
+{
+    candidates({candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"})});
+    w->laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    Bereichsseite& wiso = w->seite(4);
+    for (int n : {1, 2, 3}) {
+        wiso.feldBetreten(n);
+        wiso.getippt(n, "25");
+        wiso.feldVerlassen(n);
+    }
+    importstest::StoerEngine stoer(tables::engine());
+    stoer.s.flushes = 1;
+    tables::installEngine(&stoer);
+    const bool saved = w->PSHSAVE(true);
+    tables::installEngine(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(ui->shown("Fehler beim Speichern",
+                          "Die geänderten Daten konnten NICHT gespeichert werden !"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(wiso.z().text("SLE1").trimmed(), "25");
+    // the record keeps what it held
+    EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 90 90 90"));
+    EXPECT_EQ(field(record(1), "PP_G"), "");
+    ASSERT_TRUE(w->PSHSAVE(true));
+    EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 25 25 25"));
+}
+
+TEST_F(Gp2CoreTest, RefusedPointsNeverReachTheResults)
+{
+    candidates({candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"})});
+    w->laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    Bereichsseite& s = w->seite(4);
+    EXPECT_TRUE(zuVielePunkte(s));
+    EXPECT_EQ(s.z().text("TXT141"), "180,00");
+    const QString anrechnung = w->z().text("TXT7");
+    w->PSHRECHNE(false);
+    EXPECT_EQ(w->z().text("TXT7"), anrechnung);
+}
+
+TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
+{
+    candidates({candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"})});
+    w->laden(1);
+    Bereichsseite& s = w->seite(3);
+    s.feldBetreten(2);
+    s.getippt(2, "");
+    s.feldVerlassen(2);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(w->PSHSAVE(true));
+    EXPECT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(w->PSHSAVE(true));
+    EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60    60"));
 }

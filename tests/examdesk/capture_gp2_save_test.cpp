@@ -6,6 +6,11 @@
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "imports_stoer_engine.h"
+
+#include <QLineEdit>
 
 using namespace gp2test;
 using capturetest::CaptureTest;
@@ -162,11 +167,13 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
     };
     for (const Save& c : {Save{"25", "25,00", "83,33", " 30 25,0002"},
                           Save{"30", "30,00", "100,00", " 30 30,0001"},
-                          Save{"0", "0,00", "100,00", " 30  0,000"}}) {
+                          // 0 does not keep the older percentage beside it
+                          Save{"0", "0,00", "0,00", " 30  0,000"}}) {
         ui->boxes.clear();
         ASSERT_TRUE(tables::OPENDB("PRUEFUNG"));
         ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
-        ASSERT_TRUE(gp1WertSpeichern(nullptr, *tables::SERVER_PRUEFUNG, c.text));
+        ASSERT_EQ(gp1WertSpeichern(nullptr, *tables::SERVER_PRUEFUNG, c.text),
+                  GP1Speicherung::Gespeichert);
         tables::SERVER_PRUEFUNG->close();
         tables::SERVER_PRUEFUNG.reset();
         EXPECT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
@@ -198,4 +205,85 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     Bereichsseite p3(3, o, bereichsquelleAusTabellen(nullptr));
     EXPECT_FALSE(p3.SETUP(3, "2024SO"));
     ABBRUCH_ANGEFORDERT = false;
+}
+
+TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
+{
+    candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"PP", "12,00"}, {"PP100", "40,00"}},
+                {{"JAHR", "2024SO"}, {"PNR", "0002"}, {"PP", "12,00"}, {"PP100", "40,00"},
+                 {"ZU1", "T"}}});
+    struct Case {
+        int recno;
+        int flushes;
+        GP1Speicherung result;
+        const char* caption;
+        const char* text;
+    } const cases[] = {
+        // Teil 1 closed: refused under the lock
+        {2, 0, GP1Speicherung::Abgelehnt, "Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"},
+        // the flush fails: told, nothing stored
+        {1, 1, GP1Speicherung::Fehler, "Fehler beim Speichern",
+         "Der GP1-Wert und seine Prozente konnten NICHT gespeichert werden !"},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        importstest::StoerEngine stoer(tables::engine());
+        stoer.s.flushes = c.flushes;
+        tables::installEngine(&stoer);
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        ASSERT_TRUE(db && db->goTo(uint32_t(c.recno)));
+        EXPECT_EQ(gp1WertSpeichern(nullptr, *db, "25"), c.result) << c.recno;
+        db->close();
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
+            << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
+        const QJsonObject r = dbfRecord("PRUEFUNG", c.recno, {"PP", "PP100"});
+        EXPECT_EQ(feld(r, "PP"), "12,00") << c.recno;
+        EXPECT_EQ(feld(r, "PP100"), "40,00") << c.recno;
+    }
+
+    // the dialog keeps the value after a failed write and closes after a refusal
+    for (const Case& c : cases) {
+        importstest::StoerEngine stoer(tables::engine());
+        stoer.s.flushes = c.flushes;
+        tables::installEngine(&stoer);
+        GP1ZU_WND dlg(nullptr, c.recno);
+        dlg.findChild<QLineEdit*>("SLE1")->setText("25");
+        dlg.PSHSAVE();
+        tables::installEngine(nullptr);
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.result != GP1Speicherung::Fehler);
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("SLE1")->text(), "25");
+    }
+}
+
+TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
+{
+    // Teil 2 of 2024SO whose area 1 has a fifth sub-area of weight 20: the weight the repeat
+    // window takes for an xHandwerk participant.
+    capturetest::Fields def = teil2Definition();
+    def["U15"] = "5";
+    def["B15"] = "Fach";
+    def["G15"] = "20";
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {def});
+    candidates({{{"AVNR", "4715"}, {"NAME", "Eck, Emil"}, {"JAHR", "2023WI"},
+                 {"JAHR_G", "2024SO"}, {"PP", "10"},
+                 {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
+    WICHTUNG_FACHGESPRAECH = 0;
+    {
+        edk::candidates::WIEDER_WND w(nullptr);
+        ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
+    }
+    EXPECT_EQ(WICHTUNG_FACHGESPRAECH, 20);
+    // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
+    Bereichsseite page(1, owner, [](const QString&, const QString&, const QString&) {
+        return Textzeilen{};
+    });
+    Rec r;
+    r.f["GGW_G"] = QString("  60,00  60,00  60,00 100,00 100,00 100,00").leftJustified(105, ' ');
+    r.f["G1_G"] = bereichssatz({}, false);
+    page.UPWHOLER(r);
+    EXPECT_EQ(page.z().text("TXT501"), "80,00");
+    WICHTUNG_FACHGESPRAECH = 0;
 }

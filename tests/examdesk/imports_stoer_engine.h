@@ -1,5 +1,6 @@
-// A wrapper around the table engine for the import tests: its tables can refuse appends and
-// locks, or the write of one field, so that a test proves what a failure leaves behind.
+// A wrapper around the table engine for the import tests: its tables can refuse appends,
+// locks and flushes, or the write of one field, so that a test proves what a failure leaves
+// behind.
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
@@ -9,10 +10,11 @@
 namespace importstest
 {
 
-// An engine whose tables can refuse appends, locks or the write of one field.
+// An engine whose tables can refuse appends, locks, flushes or the write of one field.
 struct Stoerung {
     int appends = 0, locks = 0;
-    QString feld; // writes of this field fail
+    QString feld;    // writes of this field fail
+    int flushes = 0; // the next n flushes fail (an index lock that times out)
 };
 
 class StoerDb final : public tables::Db
@@ -48,8 +50,16 @@ class StoerDb final : public tables::Db
         }
         return d_->appendBlank();
     }
+    bool discardAppended() override { return d_->discardAppended(); }
     bool deleteRecord() override { return d_->deleteRecord(); }
-    bool flush() override { return d_->flush(); }
+    bool flush() override
+    {
+        if (s_.flushes > 0) {
+            --s_.flushes;
+            return false;
+        }
+        return d_->flush();
+    }
     bool pack() override { return d_->pack(); }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& pr) override

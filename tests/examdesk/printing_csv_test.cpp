@@ -5,6 +5,12 @@
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
 
+#include "common/grading/Gruppe.h"
+#include "common/grading/Gruppensatz.h"
+#include "common/grading/Seite.h"
+#include "common/grading/Tabellenadapter.h"
+#include "common/grading/Zahl.h"
+
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,4 +224,38 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("Kann Protokolldatei nicht erzeugen !")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+}
+
+TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeights)
+{
+    // The talk phases of Teil 1 weigh 10 and 30; every group has both held.
+    {
+        std::unique_ptr<tables::Db> db = tables::engine().open(
+            dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(1) && db->putStr("SG2", "30"));
+        db->close();
+    }
+    const Fields f = teil1(QStringLiteral("Erika Muster"), QStringLiteral("1"),
+                           {"TT", "TT", "TT", "TT", "TT"});
+    kandidat(f);
+    indizieren();
+    const QJsonArray rows = csvRows(exportiere(false, true));
+    ASSERT_GE(rows.size(), 2 + 11);
+    edk::Tabellenadapter adapter;
+    edk::GradingSettings gs;
+    gs.beruf = QStringLiteral("1");
+    for (int g = 1; g <= 5; ++g) {
+        bool abbruch = false;
+        edk::GruppenAbfrage a;
+        a.gruppe = QString::number(g);
+        a.zeitraum = QStringLiteral("2024SO");
+        const edk::Textzeilen p = edk::HOLEGRUPPE(adapter, gs, abbruch, a);
+        ASSERT_FALSE(p.empty()) << g;
+        // what the capture page computes and stores for the group: its percentage
+        const edk::Seitenergebnis e =
+            edk::RECHNEARRAY(edk::LIESDATEN(f.at(QStringLiteral("G%1").arg(g))), p);
+        const QJsonArray talk = rows[1 + 2 * g].toArray();
+        EXPECT_EQ(talk[0].toString(), "sit.GesprPhase") << g;
+        EXPECT_NEAR(edk::toDouble(talk[11].toString()), e(49), 0.01) << g;
+    }
 }

@@ -142,9 +142,11 @@ TEST_F(ListeTest, Teil1SingleCandidateHeadFlagsFooterAndWriteBack)
     EXPECT_TRUE(all.contains(QStringLiteral("Punkte bei 30,0 %")));
     EXPECT_FALSE(all.contains(QStringLiteral("Gesamt-Note")));
 
-    // The Teil-1 tail: weight in 66-68, PP right-aligned in 69-75, a blank, the percentage.
+    // The Teil-1 tail: weight in 66-68, PP right-aligned in 69-75, a blank, the percentage
+    // (the group "FT" counts its second talk phase alone, with that phase's weight, as the
+    // capture page computes it).
     const QString g5 = dbfread(rec - 1, "G5_G");
-    EXPECT_EQ(g5.mid(65), QStringLiteral(" 30     24 79,11")) << g5.toStdString();
+    EXPECT_EQ(g5.mid(65), QStringLiteral(" 30     24 79,02")) << g5.toStdString();
 }
 
 TEST_F(ListeTest, Teil2GroupModeShortHeadsExemptTakenOverAndVerdicts)

@@ -282,3 +282,38 @@ TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
         EXPECT_FALSE(e.run().ok);
     }
 }
+
+TEST(PruefAnforderungen, CountsAreThoseOfTheCandidatesTradeArea)
+{
+    // Trade area 2 has groups of one sub-area each in both parts; the installation is area 1.
+    struct Case {
+        const char* beruf;
+        const char* anford;
+        bool reported;
+    } const cases[] = {
+        {"2", "111111111", false}, // the candidate's area
+        {"", "123452111", false},  // none stored: the installation's area
+        {"1", "123452111", false},
+        {"2", "123452111", true}, // another area's counts
+    };
+    for (const Case& c : cases) {
+        ui::ScopedUi s;
+        Env e;
+        e.settings.beruf = "1";
+        e.pruefung->fields << "BERUF";
+        const std::vector<GroupDef> eins = {{"A", "20", {"100"}}, {"B", "20", {"100"}},
+                                            {"C", "20", {"100"}}, {"D", "20", {"100"}},
+                                            {"E", "20", {"100"}}};
+        for (const char* jahr : {"2024SO/24SO_WICHTUNG", "2025WI/25WI_WICHTUNG"}) {
+            e.db.tables[jahr]->records.push_back(wichtungRecord("1", "2", eins));
+            e.db.tables[jahr]->records.push_back(
+                wichtungRecord("2", "2", {eins.begin(), eins.begin() + 4}));
+        }
+        Record r = candidate(c.anford);
+        r["BERUF"] = c.beruf;
+        e.pruefung->records.push_back(r);
+        const AnforderungsPruefung res = e.run();
+        EXPECT_EQ(!res.protokoll.isEmpty(), c.reported) << c.beruf << " " << c.anford;
+        EXPECT_EQ(e.pruefung->records[0]["ANFORD"], c.anford) << c.beruf;
+    }
+}

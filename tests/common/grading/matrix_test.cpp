@@ -295,11 +295,11 @@ TEST(Matrix, GradesAgreeWithTheCapturePagesJustBelowALimit)
 
 namespace {
 
-Gruppenlieferant part1Groups(const QString& sg1 = "")
+Gruppenlieferant part1Groups(const QString& sg1 = "", const QString& sg2 = "")
 {
-    return [sg1](int g) {
+    return [sg1, sg2](int g) {
         static const char* weights[] = {"20", "40", "20", "10", "10"};
-        return groupParams({"20", "40", "20", "10", "10"}, sg1, "", weights[g - 1], "",
+        return groupParams({"20", "40", "20", "10", "10"}, sg1, sg2, weights[g - 1], "",
                            QString::number(g), QStringLiteral("Gruppe %1").arg(g));
     };
 }
@@ -337,11 +337,17 @@ TEST(Matrix, Teil1GroupsTalkPhasesAndTotal)
                  {2, 10, "31,63636"}, {2, 11, "60"}, {2, 12, "52,72727"}},
                 "talk phase");
 
-    // both talk phases: the examiners' means, twice the first phase's weight
+    // both talk phases of equal weight: the examiners' means, twice the weight
     r["G1"] = areaRecord(same(15, 50), {80, 80, 80, 60, 60, 60}, true, true);
-    m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
+    m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10", "10"), s);
     expectCells(m, {{2, 2, "70"}, {2, 5, "210"}, {2, 6, "0,2"}, {2, 7, "42"}, {2, 8, "60"}},
                 "both talk phases");
+
+    // differing weights 10 and 30: each phase with its own weight
+    m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10", "30"), s);
+    expectCells(m, {{2, 2, "65"}, {2, 5, "195"}, {2, 6, "0,4"}, {2, 7, "78"}, {2, 8, "120"},
+                    {2, 10, "32,57143"}, {2, 12, "54,28572"}},
+                "differing talk-phase weights");
 }
 
 TEST(Matrix, ZerosFollowDisplayNullAndMissingGroupsGiveNoMatrix)

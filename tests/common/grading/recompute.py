@@ -143,9 +143,11 @@ def group_rows(g, teil2, wiso_area):
         S6 = F(1) if teil2 else g.s1 / 100
         S7 = rnd(S5 * S6, 5)
     if g.f2:
-        S2 = [rnd((g.y[16 + x] + g.y[19 + x]) / 2, 5) for x in range(3)]
+        # each phase with its own weight, as the capture page weighs them
+        w1 = g.s1 if g.f1 else F(0)
+        S2 = [rnd(div(g.y[16 + x] * w1 + g.y[19 + x] * g.s2, w1 + g.s2), 5) for x in range(3)]
         S5 = rnd(sum(S2), 5)
-        S6 = g.s1 / 100 * (2 if g.f1 else 1)
+        S6 = (w1 + g.s2) / 100
         S7 = rnd(S5 * S6, 5)
     if g.f1 or g.f2:
         F6 = F(2) if teil2 else F(1)
