@@ -147,33 +147,39 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisO
     return a;
 }
 
-bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno, double K)
+Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate)
+{
+    const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(candidate, true);
+    Ergebniswerte w;
+    for (int a = 1; a <= 4; ++a) {
+        w(a) = g(a, 3);
+        w(4 + a) = g(a, 1);
+    }
+    w(9) = g(6, 5);
+    w(10) = g(6, 4);
+    w(11) = g(1, 2) + g(6, 2) - (wisoBefreit(candidate) ? g(4, 2) : 0.0);
+    return w;
+}
+
+bool gespeichertBestanden(const Satz& candidate)
+{
+    const double pp = toDouble(candidate.text(QStringLiteral("PP")));
+    const double ppg = toDouble(candidate.text(QStringLiteral("PP_G")));
+    if (pp + ppg <= 0)
+        return false;
+    // The Kundenauftrag weight and the display form only shape the reason texts, not the verdict.
+    return entscheide(gespeicherteErgebniswerte(candidate), 0, wisoBefreit(candidate), false)
+        .bestanden;
+}
+
+bool ERGEBNISOKIMPORT(QWidget* /*owner*/, Tabelle* candidates, int recno, double /*K*/)
 {
     if (!candidates || !candidates->goTo(recno))
         return false;
-    const bool wiso = wisoBefreit(*candidates);
     if (toDouble(slice(candidates->text(QStringLiteral("WH")), 1, 1)) <= 0)
         return false;
     ui::current().tone(500, 100);
-    bool ok = false;
-    const double pp = toDouble(candidates->text(QStringLiteral("PP")));
-    const double ppg = toDouble(candidates->text(QStringLiteral("PP_G")));
-    if (pp + ppg > 0) {
-        const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(static_cast<const Satz&>(*candidates), true);
-        Ergebniswerte w;
-        for (int a = 1; a <= 4; ++a) {
-            w(a) = g(a, 3);
-            w(4 + a) = g(a, 1);
-        }
-        w(9) = g(6, 5);
-        w(10) = g(6, 4);
-        w(11) = g(1, 2) + g(6, 2);
-        ErgebnisOptionen o;
-        o.quiet = true;
-        o.wisoBefreit = wiso;
-        o.wichtungKundenauftrag = K;
-        ok = ERGEBNIS(owner, w, o).bestanden;
-    }
+    const bool ok = gespeichertBestanden(static_cast<const Satz&>(*candidates));
     return candidates->write(QStringLiteral("OK"), ok ? QStringLiteral("T") : QStringLiteral("F"));
 }
 

@@ -45,6 +45,20 @@ struct Entscheidung {
 Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag,
                         bool wisoBefreit, bool displayNull);
 
+// ERGEBNISWERTE read back from the part-2 results stored in a candidate record: 1-4 the stored
+// area grades, 5-8 the stored area points, 9 the credit PP_G, 10 the part-1 credit PP (divided by
+// 0.9 for a candidate exempt from WiSo), 11 the sum of the stored area maxima. For a candidate
+// exempt from WiSo the WiSo maximum is left out of 11, as its points are left out of rule 5: a
+// maximum still stored in the WiSo record must not lower the percentage. The one mapping used by
+// the stored pass flag, the part-1 capture and the plausibility check, so all three decide the
+// same record alike.
+Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
+
+// The pass flag the record's stored results give: false when PP + PP_G is not above 0 (nothing
+// stored to decide on), else the decision of gespeicherteErgebniswerte with the record's WiSo
+// exemption. Shows nothing.
+bool gespeichertBestanden(const Satz& candidate);
+
 struct ErgebnisOptionen {
     bool quiet = false;               // no box
     bool wisoBefreit = false;         // WiSo points do not count in rule 5
@@ -68,7 +82,8 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
 // > 0) from the results stored in it. `candidates` is the open candidate table (nullptr: not
 // open). The write goes through Tabelle::write, which takes the record lock. True when the flag
 // was recomputed and written; false when the record is not a repeat candidate's, the table is
-// not open or the write was refused.
+// not open or the write was refused. The flag is gespeichertBestanden(); `owner` and the weight
+// stay in the signature for the callers and shape nothing, as no box and no reason is shown.
 bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno,
                       double wichtungKundenauftrag);
 

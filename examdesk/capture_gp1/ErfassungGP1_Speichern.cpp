@@ -33,28 +33,6 @@ void schliessen(std::unique_ptr<tables::Db>& slot)
     }
 }
 
-// Pass flag of a repeater from what the record holds after the part-1 fields were written: the
-// part-2 areas as stored, their maxima added up as the part-2 maximum, the part-1 credit divided
-// by 0.9 for a candidate exempt from WiSo, decided quietly by the one pass/fail rule.
-bool wiederholerBestanden(const Satz& satz, QWidget* owner)
-{
-    const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(satz, true);
-    Ergebniswerte w;
-    for (int a = 1; a <= 4; ++a) {
-        w(a) = g(a, 3);
-        w(4 + a) = g(a, 1);
-    }
-    w(9) = g(6, 5);
-    w(10) = g(6, 4);
-    w(11) = g(1, 2) + g(6, 2);
-    ErgebnisOptionen o;
-    o.quiet = true;
-    o.wisoBefreit = wisoBefreit(satz);
-    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
-    o.displayNull = settings().DisplayNull;
-    return ERGEBNIS(owner, w, o).bestanden;
-}
-
 } // namespace
 
 void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
@@ -84,10 +62,8 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
         g5gSchwanz(db.str(QStringLiteral("G5_G")), settings().WichtungT1,
                    toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
-        const DbSatz satz(db);
-        const bool punkte =
-            toDouble(db.str(QStringLiteral("PP"))) + toDouble(db.str(QStringLiteral("PP_G"))) > 0;
-        w.logisch(QStringLiteral("OK"), punkte && wiederholerBestanden(satz, d_.besitzer));
+        // Decided from what the record holds after the part-1 fields above were written.
+        w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
     }
 }
 

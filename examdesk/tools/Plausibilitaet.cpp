@@ -356,7 +356,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                 if (!ppLeer) {
                     // The result test.
                     DbSatz satz(db);
-                    const bool wiso = db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F'));
+                    const bool wiso = wisoBefreit(satz);
                     bool gespeichert = false;
                     for (int g = 1; g <= 4; ++g)
                         gespeichert = gespeichert ||
@@ -394,15 +394,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                             fehler_ = true;
                         }
                     }
-                    const GespeicherteWichtungen g = HOLEGESPEICHERTEWICHTUNGEN(satz, true);
-                    Ergebniswerte v;
-                    for (int i = 1; i <= 4; ++i) {
-                        v(i) = g(i, 3);
-                        v(4 + i) = g(i, 1);
-                    }
-                    v(9) = g(6, 5);
-                    v(10) = g(6, 4);
-                    v(11) = g(1, 2) + g(6, 2);
+                    const Ergebniswerte v = gespeicherteErgebniswerte(satz);
                     ErgebnisOptionen eo;
                     eo.quiet = true;
                     eo.wisoBefreit = wiso;
