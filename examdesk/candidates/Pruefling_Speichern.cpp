@@ -11,6 +11,7 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
+#include <optional>
 #include <set>
 
 namespace edk::candidates
@@ -145,6 +146,343 @@ QString automatisch(uint32_t n, int stellen)
     return QString::number(n).rightJustified(stellen, QLatin1Char('0'));
 }
 
+// The save as a run of steps in their fixed order. Each step either lets the run go on
+// (std::nullopt) or ends it with the answer to the window; the table stays open from the first
+// table step to the end of the run and is closed whatever the outcome.
+class Speicherlauf
+{
+public:
+    Speicherlauf(QWidget* owner, PrueflingFormular& form, const FormZustand& st)
+        : owner_(owner), form_(form), st_(st)
+    {
+    }
+
+    SE lauf();
+
+private:
+    std::optional<SE> formularPruefen();   // right, AVNR, name, birth date, a record in edit
+    std::optional<SE> avnrPruefen();       // AVNR kept once points exist, length, unique
+    std::optional<SE> namePruefen();       // the same name elsewhere is a question
+    std::optional<SE> nummernPruefen();    // automatic numbers, exam numbers free per part
+    std::optional<SE> satzBereitstellen(); // append or position, closed record, lock, identity
+    std::optional<SE> schreiben();         // every field or none, then the lock is given up
+    void nachpflegen();                    // notice of a new record, upkeep of the task tables
+    // Another live first-attempt record than the one in edit at the table's position.
+    bool kollidiert();
+
+    QWidget* owner_;
+    PrueflingFormular& form_;
+    const FormZustand& st_;
+    tables::Db* db_ = nullptr;
+    std::map<QString, int> orders_;
+    QString avnr_; // the form's AVNR, trimmed
+    int stellen1_ = 0, stellen2_ = 0;
+    QString jahr1_, jahr2_;       // the periods the form asks for
+    QString altJahr1_, altJahr2_; // the periods stored before the write
+    bool jahr1Neu_ = false, jahr2Neu_ = false;
+    uint32_t recno_ = 0;
+    SE r_;
+};
+
+SE Speicherlauf::lauf()
+{
+    if (auto ende = formularPruefen())
+        return *ende;
+    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        ui::information(owner_, QStringLiteral("Problem"),
+                        QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
+        SE r;
+        r_.art = SE::NichtGespeichert;
+        return r;
+    }
+    db_ = tables::SERVER_PRUEFUNG.get();
+    struct Schliessen {
+        tables::Db& db;
+        ~Schliessen() { db.close(); }
+    } schliessen{*db_};
+    orders_ = indexeAnhaengen(*db_);
+    db_->setOrder(0);
+    for (auto schritt : {&Speicherlauf::avnrPruefen, &Speicherlauf::namePruefen,
+                         &Speicherlauf::nummernPruefen, &Speicherlauf::satzBereitstellen,
+                         &Speicherlauf::schreiben}) {
+        if (auto ende = (this->*schritt)())
+            return *ende;
+    }
+    nachpflegen();
+    r_.art = SE::Gespeichert;
+    r_.recno = recno_;
+    return r_;
+}
+
+std::optional<SE> Speicherlauf::formularPruefen()
+{
+    if (!shell::requireRight(owner_, 28757))
+        return frueh();
+    avnr_ = form_.avnr.trimmed();
+    if (form_.avnr.isEmpty()) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Es ist keine Ausbildungsvertragsnummer erfasst !"));
+        return frueh(QStringLiteral("SLE1"));
+    }
+    if (form_.avnr.contains(QLatin1Char(' '))) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Es ist ein unzulässiges Leerzeichen in der "
+                                       "Ausbildungsvertragsnummer !"));
+        return frueh(QStringLiteral("SLE1"));
+    }
+    // A record without a name cannot be found by name, listed or printed for anybody.
+    if (form_.name.trimmed().isEmpty()) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
+        return frueh(QStringLiteral("SLE2"));
+    }
+    // The default of "Neu" is refused only while nobody picked it: a real birth date on that
+    // day, picked or stored, is saved.
+    if (form_.gebDatum == gebDefault() && !form_.gebGewaehlt) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));
+        return frueh(QStringLiteral("DTP1"));
+    }
+    if (!st_.neu && st_.recno == 0) {
+        ui::information(owner_, QStringLiteral("Hinweis"),
+                        QStringLiteral("Es ist kein Prüfling zum Speichern ausgewählt.\r\n"
+                                       "Wählen Sie einen Satz in der Liste oder legen Sie mit "
+                                       "\"Neu\" einen Satz an."));
+        return frueh();
+    }
+    return std::nullopt;
+}
+
+bool Speicherlauf::kollidiert()
+{
+    tables::Db& db = *db_;
+    return !beideGesperrt(db) && db.str(QStringLiteral("WH")).trimmed().isEmpty() &&
+           db.recno() != st_.recno && !db.deleted();
+}
+
+std::optional<SE> Speicherlauf::avnrPruefen()
+{
+    tables::Db& db = *db_;
+    // 5: the AVNR of a candidate with points changes only through the tools.
+    if (st_.recno > 0) {
+        db.goTo(st_.recno);
+        const QString stored = db.str(QStringLiteral("AVNR")).trimmed();
+        if ((zahlWert(db.str(QStringLiteral("PP"))) > 0 ||
+             zahlWert(db.str(QStringLiteral("PP_G"))) > 0) &&
+            avnr_.compare(stored, Qt::CaseInsensitive) != 0) {
+            ui::information(
+                owner_, QStringLiteral("Problem- Das geht so nicht !"),
+                QStringLiteral("Sie haben die Ausbildungsvertrags-Nummer von\r\n") +
+                    db.str(QStringLiteral("NAME")).trimmed() + kCrLf +
+                    QStringLiteral("geändert, obwohl bereits Punkte für diesen Prüfling erfasst "
+                                   "wurden.") +
+                    kCrLf +
+                    QStringLiteral("Die Nummer des Ausbildungsvertrags kann nur noch über "
+                                   "-Menü-Optionen-Änderung der AVNR- umgeschrieben werden."));
+            form_.avnr = stored;
+            return frueh(QStringLiteral("SLE1"));
+        }
+    }
+    // 6
+    if (avnr_.size() < 4) {
+        ui::information(owner_, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss mindestens 4 "
+                                       "Zeichen beinhalten."));
+        return frueh(QStringLiteral("SLE1"));
+    }
+    // 7: a unique AVNR.
+    if (suche(db, orders_, QStringLiteral("INAVNR"), avnr_)) {
+        for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip()) {
+            if (db.str(QStringLiteral("AVNR")).trimmed() != avnr_ || !kollidiert())
+                continue;
+            ui::information(owner_, QStringLiteral("Suche"),
+                            QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
+                                QStringLiteral(" ist bereits vorhanden !") + kCrLf +
+                                QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
+                                               "mindestens 4 stellig und eindeutig sein."));
+            return frueh(QStringLiteral("SLE1"));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SE> Speicherlauf::namePruefen()
+{
+    tables::Db& db = *db_;
+    // 8: the same name is a question.
+    const QString nameKey = indexUpper(form_.name.trimmed());
+    if (!nameKey.isEmpty() && suche(db, orders_, QStringLiteral("INNAME"), nameKey)) {
+        for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
+             db.skip()) {
+            if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) != nameKey || !kollidiert())
+                continue;
+            const QString other = db.str(QStringLiteral("AVNR")).trimmed();
+            const QString note =
+                other != avnr_
+                    ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
+                    : QStringLiteral(" und gleicher AVNr. (") + avnr_ + QStringLiteral(")");
+            if (!ui::askYesNo(
+                    owner_, QStringLiteral("Hinweis und Anfrage"),
+                    QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
+                                   "Namen : ") +
+                        nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
+                        QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
+                                       "Abbruch, zwecks Prüfung der Namensgleichheit")))
+                return frueh(QStringLiteral("SLE2"));
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SE> Speicherlauf::nummernPruefen()
+{
+    tables::Db& db = *db_;
+    db.setOrder(0);
+    stellen1_ = int(leadingNumber(form_.stellen1));
+    stellen2_ = int(leadingNumber(form_.stellen2));
+    // 9
+    if (st_.neu) {
+        if (form_.auto1 && form_.pnr.isEmpty())
+            form_.pnr = automatisch(db.recordCount() + 1, stellen1_);
+        if (form_.auto2 && form_.pnrG.isEmpty())
+            form_.pnrG = automatisch(db.recordCount() + 1, stellen2_);
+    }
+    // 10, 11
+    jahr1_ = zeitraumKennung(form_.jahr1, form_.winter1);
+    jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
+    if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
+        if (!nummerFrei(owner_, db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno)) {
+            SE r = frueh(QStringLiteral("SLE9"));
+            r.aenderungAus = true;
+            return r;
+        }
+    }
+    if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
+        if (!nummerFrei(owner_, db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno)) {
+            SE r = frueh(QStringLiteral("SLE11"));
+            r.aenderungAus = true;
+            return r;
+        }
+    }
+    db.setOrder(0);
+    return std::nullopt;
+}
+
+std::optional<SE> Speicherlauf::satzBereitstellen()
+{
+    tables::Db& db = *db_;
+    // 12
+    recno_ = st_.recno;
+    if (st_.neu) {
+        if (!tables::ADD_REC(owner_, &db))
+            return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
+                                                          "angelegt werden."));
+        recno_ = db.recno();
+        r_.anzahl = db.recordCount();
+        if (!tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+            const QString rest = leerenSatzEntfernen(db, recno_);
+            return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
+                                                          "gesperrt werden.") +
+                                               rest);
+        }
+    } else {
+        db.goTo(recno_);
+    }
+    // 13
+    if (form_.auto1 && form_.pnr.isEmpty())
+        form_.pnr = QString::number(recno_);
+    if (form_.auto2 && form_.pnrG.isEmpty())
+        form_.pnrG = QString::number(recno_);
+    // 14
+    if (beideGesperrt(db)) {
+        ui::information(owner_, QStringLiteral("Prüfungsabschluss"),
+                        QStringLiteral("GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht "
+                                       "mehr gespeichert werden !"));
+        return frueh();
+    }
+    // 15
+    if (!st_.neu && !tables::LOCK(owner_, &db, QStringLiteral("R")))
+        return nichtGespeichert(owner_, QStringLiteral("Der Datensatz ist an einem anderen "
+                                                      "Arbeitsplatz gesperrt."));
+    if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
+                    db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr)) {
+        db.unlockAll();
+        return nichtGespeichert(owner_, QStringLiteral("Der Datensatz wurde inzwischen an einem "
+                                                      "anderen Arbeitsplatz geändert oder "
+                                                      "entfernt.\r\nBitte laden Sie die Liste "
+                                                      "neu."));
+    }
+    return std::nullopt;
+}
+
+std::optional<SE> Speicherlauf::schreiben()
+{
+    tables::Db& db = *db_;
+    // Every field of the save or none: a write or flush that fails puts the record back.
+    tables::Satzschreiber w(db);
+    if (st_.neu) {
+        w.text(QStringLiteral("PERSNR"), neuePersnr(form_.avnr));
+        w.text(QStringLiteral("TINDEX"), tables::neuerZeitindex(heute(), recno_, jetzt().time()));
+    }
+    w.text(QStringLiteral("AVNR"), form_.avnr);
+    w.text(QStringLiteral("NAME"), PROPERB(form_.name));
+    w.text(QStringLiteral("STRASSE"), PROPERB(form_.strasse));
+    w.text(QStringLiteral("PLZ"), form_.plz);
+    w.text(QStringLiteral("ORT"), PROPERB(form_.ort));
+    w.text(QStringLiteral("FIRMA"), PROPERB(form_.firma));
+    w.text(QStringLiteral("ZUSATZ"), PROPERB(form_.zusatz));
+    w.datum(QStringLiteral("DATUM"), form_.datum);
+    w.text(QStringLiteral("PGRP"), form_.pgrp);
+    // 16 .. 19
+    schreibeNummer(owner_, db, w, "PNR", form_.pnr, stellen1_);
+    altJahr1_ = db.str(QStringLiteral("JAHR")).trimmed();
+    altJahr2_ = db.str(QStringLiteral("JAHR_G")).trimmed();
+    jahr1Neu_ = jahr1_ != altJahr1_;
+    jahr2Neu_ = jahr2_ != altJahr2_;
+    if (jahr1Neu_)
+        w.text(QStringLiteral("JAHR"), jahr1_);
+    if (jahr2Neu_)
+        w.text(QStringLiteral("JAHR_G"), jahr2_);
+    w.text(QStringLiteral("PGRP_G"), form_.pgrpG);
+    schreibeNummer(owner_, db, w, "PNR_G", form_.pnrG, stellen2_);
+    // 20
+    if (form_.gebEingabe)
+        w.datum(QStringLiteral("GEBDATUM"), form_.gebDatum);
+    if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
+        w.text(QStringLiteral("BERUF"), tables::beruf());
+    w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
+    const bool written = w.abschliessen();
+    const QString ursache = db.lastError();
+    db.unlockAll();
+    if (!written)
+        return nichtGespeichert(owner_, ursache + (st_.neu ? leerenSatzEntfernen(db, recno_)
+                                                         : QString()));
+    return std::nullopt;
+}
+
+void Speicherlauf::nachpflegen()
+{
+    tables::Db& db = *db_;
+    // 21
+    if (st_.neu) {
+        ui::information(
+            owner_, QStringLiteral("Hinweis"),
+            QStringLiteral("Ein neuer Prüfling wurde gespeichert. Bitte vervollständigen "
+                           "Sie die Eintragungen auf dem Dialog *erweiterte Daten*"));
+    } else {
+        const QString name = db.str(QStringLiteral("NAME")).trimmed();
+        const QString storedAvnr = db.str(QStringLiteral("AVNR")).trimmed();
+        const TabellenPflege& pflege = tabellenPflege();
+        const bool keyChanged = !st_.cName.isEmpty() && !st_.cAvnr.isEmpty() &&
+                                (storedAvnr != st_.cAvnr || name != st_.cName);
+        if ((keyChanged || jahr1Neu_ || jahr2Neu_) && pflege.nachSpeichern)
+            pflege.nachSpeichern(owner_, {st_.cName, st_.cAvnr, altJahr1_, altJahr2_},
+                                 {keyChanged ? name : st_.cName,
+                                  keyChanged ? storedAvnr : st_.cAvnr, jahr1_, jahr2_});
+    }
+}
+
 } // namespace
 
 QDate gebDefault()
@@ -173,252 +511,7 @@ QString neuePersnr(const QString& avnr)
 
 SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZustand& st)
 {
-    if (!shell::requireRight(owner, 28757))
-        return frueh();
-    const QString avnr = form.avnr.trimmed();
-    if (form.avnr.isEmpty()) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist keine Ausbildungsvertragsnummer erfasst !"));
-        return frueh(QStringLiteral("SLE1"));
-    }
-    if (form.avnr.contains(QLatin1Char(' '))) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist ein unzulässiges Leerzeichen in der "
-                                       "Ausbildungsvertragsnummer !"));
-        return frueh(QStringLiteral("SLE1"));
-    }
-    // A record without a name cannot be found by name, listed or printed for anybody.
-    if (form.name.trimmed().isEmpty()) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
-        return frueh(QStringLiteral("SLE2"));
-    }
-    // The default of "Neu" is refused only while nobody picked it: a real birth date on that
-    // day, picked or stored, is saved.
-    if (form.gebDatum == gebDefault() && !form.gebGewaehlt) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));
-        return frueh(QStringLiteral("DTP1"));
-    }
-    if (!st.neu && st.recno == 0) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es ist kein Prüfling zum Speichern ausgewählt.\r\n"
-                                       "Wählen Sie einen Satz in der Liste oder legen Sie mit "
-                                       "\"Neu\" einen Satz an."));
-        return frueh();
-    }
-
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
-        ui::information(owner, QStringLiteral("Problem"),
-                        QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
-        SE r;
-        r.art = SE::NichtGespeichert;
-        return r;
-    }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
-    struct Schliessen {
-        tables::Db& db;
-        ~Schliessen() { db.close(); }
-    } schliessen{db};
-    const std::map<QString, int> orders = indexeAnhaengen(db);
-    db.setOrder(0);
-
-    // 5: the AVNR of a candidate with points changes only through the tools.
-    if (st.recno > 0) {
-        db.goTo(st.recno);
-        const QString stored = db.str(QStringLiteral("AVNR")).trimmed();
-        if ((zahlWert(db.str(QStringLiteral("PP"))) > 0 ||
-             zahlWert(db.str(QStringLiteral("PP_G"))) > 0) &&
-            avnr.compare(stored, Qt::CaseInsensitive) != 0) {
-            ui::information(
-                owner, QStringLiteral("Problem- Das geht so nicht !"),
-                QStringLiteral("Sie haben die Ausbildungsvertrags-Nummer von\r\n") +
-                    db.str(QStringLiteral("NAME")).trimmed() + kCrLf +
-                    QStringLiteral("geändert, obwohl bereits Punkte für diesen Prüfling erfasst "
-                                   "wurden.") +
-                    kCrLf +
-                    QStringLiteral("Die Nummer des Ausbildungsvertrags kann nur noch über "
-                                   "-Menü-Optionen-Änderung der AVNR- umgeschrieben werden."));
-            form.avnr = stored;
-            return frueh(QStringLiteral("SLE1"));
-        }
-    }
-    // 6
-    if (avnr.size() < 4) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss mindestens 4 "
-                                       "Zeichen beinhalten."));
-        return frueh(QStringLiteral("SLE1"));
-    }
-    auto clash = [&] {
-        return !beideGesperrt(db) && db.str(QStringLiteral("WH")).trimmed().isEmpty() &&
-               db.recno() != st.recno && !db.deleted();
-    };
-    // 7: a unique AVNR.
-    if (suche(db, orders, QStringLiteral("INAVNR"), avnr)) {
-        for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip()) {
-            if (db.str(QStringLiteral("AVNR")).trimmed() != avnr || !clash())
-                continue;
-            ui::information(owner, QStringLiteral("Suche"),
-                            QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr +
-                                QStringLiteral(" ist bereits vorhanden !") + kCrLf +
-                                QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
-                                               "mindestens 4 stellig und eindeutig sein."));
-            return frueh(QStringLiteral("SLE1"));
-        }
-    }
-    // 8: the same name is a question.
-    const QString nameKey = indexUpper(form.name.trimmed());
-    if (!nameKey.isEmpty() && suche(db, orders, QStringLiteral("INNAME"), nameKey)) {
-        for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
-             db.skip()) {
-            if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) != nameKey || !clash())
-                continue;
-            const QString other = db.str(QStringLiteral("AVNR")).trimmed();
-            const QString note =
-                other != avnr
-                    ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
-                    : QStringLiteral(" und gleicher AVNr. (") + avnr + QStringLiteral(")");
-            if (!ui::askYesNo(
-                    owner, QStringLiteral("Hinweis und Anfrage"),
-                    QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
-                                   "Namen : ") +
-                        nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
-                        QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
-                                       "Abbruch, zwecks Prüfung der Namensgleichheit")))
-                return frueh(QStringLiteral("SLE2"));
-            break;
-        }
-    }
-    db.setOrder(0);
-    const int stellen1 = int(leadingNumber(form.stellen1));
-    const int stellen2 = int(leadingNumber(form.stellen2));
-    // 9
-    if (st.neu) {
-        if (form.auto1 && form.pnr.isEmpty())
-            form.pnr = automatisch(db.recordCount() + 1, stellen1);
-        if (form.auto2 && form.pnrG.isEmpty())
-            form.pnrG = automatisch(db.recordCount() + 1, stellen2);
-    }
-    // 10, 11
-    const QString jahr1 = zeitraumKennung(form.jahr1, form.winter1);
-    const QString jahr2 = zeitraumKennung(form.jahr2, form.winter2);
-    if (st.neu || jahr1 + form.pnr != st.cPrnr) {
-        if (!nummerFrei(owner, db, orders, 1, jahr1, form.pnr, stellen1, st.recno)) {
-            SE r = frueh(QStringLiteral("SLE9"));
-            r.aenderungAus = true;
-            return r;
-        }
-    }
-    if (st.neu || jahr2 + form.pnrG != st.cPrnrG) {
-        if (!nummerFrei(owner, db, orders, 2, jahr2, form.pnrG, stellen2, st.recno)) {
-            SE r = frueh(QStringLiteral("SLE11"));
-            r.aenderungAus = true;
-            return r;
-        }
-    }
-    db.setOrder(0);
-    // 12
-    SE r;
-    uint32_t recno = st.recno;
-    if (st.neu) {
-        if (!tables::ADD_REC(owner, &db))
-            return nichtGespeichert(owner, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                          "angelegt werden."));
-        recno = db.recno();
-        r.anzahl = db.recordCount();
-        if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
-            const QString rest = leerenSatzEntfernen(db, recno);
-            return nichtGespeichert(owner, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                          "gesperrt werden.") +
-                                               rest);
-        }
-    } else {
-        db.goTo(recno);
-    }
-    // 13
-    if (form.auto1 && form.pnr.isEmpty())
-        form.pnr = QString::number(recno);
-    if (form.auto2 && form.pnrG.isEmpty())
-        form.pnrG = QString::number(recno);
-    // 14
-    if (beideGesperrt(db)) {
-        ui::information(owner, QStringLiteral("Prüfungsabschluss"),
-                        QStringLiteral("GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht "
-                                       "mehr gespeichert werden !"));
-        return frueh();
-    }
-    // 15
-    if (!st.neu && !tables::LOCK(owner, &db, QStringLiteral("R")))
-        return nichtGespeichert(owner, QStringLiteral("Der Datensatz ist an einem anderen "
-                                                      "Arbeitsplatz gesperrt."));
-    if (!st.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st.cTindex ||
-                    db.str(QStringLiteral("AVNR")).trimmed() != st.cAvnr)) {
-        db.unlockAll();
-        return nichtGespeichert(owner, QStringLiteral("Der Datensatz wurde inzwischen an einem "
-                                                      "anderen Arbeitsplatz geändert oder "
-                                                      "entfernt.\r\nBitte laden Sie die Liste "
-                                                      "neu."));
-    }
-    // Every field of the save or none: a write or flush that fails puts the record back.
-    tables::Satzschreiber w(db);
-    if (st.neu) {
-        w.text(QStringLiteral("PERSNR"), neuePersnr(form.avnr));
-        w.text(QStringLiteral("TINDEX"), tables::neuerZeitindex(heute(), recno, jetzt().time()));
-    }
-    w.text(QStringLiteral("AVNR"), form.avnr);
-    w.text(QStringLiteral("NAME"), PROPERB(form.name));
-    w.text(QStringLiteral("STRASSE"), PROPERB(form.strasse));
-    w.text(QStringLiteral("PLZ"), form.plz);
-    w.text(QStringLiteral("ORT"), PROPERB(form.ort));
-    w.text(QStringLiteral("FIRMA"), PROPERB(form.firma));
-    w.text(QStringLiteral("ZUSATZ"), PROPERB(form.zusatz));
-    w.datum(QStringLiteral("DATUM"), form.datum);
-    w.text(QStringLiteral("PGRP"), form.pgrp);
-    // 16 .. 19
-    schreibeNummer(owner, db, w, "PNR", form.pnr, stellen1);
-    const QString altJahr1 = db.str(QStringLiteral("JAHR")).trimmed();
-    const QString altJahr2 = db.str(QStringLiteral("JAHR_G")).trimmed();
-    const bool jahr1Neu = jahr1 != altJahr1;
-    const bool jahr2Neu = jahr2 != altJahr2;
-    if (jahr1Neu)
-        w.text(QStringLiteral("JAHR"), jahr1);
-    if (jahr2Neu)
-        w.text(QStringLiteral("JAHR_G"), jahr2);
-    w.text(QStringLiteral("PGRP_G"), form.pgrpG);
-    schreibeNummer(owner, db, w, "PNR_G", form.pnrG, stellen2);
-    // 20
-    if (form.gebEingabe)
-        w.datum(QStringLiteral("GEBDATUM"), form.gebDatum);
-    if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
-        w.text(QStringLiteral("BERUF"), tables::beruf());
-    w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-    const bool written = w.abschliessen();
-    const QString ursache = db.lastError();
-    db.unlockAll();
-    if (!written)
-        return nichtGespeichert(owner, ursache + (st.neu ? leerenSatzEntfernen(db, recno)
-                                                         : QString()));
-    // 21
-    if (st.neu) {
-        ui::information(
-            owner, QStringLiteral("Hinweis"),
-            QStringLiteral("Ein neuer Prüfling wurde gespeichert. Bitte vervollständigen "
-                           "Sie die Eintragungen auf dem Dialog *erweiterte Daten*"));
-    } else {
-        const QString name = db.str(QStringLiteral("NAME")).trimmed();
-        const QString storedAvnr = db.str(QStringLiteral("AVNR")).trimmed();
-        const TabellenPflege& pflege = tabellenPflege();
-        const bool keyChanged = !st.cName.isEmpty() && !st.cAvnr.isEmpty() &&
-                                (storedAvnr != st.cAvnr || name != st.cName);
-        if ((keyChanged || jahr1Neu || jahr2Neu) && pflege.nachSpeichern)
-            pflege.nachSpeichern(owner, {st.cName, st.cAvnr, altJahr1, altJahr2},
-                                 {keyChanged ? name : st.cName,
-                                  keyChanged ? storedAvnr : st.cAvnr, jahr1, jahr2});
-    }
-    r.art = SE::Gespeichert;
-    r.recno = recno;
-    return r;
+    return Speicherlauf(owner, form, st).lauf();
 }
 
 } // namespace edk::candidates
