@@ -88,314 +88,404 @@ double gradeValue(const QString& g)
     return toDouble(g);
 }
 
-} // namespace
-
-Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
-                             const GradingSettings& s)
+// The computation of one matrix as a run of steps: the rows of each group or area, then (Teil 2)
+// Block 2, the Kundenauftrag, the part rows, the final result and the pass marks. Each step
+// reads only cells the earlier steps filled; the steps run in this order and once.
+class Matrixlauf
 {
-    Ergebnismatrix result;
-    const int rows = teil2 ? 13 : 11;
-    const int groups = teil2 ? 4 : 5;
-    Work m(rows);
-    const bool wiso = teil2 && wisoBefreit(cand);
-    const QString g5g = cand.text(QStringLiteral("G5_G"));
-    const QString wh = cand.text(QStringLiteral("WH"));
-    const bool partTwoRepeated = charIs(wh, 1, QLatin1Char('2')) || charIs(wh, 1, QLatin1Char('3'));
-    auto takenOver = [&](int g) { return teil2 && charIs(g5g, g, QLatin1Char('1')); };
+public:
+    Matrixlauf(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
+               const GradingSettings& s)
+        : cand_(cand), teil2_(teil2), gruppen_(gruppen), s_(s), m_(teil2 ? 13 : 11),
+          wiso_(teil2 && wisoBefreit(cand)), g5g_(cand.text(QStringLiteral("G5_G"))),
+          T1_(s.wichtungT1), T2_(s.wichtungT2)
+    {
+        const QString wh = cand.text(QStringLiteral("WH"));
+        partTwoRepeated_ = charIs(wh, 1, QLatin1Char('2')) || charIs(wh, 1, QLatin1Char('3'));
+    }
 
+    Ergebnismatrix lauf();
+
+private:
+    bool gruppenRechnen(); // false: a group definition is missing
+    void kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts);
+    void gruppenZeilen(int g, const Textzeilen& p, const QString& record,
+                       const Gruppenpunkte& pts);
+    void teil1Summe();
+    void block2();
+    void kundenauftrag();
+    void teil2Zeile();
+    void teil1Zeile();
+    void gesamtergebnis();
+    void entscheiden();
+    void bestehensvermerke();
+    // Area g is kept from the previous attempt of Teil 2.
+    bool takenOver(int g) const { return teil2_ && charIs(g5g_, g, QLatin1Char('1')); }
+
+    const Satz& cand_;
+    const bool teil2_;
+    const Gruppenlieferant& gruppen_;
+    const GradingSettings& s_;
+    Work m_;
+    const bool wiso_;
+    const QString g5g_;
+    const double T1_, T2_;
+    bool partTwoRepeated_ = false;
+    Ergebnismatrix result_;
+};
+
+Ergebnismatrix Matrixlauf::lauf()
+{
+    if (!gruppenRechnen())
+        return Ergebnismatrix{};
+    if (!teil2_) {
+        teil1Summe();
+    } else {
+        block2();
+        kundenauftrag();
+        teil2Zeile();
+        teil1Zeile();
+        gesamtergebnis();
+        entscheiden();
+        bestehensvermerke();
+    }
+    result_.zeilen = m_.texts(s_.displayNull);
+    return result_;
+}
+
+bool Matrixlauf::gruppenRechnen()
+{
+    const int groups = teil2_ ? 4 : 5;
     for (int g = 1; g <= groups; ++g) {
-        const Textzeilen p = gruppen(g);
+        const Textzeilen p = gruppen_(g);
         if (p.empty())
-            return Ergebnismatrix{};
-        const std::vector<int> weighted = gewichteteZeilen(p);
-        auto w = [&](int j) { return zellwert(p, j, 3); };
-        const double s1 = zellwert(p, 6, 1);
-        const QString record = cand.text(fieldName(g, teil2));
+            return false;
+        const QString record = cand_.text(fieldName(g, teil2_));
         const Gruppenpunkte pts = LIESDATEN(record);
-        auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
+        if (teil2_ && g == 1)
+            kundenauftragZeilen(p, pts);
+        else
+            gruppenZeilen(g, p, record, pts);
+    }
+    return true;
+}
 
-        if (teil2 && g == 1) {
-            // The Kundenauftrag: written work and Fachgespräch weighted against each other.
-            const double FG = zellwert(p, 9, 1);
-            const double wKA = zellwert(p, 8, 3);
-            m.set(10, 16, wKA);
-            m.text(1, 1, QStringLiteral("Arbeitsaufgabe"));
-            double W = 0;
-            for (int j : weighted)
-                W += w(j) / 100;
-            for (int k = 1; k <= 3; ++k) {
-                double sk = 0;
-                for (int j : weighted)
-                    sk += P(j, k) * w(j) / 100;
-                m.dec5(1, 1 + k, divOrZero(sk, W));
-                if (takenOver(1))
-                    m.set(1, 1 + k, 0);
-            }
-            m.dec5(1, 5, m.v(1, 2) + m.v(1, 3) + m.v(1, 4));
-            m.dec5(1, 6, 1 - FG / 100);
-            m.dec5(1, 7, m.v(1, 5) * m.v(1, 6));
-            m.dec5(1, 8, 300 * m.v(1, 6));
-            m.text(2, 1, QStringLiteral("Fachgespräch"));
-            for (int k = 1; k <= 3; ++k) {
-                m.dec5(2, 1 + k, pts.wert(15 + k));
-                if (takenOver(1))
-                    m.set(2, 1 + k, 0);
-            }
-            m.dec5(2, 5, m.v(2, 2) + m.v(2, 3) + m.v(2, 4));
-            m.dec5(2, 6, FG / 100);
-            m.dec5(2, 7, m.v(2, 5) * m.v(2, 6));
-            m.dec5(2, 8, 300 * m.v(2, 6));
-            for (int r = 1; r <= 2; ++r) {
-                const double f = r == 1 ? 1 - FG / 100 : FG / 100;
-                m.set(r, 9, wKA * 0.1);
-                m.dec5(r, 10, m.v(r, 7) * m.v(r, 9));
-                m.dec5(r, 11, f * 300 * m.v(r, 9));
-                m.dec5(r, 12, divOrZero(m.v(r, 10) * 100, m.v(r, 11)));
-                m.grade(r);
-            }
-            continue;
-        }
+void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts)
+{
+    const std::vector<int> weighted = gewichteteZeilen(p);
+    auto w = [&](int j) { return zellwert(p, j, 3); };
+    auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
+    // The Kundenauftrag: written work and Fachgespräch weighted against each other.
+    const double FG = zellwert(p, 9, 1);
+    const double wKA = zellwert(p, 8, 3);
+    m_.set(10, 16, wKA);
+    m_.text(1, 1, QStringLiteral("Arbeitsaufgabe"));
+    double W = 0;
+    for (int j : weighted)
+        W += w(j) / 100;
+    for (int k = 1; k <= 3; ++k) {
+        double sk = 0;
+        for (int j : weighted)
+            sk += P(j, k) * w(j) / 100;
+        m_.dec5(1, 1 + k, divOrZero(sk, W));
+        if (takenOver(1))
+            m_.set(1, 1 + k, 0);
+    }
+    m_.dec5(1, 5, m_.v(1, 2) + m_.v(1, 3) + m_.v(1, 4));
+    m_.dec5(1, 6, 1 - FG / 100);
+    m_.dec5(1, 7, m_.v(1, 5) * m_.v(1, 6));
+    m_.dec5(1, 8, 300 * m_.v(1, 6));
+    m_.text(2, 1, QStringLiteral("Fachgespräch"));
+    for (int k = 1; k <= 3; ++k) {
+        m_.dec5(2, 1 + k, pts.wert(15 + k));
+        if (takenOver(1))
+            m_.set(2, 1 + k, 0);
+    }
+    m_.dec5(2, 5, m_.v(2, 2) + m_.v(2, 3) + m_.v(2, 4));
+    m_.dec5(2, 6, FG / 100);
+    m_.dec5(2, 7, m_.v(2, 5) * m_.v(2, 6));
+    m_.dec5(2, 8, 300 * m_.v(2, 6));
+    for (int r = 1; r <= 2; ++r) {
+        const double f = r == 1 ? 1 - FG / 100 : FG / 100;
+        m_.set(r, 9, wKA * 0.1);
+        m_.dec5(r, 10, m_.v(r, 7) * m_.v(r, 9));
+        m_.dec5(r, 11, f * 300 * m_.v(r, 9));
+        m_.dec5(r, 12, divOrZero(m_.v(r, 10) * 100, m_.v(r, 11)));
+        m_.grade(r);
+    }
+}
 
-        const int F = 2 * g - 1;
-        const int S = 2 * g;
-        m.text(F, 1, zelltext(p, 8, 2));
-        for (int k = 1; k <= 3; ++k) {
-            double sum = 0;
-            for (int j : weighted)
-                sum += P(j, k) * w(j) / 100;
-            m.set(F, 1 + k, takenOver(g) ? 0.0 : sum);
-        }
-        m.dec5(F, 5, m.v(F, 2) + m.v(F, 3) + m.v(F, 4));
-        m.set(F, 6, 1);
-        m.dec5(F, 7, m.v(F, 5) * m.v(F, 6));
-        m.dec5(F, 8, 300 * m.v(F, 6));
-        m.text(F, 13, QString());
-        m.text(F, 14, QString());
-        m.text(S, 1, teil2 ? QStringLiteral("mündlich") : QStringLiteral("sit.GesprPhase"));
-        m.set(S, 16, zellwert(p, 8, 3));
-        const bool wisoArea = wiso && g == 4;
-        m.set(S, 9, teil2 ? (wisoArea ? 0.0 : m.v(S, 16) * 0.1) : m.v(S, 16) / 100);
+void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record,
+                               const Gruppenpunkte& pts)
+{
+    const std::vector<int> weighted = gewichteteZeilen(p);
+    auto w = [&](int j) { return zellwert(p, j, 3); };
+    auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
+    const double s1 = zellwert(p, 6, 1);
+    const int F = 2 * g - 1;
+    const int S = 2 * g;
+    m_.text(F, 1, zelltext(p, 8, 2));
+    for (int k = 1; k <= 3; ++k) {
+        double sum = 0;
+        for (int j : weighted)
+            sum += P(j, k) * w(j) / 100;
+        m_.set(F, 1 + k, takenOver(g) ? 0.0 : sum);
+    }
+    m_.dec5(F, 5, m_.v(F, 2) + m_.v(F, 3) + m_.v(F, 4));
+    m_.set(F, 6, 1);
+    m_.dec5(F, 7, m_.v(F, 5) * m_.v(F, 6));
+    m_.dec5(F, 8, 300 * m_.v(F, 6));
+    m_.text(F, 13, QString());
+    m_.text(F, 14, QString());
+    m_.text(S, 1, teil2_ ? QStringLiteral("mündlich") : QStringLiteral("sit.GesprPhase"));
+    m_.set(S, 16, zellwert(p, 8, 3));
+    const bool wisoArea = wiso_ && g == 4;
+    m_.set(S, 9, teil2_ ? (wisoArea ? 0.0 : m_.v(S, 16) * 0.1) : m_.v(S, 16) / 100);
 
-        const bool held = pts.gefuehrt1 || pts.gefuehrt2;
-        if (pts.gefuehrt1) {
-            for (int k = 1; k <= 3; ++k)
-                m.dec5(S, 1 + k, pts.wert(15 + k));
-            m.dec5(S, 5, pts.wert(16) + pts.wert(17) + pts.wert(18));
-            m.set(S, 6, teil2 ? 1.0 : s1 / 100);
-            m.dec5(S, 7, m.v(S, 5) * m.v(S, 6));
-            m.dec0(S, 8, 300 * m.v(S, 6));
-        }
-        if (pts.gefuehrt2) {
-            // Each phase with its own weight, as the capture page computes and stores them: the
-            // examiner cells are the weighted means of the two phases and the factor is the sum
-            // of the weights, so that the achieved points are phase 1 x S1 + phase 2 x S2 and the
-            // divisor 1 + S1 + S2. With equal weights this is the plain mean and twice S1.
-            const double w1 = pts.gefuehrt1 ? s1 : 0;
-            const double w2 = zellwert(p, 7, 1);
-            for (int k = 1; k <= 3; ++k)
-                m.dec5(S, 1 + k,
-                       divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
-            m.dec5(S, 5, m.v(S, 2) + m.v(S, 3) + m.v(S, 4));
-            m.set(S, 6, (w1 + w2) / 100);
-            m.dec5(S, 7, m.v(S, 5) * m.v(S, 6));
-            m.dec5(S, 8, 300 * m.v(S, 6));
-        }
-        if (held) {
-            m.set(F, 6, teil2 ? 2 : 1);
-            m.dec5(F, 7, m.v(F, 5) * m.v(F, 6));
-            m.dec5(F, 8, 300 * m.v(F, 6));
-            const double d = teil2 ? 1 : 1 + m.v(S, 6);
-            const double mult = teil2 ? m.v(F, 6) + m.v(S, 6) : 1;
-            m.dec5(S, 10, (m.v(F, 7) + m.v(S, 7)) / d * m.v(S, 9));
-            m.dec5(S, 11, 300 * mult * m.v(S, 9));
+    const bool held = pts.gefuehrt1 || pts.gefuehrt2;
+    if (pts.gefuehrt1) {
+        for (int k = 1; k <= 3; ++k)
+            m_.dec5(S, 1 + k, pts.wert(15 + k));
+        m_.dec5(S, 5, pts.wert(16) + pts.wert(17) + pts.wert(18));
+        m_.set(S, 6, teil2_ ? 1.0 : s1 / 100);
+        m_.dec5(S, 7, m_.v(S, 5) * m_.v(S, 6));
+        m_.dec0(S, 8, 300 * m_.v(S, 6));
+    }
+    if (pts.gefuehrt2) {
+        // Each phase with its own weight, as the capture page computes and stores them: the
+        // examiner cells are the weighted means of the two phases and the factor is the sum
+        // of the weights, so that the achieved points are phase 1 x S1 + phase 2 x S2 and the
+        // divisor 1 + S1 + S2. With equal weights this is the plain mean and twice S1.
+        const double w1 = pts.gefuehrt1 ? s1 : 0;
+        const double w2 = zellwert(p, 7, 1);
+        for (int k = 1; k <= 3; ++k)
+            m_.dec5(S, 1 + k,
+                   divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
+        m_.dec5(S, 5, m_.v(S, 2) + m_.v(S, 3) + m_.v(S, 4));
+        m_.set(S, 6, (w1 + w2) / 100);
+        m_.dec5(S, 7, m_.v(S, 5) * m_.v(S, 6));
+        m_.dec5(S, 8, 300 * m_.v(S, 6));
+    }
+    if (held) {
+        m_.set(F, 6, teil2_ ? 2 : 1);
+        m_.dec5(F, 7, m_.v(F, 5) * m_.v(F, 6));
+        m_.dec5(F, 8, 300 * m_.v(F, 6));
+        const double d = teil2_ ? 1 : 1 + m_.v(S, 6);
+        const double mult = teil2_ ? m_.v(F, 6) + m_.v(S, 6) : 1;
+        m_.dec5(S, 10, (m_.v(F, 7) + m_.v(S, 7)) / d * m_.v(S, 9));
+        m_.dec5(S, 11, 300 * mult * m_.v(S, 9));
+    } else {
+        m_.set(S, 6, 0);
+        m_.set(S, 7, 0);
+        m_.set(S, 8, 0);
+        m_.dec5(S, 10, m_.v(F, 7) * m_.v(S, 9));
+        m_.dec5(S, 11, m_.v(F, 8) * m_.v(S, 9));
+    }
+    if (wisoArea) {
+        m_.set(S, 9, 0);
+        m_.set(S, 11, 0);
+        m_.set(S, 10, 0);
+    }
+
+    // An area kept from the previous attempt of Teil 2 takes its stored points.
+    if (teil2_ && partTwoRepeated_ && takenOver(g)) {
+        const double stored = toDouble(slice(record, 72, 8));
+        if (stored > 0) {
+            m_.dec5(S, 12, divOrZero(stored, m_.v(S, 16) * 3) * 100);
+            m_.set(S, 11, (held ? 900 : 600) * m_.v(S, 9));
+            m_.dec5(S, 10, m_.v(S, 12) * m_.v(S, 11) / 100);
+            for (int c : {6, 7, 8}) {
+                m_.set(S, c, 0);
+                m_.set(F, c, 0);
+            }
         } else {
-            m.set(S, 6, 0);
-            m.set(S, 7, 0);
-            m.set(S, 8, 0);
-            m.dec5(S, 10, m.v(F, 7) * m.v(S, 9));
-            m.dec5(S, 11, m.v(F, 8) * m.v(S, 9));
+            m_.set(S, 12, 0);
+            m_.set(S, 10, 0);
         }
-        if (wisoArea) {
-            m.set(S, 9, 0);
-            m.set(S, 11, 0);
-            m.set(S, 10, 0);
-        }
-
-        // An area kept from the previous attempt of Teil 2 takes its stored points.
-        if (teil2 && partTwoRepeated && takenOver(g)) {
-            const double stored = toDouble(slice(record, 72, 8));
-            if (stored > 0) {
-                m.dec5(S, 12, divOrZero(stored, m.v(S, 16) * 3) * 100);
-                m.set(S, 11, (held ? 900 : 600) * m.v(S, 9));
-                m.dec5(S, 10, m.v(S, 12) * m.v(S, 11) / 100);
-                for (int c : {6, 7, 8}) {
-                    m.set(S, c, 0);
-                    m.set(F, c, 0);
-                }
-            } else {
-                m.set(S, 12, 0);
-                m.set(S, 10, 0);
-            }
-        }
-
-        if (m.v(S, 11) > 0)
-            m.dec5(S, 12, m.v(S, 10) * 100 / m.v(S, 11));
-        else if (!teil2)
-            m.set(S, 12, 0);
-        m.grade(S);
-        if (wisoArea)
-            m.text(S, 14, QStringLiteral("WiSo befreit"));
     }
 
-    const double T1 = s.wichtungT1;
-    const double T2 = s.wichtungT2;
-    if (!teil2) {
-        double sum10 = 0, sum11 = 0, sum16 = 0;
-        for (int g = 1; g <= 5; ++g) {
-            sum10 += m.v(2 * g, 10);
-            sum11 += m.v(2 * g, 11);
-            sum16 += m.v(2 * g, 16);
-        }
-        m.text(11, 1, QStringLiteral("Teil 1"));
-        m.dec5(11, 10, sum10);
-        m.dec5(11, 11, sum11);
-        m.dec5(11, 16, sum16);
-        m.dec5(11, 12, divOrZero(m.v(11, 10), m.v(11, 11)) * 100);
-        m.dec5(11, 2, (100 - T2) / 100);
-        m.dec5(11, 3, m.v(11, 12) * m.v(11, 2));
-        m.grade(11);
-        result.zeilen = m.texts(s.displayNull);
-        return result;
-    }
+    if (m_.v(S, 11) > 0)
+        m_.dec5(S, 12, m_.v(S, 10) * 100 / m_.v(S, 11));
+    else if (!teil2_)
+        m_.set(S, 12, 0);
+    m_.grade(S);
+    if (wisoArea)
+        m_.text(S, 14, QStringLiteral("WiSo befreit"));
+}
 
-    if (wiso) {
-        m.text(7, 6, QStringLiteral(" "));
-        m.text(7, 8, QStringLiteral(" "));
+// Teil 1: the part total of the five groups.
+void Matrixlauf::teil1Summe()
+{
+    double sum10 = 0, sum11 = 0, sum16 = 0;
+    for (int g = 1; g <= 5; ++g) {
+        sum10 += m_.v(2 * g, 10);
+        sum11 += m_.v(2 * g, 11);
+        sum16 += m_.v(2 * g, 16);
+    }
+    m_.text(11, 1, QStringLiteral("Teil 1"));
+    m_.dec5(11, 10, sum10);
+    m_.dec5(11, 11, sum11);
+    m_.dec5(11, 16, sum16);
+    m_.dec5(11, 12, divOrZero(m_.v(11, 10), m_.v(11, 11)) * 100);
+    m_.dec5(11, 2, (100 - T2_) / 100);
+    m_.dec5(11, 3, m_.v(11, 12) * m_.v(11, 2));
+    m_.grade(11);
+}
+
+void Matrixlauf::block2()
+{
+    if (wiso_) {
+        m_.text(7, 6, QStringLiteral(" "));
+        m_.text(7, 8, QStringLiteral(" "));
     }
 
     // Block 2: the areas 2 to 4 (without WiSo for an exempt candidate).
-    const std::vector<int> block = wiso ? std::vector<int>{4, 6} : std::vector<int>{4, 6, 8};
-    m.text(9, 1, QStringLiteral("Block 2"));
+    const std::vector<int> block = wiso_ ? std::vector<int>{4, 6} : std::vector<int>{4, 6, 8};
+    m_.text(9, 1, QStringLiteral("Block 2"));
     double weights = 0;
     for (int r : block)
-        weights += m.v(r, 16);
-    m.set(9, 16, weights);
+        weights += m_.v(r, 16);
+    m_.set(9, 16, weights);
     double weightedSum = 0;
     for (int r : block)
-        weightedSum += m.v(r, 12) * m.v(r, 16);
-    m.dec5(9, 12, divOrZero(weightedSum, weights));
-    m.dec8(9, 2, divOrZero(m.v(9, 16), T2));
-    m.dec8(9, 3, m.v(9, 12) * m.v(9, 2));
-    m.text(9, 5, QStringLiteral(" "));
-    if (wiso) {
-        m.dec8(9, 4, divOrZero(m.v(9, 12) * m.v(8, 16), T2));
-        m.text(9, 5, QStringLiteral("WiSo befreit"));
+        weightedSum += m_.v(r, 12) * m_.v(r, 16);
+    m_.dec5(9, 12, divOrZero(weightedSum, weights));
+    m_.dec8(9, 2, divOrZero(m_.v(9, 16), T2_));
+    m_.dec8(9, 3, m_.v(9, 12) * m_.v(9, 2));
+    m_.text(9, 5, QStringLiteral(" "));
+    if (wiso_) {
+        m_.dec8(9, 4, divOrZero(m_.v(9, 12) * m_.v(8, 16), T2_));
+        m_.text(9, 5, QStringLiteral("WiSo befreit"));
     }
-    m.grade(9);
-    m.set(9, 11, m.v(9, 16) * 3);
-    m.set(9, 10, m.v(9, 12) * m.v(9, 11) / 100);
+    m_.grade(9);
+    m_.set(9, 11, m_.v(9, 16) * 3);
+    m_.set(9, 10, m_.v(9, 12) * m_.v(9, 11) / 100);
+}
 
+void Matrixlauf::kundenauftrag()
+{
     // The Kundenauftrag row.
-    m.text(10, 1, QStringLiteral("Kundenauftrag"));
+    m_.text(10, 1, QStringLiteral("Kundenauftrag"));
     for (int c : {7, 8, 10, 11})
-        m.dec5(10, c, m.v(1, c) + m.v(2, c));
-    m.set(10, 9, m.v(10, 16) * 0.1);
-    m.dec5(10, 12, divOrZero(m.v(10, 10) * 100, m.v(10, 11)));
-    m.grade(10);
-    m.dec8(10, 2, divOrZero(m.v(10, 16), T2));
-    m.dec8(10, 3, m.v(10, 12) * m.v(10, 2));
-    if (partTwoRepeated && m.v(10, 12) == 0 && takenOver(1)) {
-        const double stored = toDouble(slice(cand.text(QStringLiteral("G1_G")), 72, 8));
+        m_.dec5(10, c, m_.v(1, c) + m_.v(2, c));
+    m_.set(10, 9, m_.v(10, 16) * 0.1);
+    m_.dec5(10, 12, divOrZero(m_.v(10, 10) * 100, m_.v(10, 11)));
+    m_.grade(10);
+    m_.dec8(10, 2, divOrZero(m_.v(10, 16), T2_));
+    m_.dec8(10, 3, m_.v(10, 12) * m_.v(10, 2));
+    if (partTwoRepeated_ && m_.v(10, 12) == 0 && takenOver(1)) {
+        const double stored = toDouble(slice(cand_.text(QStringLiteral("G1_G")), 72, 8));
         if (stored > 0) {
             // The maximum of the area as its own rows give it: 300 times its factor.
-            m.dec5(10, 12, divOrZero(stored, m.v(10, 16) * 3) * 100);
-            m.dec5(10, 11, 300 * m.v(10, 9));
-            m.dec5(10, 10, m.v(10, 12) * m.v(10, 11) / 100);
-            m.dec5(10, 7, divOrZero(m.v(10, 10), m.v(10, 9)));
-            m.grade(10);
-            m.dec8(10, 3, m.v(10, 12) * m.v(10, 2));
+            m_.dec5(10, 12, divOrZero(stored, m_.v(10, 16) * 3) * 100);
+            m_.dec5(10, 11, 300 * m_.v(10, 9));
+            m_.dec5(10, 10, m_.v(10, 12) * m_.v(10, 11) / 100);
+            m_.dec5(10, 7, divOrZero(m_.v(10, 10), m_.v(10, 9)));
+            m_.grade(10);
+            m_.dec8(10, 3, m_.v(10, 12) * m_.v(10, 2));
         } else {
-            m.set(10, 12, 0);
+            m_.set(10, 12, 0);
         }
     }
-    m.set(10, 6, m.v(10, 16) * 3);
-    m.set(10, 5, m.v(10, 12) * m.v(10, 6) / 100);
+    m_.set(10, 6, m_.v(10, 16) * 3);
+    m_.set(10, 5, m_.v(10, 12) * m_.v(10, 6) / 100);
+}
 
+void Matrixlauf::teil2Zeile()
+{
     // The row of examination Teil 2.
-    m.text(11, 1, QStringLiteral("Teil 2 "));
-    m.set(11, 16, T2);
-    m.dec5(11, 5, m.v(10, 12) * m.v(10, 2) + m.v(9, 12) * m.v(9, 2));
-    m.set(11, 10, m.v(10, 5) + m.v(9, 10));
-    m.set(11, 11, m.v(10, 6) + m.v(9, 11));
-    m.dec5(11, 12, divOrZero(m.v(11, 10), m.v(11, 11)) * 100);
-    m.dec8(11, 2, T2 / 100);
-    m.dec5(11, 4, m.v(11, 5) * m.v(11, 2));
-    m.dec5(11, 3, m.v(11, 4) / (wiso ? 0.9 : 1));
-    m.grade(11);
+    m_.text(11, 1, QStringLiteral("Teil 2 "));
+    m_.set(11, 16, T2_);
+    m_.dec5(11, 5, m_.v(10, 12) * m_.v(10, 2) + m_.v(9, 12) * m_.v(9, 2));
+    m_.set(11, 10, m_.v(10, 5) + m_.v(9, 10));
+    m_.set(11, 11, m_.v(10, 6) + m_.v(9, 11));
+    m_.dec5(11, 12, divOrZero(m_.v(11, 10), m_.v(11, 11)) * 100);
+    m_.dec8(11, 2, T2_ / 100);
+    m_.dec5(11, 4, m_.v(11, 5) * m_.v(11, 2));
+    m_.dec5(11, 3, m_.v(11, 4) / (wiso_ ? 0.9 : 1));
+    m_.grade(11);
+}
 
+void Matrixlauf::teil1Zeile()
+{
     // The row of examination Teil 1.
-    m.text(12, 1, QStringLiteral("Teil 1"));
-    m.set(12, 16, T1);
-    m.dec5(12, 2, T1 / 100);
-    const Number pp100 = parseNumber(cand.text(QStringLiteral("PP100")));
+    m_.text(12, 1, QStringLiteral("Teil 1"));
+    m_.set(12, 16, T1_);
+    m_.dec5(12, 2, T1_ / 100);
+    const Number pp100 = parseNumber(cand_.text(QStringLiteral("PP100")));
     if (pp100.value != 0)
-        m.setNumber(12, 12, pp100);
+        m_.setNumber(12, 12, pp100);
     else
-        m.dec5(12, 12, divOrZero(toDouble(cand.text(QStringLiteral("PP"))), m.v(12, 2)));
-    m.grade(12);
-    m.dec5(12, 3, m.v(12, 12) * m.v(12, 2) / (wiso ? 0.9 : 1));
+        m_.dec5(12, 12, divOrZero(toDouble(cand_.text(QStringLiteral("PP"))), m_.v(12, 2)));
+    m_.grade(12);
+    m_.dec5(12, 3, m_.v(12, 12) * m_.v(12, 2) / (wiso_ ? 0.9 : 1));
+}
 
+void Matrixlauf::gesamtergebnis()
+{
     // The final result.
-    m.text(13, 1, QStringLiteral("Gesamtergebnis"));
-    m.set(13, 12, m.v(11, 3) + m.v(12, 3));
-    m.grade(13);
+    m_.text(13, 1, QStringLiteral("Gesamtergebnis"));
+    m_.set(13, 12, m_.v(11, 3) + m_.v(12, 3));
+    m_.grade(13);
+}
 
+void Matrixlauf::entscheiden()
+{
     // The pass decision from the matrix's own figures.
     Ergebniswerte w;
-    w(1) = gradeValue(m.textOf(10, 13));
-    w(2) = gradeValue(m.textOf(4, 13));
-    w(3) = gradeValue(m.textOf(6, 13));
-    w(4) = gradeValue(m.textOf(8, 13));
-    w(5) = roundCommercial(m.v(10, 5), 3);
-    double maximum = m.v(10, 6);
+    w(1) = gradeValue(m_.textOf(10, 13));
+    w(2) = gradeValue(m_.textOf(4, 13));
+    w(3) = gradeValue(m_.textOf(6, 13));
+    w(4) = gradeValue(m_.textOf(8, 13));
+    w(5) = roundCommercial(m_.v(10, 5), 3);
+    double maximum = m_.v(10, 6);
     const int areaRows[3] = {4, 6, 8};
     for (int i = 0; i < 3; ++i) {
         const int r = areaRows[i];
-        w(6 + i) = roundCommercial(m.v(r, 12) * 3 * m.v(r, 16) / 100, 3);
-        if (!(wiso && r == 8))
-            maximum += 3 * m.v(r, 16);
+        w(6 + i) = roundCommercial(m_.v(r, 12) * 3 * m_.v(r, 16) / 100, 3);
+        if (!(wiso_ && r == 8))
+            maximum += 3 * m_.v(r, 16);
     }
-    w(9) = m.v(11, 3);
-    w(10) = m.v(12, 3);
+    w(9) = m_.v(11, 3);
+    w(10) = m_.v(12, 3);
     w(11) = maximum;
-    const double wKA = m.v(10, 16);
-    result.entscheidung = entscheide(w, wKA, wiso, s.displayNull);
-    const Entscheidung& d = result.entscheidung;
+    const double wKA = m_.v(10, 16);
+    result_.entscheidung = entscheide(w, wKA, wiso_, s_.displayNull);
+}
 
+void Matrixlauf::bestehensvermerke()
+{
+    const Entscheidung& d = result_.entscheidung;
     // Pass marks: an area graded 1 to 4, or compensated within Block 2 (total reached, no 6 and
     // at most one 5). The Kundenauftrag cannot be compensated: its mark needs its own pass.
     const bool compensated = !d.verletzt[2] && !d.verletzt[3] && !d.verletzt[5];
     const bool kaFailed = d.verletzt[0] || d.verletzt[1];
     for (int r : {4, 6, 8, 10}) {
-        const double gv = gradeValue(m.textOf(r, 13));
+        const double gv = gradeValue(m_.textOf(r, 13));
         const bool own = gv > 0 && gv < 5;
         if (r == 10 ? (own && !kaFailed) || (compensated && !kaFailed) : own || compensated)
-            m.text(r, 15, QStringLiteral("X"));
+            m_.text(r, 15, QStringLiteral("X"));
     }
     if (kaFailed) {
         for (int r : {1, 2, 3})
-            m.text(r, 15, QStringLiteral(" "));
+            m_.text(r, 15, QStringLiteral(" "));
     }
     if (!d.teil2Bestanden) {
-        m.text(9, 14, QStringLiteral("nicht bestanden"));
-        m.text(9, 15, QStringLiteral(" "));
+        m_.text(9, 14, QStringLiteral("nicht bestanden"));
+        m_.text(9, 15, QStringLiteral(" "));
     }
     if (!d.bestanden) {
-        m.text(13, 14, QStringLiteral("nicht bestanden"));
-        m.text(13, 15, QStringLiteral(" "));
+        m_.text(13, 14, QStringLiteral("nicht bestanden"));
+        m_.text(13, 15, QStringLiteral(" "));
     }
-    result.zeilen = m.texts(s.displayNull);
-    return result;
+}
+
+} // namespace
+
+Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
+                             const GradingSettings& s)
+{
+    return Matrixlauf(cand, teil2, gruppen, s).lauf();
 }
 
 Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const QString& period,
