@@ -176,273 +176,354 @@ std::unique_ptr<VBA_WORD> OPENWORD(QWidget* owner, const QString& startDokument)
     return word;
 }
 
-void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
+namespace
 {
-    QWidget* owner = w.widget();
-    w.fortschritt(0, QString());
-    w._LGP = w.teil2Angekreuzt();
-    if (edk::Tabellenadapter weights(owner); !edk::PRUEFWICHTUNG(
-            owner, weights, w.zeitraum(), edk::Wichtungsumfang::teil(w._LGP)))
+
+// The print run as a class with one method per step: the checks and the output opened before
+// the first candidate, one candidate after another (weights, template, form or table rows),
+// then the document protected, saved under its final name and shown. A step that returns false
+// has ended the run; what it already wrote is given up by the step itself.
+class Formularlauf
+{
+public:
+    Formularlauf(DruckFenster& w, const Laufeinstellungen& e)
+        : w_(w), e_(e), owner_(w.widget()), art_(w.formularArt()),
+          wort_(art_ == FormularArt::Niederschrift || art_ == FormularArt::Zeugnis),
+          zeugnis_(art_ == FormularArt::Zeugnis),
+          tempOrdner_(e.datenpfad + QStringLiteral("Temp/"))
+    {
+    }
+
+    void lauf();
+
+private:
+    enum class Weiter { Naechster, Abbrechen, Ende }; // after one candidate
+
+    bool wordOeffnen();   // office check, template pre-check, Temp folder, the document
+    bool tabelleAnlegen(); // the CSV or escape table file
+    bool kandidatenDrucken(); // false: a candidate's step ended the run
+    Weiter kandidat(int i);
+    bool wichtungenPruefen(); // false: the candidate is left out (no group definition)
+    bool formularEinfuegen(bool& vollstaendig); // template of the candidate into the document
+    bool formularSchreiben(bool vollstaendig);  // the form or the table rows of the candidate
+    void abschliessen();
+
+    DruckFenster& w_;
+    const Laufeinstellungen& e_;
+    QWidget* owner_;
+    const FormularArt art_;
+    const bool wort_;
+    const bool zeugnis_;
+    VorlagenAnfrage anfrage_;
+    const QString tempOrdner_;
+    QString tabelle_;
+    int druckbar_ = 0;
+    int erstellt_ = 0;
+    QString artWort_;
+    bool fehler_ = false;
+    QString ort_;
+    QString vorlage_;
+    QString arbeitsname_;     // the document's working name in "Temp/"; empty until the first form
+    QStringList arbeitsdateien_; // working files this run wrote
+    QString feldPP_, feldGrp_, gruppe_;
+    QStringList ohneNamen_; // candidates whose form lacks the bookmark of the name
+    QHash<QString, bool> namensmarke_; // per template file: it has the bookmark of the name
+};
+
+void Formularlauf::lauf()
+{
+    w_.fortschritt(0, QString());
+    w_._LGP = w_.teil2Angekreuzt();
+    if (edk::Tabellenadapter weights(owner_); !edk::PRUEFWICHTUNG(
+            owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
         return;
-    const FormularArt art = w.formularArt();
-    const bool wort = art == FormularArt::Niederschrift || art == FormularArt::Zeugnis;
-    const bool zeugnis = art == FormularArt::Zeugnis;
-    VorlagenAnfrage anfrage{e.datenpfad, e.beruf, e.berufe, w._LGP, false};
-    const QString tempOrdner = e.datenpfad + QStringLiteral("Temp/");
-
-    if (wort) {
-        if (!ISOFFICE(owner, e.officeDocx))
-            return;
-        // The pre-check only has to show that a template of the chosen form exists before
-        // anything starts: for certificates it asks for the certificate of a passed candidate
-        // (kind 2); a failed candidate's template is looked up when that candidate comes.
-        anfrage.bestanden = true;
-        if (VORLAGEN(owner, anfrage, zeugnis).isEmpty())
-            return;
-        if (!QDir().mkpath(tempOrdner)) {
-            ui::error(owner, QStringLiteral("Fehler"),
-                      QStringLiteral("Der Ordner kann nicht angelegt werden:") + CRLF + tempOrdner);
-            return;
-        }
-        w._OWORD = OPENWORD(owner, startDokument(e.datenpfad, w.druckVorlage(), e.officeDocx));
-        if (!w._OWORD)
-            return;
-        VBA_WORD& o = *w._OWORD;
-        o.setSAVEFORMAT(e.officeDocx ? QStringLiteral("DOCX") : QStringLiteral("DOC"));
-        o.setFONTNAME(QStringLiteral("Arial"));
-        o.setFONTSIZE(10);
-        o.setSEITENRANDOBEN(1.0);
-        o.setSEITENRANDUNTEN(1.0);
-        o.setSEITENRANDLINKS(1.5);
-        o.setSEITENRANDRECHTS(1.0);
-        o.setDEFAULTTABSTOP(4.0);
-        o.ABSATZ();
-    }
-
-    QString tabelle;
-    if (!wort) {
-        // Without a temp path the table goes where the documents go.
-        const QString ordner = e.tempPfad.isEmpty() ? tempOrdner : e.tempPfad;
-        QDir().mkpath(ordner);
-        tabelle = csvDateiname(ordner, QDateTime::currentDateTime());
-        if (!edk::WRITE_STREAM(owner, QString(), tabelle, true, true)) {
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-            return;
-        }
-    }
-
+    anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
+    if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
+        return;
     if (!OPENDB(QStringLiteral("PRUEFUNG"))) {
         // Nothing was made: the empty document is discarded.
-        if (w._OWORD)
-            w._OWORD->_QUIT();
+        if (w_._OWORD)
+            w_._OWORD->_QUIT();
         return;
     }
-    tables::Db& db = *pruefung();
+    if (kandidatenDrucken())
+        abschliessen();
+}
 
+bool Formularlauf::wordOeffnen()
+{
+    if (!ISOFFICE(owner_, e_.officeDocx))
+        return false;
+    // The pre-check only has to show that a template of the chosen form exists before
+    // anything starts: for certificates it asks for the certificate of a passed candidate
+    // (kind 2); a failed candidate's template is looked up when that candidate comes.
+    anfrage_.bestanden = true;
+    if (VORLAGEN(owner_, anfrage_, zeugnis_).isEmpty())
+        return false;
+    if (!QDir().mkpath(tempOrdner_)) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Der Ordner kann nicht angelegt werden:") + CRLF + tempOrdner_);
+        return false;
+    }
+    w_._OWORD = OPENWORD(owner_, startDokument(e_.datenpfad, w_.druckVorlage(), e_.officeDocx));
+    if (!w_._OWORD)
+        return false;
+    VBA_WORD& o = *w_._OWORD;
+    o.setSAVEFORMAT(e_.officeDocx ? QStringLiteral("DOCX") : QStringLiteral("DOC"));
+    o.setFONTNAME(QStringLiteral("Arial"));
+    o.setFONTSIZE(10);
+    o.setSEITENRANDOBEN(1.0);
+    o.setSEITENRANDUNTEN(1.0);
+    o.setSEITENRANDLINKS(1.5);
+    o.setSEITENRANDRECHTS(1.0);
+    o.setDEFAULTTABSTOP(4.0);
+    o.ABSATZ();
+    return true;
+}
+
+bool Formularlauf::tabelleAnlegen()
+{
+    // Without a temp path the table goes where the documents go.
+    const QString ordner = e_.tempPfad.isEmpty() ? tempOrdner_ : e_.tempPfad;
+    QDir().mkpath(ordner);
+    tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
+    if (!edk::WRITE_STREAM(owner_, QString(), tabelle_, true, true)) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        return false;
+    }
+    return true;
+}
+
+bool Formularlauf::kandidatenDrucken()
+{
     edk::ABBRUCH_ANGEFORDERT = false;
-    int druckbar = 0;
-    int erstellt = 0;
-    QString artWort;
-    bool fehler = false;
-    const QString ort = w.ortUndDatum()
-        ? w.ortText() + QStringLiteral(", ") + w.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
+    ort_ = w_.ortUndDatum()
+        ? w_.ortText() + QStringLiteral(", ") + w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
         : QStringLiteral("    ");
-    w._LTURN = true;
-    const Zeilen& liste = w.liste();
-    const int zeilen = static_cast<int>(liste.size());
-    QString vorlage;
-    QString arbeitsname;     // the document's working name in "Temp/"; empty until the first form
-    QStringList arbeitsdateien; // working files this run wrote
-    const QString feldPP = w._LGP ? QStringLiteral("PP_G") : QStringLiteral("PP");
-    const QString feldGrp = w._LGP ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
-    const QString gruppe = w.gruppenFeld().trimmed();
-    QStringList ohneNamen; // candidates whose form lacks the bookmark of the name
-    QHash<QString, bool> namensmarke; // per template file: it has the bookmark of the name
-
+    w_._LTURN = true;
+    feldPP_ = w_._LGP ? QStringLiteral("PP_G") : QStringLiteral("PP");
+    feldGrp_ = w_._LGP ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
+    gruppe_ = w_.gruppenFeld().trimmed();
+    const int zeilen = static_cast<int>(w_.liste().size());
     for (int i = 0; i < zeilen; ++i) {
-        db.goTo(liste[static_cast<size_t>(i)].satz);
-        ui::current().processEvents();
-        if (w.nurAusgewaehlte()) {
-            if (!w.zeileAusgewaehlt(i))
-                continue;
-        } else if (!gruppe.isEmpty()
-                   && gruppe.toInt() != db.str(feldGrp).trimmed().toInt()) {
-            continue;
-        }
-        if (edk::ABBRUCH_ANGEFORDERT)
+        const Weiter weiter = kandidat(i);
+        if (weiter == Weiter::Abbrechen)
             break;
-        const double punkte = db.str(feldPP).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-        if (db.deleted() || !(punkte > 0)) {
-            ui::information(owner, QStringLiteral("Formulardruck"),
-                            db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                                + QStringLiteral("kein Formulardruck möglich, Punktesumme = ")
-                                + zahlText(punkte));
-            fehler = true;
-            continue;
-        }
-        ++druckbar;
+        if (weiter == Weiter::Ende)
+            return false;
+    }
+    return true;
+}
 
-        if (w._LGP) {
-            const edk::Textzeilen def =
-                w.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(),
-                             db.str(QStringLiteral("BERUF")), db.str(QStringLiteral("VERSION")).trimmed());
-            if (def.size() < 31) {
-                ui::information(owner, QStringLiteral("Fehler"),
-                                db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                                    + QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
-                                                     "Zeitraum der Prüfung."));
-                continue;
-            }
-            const bool befreit = db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F'));
-            std::vector<double> gewichte;
-            for (int r : {28, 29, 30, 31})
-                gewichte.push_back(std::round(edk::zellwert(def, r, 3) * 10000.0) / 10000.0);
-            if (befreit)
-                gewichte[3] = 0;
-            const QString diff = w.wichtungsvergleich(gewichte);
-            if (!diff.isEmpty())
-                ui::information(owner, QStringLiteral("Fehler im Wichtungsvergleich"),
-                                db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                                    + QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
-                                                     "Vermutlich wurde die Verordnung für diesen "
-                                                     "Prüfling umgeschaltet.")
-                                    + CRLF
-                                    + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.")
-                                    + CRLF + diff);
-        }
-        w._LBESTANDEN = w._LGP ? db.log(QStringLiteral("OK")) : false;
+Formularlauf::Weiter Formularlauf::kandidat(int i)
+{
+    tables::Db& db = *pruefung();
+    const Zeilen& liste = w_.liste();
+    const int zeilen = static_cast<int>(liste.size());
+    db.goTo(liste[static_cast<size_t>(i)].satz);
+    ui::current().processEvents();
+    if (w_.nurAusgewaehlte()) {
+        if (!w_.zeileAusgewaehlt(i))
+            return Weiter::Naechster;
+    } else if (!gruppe_.isEmpty()
+               && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
+        return Weiter::Naechster;
+    }
+    if (edk::ABBRUCH_ANGEFORDERT)
+        return Weiter::Abbrechen;
+    const double punkte = db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    if (db.deleted() || !(punkte > 0)) {
+        ui::information(owner_, QStringLiteral("Formulardruck"),
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
+                            + QStringLiteral("kein Formulardruck möglich, Punktesumme = ")
+                            + zahlText(punkte));
+        fehler_ = true;
+        return Weiter::Naechster;
+    }
+    ++druckbar_;
+    if (w_._LGP && !wichtungenPruefen())
+        return Weiter::Naechster;
+    w_._LBESTANDEN = w_._LGP ? db.log(QStringLiteral("OK")) : false;
 
-        bool vollstaendig = true;
-        if (wort) {
-            VBA_WORD& o = *w._OWORD;
-            anfrage.bestanden = w._LBESTANDEN;
-            vorlage = VORLAGEN(owner, anfrage, zeugnis);
-            if (vorlage.isEmpty()) {
-                abbrechenOhneMeldung(w, arbeitsdateien);
-                return;
-            }
-            arbeitsname = tempOrdner + edk::DELEXPRESSION(vorlage)
-                + (e.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC"));
-            // An existing working file is left as it is (the save refuses it).
-            if (o.SAVEAS(arbeitsname))
-                arbeitsdateien << arbeitsname;
-            else if (!QFileInfo::exists(arbeitsname)) {
-                ui::error(owner, QStringLiteral("Datei-Speichern"),
-                          QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF
-                              + o.lastError());
-                abbrechenOhneMeldung(w, arbeitsdateien);
-                return;
-            }
-            if (druckbar > 1) {
-                o.TEXTMARKEGEHE(QStringLiteral("TAB"));
-                o.TYPETEXT(QString(QChar(12)));
-                ui::current().processEvents();
-            }
-            const QString datei = formularDatei(e.datenpfad, vorlage);
-            if (datei.isEmpty() || !o.INSERTFILE(datei)) {
-                ui::error(owner, QStringLiteral("Fehler"),
-                          QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage + CRLF
-                              + QStringLiteral("nicht einfügen. Abbruch!")
-                              + (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
-                abbrechenOhneMeldung(w, arbeitsdateien);
-                return;
-            }
-            ui::current().processEvents();
-            // A form without the candidate's name would be handed out blank: it counts as failed.
-            if (!namensmarke.contains(datei))
-                namensmarke.insert(datei, hatNamensmarke(datei));
-            vollstaendig = namensmarke.value(datei);
-            if (!vollstaendig)
-                ohneNamen << db.str(QStringLiteral("NAME")).trimmed();
-            o.TEXTMARKESETZ(QStringLiteral("TAB"));
-        }
+    bool vollstaendig = true;
+    if (wort_ && !formularEinfuegen(vollstaendig))
+        return Weiter::Ende;
+    if (!formularSchreiben(vollstaendig))
+        return Weiter::Ende;
+    if (wort_ && w_.TEXTMARKE({{QStringLiteral("ORT"), ort_}}))
+        w_.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
+    // The bar in one step, so that more than 100 rows still move it.
+    w_.fortschritt((i + 1) * 100 / zeilen, QString::number(druckbar_));
+    ui::current().processEvents();
+    return Weiter::Naechster;
+}
 
-        if (art == FormularArt::Niederschrift) {
-            artWort = QStringLiteral("Niederschrift/en");
-            w.DRUCK_NIEDERSCHRIFT();
-            erstellt += vollstaendig ? 1 : 0;
-        } else if (art == FormularArt::Zeugnis) {
-            artWort = QStringLiteral("Zeugniss/e");
-            w.DRUCK_ZEUGNIS();
-            erstellt += vollstaendig ? 1 : 0;
-        } else {
-            CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
-                          db.str(w._LGP ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
-                          db.str(QStringLiteral("WH"))};
-            bool ok = true;
-            if (art == FormularArt::TabelleCsv) {
-                const edk::Ergebnismatrix m = w.ausgabematrix(w._LGP, w.zeitraum());
-                ok = edk::WRITE_STREAM(owner, csvBlock(k, m), tabelle);
-                if (ok)
-                    ++erstellt;
-            } else {
-                ok = edk::WRITE_STREAM(owner, escapeKopf(k), tabelle);
-                if (ok) {
-                    ++erstellt;
-                    const edk::Ergebnismatrix m = w.ausgabematrix(w._LGP, w.zeitraum());
-                    for (const QString& line : escapeZeilen(m, w._LGP))
-                        if (!(ok = edk::WRITE_STREAM(owner, line, tabelle)))
-                            break;
-                }
-            }
-            if (!ok) {
-                schliessePruefung();
-                ui::information(owner, QStringLiteral("Fehler"),
-                                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-                w._LTURN = false;
-                return;
-            }
-        }
-        if (wort && w.TEXTMARKE({{QStringLiteral("ORT"), ort}}))
-            w.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
-        // The bar in one step, so that more than 100 rows still move it.
-        w.fortschritt((i + 1) * 100 / zeilen, QString::number(druckbar));
+bool Formularlauf::wichtungenPruefen()
+{
+    tables::Db& db = *pruefung();
+    const edk::Textzeilen def =
+        w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(),
+                     db.str(QStringLiteral("BERUF")), db.str(QStringLiteral("VERSION")).trimmed());
+    if (def.size() < 31) {
+        ui::information(owner_, QStringLiteral("Fehler"),
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
+                            + QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
+                                             "Zeitraum der Prüfung."));
+        return false;
+    }
+    const bool befreit = db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F'));
+    std::vector<double> gewichte;
+    for (int r : {28, 29, 30, 31})
+        gewichte.push_back(std::round(edk::zellwert(def, r, 3) * 10000.0) / 10000.0);
+    if (befreit)
+        gewichte[3] = 0;
+    const QString diff = w_.wichtungsvergleich(gewichte);
+    if (!diff.isEmpty())
+        ui::information(owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
+                            + QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
+                                             "Vermutlich wurde die Verordnung für diesen "
+                                             "Prüfling umgeschaltet.")
+                            + CRLF
+                            + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.")
+                            + CRLF + diff);
+    return true;
+}
+
+bool Formularlauf::formularEinfuegen(bool& vollstaendig)
+{
+    tables::Db& db = *pruefung();
+    VBA_WORD& o = *w_._OWORD;
+    anfrage_.bestanden = w_._LBESTANDEN;
+    vorlage_ = VORLAGEN(owner_, anfrage_, zeugnis_);
+    if (vorlage_.isEmpty()) {
+        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        return false;
+    }
+    arbeitsname_ = tempOrdner_ + edk::DELEXPRESSION(vorlage_)
+        + (e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC"));
+    // An existing working file is left as it is (the save refuses it).
+    if (o.SAVEAS(arbeitsname_))
+        arbeitsdateien_ << arbeitsname_;
+    else if (!QFileInfo::exists(arbeitsname_)) {
+        ui::error(owner_, QStringLiteral("Datei-Speichern"),
+                  QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF
+                      + o.lastError());
+        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        return false;
+    }
+    if (druckbar_ > 1) {
+        o.TEXTMARKEGEHE(QStringLiteral("TAB"));
+        o.TYPETEXT(QString(QChar(12)));
         ui::current().processEvents();
     }
+    const QString datei = formularDatei(e_.datenpfad, vorlage_);
+    if (datei.isEmpty() || !o.INSERTFILE(datei)) {
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF
+                      + QStringLiteral("nicht einfügen. Abbruch!")
+                      + (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
+        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        return false;
+    }
+    ui::current().processEvents();
+    // A form without the candidate's name would be handed out blank: it counts as failed.
+    if (!namensmarke_.contains(datei))
+        namensmarke_.insert(datei, hatNamensmarke(datei));
+    vollstaendig = namensmarke_.value(datei);
+    if (!vollstaendig)
+        ohneNamen_ << db.str(QStringLiteral("NAME")).trimmed();
+    o.TEXTMARKESETZ(QStringLiteral("TAB"));
+    return true;
+}
 
-    w._LTURN = false;
-    if (w.nurAusgewaehlte() && w.anzahlAusgewaehlt() == 1 && fehler)
+bool Formularlauf::formularSchreiben(bool vollstaendig)
+{
+    tables::Db& db = *pruefung();
+    if (art_ == FormularArt::Niederschrift) {
+        artWort_ = QStringLiteral("Niederschrift/en");
+        w_.DRUCK_NIEDERSCHRIFT();
+        erstellt_ += vollstaendig ? 1 : 0;
+    } else if (art_ == FormularArt::Zeugnis) {
+        artWort_ = QStringLiteral("Zeugniss/e");
+        w_.DRUCK_ZEUGNIS();
+        erstellt_ += vollstaendig ? 1 : 0;
+    } else {
+        CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
+                      db.str(w_._LGP ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
+                      db.str(QStringLiteral("WH"))};
+        bool ok = true;
+        if (art_ == FormularArt::TabelleCsv) {
+            const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
+            ok = edk::WRITE_STREAM(owner_, csvBlock(k, m), tabelle_);
+            if (ok)
+                ++erstellt_;
+        } else {
+            ok = edk::WRITE_STREAM(owner_, escapeKopf(k), tabelle_);
+            if (ok) {
+                ++erstellt_;
+                const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
+                for (const QString& line : escapeZeilen(m, w_._LGP))
+                    if (!(ok = edk::WRITE_STREAM(owner_, line, tabelle_)))
+                        break;
+            }
+        }
+        if (!ok) {
+            schliessePruefung();
+            ui::information(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+            w_._LTURN = false;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Formularlauf::abschliessen()
+{
+    w_._LTURN = false;
+    if (w_.nurAusgewaehlte() && w_.anzahlAusgewaehlt() == 1 && fehler_)
         edk::ABBRUCH_ANGEFORDERT = true;
-    if (wort) {
-        VBA_WORD& o = *w._OWORD;
+    if (wort_) {
+        VBA_WORD& o = *w_._OWORD;
         o.ALLESMARKIEREN();
         o.setFONTNAME(QStringLiteral("Arial"));
-        o.DOKUMENTSCHUETZEN(e.schutzPasswort);
+        o.DOKUMENTSCHUETZEN(e_.schutzPasswort);
         o.HOMEKEY();
     }
     schliessePruefung();
 
-    if (wort && !ohneNamen.isEmpty() && !edk::ABBRUCH_ANGEFORDERT) {
-        ui::error(owner, QStringLiteral("Formulardruck"),
+    if (wort_ && !ohneNamen_.isEmpty() && !edk::ABBRUCH_ANGEFORDERT) {
+        ui::error(owner_, QStringLiteral("Formulardruck"),
                   QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke
                       + QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
                                        "geblieben und zählen als fehlerhaft:")
-                      + CRLF + ohneNamen.join(CRLF));
-        if (erstellt == 0) {
+                      + CRLF + ohneNamen_.join(CRLF));
+        if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
-            abbrechenOhneMeldung(w, arbeitsdateien);
+            abbrechenOhneMeldung(w_, arbeitsdateien_);
             edk::ABBRUCH_ANGEFORDERT = false;
             return;
         }
     }
 
     if (edk::ABBRUCH_ANGEFORDERT) {
-        if (wort)
-            abbrechenOhneMeldung(w, arbeitsdateien);
+        if (wort_)
+            abbrechenOhneMeldung(w_, arbeitsdateien_);
         ui::information(nullptr, QStringLiteral("Abbruch"),
                         QStringLiteral("Druckvorgang abgebrochen"));
-    } else if (wort) {
-        VBA_WORD& o = *w._OWORD;
-        const QString ext = e.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC");
-        const QString basis = edk::DELEXPRESSION(edk::FILENAME(arbeitsname));
+    } else if (wort_) {
+        VBA_WORD& o = *w_._OWORD;
+        const QString ext = e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC");
+        const QString basis = edk::DELEXPRESSION(edk::FILENAME(arbeitsname_));
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-        QString endname = tempOrdner + basis + QLatin1Char('_') + stamp + ext;
+        QString endname = tempOrdner_ + basis + QLatin1Char('_') + stamp + ext;
         bool gespeichert = o.SAVEAS(endname);
         if (!gespeichert && QFileInfo::exists(endname)) {
             o.setFENSTERFORMAT(2);
             const QString name = o.DOKUMENTNAME(false);
-            ui::information(owner, QStringLiteral("Datei-Speichern"),
+            ui::information(owner_, QStringLiteral("Datei-Speichern"),
                             QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
                                            "Namen")
                                 + CRLF + name + CRLF + QStringLiteral(" in") + CRLF
@@ -452,21 +533,21 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
                                 + QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
                                                  "gespeichert."));
             // The second name: a free suffix, so it cannot be taken as well.
-            endname = freierName(tempOrdner, basis + QLatin1Char('_') + stamp, ext);
+            endname = freierName(tempOrdner_, basis + QLatin1Char('_') + stamp, ext);
             gespeichert = o.SAVEAS(endname);
         }
         if (!gespeichert) {
-            ui::error(owner, QStringLiteral("Datei-Speichern"),
+            ui::error(owner_, QStringLiteral("Datei-Speichern"),
                       QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF
                           + edk::FILENAME(endname) + CRLF + o.lastError());
-            abbrechenOhneMeldung(w, arbeitsdateien);
+            abbrechenOhneMeldung(w_, arbeitsdateien_);
         } else {
             ui::information(nullptr, QStringLiteral("Fertig"),
-                            QStringLiteral("Druckvorgang mit ") + QString::number(druckbar)
+                            QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_)
                                 + QStringLiteral(" Prüflingen ausgeführt") + CRLF
-                                + QStringLiteral("Davon konnten ") + QString::number(erstellt)
-                                + QLatin1Char(' ') + artWort + QStringLiteral(" erstellt werden.")
-                                + CRLF + QString::number(druckbar - erstellt)
+                                + QStringLiteral("Davon konnten ") + QString::number(erstellt_)
+                                + QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.")
+                                + CRLF + QString::number(druckbar_ - erstellt_)
                                 + QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF
                                 + QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
                                                  "bevor Sie mit der Bearbeitung der Druckausgabe "
@@ -475,12 +556,18 @@ void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
                                 + QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
                                                  "Winword-Automation-Servers kommen."));
             o.setFENSTERFORMAT(0);
-            w.oeffne(endname);
+            w_.oeffne(endname);
         }
-    } else if (QFileInfo::exists(tabelle)) {
-        w.oeffne(tabelle);
-    }
-    edk::ABBRUCH_ANGEFORDERT = false;
+    } else if (QFileInfo::exists(tabelle_)) {
+        w_.oeffne(tabelle_);
+    }    edk::ABBRUCH_ANGEFORDERT = false;
+}
+
+} // namespace
+
+void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e)
+{
+    Formularlauf(w, e).lauf();
 }
 
 } // namespace edk::certdesk
