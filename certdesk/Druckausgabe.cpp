@@ -207,6 +207,7 @@ private:
     bool formularEinfuegen(bool& vollstaendig); // template of the candidate into the document
     bool formularSchreiben(bool vollstaendig);  // the form or the table rows of the candidate
     void abschliessen();
+    void dokumentSpeichern();
 
     DruckFenster& w_;
     const Laufeinstellungen& e_;
@@ -480,6 +481,56 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
     return true;
 }
 
+// The document under its final name (a free suffix when that name is taken), the summary and
+// the document shown; a failed save gives the working files up.
+void Formularlauf::dokumentSpeichern()
+{
+    VBA_WORD& o = *w_._OWORD;
+    const QString ext = e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC");
+    const QString basis = edk::DELEXPRESSION(edk::FILENAME(arbeitsname_));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString endname = tempOrdner_ + basis + QLatin1Char('_') + stamp + ext;
+    bool gespeichert = o.SAVEAS(endname);
+    if (!gespeichert && QFileInfo::exists(endname)) {
+        o.setFENSTERFORMAT(2);
+        const QString name = o.DOKUMENTNAME(false);
+        ui::information(owner_, QStringLiteral("Datei-Speichern"),
+                        QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
+                                       "Namen")
+                            + CRLF + name + CRLF + QStringLiteral(" in") + CRLF
+                            + edk::FILENAME(endname) + CRLF
+                            + QStringLiteral("umbenannt und gespeichert werden,") + CRLF
+                            + QStringLiteral("da diese bereits vorhanden ist.") + CRLF
+                            + QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
+                                             "gespeichert."));
+        // The second name: a free suffix, so it cannot be taken as well.
+        endname = freierName(tempOrdner_, basis + QLatin1Char('_') + stamp, ext);
+        gespeichert = o.SAVEAS(endname);
+    }
+    if (!gespeichert) {
+        ui::error(owner_, QStringLiteral("Datei-Speichern"),
+                  QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF
+                      + edk::FILENAME(endname) + CRLF + o.lastError());
+        abbrechenOhneMeldung(w_, arbeitsdateien_);
+    } else {
+        ui::information(nullptr, QStringLiteral("Fertig"),
+                        QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_)
+                            + QStringLiteral(" Prüflingen ausgeführt") + CRLF
+                            + QStringLiteral("Davon konnten ") + QString::number(erstellt_)
+                            + QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.")
+                            + CRLF + QString::number(druckbar_ - erstellt_)
+                            + QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF
+                            + QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
+                                             "bevor Sie mit der Bearbeitung der Druckausgabe "
+                                             "fortschreiten.")
+                            + CRLF
+                            + QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
+                                             "Winword-Automation-Servers kommen."));
+        o.setFENSTERFORMAT(0);
+        w_.oeffne(endname);
+    }
+}
+
 void Formularlauf::abschliessen()
 {
     w_._LTURN = false;
@@ -514,50 +565,7 @@ void Formularlauf::abschliessen()
         ui::information(nullptr, QStringLiteral("Abbruch"),
                         QStringLiteral("Druckvorgang abgebrochen"));
     } else if (wort_) {
-        VBA_WORD& o = *w_._OWORD;
-        const QString ext = e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC");
-        const QString basis = edk::DELEXPRESSION(edk::FILENAME(arbeitsname_));
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-        QString endname = tempOrdner_ + basis + QLatin1Char('_') + stamp + ext;
-        bool gespeichert = o.SAVEAS(endname);
-        if (!gespeichert && QFileInfo::exists(endname)) {
-            o.setFENSTERFORMAT(2);
-            const QString name = o.DOKUMENTNAME(false);
-            ui::information(owner_, QStringLiteral("Datei-Speichern"),
-                            QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
-                                           "Namen")
-                                + CRLF + name + CRLF + QStringLiteral(" in") + CRLF
-                                + edk::FILENAME(endname) + CRLF
-                                + QStringLiteral("umbenannt und gespeichert werden,") + CRLF
-                                + QStringLiteral("da diese bereits vorhanden ist.") + CRLF
-                                + QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
-                                                 "gespeichert."));
-            // The second name: a free suffix, so it cannot be taken as well.
-            endname = freierName(tempOrdner_, basis + QLatin1Char('_') + stamp, ext);
-            gespeichert = o.SAVEAS(endname);
-        }
-        if (!gespeichert) {
-            ui::error(owner_, QStringLiteral("Datei-Speichern"),
-                      QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF
-                          + edk::FILENAME(endname) + CRLF + o.lastError());
-            abbrechenOhneMeldung(w_, arbeitsdateien_);
-        } else {
-            ui::information(nullptr, QStringLiteral("Fertig"),
-                            QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_)
-                                + QStringLiteral(" Prüflingen ausgeführt") + CRLF
-                                + QStringLiteral("Davon konnten ") + QString::number(erstellt_)
-                                + QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.")
-                                + CRLF + QString::number(druckbar_ - erstellt_)
-                                + QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF
-                                + QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
-                                                 "bevor Sie mit der Bearbeitung der Druckausgabe "
-                                                 "fortschreiten.")
-                                + CRLF
-                                + QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
-                                                 "Winword-Automation-Servers kommen."));
-            o.setFENSTERFORMAT(0);
-            w_.oeffne(endname);
-        }
+        dokumentSpeichern();
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
     }    edk::ABBRUCH_ANGEFORDERT = false;

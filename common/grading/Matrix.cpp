@@ -111,6 +111,7 @@ private:
     void kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts);
     void gruppenZeilen(int g, const Textzeilen& p, const QString& record,
                        const Gruppenpunkte& pts);
+    bool gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppenpunkte& pts);
     void teil1Summe();
     void block2();
     void kundenauftrag();
@@ -221,7 +222,6 @@ void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record
     const std::vector<int> weighted = gewichteteZeilen(p);
     auto w = [&](int j) { return zellwert(p, j, 3); };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
-    const double s1 = zellwert(p, 6, 1);
     const int F = 2 * g - 1;
     const int S = 2 * g;
     m_.text(F, 1, zelltext(p, 8, 2));
@@ -242,6 +242,44 @@ void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record
     const bool wisoArea = wiso_ && g == 4;
     m_.set(S, 9, teil2_ ? (wisoArea ? 0.0 : m_.v(S, 16) * 0.1) : m_.v(S, 16) / 100);
 
+    const bool held = gespraechsZeile(F, S, p, pts);
+    if (wisoArea) {
+        m_.set(S, 9, 0);
+        m_.set(S, 11, 0);
+        m_.set(S, 10, 0);
+    }
+
+    // An area kept from the previous attempt of Teil 2 takes its stored points.
+    if (teil2_ && partTwoRepeated_ && takenOver(g)) {
+        const double stored = toDouble(slice(record, 72, 8));
+        if (stored > 0) {
+            m_.dec5(S, 12, divOrZero(stored, m_.v(S, 16) * 3) * 100);
+            m_.set(S, 11, (held ? 900 : 600) * m_.v(S, 9));
+            m_.dec5(S, 10, m_.v(S, 12) * m_.v(S, 11) / 100);
+            for (int c : {6, 7, 8}) {
+                m_.set(S, c, 0);
+                m_.set(F, c, 0);
+            }
+        } else {
+            m_.set(S, 12, 0);
+            m_.set(S, 10, 0);
+        }
+    }
+
+    if (m_.v(S, 11) > 0)
+        m_.dec5(S, 12, m_.v(S, 10) * 100 / m_.v(S, 11));
+    else if (!teil2_)
+        m_.set(S, 12, 0);
+    m_.grade(S);
+    if (wisoArea)
+        m_.text(S, 14, QStringLiteral("WiSo befreit"));
+}
+
+// The talk-phase or oral row S of a group and what it adds to the written row F; true when
+// the group held a talk phase or oral examination.
+bool Matrixlauf::gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppenpunkte& pts)
+{
+    const double s1 = zellwert(p, 6, 1);
     const bool held = pts.gefuehrt1 || pts.gefuehrt2;
     if (pts.gefuehrt1) {
         for (int k = 1; k <= 3; ++k)
@@ -281,36 +319,7 @@ void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record
         m_.dec5(S, 10, m_.v(F, 7) * m_.v(S, 9));
         m_.dec5(S, 11, m_.v(F, 8) * m_.v(S, 9));
     }
-    if (wisoArea) {
-        m_.set(S, 9, 0);
-        m_.set(S, 11, 0);
-        m_.set(S, 10, 0);
-    }
-
-    // An area kept from the previous attempt of Teil 2 takes its stored points.
-    if (teil2_ && partTwoRepeated_ && takenOver(g)) {
-        const double stored = toDouble(slice(record, 72, 8));
-        if (stored > 0) {
-            m_.dec5(S, 12, divOrZero(stored, m_.v(S, 16) * 3) * 100);
-            m_.set(S, 11, (held ? 900 : 600) * m_.v(S, 9));
-            m_.dec5(S, 10, m_.v(S, 12) * m_.v(S, 11) / 100);
-            for (int c : {6, 7, 8}) {
-                m_.set(S, c, 0);
-                m_.set(F, c, 0);
-            }
-        } else {
-            m_.set(S, 12, 0);
-            m_.set(S, 10, 0);
-        }
-    }
-
-    if (m_.v(S, 11) > 0)
-        m_.dec5(S, 12, m_.v(S, 10) * 100 / m_.v(S, 11));
-    else if (!teil2_)
-        m_.set(S, 12, 0);
-    m_.grade(S);
-    if (wisoArea)
-        m_.text(S, 14, QStringLiteral("WiSo befreit"));
+    return held;
 }
 
 // Teil 1: the part total of the five groups.
