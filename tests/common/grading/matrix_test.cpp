@@ -1,4 +1,5 @@
 // The result matrix of Teil 1 and Teil 2, its totals and its pass marks.
+#include "common/grading/Gruppensatz.h"
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
@@ -392,4 +393,64 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(abbruch);
     EXPECT_TRUE(ui->shown("HoleGruppe"));
+}
+
+// The lists decide from the matrix, the stored pass flag, the capture and the plausibility check
+// from the results stored in the record. Stored as the part-2 save stores them, the same record
+// gets the same verdict for the same reasons from both.
+TEST(Matrix, DecidesAsTheResultsStoredInTheSameRecord)
+{
+    struct Case {
+        const char* name;
+        int ka, a2, a3, a4;
+        bool wiso;
+        bool wisoMaximumStored; // the exempt WiSo area still holds the page's maximum
+        bool passed;
+    };
+    const Case cases[] = {
+        {"passed", 70, 50, 40, 80, false, false, true},
+        {"Kundenauftrag below half", 40, 70, 70, 70, false, false, false},
+        {"two areas below half", 70, 40, 40, 80, false, false, false},
+        {"exempt", 60, 50, 50, 0, true, false, true},
+        {"exempt, WiSo maximum still stored", 60, 50, 50, 0, true, true, true},
+    };
+    const double weights[] = {36, 12, 12, 10}; // as Part2::groups gives them
+    const int rows[] = {10, 4, 6, 8};           // the matrix row holding each area's result
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Part2 p;
+        p.ka = c.ka;
+        p.a2 = c.a2;
+        p.a3 = c.a3;
+        p.a4 = c.a4;
+        p.wiso = c.wiso;
+        const Ergebnismatrix m = p.build();
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.entscheidung.bestanden, c.passed);
+
+        Record r = p.record();
+        for (int g = 1; g <= 4; ++g) {
+            const QString field = QStringLiteral("G%1_G").arg(g);
+            QString rec = r[field];
+            const double w = weights[g - 1];
+            if (c.wiso && g == 4) {
+                if (c.wisoMaximumStored) {
+                    putAt(rec, 72, formatFixed(0, 4, 8));
+                    putAt(rec, 81, formatFixed(3 * w, 4, 8));
+                }
+            } else {
+                const int row = rows[g - 1];
+                putAt(rec, 72, formatFixed(toDouble(m(row, 12)) * 3 * w / 100, 4, 8));
+                putAt(rec, 81, formatFixed(3 * w, 4, 8));
+                putAt(rec, 90, m(row, 13).left(1));
+            }
+            r[field] = rec;
+        }
+        r["PP_G"] = m(11, 3);
+        const RecordSatz satz(r);
+        EXPECT_EQ(gespeichertBestanden(satz), m.entscheidung.bestanden);
+        const Entscheidung d =
+            entscheide(gespeicherteErgebniswerte(satz), weights[0], c.wiso, false);
+        EXPECT_EQ(d.verletzt, m.entscheidung.verletzt);
+    }
 }
