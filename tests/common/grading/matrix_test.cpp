@@ -418,12 +418,7 @@ TEST(Matrix, DecidesAsTheResultsStoredInTheSameRecord)
     const int rows[] = {10, 4, 6, 8};           // the matrix row holding each area's result
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Part2 p;
-        p.ka = c.ka;
-        p.a2 = c.a2;
-        p.a3 = c.a3;
-        p.a4 = c.a4;
-        p.wiso = c.wiso;
+        const Part2 p{.ka = c.ka, .a2 = c.a2, .a3 = c.a3, .a4 = c.a4, .wiso = c.wiso, .extra = {}};
         const Ergebnismatrix m = p.build();
         ASSERT_FALSE(m.empty());
         EXPECT_EQ(m.entscheidung.bestanden, c.passed);
