@@ -1,6 +1,6 @@
 // The print run end to end on a temporary data path: candidates and templates in real tables,
 // the document read back with python-docx and lxml, the boxes read from the ScriptedUi.
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include <QJsonArray>

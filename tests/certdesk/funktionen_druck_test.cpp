@@ -5,7 +5,7 @@
 #include "certdesk/Vorlagen_Modell.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>

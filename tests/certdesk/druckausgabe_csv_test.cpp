@@ -1,6 +1,6 @@
 // The CSV tables of the print run, read back with Python's csv module in Windows-1252.
 #include "certdesk/Druckausgabe_CSV.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include <QJsonArray>

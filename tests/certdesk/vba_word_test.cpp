@@ -2,7 +2,7 @@
 // document with python-docx and lxml (and LibreOffice's PDF where installed).
 #include "certdesk/Druckausgabe.h"
 #include "certdesk/VBA_Word.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // Template lookup in VORLAGEN and "Formular/": which row wins, which file is taken, and the one
 // box each failure shows.
 #include "certdesk/Vorlagen_Suche.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 
 using namespace docs;
 

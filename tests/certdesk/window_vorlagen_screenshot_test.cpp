@@ -5,7 +5,7 @@
 #include "certdesk/Window_VORLAGEN.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 #include "ui_Vorl_wnd.h"
 

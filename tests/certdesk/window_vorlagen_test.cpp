@@ -1,7 +1,7 @@
 // The template window offscreen through its state machine: rows made, changed and deleted
 // through the real controls, the table read back with python3-dbfread.
 #include "certdesk/Window_VORLAGEN.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include "ui_Vorl_wnd.h"

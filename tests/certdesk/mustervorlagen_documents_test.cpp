@@ -8,7 +8,7 @@
 #include "certdesk/Kandidatensatz.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "common/tables/Mustervorlagen.h"
-#include "docs_fixture.h"
+#include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include <QJsonArray>
