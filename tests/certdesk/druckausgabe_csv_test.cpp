@@ -1,0 +1,133 @@
+// The CSV tables of the print run, read back with Python's csv module in Windows-1252.
+#include "certdesk/Druckausgabe_CSV.h"
+#include "druckausgabe_fixture.h"
+#include "platform/wordproc/docx_peers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace docs;
+using edk::certdesk::FormularArt;
+
+namespace
+{
+// Rows of a CSV file as Python's csv module reads it (";" separated, cp1252).
+QJsonArray pythonRows(const QString& file)
+{
+    const QString script = QStringLiteral(
+        "import csv,json,sys\n"
+        "raw=open(sys.argv[1],'rb').read()\n"
+        "assert b'\\n' not in raw.replace(b'\\r\\n', b''), 'bare LF'\n"
+        "rows=list(csv.reader(raw.decode('cp1252').splitlines(), delimiter=';'))\n"
+        "print(json.dumps(rows))\n");
+    return peers::pythonJson(script, {file}).array();
+}
+
+std::vector<edk::Matrixzeile> matrix(int rows)
+{
+    std::vector<edk::Matrixzeile> m(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 16; ++c)
+            m[static_cast<size_t>(r)][static_cast<size_t>(c)] = QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
+    m[0][0] = QStringLiteral("Prüfung \"A\"; Teil");
+    m[0][13] = QStringLiteral(" ");
+    m[1][0] = QStringLiteral("Teil 2 ");    // a matrix title with its trailing blank
+    m[1][1] = QStringLiteral("43,7142861"); // a number with more than two decimals
+    return m;
+}
+} // namespace
+
+class DocsCsv : public DocsFixture
+{
+  public:
+    Fenster w;
+    uint32_t pruefling(const QString& name, const QString& wh)
+    {
+        return kandidat({{"NAME", name}, {"PP_G", "50"}, {"PP", "50"}, {"JAHR_G", "2024SO"},
+                         {"JAHR", "2023SO"}, {"AVNR", "4711"}, {"WH", wh}, {"PGRP_G", "1"}});
+    }
+};
+
+TEST_F(DocsCsv, BothTablesForBothParts)
+{
+    struct Case {
+        FormularArt art;
+        bool teil2;
+        int zeilenProKandidat; // matrix lines in the file per candidate
+    };
+    const Case cases[] = {{FormularArt::TabelleCsv, false, 11},
+                          {FormularArt::TabelleCsv, true, 13},
+                          {FormularArt::TabelleEscape, false, 11},
+                          {FormularArt::TabelleEscape, true, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.art) * 10 + c.teil2);
+        bereite();
+        w.geoeffnet.clear();
+        w.art = c.art;
+        w.teil2 = c.teil2;
+        w.matrix = matrix(c.teil2 ? 13 : 11);
+        w.liste_aus({pruefling(QStringLiteral("Müller; Jörg"), QString()),
+                     pruefling(QStringLiteral("=SUMME(1)"), QStringLiteral("21"))});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        const QString file = w.geoeffnet.first();
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QLatin1String("Prot_AusgabeMatrix_")));
+        const QJsonArray rows = pythonRows(file);
+        const QString period = c.teil2 ? QStringLiteral("2024SO") : QStringLiteral("2023SO");
+        if (c.art == FormularArt::TabelleCsv) {
+            // 2 heading lines, 2 column-number lines, the rows, 1 empty line.
+            ASSERT_EQ(rows.size(), 2 * (c.zeilenProKandidat + 5));
+            EXPECT_EQ(rows[0].toArray(),
+                      QJsonArray({"", "4711", "Müller; Jörg", period, "VO2021", ""}));
+            EXPECT_EQ(rows[2].toArray().size(), 17);
+            const QJsonArray first = rows[3].toArray();
+            EXPECT_EQ(first[0].toString(), "1");
+            EXPECT_EQ(first[1].toString(), "Prüfung \"A\"; Teil");
+            // The field rule of both programs: trimmed, two decimals at most, formulas defused.
+            EXPECT_EQ(first[14].toString(), "");
+            EXPECT_EQ(first[17].toString(), "1");
+            EXPECT_EQ(rows[4].toArray()[1].toString(), "Teil 2");
+            EXPECT_EQ(rows[4].toArray()[2].toString(), "43,71");
+            const int second = c.zeilenProKandidat + 5;
+            EXPECT_EQ(rows[second].toArray()[2].toString(), "'=SUMME(1)");
+            EXPECT_EQ(rows[second].toArray()[5].toString(), "1.Wiederholung T2");
+        } else {
+            ASSERT_EQ(rows.size(), 2 * (c.zeilenProKandidat + 2));
+            // A name holding the separator stays one field.
+            EXPECT_EQ(rows[0].toArray(),
+                      QJsonArray({"Müller; Jörg", period, "VO2021", "", "AV-NR. 4711"}));
+            EXPECT_EQ(rows[1].toArray(), QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3"}));
+            EXPECT_EQ(rows[3].toArray()[0].toString(), "Teil 2");
+            EXPECT_EQ(rows[3].toArray()[1].toString(), "43,71");
+            const int second = c.zeilenProKandidat + 2;
+            EXPECT_EQ(rows[second].toArray()[0].toString(), "'=SUMME(1)");
+            EXPECT_EQ(rows[second].toArray()[3].toString(), "1.Wdhlg T2");
+            // Teil 2 leaves rows 9 to 13 out.
+            EXPECT_EQ(rows[second - 1].toArray()[0].toString(),
+                      QStringLiteral("r%1c1").arg(c.zeilenProKandidat));
+        }
+    }
+}
+
+TEST_F(DocsCsv, NamesAreNeverReusedAndAnEmptyRunStillOpensTheFile)
+{
+    const QDateTime t(QDate(2024, 7, 1), QTime(9, 5, 7));
+    const QString tmp = einstellungen().tempPfad;
+    const QString a = edk::certdesk::csvDateiname(tmp, t);
+    EXPECT_EQ(QFileInfo(a).fileName(), "Prot_AusgabeMatrix_20240701_09_05_07.csv");
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("erster Lauf");
+    f.close();
+    EXPECT_EQ(QFileInfo(edk::certdesk::csvDateiname(tmp, t)).fileName(),
+              "Prot_AusgabeMatrix_20240701_09_05_07_2.csv");
+
+    w.art = FormularArt::TabelleCsv;
+    w.nurAuswahl = true;
+    w.auswahl = {false};
+    w.liste_aus({pruefling(QStringLiteral("X"), QString())});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1);
+    EXPECT_EQ(QFileInfo(w.geoeffnet.first()).size(), 0);
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+}

@@ -1,0 +1,360 @@
+// The print run end to end on a temporary data path: candidates and templates in real tables,
+// the document read back with python-docx and lxml, the boxes read from the ScriptedUi.
+#include "druckausgabe_fixture.h"
+#include "platform/wordproc/docx_peers.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+using namespace docs;
+using edk::certdesk::FormularArt;
+
+using peers::strings;
+
+class DocsRun : public DocsFixture
+{
+  public:
+    Fenster w;
+    void SetUp() override
+    {
+        DocsFixture::SetUp();
+        vorlagenZeilen();
+    }
+    void vorlagenZeilen()
+    {
+        vorlage(QStringLiteral("Zeugnis T2"), QStringLiteral("Zeugnis.dotx"), "1", "22");
+        vorlage(QStringLiteral("Zeugnis nb"), QStringLiteral("Zeugnis_nb.dotx"), "1", "23");
+        vorlage(QStringLiteral("Niederschrift T1"), QStringLiteral("Niederschrift_T1.dotx"), "1",
+                "11");
+    }
+    uint32_t pruefling(const QString& name, const QString& pp, bool ok, const QString& grp = "1")
+    {
+        return kandidat({{"NAME", name}, {"PP_G", pp}, {"PP", pp}, {"OK", ok ? "T" : "F"},
+                         {"PGRP_G", grp}, {"PGRP", grp}, {"JAHR_G", "2024SO"},
+                         {"AVNR", "AV-" + name}, {"BERUF", "1"}, {"VERSION", "VO2021"}});
+    }
+    QString fertig()
+    {
+        for (const auto& b : ui->boxes)
+            if (b.caption == QLatin1String("Fertig"))
+                return b.text;
+        return {};
+    }
+};
+
+TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
+{
+    w.liste_aus({pruefling("Anna Alt", "80", true), pruefling("Bert Bach", "40", false),
+                 pruefling("Cora Cent", "90", true)});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    const QString doc = w.geoeffnet.first();
+    // The final name takes the base of the last candidate's template and a time stamp.
+    EXPECT_TRUE(QFileInfo(doc).fileName().startsWith(QLatin1String("Zeugnis_")));
+    EXPECT_TRUE(doc.endsWith(QLatin1String(".DOCX")));
+    EXPECT_EQ(fertig(),
+              QStringLiteral("Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
+                             "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
+                             "Wichtig ! Bestätigen Sie erst diesen OK-Button, bevor Sie mit der "
+                             "Bearbeitung der Druckausgabe fortschreiten.\r\nEs kann sonst zu einem "
+                             "Laufzeitfehler des Winword-Automation-Servers kommen."));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information")));
+    const QJsonObject s = peers::docxSummary(doc, QStringLiteral("Test-Kennwort-12345!"));
+    ASSERT_FALSE(s.isEmpty());
+    EXPECT_EQ(s["page_breaks"].toInt(), 2);
+    EXPECT_EQ(s["margins"].toArray(), QJsonArray({567, 567, 850, 567}));
+    EXPECT_EQ(s["default_tab"].toInt(), 2268);
+    EXPECT_EQ(strings(s["run_fonts"]), QStringList({"Arial"}));
+    EXPECT_EQ(s["protection"].toObject()["edit"].toString(), "comments");
+    EXPECT_FALSE(s["secret_found"].toBool());
+    const QStringList paras = strings(s["paragraphs"]);
+    EXPECT_TRUE(paras.contains("Prüfling: Anna Alt"));
+    EXPECT_TRUE(strings(s["cells"]).contains("Bert Bach"));
+    EXPECT_TRUE(paras.contains("Musterstadt, 01.07.2024"));
+    // Each candidate got the template of its own result.
+    EXPECT_EQ(paras.filter("nicht bestanden").size(), 1);
+    EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
+    EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
+    EXPECT_FALSE(w._LTURN);
+    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+}
+
+TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
+{
+    struct Case {
+        const char* name;
+        bool nurAuswahl;
+        std::vector<bool> auswahl;
+        QString gruppe;
+        std::vector<QString> punkte; // PP_G per candidate
+        bool fertigErwartet;
+        QString fertigTeil;          // part of the "Fertig" text
+        int formulardruckBoxen;
+    };
+    const Case cases[] = {
+        {"keiner gewaehlt", true, {false, false}, "", {"50", "60"}, true,
+         "Druckvorgang mit 0 Prüflingen ausgeführt\r\nDavon konnten 0  erstellt werden.", 0},
+        {"einer gewaehlt, nicht druckbar", true, {true, false}, "", {"0", "60"}, false, "", 1},
+        {"zwei gewaehlt, einer nicht druckbar", true, {true, true}, "", {"0", "60"}, true,
+         "mit 1 Prüflingen ausgeführt\r\nDavon konnten 1 Zeugniss/e erstellt werden.\r\n0 "
+         "Datensätze", 1},
+        {"Gruppe 07 trifft 7", false, {}, "07", {"50", "60"}, true, "mit 1 Prüflingen", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        QDir(dp + QStringLiteral("Temp")).removeRecursively();
+        w.nurAuswahl = c.nurAuswahl;
+        w.auswahl = c.auswahl;
+        w.gruppe = c.gruppe;
+        w.liste_aus({pruefling("Erster", c.punkte[0], true, "7"),
+                     pruefling("Zweiter", c.punkte[1], true, "3")});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_EQ(ui->shown(QStringLiteral("Formulardruck")),
+                  c.formulardruckBoxen > 0);
+        if (c.fertigErwartet) {
+            EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
+            EXPECT_EQ(w.geoeffnet.size(), 1);
+        } else {
+            EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
+            EXPECT_TRUE(w.geoeffnet.isEmpty());
+            EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+        }
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+    // No candidate printed: the document is saved under the base "!".
+    ui->boxes.clear();
+    w.geoeffnet.clear();
+    w.nurAuswahl = true;
+    w.auswahl = {false};
+    w.liste_aus({pruefling("X", "50", true)});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1);
+    EXPECT_TRUE(QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("!_")));
+}
+
+TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DocsRun&)> vorbereiten;
+        QString caption;
+        QString textTeil;
+    };
+    const Case cases[] = {
+        {"Gewichtsdatei fehlt", [](DocsRun& t) { t.w.definitionFehlt = true; }, "Fehler",
+         "die Gruppendefinitionsdatei fehlt"},
+        {"Vorlage fuer nicht bestanden fehlt",
+         [](DocsRun& t) {
+             auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+             db->goTo(2);
+             EXPECT_TRUE(db->putStr("ART", "99"));
+             db->close();
+         },
+         "Hinweis", "Teil 2  Zeugnis (nicht bestanden)"},
+        {"Vorlage beschaedigt",
+         [](DocsRun& t) {
+             QFile f(t.dp + "Formular/Zeugnis_nb.dotx");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("kein Dokument");
+         },
+         "Fehler", "nicht einfügen. Abbruch!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bereite();
+        vorlagenZeilen();
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.definitionFehlt = false;
+        c.vorbereiten(*this);
+        w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "40", false)});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_TRUE(ui->shown(c.caption, c.textTeil)) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(fertig().isEmpty());
+        EXPECT_TRUE(w.geoeffnet.isEmpty());
+        EXPECT_FALSE(w._LTURN);
+        // Neither a final document nor the working files of the run stay behind.
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+        EXPECT_FALSE(tables::SERVER_PRUEFUNG && tables::SERVER_PRUEFUNG->isOpen());
+    }
+}
+
+// A template without the bookmark of the candidate's name gives blank forms: each counts as
+// failed, the run says so before any success, and a run of nothing but blank forms keeps no
+// document.
+TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
+{
+    struct Case {
+        const char* name;
+        QStringList leer;   // templates whose bookmarks are stripped
+        QString fehlerTeil; // the names the error box lists
+        QString fertigTeil; // part of "Fertig"; empty: no success and no document
+    };
+    const Case cases[] = {
+        {"every form blank", {"Zeugnis.dotx", "Zeugnis_nb.dotx"}, "Anna\r\nBert", ""},
+        {"the notice blank",
+         {"Zeugnis_nb.dotx"},
+         "fehlerhaft:\r\nBert",
+         "Davon konnten 1 Zeugniss/e erstellt werden.\r\n1 Datensätze sind fehlerhaft."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bereite();
+        vorlagenZeilen();
+        for (const QString& v : c.leer) {
+            const QString datei = dp + "Formular/" + v;
+            QString out;
+            ASSERT_EQ(
+                testsupport::runProgram(
+                    testsupport::systemPython(),
+                    {"-c",
+                     "import re,sys,zipfile\n"
+                     "src=zipfile.ZipFile(sys.argv[1]); dst=zipfile.ZipFile(sys.argv[2],'w')\n"
+                     "for i in src.infolist():\n"
+                     "  d=src.read(i.filename)\n"
+                     "  if i.filename=='word/document.xml':\n"
+                     "    d=re.sub(rb'<w:bookmark(Start|End)[^>]*/>',b'',d)\n"
+                     "  dst.writestr(i,d)\n"
+                     "dst.close()",
+                     peers::sample(v), datei + ".neu"},
+                    &out),
+                0)
+                << out.toStdString();
+            ASSERT_TRUE(QFile::remove(datei) && QFile::rename(datei + ".neu", datei));
+        }
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "40", false)});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        const QStringList log = ui->log();
+        const int fehler = static_cast<int>(log.indexOf(
+            QRegularExpression("(?s)^Formulardruck\\|Der Vorlage fehlt die Textmarke.*")));
+        ASSERT_GE(fehler, 0) << log.join("\n").toStdString();
+        EXPECT_TRUE(log[fehler].contains(c.fehlerTeil)) << log[fehler].toStdString();
+        if (c.fertigTeil.isEmpty()) {
+            EXPECT_TRUE(fertig().isEmpty());
+            EXPECT_TRUE(w.geoeffnet.isEmpty());
+            EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+        } else {
+            EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
+            const int fertigBox =
+                static_cast<int>(log.indexOf(QRegularExpression("(?s)^Fertig\\|.*")));
+            EXPECT_LT(fehler, fertigBox);
+            EXPECT_EQ(w.geoeffnet.size(), 1);
+        }
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w._LTURN);
+    }
+}
+
+TEST_F(DocsRun, TakenFinalNameGetsAFreeSuffixAndDocOutputWithoutOfficeSaysWhy)
+{
+    w.liste_aus({pruefling("Anna", "80", true)});
+    // A final name taken: the run reports it and saves under a free second name.
+    QDir().mkpath(dp + QStringLiteral("Temp"));
+    // The names of this second and the next two are taken (the run ends within them).
+    for (int s = 0; s < 3; ++s) {
+        const QString t = QDateTime::currentDateTime().addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        QFile f(dp + QStringLiteral("Temp/Zeugnis_") + t + QStringLiteral(".DOCX"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("alt");
+    }
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Speichern"), QStringLiteral("da diese bereits vorhanden ist.")));
+    EXPECT_TRUE(w.geoeffnet.first().endsWith(QLatin1String("_2.DOCX")));
+    EXPECT_FALSE(fertig().isEmpty());
+    EXPECT_FALSE(peers::docxSummary(w.geoeffnet.first()).isEmpty());
+
+    // DOC output with no LibreOffice: the question, then the save fails with the reason.
+    ui->boxes.clear();
+    w.geoeffnet.clear();
+    QDir(dp + QStringLiteral("Temp")).removeRecursively();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", root.path().toLocal8Bit());
+    ui->replies.push_back(ui::Reply::Yes);
+    edk::certdesk::FORMULARDRUCK(w, einstellungen(false));
+    qputenv("PATH", path);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Speichern"), QStringLiteral("LibreOffice")));
+    EXPECT_TRUE(fertig().isEmpty());
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(DocsRun, MinutesWithStartDocumentAndNoPlace)
+{
+    w.art = FormularArt::Niederschrift;
+    w.teil2 = false;
+    w.ortDrucken = false;
+    w.vorlageDrucken = true;
+    w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "70", true)});
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    const QJsonObject s = peers::docxSummary(w.geoeffnet.first());
+    const QStringList paras = strings(s["paragraphs"]);
+    // The forms went into the start document (its style is there); the place holds four blanks.
+    EXPECT_TRUE(strings(s["styles"]).contains("Startvorgabe"));
+    EXPECT_EQ(paras.filter(QRegularExpression("^    $")).size(), 2);
+    EXPECT_TRUE(strings(s["cells"]).contains("AV-Bert"));
+    EXPECT_TRUE(QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("Niederschrift_T1_")));
+    EXPECT_TRUE(fertig().contains("2 Niederschrift/en erstellt"));
+}
+
+TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
+{
+    for (FormularArt art : {FormularArt::Zeugnis, FormularArt::TabelleCsv}) {
+        bereite();
+        vorlagenZeilen();
+        ui->boxes.clear();
+        w.geoeffnet.clear();
+        w.fortschritte.clear();
+        w.art = art;
+        w.abbrechenNach = 1;
+        w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "70", true),
+                     pruefling("Cora", "60", true)});
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
+        EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
+        EXPECT_TRUE(w.geoeffnet.isEmpty());
+        EXPECT_TRUE(tempFiles().isEmpty());
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w._LTURN);
+    }
+}
+
+TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
+{
+    w.echteBewertung = true;
+    w.liste_aus({pruefling("Anna", "80", true)});
+    // No weighting table for the period: its box, the "Fehler" box, and the run is cancelled.
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    EXPECT_TRUE(ui->shown(QStringLiteral("HoleGruppe")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("die Gruppendefinitionsdatei fehlt")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch")));
+    EXPECT_TRUE(w.geoeffnet.isEmpty());
+
+    // With the table: the stored weights (none) differ from the definition's; reported, printed.
+    const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+    QDir().mkpath(dp + QStringLiteral("2024SO"));
+    ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+    append(file, {{"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"GW1", "50"}, {"GW2", "20"},
+                  {"GW3", "20"}, {"GW4", "10"}, {"G11", "100"}});
+    ui->boxes.clear();
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler im Wichtungsvergleich"),
+                          QStringLiteral("Die Werte der Wichtungen stimmen nicht.")))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(fertig().contains(QStringLiteral("Davon konnten 1 Zeugniss/e")));
+    EXPECT_EQ(w.geoeffnet.size(), 1);
+
+    // The result table from the real matrix: 13 rows in Teil 2.
+    w.geoeffnet.clear();
+    w.art = FormularArt::TabelleCsv;
+    edk::certdesk::FORMULARDRUCK(w, einstellungen());
+    ASSERT_EQ(w.geoeffnet.size(), 1);
+    QFile csv(w.geoeffnet.first());
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 13 + 5);
+}

@@ -1,0 +1,366 @@
+// The documents a board hands out, end to end: a data path that gets the sample templates the way
+// a first start lays them down (registered, nothing done by hand), four candidates of both parts
+// (passed well, passed barely, failed one area, failed everything), and minutes, certificates and
+// notices made by the print run with the real value lists. Each document is read with python-docx
+// (every value, the crosses of the notice, no double blank, no empty line) and, converted to PDF
+// by LibreOffice, with pdftotext (the last column and the last grade are on the page).
+#include "certdesk/Formularwerte.h"
+#include "certdesk/Kandidatensatz.h"
+#include "certdesk/Tabellen_Druck.h"
+#include "common/tables/Mustervorlagen.h"
+#include "druckausgabe_fixture.h"
+#include "platform/wordproc/docx_peers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace docs;
+using edk::certdesk::FormularArt;
+using edk::certdesk::Werteliste;
+
+namespace
+{
+
+QString zahl(double v)
+{
+    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+QString ziffer(double p)
+{
+    return QString::number(p >= 92 ? 1 : p >= 81 ? 2 : p >= 67 ? 3 : p >= 50 ? 4 : p >= 30 ? 5 : 6);
+}
+QString notentext(double p)
+{
+    static const char* texte[] = {"sehr gut",    "gut",        "befriedigend",
+                                  "ausreichend", "mangelhaft", "ungenügend"};
+    return QString::fromUtf8(texte[ziffer(p).toInt() - 1]);
+}
+
+struct Kandidat {
+    QString name, anrede;
+    bool bestanden;
+    double teil1[5]; // the five groups of Teil 1
+    double teil2[4]; // Kundenauftrag and the areas 2 to 4 of Teil 2
+    Felder felder;   // fields apart from the common ones
+};
+
+double mittel(const double* p, int n)
+{
+    double s = 0;
+    for (int i = 0; i < n; ++i)
+        s += p[i];
+    return s / n;
+}
+
+edk::Matrixzeile leer(const QString& titel)
+{
+    edk::Matrixzeile z;
+    z.fill(QStringLiteral(" "));
+    z[0] = titel;
+    return z;
+}
+void setze(edk::Matrixzeile& z, int spalte, const QString& wert)
+{
+    z[static_cast<size_t>(spalte - 1)] = wert;
+}
+void ergebnis(edk::Matrixzeile& z, double p, const QString& gewicht)
+{
+    setze(z, 12, zahl(p));
+    setze(z, 13, ziffer(p));
+    setze(z, 14, notentext(p));
+    setze(z, 15, p >= 50 ? QStringLiteral("X") : QStringLiteral(" "));
+    setze(z, 16, gewicht);
+}
+void punkte(edk::Matrixzeile& z, double p)
+{
+    for (int c = 2; c <= 5; ++c)
+        setze(z, c, zahl(p));
+    setze(z, 6, QStringLiteral("1,00"));
+    setze(z, 7, zahl(p));
+    setze(z, 13, ziffer(p));
+}
+
+// The result matrix of Teil 2 as the grading hands it to certdesk (rows 1 to 13).
+edk::Ergebnismatrix teil2Matrix(const Kandidat& k)
+{
+    edk::Ergebnismatrix m;
+    const char* titel[] = {"Arbeitsaufgabe",   "Fachgespräch",  "Systementwurf", "mündlich",
+                           "Funktionsanalyse", "mündlich",      "Wiso",          "mündlich",
+                           "Block 2",          "Kundenauftrag", "Teil 2 ",       "Teil 1",
+                           "Gesamtergebnis"};
+    for (const char* t : titel)
+        m.zeilen.push_back(leer(QString::fromUtf8(t)));
+    for (int a = 0; a < 4; ++a) {
+        const double p = k.teil2[a];
+        punkte(m.zeilen[static_cast<size_t>(2 * a)], p);
+        punkte(m.zeilen[static_cast<size_t>(2 * a + 1)], p);
+        if (a > 0)
+            ergebnis(m.zeilen[static_cast<size_t>(2 * a + 1)], p, QStringLiteral("10"));
+    }
+    ergebnis(m.zeilen[9], k.teil2[0], QStringLiteral("50"));
+    setze(m.zeilen[9], 7, zahl(k.teil2[0]));
+    const double block = mittel(k.teil2 + 1, 3);
+    ergebnis(m.zeilen[8], block, QStringLiteral("50"));
+    const double t2 = (k.teil2[0] + block) / 2;
+    const double t1 = mittel(k.teil1, 5);
+    ergebnis(m.zeilen[10], t2, QStringLiteral("70"));
+    setze(m.zeilen[10], 3, zahl(t2 * 0.7));
+    setze(m.zeilen[10], 5, zahl(t2));
+    ergebnis(m.zeilen[11], t1, QStringLiteral("30"));
+    setze(m.zeilen[11], 3, zahl(t1 * 0.3));
+    ergebnis(m.zeilen[12], t1 * 0.3 + t2 * 0.7, QStringLiteral(" "));
+    for (size_t r : {10u, 11u, 12u})
+        setze(m.zeilen[r], 15, QStringLiteral(" "));
+    return m;
+}
+
+// The result matrix of Teil 1 (rows 1 to 11).
+edk::Ergebnismatrix teil1Matrix(const Kandidat& k)
+{
+    edk::Ergebnismatrix m;
+    for (int g = 1; g <= 5; ++g) {
+        const double p = k.teil1[g - 1];
+        edk::Matrixzeile a = leer(QStringLiteral("Aufgabe %1").arg(g));
+        for (int c : {2, 3, 4, 5, 7})
+            setze(a, c, zahl(p));
+        edk::Matrixzeile b = leer(QStringLiteral("sit.GesprPhase"));
+        setze(b, 9, QStringLiteral("0,20"));
+        setze(b, 10, zahl(p * 0.2));
+        setze(b, 11, QStringLiteral("20"));
+        ergebnis(b, p, QStringLiteral(" "));
+        m.zeilen.push_back(a);
+        m.zeilen.push_back(b);
+    }
+    const double t1 = mittel(k.teil1, 5);
+    edk::Matrixzeile z = leer(QStringLiteral("Teil 1"));
+    setze(z, 2, QStringLiteral("0,30"));
+    setze(z, 3, zahl(t1 * 0.3));
+    setze(z, 10, zahl(t1));
+    setze(z, 11, QStringLiteral("100"));
+    ergebnis(z, t1, QStringLiteral(" "));
+    setze(z, 15, QStringLiteral(" "));
+    m.zeilen.push_back(z);
+    return m;
+}
+
+// The main window with the real value lists over the stand-in matrices of the candidates.
+class EchtesFenster : public Fenster
+{
+  public:
+    std::map<QString, const Kandidat*> kandidaten; // by NAME
+    std::vector<Werteliste> gefuellt;              // every list the run filled, in order
+
+    void echt(bool zeugnis)
+    {
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        const edk::certdesk::DbSatz satz(db);
+        const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
+        const edk::Ergebnismatrix m = _LGP ? teil2Matrix(k) : teil1Matrix(k);
+        const edk::certdesk::Formulardaten d{
+            satz, m, _LGP, _LBESTANDEN, QStringLiteral("1"), tables::BERUFSLISTE};
+        gefuellt.push_back(zeugnis ? edk::certdesk::zeugnisWerte(d)
+                                   : edk::certdesk::niederschriftWerte(d));
+        EXPECT_FALSE(TEXTMARKE(gefuellt.back()));
+    }
+    void DRUCK_NIEDERSCHRIFT() override { echt(false); }
+    void DRUCK_ZEUGNIS() override { echt(true); }
+};
+
+// Paragraphs (also those in table cells) and the tables' cells of a DOCX, read with python-docx.
+QJsonObject lies(const QString& file)
+{
+    return peers::pythonJson(
+               QStringLiteral(
+                   "import docx,json,sys\n"
+                   "d=docx.Document(sys.argv[1])\n"
+                   "paras=[p.text for p in d.paragraphs]\n"
+                   "tables=[]\n"
+                   "for t in d.tables:\n"
+                   "  rows=[[c.text for c in r.cells] for r in t.rows]\n"
+                   "  tables.append(rows)\n"
+                   "  paras+=[p.text for r in t.rows for c in r.cells for p in c.paragraphs]\n"
+                   "print(json.dumps({'paragraphs':paras,'tables':tables}))\n"),
+               {file})
+        .object();
+}
+
+QString pdfText(const QString& docxFile, const QString& outDir)
+{
+    const QString pdf =
+        peers::officeConvert(docxFile, QStringLiteral("pdf"), QStringLiteral("pdf"), outDir);
+    if (pdf.isEmpty())
+        return {};
+    QString text;
+    testsupport::runProgram(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text);
+    return text;
+}
+
+} // namespace
+
+class DocsProof : public DocsFixture
+{
+  public:
+    EchtesFenster w;
+    std::vector<Kandidat> alle;
+
+    void SetUp() override
+    {
+        DocsFixture::SetUp();
+        // A new data path as examdesk leaves it, without templates; certdesk's start check lays
+        // the program's samples down and registers them, nothing is done by hand.
+        QDir(dp + QStringLiteral("Formular")).removeRecursively();
+        QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
+        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                            tables::DBSTRUC_PRUEFER(), false));
+
+        edk::PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
+        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+        ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
+                  static_cast<int>(tables::mustervorlagen().size()) + 1);
+        const Felder firma{
+            {"FIRMA", "Elektro Beispiel"}, {"FIRMA2", "Werk Nord"}, {"FINH", "Eva Beispiel"},
+            {"FSTRASSE", "Hof 2"},         {"FPLZ", "54321"},       {"FORT", "Beispielort"},
+            {"STRASSE", "Weg 1"},          {"PLZ", "12345"},        {"ORT", "Musterstadt"},
+            {"LZ1DATUM", "20210801"},      {"LZ2DATUM", "20250731"}};
+        alle = {
+            {"Gut, Anna", "Frau", true, {95, 93, 96, 94, 97}, {95, 94, 96, 93}, firma},
+            {"Knapp, Bernd", "Herr", true, {52, 55, 51, 53, 50}, {52, 51, 55, 50}, firma},
+            {"Einzeln, Carla", "Frau", false, {70, 68, 72, 66, 71}, {70, 65, 60, 40}, firma},
+            {"Null, Dieter", "Herr", false, {20, 15, 25, 10, 22}, {20, 15, 25, 10}, firma},
+        };
+        // Empty parts: no second company line, no owner, no street, no contract dates.
+        alle[1].felder["FIRMA2"] = "";
+        alle[1].felder["FINH"] = "";
+        alle[1].felder["LZ1DATUM"] = "";
+        alle[1].felder["LZ2DATUM"] = "";
+        alle[3].felder["STRASSE"] = "";
+        alle[3].felder["FIRMA2"] = "";
+        std::vector<uint32_t> saetze;
+        for (const Kandidat& k : alle) {
+            Felder f = k.felder;
+            f["NAME"] = k.name;
+            f["ANREDE"] = k.anrede;
+            f["GEBDATUM"] = "20040302";
+            f["AVNR"] = "AV-" + k.name.left(3);
+            f["BERUF"] = "1";
+            f["JAHR"] = "2023WI";
+            f["JAHR_G"] = "2024SO";
+            f["PP"] = "60";
+            f["PP_G"] = "60";
+            f["OK"] = k.bestanden ? "T" : "F";
+            f["VERSION"] = "VO2021";
+            saetze.push_back(kandidat(f));
+        }
+        for (const Kandidat& k : alle)
+            w.kandidaten[k.name] = &k;
+        w.liste_aus(saetze);
+    }
+
+    void TearDown() override
+    {
+        edk::PROGRAMMPFAD = altProgramm_;
+        DocsFixture::TearDown();
+    }
+    QString altProgramm_ = edk::PROGRAMMPFAD;
+
+    // One run of the print program; the document it made.
+    QString lauf(FormularArt art, bool teil2)
+    {
+        w.art = art;
+        w.teil2 = teil2;
+        w.gefuellt.clear();
+        w.geoeffnet.clear();
+        ui->boxes.clear();
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(w.gefuellt.size(), alle.size());
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 4 ")))
+            << ui->log().join("\n").toStdString();
+        return w.geoeffnet.value(0);
+    }
+
+    // Every value of every list is in the document; no double blank, no empty line in a cell.
+    void pruefeDocx(const QJsonObject& d)
+    {
+        const QStringList absaetze = peers::strings(d["paragraphs"]);
+        for (const Werteliste& l : w.gefuellt)
+            for (const edk::certdesk::Wertepaar& p : l)
+                for (const QString& zeile : p.wert.split(QStringLiteral("\r\n")))
+                    if (!zeile.trimmed().isEmpty())
+                        EXPECT_FALSE(absaetze.filter(zeile).isEmpty())
+                            << p.name.toStdString() << " = " << zeile.toStdString();
+        for (const QString& a : absaetze)
+            EXPECT_FALSE(a.contains(QStringLiteral("  "))) << "double blank: " << a.toStdString();
+        for (const QJsonValue& t : d["tables"].toArray())
+            for (const QJsonValue& r : t.toArray())
+                for (const QJsonValue& c : r.toArray()) {
+                    const QString zelle = c.toString();
+                    EXPECT_FALSE(zelle.contains(QStringLiteral("\n\n")) ||
+                                 zelle.startsWith(QLatin1Char('\n')) ||
+                                 zelle.endsWith(QLatin1Char('\n')))
+                        << "empty line: " << zelle.toStdString();
+                }
+    }
+};
+
+TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
+{
+    QTemporaryDir pdfOrdner;
+    struct Fall {
+        FormularArt art;
+        bool teil2;
+        const char* kopf; // the head of the last column of the widest table
+    } faelle[] = {
+        {FormularArt::Zeugnis, true, "mindestens"},
+        {FormularArt::Niederschrift, true, "NW"},
+        {FormularArt::Zeugnis, false, "Note"},
+        {FormularArt::Niederschrift, false, "Note"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString());
+        const QString doc = lauf(f.art, f.teil2);
+        ASSERT_FALSE(doc.isEmpty());
+        const QJsonObject d = lies(doc);
+        ASSERT_FALSE(d.isEmpty());
+        pruefeDocx(d);
+
+        if (f.art == FormularArt::Zeugnis && f.teil2) {
+            // The notices: a cross for each area passed, none for an area failed.
+            std::vector<QStringList> kreuze;
+            for (const QJsonValue& t : d["tables"].toArray()) {
+                const QJsonArray rows = t.toArray();
+                if (rows.isEmpty() ||
+                    rows[0].toArray().last().toString() != "mindestens ausreichend")
+                    continue;
+                QStringList spalte;
+                for (int r = 3; r < rows.size(); ++r) // the four areas after the two parts
+                    spalte << rows[r].toArray().last().toString().trimmed();
+                kreuze.push_back(spalte);
+            }
+            ASSERT_EQ(kreuze.size(), 2u);
+            EXPECT_EQ(kreuze[0], QStringList({"X", "X", "X", ""})); // failed one area
+            EXPECT_EQ(kreuze[1], QStringList({"", "", "", ""}));    // failed everything
+        }
+
+        // On the page: the head of the last column and each candidate's last grade.
+        if (!peers::haveOffice())
+            continue;
+        const QString text = pdfText(doc, pdfOrdner.path());
+        ASSERT_FALSE(text.isEmpty()) << doc.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(f.kopf))) << text.toStdString();
+        for (const Werteliste& l : w.gefuellt) {
+            const QString letzte = [&] {
+                for (auto it = l.rbegin(); it != l.rend(); ++it)
+                    if (it->name.startsWith(QLatin1String("N")) && !it->wert.trimmed().isEmpty())
+                        return it->wert;
+                return QString();
+            }();
+            ASSERT_FALSE(letzte.isEmpty());
+            EXPECT_TRUE(text.contains(letzte)) << letzte.toStdString();
+        }
+    }
+}

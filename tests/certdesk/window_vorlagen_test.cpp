@@ -1,0 +1,249 @@
+// The template window offscreen through its state machine: rows made, changed and deleted
+// through the real controls, the table read back with python3-dbfread.
+#include "certdesk/Window_VORLAGEN.h"
+#include "druckausgabe_fixture.h"
+#include "platform/wordproc/docx_peers.h"
+
+#include "ui_Vorl_wnd.h"
+#include <optional>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace docs;
+using edk::certdesk::VORL_WND;
+
+namespace
+{
+// The rows of VORLAGEN as dbfread reads them, trimmed: "BEGRIFF|DATEI|FACHB|ART|POS".
+QStringList dbfRows(const QString& file)
+{
+    const QString script = QStringLiteral(
+        "import dbfread,json,sys\n"
+        "t=dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+        "print(json.dumps(['|'.join(str(r[f]).strip() for f in "
+        "('BEGRIFF','DATEI','FACHB','ART','POS')) for r in t]))\n");
+    return peers::strings(peers::pythonJson(script, {file}).array());
+}
+} // namespace
+
+class DocsWindow : public DocsFixture
+{
+  public:
+    std::unique_ptr<VORL_WND> w;
+    Ui::Vorl_wnd* f = nullptr;
+
+    void open(const QString& beruf = QStringLiteral("1"))
+    {
+        w = std::make_unique<VORL_WND>(nullptr, dp, tables::BERUFSLISTE);
+        f = &w->form();
+        ASSERT_TRUE(w->SETUP(beruf));
+        w->show();
+    }
+    void tippe(QLineEdit* e, const QString& text)
+    {
+        e->selectAll();
+        e->insert(text); // typed: textEdited follows, also for umlauts
+    }
+    void neu(const QString& b, const QString& d, const QString& p)
+    {
+        f->PSHNEU->click();
+        tippe(f->SLE1, b);
+        tippe(f->SLE2, d);
+        tippe(f->SLE3, p);
+    }
+    void waehle(int row)
+    {
+        QTreeWidgetItem* it = f->LISTVIEW1->topLevelItem(row);
+        ASSERT_NE(it, nullptr);
+        QTest::mouseClick(f->LISTVIEW1->viewport(), Qt::LeftButton, {},
+                          f->LISTVIEW1->visualItemRect(it).center());
+    }
+    QStringList rows() { return dbfRows(dp + QStringLiteral("VORLAGEN.DBF")); }
+};
+
+TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
+{
+    open();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !")));
+    EXPECT_FALSE(f->LISTVIEW1->isEnabled());
+    EXPECT_TRUE(f->PSHNEU->isEnabled());
+    EXPECT_TRUE(f->SLE1->isReadOnly());
+    EXPECT_EQ(f->SLE1->palette().color(QPalette::Base), QColor(198, 198, 198));
+
+    struct Case {
+        QString beschreibung, datei, pos;
+        QString caption, text; // the refusal
+    };
+    const Case refused[] = {
+        {"Zeugnis", "Zeugnis.dotx", "", "Fehler", "Alle Felder müssen gefüllt sein !"},
+        {"Zeugnis", "Zeugnis.dotx", "00", "Fehler", "Alle Felder müssen gefüllt sein !"},
+        {"Zeugnis", "Fehlt.dotx", "3", "Fehler", "Diese Winword-Datei ist noch nicht vorhanden !"},
+        {"Zeugnis", "Zeugnis_nb", "3", "Fehler", "Diese Winword-Datei ist noch nicht vorhanden !"},
+    };
+    for (const Case& c : refused) {
+        ui->boxes.clear();
+        neu(c.beschreibung, c.datei, c.pos);
+        EXPECT_TRUE(f->PSHSAVE->isEnabled());
+        f->PSHSAVE->click();
+        EXPECT_TRUE(ui->shown(c.caption, c.text)) << ui->log().join("\n").toStdString();
+        f->PSHCANCEL->click(); // ends the pending entry
+    }
+    // Forbidden characters in the name (blanks pass; the first of the list is named).
+    for (const auto& [name, zeichen] : {std::pair{"Zeug-nis.dotx", "-"}, {"Zeu;gnü.dotx", ";"}}) {
+        ui->boxes.clear();
+        QFile(dp + "Formular/Zeugnis.dotx").copy(dp + "Formular/" + QString::fromUtf8(name));
+        neu("Zeugnis", QString::fromUtf8(name), "3");
+        f->PSHSAVE->click();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),
+                              QStringLiteral("nicht zulässiges Zeichen ") + QString::fromUtf8(zeichen)
+                                  + QStringLiteral(" im Dateinamen !")));
+        f->PSHCANCEL->click();
+    }
+    EXPECT_TRUE(rows().isEmpty());
+    neu(QStringLiteral("Niederschrift Teil 1"), QStringLiteral("Niederschrift_T1.dotx"), "7");
+    f->PSHSAVE->click();
+    EXPECT_EQ(rows(), QStringList({"Niederschrift Teil 1|Niederschrift_T1.dotx|1|11|07"}));
+    EXPECT_EQ(f->LISTVIEW1->topLevelItemCount(), 1);
+    EXPECT_TRUE(f->LISTVIEW1->isColumnHidden(5));
+    // A second row of the same key, also when it is not listed, is refused.
+    f->RDB3->click();
+    neu(QStringLiteral("noch eine"), QStringLiteral("Zeugnis.dotx"), "2");
+    f->PSHSAVE->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Für diesen Fachbereich ist bereits ein solches Dokument gespeichert!")));
+    EXPECT_EQ(rows().size(), 1);
+}
+
+TEST_F(DocsWindow, PickChangeKeyAndDelete)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    vorlage("Zeugnis nicht bestanden", "Zeugnis_nb.dotx", "1", "23", "01");
+    vorlage("Niederschrift", "Niederschrift_T1.dotx", "1", "11", "05");
+    open();
+    f->CHK2->click(); // alle anzeigen: every row, sorted by position
+    ASSERT_EQ(f->LISTVIEW1->topLevelItemCount(), 3);
+    EXPECT_EQ(f->LISTVIEW1->topLevelItem(0)->text(4), "01");
+    waehle(1); // "Zeugnis Teil 2"
+    EXPECT_EQ(f->SLE1->text(), "Zeugnis Teil 2");
+    EXPECT_EQ(f->TXT11->text(), "122");
+    EXPECT_TRUE(f->RDB2->isChecked());
+    EXPECT_TRUE(f->RDB4->isChecked());
+    EXPECT_TRUE(f->PSHOK->isEnabled());
+    EXPECT_FALSE(f->SLE1->isReadOnly());
+    // "Teil 1" while "Zeugnis" is set: kind 2, "nicht bestanden" off; the position follows _CSEL.
+    f->CHK1->setEnabled(true);
+    f->RDB1->click();
+    EXPECT_EQ(f->TXT11->text(), "112");
+    EXPECT_FALSE(f->CHK1->isEnabled());
+    EXPECT_EQ(f->SLE3->text(), "02");
+    // The description of the picked row itself is no clash; another row's is.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(f->SLE1, &out);
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler")));
+    tippe(f->SLE1, QStringLiteral(" Niederschrift "));
+    QApplication::sendEvent(f->SLE1, &out);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("ist bereits vergeben !")));
+    EXPECT_TRUE(f->SLE1->text().isEmpty());
+    tippe(f->SLE1, QStringLiteral("Zeugnis Teil 1"));
+    ui->replies.push_back(ui::Reply::Yes);
+    f->PSHSAVE->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Ist das so gewünscht ?")));
+    EXPECT_EQ(rows(), QStringList({"Zeugnis Teil 1|Zeugnis.dotx|1|12|02",
+                                   "Zeugnis nicht bestanden|Zeugnis_nb.dotx|1|23|01",
+                                   "Niederschrift|Niederschrift_T1.dotx|1|11|05"}));
+    // Delete: the row goes, the file stays.
+    waehle(0);
+    ui->replies.push_back(ui::Reply::Yes);
+    f->PSHDEL->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"),
+                          QStringLiteral("Soll die Datei Zeugnis nicht bestanden wirklich gelöscht werden ?")));
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(dp + "Formular/Zeugnis_nb.dotx"));
+    // "Beenden" with a pending entry keeps the window; without one it closes.
+    waehle(0);
+    f->PSHCANCEL->click();
+    EXPECT_TRUE(w->isVisible());
+    f->PSHCANCEL->click();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
+{
+    vorlage("Erste", "Zeugnis.dotx", "1", "11", "01");
+    vorlage("Zweite", "Zeugnis_nb.dotx", "1", "11", "02");
+    open();
+    waehle(1);
+    // Another workstation deletes the first row and packs: "Zweite" moves to record 1.
+    {
+        auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        db->goTo(1);
+        EXPECT_TRUE(db->deleteRecord());
+        EXPECT_TRUE(db->pack());
+        db->close();
+    }
+    tippe(f->SLE1, QStringLiteral("Geändert"));
+    f->PSHSAVE->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("inzwischen")));
+    EXPECT_EQ(rows(), QStringList({"Zweite|Zeugnis_nb.dotx|1|11|02"}));
+    EXPECT_EQ(f->LISTVIEW1->topLevelItemCount(), 1);
+    // Changed in place elsewhere: deleting the stale row is refused too.
+    waehle(0);
+    {
+        auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        db->goTo(1);
+        EXPECT_TRUE(db->putStr("BEGRIFF", "Anders"));
+        db->close();
+    }
+    ui->boxes.clear();
+    ui->replies.push_back(ui::Reply::Yes);
+    f->PSHDEL->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("inzwischen")))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(rows().size(), 1);
+    // "Wahl": the name without its folder; a name over 30 characters is refused.
+    f->PSHNEU->click();
+    ui->paths.push_back(dp + "Formular/Zeugnis.dotx");
+    f->PSHWAHL->click();
+    EXPECT_EQ(f->SLE2->text(), "Zeugnis.dotx");
+    ui->paths.push_back(dp + "Formular/" + QString(31, QLatin1Char('a')) + ".dotx");
+    f->PSHWAHL->click();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("länger als 30 Zeichen")));
+    EXPECT_EQ(f->SLE2->text(), "Zeugnis.dotx");
+
+    // A file from elsewhere: copied into "Formular/" after a question, never over a file of the
+    // same name; "No" keeps the name as it was.
+    const QString fremd = root.path() + "/Ablage/";
+    QDir().mkpath(fremd);
+    for (const char* n : {"Eigenes.dotx", "Zeugnis.dotx", "Nein.dotx"}) {
+        QFile d(fremd + n);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write("eigen");
+    }
+    struct Fall {
+        const char* datei;
+        std::optional<ui::Reply> antwort;
+        const char* box;  // caption of the box shown
+        const char* feld; // the file field afterwards
+        bool kopiert;     // the file is in "Formular/" afterwards with the chosen content
+    } faelle[] = {
+        {"Nein.dotx", ui::Reply::No, "Vorlage übernehmen", "Zeugnis.dotx", false},
+        {"Eigenes.dotx", ui::Reply::Yes, "Vorlage übernehmen", "Eigenes.dotx", true},
+        {"Zeugnis.dotx", std::nullopt, "Hinweis", "Eigenes.dotx", false},
+    };
+    for (const Fall& c : faelle) {
+        ui->boxes.clear();
+        if (c.antwort)
+            ui->replies.push_back(*c.antwort);
+        ui->paths.push_back(fremd + c.datei);
+        f->PSHWAHL->click();
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.box))) << c.datei;
+        EXPECT_EQ(f->SLE2->text(), QString::fromLatin1(c.feld)) << c.datei;
+        QFile kopie(dp + "Formular/" + c.datei);
+        const bool da = kopie.open(QIODevice::ReadOnly) && kopie.readAll() == "eigen";
+        EXPECT_EQ(da, c.kopiert) << c.datei;
+    }
+}

@@ -1,0 +1,150 @@
+// Shared set-up of the administration tests: the task-table fixture's data path (period 2024SO
+// with its folders, trade areas, PARAM) plus candidate, examiner and trade-area tables, an older
+// period 2023WI, a template folder, task tables of two candidates, and a backup path beside the
+// data path. Helpers compare trees with diff -r and check manifests with sha256sum.
+#pragma once
+
+#include "common/foundation/Globals.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/admin/Sicherung.h"
+#include "examdesk/admin/Sicherung_Datei.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/support/aufgabentabelle_fixture.h"
+
+namespace admintest
+{
+
+struct Kandidat {
+    const char* name;
+    const char* avnr;
+    const char* jahr;
+    const char* jahrG;
+};
+
+class AdminTest : public tasktest::TaskTest
+{
+  protected:
+    QString sich; // the backup path, beside the data path
+    std::function<bool(const QString&, const QString&)> savedCopy, savedRename;
+
+    void SetUp() override
+    {
+        TaskTest::SetUp();
+        savedCopy = edk::admin::sicherungKopie();
+        savedRename = edk::admin::sicherungUmbenennen();
+        edk::ABBRUCH_ANGEFORDERT = false;
+        sich = root.path() + QStringLiteral("/Sicherung/");
+        QDir().mkpath(sich);
+        for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE"})
+            ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QLatin1String(t)));
+        tables::HOLEBERUFE(nullptr);
+        ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2023WI")));
+        schreibe(dp + QStringLiteral("Formular/Vorlage.dotx"), "Vorlage");
+        schreibe(dp + QStringLiteral(".versteckt"), "hidden");
+        QDir().mkpath(dp + QStringLiteral("Escape/leer"));
+        kandidaten(
+            {{"Meier, Anna", "A-1", "2024SO", ""}, {"Otto, Ben", "B 2", "2023WI", "2024SO"}});
+        // Task tables: one of each candidate, a master and one of another area.
+        tabelleVon("24SO", "GP1", "Meier, Anna", "A-1");
+        tabelleVon("23WI", "GP1", "Otto, Ben", "B 2");
+        tabelleVon("24SO", "GP2", "Otto, Ben", "B 2");
+        schreibe(tabellen + QStringLiteral("24SO1GP1_Planung_1_LEER.TAB"), "leer");
+        schreibe(dp + QStringLiteral("2024SO/Tabellen/2_Auto/24SO2GP1_Planung_1_MeierAnna") +
+                     tasktest::kKey + QStringLiteral("A1.TAB"),
+                 "anderer Bereich");
+        ui->boxes.clear();
+    }
+    void TearDown() override
+    {
+        edk::admin::sicherungKopie() = savedCopy;
+        edk::admin::sicherungUmbenennen() = savedRename;
+        edk::ABBRUCH_ANGEFORDERT = false;
+        tables::DATABASECLOSE();
+        TaskTest::TearDown();
+    }
+
+    void kandidaten(const std::vector<Kandidat>& liste)
+    {
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const Kandidat& k : liste) {
+            ASSERT_TRUE(db->appendBlank());
+            EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QString::fromUtf8(k.name)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("AVNR"), QString::fromUtf8(k.avnr)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("JAHR"), QString::fromUtf8(k.jahr)));
+            EXPECT_TRUE(db->putStr(QStringLiteral("JAHR_G"), QString::fromUtf8(k.jahrG)));
+        }
+        db->close();
+    }
+
+    // Writes a task table of a candidate in the folder of its period; returns its path relative
+    // to the data path.
+    QString tabelleVon(const QString& kurz, const QString& teil, const QString& name,
+                       const QString& avnr)
+    {
+        const QString ordner = edk::groups::tabellenOrdner(kurz);
+        const QString datei = edk::groups::tabellenDateiname(
+            kurz, teil, QStringLiteral("Planung"), QStringLiteral("1"),
+            edk::groups::TABELLENSCHLUESSEL(name, avnr));
+        schreibe(ordner + datei, "T;" + datei.toUtf8() + "\r\n");
+        return QDir(dp).relativeFilePath(ordner + datei);
+    }
+
+    static int run(const QString& program, const QStringList& args, QString* out = nullptr,
+                   const QString& cwd = {})
+    {
+        if (cwd.isEmpty())
+            return testsupport::runProgram(program, args, out);
+        return testsupport::runProgram(QStringLiteral("/bin/sh"),
+                                       QStringList{QStringLiteral("-c"),
+                                                   QStringLiteral("cd \"$0\" && exec \"$@\""), cwd,
+                                                   program} +
+                                           args,
+                                       out);
+    }
+    // diff -r of two trees (excluding names given); true when equal.
+    static bool gleich(const QString& a, const QString& b, const QStringList& ohne = {},
+                       QString* out = nullptr)
+    {
+        QStringList args{QStringLiteral("-r")};
+        for (const QString& x : ohne)
+            args << QStringLiteral("-x") << x;
+        return run(QStringLiteral("diff"), args << a << b, out) == 0;
+    }
+    // sha256sum -c of the manifest inside `ordner`.
+    static bool manifestStimmt(const QString& ordner, QString* out = nullptr)
+    {
+        return run(QStringLiteral("sha256sum"),
+                   {QStringLiteral("--strict"), QStringLiteral("-c"), edk::admin::kManifest}, out,
+                   ordner) == 0;
+    }
+    // A byte-exact snapshot of a tree (cp -a), to compare after a failed run.
+    QString schnappschuss(const QString& tree)
+    {
+        const QString snap = root.path() + QStringLiteral("/snap");
+        run(QStringLiteral("rm"), {QStringLiteral("-rf"), snap});
+        EXPECT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), tree, snap}), 0);
+        return snap;
+    }
+    static QStringList eintraege(const QString& ordner)
+    {
+        return QDir(ordner).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+    edk::admin::SicherungsErgebnis sichern(edk::admin::SicherungsModus modus, QString* ordner,
+                                           const QString& zusatz = {})
+    {
+        *ordner =
+            sich +
+            edk::admin::SICHERUNGSNAME(
+                edk::admin::SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp),
+                modus, zusatz) +
+            QLatin1Char('/');
+        return edk::admin::SICHERUNG(nullptr, dp, *ordner, modus);
+    }
+};
+
+} // namespace admintest

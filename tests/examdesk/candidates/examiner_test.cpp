@@ -1,0 +1,230 @@
+// Examiners and examiner sets: the set-list rules, the checks of a save (whole keys, every key
+// after a group change), writes under the lock, the set list with pick and deletions, and the
+// set-key field that opens the list.
+#include "examdesk/support/candidates_fixture.h"
+
+#include "common/tables/Prueferset.h"
+#include "examdesk/candidates/Pruefer_Modell.h"
+#include "examdesk/candidates/Window_PRUEFER.h"
+#include "examdesk/candidates/Window_PSET.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace edk::candidates;
+using ui::Reply;
+
+namespace
+{
+
+TEST(ExaminerSets, JoinRemoveAndWholeKeys)
+{
+    struct Join {
+        const char *list, *key, *joined;
+    } joins[] = {{"A1", "B7", "A1|B7"},
+                 {"", "B7", "B7"},
+                 {"A1", "", "A1|"},
+                 {"A1|", "", "A1|"},
+                 {"A1|", "B7", "A1|B7"}};
+    for (const Join& j : joins)
+        EXPECT_EQ(setVerbinden(j.list, j.key), j.joined) << j.list << "+" << j.key;
+    struct Remove {
+        const char *list, *key, *rest;
+    } removes[] = {{"A1|B7|K3", "B7", "A1|K3"}, {"B7", "B7", ""},         {"A1|B7", "B7", "A1"},
+                   {"B77|A1", "B7", "B77|A1"},  {"B7|A1|B7", "B7", "A1"}, {"A1|", "B7", "A1|"}};
+    for (const Remove& r : removes)
+        EXPECT_EQ(setEntfernen(r.list, r.key), r.rest) << r.list << "-" << r.key;
+    EXPECT_FALSE(setEnthaelt("17", "7"));
+    EXPECT_TRUE(setEnthaelt("A1|17|", "17"));
+    EXPECT_EQ(setKeys("A1||B7|"), (QStringList{"A1", "B7"}));
+}
+
+TEST(ExaminerSets, SaveChecks)
+{
+    const std::vector<PrueferZeile> rows = {{"Arndt", "2", "AG", "B7|K3", 1},
+                                            {"Bode", "1", "LE", "17", 2},
+                                            {"Cleve", "2", "AG", "A1", 3}};
+    struct Case {
+        const char* what;
+        uint32_t recno;
+        const char *gruppe, *shown, *key, *message;
+        bool leeren;
+    } cases[] = {
+        {"one member per group", 3, "2", "A1", "B7",
+         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >B7< der Prüfer vorhanden !",
+         false},
+        {"another group passes", 2, "1", "17", "B7", "", false},
+        {"key 7 beside 17 passes", 2, "1", "17", "7", "", false},
+        {"key already in the list", 2, "1", "17", "17",
+         "Kürzel 17 ist bereits im 'Set' des Prüfers vorhanden !", true},
+        {"group change checks every key", 2, "2", "17|K3", "",
+         "Ein Mitglied von Gruppe >Arbeitgeber< ist bereits im 'Set' >K3< der Prüfer vorhanden !",
+         false},
+        {"own row does not clash", 1, "2", "B7|K3", "", "", false},
+    };
+    for (const Case& c : cases) {
+        bool leeren = false;
+        EXPECT_EQ(setPruefung(rows, c.recno, c.gruppe, c.shown, c.key, &leeren),
+                  QString::fromUtf8(c.message))
+            << c.what;
+        EXPECT_EQ(leeren, c.leeren) << c.what;
+    }
+}
+
+class Examiners : public candtest::CandidatesTest
+{
+  protected:
+    void fillExaminers()
+    {
+        add("PRUEFER", {{{"PRNAME", "Arndt, Anton"}, {"GRUPPE", "1"}, {"SET", "A1|B7"}},
+                        {{"PRNAME", "Bode, Berta"}, {"GRUPPE", "2"}, {"SET", "A1"}},
+                        {{"PRNAME", "Cleve, Carl"}, {"GRUPPE", "3"}, {"SET", "A1|B7"}},
+                        {{"PRNAME", "Dahl, Dirk"}, {"GRUPPE", "2"}, {"SET", "B7"}}});
+    }
+};
+
+TEST_F(Examiners, EmptyTableIsReindexedAndShowsThePlaceholder)
+{
+    QFile::remove(dp + "INPRNAME.CDX");
+    PRUEFER_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX"));
+    ASSERT_EQ(w.rows().size(), 1u);
+    EXPECT_EQ(w.rows()[0].name, "kein Eintrag");
+    EXPECT_EQ(w.control<QLabel>("TXT101")->text(), "1");
+    // The placeholder row names no record: neither save nor delete changes anything.
+    w.listClick(0);
+    ui->replies = {Reply::Yes};
+    w.control<QPushButton>("PSHDEL")->click();
+    EXPECT_EQ(records("PRUEFER").size(), 0);
+    EXPECT_FALSE(edk::DATEN_GEAENDERT);
+}
+
+TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
+{
+    PRUEFER_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHNEU();
+    w.control<QLineEdit>("SLE1")->setText("  Ernst, Eva ");
+    w.control<QLineEdit>("SLE2")->setText("1");
+    w.control<QLineEdit>("SLE3")->setText("Z9");
+    w.PSHSAVE();
+    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    QJsonArray recs = records("PRUEFER");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(val(recs, 0, "PRNAME"), "Ernst, Eva");
+    EXPECT_EQ(val(recs, 0, "SET"), "Z9");
+    // A save without a key keeps the list and adds one "|"; a second one keeps it.
+    for (int i = 0; i < 2; ++i) {
+        w.listClick(0);
+        w.PSHSAVE();
+        EXPECT_EQ(val(records("PRUEFER"), 0, "SET"), "Z9|");
+    }
+}
+
+TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
+{
+    fillExaminers();
+    PRUEFER_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    const auto row = std::find_if(w.rows().begin(), w.rows().end(),
+                                  [](const PrueferZeile& r) { return r.name == "Bode, Berta"; });
+    const int at = int(row - w.rows().begin());
+    w.listClick(at);
+    {
+        // Another station adds a key meanwhile.
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+        ASSERT_TRUE(db->goTo(2) && db->lockRecord());
+        EXPECT_TRUE(db->putStr("SET", "A1|Q5"));
+        db->unlockAll();
+        db->close();
+    }
+    w.control<QLineEdit>("SLE3")->setText("C3");
+    w.PSHSAVE();
+    EXPECT_EQ(val(records("PRUEFER"), 1, "SET"), "A1|Q5|C3");
+
+    w.listClick(at);
+    w.control<QLineEdit>("SLE3")->setText("ZZZ");
+    {
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+        ASSERT_TRUE(db->goTo(2) && db->lockRecord());
+        EXPECT_TRUE(db->putStr("SET", QString("K1|").repeated(16))); // 48 characters
+        db->unlockAll();
+        db->close();
+    }
+    w.PSHSAVE();
+    EXPECT_TRUE(ui->shown("Fehler", "Die Set-Liste des Prüfers ist voll"));
+    EXPECT_EQ(val(records("PRUEFER"), 1, "SET"), QString("K1|").repeated(16).trimmed());
+}
+
+TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
+{
+    fillExaminers();
+    const std::vector<SetZeile> sets = setListe();
+    ASSERT_EQ(sets.size(), 2u);
+    // B7: a later member of group 2 (Dahl) replaces none; A1: one of each group.
+    EXPECT_EQ(sets[0], (SetZeile{"Arndt, Anton", "Bode, Berta", "Cleve, Carl", "A1"}));
+    EXPECT_EQ(sets[1], (SetZeile{"Arndt, Anton", "Dahl, Dirk", "Cleve, Carl", "B7"}));
+
+    struct Capture : QWidget, HatUpdateSet {
+        tables::SetPruefer got{};
+        void UPDATESET(const tables::SetPruefer& m) override { got = m; }
+    } capture;
+    SET_WND pick(&capture);
+    ASSERT_TRUE(pick.SETUP());
+    pick.listClick(1);
+    EXPECT_EQ(capture.got[2][0], "Dahl, Dirk"); // the third examiner holding B7
+    EXPECT_EQ(pick.result(), QDialog::Accepted);
+
+    PRUEFER_WND owner(nullptr);
+    SET_WND del(&owner);
+    ASSERT_TRUE(del.SETUP());
+    del.listClick(0);
+    del.control<QCheckBox>("CHK2")->setChecked(true);
+    del.control<QSpinBox>("VSPIN1")->setValue(2);
+    ui->replies = {Reply::Yes};
+    del.PSHDEL();
+    EXPECT_TRUE(ui->shown("Anfrage", "Möchten Sie den Prüfer 2 in Set-Satz A1 wirklich löschen ?"));
+    QJsonArray recs = records("PRUEFER");
+    EXPECT_EQ(val(recs, 1, "SET"), "");
+    EXPECT_EQ(val(recs, 0, "SET"), "A1|B7");
+    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+
+    del.listClick(1);
+    ui->replies = {Reply::Yes};
+    del.control<QCheckBox>("CHK2")->setChecked(false);
+    del.PSHDEL();
+    recs = records("PRUEFER");
+    EXPECT_EQ(val(recs, 0, "SET"), "A1");
+    EXPECT_EQ(val(recs, 2, "SET"), "A1");
+    EXPECT_EQ(val(recs, 3, "SET"), "");
+    EXPECT_EQ(del.rows().size(), 1u);
+}
+
+TEST_F(Examiners, NoSetAtAllRefusesTheList)
+{
+    SET_WND w(nullptr);
+    EXPECT_FALSE(w.SETUP());
+    EXPECT_TRUE(ui->shown("Teufel !", "es sind keine Prüfer-Set's angelegt !"));
+}
+
+TEST(ExaminerSetField, QuestionMarkOpensTheListAndReachesTheField)
+{
+    struct Capture : QWidget, HatPshSet {
+        QList<bool> calls;
+        void PSHSET(bool list) override { calls << list; }
+    } capture;
+    auto* field = new SLEFRAGEZEICHEN(&capture);
+    QTest::keyClicks(field, "A?");
+    EXPECT_EQ(capture.calls, (QList<bool>{true}));
+    EXPECT_EQ(field->text(), "A?");
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Export of listed candidates and the service copy: the export name, the hand-over folder with
+// its table (62 fields and the memo, read by dbfread) and task tables, the folder made only
+// after "Yes", and a service copy that holds exactly the candidate's records.
+#include "examdesk/support/candidates_fixture.h"
+
+#include "examdesk/candidates/Pruefling_Export.h"
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+
+#include <QFile>
+
+using namespace edk::candidates;
+using ui::Reply;
+
+namespace
+{
+
+TEST(CandidateExport, NameFollowsTheListState)
+{
+    struct Case {
+        ExportKopf k;
+        const char* name;
+    } cases[] = {
+        {{.kette = true, .ersterName = "Müller, Hans"}, "AUS_MllerHans"},
+        {{.periodMode = 1}, "AUS_ALLE_T1"},
+        {{.periodMode = 2, .jahr = 2024, .teil2 = true, .wiederholer = true}, "AUS_2024_T2_WH"},
+        {{.periodMode = 3, .jahr = 2023, .winter = true, .gruppe = "3"}, "AUS_2023WI_T1_GRP3"},
+        {{.periodMode = 3, .jahr = 2023, .gruppe = "../"}, "AUS_2023SO_T1_GRP"}, // cleaned
+        {{}, "AUS_"},
+    };
+    ui::ScopedUi quiet;
+    for (const Case& c : cases)
+        EXPECT_EQ(exportName(nullptr, c.k), QString::fromUtf8(c.name));
+}
+
+class CandidateExportRun : public candtest::CandidatesTest
+{
+  protected:
+    std::vector<ListenZeile> rows;
+    QString tabellen;
+    void SetUp() override
+    {
+        CandidatesTest::SetUp();
+        auto a = kandidat("4711", "Müller, Hans", "2024SO", "01", "", "");
+        a["NOTIZ"] = "Notiz für Müller\r\nzweite Zeile";
+        auto b = kandidat("47110", "Berg, Bernd", "2024SO", "02", "2025WI", "02");
+        auto c = kandidat("4711", "Müller, Hans", "2024SO", "01", "2025WI", "03");
+        c["WH"] = "21";
+        add("PRUEFUNG", {a, b, c});
+        tables::OPENDB("PRUEFUNG");
+        for (uint32_t n = 1; n <= 3; ++n) {
+            tables::SERVER_PRUEFUNG->goTo(n);
+            rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));
+        }
+        tables::SERVER_PRUEFUNG->close();
+        // One task table of Müller in Teil 1; the hook stands in for the task-table module.
+        tabellen = dp + "2024SO/Tabellen/" + tables::BERUFSORDNER[0] + "/";
+        QDir().mkpath(tabellen);
+        QFile f(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
+        f.open(QIODevice::WriteOnly);
+        f.write("table");
+        f.close();
+        tabellenPflege().tabellen = [this](const QString& teil, const QString& period,
+                                           const QString& name, const QString& avnr) {
+            QFileInfoList out;
+            if (teil == "1" && period == "2024SO" && name == "Müller, Hans" && avnr == "4711")
+                out << QFileInfo(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
+            return out;
+        };
+    }
+};
+
+TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
+{
+    ui->replies = {Reply::Yes};
+    const QString parent = root.file("export");
+    const ExportErgebnis r = auslagern(nullptr, rows, "AUS_2024SO_T1", parent,
+                                       QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
+    ASSERT_TRUE(r.gelaufen);
+    EXPECT_EQ(r.ordner, parent + "/20240615_101502_AUS_2024SO_T1/");
+    EXPECT_EQ(r.saetze, 3);
+    EXPECT_EQ(r.teil1, 2); // both records of Müller carry the table of 2024SO
+    EXPECT_EQ(r.fehler, 0);
+    QJsonArray fields;
+    const QJsonArray recs = dbfread(r.ordner + "AUS_2024SO_T1.DBF", &fields);
+    EXPECT_EQ(fields.size(), 62);
+    ASSERT_EQ(recs.size(), 3);
+    EXPECT_EQ(val(recs, 0, "NAME"), "Müller, Hans");
+    EXPECT_EQ(val(recs, 0, "NOTIZ"), "Notiz für Müller\r\nzweite Zeile");
+    EXPECT_TRUE(QFileInfo::exists(r.ordner + "2024SO_AUS_2024SO_T1/Tabellen/" +
+                                  tables::BERUFSORDNER[0] +
+                                  "/24SO1GP1_Planung_1_MllerHans4711.TAB"));
+    EXPECT_TRUE(QFileInfo::exists(r.ordner + "AUS_2024SO_T1.FPT"));
+}
+
+TEST_F(CandidateExportRun, NoFolderWithoutYes)
+{
+    ui->replies = {Reply::No};
+    const ExportErgebnis r =
+        auslagern(nullptr, rows, "AUS_X", root.file("export"), QDateTime::currentDateTime());
+    EXPECT_FALSE(r.gelaufen);
+    EXPECT_FALSE(QFileInfo::exists(root.file("export")));
+}
+
+TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
+{
+    const QString file = root.file("Serv_20240502_101530.DBF");
+    EXPECT_EQ(serviceKopie(" 4711 ", file), 2);
+    const QJsonArray recs = dbfread(file);
+    ASSERT_EQ(recs.size(), 2);
+    for (const QJsonValue& v : recs)
+        EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
+    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CandidateExportRun, ChainViewListsEveryAttemptInTeil2Form)
+{
+    SUCH_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    int row = -1;
+    for (size_t i = 0; i < w.rows().size(); ++i)
+        if (w.rows()[i][kRecno - 1] == "1")
+            row = int(i);
+    ASSERT_GE(row, 0);
+    w.listClick(row);
+    w.PSHALLPRUEFLING();
+    EXPECT_TRUE(w.chainView());
+    QStringList recnos, periods;
+    for (const ListenZeile& z : w.rows()) {
+        recnos << z[kRecno - 1];
+        periods << z[kJahr - 1].trimmed();
+    }
+    EXPECT_EQ(recnos, (QStringList{"1", "3"})) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(periods, (QStringList{"", "2025WI"})); // JAHR_G, whatever part was listed
+    EXPECT_EQ(exportName(nullptr, {.kette = true, .ersterName = w.rows()[0][kName - 1]}),
+              "AUS_MllerHans");
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// Saving a candidate: which check wins with its text, what a new record gets, the mended faults
+// (birth date of the default day, padded exam numbers, declined locks, renumbered records) and
+// the task-table upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
+#include "examdesk/support/candidates_fixture.h"
+
+#include "examdesk/candidates/Pruefling_Speichern.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/support/stoer_engine.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace edk::candidates;
+using ui::Reply;
+
+namespace
+{
+
+class CandidateSave : public candtest::CandidatesTest
+{
+  protected:
+    void SetUp() override
+    {
+        CandidatesTest::SetUp();
+        auto k = kandidat;
+        std::vector<candtest::Fields> recs = {
+            k("1001", "Adler, Anna", "2024SO", "05", "2025WI", "01"),
+            k("1002", "Berg, Bernd", "2024SO", "06", "2025WI", "02"),
+            k("1003", "Cramer, Carl", "2024SO", "07", "2025WI", "03"),
+            k("1004", "Weiß, Jörg", "2024SO", "08", "2025WI", "04"),
+        };
+        recs[0]["PP"] = "12,5";
+        recs[1]["ZU1"] = "T";
+        recs[1]["ZU2"] = "T";
+        recs[2]["WH"] = "21";
+        add("PRUEFUNG", recs);
+    }
+
+    static PrueflingFormular form(const QString& avnr, const QString& name,
+                                  const QString& pnr = "20", const QString& pnrG = "20")
+    {
+        PrueflingFormular f;
+        f.avnr = avnr;
+        f.name = name;
+        f.pnr = pnr;
+        f.pnrG = pnrG;
+        f.gebEingabe = true;
+        f.gebDatum = QDate(2001, 3, 4);
+        f.gebGewaehlt = true;
+        f.datum = QDate(2024, 5, 2);
+        f.jahr1 = 2024;
+        f.jahr2 = 2025;
+        f.winter2 = true;
+        return f;
+    }
+    // The form state of record n as the window loads it.
+    FormZustand loaded(uint32_t n)
+    {
+        tables::OPENDB("PRUEFUNG");
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        db.goTo(n);
+        FormZustand st;
+        st.recno = n;
+        st.cAvnr = db.str("AVNR").trimmed();
+        st.cName = db.str("NAME").trimmed();
+        st.cPrnr = db.str("JAHR").trimmed() + db.str("PNR").trimmed();
+        st.cPrnrG = db.str("JAHR_G").trimmed() + db.str("PNR_G").trimmed();
+        st.cTindex = db.str("TINDEX");
+        db.close();
+        return st;
+    }
+};
+
+TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
+{
+    const FormZustand neu{.neu = true};
+    auto untouched = form("2000", "Neu, Nina");
+    untouched.gebDatum = gebDefault();
+    untouched.gebGewaehlt = false;
+    auto changedAvnr = form("9999", "Adler, Anna", "05", "01");
+    struct Case {
+        const char* what;
+        PrueflingFormular f;
+        FormZustand st;
+        const char* caption;
+        const char* text;
+        const char* focus;
+    } cases[] = {
+        {"no AVNR", form("", "X"), neu, "Fehler",
+         "Es ist keine Ausbildungsvertragsnummer erfasst !", "SLE1"},
+        {"blank inside", form("12 34", "X"), neu, "Fehler",
+         "Es ist ein unzulässiges Leerzeichen in der Ausbildungsvertragsnummer !", "SLE1"},
+        {"name of blanks only", form("2000", "   "), neu, "Fehler",
+         "Es ist kein Name des Prüflings erfasst !", "SLE2"},
+        {"birth date untouched", untouched, neu, "Fehler",
+         "Das Geburtsdatum des Prüflings muss erfasst sein !", "DTP1"},
+        {"neither new nor stored",
+         form("2000", "X"),
+         {},
+         "Hinweis",
+         "Es ist kein Prüfling zum Speichern ausgewählt.",
+         ""},
+        {"points fix the AVNR", changedAvnr, loaded(1), "Problem- Das geht so nicht !",
+         "Sie haben die Ausbildungsvertrags-Nummer von\r\nAdler, Anna\r\ngeändert", "SLE1"},
+        {"three characters", form("123", "X"), neu, "Hinweis",
+         "Die AVNR (Nr. des Ausbildungsvertrags) muss mindestens 4 Zeichen beinhalten.", "SLE1"},
+        {"AVNR in use", form("1001", "X"), neu, "Suche",
+         "Ein Datensatz mit der AVNR : 1001 ist bereits vorhanden !", "SLE1"},
+        {"same name asks, upper-cased as the index", form("2000", "weiß, jörg"), neu,
+         "Hinweis und Anfrage",
+         "Es ist noch mindestens ein weiterer Datensatz mit dem Namen : WEIß, JÖRG, aber anderer "
+         "AVNr. (1004) vorhanden !",
+         "SLE2"},
+        {"padded number in use", form("2000", "Neu, Nina", "5"), neu, "Suche im Index GP1",
+         "WARNUNG ! Es ist bereits 1 Prüflingsdaten mit gleicher Prüfnummer im Teil1 2024SO "
+         "vorhanden.\r\nSatz: 1 - Prüfnr: 05 - Satz  aktiv\r\nName: Adler, Anna\r\n\r\n\r\nSoll "
+         "die Prüfnummer Teil 1 > 5< trotzdem",
+         "SLE9"},
+        {"Teil-2 number in use", form("2000", "Neu, Nina", "20", "2"), neu, "Suche im Index GP2",
+         "WARNUNG ! Es ist bereits 1 Prüflingsdaten mit gleicher Prüfnummer im Teil2 2025WI",
+         "SLE11"},
+        {"Teil 1 and Teil 2 closed", form("1002", "Berg, Bernd", "06", "02"), loaded(2),
+         "Prüfungsabschluss",
+         "GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht mehr gespeichert werden !", ""},
+    };
+    for (Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies = {Reply::No};
+        const SpeicherErgebnis r = PSHSAVE(nullptr, c.f, c.st);
+        EXPECT_EQ(r.art, SpeicherErgebnis::Abbruch) << c.what;
+        ASSERT_FALSE(ui->boxes.empty()) << c.what;
+        EXPECT_EQ(ui->boxes.back().caption, QString::fromUtf8(c.caption)) << c.what;
+        EXPECT_TRUE(ui->boxes.back().text.startsWith(QString::fromUtf8(c.text)))
+            << c.what << ": " << ui->boxes.back().text.toStdString();
+        EXPECT_EQ(r.fokus, QString::fromUtf8(c.focus)) << c.what;
+    }
+    // The AVNR of a candidate with points is shown as stored again; a refused number is emptied.
+    EXPECT_EQ(cases[5].f.avnr, "1001");
+    EXPECT_EQ(cases[9].f.pnr, "");
+    EXPECT_EQ(records().size(), 4);
+}
+
+TEST_F(CandidateSave, NewCandidateGetsPersonNumberTimeIndexAndPaddedNumbers)
+{
+    PrueflingFormular f = form("2000", "  Neu, Nina ", "7", "");
+    f.auto2 = true;
+    f.stellen2 = "3";
+    f.name = QString::fromUtf8("  Müller-Weiß, Nina ");
+    const SpeicherErgebnis r = PSHSAVE(nullptr, f, {.neu = true});
+    ASSERT_EQ(r.art, SpeicherErgebnis::Gespeichert) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(r.recno, 5u);
+    EXPECT_TRUE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert."));
+    const QJsonArray recs = records();
+    ASSERT_EQ(recs.size(), 5);
+    EXPECT_EQ(val(recs, 4, "NAME"), QString::fromUtf8("Müller-Weiß, Nina"));
+    EXPECT_EQ(val(recs, 4, "PERSNR"), "A2000_000");
+    EXPECT_EQ(val(recs, 4, "TINDEX"), "20240502_101530_000005_00");
+    EXPECT_EQ(val(recs, 4, "PNR"), "07");
+    EXPECT_EQ(val(recs, 4, "PNR_G"), "005"); // "auto": number of records + 1, three digits
+    EXPECT_EQ(val(recs, 4, "JAHR"), "2024SO");
+    EXPECT_EQ(val(recs, 4, "JAHR_G"), "2025WI");
+    EXPECT_EQ(val(recs, 4, "BERUF"), "1");
+    EXPECT_EQ(val(recs, 4, "VERSION"), "VO2021");
+    EXPECT_EQ(val(recs, 4, "GEBDATUM"), "2001-03-04");
+    expectIndexesMatch();
+}
+
+TEST_F(CandidateSave, ARealBirthDateOnTheDefaultDayIsSaved)
+{
+    PrueflingFormular f = form("2000", "Neu, Nina");
+    f.gebDatum = gebDefault(); // picked by the user
+    ASSERT_EQ(PSHSAVE(nullptr, f, {.neu = true}).art, SpeicherErgebnis::Gespeichert);
+    EXPECT_EQ(val(records(), 4, "GEBDATUM"), "2004-01-01");
+}
+
+TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
+{
+    const FormZustand st = loaded(4);
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->goTo(4) && other->lockRecord());
+    ui->replies = {Reply::No};
+    PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
+    f.ort = "Neustadt";
+    EXPECT_EQ(PSHSAVE(nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
+    EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
+    other->unlockAll();
+    other->close();
+    EXPECT_EQ(val(records(), 3, "ORT"), "");
+}
+
+TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
+{
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->lockFile());
+    ui->replies = {Reply::No};
+    PrueflingFormular f = form("2000", "Neu, Nina");
+    EXPECT_EQ(PSHSAVE(nullptr, f, {.neu = true}).art, SpeicherErgebnis::NichtGespeichert);
+    other->unlockAll();
+    other->close();
+    EXPECT_TRUE(ui->shown("Problem", "Der neue Datensatz konnte nicht angelegt werden."));
+    EXPECT_EQ(records().size(), 4);
+}
+
+TEST_F(CandidateSave, WritingCommandsCheckTheRightsThemselves)
+{
+    edk::RECHTESTRING = "NJNN"; // capture and lists only
+    PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
+    f.ort = "Neustadt";
+    EXPECT_EQ(PSHSAVE(nullptr, f, loaded(4)).art, SpeicherErgebnis::Abbruch);
+    EXPECT_EQ(val(records(), 3, "ORT"), "");
+    EXPECT_FALSE(ui->boxes.empty());
+    SUCH_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true));
+    w.listClick(0);
+    w.control<QLineEdit>("SLE5")->setText("Neustadt");
+    EXPECT_FALSE(w.control<QPushButton>("PSHSAVE")->isEnabled());
+}
+
+TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
+{
+    FormZustand st = loaded(3);
+    st.cTindex = "20230101_000000_000009_00"; // the record shown was another one
+    PrueflingFormular f = form("1003", "Cramer, Carl", "07", "03");
+    f.ort = "Falsch";
+    EXPECT_EQ(PSHSAVE(nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
+    EXPECT_TRUE(ui->shown("Problem", "an einem anderen Arbeitsplatz geändert oder entfernt"));
+    EXPECT_EQ(val(records(), 2, "ORT"), "");
+}
+
+TEST_F(CandidateSave, ChangesOfNameAndPeriodReachTheTaskTables)
+{
+    QStringList calls;
+    using Stand = TabellenPflege::Stand;
+    tabellenPflege().nachSpeichern = [&](QWidget*, const Stand& a, const Stand& n) {
+        calls << a.name + "/" + a.avnr + " " + a.jahr + "," + a.jahrG + " -> " + n.name + "/" +
+                     n.avnr + " " + n.jahr + "," + n.jahrG;
+    };
+    PrueflingFormular f = form("1003", "Cramer, Clara", "07", "03");
+    f.jahr2 = 2026;
+    f.winter2 = false;
+    ASSERT_EQ(PSHSAVE(nullptr, f, loaded(3)).art, SpeicherErgebnis::Gespeichert);
+    EXPECT_EQ(calls, (QStringList{"Cramer, Carl/1003 2024SO,2025WI -> Cramer, Clara/1003 2024SO,2026SO"}));
+    expectIndexesMatch();
+}
+
+TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
+{
+    SUCH_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    ASSERT_EQ(w.rows().size(), 3u); // the locked record is hidden
+    w.listClick(0);
+    ASSERT_NE(w.recordNumber(), 0u);
+    auto* ort = w.control<QLineEdit>("SLE5");
+    ort->setText("Neustadt");
+    EXPECT_TRUE(w.changed());
+    const uint32_t shown = w.recordNumber();
+    w.listClick(1);
+    EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt"));
+    EXPECT_EQ(w.recordNumber(), shown);
+    EXPECT_EQ(ort->text(), "Neustadt");
+    ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
+    w.control<QPushButton>("PSHSAVE")->click();
+    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_EQ(val(records(), int(shown) - 1, "ORT"), "Neustadt");
+}
+
+} // namespace
+
+TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
+{
+    struct Case {
+        const char* what;
+        bool neu;
+        int field; // a write that fails: none (0) or the PLZ (1)
+    } const cases[] = {{"stored record, flush", false, 0},
+                       {"stored record, one field", false, 1},
+                       {"new record, flush", true, 0}};
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        importstest::StoerEngine stoer(tables::engine());
+        if (c.field)
+            stoer.s.feld = "PLZ";
+        else
+            stoer.s.flushes = 100; // every flush of the save fails
+        tables::installEngine(&stoer);
+        PrueflingFormular f =
+            c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
+        f.ort = "Neustadt";
+        const SpeicherErgebnis r = PSHSAVE(nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
+        tables::installEngine(nullptr);
+        EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
+        EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert.")) << c.what;
+        EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;
+        const QJsonArray recs = records();
+        // the stored record keeps every field; a new record leaves no filled record behind
+        EXPECT_EQ(val(recs, 3, "ORT"), "") << c.what;
+        for (int i = 4; i < recs.size(); ++i)
+            EXPECT_NE(val(recs, i, "ORT"), "Neustadt") << c.what;
+    }
+}

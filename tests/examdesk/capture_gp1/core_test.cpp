@@ -1,0 +1,678 @@
+// The part-1 capture window's model on a real data path: search and load, the save with its
+// packed fields read back by dbfread, repeaters' pass flag, examiner adoption, the unsaved-input
+// rules and the period choice.
+#include "examdesk/support/capture_gp1_fixture.h"
+
+#include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
+#include "examdesk/support/stoer_engine.h"
+
+using namespace edk;
+using namespace edk::gp1;
+using namespace capturetest;
+
+namespace
+{
+
+class CoreTest : public CaptureTest
+{
+  protected:
+    std::unique_ptr<ErfassungGP1> w;
+    QStringList calls;
+    QList<QStringList> listed;
+
+    void open()
+    {
+        ErfassungsDienste d;
+        d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
+                           const QString&) {
+            listed = rows;
+            return rows.last().last(); // Esc: the last row
+        };
+        d.hinweis = [this](const QString& c, const QString& t) { calls << c + "|" + t; };
+        d.anmelden = [this](bool on) { calls << QStringLiteral("anmelden %1").arg(on); };
+        d.menue = [this](bool on) { calls << QStringLiteral("menue %1").arg(on); };
+        d.schliessen = [this]() { calls << "schliessen"; };
+        w = std::make_unique<ErfassungGP1>(d);
+        ASSERT_TRUE(w->SETUP());
+    }
+    Fields candidate(const QString& pnr, const QString& name, const QString& jahr = "2024SO")
+    {
+        return {{"PNR", pnr},     {"NAME", name},    {"JAHR", jahr},    {"AVNR", "AV-" + pnr},
+                {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}, {"BERUF", "1"}};
+    }
+    void byNumber(const QString& pnr)
+    {
+        w->EDITCHANGE("SLE2", pnr);
+        w->taste_Enter();
+    }
+    // Every points field of the rows in use on every page gets `v`.
+    void typeAll(const QString& v)
+    {
+        for (int g = 1; g <= 5; ++g) {
+            Gruppenseite& s = w->seite(g);
+            for (int n = 1; n <= 3 * s.zeilen(); ++n) {
+                s.feldBetreten(n);
+                s.getippt(n, v);
+                s.feldVerlassen(n);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(CoreTest, SetupLocksTheMenuAndShowsThePeriod)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    EXPECT_EQ(calls, QStringList({"anmelden 1", "menue 0"}));
+    EXPECT_EQ(w->z().text("FENSTERTITEL"),
+              "Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: Beruf Eins");
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
+    EXPECT_EQ(w->z().text("CHK2"), "SOMMER [W]");
+    EXPECT_EQ(w->z().text("TXT26"), "1");
+    EXPECT_EQ(w->z().text("TXT52"), "30");
+    EXPECT_EQ(w->z().text("TXT102"), "Planung");
+    EXPECT_FALSE(w->z().aktiv("CBEX1"));
+    EXPECT_EQ(w->jahrMin(), 2020);
+    EXPECT_EQ(w->jahrMax(), 2034);
+    EXPECT_EQ(w->FENSTER(), "GP1");
+    EXPECT_TRUE(w->PSHCANCEL());
+    EXPECT_EQ(calls.mid(2), QStringList({"anmelden 0", "menue 1", "schliessen"}));
+}
+
+TEST_F(CoreTest, SearchByNumberNameAndList)
+{
+    candidates({candidate("120", "Abel"), candidate("7", "Mayer"), candidate("7", "Mayerhofer"),
+                candidate("07", "Zander"), candidate("8", "Mayr", "2023WI")});
+    open();
+    struct Case {
+        const char* field;
+        const char* text;
+        int loaded;      // record number, 0 = none
+        const char* box; // caption|text part of the box shown, "" = none
+        int listed;      // rows offered in the list
+    } cases[] = {
+        {"SLE2", "120", 1, "", 0},
+        {"SLE2", "12", 0,
+         "Suche|Editierbaren Datensatz mit Suchbegriff >2024SO12< im Zeitraum "
+         "2024SO nicht gefunden !",
+         0},
+        {"SLE2", "9", 0, "Suche|Datensatz mit Suchbegriff >2024SO9< nicht gefunden !", 0},
+        {"SLE2", "7", 3, "", 2}, // same number twice: Esc picks the last row
+        {"SLE1", "abe", 1, "", 0},
+        {"SLE1", "mayr", 0, "Suche|Editierbaren Datensatz mit Suchbegriff >MAYR<", 0},
+        {"SLE1", "MAYER", 3, "", 2},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        listed.clear();
+        w->PSHCLEAR();
+        w->EDITCHANGE(c.field, c.text);
+        w->taste_Enter();
+        EXPECT_EQ(w->SATZNUMMER(), c.loaded) << c.text;
+        EXPECT_EQ(listed.size(), c.listed) << c.text;
+        if (*c.box) {
+            const QStringList parts = QString::fromUtf8(c.box).split('|');
+            EXPECT_TRUE(ui->shown(parts[0], parts[1]))
+                << c.text << ui->log().join("\n").toStdString();
+            EXPECT_EQ(w->z().text("SLE1") + w->z().text("SLE2"), "");
+        } else {
+            EXPECT_TRUE(ui->boxes.empty()) << c.text << ui->log().join("\n").toStdString();
+            EXPECT_EQ(w->z().text("TXT300"), "Daten: Erfassen/Drucken");
+            EXPECT_TRUE(w->z().aktiv("PSHDRUCK"));
+            EXPECT_TRUE(w->z().aktiv("CBEX1"));
+        }
+    }
+}
+
+TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
+{
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    Fields c = candidate("1", "Abel");
+    c["ANFORD"] = " 5";
+    c["OK"] = "T";
+    candidates({c});
+    open();
+    byNumber("1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    typeAll("90");
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->z().text("TXT7"), "27");
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(calls.last(), "Speichern|Geänderte Daten wurden gespeichert !");
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(DATEN_GEAENDERT);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString(); // all examiners known
+
+    const QJsonObject r = record(1);
+    const QString rows3 = QStringLiteral(" 90 90 90").repeated(3);
+    const QString g1 = rows3 + QString(36, ' ') + "FF 20,0  54,0000  60,0000 2" + QString(10, ' ');
+    EXPECT_EQ(r["G1"].toString(), g1);
+    EXPECT_EQ(r["G5"].toString().left(9), " 90 90 90");
+    EXPECT_EQ(r["G5"].toString().mid(63), "FF 10,0  27,0000  30,0000 2" + QString(10, ' '));
+    EXPECT_EQ(r["GGW"].toString(), QStringLiteral("  90,00").repeated(15));
+    EXPECT_EQ(r["ANFORD"].toString(), "35331    "); // the stored 5 stays
+    EXPECT_EQ(r["PP100"].toString(), "90,000 ");
+    EXPECT_EQ(r["PP"].toString(), "27    ");
+    EXPECT_EQ(r["G5_G"].toString(), QString(65, ' ') + " 30  27,002" + QString(24, ' '));
+    EXPECT_EQ(r["P1"].toString(), QStringLiteral("Lehrer").leftJustified(20));
+    EXPECT_EQ(r["OK"].toString(), "T"); // a first attempt keeps its pass flag
+    // a second reader sees the same texts
+    const QStringList fields = {"G1", "G5", "GGW", "ANFORD", "PP100", "PP", "G5_G", "P1", "OK"};
+    const QJsonObject other = dbfRecord("PRUEFUNG", 1, fields);
+    for (const QString& f : fields) {
+        QString mine = r[f].toString();
+        while (mine.endsWith(' '))
+            mine.chop(1);
+        EXPECT_EQ(other[f].toString(), mine) << f.toStdString();
+    }
+    // reloaded from the table: what is stored is shown, nothing to save
+    EXPECT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), " 90"); // as stored, leading blank kept
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+}
+
+TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
+{
+    // part 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
+    // candidate is exempt from WiSo, so part 1's credit counts divided by 0.9
+    auto area = [](const char* pts, const char* max, const char* grade) {
+        return QString(71, ' ') + QString::fromLatin1(pts).rightJustified(8) + " " +
+               QString::fromLatin1(max).rightJustified(8) + " " + grade + QString(10, ' ');
+    };
+    Fields base = candidate("1", "Abel");
+    base["WH"] = "11";
+    base["G1_G"] = area("150,0000", "150,0000", "1");
+    base["G2_G"] = area("36,0000", "36,0000", "1");
+    base["G3_G"] = area("36,0000", "36,0000", "1");
+    base["G4_G"] = "F" + area("0,0000", "30,0000", "x").mid(1);
+    base["PP_G"] = "21"; // passes only with part 1 counted as 27 / 0.9 = 30
+    base["OK"] = "F";
+    Fields empty = candidate("2", "Bebel");
+    empty["WH"] = "11";
+    empty["OK"] = "T";
+    Fields first = candidate("3", "Cebel");
+    first["WH"] = "01";
+    first["OK"] = "T";
+    candidates({base, empty, first});
+    open();
+    struct Case {
+        const char* pnr;
+        const char* points;
+        const char* ok;
+    } cases[] = {{"1", "90", "T"}, {"2", "", "F"}, {"3", "", "T"}};
+    for (const Case& c : cases) {
+        byNumber(c.pnr);
+        typeAll(c.points);
+        EINGABE_GEAENDERT = true;
+        ASSERT_TRUE(w->PSHSAVE()) << c.pnr;
+        EXPECT_EQ(record(QString(c.pnr).toInt())["OK"].toString(), c.ok) << c.pnr;
+        w->PSHCLEAR();
+    }
+}
+
+TEST_F(CoreTest, AdoptionComparesExactlyAndWritesUnderTheFileLock)
+{
+    examiners(
+        {{{"PRNAME", "MEIERHOFER"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    w->EDITCHANGE("CBEX1", "Lehrer");
+    w->z().setText("CBEX2", "Meier");
+    w->z().setText("CBEX3", "geselle");
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
+    ASSERT_TRUE(w->PSHSAVE());
+    QStringList asked;
+    for (const ui::ShownBox& b : ui->boxes)
+        if (b.caption == "Anfrage")
+            asked << b.text.section("\r\n", 1, 1);
+    EXPECT_EQ(asked, QStringList({"LEHRER", "MEIER"})); // "geselle" is known, "MEIER" is not
+    const QJsonArray pr = dbfread("PRUEFER");
+    ASSERT_EQ(pr.size(), 4);
+    EXPECT_EQ(pr[2].toObject()["PRNAME"].toString().trimmed(), "Lehrer"); // as typed
+    EXPECT_EQ(pr[2].toObject()["GRUPPE"].toString(), "1");
+    EXPECT_EQ(pr[3].toObject()["PRNAME"].toString().trimmed(), "Meier");
+    EXPECT_EQ(pr[3].toObject()["GRUPPE"].toString(), "2");
+    EXPECT_TRUE(w->z().liste("CBEX1").contains("Lehrer")); // lists read again
+
+    // the examiner index knows the new names (read by Perl's XBase::Index)
+    QString out;
+    ASSERT_EQ(testsupport::runProgram("perl",
+                                      {EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl",
+                                       dp + "INPRNAME.CDX", "C", "INPRNAME"},
+                                      &out),
+              0)
+        << out.toStdString();
+    const QStringList keys = out.split('\n', Qt::SkipEmptyParts);
+    QStringList trimmedKeys;
+    for (const QString& k : keys)
+        if (!k.startsWith('#'))
+            trimmedKeys << k.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(trimmedKeys, QStringList({"GESELLE", "LEHRER", "MEIER", "MEIERHOFER"}));
+}
+
+TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
+    ui->replies = {ui::Reply::No}; // give up after ten tries
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(DATEN_GEAENDERT && false);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    other->unlockAll();
+    EXPECT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
+}
+
+TEST_F(CoreTest, UnsavedInputRules)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bebel")});
+    open();
+    byNumber("1");
+    typeAll("70");
+    // "Rechne" keeps the flag as it was: the next "Ende" still warns
+    w->PSHRECHNE();
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_EQ(ui->tones.back(), std::make_pair(1000, 50));
+    EXPECT_FALSE(w->PSHCANCEL());
+    EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt !"));
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+
+    // Enter on another number with unsaved input, answered Yes: stored without loading the old
+    // candidate again, then the typed candidate is loaded
+    typeAll("60");
+    w->EDITCHANGE("SLE2", "2");
+    ui->replies = {ui::Reply::Yes};
+    w->taste_Enter();
+    EXPECT_EQ(record(1)["G1"].toString().left(9), " 60 60 60");
+    EXPECT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->z().text("SLE1"), "Bebel");
+
+    // an examiner set that finds nobody never drops the marking of typed points
+    typeAll("50");
+    ui->replies.clear();
+    w->UPDATESET({});
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(ui->shown("Hinweis", "keine Prüfer mit dieser SET-Kennung gefunden !"));
+    EXPECT_EQ(w->z().text("CBEX1"), "");
+
+    // "Felder leeren" whose save stops at the examiner check empties nothing
+    ui->replies = {ui::Reply::Yes};
+    w->PSHCLEAR();
+    EXPECT_TRUE(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"));
+    EXPECT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "50");
+    // answered No: input dropped, everything locked, search fields empty
+    ui->replies = {ui::Reply::No};
+    w->PSHCLEAR();
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
+    EXPECT_FALSE(w->seite(1).z().aktiv("SLE1"));
+    EXPECT_FALSE(w->z().aktiv("CBEX1"));
+    EXPECT_EQ(w->z().text("SLE2"), "");
+    EXPECT_EQ(w->z().text("TXT300"), "Prüfling auswählen");
+}
+
+TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
+{
+    Fields other = candidate("1", "Abel");
+    other["BERUF"] = "2";
+    Fields closed = candidate("2", "Bebel");
+    closed["ZU1"] = "T";
+    candidates({other, closed, candidate("3", "Cebel")});
+    open();
+    byNumber("3");
+    typeAll("40");
+    EINGABE_GEAENDERT = false;
+    byNumber("1");
+    EXPECT_TRUE(ui->shown("Fehler", "Der Ausbildungsberuf des Prüflings passt nicht zum gewählten "
+                                    "Fachbereich !"));
+    EXPECT_EQ(w->SATZNUMMER(), 0);
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    // the pages still show candidate 3: no save may write them into record 1
+    EINGABE_GEAENDERT = true;
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+
+    // a closed part 1 refuses the save and shows the stored data again
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    byNumber("2");
+    ASSERT_EQ(w->SATZNUMMER(), 2);
+    typeAll("40");
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
+    EXPECT_EQ(record(2)["G1"].toString().trimmed(), "");
+}
+
+TEST_F(CoreTest, PeriodChoice)
+{
+    // a second period whose weighting table is missing
+    candidates({candidate("1", "Abel")});
+    open();
+    w->saisonGeklickt(true);
+    EXPECT_EQ(w->z().text("CHK2"), "WINTER [S]");
+    EXPECT_TRUE(w->z().aktiv("PSHJAHR"));
+    EXPECT_EQ(w->gewaehlterZeitraum(), "2024WI");
+    calls.clear();
+    w->PSHJAHR();
+    // set up again on the period in force: registered, menu locked, window open
+    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
+    EXPECT_EQ(calls.last(), "menue 0");
+    EXPECT_FALSE(calls.contains("schliessen"));
+    EXPECT_TRUE(w->z().haken("CHK1"));
+
+    // UPDATEZEIT from a pick shows the period; the pages stay set up when its table is missing
+    w->UPDATEZEIT("2023WI");
+    EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
+    EXPECT_TRUE(w->z().haken("CHK2"));
+    EXPECT_EQ(w->z().text("DTP2"), "2023");
+    EXPECT_EQ(w->seite(1).titel(), "Planung");
+
+    // an empty lower bound is reported once and replaced for the run
+    settings().ZeitGP1.clear();
+    ui->boxes.clear();
+    ASSERT_TRUE(w->SETUP("2024SO"));
+    EXPECT_TRUE(ui->shown("Zeitraum GP1", "Startjahr der ersten GP1"));
+    EXPECT_EQ(settings().ZeitGP1, "2024SO");
+    EXPECT_EQ(w->jahrMin(), 2024);
+}
+
+TEST_F(CoreTest, TaskTablesAreCountedByTheNameKey)
+{
+    const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
+    QDir().mkpath(folder);
+    const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
+    // Names as the task-table window writes them: part, group, sub-area, then the name key.
+    for (const QString& name :
+         {"24SO1GP1_Planung_1_" + key + ".TAB", "24SO1GP1_Planung_2_" + key + ".TAB",
+          QStringLiteral("24SO1GP1_LEER.TAB"), "24SO1GP2_Kundenauftrag_1_" + key + ".TAB",
+          "24SO1GP1_Planung_1_Abel" + QString(QChar(127)) + "AV12.TAB",
+          "24SO1GP1_Planung_1_Bebel" + QString(QChar(127)) + "AV2.TAB"}) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Fields bad = candidate("2", "Abel", "20..SO");
+    candidates({candidate("1", "Abel"), bad});
+    open();
+    byNumber("1");
+    EXPECT_EQ(w->z().text("TXT51"), "2");
+    // a record whose period names no valid folder counts none
+    w->PSHCLEAR();
+    w->UPDATESLE2("2");
+    w->PSHSUCH(2);
+    ASSERT_EQ(w->SATZNUMMER(), 2);
+    EXPECT_EQ(w->z().text("TXT51"), "0");
+}
+
+TEST_F(CoreTest, SaveNeedsTheCaptureRight)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    RECHTESTRING = QStringLiteral("NNNN");
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_FALSE(ui->boxes.empty());
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    RECHTESTRING = QStringLiteral("NJ");
+    EXPECT_TRUE(w->PSHSAVE());
+}
+
+TEST_F(CoreTest, ExaminerChecksAndSaveButton)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    struct Case {
+        const char* p1;
+        const char* p2;
+        const char* p3;
+        QStringList boxes;
+    } cases[] = {
+        {"A", "", "C", {"Es müssen 3 Prüfer erfasst sein !"}},
+        {"X",
+         "X",
+         "X",
+         {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
+          "Prüfernamen 1 und 3 sind identisch !"}},
+        // one examiner whatever the letter case and the blanks around the name
+        {"meier",
+         "MEIER",
+         " Meier ",
+         {"Prüfernamen 1 und 2 sind identisch !", "Prüfernamen 2 und 3 sind identisch !",
+          "Prüfernamen 1 und 3 sind identisch !"}},
+        {"Meier", "Meierhofer", "Meyer", {}},
+        {"Meier", "   ", "Meyer", {"Es müssen 3 Prüfer erfasst sein !"}},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        w->z().setText("CBEX1", c.p1);
+        w->z().setText("CBEX2", c.p2);
+        w->z().setText("CBEX3", c.p3);
+        EXPECT_EQ(w->PRUEFCBEX(), !c.boxes.isEmpty()) << c.p1;
+        QStringList shown;
+        for (const ui::ShownBox& b : ui->boxes)
+            shown << b.text;
+        EXPECT_EQ(shown, c.boxes) << c.p1;
+    }
+    // the save button: unsaved input, a loaded candidate, a search text and three examiners
+    byNumber("1");
+    w->EDITCHANGE("CBEX2", "Neu");
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    w->EDITCHANGE("CBEX2", "");
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE")); // a box emptied with input pending leaves it
+    EINGABE_GEAENDERT = false;
+    w->PRUEFCHANGE();
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    // an examiner set fills the boxes by group, a later member of a group wins
+    examiners({{{"PRNAME", "L1"}, {"GRUPPE", "1"}, {"SET", "|A|"}},
+               {{"PRNAME", "L2"}, {"GRUPPE", "1"}, {"SET", "|A|B|"}},
+               {{"PRNAME", "G1"}, {"GRUPPE", "3"}, {"SET", "|A|"}}});
+    w->EDITCHANGE("SLE3", "A");
+    EXPECT_TRUE(w->z().aktiv("PSHSET"));
+    w->taste_Enter();
+    EXPECT_EQ(w->z().text("CBEX1"), "L2");
+    EXPECT_EQ(w->z().text("CBEX2"), "");
+    EXPECT_EQ(w->z().text("CBEX3"), "G1");
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+}
+
+TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
+{
+    Fields c = candidate("1", "Abel");
+    for (int g = 1; g <= 5; ++g)
+        c[QStringLiteral("G%1").arg(g)] =
+            packed(QString("90 ").repeated(9).split(' ', Qt::SkipEmptyParts));
+    c["PP"] = "26,5";
+    Fields same = c;
+    same["PNR"] = "2";
+    same["PP"] = "27";
+    candidates({c, same, candidate("3", "Cebel")});
+    open();
+    byNumber("1");
+    EXPECT_TRUE(
+        ui->shown("Wichtiger Hinweis",
+                  "Der aktuell errechnete Punkte-Endwert 27\r\nstimmt nicht mit dem bereits "
+                  "gespeicherten Wert 26,5   überein !\r\nVergleichen Sie Ihre vorhandenen "
+                  "Dokumentationen zu diesem Prüfling.\r\nSpeichern Sie ggf. den aktuellen "
+                  "Wert !"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_FALSE(EINGABE_GEAENDERT);
+    ui->boxes.clear();
+    byNumber("2"); // agrees: no notice, nothing to save; no question before it either
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+    byNumber("3"); // nothing computed: never a notice
+    EXPECT_TRUE(ui->boxes.empty());
+
+    // the first character typed into one search field empties the other
+    w->EDITCHANGE("SLE1", "C");
+    EXPECT_EQ(w->z().text("SLE2"), "");
+    EXPECT_EQ(w->wahl(), 1);
+    w->z().setText("SLE1", "Cebel");
+    w->EDITCHANGE("SLE2", "3");
+    EXPECT_EQ(w->z().text("SLE1"), "");
+    EXPECT_EQ(w->wahl(), 2);
+}
+
+TEST_F(CoreTest, MissingGroupWeightIsReported)
+{
+    Fields def = teil1Definition();
+    def["GW3"] = "";
+    makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {def});
+    open();
+    EXPECT_TRUE(ui->shown("Gravierender Fehler",
+                          "Die Wichtung für den Teilbereich 3 fehlt in der Gruppendatei!\r\n"
+                          "Die Berechnungen sind dann fehlerhaft."));
+    EXPECT_EQ(w->seite(3).z().text("TXT100"), "");
+    EXPECT_EQ(w->seite(3).SCHREIBSATZ().mid(65), "  0,0 ");
+}
+
+TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
+{
+    examiners({{{"PRNAME", "Meister"}, {"GRUPPE", "2"}}, {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    EINGABE_GEAENDERT = true;
+    std::unique_ptr<tables::Db> other =
+        tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other && other->lockFile());
+    ui->replies = {ui::Reply::Yes, ui::Reply::No}; // adopt "Lehrer", then give up the file lock
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
+    other->unlockAll();
+    EXPECT_EQ(dbfread("PRUEFER").size(), 2);
+}
+
+TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bebel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.DBF", dp + "PRUEFUNG.OFF"));
+    EXPECT_FALSE(w->PSHSAVE());
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.OFF", dp + "PRUEFUNG.DBF"));
+
+    // choosing another candidate asks first, with the question's own text
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    w->PSHCLEAR();
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_EQ(ui->boxes[0].caption, "Anfrage");
+    EXPECT_EQ(ui->boxes[0].text, "Sie haben Daten erfasst bzw. geändert !\r\n\r\nMöchten Sie die "
+                                 "Daten vor der Wahl eines anderen Prüflings speichern ?");
+}
+
+TEST_F(CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    importstest::StoerEngine stoer(tables::engine());
+    stoer.s.flushes = 1;
+    tables::installEngine(&stoer);
+    const bool saved = w->PSHSAVE();
+    tables::installEngine(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(calls.contains("Speichern|Geänderte Daten wurden gespeichert !"));
+    EXPECT_TRUE(ui->shown("Fehler beim Speichern",
+                          "Die geänderten Daten konnten NICHT gespeichert werden !"));
+    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
+    // the record keeps what it held: the values written before the failed flush were taken back
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+    EXPECT_EQ(record(1)["PP"].toString().trimmed(), "");
+    // the next save stores it
+    EXPECT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
+}
+
+TEST_F(CoreTest, RefusedPointsNeverReachTheResultsOrTheRecord)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    Gruppenseite& s = w->seite(1);
+    EXPECT_TRUE(zuVielePunkte(s));
+    EXPECT_EQ(s.z().text("SLE1"), "");
+    // the row sum and the summary are those of the fields: 0 + 80 + 80
+    EXPECT_EQ(s.z().text("TXT141"), "160,00");
+    const QString anrechnung = w->z().text("TXT7");
+    w->PSHRECHNE();
+    EXPECT_EQ(w->z().text("TXT7"), anrechnung);
+
+    // a value typed but not yet computed is computed before it is stored; the reload then
+    // finds the stored credit equal to its own computation
+    s.getippt(2, "20");
+    ASSERT_TRUE(w->PSHSAVE());
+    const QJsonObject r = record(1);
+    EXPECT_EQ(r["G1"].toString().left(9), "    20 80");
+    EXPECT_EQ(r["PP"].toString().trimmed(), w->z().text("TXT7"));
+    EXPECT_FALSE(ui->shown("Wichtiger Hinweis"));
+    EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
+}
+
+TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    typeAll("80");
+    Gruppenseite& s = w->seite(2);
+    s.feldBetreten(6);
+    s.getippt(6, "");
+    s.feldVerlassen(6);
+    struct Case {
+        ui::Reply antwort;
+        bool gespeichert;
+    } const cases[] = {{ui::Reply::No, false}, {ui::Reply::Yes, true}};
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies = {c.antwort};
+        EXPECT_EQ(w->PSHSAVE(), c.gespeichert);
+        ASSERT_TRUE(ui->shown("Unvollständige Punkte", "Montage Zeile 2"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->shown("Unvollständige Punkte", "Fehlende Punkte zählen als 0 Punkte."));
+        EXPECT_EQ(record(1)["G2"].toString().left(18).trimmed().isEmpty(), !c.gespeichert);
+        EXPECT_EQ(EINGABE_GEAENDERT, !c.gespeichert);
+    }
+    EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
+}

@@ -1,0 +1,119 @@
+// Stand-ins shared by the part-2 capture tests: the window side of an area page, a record
+// held in memory, an area definition and a packed area record.
+#pragma once
+
+#include "examdesk/support/capture_gp1_fixture.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture_gp2/Bereichsseite.h"
+
+#include <QMap>
+#include <QStringList>
+#include <map>
+
+namespace gp2test
+{
+
+using namespace edk;
+using namespace edk::gp2;
+
+struct Owner : BereichsBesitzer {
+    QStringList updates;
+    std::map<int, int> images;
+    std::map<int, bool> tabok;
+    QString title;
+    QString noten = QStringLiteral("444");
+    QString vo = QStringLiteral("VO2021");
+    int rechne = 0;
+    int saves = 0;
+    void DISPLAYTEXT(int, const QString& t) override { title = t; }
+    void UPDATE(const QString& p, const QString& q, int g, double w) override
+    {
+        updates << QStringLiteral("%1|%2|%3|%4").arg(p, q).arg(g).arg(w);
+    }
+    void ENABLERECHNE() override {}
+    void PRUEFCHANGE() override {}
+    void SETTABIMAGE(int page, int image) override { images[page] = image; }
+    void TABOK(bool ok, int index) override { tabok[index] = ok; }
+    QString VERORDNUNG() const override { return vo; }
+    QString GETZEIT() const override { return QStringLiteral("2024SO"); }
+    void PSHRECHNE(bool) override { ++rechne; }
+    void PSHSAVE() override { ++saves; }
+    QString NOTEN() const override { return noten; }
+};
+
+struct Rec : Satz {
+    QMap<QString, QString> f;
+    QString text(const QString& n) const override { return f.value(n); }
+    bool hasField(const QString& n) const override { return f.contains(n); }
+};
+
+// GRUPPENPARAMETER of part 2: sub-area weights, the extra row's weight, the area weight and
+// (area 1) the Fachgespräch weight.
+inline Textzeilen definition(int area, QStringList weights, QString gw, QString fg = QString(),
+                      QString extra = QStringLiteral("0"))
+{
+    Textzeilen t(9);
+    int count = 0;
+    double sum = 0;
+    for (int k = 0; k < 5; ++k) {
+        const QString w = k < weights.size() ? weights[k] : QString();
+        if (!w.isEmpty()) {
+            t[k] = {QString::number(k + 1), QStringLiteral("Teil %1").arg(k + 1), w};
+            ++count;
+            sum += w.toDouble();
+        } else {
+            t[k] = {QString(), QString(), QStringLiteral("0")};
+        }
+    }
+    t[5] = {extra, QString(), QString::number(sum)};
+    t[6] = {QString(), QString(), QString::number(count)};
+    t[7] = {QString(), QStringLiteral("Bereich %1").arg(area), gw};
+    t[8] = {fg, QString::number(area)};
+    return t;
+}
+
+inline QString bereichssatz(const QStringList& entries, bool held)
+{
+    QString r;
+    for (int i = 0; i < 18; ++i)
+        r += (i < entries.size() ? entries[i] : QString()).rightJustified(3, QLatin1Char(' '));
+    return r + QString(9, ' ') + (held ? "T" : "F") + "  12,0 ";
+}
+
+// Part 2 of trade area 1 in a weighting table: Kundenauftrag 50 % (one sub-area of 75,
+// Fachgespräch 25), Systementwurf 20 %, Funktions- und Systemanalyse 20 %, WiSo 10 % (one
+// sub-area of 100 each).
+inline capturetest::Fields teil2Definition()
+{
+    capturetest::Fields f{{"VO", "VO2021"},    {"TEIL", "2"},  {"KZ", "1"}, {"DATUM", "20240301"},
+                          {"FG2", "25"},       {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"},
+                          {"B11", "Planen"},   {"G11", "75"}};
+    const char* titel[] = {"Entwurf", "Analyse", "WiSo"};
+    const char* gewicht[] = {"20", "20", "10"};
+    for (int a = 2; a <= 4; ++a) {
+        f[QStringLiteral("GT%1").arg(a)] = QString::fromUtf8(titel[a - 2]);
+        f[QStringLiteral("GW%1").arg(a)] = QString::fromLatin1(gewicht[a - 2]);
+        f[QStringLiteral("U%1").arg(a) + "1"] = QStringLiteral("1");
+        f[QStringLiteral("B%1").arg(a) + "1"] = QStringLiteral("Teil");
+        f[QStringLiteral("G%1").arg(a) + "1"] = QStringLiteral("100");
+    }
+    return f;
+}
+
+// A data path with the part-2 weighting table of 2024SO and the three examiners of the
+// candidates' records.
+class Teil2Daten : public capturetest::CaptureTest
+{
+  protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
+        examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+                   {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+                   {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    }
+};
+
+} // namespace gp2test

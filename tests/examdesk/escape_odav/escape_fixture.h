@@ -1,0 +1,88 @@
+// Shared set-up of the exchange tests: an exchange folder and a temp path inside the test's
+// folder, an empty candidate table, and candidate records written field by field.
+#pragma once
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/support/groups_fixture.h"
+
+namespace escapetest
+{
+
+class EscapeTest : public groupstest::GroupsTest
+{
+  protected:
+    void SetUp() override
+    {
+        GroupsTest::SetUp();
+        savedPath_ = edk::settings().ImExportPath;
+        savedTemp_ = edk::TEMPPFAD;
+        savedNull_ = edk::settings().DisplayNull;
+        ordner = root.path() + QStringLiteral("/tausch/");
+        edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+        QDir().mkpath(ordner);
+        QDir().mkpath(edk::TEMPPFAD);
+        edk::settings().ImExportPath = ordner;
+        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        edk::ABBRUCH_ANGEFORDERT = false;
+    }
+    void TearDown() override
+    {
+        tables::DATABASECLOSE();
+        edk::settings().ImExportPath = savedPath_;
+        edk::settings().DisplayNull = savedNull_;
+        edk::DATEN_GEAENDERT = false; // an import marks the data as changed
+        edk::TEMPPFAD = savedTemp_;
+        GroupsTest::TearDown();
+    }
+
+    // Appends the records (dates as yyyymmdd, logicals "T"/"F"); record `geloescht` is marked
+    // as deleted.
+    void stored(const std::vector<groupstest::Fields>& records, uint32_t geloescht = 0)
+    {
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const groupstest::Fields& rec : records) {
+            ASSERT_TRUE(db->appendBlank());
+            for (const auto& [k, v] : rec) {
+                if (k == QLatin1String("GEBDATUM"))
+                    ASSERT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
+                else if (k == QLatin1String("ZU1") || k == QLatin1String("ZU2") ||
+                         k == QLatin1String("OK"))
+                    ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
+                else
+                    ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
+            }
+            if (db->recno() == geloescht) {
+                EXPECT_TRUE(db->deleteRecord());
+            }
+        }
+        db->close();
+    }
+
+    // Writes the twelve PH files of `json` into the exchange folder with python3-dbf.
+    void phTabellen(const QByteArray& json)
+    {
+        QFile f(root.path() + QStringLiteral("/spec.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        f.close();
+        QString out;
+        ASSERT_EQ(testsupport::runProgram(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral(EDK_FIXTURES "/escape/make_ph.py"),
+                                           ordner, f.fileName()},
+                                          &out),
+                  0)
+            << out.toStdString();
+    }
+
+    QString ordner;
+
+  private:
+    QString savedPath_, savedTemp_;
+    bool savedNull_ = false;
+};
+
+} // namespace escapetest

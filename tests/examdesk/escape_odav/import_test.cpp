@@ -1,0 +1,363 @@
+// The import from the chamber software's exchange folder: PH tables written by python3-dbf
+// (FoxPro with FPT memos), the import run against a real candidate table read back with
+// dbfread, the protocol byte for byte, and the import window's folder test offscreen.
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/escape_odav/ESC_Import.h"
+#include "examdesk/escape_odav/ESC_Ordner.h"
+#include "examdesk/escape_odav/Window_ESC.h"
+#include "examdesk/shell/Besitzer.h"
+#include "escape_fixture.h"
+#include "examdesk/support/stoer_engine.h"
+#include "ui_ESC_WND.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace edk;
+using namespace edk::escape;
+
+namespace
+{
+
+const QString kFix = QStringLiteral(EDK_FIXTURES "/escape/");
+
+// An owner that counts the refreshes it is asked for.
+struct Besitzer : QWidget, shell::Aktualisierbar {
+    int updates = 0;
+    void UPDATE() override { ++updates; }
+};
+
+class EscapeImport : public escapetest::EscapeTest
+{
+  protected:
+    void TearDown() override
+    {
+        setWiederholerFenster({});
+        EscapeTest::TearDown();
+    }
+
+    // Participants: `n` records of one examination (header values from the first).
+    QByteArray teilnehmer(int n, const QString& periode = QStringLiteral("SOMMER"),
+                          const QString& fach = QStringLiteral("Gebäudetechnik"))
+    {
+        QJsonArray ll, pt;
+        for (int i = 1; i <= n; ++i) {
+            ll.append(QJsonObject{{"PERSNUMMER", QString::number(100 + i)},
+                                  {"BAV_NR", 500 + i},
+                                  {"BAV_INTERN", 1}});
+            QJsonObject p{{"PERSNUMMER", QString::number(100 + i)}, {"P_NUMMER", 1}};
+            if (i == 1) {
+                p["PR_KREIS"] = "Nord";
+                p["PRUEF_ART"] = "Zwischenprüfung";
+                p["JAHR"] = "2024";
+                p["PERIODE"] = periode;
+                p["FACHRICHT"] = fach;
+            }
+            pt.append(p);
+        }
+        return QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHPRTEIL", pt}}).toJson();
+    }
+    QMap<QString, QByteArray> phHashes()
+    {
+        QMap<QString, QByteArray> h;
+        for (const QString& n : escapeDateien())
+            h[n] = QCryptographicHash::hash(groupstest::readAll(ordner + n),
+                                            QCryptographicHash::Sha256);
+        return h;
+    }
+    static QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)
+    {
+        for (const QJsonValue& v : recs)
+            if (v.toObject().value("AVNR").toString().trimmed() == avnr)
+                return v.toObject();
+        return {};
+    }
+};
+
+TEST(EscapeRules, DigitsSeasonsAndPeriods)
+{
+    const std::pair<long long, int> ziffern[] = {{0, 1}, {-3, 1}, {9, 1}, {10, 2}, {41, 2},
+                                                 {100, 3}, {99999, 5}};
+    for (const auto& [x, n] : ziffern)
+        EXPECT_EQ(stellen(x), n) << x;
+    EXPECT_EQ(startBegrenzt(1, 40), 1);
+    EXPECT_EQ(startBegrenzt(99990, 40), 99959);
+    EXPECT_EQ(mitNullen(7, 2), "07");
+    EXPECT_EQ(mitNullen(123, 2), "123"); // never cut
+
+    QString v;
+    EXPECT_EQ(saisonArt("Winter 2024"), SaisonArt::Passt);
+    EXPECT_EQ(saisonArt("HERBST", &v), SaisonArt::Umwandeln);
+    EXPECT_EQ(v, "WINTER");
+    EXPECT_EQ(saisonArt(QStringLiteral("Frühjahr"), &v), SaisonArt::Umwandeln);
+    EXPECT_EQ(v, "SOMMER");
+    EXPECT_EQ(saisonArt("Fasching"), SaisonArt::Unbrauchbar);
+
+    const std::pair<const char*, const char*> folge[] = {
+        {"2024SO", "2025WI"}, {"2024WI", "2026SO"}, {"2024HE", ""}, {"", ""}};
+    for (const auto& [t1, t2] : folge)
+        EXPECT_EQ(teil2Zeitraum(t1), t2) << t1;
+}
+
+TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
+{
+    phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
+    stored({{{"AVNR", "12345_2"}, {"NAME", "Bekannt, Berta"}, {"JAHR", "2022WI"}, {"PP", "60"},
+             {"INNUNG", "Alt-Innung"}, {"PNR_G", "55"}},
+            {{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}},
+            {{"AVNR", "99999_1"}, {"NAME", "Alt, Anton"}, {"PERSNR", "6000"}},
+            {{"AVNR", "11111_1"}, {"NAME", QStringLiteral("Früher, Fritz")}, {"PERSNR", "4711_1"}},
+            {{"AVNR", "77777_1"}, {"NAME", "Nahe, Nora"}, {"PERSNR", "47_1"}}});
+    const auto vorher = phHashes();
+    std::vector<std::pair<EscWiederholer, int>> dialoge;
+    setWiederholerFenster([&](QWidget*, const EscWiederholer& w, int teil) {
+        dialoge.push_back({w, teil});
+        return 1;
+    });
+    Besitzer besitzer;
+    QWidget fenster(&besitzer);
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.kreis = "Nord";
+    a.art = QStringLiteral("Gesellenprüfung");
+    a.jahr = "2024";
+    a.periode = "SOMMER";
+    bool laeuft = true;
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(&fenster, a, &laeuft);
+    EXPECT_FALSE(laeuft);
+    EXPECT_EQ(e.gelesen, 5);
+    EXPECT_EQ(e.zugefuegt, 3); // two appended, one repeat record
+    EXPECT_EQ(e.wiederholerZugefuegt, 1);
+    EXPECT_EQ(besitzer.updates, 1);
+    ASSERT_EQ(dialoge.size(), 1u);
+    EXPECT_EQ(dialoge[0].first.recno, "2");
+    EXPECT_EQ(dialoge[0].second, 2);
+    EXPECT_TRUE(ui->shown("Wiederholungsprüfung", "2|07|2|1|"));
+    EXPECT_TRUE(ui->shown("FERTIG !", QStringLiteral("5 Datensätze gelesen,\r\n3 Prüflings-"
+                                                      "Datensätze zugefügt")));
+
+    EXPECT_EQ(QFileInfo(e.protokoll).fileName(), "Prot_ESCAPE_IMP_20240502_101530.TXT");
+    EXPECT_EQ(groupstest::readAll(e.protokoll),
+              groupstest::readAll(kFix + QStringLiteral("Prot_ESCAPE_IMP_20240502_101530.TXT")));
+    EXPECT_EQ(phHashes(), vorher); // the exchange tables are never changed
+
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 7);
+    const QJsonObject r1 = byAvnr(recs, "12345_2");
+    const std::pair<const char*, QString> r1Felder[] = {
+        {"ANREDE", "Herr"},          {"NAME", QStringLiteral("Müller, Anna")},
+        {"STRASSE", "Lindenweg 3"},  {"PLZ", "12345"},
+        {"ORT", QStringLiteral("Südhafen")},
+        {"GEBDATUM", "2004-03-17"},  {"LZ1DATUM", "2021-08-01"},
+        {"LZ2DATUM", "2025-01-31"},  {"FIRMA", "Beispiel & Sohn"},
+        {"FIRMA2", "Elektroanlagen"}, {"FINH", "Otto Beispiel"},
+        {"PERSNR", "4711_2"},        {"PNR_G", "03"}, // the ESCAPE number replaces 55
+        {"PGRP_G", "4"},             {"JAHR_G", "2024SO"},
+        {"JAHR", "2022WI"},          {"PP", "60"},
+        {"INNUNG", "Alt-Innung"},    // an empty additional text leaves it
+        {"VERSION", "VO2021"},       {"BERUF", "1"}};
+    for (const auto& [feld, wert] : r1Felder)
+        EXPECT_EQ(r1.value(feld).toString(), wert) << feld;
+
+    const QJsonObject r6 = byAvnr(recs, "30000_1");
+    EXPECT_EQ(r6.value("PERSNR").toString(), "6000_1");
+    EXPECT_EQ(r6.value("PNR_G").toString(), "04"); // automatic: start 1, position 4
+    EXPECT_EQ(r6.value("PGRP_G").toString(), "12"); // GRUPPE2 first, padded, never cut
+    EXPECT_EQ(r6.value("TINDEX").toString(), "20240502_101530_000004_00");
+    EXPECT_EQ(r6.value("DATUM").toString(), "2024-05-02");
+
+    const QJsonObject r7 = byAvnr(recs, "40000_1");
+    EXPECT_EQ(r7.value("PLZ").toString(), "54321"); // P.O. box code ...
+    EXPECT_EQ(r7.value("ORT").toString(), "Nordstadt"); // ... and the town kept
+    EXPECT_EQ(r7.value("PP").toString(), "22,5");
+    EXPECT_EQ(r7.value("PNR_G").toString(), "09");
+    EXPECT_EQ(r7.value("VRECNO").toInt(), 0);
+    EXPECT_EQ(r7.value("TINDEX").toString(), "20240502_101530_000005_00");
+    EXPECT_EQ(byAvnr(recs, "21000_1"), QJsonObject()); // a repeater not found is never appended
+}
+
+TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
+{
+    // Three contracts, two participants: the third is read too, with a line on the counts.
+    QJsonDocument d = QJsonDocument::fromJson(teilnehmer(3));
+    QJsonObject o = d.object();
+    QJsonArray pt = o["PHPRTEIL"].toArray();
+    pt.removeLast();
+    o["PHPRTEIL"] = pt;
+    phTabellen(QJsonDocument(o).toJson());
+    stored({{{"AVNR", "503_1"}, {"JAHR", "2024WI"}}});
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.art = QStringLiteral("Zwischenprüfung");
+    a.jahr = "2024";
+    a.periode = "WINTER";
+    a.zusatz = " Innung Nord ";
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(nullptr, a);
+    EXPECT_EQ(e.gelesen, 3);
+    EXPECT_EQ(e.zugefuegt, 2);
+    const QString log = QString::fromLatin1(groupstest::readAll(e.protokoll));
+    EXPECT_TRUE(log.contains("PHLLROLL enthält 3 Datensätze, PHPRTEIL 2.")) << log.toStdString();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3); // no phantom "0_0"
+    EXPECT_EQ(byAvnr(recs, "501_1").value("JAHR").toString(), "2024WI");
+    EXPECT_EQ(byAvnr(recs, "501_1").value("JAHR_G").toString(), "2026SO");
+    EXPECT_EQ(byAvnr(recs, "501_1").value("INNUNG").toString(), "Innung Nord");
+    // Without a participant record the period comes from the record's own JAHR.
+    EXPECT_EQ(byAvnr(recs, "503_1").value("JAHR_G").toString(), "2026SO");
+    EXPECT_EQ(byAvnr(recs, "503_1").value("PERSNR").toString(), "");
+}
+
+// A record whose values cannot all be written is logged as such, never as written.
+TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
+{
+    struct Fall {
+        const char* feld; // writes of this field fail
+        const char* innung;
+        bool geschrieben;
+    } faelle[] = {{"", "Innung Nord", true}, {"INNUNG", "Innung Sued", false}};
+    for (const Fall& f : faelle) {
+        phTabellen(teilnehmer(1));
+        stored({});
+        EscImportAuftrag a;
+        a.ordner = ordner;
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "WINTER";
+        a.zusatz = f.innung;
+        importstest::StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.feld);
+        tables::installEngine(&e);
+        const EscImportErgebnis r = ESCAPEIMPORTLAUF(nullptr, a);
+        tables::installEngine(nullptr);
+        const QString log = QString::fromLatin1(groupstest::readAll(r.protokoll));
+        EXPECT_EQ(log.contains("AVNr.>501_1< die Daten konnten nicht vollständig geschrieben "
+                               "werden: "),
+                  !f.geschrieben)
+            << log.toStdString();
+        EXPECT_EQ(log.contains("< Daten wurden geschrieben: "), f.geschrieben) << f.feld;
+        EXPECT_EQ(byAvnr(dbfread(dp + "PRUEFUNG.DBF"), "501_1").value("INNUNG").toString() ==
+                      f.innung,
+                  f.geschrieben)
+            << f.feld;
+    }
+}
+
+TEST_F(EscapeImport, WindowTestsTheFolder)
+{
+    // A folder without one file: the notice names it, the run stays closed; the folder choice
+    // offers no new-folder button.
+    phTabellen(teilnehmer(40));
+    QFile::remove(ordner + "PHPRNIED.FPT");
+    ESC_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    auto& f = w.form();
+    EXPECT_TRUE(ui->shown("Hinweis", QStringLiteral("nicht gefunden:\r\nPHPRNIED.FPT\r\n")));
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    w.PSHPROT(); // before any run: nothing
+    EXPECT_TRUE(ui->dialogs.empty());
+
+    phTabellen(teilnehmer(40));
+    ui->paths.push_back(ordner);
+    w.PSHPFAD();
+    ASSERT_EQ(ui->folderNewButton, std::vector<bool>{false});
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_EQ(f.TXT101->text(), "40");
+    EXPECT_EQ(f.SLE5->text(), "2");
+    EXPECT_EQ(f.SLE6->text(), "2");
+    EXPECT_EQ(f.TXT104->text(), "Nord");
+    f.SLE1->setText("99990");
+    EXPECT_EQ(f.SLE1->text(), "99959");
+    EXPECT_EQ(f.SLE5->text(), "5");
+
+    // 99 participants with start 1: three digits for the automatic number, two for ESCAPE's.
+    struct Fall {
+        int anzahl;
+        QString periode, fach;
+        std::vector<ui::Reply> antworten;
+        bool frei;
+        QString saison, autoStellen;
+    };
+    const Fall faelle[] = {
+        {99, "SOMMER", QStringLiteral("Gebäudetechnik"), {}, true, "SOMMER", "3"},
+        {5, "HERBST", QStringLiteral("Gebäudetechnik"), {ui::Reply::Yes}, true, "WINTER", "1"},
+        {5, "HERBST", QStringLiteral("Gebäudetechnik"), {ui::Reply::No}, false, "HERBST", "1"},
+        {5, "Fasching", QStringLiteral("Gebäudetechnik"), {}, false, "Fasching", "1"},
+        {5, "SOMMER", "", {ui::Reply::No}, false, "SOMMER", ""}, // empty area: another area
+        {5, "SOMMER", "Kfz-Technik", {ui::Reply::Yes}, true, "SOMMER", "1"},
+    };
+    for (const Fall& fall : faelle) {
+        phTabellen(teilnehmer(fall.anzahl, fall.periode, fall.fach));
+        ESC_WND x(nullptr);
+        ui->boxes.clear();
+        for (ui::Reply r : fall.antworten)
+            ui->replies.push_back(r);
+        x.SETUP();
+        EXPECT_EQ(x.form().PSHOK->isEnabled(), fall.frei) << fall.periode.toStdString();
+        EXPECT_EQ(x.form().TXT107->text(), fall.saison);
+        EXPECT_EQ(x.form().SLE5->text() == fall.autoStellen || fall.autoStellen.isEmpty(), true)
+            << x.form().SLE5->text().toStdString();
+        EXPECT_TRUE(ui->replies.empty());
+    }
+}
+
+TEST_F(EscapeImport, WindowRunRefreshesTheOwnerAndOpensTheProtocol)
+{
+    phTabellen(teilnehmer(3));
+    Besitzer besitzer;
+    ESC_WND w(&besitzer);
+    ASSERT_TRUE(w.SETUP());
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    w.PSHOK();
+    EXPECT_EQ(besitzer.updates, 1);
+    EXPECT_EQ(w.form().TXT102->text(), "3");
+    EXPECT_EQ(w.form().TXT103->text(), "3");
+    EXPECT_TRUE(w.form().PSHPROT->isEnabled());
+    EXPECT_FALSE(w.form().PSHOK->isEnabled()); // until the folder is tested again
+    EXPECT_TRUE(w.form().SLE2->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(w.protokoll()));
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3);
+    EXPECT_EQ(byAvnr(recs, "502_1").value("PNR").toString(), "2"); // digits of 3 + 1
+    EXPECT_EQ(byAvnr(recs, "502_1").value("JAHR").toString(), "2024SO");
+    EXPECT_EQ(byAvnr(recs, "502_1").value("JAHR_G").toString(), "2025WI");
+}
+
+TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
+{
+    // A second open of the candidate table (another workstation): the import cannot rebuild
+    // INAVNR under it, so it attaches the file and keeps it current with every write.
+    phTabellen(teilnehmer(3));
+    stored({{{"AVNR", "777_1"}}});
+    {
+        auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
+    }
+    auto anderer = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(anderer && anderer->isOpen());
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.art = QStringLiteral("Zwischenprüfung");
+    a.jahr = "2024";
+    a.periode = "SOMMER";
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(nullptr, a);
+    EXPECT_EQ(e.zugefuegt, 3);
+    anderer->close();
+    QString keys;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+                   dp + "INAVNR.CDX", "C", "INAVNR"},
+                  &keys),
+              0)
+        << keys.toStdString();
+    QStringList avnrs;
+    for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))
+        avnrs << line.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(avnrs, QStringList({"501_1", "502_1", "503_1", "777_1"}));
+}
+
+} // namespace

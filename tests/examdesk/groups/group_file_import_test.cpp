@@ -1,0 +1,158 @@
+// The take-over of an old single group file without the window: what the file name says, and
+// which field texts a file of either part yields for a window of either part, from a file built
+// in the test; files that are no group files and a declined question yield nothing.
+#include "examdesk/groups/GroupFileImport.h"
+#include "examdesk/support/groups_fixture.h"
+
+using edk::groups::ConfigContext;
+using edk::groups::GroupFileImport;
+using groupstest::GroupsTest;
+
+namespace
+{
+
+struct NameCase {
+    const char* file;
+    const char* part;
+    bool part2;
+    const char* period;
+    int code;
+};
+
+class GroupFileNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(GroupFileNameTest, Describe)
+{
+    const NameCase& c = GetParam();
+    const GroupFileImport::Source s = GroupFileImport::describe(QString::fromUtf8(c.file));
+    EXPECT_EQ(s.part, QLatin1String(c.part));
+    EXPECT_EQ(s.part2, c.part2);
+    EXPECT_EQ(s.period, QLatin1String(c.period));
+    EXPECT_EQ(s.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GroupFileNameTest,
+    ::testing::Values(NameCase{"/x/G12003SO1A.DBF", "1", false, "2003SO", 1},
+                      NameCase{"/x/g22024WI5.dbf", "2", true, "2024WI", 5},
+                      NameCase{"/x/G12024SO7a.DBF", "1", false, "2024SO", 7},
+                      // Only "G1" names Teil 1; anything else reads as Teil 2 but is no "G2" file.
+                      NameCase{"/x/G32024SO3.DBF", "2", false, "2024SO", 3},
+                      NameCase{"/x/G12024SOX.DBF", "1", false, "2024SO", 0}));
+
+// A group file of `records` rows: rows 1..25 "U<r>|B<r>|<r>", 26/27 the talk phases 40/60,
+// 28.. titles "T<g>" with weights 10+g.
+void makeGroupFile(const QString& file, int records)
+{
+    ASSERT_TRUE(tables::engine().create(
+        file, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
+    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+    ASSERT_TRUE(db && db->isOpen());
+    for (int r = 1; r <= records; ++r) {
+        ASSERT_TRUE(db->appendBlank());
+        if (r <= 25) {
+            ASSERT_TRUE(db->putStr("UG", QStringLiteral("U%1").arg(r)));
+            ASSERT_TRUE(db->putStr("BG", QStringLiteral("B%1").arg(r)));
+            ASSERT_TRUE(db->putStr("GG", QString::number(r)));
+        } else if (r <= 27) {
+            ASSERT_TRUE(db->putStr("GG", r == 26 ? "40" : "60"));
+        } else {
+            ASSERT_TRUE(db->putStr("BG", QStringLiteral("T%1").arg(r - 27)));
+            ASSERT_TRUE(db->putStr("GG", QString::number(r - 17)));
+        }
+    }
+    db->close();
+}
+
+} // namespace
+
+TEST_F(GroupsTest, GroupFileImportFieldsByPartOfFileAndWindow)
+{
+    struct Case {
+        const char* name;
+        int records;
+        bool part2Window;
+        std::map<int, QString> expected; // a sample of the fields; "-" = not set at all
+        size_t count;                    // fields set in all
+    };
+    const std::vector<Case> cases = {
+        // A full Teil 1 file into a Teil 1 window: grid 75, five titles and weights, talk phases.
+        {"G12003SO1A", 32, false,
+         {{1, "U1"}, {2, "B1"}, {75, "25"}, {76, "40"}, {77, "60"}, {78, "T1"}, {79, "11"},
+          {86, "T5"}, {87, "15"}},
+         75 + 10 + 2},
+        // A Teil 2 file: 20 grid rows and four groups; no talk phases into a Teil 2 window.
+        {"G22003SO2", 32, true,
+         {{60, "20"}, {61, "-"}, {76, "-"}, {77, "-"}, {84, "T4"}, {85, "14"}, {86, "-"}},
+         60 + 8},
+        // A short file: the rows it lacks come empty, the titles it lacks are not set, so that
+        // the defaults stay.
+        {"G12003SO3", 10, false,
+         {{30, "10"}, {31, ""}, {75, ""}, {76, ""}, {77, ""}, {78, "-"}, {79, "-"}},
+         75 + 2},
+    };
+    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dp + QLatin1String(c.name) + QStringLiteral(".DBF");
+        makeGroupFile(file, c.records);
+        ui->boxes.clear();
+        ui->tones.clear();
+        ui->replies = {ui::Reply::Yes};
+        const std::optional<GroupFileImport::Fields> got =
+            GroupFileImport(ctx).take(file, c.part2Window);
+        ASSERT_TRUE(got.has_value()) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(got->size(), c.count);
+        for (const auto& [n, text] : c.expected) {
+            if (text == QLatin1String("-"))
+                EXPECT_EQ(got->count(n), 0u) << "field " << n;
+            else
+                EXPECT_EQ(got->count(n) ? got->at(n) : QStringLiteral("<unset>"), text)
+                    << "field " << n;
+        }
+        EXPECT_EQ(ui->tones.size(), 1u);
+        // The file is closed again: it can be had exclusively.
+        EXPECT_TRUE(tables::engine().open(file, tables::Share::Exclusive) != nullptr);
+    }
+}
+
+TEST_F(GroupsTest, GroupFileImportRefusals)
+{
+    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const QString good = dp + QStringLiteral("G12003SO1.DBF");
+    makeGroupFile(good, 32);
+    const QString noFields = dp + QStringLiteral("G12003SO2.DBF");
+    ASSERT_TRUE(tables::engine().create(noFields, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}}, false));
+    const QString noArea = dp + QStringLiteral("G12003SO9.DBF"); // eight trade areas installed
+    makeGroupFile(noArea, 32);
+
+    struct Case {
+        const char* what;
+        QString file;
+        ui::Reply answer;
+        bool refusedAsNoGroupFile;
+    };
+    const std::vector<Case> cases = {
+        {"declined", good, ui::Reply::No, false},
+        {"fields missing", noFields, ui::Reply::Yes, true},
+        {"trade area unknown", noArea, ui::Reply::Yes, true},
+        {"not there", dp + QStringLiteral("G12003SO4.DBF"), ui::Reply::Yes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        ui->tones.clear();
+        ui->replies = {c.answer};
+        EXPECT_FALSE(GroupFileImport(ctx).take(c.file, false).has_value());
+        EXPECT_TRUE(ui->tones.empty());
+        EXPECT_EQ(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                            QStringLiteral("ist keine Gruppen-Datei")),
+                  c.refusedAsNoGroupFile);
+    }
+    // A cancelled file choice asks nothing.
+    ui->boxes.clear();
+    EXPECT_FALSE(GroupFileImport(ctx).run(false).has_value());
+    EXPECT_TRUE(ui->boxes.empty());
+}

@@ -1,0 +1,233 @@
+// Task-table files without a window: the name key and the file names, the folder choice, the
+// reader's edges, the computation, the weights of new tables and the written text, checked with
+// iconv and python's csv and decimal modules.
+#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/support/aufgabentabelle_fixture.h"
+
+using namespace edk::groups;
+using tasktest::kKey;
+using tasktest::TaskTest;
+
+TEST_F(TaskTest, NameKeyAndFileNames)
+{
+    struct Case {
+        QString name, avnr, key;
+    } cases[] = {
+        {"Müller-Lüdenscheidt, Jörg", "12.345", "MllerLdenscheidtJrg" + QString(kKey) + "12345"},
+        {"  Weiß Anna ", " 77/1 ", "WeiAnna" + QString(kKey) + "771"},
+        // Control characters (the separator 127 among them) never reach the name.
+        {QString("Ab") + kKey + "c\td", "9" + QString(kKey) + "8", "Abcd" + QString(kKey) + "98"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TABELLENSCHLUESSEL(c.name, c.avnr), c.key) << c.name.toStdString();
+
+    EXPECT_EQ(tabellenDateiname("24SO", "GP1", "Planung", "5-9", "LEER"),
+              "24SO1GP1_Planung_59_LEER.TAB");
+    EXPECT_EQ(tabellenDateiname("24WI", "GP2", "Fu/Sys-Analyse", "1.2", "Ab" + QString(kKey) + "1"),
+              "24WI1GP2_FuSysAnalyse_12_Ab" + QString(kKey) + "1.TAB");
+    EXPECT_EQ(aelteresNamensformat("/x/24SO1GP1_P_1_Ab" + QString(kKey) + "1.TAB"),
+              "/x/24SO1GP1_P_1_Ab.TAB");
+    EXPECT_EQ(kurzZeitraumAusTitel("SOMMER 2024"), "24SO");
+    EXPECT_EQ(kurzZeitraumAusTitel("WINTER 2023"), "23WI");
+}
+
+TEST_F(TaskTest, FolderChoiceFollowsTheMarker)
+{
+    const QString base = dp + "2025SO/Tabellen/";
+    struct Case {
+        const char* name;
+        QString markerAt; // file created (relative to base), empty for none
+        QString expected;
+    } cases[] = {
+        {"first folder", "1_EnGeb/Liesmich.Txt", base + "1_EnGeb/"},
+        {"first folder, other case", "1_EnGeb/LIESMICH.TXT", base + "1_EnGeb/"},
+        {"second folder", "EnGeb/liesmich.txt", base + "EnGeb/"},
+        {"no marker", "", base},
+    };
+    for (const Case& c : cases) {
+        QDir(dp + "2025SO").removeRecursively();
+        QDir().mkpath(base + "1_EnGeb");
+        QDir().mkpath(base + "EnGeb");
+        if (!c.markerAt.isEmpty())
+            schreibe(base + c.markerAt, "x");
+        EXPECT_EQ(TABPATHCONTROL("25SO"), c.expected) << c.name;
+        EXPECT_EQ(edk::settings().TabPath, c.expected) << c.name;
+    }
+    for (const char* bad : {"25XX", "2SO", "../SO", ""})
+        EXPECT_EQ(tabellenOrdner(bad), QString()) << bad;
+}
+
+TEST_F(TaskTest, ReaderEdges)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList texts;
+        std::vector<QStringList> lines;
+    } cases[] = {
+        {"empty line after line 2 ends the reading",
+         "T;a\r\nT;b\r\n\r\nW;1;;;;50;;;;;x\r\n",
+         {"a", "b"},
+         {}},
+        {"lower-case w is ignored, T without ; loses two characters",
+         "T;a\r\nTxyz\r\nw;1;;;;50;;;;;x\r\nW;1;;;;50;;;;;y\r\n",
+         {"a", "yz"},
+         {{"W", "1", "", "", "", "50", "", "", "", "", "y"}}},
+        {"short line", "W;1;2\r\n", {}, {{"W", "1", "2"}}},
+        {"end-of-file character",
+         "W;;;;;50\r\n\x1a\r\nW;;;;;50\r\n",
+         {},
+         {{"W", "", "", "", "", "50"}}},
+    };
+    for (const Case& c : cases) {
+        const QString f = root.file("t.TAB");
+        schreibe(f, c.bytes);
+        const auto t = TABELLELESEN(nullptr, f);
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_EQ(t->texte, c.texts) << c.name;
+        EXPECT_EQ(t->zeilen, c.lines) << c.name;
+    }
+    // Short lines give empty texts in the rows; the text column is guarded.
+    const Zeilen z = zeilenAusDatei({{"W", "1", "80"}}, true);
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0][P1], "80");
+    EXPECT_EQ(z[0][PROZ], "");
+    EXPECT_EQ(z[0][AUFG], "");
+    // Without all data only weights and texts come over.
+    const Zeilen w =
+        zeilenAusDatei({{"W", "1", "80", "70", "60", "25", "1", "2", "3", "4", "T"}}, false);
+    EXPECT_EQ(w[0][P1], "");
+    EXPECT_EQ(w[0][SUMME], "");
+    EXPECT_EQ(w[0][PROZ], "25");
+    EXPECT_EQ(w[0][AUFG], "T");
+
+    EXPECT_FALSE(TABELLELESEN(nullptr, root.file("missing.TAB")));
+    EXPECT_TRUE(ui->log().join("\n").contains("Datei-Öffnungs-Fehler"));
+}
+
+TEST_F(TaskTest, ComputationExamples)
+{
+    Zeilen vier = neueTabelle(4);
+    const char* punkte[] = {"80", "60", "100", "40"};
+    for (int i = 0; i < 4; ++i)
+        vier[i][P1] = punkte[i];
+    Summen s = RECHNE(vier);
+    EXPECT_EQ(vier[0][PROZ], "25,000");
+    QStringList p1;
+    for (const Zeile& z : vier)
+        p1 << z[P1PROZ];
+    EXPECT_EQ(p1, QStringList({"20,000", "15,000", "25,000", "10,000"}));
+    EXPECT_EQ(s.t1, "70,000");
+    EXPECT_EQ(s.w, "100,000");
+    EXPECT_TRUE(s.uebergabe());
+    EXPECT_EQ(uebergabeWerte(s), QStringList({"70", "0", "0"}));
+
+    Zeilen eine(1);
+    eine[0][PROZ] = "12,5";
+    eine[0][P1] = "45";
+    eine[0][P2] = "50";
+    eine[0][P3] = "55";
+    s = RECHNE(eine);
+    EXPECT_EQ(eine[0][P1PROZ], "5,625");
+    EXPECT_EQ(eine[0][P2PROZ], "6,250");
+    EXPECT_EQ(eine[0][P3PROZ], "6,875");
+    EXPECT_EQ(eine[0][SUMME], "18,750");
+    EXPECT_FALSE(s.band);
+    EXPECT_EQ(uebergabeWerte(s), QStringList({"6", "6", "7"})) << "rounded commercially";
+
+    // P1 missing: totals computed, no hand-over.
+    Zeilen zwei = neueTabelle(2);
+    zwei[0][P1] = "50";
+    zwei[1][P2] = "40";
+    s = RECHNE(zwei);
+    EXPECT_FALSE(s.lok);
+    EXPECT_EQ(s.t2, "20,000");
+    EXPECT_FALSE(s.uebergabe());
+
+    struct Band {
+        double sum;
+        bool in;
+    } bands[] = {{99.99, true}, {100.009, true}, {99.98, false}, {100.01, false}, {100, true}};
+    for (const Band& b : bands)
+        EXPECT_EQ(imWichtungsband(b.sum), b.in) << b.sum;
+    EXPECT_EQ(uebergabeWerte(Summen{}), QStringList({"", "", ""}));
+}
+
+TEST_F(TaskTest, NewTablesWeighExactlyHundredAndAreWrittenAsAnsiCrLf)
+{
+    // Numbering: up to nine tasks without a leading zero.
+    EXPECT_EQ(neueTabelle(9)[8][NR], "9");
+    EXPECT_EQ(neueTabelle(10)[0][NR], "01");
+    EXPECT_EQ(neueTabelle(10)[9][NR], "10");
+    EXPECT_EQ(neueTabelle(8)[0][PROZ], "12,500");
+
+    QStringList files;
+    for (int n = 1; n <= 99; ++n) {
+        Zeilen z = neueTabelle(n);
+        ASSERT_EQ(static_cast<int>(z.size()), n);
+        EXPECT_TRUE(RECHNE(z).band) << n;
+        z[0][AUFG] = "Prüfung ß";
+        const QString f = root.file(QString("n%1.TAB").arg(n));
+        ASSERT_TRUE(tabelleSchreiben(f, tabellenText({"Kopf ä"}, z, true)));
+        files << f;
+    }
+    // Outside our reader: the weights add up to exactly 100, every W line has eleven fields, every
+    // line ends in CR LF, and the text is Windows-1252.
+    const QString script = R"(
+import csv, sys
+from decimal import Decimal
+bad = []
+for f in sys.argv[1:]:
+    data = open(f, 'rb').read()
+    if not data.endswith(b'\r\n') or data.count(b'\n') != data.count(b'\r\n'):
+        bad.append(f + ' line ends')
+    rows = list(csv.reader(data.decode('cp1252').splitlines(), delimiter=';'))
+    w = [r for r in rows if r[0] == 'W']
+    if any(len(r) != 11 for r in w):
+        bad.append(f + ' fields')
+    if sum(Decimal(r[5].replace(',', '.')) for r in w) != Decimal(100):
+        bad.append(f + ' sum')
+    if w[0][10] != 'Prüfung ß' or rows[0][1] != 'Kopf ä':
+        bad.append(f + ' text')
+print('ok' if not bad else bad)
+)";
+    EXPECT_EQ(python(script, files), "ok");
+    QString out;
+    EXPECT_EQ(
+        testsupport::runProgram("iconv", {"-f", "CP1252", "-t", "UTF-8", files.first()}, &out), 0);
+    EXPECT_TRUE(out.contains("Prüfung ß"));
+}
+
+TEST_F(TaskTest, WrittenTextKeepsOnlyWeightsAndTextsWithoutAllData)
+{
+    Zeilen z = neueTabelle(2);
+    z[0][P1] = "80";
+    z[0][AUFG] = "Eins";
+    RECHNE(z);
+    EXPECT_EQ(tabellenText({"a"}, z, false), "T;a\r\nT;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe\r\n"
+                                             "W;;;;;50,000;;;;;Eins\r\nW;;;;;50,000;;;;;\r\n");
+    EXPECT_TRUE(
+        tabellenText({}, z, true).contains("W;1;80;;;50,000;40,000;40,000;0,000;0,000;Eins"));
+}
+
+TEST_F(TaskTest, WriterReplacesWholeFilesOnly)
+{
+    const QString f = root.file("alt.TAB");
+    schreibe(f, "T;alt\r\n");
+    EXPECT_FALSE(tabelleSchreiben(root.file("missing/x.TAB"), "T;neu\r\n"));
+    EXPECT_TRUE(tabelleSchreiben(f, "T;neu\r\n"));
+    EXPECT_EQ(groupstest::readAll(f), "T;neu\r\n");
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).filter("alt").size(), 1)
+        << "no temporary file is left beside it";
+}
+
+TEST_F(TaskTest, DisplayRules)
+{
+    const QString lang = "/" + QString(119, 'a');
+    EXPECT_EQ(pfadAnzeige(lang), "..." + lang.right(100));
+    EXPECT_EQ(pfadAnzeige("/kurz"), "/kurz");
+    EXPECT_EQ(ordnerHinweis("D:/Pruefung/DATEN/2024SO/Tabellen/1_EnGeb/"),
+              "../2024SO/Tabellen/1_EnGeb/");
+    EXPECT_EQ(ordnerHinweis("D:\\Pruefung\\daten\\2024SO\\"), "..\\2024SO\\");
+    EXPECT_EQ(ordnerHinweis("/home/x/"), "");
+}

@@ -1,0 +1,52 @@
+// Set-up of the CSV import tests: CSV files written by Python's csv module (";" separated, the
+// spreadsheet's quoting), in a chosen encoding.
+#pragma once
+
+#include "examdesk/support/imports_fixture.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QTest>
+#include <QJsonDocument>
+
+namespace importstest
+{
+
+// Writes `rows` with Python's csv writer: `encoding` "cp1252", "cp850" or "utf-8-sig".
+inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
+                  const QString& encoding = QStringLiteral("cp1252"))
+{
+    QJsonArray a;
+    for (const QStringList& r : rows)
+        a.append(QJsonArray::fromStringList(r));
+    const QString script = QStringLiteral(
+        "import sys, json, csv\n"
+        "with open(sys.argv[1], 'w', newline='', encoding=sys.argv[2]) as f:\n"
+        "    w = csv.writer(f, delimiter=';', lineterminator='\\r\\n')\n"
+        "    w.writerows(json.loads(sys.argv[3]))\n");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString out;
+    const int rc = testsupport::runProgram(
+        testsupport::systemPython(),
+        {QStringLiteral("-c"), script, file, encoding,
+         QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact))},
+        &out);
+    ASSERT_EQ(rc, 0) << out.toStdString();
+}
+
+// Shows `w` and saves its picture as `name` into EDK_SCREENSHOT_DIR when that is set.
+inline void bildSpeichern(QWidget& w, const QString& name)
+{
+    w.setAttribute(Qt::WA_DontShowOnScreen, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage image = w.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath(name)));
+}
+
+// The header and rows most tests import.
+inline const QStringList kKopf = {"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort", "GebDatum"};
+
+} // namespace importstest

@@ -1,0 +1,538 @@
+// The CSV import run driving the real preview: required links, what the preview keeps, new
+// records, existing candidates, repeat rows, the protocol, and failures of the engine.
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "csv_fixture.h"
+#include "examdesk/support/stoer_engine.h"
+
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "ui_Import_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+class Empfaenger : public QWidget, public CsvDatenEmpfaenger
+{
+  public:
+    CsvZeilen daten;
+    void CSVDATEN(const CsvZeilen& z) override { daten = z; }
+};
+
+class ImportsCsvLauf : public ImportsTest
+{
+  protected:
+    CsvImport m;
+    Empfaenger fenster;
+
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
+        edk::settings().WichtungT1 = 30;
+    }
+    void TearDown() override
+    {
+        tables::installEngine(nullptr);
+        csvLaufHaken() = {};
+        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
+        ImportsTest::TearDown();
+    }
+    int verzoegerung_ = 0;
+
+    // Reads `rows` under `kopf` and links every column whose name is a field name.
+    void lesen(const QStringList& kopf, const std::vector<QStringList>& rows,
+               const QString& name = QStringLiteral("Liste_T1.csv"))
+    {
+        std::vector<QStringList> alle{kopf};
+        alle.insert(alle.end(), rows.begin(), rows.end());
+        pyCsv(aus + name, alle);
+        m.setup();
+        ASSERT_TRUE(m.dateiLesen(nullptr, aus + name));
+        ui->replies.push_back(ui::Reply::Yes);
+        m.PSHFELDER(nullptr);
+        ui->boxes.clear();
+    }
+
+    // The preview keeps the rows at these list positions (0-based), after sorting by the
+    // column `sortiere` (0: no sort); an empty `behalte` cancels.
+    void vorschau(std::vector<int> behalte, int sortiere = 0, bool abbrechen = false)
+    {
+        dynamic_cast<ui::ScriptedUi&>(ui::current()).dialogHandlers.push_back([=](QDialog& d) {
+            auto& w = static_cast<IMPORT_WND&>(d);
+            w.timerTick();
+            if (abbrechen) {
+                w.PSHCANCEL();
+                return w.result();
+            }
+            QTreeWidget* lv = w.form().LISTVIEW1;
+            if (sortiere)
+                emit lv->header()->sectionClicked(sortiere - 1);
+            lv->clearSelection();
+            for (int i : behalte)
+                lv->topLevelItem(i)->setSelected(true);
+            w.PSHOK();
+            return w.result();
+        });
+    }
+
+    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten); }
+
+    QStringList protokoll() const
+    {
+        return edk::fromAnsi(readAll(m.cdatei)).split("\r\n");
+    }
+    QStringList protokolle() const
+    {
+        return QDir(temp).entryList({"Prot_CSV_IMP_*"}, QDir::Files);
+    }
+};
+
+TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
+{
+    struct Fall {
+        QStringList kopf;
+        bool teil2, automatisch;
+        const char* text;
+    } faelle[] = {
+        {{"AVNR", "X", "STRASSE", "PLZ", "Y"}, false, true,
+         "Das Datenbankfeld NAME wurde nicht verknüpft !\r\nOhne Name, Vorname ist keine Übernahme "
+         "möglich."},
+        {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, true, false,
+         "Das Datenbankfeld Prüfnummer PRN_G (für Teil 2) wurde nicht verknüpft\r\noder die "
+         "automatische Prüfnummern-Übernahme nicht eingeschaltet !\r\nOhne Prüfnummer ist keine "
+         "Übernahme möglich."},
+    };
+    makePruefung({});
+    for (const Fall& f : faelle) {
+        lesen(f.kopf, {{"1", "2", "3", "4", "5"}});
+        m.teil2 = f.teil2;
+        m.automatisch = f.automatisch;
+        const CsvLaufErgebnis r = lauf();
+        EXPECT_FALSE(r.gestartet);
+        EXPECT_EQ(ui->log(), QStringList{"Fehler !|" + QString::fromUtf8(f.text)});
+        EXPECT_TRUE(ui->dialogs.empty());
+        EXPECT_FALSE(m.gesperrt);
+    }
+    EXPECT_TRUE(protokolle().isEmpty());
+}
+
+TEST_F(ImportsCsvLauf, CancelledPreviewWritesNothing)
+{
+    makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"2", "Neu", "Weg", "12345", "Ort"}});
+    vorschau({}, 0, true);
+    EXPECT_FALSE(lauf().gestartet);
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+    EXPECT_TRUE(protokolle().isEmpty());
+    EXPECT_FALSE(m.gesperrt);
+}
+
+// Four rows; the preview sorts by name and keeps three of them, the second of which is stored
+// already: the new ones are appended in list order with the new-record rules.
+TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
+{
+    makePruefung({{{"AVNR", "200"}, {"NAME", "Berg"}, {"PERSNR", "C200_000"}, {"ORT", "Altort"}}});
+    lesen({"AVNR", "NAME", "VORNAME", "STRASSE", "PLZ", "ORT", "GEBDATUM", "PP100", "PERSNR"},
+          {{"400", "Dorn", "Dora", "Weg 4", "44444", "D-Stadt", "2004-04-04T08:00", "80,00", "X"},
+           {"100", "Adler", "Anna", "Weg 1", "11111", "A-Stadt", "01.01.2001", "", ""},
+           {"200", "Berg", "Bert", "Weg 2", "22222", "B-Stadt", "", "", ""},
+           {"300", "Cramer", "Carl", "Weg 3", "33333", "C-Stadt", "03032003", "", ""}});
+    m.sle1 = "5";
+    m.sle5 = "3";
+    m.zusatz = " Notiz ";
+    m.namenFuegen = true;
+    vorschau({0, 1, 3}, 2); // sorted: Adler, Berg, Cramer, Dorn
+    ui->replies.push_back(ui::Reply::No); // Berg's changed name and town are not taken over
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_TRUE(r.gestartet);
+    EXPECT_EQ(r.bearbeitet, 3);
+    EXPECT_EQ(r.zugefuegt, 2);
+
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3);
+    const QJsonObject adler = recs[1].toObject(), dorn = recs[2].toObject();
+    EXPECT_EQ(adler["AVNR"].toString(), "100");
+    EXPECT_EQ(adler["NAME"].toString(), "Adler, Anna");
+    EXPECT_EQ(adler["PNR"].toString(), "005");
+    EXPECT_EQ(adler["PERSNR"].toString(), "C100_000");
+    EXPECT_EQ(adler["GEBDATUM"].toString(), "2001-01-01");
+    EXPECT_EQ(adler["JAHR"].toString(), "2024SO");
+    EXPECT_EQ(adler["JAHR_G"].toString(), "2025WI");
+    EXPECT_EQ(adler["ZUSATZ"].toString(), "Notiz");
+    EXPECT_EQ(adler["BERUF"].toString(), "1");
+    EXPECT_EQ(adler["VERSION"].toString(), "VO2021");
+    EXPECT_EQ(adler["DATUM"].toString(), "2024-05-02");
+    EXPECT_EQ(adler["TINDEX"].toString(), "20240502_101530_000001_00");
+    EXPECT_EQ(adler["PP"].toString(), "");
+    EXPECT_EQ(dorn["AVNR"].toString(), "400");
+    EXPECT_EQ(dorn["PNR"].toString(), "007");
+    EXPECT_EQ(dorn["PERSNR"].toString(), "C400_000"); // a linked PERSNR is replaced
+    EXPECT_EQ(dorn["GEBDATUM"].toString(), "2004-04-04");
+    EXPECT_EQ(dorn["PP100"].toString(), "80,00");
+    EXPECT_EQ(dorn["PP"].toString(), "24,00");
+    EXPECT_EQ(dorn["TINDEX"].toString(), "20240502_101530_000003_00");
+    // The stored candidate got what it lacked, and no exam number.
+    const QJsonObject berg = recs[0].toObject();
+    EXPECT_EQ(berg["STRASSE"].toString(), "Weg 2");
+    EXPECT_EQ(berg["NAME"].toString(), "Berg");
+    EXPECT_EQ(berg["PNR"].toString(), "");
+
+    EXPECT_EQ(m.cdatei, temp + "Prot_CSV_IMP_20240502_101530_T1.txt");
+    const QStringList erwartet = {
+        "Protokoll zum CSV-Import",
+        "02.05.2024 Zeit:10:15:30",
+        "Importierte Datei: " + aus + "Liste_T1.csv",
+        "",
+        "Prüfzeitraum Teil1:2024SO",
+        "Prüfzeitraum Teil2:2025WI",
+        "4 Prüflinge einlesebereit.",
+        "",
+        "Datensatz 1 - 100 Adler, Anna wurde zu Teil 1 übernommen.",
+        "Datensatz 2 Ein Datensatz mit der AVNR 200 (Berg) ist bereits vorhanden. Feld NAME > "
+        "Berg, Bert ist ungleich > " + QString("Berg").leftJustified(40) +
+            "Feld ORT > B-Stadt ist ungleich > " + QString("Altort").leftJustified(40),
+        "Datensatz 3 - 400 Dorn, Dora wurde zu Teil 1 übernommen.",
+        "",
+        "Einlesevorgang beendet. Es wurden 2 von 3 Datensätze eingelesen.",
+        "Die Prüflingsdatenbank enthält jetzt 3 Datensätze.",
+        "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der eingelesenen "
+        "Datensätze!",
+        "",
+    };
+    EXPECT_EQ(protokoll(), erwartet);
+    EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze bearbeitet. Siehe Protokoll."));
+    // No working index is left behind.
+    EXPECT_TRUE(QDir(temp).entryList({"INPERSNR*"}).isEmpty());
+    EXPECT_FALSE(QFile::exists(dp + "INPERSNR.CDX"));
+    EXPECT_FALSE(m.gesperrt);
+}
+
+// Automatic exam numbers never repeat a number that a record of the same period holds, nor one
+// the run has written; other periods and deleted records do not count.
+TEST_F(ImportsCsvLauf, AutomaticNumbersSkipNumbersTaken)
+{
+    struct Fall {
+        const char* was;
+        std::vector<Satz> gespeichert;
+        QStringList eigene; // the rows' own exam numbers
+        QStringList erwartet;
+    } faelle[] = {
+        {"01 and 02 taken",
+         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "2"}}},
+         {"", "", ""},
+         {"03", "04", "05"}},
+        {"02 taken",
+         {{{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "02"}}},
+         {"", "", ""},
+         {"01", "03", "04"}},
+        {"another period",
+         {{{"AVNR", "A"}, {"JAHR", "2023SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2023SO"}, {"PNR", "02"}}},
+         {"", "", ""},
+         {"01", "02", "03"}},
+        {"deleted record",
+         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}, {"*", "1"}}},
+         {"", "", ""},
+         {"01", "02", "03"}},
+        {"a row's own number",
+         {},
+         {"02", "", ""},
+         {"02", "03", "04"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung(f.gespeichert);
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "PNR"},
+              {{"100", "Adler", "Weg 1", "11111", "A-Stadt", f.eigene[0]},
+               {"200", "Berg", "Weg 2", "22222", "B-Stadt", f.eigene[1]},
+               {"300", "Cramer", "Weg 3", "33333", "C-Stadt", f.eigene[2]}});
+        m.sle1 = "1";
+        m.sle5 = "2";
+        vorschau({0, 1, 2});
+        const CsvLaufErgebnis r = lauf();
+        EXPECT_EQ(r.zugefuegt, 3);
+        QStringList nummern;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            if (v.toObject()["AVNR"].toString().size() == 3)
+                nummern << v.toObject()["PNR"].toString();
+        EXPECT_EQ(nummern, f.erwartet);
+        for (const QString& p : protokolle())
+            QFile::remove(temp + p);
+    }
+}
+
+TEST_F(ImportsCsvLauf, ChainPrefixes)
+{
+    const struct {
+        const char* persnr;
+        const char* text;
+        bool praefix;
+    } faelle[] = {
+        {"C099_000", "C099_", true}, {" D0000000012_001 ", "D0000000012_", true},
+        {"X1_2", "X1_2", false},     {"Z099_000", "Z099_000", false},
+        {"C099000", "C099000", false}, {"", "", false},
+    };
+    for (const auto& f : faelle) {
+        const Kette k = kettenPraefix(QString::fromLatin1(f.persnr));
+        EXPECT_EQ(k.text, f.text) << f.persnr;
+        EXPECT_EQ(k.praefix, f.praefix) << f.persnr;
+    }
+}
+
+// Comparing a row with the stored candidate: trimmed equality, empty row values never count,
+// empty stored values are filled at once, changes only after Yes.
+TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
+{
+    struct Fall {
+        const char* gespeichert; // NAME
+        const char* zeile;
+        ui::Reply antwort;
+        const char* name;   // NAME afterwards
+        const char* ausgang; // protocol text after "ist bereits vorhanden. "
+    } faelle[] = {
+        {"Meyer  ", "  Meyer", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer-Lued", "Meyer", ui::Reply::Yes, "Meyer",
+         "Übernahme geänderter Wert. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer", "", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gespeichert);
+        makePruefung({{{"AVNR", "5"}, {"NAME", f.gespeichert}, {"PERSNR", "C5_000"}}});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"5", f.zeile, "Weg 9", "", ""}});
+        vorschau({0});
+        ui->replies.push_back(f.antwort);
+        lauf();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject()["NAME"].toString(), f.name);
+        EXPECT_EQ(recs[0].toObject()["STRASSE"].toString(), "Weg 9");
+        EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 5 (" + QString(f.name) +
+                                      ") ist bereits vorhanden. " + QString::fromUtf8(f.ausgang));
+    }
+}
+
+// A candidate's records gathered by AVNR and by the chain of personal numbers: the one of the
+// latest Teil 2 period is updated, the list is shown and noted.
+TEST_F(ImportsCsvLauf, ChainOfRecordsChoosesTheLatestPeriod)
+{
+    makePruefung({{{"AVNR", "100"}, {"PERSNR", "C099_000"}, {"JAHR_G", "2023SO"}, {"NAME", "Alt"}},
+                  {{"AVNR", "777"}, {"PERSNR", "C099_001"}, {"JAHR_G", "2024WI"}, {"NAME", "Neu"}},
+                  {{"AVNR", "888"}, {"PERSNR", "C0990_000"}, {"JAHR_G", "2025SO"}},
+                  {{"AVNR", "200"}, {"PERSNR", "KEIN"}, {"JAHR_G", "2022SO"}},
+                  {{"AVNR", "201"}, {"PERSNR", "KEINER"}, {"JAHR_G", "2023SO"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"100", "", "Kettenweg", "", ""}, {"200", "", "Einzelweg", "", ""}});
+    vorschau({0, 1});
+    ui->replies.push_back(ui::Reply::No); // the chained record keeps its own AVNR
+    lauf();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(recs[0].toObject()["STRASSE"].toString(), "");
+    EXPECT_EQ(recs[1].toObject()["STRASSE"].toString(), "Kettenweg");
+    EXPECT_EQ(recs[2].toObject()["STRASSE"].toString(), "");
+    EXPECT_EQ(recs[3].toObject()["STRASSE"].toString(), "Einzelweg"); // KEINER is not its chain
+    EXPECT_TRUE(ui->shown("1", "C099_000;100;2023SO;1;\r\nC099_001;777;2024WI;2;\r\n"));
+    EXPECT_FALSE(ui->shown("2"));
+    const QStringList p = protokoll();
+    EXPECT_EQ(p.mid(8, 4),
+              (QStringList{"HINWEIS - Datensatz 1 > Prüfling >Alt< es sind 2 Einträge gespeichert.",
+                           "1 Personal-Nummer >C099_000< AV-Nummer >100<",
+                           "2 Personal-Nummer >C099_001< AV-Nummer >777<", ""}));
+    EXPECT_TRUE(p[12].startsWith("Datensatz 1 Ein Datensatz mit der AVNR 777 (Neu)")) << p.join("|").toStdString();
+}
+
+// Teil 2: only WH 21 is a repeat code; a found repeater is queued for the repeat window, a
+// missing one is refused with its own line.
+TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
+{
+    makePruefung({{{"AVNR", "1"}, {"PERSNR", "C1_000"}, {"PNR_G", "042"}, {"NAME", "Eins"}},
+                  {{"AVNR", "2"}, {"PERSNR", "C2_000"}, {"NAME", "Zwei"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"},
+          {{"1", "Eins", "", "", "", "21"}, {"9", "Neun", "", "", "", "21"}},
+          "Liste_T2.csv");
+    std::vector<QStringList> aufrufe;
+    csvLaufHaken().wiederholung = [&](QWidget*, const QString& a, const QString& b,
+                                      const QString& c, int teil) {
+        aufrufe.push_back({a, b, c, QString::number(teil)});
+        return 1;
+    };
+    vorschau({0, 1});
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_EQ(aufrufe, (std::vector<QStringList>{{"1", "042", "C1_000", "2"}}));
+    EXPECT_EQ(r.wiederholer, 1);
+    EXPECT_EQ(r.zugefuegt, 0);
+    const QStringList p = protokoll();
+    EXPECT_EQ(p[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Eins) hat ein "
+                    "Wiederholer-Kennzeichen(21). Die Wiederholung muss manuell angelegt werden.");
+    EXPECT_EQ(p[9], "Datensatz 2 (Neun) hat ein Wiederholer-Kennzeichen(21). Der vorherige "
+                    "Datensatz ist nicht vorhanden. Die Daten konnten nicht übernommen werden !");
+    EXPECT_TRUE(p.contains("Dialog zu Wiederholer-Datensatz von Prüfling 1 aufgerufen."));
+    EXPECT_TRUE(p.contains("Daten von 1 Wiederholern importiert."));
+    EXPECT_TRUE(ui->shown("FERTIG !", "1 Wiederholer-Datensätze gelesen,\r\n1 Prüflings-Datensätze zugefügt"));
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF").size(), vorher.size());
+
+    for (const auto& [wh, code] : {std::pair{"21", "21"}, {"2", ""}, {"41", ""}, {"00", ""}, {"13", "13"}}) {
+        EXPECT_EQ(wiederholerKennung(QString(wh), true), code) << wh;
+        EXPECT_EQ(wiederholerKennung(QString(wh), false), "") << wh;
+    }
+}
+
+// Failures injected through the engine leave no blank or half-filled record and are noted.
+TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
+{
+    struct Fall {
+        Stoerung s;
+        const char* zeile;
+    } faelle[] = {
+        {{1, 0, {}}, "Datensatz 1 konnte nicht übernommen werden !"},
+        {{0, 0, "PERSNR"}, "Datensatz 1 konnte nicht übernommen werden !"},
+        {{0, 0, {}}, "Datensatz 1 - 7 Sieben wurde zu Teil 1 übernommen."},
+    };
+    for (const Fall& f : faelle) {
+        makePruefung({});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"7", "Sieben", "S", "77777", "O"}});
+        StoerEngine e(tables::engine());
+        e.s = f.s;
+        tables::installEngine(&e);
+        vorschau({0});
+        lauf();
+        tables::installEngine(nullptr);
+        EXPECT_EQ(protokoll()[8], QString::fromUtf8(f.zeile));
+        int lebend = 0;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            lebend += v.toObject()["AVNR"].toString().isEmpty() ? 0 : 1;
+        EXPECT_EQ(lebend, f.s.appends || !f.s.feld.isEmpty() ? 0 : 1);
+    }
+}
+
+// A cancel requested while the run asks about row 1 stops the loop before row 2.
+TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
+{
+    struct AbbruchUi : ui::ScriptedUi {
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (c == QLatin1String("Anfrage"))
+                edk::ABBRUCH_ANGEFORDERT = true;
+            return ScriptedUi::box(o, k, c, t, b, d);
+        }
+    } abbruchUi;
+    makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"1", "B", "", "", ""}, {"2", "C", "", "", ""}, {"3", "D", "", "", ""}});
+    ui::install(&abbruchUi);
+    vorschau({0, 1, 2});
+    abbruchUi.replies.push_back(ui::Reply::No);
+    const CsvLaufErgebnis r = lauf();
+    ui::install(&ui.get());
+    EXPECT_EQ(r.bearbeitet, 1);
+    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(protokoll().contains(
+        "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
+}
+
+// Another workstation changes a field while the question is open: Yes writes only the fields
+// that are still as they were compared, and the protocol names the other one.
+TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
+{
+    struct FremdUi : ui::ScriptedUi {
+        QString dp;
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (c == QLatin1String("Anfrage")) {
+                auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+                db->goTo(1);
+                db->lockRecord();
+                EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
+                EXPECT_TRUE(db->flush());
+                db->unlockAll();
+                db->close();
+            }
+            return ScriptedUi::box(o, k, c, t, b, d);
+        }
+    } fremdUi;
+    fremdUi.dp = dp;
+    makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
+    ui::install(&fremdUi);
+    vorschau({0});
+    fremdUi.replies.push_back(ui::Reply::Yes);
+    lauf();
+    ui::install(&ui.get());
+    const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+    EXPECT_EQ(rec["NAME"].toString(), "Neu");
+    EXPECT_EQ(rec["ORT"].toString(), "Fremdort");
+    EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. "
+                              "Übernahme geänderter Wert.  Feld ORT wurde inzwischen geändert und "
+                              "nicht überschrieben.");
+}
+
+// A changed value that cannot be written is named in the protocol, never reported as taken over.
+TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver)
+{
+    struct Fall {
+        const char* feld; // the field whose write fails
+        const char* ort;  // ORT afterwards
+        const char* ergebnis;
+    } faelle[] = {
+        {"", "Neuort", "Übernahme geänderter Wert. "},
+        {"ORT", "Altort", "Geänderte Werte nicht vollständig gespeichert: "},
+    };
+    for (const Fall& f : faelle) {
+        makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
+        StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.feld);
+        tables::installEngine(&e);
+        vorschau({0});
+        ui->replies.push_back(ui::Reply::Yes);
+        lauf();
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(protokoll()[8].startsWith(
+            QStringLiteral("Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. ") +
+            QString::fromUtf8(f.ergebnis)))
+            << protokoll()[8].toStdString();
+        const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+        EXPECT_EQ(rec["ORT"].toString(), f.ort) << f.feld;
+    }
+}
+
+// While another workstation holds the table the final re-index cannot run; the index files the
+// run attached have followed its appends all the same (read back by Perl's XBase::Index).
+TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
+{
+    makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"3", "C", "", "", ""}, {"2", "B", "", "", ""}});
+    auto andere = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(andere && andere->isOpen());
+    vorschau({0, 1});
+    EXPECT_EQ(lauf().zugefuegt, 2);
+    andere->close();
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl"),
+                   dp + "INAVNR.CDX", "C"},
+                  &out),
+              0)
+        << out.toStdString();
+    QStringList schluessel;
+    for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+        if (!l.startsWith('#'))
+            schluessel << l.section('\t', 0, 0).trimmed() + "@" + l.section('\t', 1, 1);
+    EXPECT_EQ(schluessel, (QStringList{"1@1", "2@3", "3@2"}));
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The CSV import window driven offscreen: file choice, the offered mapping file, linking by
+// double-click, the run through the preview, the last protocol, closing, the menu command and a
+// screenshot for review.
+#include "examdesk/imports/Window_IN_CSV.h"
+#include "csv_fixture.h"
+
+#include <QImage>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "ui_CSVIn_wnd.h"
+#include "ui_Import_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+class ImportsCsvWindow : public ImportsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
+        struktur_ = std::exchange(edk::STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
+        makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
+    }
+    void TearDown() override
+    {
+        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
+        edk::STRUKTURPFAD = struktur_;
+        ImportsTest::TearDown();
+    }
+    int verzoegerung_ = 0;
+    QString struktur_;
+
+    static void doppelklick(QTreeWidget* lv, int zeile)
+    {
+        QTreeWidgetItem* it = lv->topLevelItem(zeile);
+        lv->setCurrentItem(it);
+        lv->scrollToItem(it);
+        const QRect r = lv->visualItemRect(it);
+        QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
+{
+    const QString csv = aus + "Pruefung_2024WI_T1.csv";
+    pyCsv(csv, {{"AVNR", "X", "NAME", "STRASSE", "PLZ", "ORT"},
+                {"2", "-", "Neu", "Weg", "12345", "Stadt"},
+                {"3", "-", "Dritt", "Weg", "12345", "Stadt"}});
+    CSVIN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    Ui::CSVIn_wnd& f = w.form();
+    EXPECT_EQ(w.windowTitle(), "CSV-Datei einlesen");
+    EXPECT_EQ(f.LISTVIEW2->topLevelItemCount(), 38);
+    EXPECT_FALSE(f.LISTVIEW2->isEnabled());
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+
+    // The file, then the offered mapping file is declined.
+    ui->paths = {csv, QString()};
+    w.PSHDATEI();
+    EXPECT_EQ(f.MLE1->toPlainText(), csv);
+    EXPECT_EQ(f.TXT102->text(), "6");
+    EXPECT_EQ(f.TXT103->text(), "2");
+    EXPECT_EQ(f.LISTVIEW1->topLevelItemCount(), 6);
+    EXPECT_TRUE(f.LISTVIEW2->isEnabled());
+    EXPECT_EQ(f.DTP3->date().year(), 2024);
+    EXPECT_EQ(f.CHK3->text(), "WINTER [S]");
+    EXPECT_EQ(f.DTP4->date().year(), 2026);
+    EXPECT_EQ(f.CHK4->text(), "SOMMER [W]");
+    EXPECT_TRUE(f.PSHFELDER->isEnabled()); // five equal names
+    EXPECT_TRUE(ui->shown("Hinweis", "sind 5 Spalten gleichnamig."));
+
+    // Link AVNR by double-clicks: first the field on the right, then the column on the left.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    f.LISTVIEW2->setCurrentItem(f.LISTVIEW2->topLevelItem(1)); // 02 AVNR
+    doppelklick(f.LISTVIEW1, 0);
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(3), "AVNR") << ui->log().join("\n").toStdString();
+    EXPECT_EQ(f.TXT105->text(), "1");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_TRUE(f.PSHSAVESTRUC->isEnabled());
+
+    // The other links automatically, then the run: the preview keeps both rows.
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHFELDER();
+    EXPECT_EQ(f.TXT105->text(), "5");
+    ui->dialogHandlers.push_back([](QDialog& d) {
+        auto& p = static_cast<IMPORT_WND&>(d);
+        p.timerTick();
+        p.form().LISTVIEW1->selectAll();
+        p.PSHOK();
+        return p.result();
+    });
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3);
+    EXPECT_EQ(recs[2].toObject()["NAME"].toString(), "Dritt");
+    EXPECT_EQ(recs[2].toObject()["JAHR"].toString(), "2024WI");
+    EXPECT_EQ(geoeffnet, QStringList{w.modell().cdatei}); // the protocol is opened
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_TRUE(f.PSHDATEI->isEnabled());
+
+    // Closing after a link made by hand asks to save; No closes without a file.
+    ui->replies.push_back(ui::Reply::No);
+    w.PSHCANCEL();
+    EXPECT_TRUE(ui->shown("Anfrage", "Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
+                                     "gespeichert."));
+    EXPECT_FALSE(QDir(edk::STRUKTURPFAD).exists());
+}
+
+// The mapping file offered after reading is taken over; its name presets the Teil.
+TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
+{
+    const QString csv = aus + "Pruefung_2024WI_T2.csv";
+    writeAll(csv, "A;B;C\r\n1;2;3\r\n");
+    const QString stu = edk::STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    writeAll(stu, "01;02\r\n03;04\r\n");
+    CSVIN_WND w(nullptr);
+    w.SETUP();
+    ui->paths = {csv, stu};
+    w.PSHDATEI();
+    Ui::CSVIn_wnd& f = w.form();
+    EXPECT_EQ(f.TXT104->text(), "StrukturCSV_Pruefung_T2.STU");
+    EXPECT_EQ(f.TXT105->text(), "2");
+    EXPECT_TRUE(f.CHK6->isChecked());
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(2)->text(3), "NAME");
+    EXPECT_TRUE(f.PSHDELETE->isEnabled());
+    EXPECT_FALSE(f.PSHFELDER->isEnabled());
+    // Closing without a change made by hand asks nothing.
+    w.PSHCANCEL();
+    EXPECT_FALSE(ui->shown("Anfrage"));
+}
+
+TEST_F(ImportsCsvWindow, Screenshot)
+{
+    const QString csv = aus + "Liste_2024SO_T1.csv";
+    pyCsv(csv, {{"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort"},
+                {"2", "Neu", "Nina", "Weg", "12345", "Stadt"}});
+    CSVIN_WND w(nullptr);
+    w.SETUP();
+    ui->paths = {csv, QString()};
+    w.PSHDATEI();
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHFELDER();
+    bildSpeichern(w, "csv_import_window.png");
+    EXPECT_TRUE(w.form().CHK5->isEnabled()); // VORNAME follows NAME
+}
+
+} // namespace

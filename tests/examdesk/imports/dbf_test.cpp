@@ -1,0 +1,351 @@
+// The DBF import: choosing copies written by python3-dbf (FoxPro with FPT, dBase III with DBT,
+// dBase III without memo), the row-by-row and whole-file roads, and the task-table take-over.
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "csv_fixture.h"
+#include "examdesk/support/stoer_engine.h"
+
+#include <QTreeWidget>
+
+#include "ui_DBFIn_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+const QString D = QString(QChar(127));
+
+class ImportsDbf : public ImportsTest
+{
+  protected:
+    DbfImport m;
+
+    void TearDown() override
+    {
+        tables::installEngine(nullptr);
+        dbfLaufHaken() = {};
+        ImportsTest::TearDown();
+    }
+
+    // An examiner copy without memo (kind 0x03).
+    void prueferKopie(const QString& datei, const QStringList& namen)
+    {
+        QString out;
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            QStringList{"-c",
+                        "import sys, dbf\n"
+                        "t = dbf.Table(sys.argv[1], 'PRNAME C(50); GRUPPE C(1); SET C(50)', "
+                        "dbf_type='db3')\n"
+                        "t.open(dbf.READ_WRITE)\n"
+                        "for n in sys.argv[2:]: t.append({'prname': n, 'gruppe': '7'})\n"
+                        "t.close()\n",
+                        datei} +
+                namen,
+            &out);
+        ASSERT_EQ(rc, 0) << out.toStdString();
+    }
+    QStringList protokoll(const QString& datei) const
+    {
+        return edk::fromAnsi(readAll(datei)).split("\r\n");
+    }
+};
+
+TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
+{
+    const std::vector<Satz> saetze = {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"BERUF", "8"}, {"WH", "21"}},
+                                      {{"AVNR", "A2"}, {"NAME", "Zwei"}, {"*", "1"}},
+                                      {{"AVNR", "A3"}, {"NAME", "Drei"}, {"BERUF", "9"}}};
+    pyDbf(aus + "fp/KOPIE.DBF", "fp", saetze);
+    pyDbf(aus + "db3/KOPIE.DBF", "db3", saetze);
+    pyDbf(aus + "ohnefpt/KOPIE.DBF", "fp", saetze);
+    QFile::remove(aus + "ohnefpt/KOPIE.FPT");
+    pyDbf(aus + "ohnedbt/KOPIE.DBF", "db3", saetze);
+    QFile::remove(aus + "ohnedbt/KOPIE.DBT");
+    pyDbf(aus + "extra/KOPIE.DBF", "fp", saetze, "XYZ C(5)");
+    writeAll(aus + "kaputt/KOPIE.DBF", "\x03\x01");
+
+    struct Fall {
+        const char* datei;
+        int zeilen;
+        const char* box; // caption|text part
+    } faelle[] = {
+        {"fp/KOPIE.DBF", 2, nullptr},
+        {"db3/KOPIE.DBF", 2, nullptr},
+        {"ohnefpt/KOPIE.DBF", 0, "gravierender Fehler|KOPIE.FPT\r\nist im selben Ordner nicht vorhanden."},
+        {"ohnedbt/KOPIE.DBF", 0, "gravierender Fehler|KOPIE.DBT\r\nist im selben Ordner nicht vorhanden."},
+        {"extra/KOPIE.DBF", 0, "Hinweis|entspricht nicht der Struktur der Stammdatei > Andere >"},
+        {"kaputt/KOPIE.DBF", 0, "Fehler|Lese-Fehler der Datenbankstruktur !"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        m = DbfImport();
+        ui->boxes.clear();
+        m.dateiWahl(nullptr, aus + f.datei);
+        EXPECT_EQ(int(m.zeilen.size()), f.zeilen);
+        if (f.box) {
+            const QStringList b = QString::fromUtf8(f.box).split('|');
+            EXPECT_TRUE(ui->shown(b[0], b[1])) << ui->log().join('\n').toStdString();
+            EXPECT_FALSE(m.rbAktiv);
+        } else {
+            EXPECT_EQ(m.txt101, "2"); // the deleted record is neither listed nor counted
+            EXPECT_EQ(m.zeilen[0].e, (QStringList{"Eins", "A1", "      ", "     ", "      ", "     ",
+                                                   "1", "2", tables::BERUFSLISTE[7]}));
+            EXPECT_EQ(m.zeilen[1].e[8], "unbekannt");
+            EXPECT_EQ(m.zeilen[1].recno, 3u);
+            EXPECT_TRUE(m.rb1An && m.rbAktiv && m.chk1Aktiv);
+            EXPECT_TRUE(ui->shown("Hinweis", "entspricht der Struktur der Stammdatei > "));
+        }
+    }
+    m.dateiWahl(nullptr, aus + "x.dbx");
+    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + (aus + "x.dbx").toUpper()));
+}
+
+TEST_F(ImportsDbf, SortingByColumns)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "B"}, {"NAME", "Zett"}, {"JAHR", "2024SO"}, {"PNR", "002"}},
+           {{"AVNR", "A"}, {"NAME", "Ahorn"}, {"JAHR", "2024SO"}, {"PNR", "001"}},
+           {{"AVNR", "C"}, {"NAME", "Mitte"}, {"JAHR", "2023WI"}, {"PNR", "009"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    auto namen = [&] {
+        QStringList n;
+        for (const DbfZeile& z : m.zeilen)
+            n << z.e[0];
+        return n;
+    };
+    for (const auto& [spalte, text, folge] :
+         {std::tuple{0, "Name", QStringList{"Ahorn", "Mitte", "Zett"}},
+          {1, "Ausb.Vertrags-Nr.", QStringList{"Ahorn", "Zett", "Mitte"}},
+          {3, "Jahr+PrüfNr.T1", QStringList{"Mitte", "Ahorn", "Zett"}},
+          {8, "Jahr+PrüfNr.T1", QStringList{"Mitte", "Ahorn", "Zett"}}}) {
+        m.spaltenKlick(spalte);
+        EXPECT_EQ(m.txt103, QString::fromUtf8(text)) << spalte;
+        EXPECT_EQ(namen(), folge) << spalte;
+    }
+}
+
+// Row by row: a duplicate is reported, a record of the same AVNR with other periods is taken
+// with its warning, an empty PERSNR is completed, a value that does not fit is named.
+TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
+{
+    makePruefung({{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}, {"PERSNR", "C1"}}});
+    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}},
+           {{"AVNR", "A1 "}, {"NAME", "Eins"}, {"JAHR", "2025SO"}, {"PNR", "001"}},
+           {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"VERSION", "VO2008"}, {"JAHR", "2024SO"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::No}; // no task tables
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    EXPECT_TRUE(r.beendet);
+    EXPECT_EQ(r.gefunden, 3);
+    EXPECT_EQ(r.importiert, 2);
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 3);
+    EXPECT_EQ(recs[1].toObject()["JAHR"].toString(), "2025SO");
+    EXPECT_EQ(recs[1].toObject()["VERSION"].toString(), "VO2021");
+    // (the final re-index links records 1 and 2 of one AVNR into a chain of its own)
+    EXPECT_EQ(recs[2].toObject()["PERSNR"].toString(), "D0000000003_000");
+    EXPECT_EQ(recs[2].toObject()["VERSION"].toString(), "VO2008");
+    const QStringList p = protokoll(r.protokoll);
+    EXPECT_EQ(p[0], "Protokoll zum Import von Prüflingen aus einer Auslagerungsdatei");
+    EXPECT_EQ(p[2], "Datenbank: PRUEFUNG.DBF Import-Dateiname: " + (aus + "KOPIE.DBF").toUpper());
+    EXPECT_TRUE(p.contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
+    EXPECT_TRUE(p.contains("1 Datensätze mit AVNummer A1 ** Eins zwar gefunden, aber darin keine "
+                           "inhaltlich identischen Daten."));
+    EXPECT_TRUE(p.contains("Die Personal-Nr. wurde ergänzt >D0000000002_000"));
+    EXPECT_TRUE(p.contains("Die Personal-Nr. wurde ergänzt >D0000000003_000"));
+    EXPECT_TRUE(p.contains("Es wurden 3 einzulesende Datensätze gefunden."));
+    EXPECT_TRUE(p.contains("Davon wurden 2 Datensätze importiert."));
+    EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
+    EXPECT_TRUE(ui->shown("Import beendet", "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
+}
+
+// The whole file replaces the target only after its count checks; a failed append leaves the
+// target byte-identical.
+TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"WH", "21"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    for (const bool stoeren : {true, false}) {
+        SCOPED_TRACE(stoeren);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        StoerEngine e(tables::engine());
+        if (stoeren)
+            tables::installEngine(&e);
+        int geloescht = 0;
+        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
+        tables::installEngine(nullptr);
+        if (stoeren) {
+            EXPECT_FALSE(r.beendet);
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            EXPECT_EQ(geloescht, 0);
+            EXPECT_TRUE(ui->shown("Fehler", "konnte nicht eingelesen werden !"));
+            EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
+        } else {
+            EXPECT_TRUE(r.beendet);
+            const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+            ASSERT_EQ(recs.size(), 2);
+            EXPECT_EQ(recs[0].toObject()["PERSNR"].toString(), "DA1_001");
+            EXPECT_EQ(recs[1].toObject()["PERSNR"].toString(), "DB2_000");
+            EXPECT_EQ(recs[0].toObject()["VERSION"].toString(), "VO2021");
+            EXPECT_EQ(geloescht, 1);
+            EXPECT_TRUE(QFile::exists(dp + "PRUEFUNG.DBF.BAK"));
+        }
+    }
+}
+
+// Emptying with marked rows: the chosen rows (a duplicate among them skipped) replace the target
+// through a new table; a row that cannot be written leaves the target byte-identical.
+TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}},
+           {{"AVNR", "B2"}, {"NAME", "Zwei"}},
+           {{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}},
+           {{"AVNR", "C3"}, {"NAME", "Drei"}}});
+    struct Fall {
+        const char* gestoert; // a field whose write fails
+        bool beendet;
+    } faelle[] = {{"NAME", false}, {"TINDEX", false}, {"", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gestoert);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        m = DbfImport();
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        ASSERT_TRUE(m.klick({true, false, true, true}));
+        StoerEngine e(tables::engine());
+        e.s.feld = QString::fromLatin1(f.gestoert);
+        tables::installEngine(&e);
+        int geloescht = 0;
+        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(ui->shown("Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
+        EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
+        EXPECT_EQ(r.beendet, f.beendet);
+        if (!f.beendet) {
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            EXPECT_EQ(geloescht, 0);
+            EXPECT_TRUE(ui->shown("Fehler", "Datensatz 1 konnte nicht angehängt werden, die Datenbank "
+                                            "PRUEFUNG.DBF bleibt unverändert."));
+            continue;
+        }
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 2);
+        EXPECT_EQ(recs[0].toObject()["AVNR"].toString(), "A1");
+        EXPECT_EQ(recs[1].toObject()["AVNR"].toString(), "C3");
+        EXPECT_EQ(r.gefunden, 3);
+        EXPECT_EQ(r.importiert, 2);
+        EXPECT_EQ(geloescht, 1);
+        const QStringList p = protokoll(r.protokoll);
+        EXPECT_TRUE(p.contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
+        EXPECT_TRUE(p.contains("Die Datenbank PRUEFUNG.DBF wurde erzeugt."));
+        EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
+    }
+}
+
+// Task tables beside the copy: only the chosen candidates' tables of the installation's trade
+// area, matched by the end of the name, never overwriting, counted per part.
+TEST_F(ImportsDbf, TaskTablesAreTakenOver)
+{
+    makePruefung({});
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "12"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"JAHR_G", "../x"}}});
+    const QString von = aus + "2024SO_KOPIE/Tabellen/1_EnGeb/";
+    const QString nach = dp + "2024SO/Tabellen/1_EnGeb/";
+    const QString eigene = "24SO1GP1_1_MusterMax" + D + "12.TAB";
+    const QString fremde = "24SO1GP1_1_MusterMax" + D + "123.TAB"; // a longer key
+    const QString zweite = "24SO1GP1_2_MusterMax" + D + "12.TAB";
+    for (const QString& n : {eigene, fremde, zweite})
+        writeAll(von + n, n.toUtf8());
+    writeAll(nach + zweite, "bleibt");
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes};
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    EXPECT_EQ(r.teil1, 1);
+    EXPECT_EQ(r.teil2, 0);
+    EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
+    EXPECT_FALSE(QFile::exists(nach + fremde));
+    EXPECT_EQ(readAll(nach + zweite), "bleibt");
+    const QStringList p = protokoll(r.protokoll);
+    EXPECT_TRUE(p.contains("Übernahme von Tabellen der 1 selektierten Prüflinge"));
+    EXPECT_TRUE(p.contains("Im Ordner >" + von + "< sind 3 zugehörige Teil1-Tabellen vorhanden."));
+    EXPECT_TRUE(p.contains("Die Tabelle > " + eigene + " < wurde übernommen."));
+    EXPECT_TRUE(p.contains("Die Tabelle > " + zweite + " < ist im Zielverzeichnis bereits vorhanden."));
+    EXPECT_TRUE(p.contains("Es wurden 1 zugehörige Teil1-Tabellen importiert."));
+    EXPECT_FALSE(p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
+}
+
+// The examiner table emptied with marked rows: a name already taken by this run is reported,
+// the other marked names replace the table, and no task tables are asked about.
+TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
+{
+    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    makePruefung({});
+    prueferKopie(aus + "NEU_PRUEFER.DBF", {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor"});
+    {
+        // A stored examiner who must go.
+        std::unique_ptr<tables::Db> t = tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Xaver Alt") && t->flush());
+    }
+    m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
+    ASSERT_FALSE(m.kandidaten);
+    ASSERT_TRUE(m.klick({true, false, true, true}));
+    int geloescht = 0;
+    dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+    ui->replies = {ui::Reply::Yes};
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, false, false, true, m.gewaehlt()});
+    EXPECT_TRUE(r.beendet);
+    EXPECT_EQ(r.importiert, 2);
+    QStringList namen;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFER.DBF"))
+        namen << v.toObject()["PRNAME"].toString();
+    EXPECT_EQ(namen, (QStringList{"Anna Alt", "Carla Chor"}));
+    EXPECT_EQ(geloescht, 0);
+    EXPECT_TRUE(protokoll(r.protokoll).contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
+    EXPECT_TRUE(QDir(dp).entryList({"PRUEFER_IMP*"}).isEmpty());
+}
+
+TEST_F(ImportsDbf, ExaminersAndTheWindow)
+{
+    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    makePruefung({});
+    prueferKopie(aus + "ALT_PRUEFER.DBF", {"Anna Alt", "Bernd Bau"});
+    DBFIN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    Ui::DBFIn_wnd& f = w.form();
+    EXPECT_EQ(w.windowTitle(), "DBASE (DBF) Import-Schnittstelle");
+    ui->paths = {aus + "ALT_PRUEFER.DBF"};
+    w.PSHDATEI();
+    EXPECT_FALSE(w.modell().kandidaten);
+    EXPECT_EQ(f.LISTVIEW1->topLevelItemCount(), 2);
+    EXPECT_EQ(f.LISTVIEW1->headerItem()->text(1), "Gruppe");
+    EXPECT_EQ(f.CHK1->text(), "bestehende Prüfer-Datenbank löschen");
+    f.RB1->click();
+    EXPECT_EQ(f.TXT102->text(), "2");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFER.DBF");
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0].toObject()["GRUPPE"].toString(), "4"); // "7" is no group
+    EXPECT_TRUE(ui->shown("Import beendet", "Davon wurden 2 Datensätze importiert."));
+    EXPECT_EQ(geoeffnet.size(), 1);
+    bildSpeichern(w, "dbf_import_window.png");
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The ODAV candidate import: reading AZUBI files of 74 fields, the run with its question, exact
+// AVNR matches, the protocol written once, failures of the engine, and the window.
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "examdesk/imports/Odavimport.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
+#include "csv_fixture.h"
+#include "examdesk/support/stoer_engine.h"
+
+#include <QImage>
+#include <QTest>
+
+#include "ui_odaIn_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+// One ODAV line: 74 fields (or `anzahl`), the given positions (1-based) filled.
+QByteArray odav(const std::map<int, QString>& felder, int anzahl = OdavImport::kFelder)
+{
+    QStringList f(anzahl);
+    for (const auto& [pos, wert] : felder)
+        f[pos - 1] = wert;
+    return edk::toAnsi(f.join(';')) + "\r\n";
+}
+
+QByteArray kandidat(const QString& avnr, const QString& betrnr, const QString& name,
+                    const QString& anrede = "1")
+{
+    return odav({{2, avnr},
+                 {3, betrnr},
+                 {4, "05061999"},
+                 {5, name},
+                 {7, "Weg 1"},
+                 {11, "Ort"},
+                 {12, anrede},
+                 {26, "01082016"},
+                 {27, "31132019"},
+                 {32, "12345"}});
+}
+
+class ImportsOdav : public ImportsTest
+{
+  protected:
+    OdavImport m;
+    QString datei;
+
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        m.setup();
+        datei = aus + "AZUBI-1.TXT";
+    }
+    void TearDown() override
+    {
+        tables::installEngine(nullptr);
+        ImportsTest::TearDown();
+    }
+    QStringList protokoll() const { return edk::fromAnsi(readAll(m.cdatei)).split("\r\n"); }
+};
+
+TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
+{
+    struct Fall {
+        QByteArray inhalt;
+        int saetze;
+        bool box;
+    } faelle[] = {
+        {odav({}) + kandidat("a", "1", "A") + kandidat("b", "1", "B") + kandidat("c", "1", "C") +
+             kandidat("d", "1", "D") + odav({{3, "1"}}, 75) + kandidat("e", "1", "E"),
+         4, true},
+        {odav({}, 75) + kandidat("a", "1", "A"), 0, true},
+        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, true},
+        {odav({}) + kandidat("a", "1", "A"), 1, false},
+    };
+    for (const Fall& f : faelle) {
+        ui->boxes.clear();
+        writeAll(datei, f.inhalt);
+        QFile::setPermissions(datei, QFile::ReadOwner); // read-only files are read
+        EXPECT_EQ(m.dateiLesen(nullptr, datei), f.saetze > 0);
+        QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(int(m.zeilen.size()), f.saetze);
+        EXPECT_EQ(m.okAktiv, f.saetze > 0);
+        EXPECT_EQ(ui->shown("ODAV-Datei", "Die Anzahl der notwendigen Felder ist kleiner 74 !\r\n"
+                                          "Der Einlese-Vorgang wird abgebrochen / beendet."),
+                  f.box);
+    }
+    EXPECT_EQ(edk::settings().ImExportPath, aus);
+}
+
+// New, faulty, substitute-numbered, repeated and stored candidates in one file.
+TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
+{
+    makePruefung({{{"AVNR", "4711_0031"}, {"NAME", "Laenger"}},
+                  {{"AVNR", "2222222222222222"}, {"NAME", "Alt"}, {"PERSNR", "C2_000"},
+                   {"TINDEX", "20200101_101010_000001_00"}, {"ZUSATZ", "bleibt"}}});
+    writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Beispiel", "1") +
+                        kandidat("x", "0", "Null") + kandidat("123456789012345", "4711", "Kurz", "2") +
+                        kandidat("1111111111111111", "9", "Wieder") +
+                        kandidat("2222222222222222", "8", "Neu Name", ""));
+    ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+    m.sle1 = "5";
+    m.sle5 = "3";
+    m.zusatz = "Zusatz";
+    ui->replies = {ui::Reply::No, ui::Reply::Yes};
+    const OdavErgebnis r = m.lauf(nullptr);
+    EXPECT_EQ(r.neu, 2);
+    EXPECT_EQ(r.geschrieben, 3);
+    EXPECT_EQ(r.uebersprungen, 1);
+    EXPECT_EQ(m.cdatei, temp + "Prot_ODAV_IMP_20240502_101530.TXT");
+
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 4);
+    const QJsonObject anna = recs[2].toObject(), kurz = recs[3].toObject(),
+                      alt = recs[1].toObject();
+    EXPECT_EQ(anna["AVNR"].toString(), "1111111111111111");
+    EXPECT_EQ(anna["NAME"].toString(), "Beispiel, Anna");
+    EXPECT_EQ(anna["ANREDE"].toString(), "Herr");
+    EXPECT_EQ(anna["GEBDATUM"].toString(), "1999-06-05");
+    EXPECT_EQ(anna["LZ1DATUM"].toString(), "2016-08-01");
+    EXPECT_EQ(anna["LZ2DATUM"].toString(), ""); // 31.13.2019 is no date
+    EXPECT_EQ(anna["PNR"].toString(), "005");
+    EXPECT_EQ(anna["PNR_G"].toString(), "005");
+    EXPECT_EQ(anna["PERSNR"].toString(), "O1111111111111111_000");
+    EXPECT_EQ(anna["TINDEX"].toString(), "20240502_101530_000001_00");
+    EXPECT_EQ(anna["JAHR"].toString(), "2024SO");
+    EXPECT_EQ(anna["JAHR_G"].toString(), "2025WI");
+    EXPECT_EQ(anna["ZUSATZ"].toString(), "Zusatz");
+    EXPECT_EQ(anna["BETRNR"].toString(), "9");
+    // Field 2 with 15 characters: the substitute number; "4711_0031" is not the same number.
+    EXPECT_EQ(kurz["AVNR"].toString(), "4711_003");
+    EXPECT_EQ(kurz["ANREDE"].toString(), "Frau");
+    EXPECT_EQ(kurz["PNR"].toString(), "007");
+    // Overwritten: all fields of the import, never PERSNR, TINDEX or a filled ZUSATZ.
+    EXPECT_EQ(alt["NAME"].toString(), "Name, Neu");
+    EXPECT_EQ(alt["PNR"].toString(), "009");
+    EXPECT_EQ(alt["PERSNR"].toString(), "C2_000");
+    EXPECT_EQ(alt["TINDEX"].toString(), "20200101_101010_000001_00");
+    EXPECT_EQ(alt["ZUSATZ"].toString(), "bleibt");
+
+    const QStringList erwartet = {
+        "Protokoll zum ODAV-Import",
+        "02.05.2024 Zeit:10:15:30",
+        "5 Prüflinge einlesebereit.",
+        "",
+        "AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen !",
+        "Daten zu Prüfling mit Ausb.VertragNr. > 1111111111111111 geschrieben: ",
+        "Fehlerhafte Daten im Satz >2<. Daten nicht übernommen !",
+        "AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen !",
+        "Daten zu Prüfling mit Ausb.VertragNr. > 4711_003 geschrieben: ",
+        "Daten zu Prüfling mit Ausb.VertragNr. > 2222222222222222 überschrieben: ",
+        "",
+        "Ende ! Daten von 5 Prüfling/en importiert.",
+        "1 Datensätze übersprungen.",
+        "3 Datensätze geschrieben.",
+        "2 Datensätze neu erzeugt.",
+        "",
+    };
+    EXPECT_EQ(protokoll(), erwartet);
+    EXPECT_TRUE(ui->shown("Anfrage", "Ausbildungsvertragsnummer >1111111111111111< ist bereits"));
+    EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze eingelesen"));
+}
+
+TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
+{
+    struct Fall {
+        Stoerung s;
+        std::vector<ui::Reply> antworten;
+        const char* zeile;
+        int saetze;
+    } faelle[] = {
+        {{1, 0, {}}, {}, "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen !", 1},
+        {{0, 0, "ORT"}, {}, "Satz >1< konnte nicht angehängt werden. Daten nicht übernommen !", 1},
+        {{0, 0, {}}, {ui::Reply::Cancel}, "Vorgang vom Benutzer abgebrochen!", 1},
+    };
+    for (const Fall& f : faelle) {
+        makePruefung({{{"AVNR", "2222222222222222"}, {"NAME", "Alt"}}});
+        writeAll(datei, odav({}) + kandidat(f.antworten.empty() ? "1111111111111111"
+                                                                : "2222222222222222",
+                                            "9", "Anna"));
+        ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+        StoerEngine e(tables::engine());
+        e.s = f.s;
+        tables::installEngine(&e);
+        ui->replies = {f.antworten.begin(), f.antworten.end()};
+        m.lauf(nullptr);
+        tables::installEngine(nullptr);
+        EXPECT_TRUE(protokoll().contains(QString::fromUtf8(f.zeile))) << f.zeile;
+        int lebend = 0;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            lebend += v.toObject()["NAME"].toString() == "Anna" ||
+                              v.toObject()["NAME"].toString().isEmpty()
+                          ? 1
+                          : 0;
+        EXPECT_EQ(lebend, 0) << f.zeile;
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+}
+
+// The summary counts the records handled before a cancel: by the window's button (taken while
+// events are let through after an appended record) or by Cancel in the question box.
+TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
+{
+    struct Fall {
+        const char* wie;
+        int knopfNach; // the button is clicked after this many appended records (0: never)
+        std::vector<ui::Reply> antworten;
+        int behandelt;
+    } faelle[] = {
+        {"Knopf nach dem ersten", 1, {}, 1},
+        {"Knopf nach dem zweiten", 2, {}, 2},
+        {"Abbrechen in der Frage", 0, {ui::Reply::Cancel}, 2},
+        {"ohne Abbruch", 0, {ui::Reply::No}, 4},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.wie);
+        makePruefung({{{"AVNR", "3333333333333333"}, {"NAME", "Alt"}}});
+        writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna") +
+                            kandidat("2222222222222222", "9", "Berta") +
+                            kandidat("3333333333333333", "9", "Cleo") +
+                            kandidat("4444444444444444", "9", "Dora"));
+        ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+        ui->replies = {f.antworten.begin(), f.antworten.end()};
+        int angehaengt = 0;
+        const OdavErgebnis r = m.lauf(nullptr, [&] {
+            if (++angehaengt == f.knopfNach)
+                edk::ABBRUCH_ANGEFORDERT = true;
+        });
+        EXPECT_EQ(r.behandelt, f.behandelt);
+        EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
+                                         " Prüfling/en importiert."))
+            << protokoll().join('\n').toStdString();
+        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    }
+}
+
+TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
+{
+    makePruefung({});
+    writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Beispiel"));
+    ODAIN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    Ui::odaIn_wnd& f = w.form();
+    EXPECT_EQ(w.windowTitle(), "ODAV-IRIS-Schnittstelle");
+    EXPECT_TRUE(f.CHK1->isChecked());
+    EXPECT_TRUE(f.CHK2->isChecked());
+    EXPECT_TRUE(f.CHK5->isChecked());
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    ui->paths = {datei};
+    w.PSHDATEI();
+    EXPECT_EQ(f.TXT102->text(), "74");
+    EXPECT_EQ(f.TXT103->text(), "1");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_TRUE(f.PSHVIEW->isEnabled());
+    f.CHK2->setChecked(false); // the name stays as written
+    w.PSHOK();
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF")[0].toObject()["NAME"].toString(), "Anna Beispiel");
+    EXPECT_EQ(f.TXT104->text(), "1");
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_TRUE(f.PSHPROT->isEnabled());
+    EXPECT_EQ(geoeffnet, QStringList{w.modell().cdatei});
+
+    bildSpeichern(w, "odav_import_window.png");
+}
+
+} // namespace

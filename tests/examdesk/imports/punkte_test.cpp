@@ -1,0 +1,434 @@
+// The points import: the file choice with its tests, the marking rules, and the run against a
+// candidate table, on outsourced copies written by python3-dbf; PRUEFUNG read back with dbfread
+// and the protocol compared byte for byte with files written from the rules.
+#include "examdesk/imports/Punkteimport.h"
+#include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/support/imports_fixture.h"
+
+#include "common/foundation/Globals.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include <QProcess>
+
+using namespace edk::imports;
+using importstest::Satz;
+
+namespace
+{
+
+const QString D = QString(QChar(127));
+
+class ImportsPunkte : public importstest::ImportsTest
+{
+  protected:
+    QString quelle; // the "_T1" copy
+    QString tabellen, ziel;
+
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        quelle = aus + QStringLiteral("AUS_2024SO_T1.DBF");
+        pyDbf(quelle, QStringLiteral("fp"), quellSaetze());
+        neueZielTabelle();
+        tabellen = aus + QStringLiteral("2024SO_AUS_2024SO_T1/Tabellen/1_EnGeb/");
+        ziel = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
+        for (const QString& n :
+             {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
+              "24SO1GP1_1_WiederWilli" + D + "555.TAB", QStringLiteral("24SO1GP1_1_LEER.TAB"),
+              "24SO1GP2_1_MusterMax" + D + "123.TAB"})
+            importstest::writeAll(tabellen + n, ("T;" + n + "\r\nW;1;2;3\r\n").toUtf8());
+    }
+
+    // Three records of AVNR 123 (the first closed for Teil 1, the third a double of the second),
+    // one of 1234, a repeat record of 555, and 777 with the period "../x".
+    void neueZielTabelle()
+    {
+        const Satz muster{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                          {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"}};
+        Satz geschlossen = muster, offen = muster;
+        geschlossen["ZU1"] = "T";
+        offen.insert({{"PP_G", "80"}, {"P1_G", "neu"}, {"OK", "F"}});
+        makePruefung(
+            {geschlossen,
+             offen,
+             muster,
+             {{"AVNR", "1234"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}, {"PNR", "00002"}},
+             {{"AVNR", "555"},
+              {"NAME", "Wieder, Willi"},
+              {"JAHR", "2024SO"},
+              {"PNR", "00005"},
+              {"WH", "11"},
+              {"VERSION", "VO2021"}},
+             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}}});
+    }
+
+    static std::vector<Satz> quellSaetze()
+    {
+        return {
+            {{"AVNR", "123"},
+             {"NAME", "Muster, Max"},
+             {"BERUF", "1"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00001"},
+             {"JAHR_G", "2025WI"},
+             {"PNR_G", "00001"},
+             {"P1", "Pruefer A"},
+             {"G1", "G1TEXT"},
+             {"GGW", "100"},
+             {"PP100", "45"},
+             {"PP", "45"},
+             {"PP_G", "70"},
+             {"P1_G", "alt"},
+             {"OK", "T"}},
+            {{"AVNR", "12"},
+             {"NAME", "Kurz, Karl"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00009"},
+             {"PP", "30"}},
+            {{"AVNR", "999"}, {"NAME", "Niemand, Nina"}, {"PP", "10"}},
+            {{"AVNR", "1234"},
+             {"NAME", "Muster, Max"},
+             {"BERUF", "8"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00002"},
+             {"PP", "0"}},
+            {{"AVNR", "555"},
+             {"NAME", "Wieder, Willi"},
+             {"BERUF", "9"},
+             {"JAHR", "2024SO"},
+             {"PNR", "00005"},
+             {"WH", "11"},
+             {"PP", "50"},
+             {"PP100", "50"}},
+            {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
+            {{"AVNR", "888"}, {"NAME", "Weg, Walter"}, {"*", ""}},
+        };
+    }
+
+    QByteArray erwartet(const QString& fixture) const
+    {
+        QByteArray b = importstest::readAll(QStringLiteral(EDK_FIXTURES "/imports/") + fixture);
+        EXPECT_FALSE(b.isEmpty()) << fixture.toStdString();
+        return b.replace("@DATEI@", edk::toAnsi(quelle));
+    }
+    QByteArray protokoll() const
+    {
+        return importstest::readAll(temp + QLatin1String(kPunkteProtokoll));
+    }
+
+    PunkteLaufErgebnis lauf(std::vector<uint32_t> saetze = {1, 2, 3, 4, 5, 6})
+    {
+        ui->dialogHandlers.push_back([](QDialog&) { return 0; }); // the protocol window
+        return PUNKTEIMPORT_LAUF(nullptr,
+                                 {quelle, teilText(QStringLiteral("AUS_2024SO_T1")), saetze});
+    }
+};
+
+TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnable)
+{
+    // dBase III with its DBT memo, FoxPro whose memo is only a DBT, an unknown field, no part
+    // marker, a table another program holds exclusively.
+    const QString db3 = aus + QStringLiteral("DB3_T2.DBF");
+    pyDbf(db3, QStringLiteral("db3"), {{{"AVNR", "4711"}, {"NAME", "Drei, Dora"}}});
+    const QString fox = aus + QStringLiteral("FOX_T1.DBF");
+    pyDbf(fox, QStringLiteral("fp"), {{{"AVNR", "4711"}}});
+    QFile::rename(aus + QStringLiteral("FOX_T1.FPT"), aus + QStringLiteral("FOX_T1.DBT"));
+    const QString fremd = aus + QStringLiteral("FREMD_T1.DBF");
+    pyDbf(fremd, QStringLiteral("fp"), {{{"AVNR", "4711"}}}, QStringLiteral("XYZ C(5)"));
+    const QString ohne = aus + QStringLiteral("AUS_2024SO.DBF");
+    QFile::copy(quelle, ohne);
+    QFile::copy(aus + QStringLiteral("AUS_2024SO_T1.FPT"), aus + QStringLiteral("AUS_2024SO.FPT"));
+    const QString klein = aus + QStringLiteral("KLEIN_t1.DBF");
+    QFile::copy(quelle, klein);
+    QFile::copy(aus + QStringLiteral("AUS_2024SO_T1.FPT"), aus + QStringLiteral("KLEIN_t1.FPT"));
+    const QString gehalten = aus + QStringLiteral("HALT_T1.DBF");
+    QFile::copy(quelle, gehalten);
+    QFile::copy(aus + QStringLiteral("AUS_2024SO_T1.FPT"), aus + QStringLiteral("HALT_T1.FPT"));
+    std::unique_ptr<tables::Db> halter = tables::engine().open(gehalten, tables::Share::Exclusive);
+    ASSERT_TRUE(halter && halter->isOpen());
+
+    struct Case {
+        QString datei, caption, textTeil;
+    };
+    const Case faelle[] = {
+        {fox, "gravierender Fehler", aus + "FOX_T1.FPT"},
+        {fremd, "Hinweis", "entspricht nicht der Struktur der Stammdatei > PRUEFUNG"},
+        {ohne, "Problem", "Dateiname muss _T1 oder _T2 enthalten."},
+        {klein, "Problem", "Keine Datei zum Punkte-Import erkannt."},
+        {gehalten, "", "Datei-Öffnungs-Fehler\r\n" + gehalten},
+        {aus + "FEHLT_T1.DBF", "Fehler", "Datei-Öffnungs-Fehler !"},
+    };
+    for (const Case& c : faelle) {
+        PunkteImport m;
+        m.dateiWahl(nullptr, quelle);
+        ASSERT_TRUE(m.okAktiv);
+        ui->boxes.clear();
+        m.dateiWahl(nullptr, c.datei);
+        EXPECT_TRUE(ui->shown(c.caption, c.textTeil))
+            << c.datei.toStdString() << " " << ui->log().join("#").toStdString();
+        EXPECT_EQ(m.mle1, c.datei);
+        EXPECT_TRUE(m.datei().isEmpty());
+        EXPECT_TRUE(m.zeilen().empty());
+        EXPECT_TRUE(m.markierteSaetze().empty());
+        EXPECT_FALSE(m.okAktiv || m.rb1Aktiv || m.rb2Aktiv || m.listeAktiv);
+        EXPECT_EQ(m.txt104, "");
+    }
+
+    // A wrong extension and a cancelled dialog leave the listed file as it was.
+    PunkteImport m;
+    m.dateiWahl(nullptr, quelle);
+    m.dateiWahl(nullptr, aus + QStringLiteral("liste.txt"));
+    EXPECT_TRUE(ui->shown("", "Falsche Datei " + (aus + "liste.txt").toUpper()));
+    EXPECT_EQ(m.mle1, quelle);
+    m.dateiWahl(nullptr, QString());
+    EXPECT_EQ(m.mle1, "");
+    EXPECT_EQ(m.datei(), quelle);
+    EXPECT_TRUE(m.okAktiv);
+
+    // A copy whose records are all deleted lists the single row "kein Eintrag".
+    const QString leer = aus + QStringLiteral("LEER_T1.DBF");
+    pyDbf(leer, QStringLiteral("fp"), {{{"AVNR", "4711"}, {"*", ""}}});
+    m.dateiWahl(nullptr, leer);
+    EXPECT_TRUE(m.keinEintrag);
+    EXPECT_EQ(m.txt101, "1");
+    EXPECT_EQ(m.txt102, "0");
+    EXPECT_FALSE(m.okAktiv || m.listeAktiv || m.rb1Aktiv || m.rb2Aktiv);
+    EXPECT_TRUE(m.datei().isEmpty());
+
+    // The dBase III copy with a DBT memo is taken.
+    m.dateiWahl(nullptr, db3);
+    EXPECT_EQ(m.datei(), db3);
+    EXPECT_EQ(m.txt104, "Punkte-Import aus Teil2 erkannt");
+    EXPECT_EQ(m.zeilen().size(), 1u);
+}
+
+TEST_F(ImportsPunkte, RowsSortKeysAndMarks)
+{
+    PunkteImport m;
+    m.dateiWahl(nullptr, quelle);
+    EXPECT_EQ(m.txt104, "Punkte-Import aus Teil1 erkannt");
+    EXPECT_EQ(m.txt103, "Einlese-Folge");
+    EXPECT_EQ(m.txt101, "6"); // the deleted record is not listed
+    EXPECT_EQ(m.txt102, "6");
+    EXPECT_TRUE(m.rb1An && m.rb1Aktiv && !m.rb2An && m.rb2Aktiv && m.okAktiv);
+    const PunkteZeile& z5 = m.zeilen()[4];
+    EXPECT_EQ(z5.e[1], "555");
+    EXPECT_EQ(z5.e[6], "1"); // repetition
+    EXPECT_EQ(z5.e[7], "1"); // repeated part
+    EXPECT_EQ(z5.e[8], "unbekannt");
+    EXPECT_EQ(m.zeilen()[0].e[8], tables::BERUFSLISTE[0]);
+    EXPECT_EQ(m.zeilen()[3].e[8], tables::BERUFSLISTE[7]);
+    EXPECT_EQ(m.zeilen()[0].e[2], "2024SO");
+
+    EXPECT_FALSE(m.spaltenKlick(7)); // WH: no sort
+    EXPECT_EQ(m.txt103, "Einlese-Folge");
+    EXPECT_TRUE(m.spaltenKlick(2));
+    EXPECT_EQ(m.txt103, "Ausb.Vertrags-Nr.");
+    QStringList avnr;
+    for (const PunkteZeile& z : m.zeilen())
+        avnr << z.e[1];
+    EXPECT_EQ(avnr, (QStringList{"12", "123", "1234", "555", "777", "999"}));
+    EXPECT_TRUE(m.markierteSaetze().empty()); // a sort leaves nothing marked
+    EXPECT_EQ(m.txt102, "6");
+
+    EXPECT_TRUE(m.klick({false, true, false, false, false, true}));
+    EXPECT_EQ(m.markierteSaetze(), (std::vector<uint32_t>{1, 3}));
+    EXPECT_TRUE(!m.rb1An && m.rb2An && m.okAktiv);
+    EXPECT_TRUE(m.klick(std::vector<bool>(6, true)));
+    EXPECT_TRUE(m.rb1An && !m.rb2Aktiv);
+    EXPECT_FALSE(m.klick(std::vector<bool>(6, false)));
+    EXPECT_FALSE(m.okAktiv);
+    m.rb1();
+    EXPECT_EQ(m.markierteSaetze().size(), 6u);
+    EXPECT_TRUE(m.okAktiv);
+    EXPECT_EQ(teilText("A_T1_T2"), "Punkte-Import aus Teil1Teil2 erkannt");
+}
+
+TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
+{
+    const PunkteLaufErgebnis r = lauf();
+    EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_neu.txt"));
+    EXPECT_EQ(r.geaendert, 2);
+    EXPECT_EQ(ui->dialogs.size(), 1u); // the protocol window
+    EXPECT_EQ(geoeffnet, QStringList{temp + "Prot_Ausl_IMP.txt"});
+
+    const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+    ASSERT_EQ(recs.size(), 6);
+    auto f = [&](int i, const char* k) { return recs[i].toObject().value(k).toString(); };
+    EXPECT_EQ(f(0, "PP"), ""); // closed for Teil 1
+    EXPECT_EQ(f(1, "PP"), "45");
+    EXPECT_EQ(f(1, "PP100"), "45");
+    EXPECT_EQ(f(1, "P1"), "Pruefer A");
+    EXPECT_EQ(f(1, "G1"), "G1TEXT");
+    EXPECT_EQ(f(1, "GGW"), "100");
+    EXPECT_EQ(f(1, "PP_G"), "80"); // Teil 2 of a Teil-1 copy is left alone
+    EXPECT_EQ(f(1, "P1_G"), "neu");
+    EXPECT_EQ(f(1, "OK"), "F");
+    EXPECT_EQ(f(2, "PP"), ""); // the second matching record gets nothing
+    EXPECT_EQ(f(4, "PP"), "50");
+
+    for (const QString& n :
+         {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
+          "24SO1GP1_1_WiederWilli" + D + "555.TAB"})
+        EXPECT_EQ(importstest::readAll(ziel + n), importstest::readAll(tabellen + n));
+    EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP1_1_LEER.TAB"));
+    EXPECT_FALSE(QFileInfo::exists(ziel + "24SO1GP2_1_MusterMax" + D + "123.TAB"));
+    EXPECT_EQ(QDir(ziel).entryList(QDir::Files).size(), 3);
+    // The period "../x" led nowhere outside the data path.
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/x"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "../x"));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"DATEN", "Sicherung", "temp"}));
+}
+
+TEST_F(ImportsPunkte, SecondRunAsksOnceAndTheAnswerHoldsForTheRun)
+{
+    lauf();
+    EXPECT_FALSE(ui->shown("Achtung")); // nothing existed: no question
+    // A changed target table is kept with No and replaced with Yes.
+    const QString n123 = "24SO1GP1_1_MusterMax" + D + "123.TAB";
+    importstest::writeAll(ziel + n123, "T;neuer\r\n");
+    ui->boxes.clear();
+    ui->replies.push_back(ui::Reply::No);
+    lauf();
+    EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_wiederholt.txt"));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, "Achtung");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Die Prüflingstabelle\r\n" + n123 +
+                  "\r\nist bereits auf dem Zielpfad vorhanden!\r\n"
+                  "Sie haben die Wahl, alle vorhandenen Tabellen zu überschreiben (JA),\r\n"
+                  "oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.\r\n\r\n"
+                  "Soll jede vorhandene Tabelle überschrieben werden ?");
+    EXPECT_EQ(importstest::readAll(ziel + n123), "T;neuer\r\n");
+
+    ui->boxes.clear();
+    ui->replies.push_back(ui::Reply::Yes);
+    const PunkteLaufErgebnis r = lauf();
+    EXPECT_EQ(ui->boxes.size(), 1u); // asked once for three existing tables
+    EXPECT_EQ(r.tabellenT1, 3);
+    EXPECT_EQ(importstest::readAll(ziel + n123), importstest::readAll(tabellen + n123));
+    EXPECT_TRUE(QDir(ziel).entryList({"*.kopie"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
+{
+    // A second process holds the record lock of record 2 at the offset the FoxPro drivers use.
+    const QString script = QStringLiteral("import sys, fcntl, struct\n"
+                                          "f = open(sys.argv[1], 'rb+')\n"
+                                          "h = f.read(12)\n"
+                                          "hl, rl = struct.unpack('<HH', h[8:12])\n"
+                                          "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, "
+                                          "0x40000000 + hl + (int(sys.argv[2]) - 1) * rl, 0)\n"
+                                          "print('locked', flush=True)\n"
+                                          "sys.stdin.read()\n");
+    QProcess halter;
+    halter.start(testsupport::systemPython(),
+                 {QStringLiteral("-c"), script, dp + QStringLiteral("PRUEFUNG.DBF"), "2"});
+    ASSERT_TRUE(halter.waitForReadyRead(10000));
+    ASSERT_TRUE(halter.readAll().startsWith("locked"));
+    ui->replies.push_back(ui::Reply::No);
+    const PunkteLaufErgebnis r = lauf({1});
+    halter.closeWriteChannel();
+    halter.waitForFinished(10000);
+    EXPECT_TRUE(
+        ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden"));
+    EXPECT_EQ(r.geaendert, 0);
+    EXPECT_EQ(r.eintraegeT1, 0);
+    EXPECT_TRUE(r.protokoll.contains(
+        "AVNummer 123 ** Muster, Max gefunden, keine Punkte an die Zieldatei übergeben."
+        "(T1 Satz gesperrt, nicht übernommen)(T2 nicht übernommen, Datei für Teil1)\r\n"));
+    EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject().value("PP").toString(),
+              "");
+}
+
+TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
+{
+    const Satz teil2{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                     {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
+                     {"PP", "99"},     {"PP_G", "75"},          {"GGW_G", "200"},
+                     {"G1_G", "G1G"},  {"P1_G", "Pruefer B"},   {"OK", "T"}};
+    struct Case {
+        QString datei;       // the part markers decide the flags
+        int ziel;            // record that receives the points (0-based)
+        QString pp, ppG, ok; // what it holds afterwards
+        QString note;
+    };
+    const Case cases[] = {
+        // Teil 2 only: ZU1 does not count, so the first record is the target; Teil 1 is left.
+        {"DB3_T2.DBF", 0, "", "75", "T",
+         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei "
+         "übergeben."},
+        // Teil 1 and 2: the record closed for Teil 1 is passed over.
+        {"BEIDE_T1_T2.DBF", 1, "99", "75", "T",
+         "gefunden, T1-Eintrag [99] T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
+    };
+    for (const Case& c : cases) {
+        neueZielTabelle();
+        const QString datei = aus + c.datei;
+        pyDbf(datei, QStringLiteral("db3"), {teil2});
+        ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+        const PunkteLaufEingabe in{datei, teilText(edk::DELEXPRESSION(c.datei)), {1}};
+        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(nullptr, in);
+        EXPECT_TRUE(r.protokoll.contains("AVNummer 123 ** Muster, Max " + c.note))
+            << r.protokoll.toStdString();
+        const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject o = recs[i].toObject();
+            const bool ziel = i == c.ziel;
+            EXPECT_EQ(o.value("PP").toString(), ziel ? c.pp : "") << i;
+            EXPECT_EQ(o.value("PP_G").toString(), ziel ? c.ppG : i == 1 ? "80" : "") << i;
+            EXPECT_EQ(o.value("G1_G").toString(), ziel ? "G1G" : "") << i;
+            if (ziel)
+                EXPECT_EQ(o.value("OK").toString(), c.ok);
+        }
+    }
+}
+
+TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
+{
+    // No memo file: the box, nothing opened, no protocol.
+    QFile::rename(aus + "AUS_2024SO_T1.FPT", aus + "AUS_2024SO_T1.BAK");
+    PUNKTEIMPORT_LAUF(nullptr, {quelle, "Punkte-Import aus Teil1 erkannt", {1}});
+    EXPECT_TRUE(ui->shown("Fehler", "Zur Import-Datei AUS_2024SO_T1.DBF fehlt die gleichnamige "
+                                    "MEMO-Datei mit der Erweiterung (.DBT oder .FTP), Abbruch !"));
+    EXPECT_FALSE(QFileInfo::exists(temp + kPunkteProtokoll));
+    QFile::rename(aus + "AUS_2024SO_T1.BAK", aus + "AUS_2024SO_T1.FPT");
+
+    // The candidate table is missing: the protocol holds head, summary and hint.
+    QFile::rename(dp + "PRUEFUNG.DBF", dp + "PRUEFUNG.BAK");
+    const PunkteLaufErgebnis r = lauf({1});
+    EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
+    EXPECT_TRUE(r.geschrieben);
+    EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_ohne_Ziel.txt"));
+
+    // The protocol cannot be written (a folder holds its name): the box says so.
+    QFile::remove(temp + kPunkteProtokoll);
+    QDir().mkpath(temp + kPunkteProtokoll);
+    ui->boxes.clear();
+    geoeffnet.clear();
+    const PunkteLaufErgebnis ohne = lauf({1});
+    EXPECT_FALSE(ohne.geschrieben);
+    EXPECT_TRUE(ui->shown("Punkte Import", "Die Tabelle konnte nicht erzeugt werden !"));
+    EXPECT_TRUE(geoeffnet.isEmpty());
+}
+
+TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
+{
+    const QString breit = aus + QStringLiteral("BREIT_T1.DBF");
+    Satz s = quellSaetze()[0];
+    s["G1"] = QString(120, QLatin1Char('x'));
+    // G1 one and a half times as wide as in the candidate table.
+    pyDbf(breit, QStringLiteral("fp"), {s}, {}, {{"G1", 150}});
+    ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+    const PunkteLaufErgebnis r =
+        PUNKTEIMPORT_LAUF(nullptr, {breit, "Punkte-Import aus Teil1 erkannt", {1}});
+    EXPECT_EQ(r.geaendert, 0);
+    EXPECT_TRUE(r.protokoll.contains("(T1 Feld G1 zu breit, nicht übernommen)"));
+    const QJsonObject rec = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject();
+    EXPECT_EQ(rec.value("PP").toString(), "");
+    EXPECT_EQ(rec.value("P1").toString(), "");
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+// The shell over the running program's own values: the settings store of the foundation (in a
+// temporary settings file), the process-wide rights and end flags.
+#include "examdesk/support/shell_fixture.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Globals.h"
+#include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/shell/Shell_Environment_Process.h"
+#include "platform/registry/registry.h"
+
+#include <QAction>
+
+using namespace edk::shell;
+using shelltest::writeFile;
+
+namespace {
+class ProcessEnvTest : public ::testing::Test {
+protected:
+    testsupport::TempDir root;
+    ui::ScopedUi ui;
+    shelltest::RecordingOpener opener;
+    ProcessShellEnvironment env;
+
+    void SetUp() override
+    {
+        registry::setLocations(root.file(QStringLiteral("user.ini")), root.file(QStringLiteral("machine.ini")));
+        edk::setStartValues();
+        edk::PROGRAMMPFAD = root.path() + QStringLiteral("/");
+        edk::settings().UserPath = root.path() + QStringLiteral("/DATEN/");
+        edk::settings().InstallPath = edk::settings().UserPath;
+        edk::TEMPPFAD = root.path() + QStringLiteral("/");
+        QDir().mkpath(edk::settings().UserPath);
+    }
+    void TearDown() override
+    {
+        registry::setLocations({}, {});
+        edk::setStartValues();
+    }
+};
+} // namespace
+
+TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
+{
+    edk::ENDE_OHNE_ABFRAGE = false;
+    STANDARDSHELLWINDOW shell(env, &opener);
+    shell.resize(1000, 700);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(shell.QUERYCLOSE());
+    for (const char* name : {"LastSession", "OriginX", "OriginY", "Breite", "Hoehe"})
+        EXPECT_FALSE(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, QString::fromLatin1(name), false).isEmpty())
+            << name;
+    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, "Breite", false), QStringLiteral("1000"));
+    EXPECT_TRUE(QFile(root.file(QStringLiteral("user.ini"))).size() > 0);
+    ASSERT_EQ(ui->boxes.size(), 1u);
+
+    // The end flag of the process silences the questions.
+    edk::ENDE_OHNE_ABFRAGE = true;
+    ui->boxes.clear();
+    EXPECT_TRUE(shell.QUERYCLOSE());
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
+{
+    edk::RECHTESTRING = QStringLiteral("NNJN      4");
+    STANDARDSHELLWINDOW shell(env, &opener);
+    for (const auto& item : shell.menu().ITEMS())
+        if (!shell.hasHandler(item.number))
+            shell.setHandler(item.number, [] {});
+    RECHTE(shell);
+    EXPECT_TRUE(shell.menu().action(28757)->isEnabled());
+    EXPECT_FALSE(shell.menu().action(28770)->isEnabled());
+    EXPECT_TRUE(requireRight(nullptr, Right::Candidates));
+    EXPECT_FALSE(requireRight(nullptr, 28770));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
+    edk::ENDE_OHNE_ABFRAGE = true;
+}
+
+TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
+{
+    edk::ENDE_OHNE_ABFRAGE = false;
+    writeFile(edk::PROGRAMMPFAD + QStringLiteral("certdesk"));
+    STANDARDSHELLWINDOW shell(env, &opener);
+    shell.runCommand(28786);
+    EXPECT_TRUE(edk::ENDE_OHNE_ABFRAGE);
+    ASSERT_EQ(opener.starts.size(), 1);
+}
+
+TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
+{
+    struct Case {
+        const char* user;    // value in the user's settings, nullptr: none
+        const char* machine; // value in the machine's settings
+        const char* shown;
+    } cases[] = {
+        {nullptr, nullptr, "Fachverband"},
+        {nullptr, "Landesverband Nord", "Landesverband Nord"},
+        {"Innung Süd", "Landesverband Nord", "Innung Süd"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(root.file(QStringLiteral("user.ini")));
+        QFile::remove(root.file(QStringLiteral("machine.ini")));
+        if (c.user)
+            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Verband"),
+                                    QString::fromUtf8(c.user));
+        if (c.machine)
+            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), {}, QStringLiteral("Verband"),
+                                    QString::fromUtf8(c.machine));
+        const QStringList lines = edk::shell::backgroundTitleText().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 6); // begins with a line break
+        EXPECT_EQ(lines[4], QStringLiteral("Elektroniker (") + QString::fromUtf8(c.shown) + ")")
+            << c.shown;
+    }
+}

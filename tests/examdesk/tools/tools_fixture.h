@@ -1,0 +1,219 @@
+// Shared set-up of the database tools tests: the import tests' data path with a candidate table,
+// plus the exam-number indexes, an examiner table, and an engine wrapper that injects failures
+// (refused record locks, a failing pack, create, append or field write) into the real engine.
+#pragma once
+
+#include "examdesk/support/imports_fixture.h"
+
+#include "common/tables/Reindex.h"
+
+#include <functional>
+#include <set>
+
+namespace toolstest
+{
+
+using importstest::Satz;
+
+struct Faults {
+    std::set<uint32_t> refuseLock; // record numbers whose lock is refused
+    bool refuseFileLock = false;
+    bool failPack = false;
+    bool failCreate = false;
+    bool failAppendFrom = false;
+    QString failPutField;          // a write to this field fails
+};
+
+class FaultDb final : public tables::Db
+{
+  public:
+    FaultDb(std::unique_ptr<tables::Db> inner, Faults& f) : in_(std::move(inner)), f_(f) {}
+    bool isOpen() const override { return in_->isOpen(); }
+    void close() override { in_->close(); }
+    QString path() const override { return in_->path(); }
+    QString lastError() const override { return err_.isEmpty() ? in_->lastError() : err_; }
+    tables::Structure structure() const override { return in_->structure(); }
+    bool hasField(const QString& n) const override { return in_->hasField(n); }
+    uint32_t recordCount() override { return in_->recordCount(); }
+    bool goTo(uint32_t r) override { return in_->goTo(r); }
+    uint32_t recno() const override { return in_->recno(); }
+    bool deleted() override { return in_->deleted(); }
+    QString str(const QString& f) override { return in_->str(f); }
+    bool putStr(const QString& f, const QString& v) override
+    {
+        if (!f_.failPutField.isEmpty() && f.compare(f_.failPutField, Qt::CaseInsensitive) == 0)
+            return fail(QStringLiteral("Schreibfehler (Test)"));
+        return in_->putStr(f, v);
+    }
+    bool log(const QString& f) override { return in_->log(f); }
+    bool putLog(const QString& f, bool v) override { return in_->putLog(f, v); }
+    double num(const QString& f) override { return in_->num(f); }
+    bool putNum(const QString& f, double v) override { return in_->putNum(f, v); }
+    QDate date(const QString& f) override { return in_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return in_->putDate(f, v); }
+    bool lockFile() override
+    {
+        return f_.refuseFileLock ? fail(QStringLiteral("Datei gesperrt (Test)")) : in_->lockFile();
+    }
+    bool lockRecord() override
+    {
+        if (f_.refuseLock.count(in_->recno()))
+            return fail(QStringLiteral("Satz gesperrt (Test)"));
+        return in_->lockRecord();
+    }
+    void unlockAll() override { in_->unlockAll(); }
+    bool appendBlank() override { return in_->appendBlank(); }
+    bool deleteRecord() override { return in_->deleteRecord(); }
+    bool flush() override { return in_->flush(); }
+    bool pack() override { return f_.failPack ? fail(QStringLiteral("Pack (Test)")) : in_->pack(); }
+    bool createIndex(const QString& p, const QString& k,
+                     const std::function<void(uint32_t)>& progress) override
+    {
+        return in_->createIndex(p, k, progress);
+    }
+    int attachIndex(const QString& p) override { return in_->attachIndex(p); }
+    bool setOrder(int o) override { return in_->setOrder(o); }
+    bool seek(const QString& k) override { return in_->seek(k); }
+    bool skip() override { return in_->skip(); }
+    bool eof() const override { return in_->eof(); }
+    tables::Db& inner() { return *in_; }
+
+  private:
+    bool fail(const QString& why)
+    {
+        err_ = why;
+        return false;
+    }
+    std::unique_ptr<tables::Db> in_;
+    Faults& f_;
+    QString err_;
+};
+
+class FaultEngine final : public tables::Engine
+{
+  public:
+    Faults faults;
+    FaultEngine() : real_(tables::engine()) { tables::installEngine(this); }
+    ~FaultEngine() override { tables::installEngine(nullptr); }
+    std::unique_ptr<tables::Db> open(const QString& path, tables::Share s, bool ro) override
+    {
+        auto db = real_.open(path, s, ro);
+        if (!db)
+            return nullptr;
+        return std::make_unique<FaultDb>(std::move(db), faults);
+    }
+    bool create(const QString& path, const tables::Structure& s, bool ansi) override
+    {
+        return faults.failCreate ? false : real_.create(path, s, ansi);
+    }
+    long long appendFrom(tables::Db& dst, const QString& src) override
+    {
+        if (faults.failAppendFrom)
+            return -1;
+        auto* f = dynamic_cast<FaultDb*>(&dst);
+        return real_.appendFrom(f ? f->inner() : dst, src);
+    }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return real_.sortTo(a, b, f);
+    }
+    QString lastError() const override
+    {
+        return faults.failCreate || faults.failAppendFrom ? QStringLiteral("Fehler (Test)")
+                                                          : real_.lastError();
+    }
+
+  private:
+    tables::Engine& real_;
+};
+
+class ToolsTest : public importstest::ImportsTest
+{
+  protected:
+    void SetUp() override
+    {
+        ImportsTest::SetUp();
+        edk::settings().ZeitGP1 = QStringLiteral("2019SO");
+        edk::ABBRUCH_ANGEFORDERT = false;
+    }
+    void TearDown() override
+    {
+        edk::ABBRUCH_ANGEFORDERT = false;
+        ImportsTest::TearDown();
+    }
+
+    // The candidate table with these records and every index file of the data path.
+    void makeCandidates(const std::vector<Satz>& records)
+    {
+        makePruefung(records);
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.table == QLatin1String("PRUEFUNG"))
+                ASSERT_TRUE(db->createIndex(dp + o.order + QStringLiteral(".CDX"), o.keyExpr, {}));
+        db->close();
+    }
+
+    // The examiner table: {name, group, set keys}.
+    void makeExaminers(const std::vector<std::array<QString, 3>>& rows)
+    {
+        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                            tables::DBSTRUC_PRUEFER(), false));
+        auto db = tables::engine().open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const auto& r : rows) {
+            ASSERT_TRUE(db->appendBlank());
+            EXPECT_TRUE(db->putStr(QStringLiteral("PRNAME"), r[0]));
+            EXPECT_TRUE(db->putStr(QStringLiteral("GRUPPE"), r[1]));
+            EXPECT_TRUE(db->putStr(QStringLiteral("SET"), r[2]));
+        }
+        db->close();
+    }
+
+    // A weighting table of `period` for area 1: every group has one sub-area.
+    void makeWeights(const QString& period)
+    {
+        const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        auto db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const char* teil : {"1", "2"}) {
+            ASSERT_TRUE(db->appendBlank());
+            EXPECT_TRUE(db->putStr("VO", "VO2021"));
+            EXPECT_TRUE(db->putStr("TEIL", teil));
+            EXPECT_TRUE(db->putStr("KZ", "1"));
+            EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
+            for (int g = 1; g <= 5; ++g) {
+                EXPECT_TRUE(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)));
+                EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), "20"));
+                EXPECT_TRUE(db->putStr(QStringLiteral("U%1").arg(g) + "1", "1"));
+                EXPECT_TRUE(db->putStr(QStringLiteral("G%1").arg(g) + "1", "100"));
+            }
+        }
+        db->close();
+    }
+    // One field of every record of PRUEFUNG as dbfread reads it (deleted ones left out).
+    QStringList column(const QString& field, const QString& file = {})
+    {
+        QStringList out;
+        for (const auto& r : dbfread(file.isEmpty() ? dp + QStringLiteral("PRUEFUNG.DBF") : file))
+            out << r.toObject().value(field).toString();
+        return out;
+    }
+};
+
+// A candidate of area 1 in part 1 of `jahr` with exam number `pnr`.
+inline Satz kandidat(const QString& jahr, const QString& pnr, const Satz& extra = {})
+{
+    Satz s{{QStringLiteral("JAHR"), jahr},
+           {QStringLiteral("PNR"), pnr},
+           {QStringLiteral("BERUF"), QStringLiteral("1")},
+           {QStringLiteral("NAME"), QStringLiteral("Name ") + pnr}};
+    for (const auto& [k, v] : extra)
+        s[k] = v;
+    return s;
+}
+
+} // namespace toolstest

@@ -1,0 +1,115 @@
+// The query window offscreen over a candidate table: a clause built by clicks runs and shows its
+// result, a hand-edited garbage expression gives the "Filter" box and the window keeps working,
+// the table stays open to other writers, a refused file choice leaves nothing to run on.
+#include "examdesk/support/candidates_fixture.h"
+
+#include "common/foundation/Funktionen_REG.h"
+#include "examdesk/tools/Window_FILT.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace edk::tools;
+
+namespace
+{
+
+class Tools2QueryWindow : public candtest::CandidatesTest
+{
+  protected:
+    void SetUp() override
+    {
+        CandidatesTest::SetUp();
+        add("PRUEFUNG", {kandidat("4711", "Müller; Hans"), kandidat("4712", "Berg, Bernd"),
+                         kandidat("4713", "Müller, Eva")});
+    }
+    static void pick(QListWidget* l, const QString& text)
+    {
+        const auto items = l->findItems(text, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << text.toStdString();
+        l->setCurrentItem(items.first());
+        emit l->itemClicked(items.first());
+    }
+};
+
+TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
+{
+    FILT_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_TRUE(ui->shown("Hinweis", "Diagnose"));
+    EXPECT_EQ(w.control<QLabel>("TXT3")->text(), "3");
+    auto* ok = w.control<QPushButton>("PSHOK");
+    EXPECT_FALSE(ok->isEnabled());
+
+    pick(w.control<QListWidget>("LST1"), "NAME");
+    EXPECT_EQ(w.control<QLabel>("TXT2")->text(), "Zeichenkette");
+    w.control<QPlainTextEdit>("MLE1")->setPlainText("Müller");
+    EXPECT_TRUE(w.control<QListWidget>("LST2")->isEnabled());
+    pick(w.control<QListWidget>("LST2"), "gleich (fast)   =");
+    EXPECT_EQ(w.control<QPlainTextEdit>("MLE2")->toPlainText(), " alltrim(NAME) = \"Müller\"");
+    ASSERT_TRUE(ok->isEnabled());
+
+    // Another workstation writes the table while the window holds it.
+    {
+        std::unique_ptr<tables::Db> other =
+            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        ASSERT_TRUE(other && other->isOpen());
+        ASSERT_TRUE(other->goTo(2) && other->lockRecord());
+        ASSERT_TRUE(other->putStr("ORT", "Neustadt") && other->flush());
+        other->unlockAll();
+        other->close();
+    }
+
+    QString shown;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        shown = d.findChild<QPlainTextEdit*>() ? d.findChild<QPlainTextEdit*>()->toPlainText()
+                                               : QString();
+        return 0;
+    });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(shown.contains("Resultat: 2 übereinstimmende Merkmale gefunden."))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("NAME:Müller; Hans")) << shown.toStdString();
+
+    for (const char* bad : {"NAME = \"x", "(NAME = \"x\"", "Upper(JAHR) + 1", "FOO()"}) {
+        ui->boxes.clear();
+        w.control<QPlainTextEdit>("MLE2")->setPlainText(bad);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(ui->shown("Filter")) << bad;
+    }
+    // Still usable: a connector and a logical-free second run.
+    w.control<QPlainTextEdit>("MLE2")->setPlainText("AVNR = \"4712\"");
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        shown = d.findChild<QPlainTextEdit*>()->toPlainText();
+        return 0;
+    });
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(shown.contains("Resultat: 1 ")) << shown.toStdString();
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
+        w.show();
+        EXPECT_TRUE(w.grab().save(
+            QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath("FILT_WND.png")));
+    }
+}
+
+TEST_F(Tools2QueryWindow, RefusedChoiceLeavesNothingToRunOn)
+{
+    FILT_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {root.path() + "/x.txt"};
+    QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);
+    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei "));
+    EXPECT_FALSE(w.tabelleOffen());
+    EXPECT_EQ(w.control<QListWidget>("LST1")->count(), 0);
+    EXPECT_FALSE(w.control<QPushButton>("PSHOK")->isEnabled());
+    ui->paths = {dp + "PRUEFUNG.DBF"};
+    QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);
+    EXPECT_TRUE(w.tabelleOffen());
+    EXPECT_GT(w.control<QListWidget>("LST1")->count(), 5);
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+// The xHandwerk participant import: the file check and its scanners' period and numbering rules,
+// the outside XSLT step with xsltproc, and whole runs into a real candidate table read back with
+// Debian's dbfread; lock and append refusals through the in-memory engine.
+#include "common/tables/tables_fake_engine.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
+#include "examdesk/support/groups_fixture.h"
+#include "ui_BUE_In_wnd.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+using namespace edk;
+using namespace edk::xhw;
+
+namespace
+{
+
+const QString kFix = QStringLiteral(EDK_FIXTURES "/xhandwerk/");
+
+QByteArray utf8File(const QString& name)
+{
+    return groupstest::readAll(kFix + name);
+}
+
+TEST(XhwImportFile, DeclarationFormAndExaminationTag)
+{
+    bool utf8 = false;
+    EXPECT_TRUE(xmlKopfOk(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>"), utf8));
+    EXPECT_TRUE(utf8);
+    EXPECT_TRUE(xmlKopfOk(QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>"), utf8));
+    EXPECT_FALSE(utf8);
+    EXPECT_FALSE(xmlKopfOk(QStringLiteral("<?xml version=\"1.0\"?><a/>"), utf8));
+    EXPECT_FALSE(xmlKopfOk(QStringLiteral("<a/>"), utf8));
+
+    EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme x=\"1\"></Teilnahme>")), Dateiform::Teilnahme);
+    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung></gp:Teilnahmemeldung>")),
+              Dateiform::Meldung);
+    // An announcement root with participant elements inside is a participant file.
+    EXPECT_EQ(dateiform(QStringLiteral("<gp:Teilnahmemeldung><Teilnahme></Teilnahme>"
+                                       "</gp:Teilnahmemeldung>")),
+              Dateiform::Teilnahme);
+    EXPECT_EQ(dateiform(QStringLiteral("<x/>")), Dateiform::Keine);
+
+    // UTF-8 decoded when the declaration names it, else read as Windows-1252.
+    EXPECT_EQ(dateiText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>K\xC3\xBChn"),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>Kühn"));
+    EXPECT_EQ(dateiText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>K\xFChn"),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>Kühn"));
+
+    const Durchfuehrung d = DURCHFUEHRUNG(dateiText(utf8File("teilnahme.xml")));
+    EXPECT_EQ(d.zeitraum, "2024SO");
+    EXPECT_EQ(d.teil, "2");
+    EXPECT_EQ(d.prefix, "G");
+    EXPECT_EQ(d.berufGefunden, QStringLiteral("Energie- und Gebäudetechnik"));
+    ASSERT_EQ(d.pruefling.size(), 6);
+    EXPECT_TRUE(d.pruefling[0].startsWith("<Pruefling>"));
+    EXPECT_TRUE(d.pruefling[0].endsWith("</Pruefling>"));
+
+    const Durchfuehrung t1 = DURCHFUEHRUNG(QStringLiteral(
+        "<Teilnahme zeitraum=\"Winter\" zeitpunkt=\"T1/ZP\" referenz=\"x/BGBLI/2008/1413/2/\">"
+        "<Pruefling></Pruefling></Teilnahme>"));
+    EXPECT_EQ(t1.zeitraum, ""); // no year: no period
+    EXPECT_EQ(t1.teil, "1");
+    EXPECT_EQ(t1.prefix, "T");
+    EXPECT_EQ(t1.berufGefunden, "Automatisierungstechnik");
+    EXPECT_EQ(berufAusReferenz("x/BGBLI/2008/1413/3/y"),
+              "Informations- und Telekommunikationstechnik");
+    EXPECT_EQ(berufAusReferenz("x/BGBLI/2008/1413/4/"), "");
+}
+
+TEST(XhwImportFile, NumberingRules)
+{
+    // A start 9 below 99999 with 20 participants: the check lowers it by the count, an edit sets
+    // it to 99999 minus the count.
+    EXPECT_EQ(nummerStart(99990, 20, true), 99970);
+    EXPECT_EQ(nummerStart(99990, 20, false), 99979);
+    EXPECT_EQ(nummerStart(1, 20, true), 1);
+    EXPECT_EQ(nummerStellen(1, 150), 3);
+    EXPECT_EQ(nummerStellen(1, 50), 2);
+    EXPECT_EQ(nummerStellen(99970, 20), 5);
+}
+
+class XhwImport : public groupstest::GroupsTest
+{
+  protected:
+    void SetUp() override
+    {
+        GroupsTest::SetUp();
+        saved_ = settings().ImExportPath;
+        exchange = root.path() + QStringLiteral("/tausch/");
+        QDir().mkpath(exchange);
+        settings().ImExportPath = exchange;
+        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        makeTable(table(QStringLiteral("2024SO")), standardRecords());
+        ABBRUCH_ANGEFORDERT = false;
+    }
+    void TearDown() override
+    {
+        tables::DATABASECLOSE();
+        setWiederholerDialog({});
+        settings().ImExportPath = saved_;
+        GroupsTest::TearDown();
+    }
+
+    void stored(const std::vector<groupstest::Fields>& records)
+    {
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (const groupstest::Fields& rec : records) {
+            ASSERT_TRUE(db->appendBlank());
+            for (const auto& [k, v] : rec)
+                ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
+        }
+        ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
+        db->close();
+    }
+
+    QString copy(const QString& name)
+    {
+        QFile::remove(exchange + name);
+        QFile::copy(kFix + name, exchange + name);
+        return exchange + name;
+    }
+
+    QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)
+    {
+        for (const QJsonValue& v : recs)
+            if (v.toObject().value("AVNR").toString().trimmed() == avnr)
+                return v.toObject();
+        return {};
+    }
+
+    QString exchange, saved_;
+};
+
+TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
+{
+    stored({{{"AVNR", "AV1000011"}, {"NAME", "Anders, Ute"}}, // begins with AV100001
+            {{"AVNR", "AV200003"}, {"NAME", "Bekannt, Ben"}, {"JAHR_G", "2024SO"}},
+            {{"AVNR", "AV300006"}, {"NAME", "Früher, Fred"}, {"JAHR", "2023WI"}, {"PNR", "11"}}});
+    std::vector<Wiederholer> repeaters;
+    setWiederholerDialog([&](QWidget*, const Wiederholer& w) {
+        repeaters.push_back(w);
+        return 1;
+    });
+    BUE_IN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(copy("teilnahme.xml"));
+    auto& f = w.form();
+    EXPECT_EQ(f.TXT105->text(), "2024SO");
+    EXPECT_EQ(f.TXT108->text(), "2");
+    EXPECT_EQ(f.TXT101->text(), "6");
+    EXPECT_EQ(f.SLE5->text(), "G");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_TRUE(ui->shown("BUE-Datei-Hinweis"));
+    EXPECT_FALSE(ui->shown("Beruf"));
+
+    ui->replies.push_back(ui::Reply::No); // overwrite the known candidate of this period? No
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown("Anfrage", "Ein Prüfling >Bekannt, Ben< mit Ausbildungsvertragsnummer "
+                                     ">AV200003< ist bereits 1 mal "));
+    EXPECT_EQ(f.TXT102->text(), "2");
+    EXPECT_EQ(f.TXT103->text(), "3");
+    EXPECT_EQ(f.TXT104->text(), "1");
+    EXPECT_TRUE(ui->shown("FERTIG !", "6 Datensätze gelesen, lesen Sie das Protokoll !"));
+    EXPECT_TRUE(ui->shown("Wiederholungsprüfung", "Es wurden 1 Wiederholer-Datensätze erkannt."));
+    ASSERT_EQ(repeaters.size(), 1u);
+    EXPECT_EQ(repeaters[0].avnr, "AV100002");
+    EXPECT_EQ(repeaters[0].teil, 2);
+    EXPECT_EQ(repeaters[0].wiederholung, "2");
+    EXPECT_TRUE(f.PSHPROT->isEnabled());
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 6); // three stored, three new
+    const QJsonObject p1 = byAvnr(recs, "AV100001");
+    EXPECT_EQ(p1.value("NAME").toString(), QStringLiteral("Kühn, Jörg"));
+    EXPECT_EQ(p1.value("ANREDE").toString(), "Herr");
+    EXPECT_EQ(p1.value("GEBDATUM").toString(), "2004-03-17");
+    EXPECT_EQ(p1.value("STRASSE").toString(), "Lindenweg 3");
+    EXPECT_EQ(p1.value("PLZ").toString(), "12345");
+    EXPECT_EQ(p1.value("FIRMA").toString(), "Beispiel & Sohn Elektro");
+    EXPECT_EQ(p1.value("FSTRASSE").toString(), "Hafenstr. 12a");
+    EXPECT_EQ(p1.value("FPLZ").toString(), "12346");
+    EXPECT_EQ(p1.value("FORT").toString(), QStringLiteral("Südhafen"));
+    EXPECT_EQ(p1.value("PNR_G").toString(), "G01");
+    EXPECT_EQ(p1.value("PNR").toString(), "G01");
+    EXPECT_EQ(p1.value("JAHR_G").toString(), "2024SO");
+    EXPECT_EQ(p1.value("PERSNR").toString(), "XAV100001_000");
+    EXPECT_EQ(p1.value("VRECNO").toInt(), 0);
+    EXPECT_TRUE(p1.value("TINDEX").toString().startsWith("20240502_101530_000001_00"));
+    EXPECT_EQ(p1.value("BERUF").toString(), "1");
+    EXPECT_EQ(p1.value("VERSION").toString(), "VO2021");
+
+    const QJsonObject p2 = byAvnr(recs, "AV100002");
+    EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen-Lichtenstein, E"); // cut to 40
+    EXPECT_EQ(p2.value("ANREDE").toString(), "Frau");
+    EXPECT_EQ(p2.value("PLZ").toString(), ""); // placed before the street; never the firm's
+    EXPECT_EQ(p2.value("ORT").toString(), "Westheim");
+    EXPECT_EQ(p2.value("PP100").toString(), "12,5");
+    EXPECT_EQ(p2.value("PP").toString(), "3,75");
+    const QString xhw = p2.value("XHW_G").toString();
+    EXPECT_EQ(xhw.mid(42, 21), " 55,50  55,50  55,50 ");
+    EXPECT_EQ(xhw.left(21), "  0,00   0,00   0,00 ");
+    EXPECT_EQ(xhw.mid(63, 21), "  0,00   0,00   0,00 "); // 1000 does not fit: not stored
+    EXPECT_EQ(p2.value("WH").toString(), "21");
+    EXPECT_EQ(p2.value("JAHR_G").toString(), "2023WI"); // from the earlier Ablegung
+    EXPECT_EQ(p2.value("PNR_G").toString(), "7001");
+
+    const QJsonObject p3 = byAvnr(recs, "AV200003");
+    EXPECT_EQ(p3.value("NAME").toString(), "Bekannt, Ben"); // skipped: untouched
+    EXPECT_EQ(p3.value("VERSION").toString(), "");
+
+    const QJsonObject p5 = byAvnr(recs, "AV100005");
+    EXPECT_EQ(p5.value("G1_G").toString(), QString(63, ' ') + "F  36   0,0036");
+    EXPECT_EQ(p5.value("G4_G").toString(), "F" + QString(70, ' ') + "0,00x 0,000");
+    EXPECT_EQ(p5.value("PNR_G").toString(), "G05");
+
+    const QJsonObject p6 = byAvnr(recs, "AV300006");
+    EXPECT_EQ(p6.value("JAHR").toString(), "2023WI"); // kept
+    EXPECT_EQ(p6.value("JAHR_G").toString(), "2024SO");
+    EXPECT_EQ(p6.value("PNR").toString(), "11"); // a filled number is never replaced
+    EXPECT_EQ(p6.value("PNR_G").toString(), "G06");
+
+    // The index files were rebuilt after the run: an independent reader finds every number.
+    QString keys;
+    ASSERT_EQ(
+        testsupport::runProgram(
+            "perl",
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+             dp + "INAVNR.CDX", "C", "INAVNR"},
+            &keys),
+        0)
+        << keys.toStdString();
+    QStringList avnrs;
+    for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))
+        avnrs << line.section('\t', 0, 0).trimmed();
+    EXPECT_EQ(avnrs, QStringList({"AV100001", "AV1000011", "AV100002", "AV100005", "AV200003",
+                                  "AV300006"}));
+
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    EXPECT_TRUE(log.startsWith("Protokoll zum xHandwerk-Import\r\n02.05.2024 Zeit:10:15:30\r\n"));
+    for (const char* line :
+         {"ungültige AVNR >AV12<. Import übersprungen.",
+          "Die Prüflingsdaten sind möglicherweise bereits mit anderer AVNR >AV099002< importiert "
+          "worden, bitte prüfen !",
+          "4 Ablegungen im Import-Datensatz 2 gefunden.",
+          " 12,50 (  3,75) Punkte aus T1 übernommen.",
+          "Die Punkte >1000< aus T2 liegen nicht zwischen 0 und 100",
+          "Wiederholungs-Zahl -1 >1< ist ungleich der im Datensatz gespeicherten Wiederholungen "
+          ">0<",
+          "AVNummer AV200003 ist bereits 1 mal im Datenbestand, mit korrespondierendem Zeitraum, "
+          "vorhanden. (Dialog) Import wird übersprungen.",
+          "Zeichen >U+0141< im Feld NAME von Prüfling AV100005",
+          "-Wiso befreit- Merker eingetragen.",
+          "Wiederholer-Datensatz von Prüfling AV100002 - Brandenburger-Oberhausen-Lichtenstein, "
+          "Eva wurde gespeichert.",
+          "Ende ! Daten von 6 Prüfling/en gelesen, davon 6 Prüfling/e ausgewertet.\r\n2 Datensätze "
+          "übersprungen.\r\n1 Datensätze überschrieben.\r\n3 Datensätze neu erzeugt."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
+}
+
+TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
+{
+    stored({{{"AVNR", "AV100001"}, {"NAME", "Alt, Ada"}, {"JAHR_G", "2024SO"}}});
+    BUE_IN_WND w(nullptr);
+    w.SETUP();
+    w.PSHDATEI(copy("teilnahme.xml"));
+    ui->replies.push_back(ui::Reply::Cancel);
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Alt, Ada");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Import wird abgebrochen.")));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("davon 0 Prüfling/e ausgewertet.")));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("Vorgang vom Benutzer abgebrochen!")));
+    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+}
+
+TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
+{
+    stored({{{"AVNR", "AV100001"}, {"NAME", "Erst, Ada"}, {"JAHR_G", "2024SO"}},
+            {{"AVNR", "AV100001"}, {"NAME", "Zweit, Ada"}, {"JAHR_G", "2024WI"}}});
+    {
+        std::unique_ptr<tables::Db> db =
+            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        db->goTo(1);
+        EXPECT_TRUE(db->putLog("ZU1", true));
+        EXPECT_TRUE(db->putLog("ZU2", true));
+        db->close();
+    }
+    BUE_IN_WND w(nullptr);
+    w.SETUP();
+    w.PSHDATEI(copy("teilnahme.xml"));
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    // The closed first record keeps its data; the open one receives the participant.
+    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Erst, Ada");
+    EXPECT_EQ(recs[1].toObject().value("NAME").toString(), QStringLiteral("Kühn, Jörg"));
+}
+
+TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
+{
+    const QString xsl = exchange + "karno.xsl";
+    QFile::copy(kFix + "karno.xsl", xsl);
+    // File names with a blank, %, & and a leading "-" stay one argument each.
+    for (const QString& name : {QStringLiteral("Meldung 1.xml"), QStringLiteral("-m%1&x.xml")}) {
+        QFile::remove(exchange + name);
+        ASSERT_TRUE(QFile::copy(kFix + "meldung.xml", exchange + name));
+        QFile stale(exchange + "Import.xml");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+        stale.close();
+        ASSERT_TRUE(
+            XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange, exchange + name))
+            << name.toStdString();
+        const QByteArray out = groupstest::readAll(exchange + "Import.xml");
+        EXPECT_TRUE(out.contains("<Ausbildungsnummer>AV500002</Ausbildungsnummer>"));
+    }
+    // A failing style sheet leaves no output.
+    QFile bad(xsl);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("<not a style sheet");
+    bad.close();
+    EXPECT_FALSE(XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange,
+                            exchange + "Meldung 1.xml"));
+    EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
+    // A missing program and a missing style sheet are named.
+    EXPECT_FALSE(XMLKONVERT(nullptr, "kein-solches-programm %1 %2", exchange, "x.xml"));
+    EXPECT_TRUE(ui->shown("Problem", "kein-solches-programm"));
+    QFile::remove(xsl);
+    EXPECT_FALSE(XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange, "x.xml"));
+    EXPECT_TRUE(ui->shown("Problem", "\"karno.xsl\""));
+    EXPECT_FALSE(ui->shown("Problem", "xalan"));
+    EXPECT_FALSE(XMLKONVERT(nullptr, "xsltproc -cp xalan.jar %1", exchange, "x.xml"));
+    EXPECT_TRUE(ui->shown("Problem", "\"xalan-*.jar\""));
+    // A command over the time limit is ended and fails.
+    QFile::copy(kFix + "karno.xsl", xsl);
+    EXPECT_FALSE(XMLKONVERT(nullptr, "sleep 5", exchange, "x.xml", 200));
+}
+
+TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
+{
+    QFile::copy(kFix + "karno.xsl", exchange + "karno.xsl");
+    BUE_IN_WND w(nullptr);
+    w.SETUP();
+    w.show();
+    auto& f = w.form();
+    EXPECT_EQ(f.SLE4->text(), QString::fromLatin1(kJavaBatVorgabe));
+    EXPECT_FALSE(f.SLE4->isEnabled());
+    w.PSHDATEI(copy("meldung.xml"));
+    EXPECT_TRUE(ui->shown("Hinweis", "muss für den Import konvertiert werden."));
+    EXPECT_EQ(f.TXT107->text(), "Import.xml");
+    EXPECT_EQ(f.TXT101->text(), "2");
+    EXPECT_EQ(f.TXT108->text(), "1");
+    EXPECT_EQ(f.SLE5->text(), "T");
+    EXPECT_TRUE(ui->shown("Problem", "Der Zeitraum >2024SO<") == false);
+
+    // The command line, unlocked and left with Tab, is stored and locked again.
+    w.PSHBATEDIT();
+    EXPECT_TRUE(ui->shown("Wwarnung"));
+    QApplication::processEvents();
+    f.SLE4->setText("xsltproc -o %2 karno.xsl %1");
+    QTest::keyClick(f.SLE4, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "JavaBAT"),
+              "xsltproc -o %2 karno.xsl %1");
+    EXPECT_TRUE(f.SLE4->isReadOnly());
+
+    // A converted file that is still an announcement is refused, not converted again.
+    QFile::remove(exchange + "karno.xsl");
+    QFile ident(exchange + "karno.xsl");
+    ASSERT_TRUE(ident.open(QIODevice::WriteOnly));
+    ident.write(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output encoding=\"UTF-8\"/><xsl:template match=\"/\"><xsl:copy-of "
+        "select=\".\"/></xsl:template>"
+        "</xsl:stylesheet>");
+    ident.close();
+    w.PSHDATEI(exchange + "meldung.xml");
+    EXPECT_TRUE(ui->shown("Fehler", "keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+}
+
+TEST_F(XhwImport, RefusedLockAndAppendSkipTheParticipant)
+{
+    testtables::FakeEngine fake;
+    ASSERT_TRUE(fake.create(dp + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+    auto t = fake.table(dp + "PRUEFUNG.DBF");
+    ASSERT_TRUE(t);
+    // One known candidate of another period: its record lock is refused; the appends of the
+    // new participants fail.
+    t->records.push_back({{"AVNR", QString("AV100001")}, {"JAHR", QString("2023WI")}});
+    t->deleted.push_back(false);
+    t->refuseLocks = 11;
+    t->failAppends = 1000;
+    ui->replies.assign(20, ui::Reply::No); // give up each retry question
+    BUE_IN_WND w(nullptr);
+    w.SETUP();
+    w.PSHDATEI(copy("teilnahme.xml"));
+    w.PSHOK();
+    EXPECT_EQ(t->records.size(), 1u);
+    EXPECT_EQ(t->records[0].at("AVNR").toString(), "AV100001");
+    EXPECT_EQ(t->records[0].count("NAME"), 0u);
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(
+        "Der Datensatz konnte nicht gesperrt werden, der Prüfling wurde nicht gespeichert.")));
+    EXPECT_TRUE(log.contains(QString::fromUtf8(
+        "Für den Prüfling konnte kein neuer Datensatz angehängt werden. Import übersprungen.")));
+    EXPECT_EQ(w.form().TXT103->text(), "0");
+}
+
+// A participant whose record cannot be written is logged as not stored, not as written.
+TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
+{
+    struct Fall {
+        int failFlushes;
+        const char* zeile;
+    } faelle[] = {
+        {0, "Daten zu Prüfling mit Ausb.VertragNr. >AV100001< überschrieben."},
+        {1000, "Daten zu Prüfling mit Ausb.VertragNr. >AV100001< konnten nicht vollständig "
+               "gespeichert werden: "},
+    };
+    for (const Fall& f : faelle) {
+        testtables::FakeEngine fake;
+        ASSERT_TRUE(fake.create(dp + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+        auto t = fake.table(dp + "PRUEFUNG.DBF");
+        t->records.push_back({{"AVNR", QString("AV100001")}, {"JAHR", QString("2023WI")}});
+        t->deleted.push_back(false);
+        t->failAppends = 1000; // only the known candidate is written
+        t->failFlushes = f.failFlushes;
+        ui->replies.assign(20, ui::Reply::No);
+        BUE_IN_WND w(nullptr);
+        w.SETUP();
+        w.PSHDATEI(copy("teilnahme.xml"));
+        w.PSHOK();
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.zeile))) << log.toStdString();
+        EXPECT_EQ(log.contains(QString::fromUtf8("AV100001< überschrieben.")),
+                  f.failFlushes == 0);
+    }
+}
+
+} // namespace
+
+TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
+{
+    // A long participant file; the cancel button is pressed as soon as the window looks at its
+    // events during the scan.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
+    for (int i = 0; i < 50000; ++i)
+        xml += "<Pruefling><Ausbildungsnummer>AV" + QByteArray::number(100000 + i) +
+               "</Ausbildungsnummer></Pruefling>\n";
+    xml += "</Teilnahme>\n</Teilnehmerliste>\n";
+    const QString file = exchange + QStringLiteral("lang.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+    }
+    BUE_IN_WND w(nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.show();
+    auto& f = w.form();
+    QTimer::singleShot(0, f.PSHCANCEL, [&] { QTest::mouseClick(f.PSHCANCEL, Qt::LeftButton); });
+    w.PSHDATEI(file);
+    EXPECT_GT(ui->processEventsCalls, 0);
+    EXPECT_TRUE(w.isVisible()); // the click stopped the scan, it did not close the window
+    EXPECT_TRUE(f.TXT101->text().isEmpty());
+    EXPECT_FALSE(f.PSHOK->isEnabled());
+    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+    // Chosen again without a click, the same file is offered whole.
+    w.PSHDATEI(file);
+    EXPECT_EQ(f.TXT101->text(), "50000");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+}
