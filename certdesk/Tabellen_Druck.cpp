@@ -85,7 +85,7 @@ bool DAT_PRUEF(QWidget* owner)
         return false;
     }
     bool ok = true;
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("VORLAGEN")}) {
         if (QFileInfo::exists(path + name + QStringLiteral(".DBF")))
             continue;

@@ -1,5 +1,19 @@
 # Helpers that keep the per-folder build files short.
 #
+# edk_warnings: the compiler warnings every target of ours is built with. Link it (PRIVATE) into
+# each library, program, test, fuzz driver and benchmark; EDK_WERROR turns them into errors
+# (tools/test, and with it CI, builds that way so that no warning lands).
+option(EDK_WERROR "Treat compiler warnings as errors" OFF)
+add_library(edk_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(edk_warnings INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual>)
+  if(EDK_WERROR)
+    target_compile_options(edk_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+  endif()
+endif()
+
+#
 # edk_library(NAME DIR [DEPS ...]): one static library from every .cpp/.h/.ui in DIR (recursive
 # with RECURSIVE). Sources are globbed, so adding a module means adding its files.
 function(edk_library name dir)
@@ -23,6 +37,7 @@ function(edk_library name dir)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE edk_warnings)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -40,7 +55,7 @@ function(edk_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS} edk_warnings)
   target_compile_definitions(${name} PRIVATE
     EDK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" EDK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   if(NOT ARG_TIMEOUT)

@@ -35,7 +35,7 @@ class Satzschreiber
         QString text;
         bool wert = false;
         double zahl = 0;
-        QDate datum;
+        QDate datum{};
     };
     // Keeps the old value of a field about to be written; false after a failure.
     bool merke(Alt alt);

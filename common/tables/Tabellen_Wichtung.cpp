@@ -35,7 +35,7 @@ bool seedWeightingTable(QWidget* owner, Db& db)
         return true;
     const Structure structure = db.structure();
     for (int i = 0; i < BERUFSLISTE.size(); ++i) {
-        for (const QString teil : {QStringLiteral("1"), QStringLiteral("2")}) {
+        for (const QString& teil : {QStringLiteral("1"), QStringLiteral("2")}) {
             const bool added = ADD_REC(owner, &db, [&](Db& r) {
                 return put(r, structure, QStringLiteral("TEIL"), teil) &&
                        put(r, structure, QStringLiteral("KZ"), QString::number(i + 1)) &&

@@ -39,7 +39,7 @@ QStringList periodenEintraege(const QString& pfad)
 QStringList basisOrdner(const QString& pfad, QString& probleme)
 {
     QStringList out;
-    for (const QString unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")})
+    for (const QString& unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")})
         for (const QString& e : periodenEintraege(pfad)) {
             const QString basis = pfad + e + QLatin1Char('/') + unter;
             if (QFileInfo(basis).isDir())

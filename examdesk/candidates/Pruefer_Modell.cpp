@@ -147,8 +147,7 @@ QString setPruefung(const std::vector<PrueferZeile>& rows, uint32_t recno, const
     return {};
 }
 
-bool speicherePruefer(QWidget* owner, const std::vector<PrueferZeile>& rows, bool neu,
-                      uint32_t recno, const PrueferFormular& f)
+bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFormular& f)
 {
     if (!shell::requireRight(owner, 28799))
         return false;

@@ -60,8 +60,7 @@ struct PrueferFormular {
 
 // PSHSAVE of the examiner window: checks, then writes under the record lock. The set list is
 // read again under the lock and the key added to it. True when the record was written.
-bool speicherePruefer(QWidget* owner, const std::vector<PrueferZeile>& rows, bool neu,
-                      uint32_t recno, const PrueferFormular& f);
+bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFormular& f);
 // PSHDEL: the examiner `recno` shown as `name`; true when deleted.
 bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name);
 // Deletion of a set (or of one member: `member` not empty) from every examiner's list.

@@ -19,13 +19,13 @@ inline constexpr const char* kSupportAdresse = "support@pruefwerk.example";
 
 struct ExportKopf {
     bool kette = false; // the list shows one candidate's chain
-    QString ersterName; // NAME of the first row
+    QString ersterName{}; // NAME of the first row
     int periodMode = 0; // 1 RB1, 2 RB2, 3 RB3, 0 none
     int jahr = 2024;
     bool winter = false;
     bool teil2 = false;
     bool wiederholer = false;
-    QString gruppe; // SLE12
+    QString gruppe{}; // SLE12
 };
 // AUS_ALLE_T1, AUS_2024_T2_WH, AUS_2023WI_T1_GRP3, AUS_MllerHans ...; every part that comes
 // from typed or stored text is cleaned as a file name.

@@ -23,11 +23,11 @@ enum Spalte { kAlpha = 1, kJahr, kPrnr, kName, kPgrp, kWh, kTeil, kOk, kAvnr, kB
 struct ListenFilter {
     bool part2 = false;
     bool nurBeruf = false;        // CHK12: only the installation's trade area
-    QString beruf;                // the code compared with BERUF (the setting Beruf)
+    QString beruf{};              // the code compared with BERUF (the setting Beruf)
     bool nurWiederholer = false;  // CHK9
     bool gesperrteZeigen = false; // CHK13
-    QString zeitraum;             // "", a year "2024" or a period "2024WI"
-    QString gruppe;               // SLE12
+    QString zeitraum{};           // "", a year "2024" or a period "2024WI"
+    QString gruppe{};             // SLE12
 };
 
 // The period filter of a period mode (1 none, 2 the year, 3 year + half-year).

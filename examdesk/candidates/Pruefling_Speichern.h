@@ -35,9 +35,9 @@ struct PrueflingFormular {
 struct FormZustand {
     bool neu = false;      // _LNEUREC
     uint32_t recno = 0;    // _NRECNO
-    QString cAvnr, cName;  // trimmed, as loaded
-    QString cPrnr, cPrnrG; // period + exam number as loaded
-    QString cTindex;       // TINDEX as loaded: the identity of the record under the lock
+    QString cAvnr{}, cName{};  // trimmed, as loaded
+    QString cPrnr{}, cPrnrG{}; // period + exam number as loaded
+    QString cTindex{};         // TINDEX as loaded: the identity of the record under the lock
 };
 
 struct SpeicherErgebnis {

@@ -200,7 +200,7 @@ void PRUEFER_WND::PSHSAVE()
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    speicherePruefer(this, aList_, lNeuRec_, nRecno_, {ui_->SLE1->text(), gruppe, key, shownName_});
+    speicherePruefer(this, lNeuRec_, nRecno_, {ui_->SLE1->text(), gruppe, key, shownName_});
     if (lNeuRec_)
         nItem_ = 0;
     SETUP();

@@ -13,7 +13,7 @@ namespace edk::gp2
 
 struct Feldwert {
     QString feld;
-    QString text;          // character fields
+    QString text{};        // character fields
     bool logisch = false;  // true: a logical field with value `wert`
     bool wert = false;
 };

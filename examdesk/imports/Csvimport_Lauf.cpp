@@ -193,7 +193,7 @@ struct Lauf {
     std::vector<std::array<QString, 3>> warteschlange;
     // Exam numbers of the part taken per period: read from the table once per period before the
     // first automatic number of it, then completed by every number this run writes.
-    std::map<QString, std::set<long long>> belegt;
+    std::map<QString, std::set<long long>> belegt{};
     long long naechsteNummer = 0; // automatic numbers only rise within one run
 
     void sperren(bool an)

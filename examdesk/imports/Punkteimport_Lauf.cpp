@@ -95,10 +95,10 @@ struct Lauf {
     PunkteLaufErgebnis r;
     bool t1 = false, t2 = false;
     bool gefragt = false, kopieren = true;
-    std::unique_ptr<tables::Db> quelle;
-    tables::Structure qs, zs;
-    std::unique_ptr<DbTabelle> ziel;
-    QString basis;
+    std::unique_ptr<tables::Db> quelle{};
+    tables::Structure qs{}, zs{};
+    std::unique_ptr<DbTabelle> ziel{};
+    QString basis{};
 
     void zeile(const QString& s) { r.protokoll += s + kCrLf; }
     QString q(const char* feld) { return wert(*quelle, qs, QString::fromLatin1(feld)); }

@@ -190,7 +190,7 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
     const QString data = shell.environment().dataPath();
     bool created = false;
     bool candidatesGone = false;
-    for (const QString name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {
+    for (const QString& name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {
         if (!ui::askYesNo(&shell, QStringLiteral("Anfrage"),
                           QStringLiteral("Möchten Sie die Datei ") + name +
                               QStringLiteral(" neu erzeugen ?")))

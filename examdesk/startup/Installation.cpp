@@ -55,6 +55,7 @@ class QuietInstallerUi : public ui::Ui
     {
         return outer_.saveFileName(o, c, d, f);
     }
+    using ui::Ui::folder; // the choice with the new-folder button comes through this one
     QString folder(QWidget* o, const QString& c, const QString& d) override
     {
         return outer_.folder(o, c, d);

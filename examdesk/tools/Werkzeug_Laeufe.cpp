@@ -125,7 +125,7 @@ bool doppelteLoeschen(QWidget* owner)
     return true;
 }
 
-bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer)
+bool listeOhneAvnr(QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
 {
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return false;

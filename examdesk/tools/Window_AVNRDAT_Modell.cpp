@@ -41,7 +41,7 @@ struct Wert {
     QString s;
     double n = 0;
     bool l = false;
-    QDate d;
+    QDate d{};
 };
 
 QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)

@@ -79,7 +79,7 @@ void DAT_WND::FILLLISTVIEW(const std::vector<QStringList>& rows)
     for (const QStringList& row : rows) {
         auto* item = new QTreeWidgetItem(lv, row);
         for (int i = 0; i < row.size(); ++i)
-            item->setTextAlignment(i, lv->headerItem()->textAlignment(i));
+            item->setTextAlignment(i, Qt::Alignment(lv->headerItem()->textAlignment(i)));
     }
 }
 

@@ -179,8 +179,9 @@ TEST_F(CertdeskDruck, FormulareBearbeitenInfoAndPlaceField)
         // Trade area 1, Teil 1 minutes: the one row of that kind.
         QTreeWidget* liste = vorlagen->form().LISTVIEW1;
         EXPECT_EQ(liste->topLevelItemCount(), 1);
-        if (liste->topLevelItemCount() == 1)
+        if (liste->topLevelItemCount() == 1) {
             EXPECT_EQ(liste->topLevelItem(0)->text(1).trimmed(), "Niederschrift_T1.dotx");
+        }
         return 0;
     });
     ASSERT_TRUE(u.PSHFORM->isEnabled());
@@ -235,7 +236,8 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
             << boxes().toStdString();
         EXPECT_EQ(desktop.dateien.size(), c.refused ? 0 : 1) << boxes().toStdString();
         EXPECT_FALSE(w->_LTURN);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files), temp);
+        }
     }
 }

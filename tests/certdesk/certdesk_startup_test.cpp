@@ -111,9 +111,10 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
             EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
         }
         EXPECT_EQ(!get("LastSession").isEmpty(), f.lastSession);
-        if (f.schritt == 0)
+        if (f.schritt == 0) {
             EXPECT_EQ(titel,
                       "Vizozazu-Varav IV21 * Version 23/11/20 * aktueller Datenpfad = " + daten);
+        }
         // The run leaves no registration behind.
         for (const sys::TopWindow& w : sys::topLevelWindows())
             EXPECT_FALSE(w.caption.contains(edk::CERTDESK_SUCHTEXT));
@@ -151,8 +152,9 @@ TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
         set("OriginY", QString::fromLatin1(f.y));
         ASSERT_EQ(start(), 0) << boxes().toStdString();
         EXPECT_EQ(zentriert, f.zentriert);
-        if (!f.ort.isNull())
+        if (!f.ort.isNull()) {
             EXPECT_EQ(ort, f.ort);
+        }
     }
 }
 

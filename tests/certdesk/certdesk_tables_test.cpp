@@ -232,8 +232,9 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
     for (const Fall& f : faelle) {
         ui->boxes.clear();
         EXPECT_EQ(cd::OPENDB(QString::fromLatin1(f.name)), f.ok) << f.name;
-        if (f.box)
+        if (f.box) {
             EXPECT_TRUE(boxes().contains(QString::fromUtf8(f.box))) << boxes().toStdString();
+        }
     }
     ui->boxes.clear();
     EXPECT_FALSE(cd::DAT_CREATE(nullptr, daten + "PRUEFUNG"));

@@ -370,8 +370,9 @@ TEST(CertdeskValues, EmptyPartsLeaveNoGap)
             s.f[k] = v;
         const Ergebnismatrix m = f.teil2 ? teil2Matrix() : teil1Matrix();
         for (const Wertepaar& p : zeugnisWerte({s, m, f.teil2, f.bestanden, "1", kBerufe}))
-            if (p.name == QLatin1String(f.name))
+            if (p.name == QLatin1String(f.name)) {
                 EXPECT_EQ(p.wert, f.wert) << f.name;
+            }
     }
 }
 

@@ -373,9 +373,10 @@ TEST_F(CertdeskWindow, Screenshot)
     const QWidget* zaehler = w->ui().TXT102;
     const QColor c = bild.pixelColor(zaehler->mapTo(w.get(), QPoint(2, 2)) * w->devicePixelRatio());
     EXPECT_EQ(c, QColor(Qt::white));
-    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
         EXPECT_TRUE(bild.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
                                   .filePath(QStringLiteral("certdesk_window.png"))));
+    }
 }
 
 // Records marked as deleted are neither counted nor listed, with the index and without it

@@ -59,9 +59,10 @@ TEST(DocsTemplates, EachTemplateHoldsExactlyTheBookmarksItsRunFills)
         QSet<QString> erwartet{QStringLiteral("ORT")};
         for (const Wertepaar& p : f.zeugnis ? zeugnisWerte(d) : niederschriftWerte(d))
             erwartet << p.name;
-        if (!f.zeugnis && f.teil2) // passed and failed minutes fill the same names
+        if (!f.zeugnis && f.teil2) { // passed and failed minutes fill the same names
             for (const Wertepaar& p : niederschriftWerte({satz, matrix, true, true, "1", {}}))
                 EXPECT_TRUE(erwartet.contains(p.name)) << p.name.toStdString();
+        }
         const QJsonObject vorlage = pruefe(peers::sample(QLatin1String(f.datei)));
         const QSet<QString> vorhanden = setOf(peers::strings(vorlage["bookmarks"]));
         // A name twice: only one place could receive the value.

@@ -62,9 +62,10 @@ TEST_F(DocsFunctions, FileNameTest)
         ui->boxes.clear();
         EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(nullptr, c.name), c.zeichen.isEmpty())
             << c.name.toStdString();
-        if (!c.zeichen.isEmpty())
+        if (!c.zeichen.isEmpty()) {
             EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"), QStringLiteral("nicht zulässiges Zeichen ")
                                                                     + c.zeichen + QStringLiteral(" im Dateinamen !")));
+        }
     }
 }
 

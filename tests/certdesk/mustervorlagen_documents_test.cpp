@@ -289,9 +289,10 @@ class DocsProof : public DocsFixture
         for (const Werteliste& l : w.gefuellt)
             for (const edk::certdesk::Wertepaar& p : l)
                 for (const QString& zeile : p.wert.split(QStringLiteral("\r\n")))
-                    if (!zeile.trimmed().isEmpty())
+                    if (!zeile.trimmed().isEmpty()) {
                         EXPECT_FALSE(absaetze.filter(zeile).isEmpty())
                             << p.name.toStdString() << " = " << zeile.toStdString();
+                    }
         for (const QString& a : absaetze)
             EXPECT_FALSE(a.contains(QStringLiteral("  "))) << "double blank: " << a.toStdString();
         for (const QJsonValue& t : d["tables"].toArray())

@@ -118,8 +118,9 @@ TEST_F(DocsFixture, VbaOperationsTheRunDoesNotCallMakeAValidDocument)
     // InsertAfter at the caret adds to the line and ends it; the text typed next starts anew.
     EXPECT_EQ(paras[0], "Kopfzeiledanach");
     EXPECT_EQ(paras[1], "a\tb");
-    if (peers::haveOffice())
+    if (peers::haveOffice()) {
         EXPECT_EQ(peers::pdfPages(out, root.path()), 2);
+    }
 }
 
 TEST_F(DocsFixture, VbaEmbeddedDocumentIsShownByOffice)

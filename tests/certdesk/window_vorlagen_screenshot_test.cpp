@@ -18,8 +18,9 @@ namespace
 {
 void speichere(const QImage& image, const QString& name)
 {
-    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
         EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath(name)));
+    }
 }
 } // namespace
 

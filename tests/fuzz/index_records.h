@@ -18,7 +18,7 @@ inline const std::vector<xbase::FieldInfo>& indexFelder()
 
 inline std::vector<xbase::Value> indexWerte(uint32_t nr)
 {
-    return {xbase_test::padded("K" + std::to_string(nr * 37 % 1000), 20),
+    return {xbase_test::padded(std::string("K").append(std::to_string(nr * 37 % 1000)), 20),
             xbase::Value::numeric(double(int(nr * 53 % 2000) - 1000) / 100, 8, 2)};
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,16 +61,18 @@ void tabellen()
                       a.format, CodePage::Oem850, err);
         Table t;
         t.open(p, ShareMode::Exclusive, false, err);
-        for (int i = 0; i < 4; ++i) {
-            t.appendBlank(err);
-            t.putString("NAME", "Name " + std::to_string(i), err);
-            t.putDouble("BETRAG", i * 1.5, err);
-            t.putDate("DATUM", "20240101", err);
-            t.putString("NOTIZ", std::string(size_t(20 + i * 300), char('a' + i)), err);
-            if (i == 2)
-                t.deleteRecord(err);
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            ok = t.appendBlank(err) && t.putString("NAME", "Name " + std::to_string(i), err) &&
+                 t.putDouble("BETRAG", i * 1.5, err) && t.putDate("DATUM", "20240101", err) &&
+                 t.putString("NOTIZ", std::string(size_t(20 + i * 300), char('a' + i)), err) &&
+                 (i != 2 || t.deleteRecord(err));
         }
         t.close();
+        if (!ok) { // a seed that is not the table it claims to be is worse than none
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", p.c_str(), err.message.c_str());
+            std::exit(1);
+        }
         const std::string memo = lesen(dir / (std::string("T.") + a.memo));
         seed("dbf", a.name, lesen(p) + std::string(fuzzsupport::kTrenner) + memo);
         // The memo header's next free block far beyond the end of the file.

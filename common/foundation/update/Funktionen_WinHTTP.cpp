@@ -339,8 +339,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QString folder = base.isEmpty() ? QString() : privateFolder(base);
+    // The check offers either the update or, where that is false, the setup.
     bool offerUpdate = false;
-    bool offerSetup = false;
     QString offeredDate;
     QString checksumSetup;
     QString checksumUpdate;
@@ -387,7 +387,6 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     checksumUpdate = ini.GETSTRING(section, QStringLiteral("UPDATE_SHA256")).trimmed();
 
     if (newer(s, p) && newer(s, u)) {
-        offerSetup = true;
         offeredDate = s;
         message = QStringLiteral("Es liegt ein neues Programm-Setup vom ") + asDate(s) +
                   QStringLiteral(" vor.") + kCrLf +
@@ -402,7 +401,6 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                        QStringLiteral("Daher wird jetzt zunächst ein Setup gestartet und ggf. in "
                                       "Folge noch das Update ausgeführt.") +
                        kCrLf;
-            offerSetup = true;
             offeredDate = s;
         } else {
             message += QStringLiteral("Es werden nur die Programme upgedatet, keine Daten.");

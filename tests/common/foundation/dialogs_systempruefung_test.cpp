@@ -94,8 +94,9 @@ TEST_F(SystemCheckTest, RunningProgramsAreReportedOneBoxEach)
             expected << box(caption);
         EXPECT_EQ(ui->log(), expected) << c.name;
         EXPECT_EQ(ui->tones.size(), static_cast<size_t>(c.boxes.size())) << c.name;
-        if (!ui->tones.empty())
+        if (!ui->tones.empty()) {
             EXPECT_EQ(ui->tones[0].first, 1000);
+        }
         HAUPTFENSTERABMELDEN();
     }
 }

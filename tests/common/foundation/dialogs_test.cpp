@@ -439,8 +439,9 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
         storePlacement(c.stored);
         INFOMLE_WND w(nullptr);
         EXPECT_EQ(w.size(), c.expected);
-        if (c.moved)
+        if (c.moved) {
             EXPECT_EQ(w.pos(), QPoint(30, 40));
+        }
         w.SETUP("x");
         w.show();
         QCoreApplication::processEvents();

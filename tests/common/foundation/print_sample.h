@@ -21,9 +21,9 @@ namespace printtest
 // What a user picks in the print dialog.
 struct Choice {
     const char* output = "toFile"; // toPrinter, toScreen, toFile
-    QString file;
+    QString file{};
     const char* range = "rangeAll"; // rangeAll, rangeCurrent, rangeList
-    QString pages;
+    QString pages{};
     int copies = 1;
 };
 

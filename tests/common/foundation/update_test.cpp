@@ -331,8 +331,9 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
             shown << b.caption;
         EXPECT_EQ(shown, c.captions) << c.name;
         EXPECT_EQ(QFile::exists(TEMPPFAD + "Setup21.exe"), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(readFile(TEMPPFAD + "Setup21.exe"), kSetup) << c.name;
+        }
         EXPECT_FALSE(QFile::exists(TEMPPFAD + "Response.txt"));
     }
     ui->boxes.clear();

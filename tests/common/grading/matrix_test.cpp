@@ -210,8 +210,9 @@ TEST(Matrix, Teil2PassMarksFollowTheOneDecision)
         EXPECT_EQ(m.entscheidung.bestanden, c.exam) << c.name;
         EXPECT_EQ(m(9, 14) == "nicht bestanden", !c.part2) << c.name;
         EXPECT_EQ(m(13, 14) == "nicht bestanden", !c.exam) << c.name;
-        if (!c.part2)
+        if (!c.part2) {
             EXPECT_EQ(m(9, 15), " ") << c.name;
+        }
         QString marks;
         for (int r : {4, 6, 8, 10})
             marks += m(r, 15) == "X" ? "X" : " ";

@@ -56,8 +56,9 @@ class AdapterTest : public ::testing::Test
             EXPECT_TRUE(db->putStr("GT1", QString::fromUtf8(r.gt1)));
             EXPECT_TRUE(db->putStr("G11", "100"));
             EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
-            if (r.del)
+            if (r.del) {
                 EXPECT_TRUE(db->deleteRecord());
+            }
         }
         db->close();
     }

@@ -102,7 +102,8 @@ TEST(Wichtung, Teil2GroupSumScalesTwoCharacterSharesOfThePartWeight)
     for (const Case& c : cases) {
         double sum = 0;
         EXPECT_EQ(edk::teil2Summe(c.weights, c.partWeight, sum), c.ok) << c.weights.join('+').toStdString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(sum, c.sum) << c.weights.join('+').toStdString();
+        }
     }
 }

@@ -153,8 +153,9 @@ TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
             EXPECT_EQ(ui->boxes[0].caption, c.caption);
             EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\n\r\nMöchten Sie es erneut versuchen ?"));
         }
-        if (QString(c.kind) == "X")
+        if (QString(c.kind) == "X") {
             EXPECT_EQ(t->lockTries, 0);
+        }
     }
     t->refuseLocks = 0;
 }

@@ -18,7 +18,7 @@ namespace
 {
 
 struct R {
-    QString avnr, name, plz = "80331", persnr, tindex, jahrG, wh;
+    QString avnr, name, plz = "80331", persnr{}, tindex{}, jahrG{}, wh{};
     QDate geb = {};
 };
 

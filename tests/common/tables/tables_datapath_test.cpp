@@ -91,11 +91,13 @@ void fill(const QString& file, const std::vector<Candidate>& rows)
         EXPECT_TRUE(db->putStr("PNR", c.pnr));
         EXPECT_TRUE(db->putStr("JAHR_G", c.jahrG));
         EXPECT_TRUE(db->putStr("PNR_G", c.pnrG));
-        if (db->hasField("NOTIZ"))
+        if (db->hasField("NOTIZ")) {
             EXPECT_TRUE(db->putStr("NOTIZ", c.notiz));
+        }
         EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 5, 2)));
-        if (c.deleted)
+        if (c.deleted) {
             EXPECT_TRUE(db->deleteRecord());
+        }
         EXPECT_TRUE(db->flush());
     }
     db->close();
@@ -438,8 +440,9 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
         {"old layout: the reorganisation cannot get the table", true, false},
     };
     for (const Case& c : cases) {
-        if (c.oldLayout)
+        if (c.oldLayout) {
             ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        }
         std::unique_ptr<Db> holder = engine().open(dp + "PARAM.DBF", Share::Shared, false);
         ASSERT_TRUE(holder) << c.what;
         ui->boxes.clear();
@@ -621,9 +624,10 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
             EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second)
                 << e.order << " position " << i;
             const QString key = lines[int(i)].section('\t', 0, 0);
-            if (QString(e.order) != "INNAME") // keys with OEM letters are compared by position only
+            if (QString(e.order) != "INNAME") { // keys with OEM letters are compared by position only
                 EXPECT_EQ(key.trimmed(), QString::fromStdString(want[i].first).trimmed())
                     << e.order;
+            }
         }
     }
     const QStringList examiners = readIndex(dp + "INPRNAME.CDX");

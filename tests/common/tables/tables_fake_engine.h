@@ -163,6 +163,8 @@ class FakeEngine final : public tables::Engine
         QFile f(path);
         return f.open(QIODevice::WriteOnly);
     }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
     long long appendFrom(tables::Db&, const QString&) override { return -1; }
     bool sortTo(const QString&, const QString&, const QStringList&) override { return false; }
     QString lastError() const override { return {}; }

@@ -51,8 +51,9 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
         if (!f.angelegt) {
             // Nothing added, nothing of the board's touched.
             EXPECT_EQ(QDir(daten).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), eigen);
-            if (eigen.contains("Formular"))
+            if (eigen.contains("Formular")) {
                 EXPECT_TRUE(QDir(daten + "Formular").isEmpty());
+            }
             continue;
         }
         EXPECT_TRUE(vorher.isEmpty());

@@ -203,10 +203,11 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
             EXPECT_TRUE(QFileInfo::exists(dp + target + "/Tabellen/" + f + "/Liesmich.Txt"))
                 << c.what;
         }
-        if (c.sources)
+        if (c.sources) {
             EXPECT_TRUE(
                 QFileInfo::exists(dp + target + "/Tabellen/2_Auto/" + target.right(4) + "2GP1_LEER.TAB"))
                 << c.what;
+        }
         // The next start finds every period and says nothing.
         ui->boxes.clear();
         EXPECT_TRUE(PRUEFZEITSTRUC(nullptr)) << c.what;
@@ -300,7 +301,8 @@ TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
         ui->boxes.clear();
         EXPECT_EQ(DAT_CREATE(nullptr, c.path), c.ok) << c.path.toStdString();
         EXPECT_EQ(QFileInfo::exists(c.path + ".DBF"), c.ok) << c.path.toStdString();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(ui->shown("", "gibt es doch garnicht"));
+        }
     }
 }

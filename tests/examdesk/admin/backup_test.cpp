@@ -78,8 +78,9 @@ TEST_F(Backup, TableModesCopyTablesAndOnlyTheCandidatesTaskTables)
     erwartet.sort();
     EXPECT_EQ(dateien, erwartet);
     for (const QString& f : erwartet)
-        if (f != kManifest)
+        if (f != kManifest) {
             EXPECT_EQ(sha256Datei(ordner + f), sha256Datei(dp + f)) << f.toStdString();
+        }
 
     r = sichern(SicherungsModus::DbfSolo, &ordner, QStringLiteral("solo"));
     ASSERT_TRUE(r.ok);

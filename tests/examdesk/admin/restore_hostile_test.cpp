@@ -207,21 +207,24 @@ TEST_F(Hostile, LinksOfTheDataPathStayLinksThroughARestore)
         schreibe(gemeinsam + QStringLiteral("Brief.dotx"), "geteilt");
         const QString ziel = f.ordner ? ohneSlash(gemeinsam) : gemeinsam + "Brief.dotx";
         const QString link = dp + QLatin1String(f.link);
-        if (QFileInfo(link).isDir() && !QFileInfo(link).isSymLink())
+        if (QFileInfo(link).isDir() && !QFileInfo(link).isSymLink()) {
             ASSERT_TRUE(baumEntfernen(link));
+        }
         verweis(ziel, link);
         const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, f.behalten);
         ASSERT_TRUE(r.ok) << f.was << ": " << r.grund.toStdString();
         EXPECT_EQ(QFileInfo(link).isSymLink(), f.bleibt) << f.was;
-        if (f.bleibt)
+        if (f.bleibt) {
             EXPECT_EQ(QFileInfo(link).symLinkTarget(), ziel) << f.was;
+        }
         EXPECT_EQ(groupstest::readAll(gemeinsam + QStringLiteral("Brief.dotx")),
                   QByteArray("geteilt"))
             << f.was;
         EXPECT_EQ(nebenDaten(), QStringList()) << f.was;
         // The backup's own folder in place of the link.
-        if (QLatin1String(f.link) == QLatin1String("2023WI/Tabellen"))
+        if (QLatin1String(f.link) == QLatin1String("2023WI/Tabellen")) {
             EXPECT_TRUE(gleich(backup + QLatin1String(f.link), link)) << f.was;
+        }
         QFile::remove(link);
     }
 }

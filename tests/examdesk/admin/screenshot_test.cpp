@@ -27,9 +27,10 @@ class Screenshots : public admintest::AdminTest
         const QImage image = w.grab().toImage();
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_GT(image.width(), 300) << name;
-        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
             EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
                                        .filePath(QLatin1String(name) + QStringLiteral(".png"))));
+        }
         w.hide();
     }
 };

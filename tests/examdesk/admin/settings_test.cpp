@@ -58,8 +58,9 @@ TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
         {"SName", "TIMES"}, {"OSR", "120"},   {"USR", "150"}, {"SG3", "0"},
         {"Beruf", "3"},     {"UserPath", ""}, {"TabPath", ""}};
     for (const auto& [name, wert] : werte)
-        if (*wert)
+        if (*wert) {
             EXPECT_EQ(reg(name), QLatin1String(wert)) << name;
+        }
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
     EXPECT_EQ(edk::settings().SName, QStringLiteral("TIMES"));

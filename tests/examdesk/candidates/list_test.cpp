@@ -111,10 +111,12 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     EXPECT_EQ(adler, (ListenZeile{"Adl", "2025WI", "7    ", adler[3], "  ", " ", " ", "OK", "1001",
                                   tables::BERUFSLISTE[0], "1"}));
     for (const ListenZeile& z : r.zeilen) {
-        if (z[8] == "1006")
+        if (z[8] == "1006") {
             EXPECT_EQ(z[9], tables::BERUFSLISTE[1]);
-        if (z[8] == "1007")
+        }
+        if (z[8] == "1007") {
             EXPECT_EQ(z[9], "unbekannt");
+        }
     }
     EXPECT_EQ(berufName("9"), "unbekannt");
     EXPECT_EQ(berufName("0"), "unbekannt");

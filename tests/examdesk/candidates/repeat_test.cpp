@@ -99,10 +99,12 @@ TEST(RepeatRecord, ChangesPerMode)
         EXPECT_EQ(a.logik.at("ZU2"), c.zu2) << c.what;
         EXPECT_FALSE(a.logik.at("OK"));
         EXPECT_EQ(a.vrecno, 7);
-        if (c.e.modus == WhModus::Teil1)
+        if (c.e.modus == WhModus::Teil1) {
             EXPECT_FALSE(a.texte.count("G5_G")) << "Teil 1 keeps G5_G";
-        if (c.g4 == "F")
+        }
+        if (c.g4 == "F") {
             EXPECT_FALSE(a.texte.count("G4_G")) << "exempt WiSo kept";
+        }
     }
 }
 
@@ -130,8 +132,9 @@ TEST(RepeatRecord, PersonNumberAndTimeIndex)
         EXPECT_EQ(!p.hinweis.isEmpty(), c.hint) << c.persnr;
         const WhAenderung a = neuerWiederholer(v, e);
         EXPECT_EQ(a.texte.count("TINDEX") == 0, c.tindexCopied);
-        if (!c.tindexCopied)
+        if (!c.tindexCopied) {
             EXPECT_EQ(a.texte.at("TINDEX"), "20230301_101010_000007_02");
+        }
     }
     EXPECT_TRUE(naechstePersnr(vorgaenger("9876_123"), eingabe(WhModus::Teil2))
                     .hinweis.startsWith("Mit ESCAPE wurde die neue Prüfungsnummer 000 übergeben."));

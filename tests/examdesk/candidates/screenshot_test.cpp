@@ -40,9 +40,10 @@ class CandidateScreens : public candtest::CandidatesTest
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w)) << name;
         const QImage image = w.grab().toImage();
         ASSERT_FALSE(image.isNull()) << name;
-        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+        if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
             EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR"))
                                        .filePath(QLatin1String(name) + QStringLiteral(".png"))));
+        }
         w.hide();
     }
 };

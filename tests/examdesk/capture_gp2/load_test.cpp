@@ -104,12 +104,13 @@ TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
             EXPECT_TRUE(w->z().text("SLE1").isEmpty());
         }
         EXPECT_EQ(lists.size(), c.listRows ? 1u : 0u);
-        if (c.listRows)
+        if (c.listRows) {
             EXPECT_EQ(lists[0], (QStringList{"Berger, Anna", "Berger, Tom"}));
+        }
     }
     // Typing a name over a loaded candidate empties the number, so the name is searched.
     w->laden(1);
-    for (const QString& t : {"K", "Kr"})
+    for (const QString t : {"K", "Kr"})
         w->EDITCHANGE("SLE1", t);
     EXPECT_TRUE(w->z().text("SLE2").isEmpty());
     w->PSHSUCH();

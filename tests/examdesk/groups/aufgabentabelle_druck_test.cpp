@@ -237,8 +237,9 @@ TEST_F(PrintTest, NinetyNineTasksContinueOnFurtherPdfPages)
     // Every row above the grade key of its page.
     const pdfprobe::Box* key = l.line(n, "Punkte-Notenschlüssel");
     for (const pdfprobe::Box& b : l.words)
-        if (b.page == n && b.text == "99")
+        if (b.page == n && b.text == "99") {
             EXPECT_LT(b.yMax, key->yMin);
+        }
 }
 
 TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)

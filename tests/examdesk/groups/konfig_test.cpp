@@ -178,10 +178,12 @@ TEST_P(GroupsSumTest, WeightChecks)
             << ui->log().join('\n').toStdString();
     EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")), c.saved)
         << ui->log().join('\n').toStdString();
-    if (!c.extraCaption.isEmpty())
+    if (!c.extraCaption.isEmpty()) {
         EXPECT_TRUE(ui->shown(c.extraCaption)) << ui->log().join('\n').toStdString();
-    if (!c.saved)
+    }
+    if (!c.saved) {
         EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -635,6 +637,8 @@ class FailingAppendEngine : public tables::Engine
     {
         return real_.create(p, s, ansi);
     }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
     long long appendFrom(tables::Db&, const QString&) override { return -1; }
     bool sortTo(const QString& a, const QString& b, const QStringList& f) override
     {

@@ -464,8 +464,9 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
         QTest::mouseDClick(felder[c.field], Qt::LeftButton);
         EXPECT_EQ(erf.checks, 1) << c.field;
         EXPECT_EQ(!ui->dialogs.empty(), c.opens) << c.field;
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(ui->dialogs.front(), c.title);
+        }
         EXPECT_EQ(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"), c.checkFails);
     }
 }

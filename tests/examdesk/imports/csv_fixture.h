@@ -42,8 +42,9 @@ inline void bildSpeichern(QWidget& w, const QString& name)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QImage image = w.grab().toImage();
     ASSERT_FALSE(image.isNull());
-    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
         EXPECT_TRUE(image.save(QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath(name)));
+    }
 }
 
 // The header and rows most tests import.

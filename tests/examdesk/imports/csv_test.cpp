@@ -117,8 +117,9 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
         EXPECT_EQ(int(m.zeilen.size()), f.zeilen);
         EXPECT_EQ(m.txt103, QString::number(f.zeilen));
         EXPECT_EQ(m.txt102, QString::number(f.spalten.size()));
-        if (f.zeilen > 0)
+        if (f.zeilen > 0) {
             EXPECT_EQ(m.zeilen[0][1], f.ersteZelle);
+        }
         EXPECT_EQ(gelesen, f.zeilen > 0);
         EXPECT_TRUE(m.dateiZeigenAktiv);
         if (f.box)

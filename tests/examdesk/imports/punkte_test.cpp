@@ -380,8 +380,9 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
             EXPECT_EQ(o.value("PP").toString(), ziel ? c.pp : "") << i;
             EXPECT_EQ(o.value("PP_G").toString(), ziel ? c.ppG : i == 1 ? "80" : "") << i;
             EXPECT_EQ(o.value("G1_G").toString(), ziel ? "G1G" : "") << i;
-            if (ziel)
+            if (ziel) {
                 EXPECT_EQ(o.value("OK").toString(), c.ok);
+            }
         }
     }
 }

@@ -49,8 +49,9 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
         ASSERT_TRUE(name);
         EXPECT_NEAR(name->yMin, kTop + 250, 6);
         for (const pdfprobe::Box& b : l.words)
-            if (b.page == p)
+            if (b.page == p) {
                 EXPECT_LE(b.yMax, kTop + 2680 + 6) << b.text.toStdString();
+            }
     }
     EXPECT_TRUE(l.line(1, QStringLiteral("Fehlersuche")));
     EXPECT_TRUE(l.line(2, QStringLiteral("Übergabe")));

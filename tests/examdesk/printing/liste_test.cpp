@@ -68,8 +68,9 @@ class ListeTest : public PrintingTest
         const double footerY = kTop + 2680;
         for (const pdfprobe::Box& b : l.words)
             if (!b.text.startsWith(QLatin1String("Seite")) && b.text != QLatin1String("von") &&
-                !(b.yMin >= footerY - kTol && b.text.toInt() > 0))
+                !(b.yMin >= footerY - kTol && b.text.toInt() > 0)) {
                 EXPECT_LE(b.yMax, footerY + kTol) << b.text.toStdString() << " page " << b.page;
+            }
     }
 };
 
@@ -109,8 +110,9 @@ TEST_F(ListeTest, Teil1SingleCandidateHeadFlagsFooterAndWriteBack)
         const pdfprobe::Box* b = l.word(1, QString::fromUtf8(w.word));
         ASSERT_TRUE(b) << w.word;
         EXPECT_NEAR(b->yMin, w.y, kTol) << w.word;
-        if (QLatin1String(w.word) != QLatin1String("Musterstadt"))
+        if (QLatin1String(w.word) != QLatin1String("Musterstadt")) {
             EXPECT_NEAR(b->xMin, w.x, kTol) << w.word;
+        }
     }
     EXPECT_TRUE(l.line(1, QStringLiteral("123  Musterstadt")) ||
                 l.line(1, QStringLiteral("123 Musterstadt")));
@@ -361,10 +363,11 @@ TEST_F(ListeTest, RunCases)
         EXPECT_EQ(w.result() == QDialog::Accepted, c.closes);
         EXPECT_TRUE(w.findChild<QWidget*>("PSHDRUCK")->isEnabled());
         EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
-        if (c.lockHeld)
+        if (c.lockHeld) {
             EXPECT_EQ(dbfread(0, "G5_G"), "") << "nothing written without the lock";
-        else if (!c.teil2 && c.output)
+        } else if (!c.teil2 && c.output) {
             EXPECT_EQ(dbfread(0, "G5_G").mid(65, 3), " 30");
+        }
     }
 }
 

@@ -202,8 +202,9 @@ TEST_F(PListeTest, LongNoteRunsOnOnTheNextPages)
     EXPECT_TRUE(all.contains(QStringLiteral("Zeile 1 der langen Notiz")));
     EXPECT_TRUE(all.contains(QStringLiteral("Zeile 120 der langen Notiz")));
     for (const pdfprobe::Box& b : l.words)
-        if (!b.text.startsWith(QLatin1String("Seite")) && b.yMin < kTop + 2680 - 6)
+        if (!b.text.startsWith(QLatin1String("Seite")) && b.yMin < kTop + 2680 - 6) {
             EXPECT_LE(b.yMax, kTop + 2680 + 6) << b.text.toStdString();
+        }
 }
 
 TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)

@@ -129,8 +129,9 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
             const QStringList before = files();
             e.run();
             EXPECT_EQ(ui->shown(caption, text), faulty) << ui->log().join("\n").toStdString();
-            if (faulty)
+            if (faulty) {
                 EXPECT_EQ(files(), before);
+            }
         }
     }
 }

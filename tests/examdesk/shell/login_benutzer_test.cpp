@@ -38,8 +38,9 @@ TEST(LoginCipher, SameCallTurnsTheTextBackAndKeepsLengthAndCodePage)
             EXPECT_EQ(edk::cipher::cipherText(enc, key), t);
             for (QChar c : enc)
                 EXPECT_TRUE(ansiPrintable(c)) << int(c.unicode());
-            if (t.trimmed().size() > 3)
+            if (t.trimmed().size() > 3) {
                 EXPECT_NE(enc, t);
+            }
         }
     }
     // Another key gives another text, and a run of equal characters does not stay a run.

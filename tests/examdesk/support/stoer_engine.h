@@ -100,6 +100,8 @@ class StoerEngine final : public tables::Engine
     {
         return e_.create(p, st, a);
     }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
     long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
     bool sortTo(const QString& a, const QString& b, const QStringList& f) override
     {

@@ -89,8 +89,9 @@ TEST_F(DatInfo, ShowsMarkDriverCountsAndFieldsOfForeignFiles)
                                  QStringLiteral("BETRAG")};
         for (int col = 0; col < 5; ++col)
             EXPECT_EQ(lv->topLevelItem(1)->text(col), betrag[col]);
-        if (c.memo)
+        if (c.memo) {
             EXPECT_EQ(lv->topLevelItem(4)->text(1), QStringLiteral("M"));
+        }
         EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
     }
 }

@@ -207,9 +207,10 @@ TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
     // A double-click for an owner without the hand-back changes nothing.
     click(w, 1, true);
     EXPECT_TRUE(w.isVisible());
-    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR"))
+    if (qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")) {
         EXPECT_TRUE(w.grab().save(
             QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath("EDIT_PERSNR_WND.png")));
+    }
 }
 
 TEST_F(Tools2PersnrWindow, DoubleClickHandsTheRecordBack)

@@ -106,6 +106,8 @@ class FaultEngine final : public tables::Engine
     {
         return faults.failCreate ? false : real_.create(path, s, ansi);
     }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
     long long appendFrom(tables::Db& dst, const QString& src) override
     {
         if (faults.failAppendFrom)
@@ -150,8 +152,9 @@ class ToolsTest : public importstest::ImportsTest
             tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const tables::IndexOrder& o : tables::indexOrders())
-            if (o.table == QLatin1String("PRUEFUNG"))
+            if (o.table == QLatin1String("PRUEFUNG")) {
                 ASSERT_TRUE(db->createIndex(dp + o.order + QStringLiteral(".CDX"), o.keyExpr, {}));
+            }
         db->close();
     }
 

@@ -142,8 +142,9 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
             w.PSHPRUEFLNEU();
         EXPECT_TRUE(ui->shown(c.caption, QString::fromUtf8(c.text)));
         EXPECT_EQ(on(w, "PSHOK"), c.okAfter);
-        if (c.okAfter) // the placeholder period shows the old one
+        if (c.okAfter) { // the placeholder period shows the old one
             EXPECT_EQ(w.control<QLabel>("TXT21")->text(), "2024SO");
+        }
     }
 }
 

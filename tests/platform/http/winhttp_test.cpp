@@ -304,7 +304,8 @@ TEST_F(WinHttpTest, ABodyLargerThanTheLimitIsNotKept)
         EXPECT_EQ(client->BODYTOOLARGE(), !c.kept) << c.path << " " << c.limit;
         EXPECT_EQ(client->LASTREQUESTOK(), c.kept) << c.path << " " << c.limit;
         EXPECT_EQ(body, c.kept ? file : QByteArray()) << c.path << " " << c.limit;
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(client->ERRORMESSAGE(), "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW");
+        }
     }
 }

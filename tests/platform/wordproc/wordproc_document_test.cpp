@@ -371,8 +371,9 @@ TEST(WordprocPackage, OversizedPartsAreRefusedWithoutTheMemory)
         QString err;
         EXPECT_EQ(p.read(c.file, &err, c.limits), c.readable);
         EXPECT_EQ(err.isEmpty(), c.readable) << err.toStdString();
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_TRUE(p.parts.empty());
+        }
     }
     // The template loader reports both hostile files as unreadable documents.
     for (const QString& file : {bombFile, claimFile}) {

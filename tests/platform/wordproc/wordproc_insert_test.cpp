@@ -89,7 +89,7 @@ TEST(WordprocInsert, OfficeReadsTheValuesAndPages)
     ASSERT_TRUE(doc->save(file, false));
     const QString text = peers::officeText(file, dir.path());
     for (int i = 1; i <= 3; ++i)
-        for (const QString& name : {"AZUBI", "BERUF", "GEBDATUM", "NOTE0", "PT1", "PT2", "ORT"})
+        for (const QString name : {"AZUBI", "BERUF", "GEBDATUM", "NOTE0", "PT1", "PT2", "ORT"})
             EXPECT_TRUE(text.contains(name + QStringLiteral("-Wert-%1").arg(i)))
                 << name.toStdString() << i;
     EXPECT_EQ(peers::pdfPages(file, dir.path()), 3);

@@ -177,8 +177,9 @@ TEST_P(IndexFormats, RandomInsertsAndRemovalsKeepOrderAndCount)
         for (size_t i = 0; i < all.size() * 2 / 3; ++i) {
             ASSERT_TRUE(idx->remove(all[i].first, all[i].second, err)) << i << " " << err.message;
             model.erase(model.find(all[i]));
-            if (i % 97 == 0)
+            if (i % 97 == 0) {
                 EXPECT_FALSE(idx->remove(all[i].first, all[i].second, err));
+            }
         }
         ASSERT_TRUE(idx->flush(err)) << err.message;
         auto check = [&](Index& ix) {

@@ -33,7 +33,7 @@ MemTable records(uint32_t n)
     for (uint32_t i = 0; i < n; ++i) {
         std::string name = stems[rng() % 8];
         if (rng() % 4)
-            name += " " + std::to_string(rng() % 60);
+            name.append(" ").append(std::to_string(rng() % 60));
         const double betrag = double(int(rng() % 20001) - 10000) / 100.0;
         const int32_t jd = rng() % 10 == 0 ? 0 : julianFromYmd(1960 + int(rng() % 60), 1 + int(rng() % 12), 1 + int(rng() % 28));
         t.rows.push_back({padded(sys::fromUtf8(name, cp), 20), Value::numeric(betrag, 10, 2), Value::dateValue(jd)});
@@ -164,13 +164,15 @@ TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
     // Changes to all three tags of the file: 200 more records, every fifth old one removed.
     for (uint32_t r = 701; r <= 900; ++r)
         for (auto& ix : tags)
-            if (ix->accepts(t.record(r)))
+            if (ix->accepts(t.record(r))) {
                 ASSERT_TRUE(ix->insert(ix->keyOf(t.record(r)), r, err)) << err.message;
+            }
     std::vector<bool> gone(901, false);
     for (uint32_t r = 5; r <= 700; r += 5) {
         for (auto& ix : tags)
-            if (ix->accepts(t.record(r)))
+            if (ix->accepts(t.record(r))) {
                 ASSERT_TRUE(ix->remove(ix->keyOf(t.record(r)), r, err)) << r << " " << err.message;
+            }
         gone[r] = true;
     }
     for (auto& ix : tags)

@@ -38,7 +38,7 @@ std::string makeTable(const testsupport::TempDir& dir, TableFormat format, const
     Table t;
     EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
     for (size_t i = 0; i < notes.size(); ++i)
-        EXPECT_TRUE(t.appendBlank(err) && t.putString("NAME", "R" + std::to_string(i + 1), err) &&
+        EXPECT_TRUE(t.appendBlank(err) && t.putString("NAME", std::string("R").append(std::to_string(i + 1)), err) &&
                     t.putString("NOTIZ", notes[i], err))
             << err.message;
     EXPECT_TRUE(t.close(&err)) << err.message;

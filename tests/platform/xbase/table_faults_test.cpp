@@ -222,8 +222,9 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
             ASSERT_TRUE(check.putString("NAME", name, err) && check.putString("ORT", sampleRows()[0].ort, err));
         }
         ASSERT_TRUE(check.flush(err));
-        if (c.append)
+        if (c.append) {
             ASSERT_TRUE(check.pack(err)) << err.message;
+        }
     }
 }
 

@@ -61,8 +61,9 @@ TEST(Codepage, UmlautsCaseAndUnmappable) {
     for (const auto& c : kPages) {
         const std::string lower = sys::fromUtf8("äöüéàßz", c.cp);
         const std::string upper = sys::fromUtf8("ÄÖÜÉÀßZ", c.cp);
-        if (c.cp != sys::CodePage::Oem437) // 437 has no capital À
+        if (c.cp != sys::CodePage::Oem437) { // 437 has no capital À
             EXPECT_EQ(sys::upperCp(lower, c.cp), upper) << c.python;
+        }
         EXPECT_EQ(sys::toUpperCp(uint8_t(lower[0]), c.cp), uint8_t(upper[0]));
         EXPECT_EQ(sys::lowerCp(sys::fromUtf8("ÄÖÜ", c.cp), c.cp), sys::fromUtf8("äöü", c.cp));
     }
@@ -84,8 +85,9 @@ TEST(DbfFields, NumbersAndDates) {
         std::string out;
         const bool ok = formatDbfNumber(n.v, n.len, n.dec, out);
         EXPECT_EQ(ok, n.want != nullptr) << n.v;
-        if (n.want)
+        if (n.want) {
             EXPECT_EQ(out, n.want) << n.v;
+        }
     }
     EXPECT_DOUBLE_EQ(parseDbfNumber("  -12.50"), -12.5);
     EXPECT_DOUBLE_EQ(parseDbfNumber("     "), 0.0);

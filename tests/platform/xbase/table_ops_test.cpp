@@ -28,11 +28,12 @@ protected:
         ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
         for (int i = 1; i <= 5; ++i) {
             ASSERT_TRUE(t.appendBlank(err));
-            ASSERT_TRUE(t.putString("NAME", "R" + std::to_string(i), err));
+            ASSERT_TRUE(t.putString("NAME", std::string("R").append(std::to_string(i)), err));
             ASSERT_TRUE(t.putDouble("BETRAG", i * 5, err));
             ASSERT_TRUE(t.putString("NOTIZ", "Notiz " + std::to_string(i), err));
-            if (i % 2 == 0)
+            if (i % 2 == 0) {
                 ASSERT_TRUE(t.deleteRecord(err));
+            }
         }
         ASSERT_TRUE(t.close(&err)) << err.message;
     }

@@ -246,7 +246,7 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
         if (!openShared(t, err))
             return 1;
         for (int i = 0;; ++i) {
-            const std::string name = "K" + std::to_string(10000 + i);
+            const std::string name = std::string("K").append(std::to_string(10000 + i));
             if (!t.appendBlank(err) || !t.putString("NAME", name, err) || !t.putString("ORT", "O" + std::to_string(i % 7), err) ||
                 !t.putString("NOTIZ", name + std::string(size_t(50 + i % 300), 'x'), err) || !t.unlockAll(&err))
                 return 2;

@@ -25,7 +25,7 @@ MemTable table(uint32_t n, bool numeric)
     t.fields = {{"NAME", 'C', 18, 0}, {"BETRAG", 'N', 8, 2}};
     std::mt19937 rng(n);
     for (uint32_t i = 0; i < n; ++i)
-        t.rows.push_back({padded("K" + std::to_string(rng() % (numeric ? 50 : 5000)), 18),
+        t.rows.push_back({padded(std::string("K").append(std::to_string(rng() % (numeric ? 50 : 5000))), 18),
                           Value::numeric(double(int(rng() % 20000) - 10000) / 100, 8, 2)});
     return t;
 }
@@ -137,7 +137,7 @@ TEST(IndexFuzz, FreeListHeadAtEveryPage)
             auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
             ASSERT_TRUE(idx) << err.message;
             for (uint32_t i = 0; i < 300; ++i)
-                ASSERT_TRUE(idx->insert("N" + std::to_string(i * 7 % 300), 1000 + i, err)) << err.message;
+                ASSERT_TRUE(idx->insert(std::string("N").append(std::to_string(i * 7 % 300)), 1000 + i, err)) << err.message;
             EXPECT_EQ(idx->keyCount(err), 360u);
             EXPECT_FALSE(err) << err.message;
         }

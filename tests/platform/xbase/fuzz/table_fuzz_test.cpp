@@ -42,8 +42,9 @@ std::string makeTable(const std::string& dir, TableFormat fmt) {
         EXPECT_TRUE(t.putDouble("BETRAG", i * 1.5, err));
         EXPECT_TRUE(t.putDate("DATUM", "20240101", err));
         EXPECT_TRUE(t.putString("NOTIZ", std::string(size_t(20 + i * 90), char('a' + i)), err));
-        if (i == 3)
+        if (i == 3) {
             EXPECT_TRUE(t.deleteRecord(err));
+        }
     }
     t.close();
     return p;
@@ -190,8 +191,9 @@ TEST(TableFuzz, RandomMemoImages) {
             std::string out, why;
             const uint32_t block = rng() % 2 ? rng() % 64 : rng();
             if (!MemoFile::parseBlock(kind, bs, reinterpret_cast<const unsigned char*>(img.data()), img.size(), block,
-                                      out, why))
+                                      out, why)) {
                 EXPECT_FALSE(why.empty());
+            }
             EXPECT_LE(out.size(), img.size());
         }
     }
