@@ -41,7 +41,8 @@ QString runScript(const QString& folder, const QuitRun& run)
 {
     const QString program = QDir(folder).filePath(QString::fromLatin1(run.program));
     QString s;
-    s += QStringLiteral("\"%1\" >/dev/null 2>&1 &\npid=$!\n").arg(program);
+    // The programs' error output is kept beside the home and shown when a run fails.
+    s += QStringLiteral("\"%1\" >/dev/null 2>>\"$HOME/programs.err\" &\npid=$!\n").arg(program);
     // Boxes before the main window can be used; the main window's caption holds " Version ".
     s += QStringLiteral("seen=%1\n").arg(run.hints ? 0 : 1);
     s += QStringLiteral(
@@ -55,18 +56,32 @@ QString runScript(const QString& folder, const QuitRun& run)
         "  if [ -n \"$w\" ] && [ $seen = 1 ]; then ready=1; break; fi\n"
         "  sleep 0.5\n"
         "done\n");
-    s += QStringLiteral("if [ $ready = 1 ]; then\n"
-                        "  sleep 1\n"
-                        "  xdotool windowfocus --sync $w\n"
-                        "  for k in %1; do xdotool key $k; sleep 0.4; done\n")
-             .arg(QString::fromLatin1(run.quitKeys));
-    s += QStringLiteral("  for i in $(seq 1 40); do\n"
-                        "    q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
-                        "    if [ -n \"$q\" ]; then xdotool windowfocus --sync $q; xdotool key %2; break; fi\n"
-                        "    sleep 0.5\n"
-                        "  done\n"
-                        "fi\n")
-             .arg(QString::fromLatin1(run.question), QString::fromLatin1(run.answer));
+    // Quitting is retried: on a loaded machine a key press can reach the window before its
+    // menu or box is up. A retry first closes a menu left open (Escape twice); the closing
+    // question, once seen, is answered until the process is gone.
+    s += QStringLiteral(
+             "if [ $ready = 1 ]; then\n"
+             "  sleep 1\n"
+             "  for attempt in 1 2 3 4 5 6; do\n"
+             "    kill -0 $pid 2>/dev/null || break\n"
+             "    q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
+             "    if [ -z \"$q\" ]; then\n"
+             "      xdotool windowfocus --sync $w 2>/dev/null\n"
+             "      if [ $attempt -gt 1 ]; then xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.3; fi\n"
+             "      for k in %2; do xdotool key $k; sleep 0.4; done\n"
+             "      for i in $(seq 1 20); do\n"
+             "        q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
+             "        [ -n \"$q\" ] && break\n"
+             "        kill -0 $pid 2>/dev/null || break\n"
+             "        sleep 0.5\n"
+             "      done\n"
+             "    fi\n"
+             "    if [ -n \"$q\" ]; then xdotool windowfocus --sync $q 2>/dev/null; xdotool key %3; fi\n"
+             "    for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
+             "  done\n"
+             "fi\n")
+             .arg(QString::fromLatin1(run.question), QString::fromLatin1(run.quitKeys),
+                  QString::fromLatin1(run.answer));
     s += QStringLiteral("ended=0\n"
                         "for i in $(seq 1 40); do\n"
                         "  if ! kill -0 $pid 2>/dev/null; then ended=1; break; fi\n"
@@ -108,7 +123,10 @@ TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
     ASSERT_TRUE(testsupport::startUnderVirtualX(drive, home, scriptPath));
     ASSERT_TRUE(drive.waitForStarted(10000));
     ASSERT_TRUE(drive.waitForFinished(240000));
-    const QString output = QString::fromUtf8(drive.readAllStandardOutput());
+    QString output = QString::fromUtf8(drive.readAllStandardOutput());
+    QFile errors(home.file(QStringLiteral("programs.err")));
+    if (errors.open(QIODevice::ReadOnly))
+        output += QStringLiteral("\nerror output of the programs:\n") + QString::fromUtf8(errors.readAll());
 
     for (const QuitRun& run : kRuns) {
         SCOPED_TRACE(run.name);
