@@ -50,20 +50,32 @@ inline bool wichtung(bool teil2)
     for (const bool t1 : {true, false}) {
         if (!t1 && !teil2)
             break;
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021")))) std::abort();
-        if (!(db->putStr(QStringLiteral("TEIL"), t1 ? QStringLiteral("1") : QStringLiteral("2")))) std::abort();
-        if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1")))) std::abort();
-        if (!(db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0)))) std::abort();
-        if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1)))) std::abort();
-        if (!(db->putStr(QStringLiteral("WIG"), t1 ? QStringLiteral("30") : QStringLiteral("70")))) std::abort();
-        const QStringList w = t1 ? QStringList{"20", "40", "20", "10", "10"}
-                                 : QStringList{"36", "12", "12", "10"};
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("TEIL"), t1 ? QStringLiteral("1") : QStringLiteral("2"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0))))
+            std::abort();
+        if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("WIG"), t1 ? QStringLiteral("30") : QStringLiteral("70"))))
+            std::abort();
+        const QStringList w =
+            t1 ? QStringList{"20", "40", "20", "10", "10"} : QStringList{"36", "12", "12", "10"};
         for (int g = 1; g <= w.size(); ++g) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(g), w.at(g - 1)))) std::abort();
-            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1")))) std::abort();
-            if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100")))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), w.at(g - 1))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'),
+                             QStringLiteral("100"))))
+                std::abort();
         }
     }
     db->close();

@@ -5,14 +5,14 @@
 #include "certdesk/Kandidatensatz.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Vorlagen_Suche.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppensatz.h"
-#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
@@ -32,7 +32,10 @@ const QString CRLF = QStringLiteral("\r\n");
 // The bookmark that receives the candidate's name; a form without it identifies nobody.
 const QString kNamensmarke = QStringLiteral("AZUBI");
 
-tables::Db* pruefung() { return tables::SERVER_PRUEFUNG.get(); }
+tables::Db* pruefung()
+{
+    return tables::SERVER_PRUEFUNG.get();
+}
 
 void schliessePruefung()
 {
@@ -66,7 +69,8 @@ bool hatNamensmarke(const QString& datei)
 QString zahlText(double v)
 {
     QString s = QString::number(v, 'f', 2);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+    while (s.contains(QLatin1Char('.')) &&
+           (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
         s.chop(1);
     return s;
 }
@@ -125,8 +129,8 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
         return {};
     edk::Tabellenadapter adapter(widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter,
-                                               edk::gradingSettings(), abbruch);
+    edk::Ergebnismatrix m =
+        edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter, edk::gradingSettings(), abbruch);
     if (abbruch)
         edk::ABBRUCH_ANGEFORDERT = true;
     return m;
@@ -146,9 +150,9 @@ std::unique_ptr<VBA_WORD> OPENWORD(QWidget* owner, const QString& startDokument)
     bool neu = start.isEmpty();
     if (!neu && !QFileInfo(start).isFile()) {
         if (!ui::askYesNo(owner, QStringLiteral("Microsoft-Word"),
-                          QStringLiteral("die Datei") + CRLF + start + CRLF
-                              + QStringLiteral("konnte nicht gefunden werden.") + CRLF + CRLF
-                              + QStringLiteral("Soll diese Datei neu angelegt werden ?")))
+                          QStringLiteral("die Datei") + CRLF + start + CRLF +
+                              QStringLiteral("konnte nicht gefunden werden.") + CRLF + CRLF +
+                              QStringLiteral("Soll diese Datei neu angelegt werden ?")))
             return nullptr;
         start.clear();
         neu = true;
@@ -158,12 +162,13 @@ std::unique_ptr<VBA_WORD> OPENWORD(QWidget* owner, const QString& startDokument)
     if (word->DOCCOUNT() > 0) {
         // A session of this layer never holds documents of the user; kept for a layer that does.
         if (ui::askYesNo(owner, QStringLiteral("Microsoft-Word ist bereits aktiv !"),
-                         QStringLiteral("Es ist sinnvoll WORD bzw. alle geöffneten Dokumente") + CRLF
-                             + QStringLiteral(" vor der weiteren Bearbeitung zu speichern und zu "
-                                              "schließen.")
-                             + CRLF + CRLF
-                             + QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
-                                              "werden ?"))) {
+                         QStringLiteral("Es ist sinnvoll WORD bzw. alle geöffneten Dokumente") +
+                             CRLF +
+                             QStringLiteral(" vor der weiteren Bearbeitung zu speichern und zu "
+                                            "schließen.") +
+                             CRLF + CRLF +
+                             QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
+                                            "werden ?"))) {
             word->DOKUMENTALLESCHLIESSEN();
             word->_QUIT();
             ui::current().processEvents();
@@ -185,22 +190,21 @@ namespace
 // has ended the run; what it already wrote is given up by the step itself.
 class Formularlauf
 {
-public:
+  public:
     Formularlauf(DruckFenster& w, const Laufeinstellungen& e)
         : w_(w), e_(e), owner_(w.widget()), art_(w.formularArt()),
           wort_(art_ == FormularArt::Niederschrift || art_ == FormularArt::Zeugnis),
-          zeugnis_(art_ == FormularArt::Zeugnis),
-          tempOrdner_(e.datenpfad + QStringLiteral("Temp/"))
+          zeugnis_(art_ == FormularArt::Zeugnis), tempOrdner_(e.datenpfad + QStringLiteral("Temp/"))
     {
     }
 
     void lauf();
 
-private:
+  private:
     enum class Weiter { Naechster, Abbrechen, Ende }; // after one candidate
 
-    bool wordOeffnen();   // office check, template pre-check, Temp folder, the document
-    bool tabelleAnlegen(); // the CSV or escape table file
+    bool wordOeffnen();       // office check, template pre-check, Temp folder, the document
+    bool tabelleAnlegen();    // the CSV or escape table file
     bool kandidatenDrucken(); // false: a candidate's step ended the run
     Weiter kandidat(int i);
     bool wichtungenPruefen(); // false: the candidate is left out (no group definition)
@@ -224,10 +228,10 @@ private:
     bool fehler_ = false;
     QString ort_;
     QString vorlage_;
-    QString arbeitsname_;     // the document's working name in "Temp/"; empty until the first form
+    QString arbeitsname_; // the document's working name in "Temp/"; empty until the first form
     QStringList arbeitsdateien_; // working files this run wrote
     QString feldPP_, feldGrp_, gruppe_;
-    QStringList ohneNamen_; // candidates whose form lacks the bookmark of the name
+    QStringList ohneNamen_;            // candidates whose form lacks the bookmark of the name
     QHash<QString, bool> namensmarke_; // per template file: it has the bookmark of the name
 };
 
@@ -235,8 +239,8 @@ void Formularlauf::lauf()
 {
     w_.fortschritt(0, QString());
     w_._LGP = w_.teil2Angekreuzt();
-    if (edk::Tabellenadapter weights(owner_); !edk::PRUEFWICHTUNG(
-            owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
+    if (edk::Tabellenadapter weights(owner_);
+        !edk::PRUEFWICHTUNG(owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
         return;
     anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
@@ -299,9 +303,9 @@ bool Formularlauf::tabelleAnlegen()
 bool Formularlauf::kandidatenDrucken()
 {
     edk::ABBRUCH_ANGEFORDERT = false;
-    ort_ = w_.ortUndDatum()
-        ? w_.ortText() + QStringLiteral(", ") + w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
-        : QStringLiteral("    ");
+    ort_ = w_.ortUndDatum() ? w_.ortText() + QStringLiteral(", ") +
+                                  w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
+                            : QStringLiteral("    ");
     w_._LTURN = true;
     feldPP_ = w_._LGP ? QStringLiteral("PP_G") : QStringLiteral("PP");
     feldGrp_ = w_._LGP ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
@@ -327,18 +331,18 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     if (w_.nurAusgewaehlte()) {
         if (!w_.zeileAusgewaehlt(i))
             return Weiter::Naechster;
-    } else if (!gruppe_.isEmpty()
-               && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
+    } else if (!gruppe_.isEmpty() && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
         return Weiter::Naechster;
     }
     if (edk::ABBRUCH_ANGEFORDERT)
         return Weiter::Abbrechen;
-    const double punkte = db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    const double punkte =
+        db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     if (db.deleted() || !(punkte > 0)) {
         ui::information(owner_, QStringLiteral("Formulardruck"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                            + QStringLiteral("kein Formulardruck möglich, Punktesumme = ")
-                            + zahlText(punkte));
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                            QStringLiteral("kein Formulardruck möglich, Punktesumme = ") +
+                            zahlText(punkte));
         fehler_ = true;
         return Weiter::Naechster;
     }
@@ -364,13 +368,13 @@ bool Formularlauf::wichtungenPruefen()
 {
     tables::Db& db = *pruefung();
     const edk::Textzeilen def =
-        w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(),
-                     db.str(QStringLiteral("BERUF")), db.str(QStringLiteral("VERSION")).trimmed());
+        w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(), db.str(QStringLiteral("BERUF")),
+                      db.str(QStringLiteral("VERSION")).trimmed());
     if (def.size() < 31) {
         ui::information(owner_, QStringLiteral("Fehler"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                            + QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
-                                             "Zeitraum der Prüfung."));
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                            QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
+                                           "Zeitraum der Prüfung."));
         return false;
     }
     const bool befreit = db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F'));
@@ -382,13 +386,12 @@ bool Formularlauf::wichtungenPruefen()
     const QString diff = w_.wichtungsvergleich(gewichte);
     if (!diff.isEmpty())
         ui::information(owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF
-                            + QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
-                                             "Vermutlich wurde die Verordnung für diesen "
-                                             "Prüfling umgeschaltet.")
-                            + CRLF
-                            + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.")
-                            + CRLF + diff);
+                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                            QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
+                                           "Vermutlich wurde die Verordnung für diesen "
+                                           "Prüfling umgeschaltet.") +
+                            CRLF + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") +
+                            CRLF + diff);
     return true;
 }
 
@@ -402,15 +405,15 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
     }
-    arbeitsname_ = tempOrdner_ + edk::DELEXPRESSION(vorlage_)
-        + (e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC"));
+    arbeitsname_ = tempOrdner_ + edk::DELEXPRESSION(vorlage_) +
+                   (e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC"));
     // An existing working file is left as it is (the save refuses it).
     if (o.SAVEAS(arbeitsname_))
         arbeitsdateien_ << arbeitsname_;
     else if (!QFileInfo::exists(arbeitsname_)) {
         ui::error(owner_, QStringLiteral("Datei-Speichern"),
-                  QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF
-                      + o.lastError());
+                  QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF +
+                      o.lastError());
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
     }
@@ -422,9 +425,9 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
     const QString datei = formularDatei(e_.datenpfad, vorlage_);
     if (datei.isEmpty() || !o.INSERTFILE(datei)) {
         ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF
-                      + QStringLiteral("nicht einfügen. Abbruch!")
-                      + (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
+                  QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF +
+                      QStringLiteral("nicht einfügen. Abbruch!") +
+                      (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
     }
@@ -496,36 +499,36 @@ void Formularlauf::dokumentSpeichern()
         const QString name = o.DOKUMENTNAME(false);
         ui::information(owner_, QStringLiteral("Datei-Speichern"),
                         QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
-                                       "Namen")
-                            + CRLF + name + CRLF + QStringLiteral(" in") + CRLF
-                            + edk::FILENAME(endname) + CRLF
-                            + QStringLiteral("umbenannt und gespeichert werden,") + CRLF
-                            + QStringLiteral("da diese bereits vorhanden ist.") + CRLF
-                            + QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
-                                             "gespeichert."));
+                                       "Namen") +
+                            CRLF + name + CRLF + QStringLiteral(" in") + CRLF +
+                            edk::FILENAME(endname) + CRLF +
+                            QStringLiteral("umbenannt und gespeichert werden,") + CRLF +
+                            QStringLiteral("da diese bereits vorhanden ist.") + CRLF +
+                            QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
+                                           "gespeichert."));
         // The second name: a free suffix, so it cannot be taken as well.
         endname = freierName(tempOrdner_, basis + QLatin1Char('_') + stamp, ext);
         gespeichert = o.SAVEAS(endname);
     }
     if (!gespeichert) {
         ui::error(owner_, QStringLiteral("Datei-Speichern"),
-                  QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF
-                      + edk::FILENAME(endname) + CRLF + o.lastError());
+                  QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF +
+                      edk::FILENAME(endname) + CRLF + o.lastError());
         abbrechenOhneMeldung(w_, arbeitsdateien_);
     } else {
         ui::information(nullptr, QStringLiteral("Fertig"),
-                        QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_)
-                            + QStringLiteral(" Prüflingen ausgeführt") + CRLF
-                            + QStringLiteral("Davon konnten ") + QString::number(erstellt_)
-                            + QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.")
-                            + CRLF + QString::number(druckbar_ - erstellt_)
-                            + QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF
-                            + QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
-                                             "bevor Sie mit der Bearbeitung der Druckausgabe "
-                                             "fortschreiten.")
-                            + CRLF
-                            + QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
-                                             "Winword-Automation-Servers kommen."));
+                        QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
+                            QStringLiteral(" Prüflingen ausgeführt") + CRLF +
+                            QStringLiteral("Davon konnten ") + QString::number(erstellt_) +
+                            QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.") +
+                            CRLF + QString::number(druckbar_ - erstellt_) +
+                            QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
+                            QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
+                                           "bevor Sie mit der Bearbeitung der Druckausgabe "
+                                           "fortschreiten.") +
+                            CRLF +
+                            QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
+                                           "Winword-Automation-Servers kommen."));
         o.setFENSTERFORMAT(0);
         w_.oeffne(endname);
     }
@@ -547,10 +550,10 @@ void Formularlauf::abschliessen()
 
     if (wort_ && !ohneNamen_.isEmpty() && !edk::ABBRUCH_ANGEFORDERT) {
         ui::error(owner_, QStringLiteral("Formulardruck"),
-                  QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke
-                      + QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
-                                       "geblieben und zählen als fehlerhaft:")
-                      + CRLF + ohneNamen_.join(CRLF));
+                  QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
+                      QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
+                                     "geblieben und zählen als fehlerhaft:") +
+                      CRLF + ohneNamen_.join(CRLF));
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, arbeitsdateien_);
@@ -568,7 +571,8 @@ void Formularlauf::abschliessen()
         dokumentSpeichern();
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
-    }    edk::ABBRUCH_ANGEFORDERT = false;
+    }
+    edk::ABBRUCH_ANGEFORDERT = false;
 }
 
 } // namespace

@@ -29,10 +29,10 @@ enum class FormularArt { Niederschrift, Zeugnis, TabelleCsv, TabelleEscape };
 
 // Process-wide values of certdesk's start-up that the run reads.
 struct Laufeinstellungen {
-    QString datenpfad;   // with trailing '/'
-    QString tempPfad;    // TempPath, with trailing '/'
-    QString beruf;       // "1".."8"
-    QStringList berufe;  // trade-area names, entry n-1 for code n
+    QString datenpfad;  // with trailing '/'
+    QString tempPfad;   // TempPath, with trailing '/'
+    QString beruf;      // "1".."8"
+    QStringList berufe; // trade-area names, entry n-1 for code n
     bool officeDocx = true;
     QString schutzPasswort;
 };
@@ -50,15 +50,15 @@ class DruckFenster
 
     virtual QWidget* widget() = 0;
     virtual FormularArt formularArt() const = 0;
-    virtual bool nurAusgewaehlte() const = 0;      // "nur ausgewählte Prüflinge"
-    virtual QString gruppenFeld() const = 0;       // edit beside "alle Prüflinge der Gruppe"
-    virtual bool teil2Angekreuzt() const = 0;      // part box ticked = Teil 2
-    virtual QString zeitraum() const = 0;          // year of "Zeitraum" + "SO"/"WI"
-    virtual bool ortUndDatum() const = 0;          // "Ort und Datum drucken ?"
+    virtual bool nurAusgewaehlte() const = 0; // "nur ausgewählte Prüflinge"
+    virtual QString gruppenFeld() const = 0;  // edit beside "alle Prüflinge der Gruppe"
+    virtual bool teil2Angekreuzt() const = 0; // part box ticked = Teil 2
+    virtual QString zeitraum() const = 0;     // year of "Zeitraum" + "SO"/"WI"
+    virtual bool ortUndDatum() const = 0;     // "Ort und Datum drucken ?"
     virtual QString ortText() const = 0;
-    virtual QDate pruefungsTag() const = 0;        // "Tag der Prüfung"
-    virtual bool druckVorlage() const = 0;         // "Druck Vorlage"
-    virtual const Zeilen& liste() const = 0; // _ALIST
+    virtual QDate pruefungsTag() const = 0;         // "Tag der Prüfung"
+    virtual bool druckVorlage() const = 0;          // "Druck Vorlage"
+    virtual const Zeilen& liste() const = 0;        // _ALIST
     virtual bool zeileAusgewaehlt(int i) const = 0; // list item i (0-based) selected
     virtual int anzahlAusgewaehlt() const = 0;
     // Progress bar position (0..100) and the count text beside "gedruckt".

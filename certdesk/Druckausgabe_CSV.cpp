@@ -25,19 +25,20 @@ QString wiederholung(const QString& wh, const QString& marke)
 
 QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt)
 {
-    const QString stem = QStringLiteral("Prot_AusgabeMatrix_")
-        + jetzt.toString(QStringLiteral("yyyyMMdd_HH_mm_ss"));
+    const QString stem =
+        QStringLiteral("Prot_AusgabeMatrix_") + jetzt.toString(QStringLiteral("yyyyMMdd_HH_mm_ss"));
     return freierName(tempPfad, stem, QStringLiteral(".csv"));
 }
 
 QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
 {
-    QString out = QLatin1Char(';') + csvFeld(k.avnr) + QLatin1Char(';')
-        + csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
-        + wiederholung(k.wh, QStringLiteral(".Wiederholung T")) + CRLF;
-    out += QStringLiteral(";Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
-                          "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht")
-        + CRLF;
+    QString out = QLatin1Char(';') + csvFeld(k.avnr) + QLatin1Char(';') + csvFeld(k.name) +
+                  QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;") +
+                  wiederholung(k.wh, QStringLiteral(".Wiederholung T")) + CRLF;
+    out +=
+        QStringLiteral(";Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
+                       "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht") +
+        CRLF;
     QVariantList rows;
     for (const edk::Matrixzeile& z : m.zeilen) {
         QVariantList cells;
@@ -51,9 +52,9 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
 
 QString escapeKopf(const CsvKandidat& k)
 {
-    return csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;")
-        + wiederholung(k.wh, QStringLiteral(".Wdhlg T")) + QStringLiteral(";AV-NR. ")
-        + k.avnr.trimmed() + CRLF + QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3") + CRLF;
+    return csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;") +
+           wiederholung(k.wh, QStringLiteral(".Wdhlg T")) + QStringLiteral(";AV-NR. ") +
+           k.avnr.trimmed() + CRLF + QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3") + CRLF;
 }
 
 QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2)

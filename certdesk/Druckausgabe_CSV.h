@@ -16,9 +16,9 @@ namespace edk::certdesk
 {
 
 struct CsvKandidat {
-    QString avnr, name;   // as stored; trimmed here
-    QString zeitraum;     // JAHR_G (Teil 2) or JAHR, as stored
-    QString wh;           // repeat code as stored
+    QString avnr, name; // as stored; trimmed here
+    QString zeitraum;   // JAHR_G (Teil 2) or JAHR, as stored
+    QString wh;         // repeat code as stored
 };
 
 // "Prot_AusgabeMatrix_yyyymmdd_hh_mm_ss.csv" in `tempPfad`; a taken name gets "_2", "_3", ...

@@ -27,7 +27,10 @@ edk::shell::ShellOpener& oeffner()
     return installiert ? *installiert : desktop;
 }
 
-void setzeOeffner(edk::shell::ShellOpener* opener) { installiert = opener; }
+void setzeOeffner(edk::shell::ShellOpener* opener)
+{
+    installiert = opener;
+}
 
 int CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder, const QString& verb,
                  const QStringList& parameters)
@@ -83,7 +86,10 @@ void DATABASECLOSE()
         }
 }
 
-QString PROPERB(const QString& c) { return c; }
+QString PROPERB(const QString& c)
+{
+    return c;
+}
 
 bool CENTERWINDOW(QWidget* window)
 {

@@ -16,22 +16,34 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString kInfo = QStringLiteral("Word-Information");
 } // namespace
 
-double CENTIMETERSTOPOINTS(double cm) { return cm * 28.34645; }
-double POINTSTOCENTIMETERS(double points) { return points / 28.34645; }
+double CENTIMETERSTOPOINTS(double cm)
+{
+    return cm * 28.34645;
+}
+double POINTSTOCENTIMETERS(double points)
+{
+    return points / 28.34645;
+}
 
-QString VBA_WORD::layerName() { return QStringLiteral("certdesk-Dokumentmodul (OOXML)"); }
-QString VBA_WORD::layerVersion() { return QStringLiteral("1.0"); }
+QString VBA_WORD::layerName()
+{
+    return QStringLiteral("certdesk-Dokumentmodul (OOXML)");
+}
+QString VBA_WORD::layerVersion()
+{
+    return QStringLiteral("1.0");
+}
 
 VBA_WORD::VBA_WORD(QWidget* owner, std::optional<bool> visible) : owner_(owner)
 {
     ui::information(owner_, QStringLiteral("Word-Versions-Information"),
-                    layerName() + QStringLiteral("  Version: ") + layerVersion() + CRLF + CRLF
-                        + QStringLiteral("Die Ausgabe über Winword ist relativ langsam. Greifen "
-                                         "Sie nicht in den Ablauf ein.")
-                        + CRLF
-                        + QStringLiteral("Bitte warten Sie bis die Fertigstellung der Ausgabe "
-                                         "angezeigt wird.")
-                        + CRLF + QStringLiteral("Nach OK öffnet sich das Dokument."));
+                    layerName() + QStringLiteral("  Version: ") + layerVersion() + CRLF + CRLF +
+                        QStringLiteral("Die Ausgabe über Winword ist relativ langsam. Greifen "
+                                       "Sie nicht in den Ablauf ein.") +
+                        CRLF +
+                        QStringLiteral("Bitte warten Sie bis die Fertigstellung der Ausgabe "
+                                       "angezeigt wird.") +
+                        CRLF + QStringLiteral("Nach OK öffnet sich das Dokument."));
     if (visible)
         visible_ = *visible;
 }
@@ -52,8 +64,8 @@ bool VBA_WORD::adoptDocument(std::unique_ptr<wordproc::Document> doc, const QStr
     if (!doc) {
         error_ = why;
         ui::information(owner_, kInfo,
-                        QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !")
-                            + (why.isEmpty() ? QString() : CRLF + why));
+                        QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !") +
+                            (why.isEmpty() ? QString() : CRLF + why));
         return false;
     }
     docs_.push_back(std::move(doc));
@@ -67,8 +79,8 @@ bool VBA_WORD::DOKUMENTNEU(const QString& templateFile)
 {
     QString why;
     std::unique_ptr<wordproc::Document> doc = templateFile.isEmpty()
-        ? wordproc::Document::blank()
-        : wordproc::Document::open(templateFile, &why);
+                                                  ? wordproc::Document::blank()
+                                                  : wordproc::Document::open(templateFile, &why);
     return adoptDocument(std::move(doc), QString(), why);
 }
 
@@ -79,8 +91,8 @@ bool VBA_WORD::DOKUMENTOEFFNEN(const QString& file)
     // A document opened from a template is a new, unnamed one; a document keeps its name.
     const QString ext = QFileInfo(file).suffix().toLower();
     const bool isTemplate = ext.startsWith(QLatin1String("dot"));
-    return adoptDocument(std::move(doc), isTemplate ? QString() : QFileInfo(file).absoluteFilePath(),
-                         why);
+    return adoptDocument(std::move(doc),
+                         isTemplate ? QString() : QFileInfo(file).absoluteFilePath(), why);
 }
 
 void VBA_WORD::DOKUMENTALLESCHLIESSEN()
@@ -103,7 +115,8 @@ bool VBA_WORD::SAVEAS(const QString& file)
     if (QFileInfo::exists(file))
         return false;
     QString why;
-    const bool legacy = saveFormat_.trimmed().compare(QLatin1String("DOC"), Qt::CaseInsensitive) == 0;
+    const bool legacy =
+        saveFormat_.trimmed().compare(QLatin1String("DOC"), Qt::CaseInsensitive) == 0;
     const bool ok = legacy ? doc_->saveLegacy(file, false, &why) : doc_->save(file, false, &why);
     if (!ok) {
         error_ = why;
@@ -155,7 +168,10 @@ void VBA_WORD::setDEFAULTTABSTOP(double cm)
     if (need())
         doc_->setDefaultTabStop(CENTIMETERSTOPOINTS(cm));
 }
-double VBA_WORD::DEFAULTTABSTOP() const { return doc_ ? doc_->defaultTabStop() : 0.0; }
+double VBA_WORD::DEFAULTTABSTOP() const
+{
+    return doc_ ? doc_->defaultTabStop() : 0.0;
+}
 
 void VBA_WORD::setFONTNAME(const QString& name)
 {
@@ -236,7 +252,10 @@ double VBA_WORD::SEITENBREITE() const
 {
     return doc_ ? POINTSTOCENTIMETERS(doc_->pageWidth()) : 0.0;
 }
-int VBA_WORD::SEITEAKTUELL() const { return doc_ ? doc_->caretPage() : 0; }
+int VBA_WORD::SEITEAKTUELL() const
+{
+    return doc_ ? doc_->caretPage() : 0;
+}
 
 void VBA_WORD::SEITENZAHL()
 {
@@ -405,13 +424,13 @@ bool ISOFFICE(QWidget* owner, bool docxOutput)
         return true;
     return ui::askYesNo(
         owner, QStringLiteral("Hinweis"),
-        QStringLiteral("Diese Methode benötigt eine Microsoft-Winword Installation.") + CRLF
-            + QStringLiteral("Der Pfad zu Microsoft-Winword konnte auf diesem Rechner nicht "
-                             "automatisch ermittelt werden.")
-            + CRLF
-            + QStringLiteral("Wenn der Word-Automation-Server auf Ihrem Arbeitsplatz nicht aktiv "
-                             "ist, kommt es in Folge zum Abbruch des Programms.")
-            + CRLF + CRLF + QStringLiteral("Möchten Sie die Methode dennoch ausführen ?"));
+        QStringLiteral("Diese Methode benötigt eine Microsoft-Winword Installation.") + CRLF +
+            QStringLiteral("Der Pfad zu Microsoft-Winword konnte auf diesem Rechner nicht "
+                           "automatisch ermittelt werden.") +
+            CRLF +
+            QStringLiteral("Wenn der Word-Automation-Server auf Ihrem Arbeitsplatz nicht aktiv "
+                           "ist, kommt es in Folge zum Abbruch des Programms.") +
+            CRLF + CRLF + QStringLiteral("Möchten Sie die Methode dennoch ausführen ?"));
 }
 
 } // namespace edk::certdesk

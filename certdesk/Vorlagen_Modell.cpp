@@ -23,7 +23,10 @@ QString ohneBlanks(QString s)
     return s;
 }
 
-QString pad(const QString& s, int n) { return s.leftJustified(n, QLatin1Char(' '), true); }
+QString pad(const QString& s, int n)
+{
+    return s.leftJustified(n, QLatin1Char(' '), true);
+}
 } // namespace
 
 QString DATEINAMENTEXT(QWidget*, const QString& name)
@@ -40,8 +43,8 @@ bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name)
     for (QChar c : kVerboten)
         if (s.contains(c)) {
             ui::information(owner, QStringLiteral("Dateiname"),
-                            QStringLiteral("nicht zulässiges Zeichen ") + c
-                                + QStringLiteral(" im Dateinamen !"));
+                            QStringLiteral("nicht zulässiges Zeichen ") + c +
+                                QStringLiteral(" im Dateinamen !"));
             return false;
         }
     return true;
@@ -134,8 +137,8 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
     okAktiv = !formularDatei(datenpfad, datei).isEmpty();
     if (!okAktiv)
         ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Diese Winword-Datei steht Ihnen nicht zur Verfügung !") + CRLF
-                      + QStringLiteral("Kontaktieren Sie den Administrator !"));
+                  QStringLiteral("Diese Winword-Datei steht Ihnen nicht zur Verfügung !") + CRLF +
+                      QStringLiteral("Kontaktieren Sie den Administrator !"));
     delAktiv = neuAktiv = true;
 }
 
@@ -224,9 +227,9 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
     if (name.size() > 30) {
         // Cut, it would name another file: refused.
         ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Dateiname ") + name
-                      + QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
-                                       "werden !"));
+                  QStringLiteral("Der Dateiname ") + name +
+                      QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
+                                     "werden !"));
         return;
     }
     // Only files in "Formular/" can be found by the print run: a file from elsewhere is copied
@@ -236,22 +239,22 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
     if (quelle.absoluteDir().canonicalPath() != QDir(ordner).canonicalPath()) {
         if (!formularDatei(datenpfad, name).isEmpty()) {
             ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Im Vorlagen-Ordner") + CRLF + ordner + CRLF
-                                + QStringLiteral("gibt es bereits eine Datei ") + name
-                                + QStringLiteral(".") + CRLF
-                                + QStringLiteral("Benennen Sie die gewählte Datei um oder wählen "
-                                                 "Sie die Datei im Vorlagen-Ordner."));
+                            QStringLiteral("Im Vorlagen-Ordner") + CRLF + ordner + CRLF +
+                                QStringLiteral("gibt es bereits eine Datei ") + name +
+                                QStringLiteral(".") + CRLF +
+                                QStringLiteral("Benennen Sie die gewählte Datei um oder wählen "
+                                               "Sie die Datei im Vorlagen-Ordner."));
             return;
         }
         if (!ui::askYesNo(owner, QStringLiteral("Vorlage übernehmen"),
-                          QStringLiteral("Die Datei ") + name
-                              + QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF + ordner
-                              + CRLF + QStringLiteral("Soll sie dorthin kopiert werden ?")))
+                          QStringLiteral("Die Datei ") + name +
+                              QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF + ordner +
+                              CRLF + QStringLiteral("Soll sie dorthin kopiert werden ?")))
             return;
         if (!QDir().mkpath(ordner) || !QFile::copy(gewaehlt, ordner + QLatin1Char('/') + name)) {
             ui::error(owner, QStringLiteral("Fehler"),
-                      QStringLiteral("Die Datei ") + name
-                          + QStringLiteral(" konnte nicht in den Vorlagen-Ordner kopiert werden."));
+                      QStringLiteral("Die Datei ") + name +
+                          QStringLiteral(" konnte nicht in den Vorlagen-Ordner kopiert werden."));
             return;
         }
     }
@@ -276,8 +279,8 @@ void VorlagenModell::beschreibungVerlassen()
             continue;
         if (z.begriff.trimmed() == b) {
             ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Der Begriff ") + beschreibung
-                                + QStringLiteral(" ist bereits vergeben !"));
+                            QStringLiteral("Der Begriff ") + beschreibung +
+                                QStringLiteral(" ist bereits vergeben !"));
             saveAktiv = false;
             beschreibung.clear();
             fokus = Fokus::Beschreibung;
@@ -291,18 +294,18 @@ bool VorlagenModell::zeileUnveraendert(tables::Db& db)
     VorlagenZeile jetzt;
     const auto alt = std::find_if(_ALIST.begin(), _ALIST.end(),
                                   [&](const VorlagenZeile& z) { return z.recno == _NRECNO; });
-    return alt != _ALIST.end() && leseZeile(db, _NRECNO, jetzt) && jetzt.begriff == alt->begriff
-        && jetzt.datei == alt->datei && jetzt.fachb == alt->fachb && jetzt.art == alt->art
-        && jetzt.pos == alt->pos;
+    return alt != _ALIST.end() && leseZeile(db, _NRECNO, jetzt) && jetzt.begriff == alt->begriff &&
+           jetzt.datei == alt->datei && jetzt.fachb == alt->fachb && jetzt.art == alt->art &&
+           jetzt.pos == alt->pos;
 }
 
 void VorlagenModell::meldeGeaendert(const QString& wozu)
 {
     ui::information(owner, QStringLiteral("Hinweis"),
                     QStringLiteral("Die Vorlage wurde inzwischen an einem anderen Arbeitsplatz "
-                                   "geändert, gelöscht oder gesperrt und kann nicht ")
-                        + wozu + QStringLiteral(" werden.") + CRLF
-                        + QStringLiteral("Die Liste wird neu gefüllt."));
+                                   "geändert, gelöscht oder gesperrt und kann nicht ") +
+                        wozu + QStringLiteral(" werden.") + CRLF +
+                        QStringLiteral("Die Liste wird neu gefüllt."));
 }
 
 void VorlagenModell::PSHSAVE()
@@ -311,8 +314,8 @@ void VorlagenModell::PSHSAVE()
     textuebernahme = textuebernahmeAktiv = false;
     if (formularDatei(datenpfad, datei).isEmpty()) {
         ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Diese Winword-Datei ist noch nicht vorhanden !") + CRLF
-                      + QStringLiteral("Bitte erstellen Sie diese zuerst mit Winword !"));
+                  QStringLiteral("Diese Winword-Datei ist noch nicht vorhanden !") + CRLF +
+                      QStringLiteral("Bitte erstellen Sie diese zuerst mit Winword !"));
         neuAktiv = true;
         wahlAktiv = false;
         RESET();
@@ -320,8 +323,8 @@ void VorlagenModell::PSHSAVE()
     }
     if (_LEDIT && _CSEL.left(3) != _COLDSEL.left(3)) {
         if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
-                          QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.")
-                              + CRLF + QStringLiteral("Ist das so gewünscht ?")))
+                          QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.") +
+                              CRLF + QStringLiteral("Ist das so gewünscht ?")))
             return;
     }
     if (beschreibung.isEmpty() || datei.isEmpty() || position.toInt() == 0) {
@@ -367,12 +370,13 @@ void VorlagenModell::PSHSAVE()
             return;
         }
     }
-    const bool ok = db->putStr(QStringLiteral("BEGRIFF"), pad(beschreibung, 50))
-        && db->putStr(QStringLiteral("DATEI"), pad(datei, 30))
-        && db->putStr(QStringLiteral("FACHB"), kennung.mid(0, 1))
-        && db->putStr(QStringLiteral("ART"), kennung.mid(1, 2))
-        && db->putStr(QStringLiteral("POS"), position.trimmed().rightJustified(2, QLatin1Char('0')))
-        && db->flush();
+    const bool ok =
+        db->putStr(QStringLiteral("BEGRIFF"), pad(beschreibung, 50)) &&
+        db->putStr(QStringLiteral("DATEI"), pad(datei, 30)) &&
+        db->putStr(QStringLiteral("FACHB"), kennung.mid(0, 1)) &&
+        db->putStr(QStringLiteral("ART"), kennung.mid(1, 2)) &&
+        db->putStr(QStringLiteral("POS"), position.trimmed().rightJustified(2, QLatin1Char('0'))) &&
+        db->flush();
     db->unlockAll();
     db->close();
     if (!ok)
@@ -385,8 +389,8 @@ void VorlagenModell::PSHSAVE()
 void VorlagenModell::PSHDEL()
 {
     if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      QStringLiteral("Soll die Datei ") + beschreibung
-                          + QStringLiteral(" wirklich gelöscht werden ?")))
+                      QStringLiteral("Soll die Datei ") + beschreibung +
+                          QStringLiteral(" wirklich gelöscht werden ?")))
         return;
     delAktiv = false;
     VorlagenZugriff db(false);

@@ -29,21 +29,28 @@ bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name);
 class VorlagenModell
 {
   public:
-    enum Knopf { Teil1, Teil2, Niederschrift, Zeugnis, NichtBestanden, AlleAnzeigen, Textuebernahme };
+    enum Knopf {
+        Teil1,
+        Teil2,
+        Niederschrift,
+        Zeugnis,
+        NichtBestanden,
+        AlleAnzeigen,
+        Textuebernahme
+    };
 
     // --- what the window shows ---
     QString beschreibung, datei, position; // SLE1, SLE2, SLE3
     QString kennung;                       // TXT11: trade area, part digit, kind digit
     bool bearbeitbar = false;              // editable look (else read-only grey)
     bool listeAktiv = false;
-    bool okAktiv = false, wahlAktiv = false, neuAktiv = false, delAktiv = false,
-         saveAktiv = false;
-    bool textuebernahmeAktiv = false, textuebernahme = false;   // CHK3
-    bool nichtBestandenAktiv = false, nichtBestanden = false;   // CHK1
-    bool alleAnzeigen = false;                                  // CHK2
-    bool teil2 = false;     // RDB2 pressed (else RDB1)
-    bool zeugnis = false;   // RDB4 pressed (else RDB3)
-    int berufIndex = 0;     // CB1, 0-based
+    bool okAktiv = false, wahlAktiv = false, neuAktiv = false, delAktiv = false, saveAktiv = false;
+    bool textuebernahmeAktiv = false, textuebernahme = false; // CHK3
+    bool nichtBestandenAktiv = false, nichtBestanden = false; // CHK1
+    bool alleAnzeigen = false;                                // CHK2
+    bool teil2 = false;                                       // RDB2 pressed (else RDB1)
+    bool zeugnis = false;                                     // RDB4 pressed (else RDB3)
+    int berufIndex = 0;                                       // CB1, 0-based
     enum class Fokus { Keiner, Beschreibung, Datei } fokus = Fokus::Keiner;
 
     // --- state ---

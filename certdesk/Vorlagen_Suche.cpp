@@ -47,9 +47,9 @@ QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
     const std::vector<VorlagenZeile> rows = leseVorlagen(*db);
     db->close();
 
-    const QChar art = !zeugnis ? QLatin1Char('1')
-        : (a.teil2 && !a.bestanden) ? QLatin1Char('3')
-                                    : QLatin1Char('2');
+    const QChar art = !zeugnis                    ? QLatin1Char('1')
+                      : (a.teil2 && !a.bestanden) ? QLatin1Char('3')
+                                                  : QLatin1Char('2');
     const QString key = a.beruf.left(1) + (a.teil2 ? QLatin1Char('2') : QLatin1Char('1')) + art;
     const VorlagenZeile* hit = nullptr;
     for (const VorlagenZeile& z : rows)
@@ -61,29 +61,30 @@ QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
         const int code = a.beruf.toInt();
         const QString area = code >= 1 && code <= a.berufe.size() ? a.berufe[code - 1] : QString();
         const QString kind = art == QLatin1Char('1') ? QStringLiteral("Niederschrift")
-            : art == QLatin1Char('2')                ? QStringLiteral("Zeugnis")
-                                                     : QStringLiteral(" Zeugnis (nicht bestanden)");
+                             : art == QLatin1Char('2')
+                                 ? QStringLiteral("Zeugnis")
+                                 : QStringLiteral(" Zeugnis (nicht bestanden)");
         ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Für den Fachbereich ") + area
-                            + QStringLiteral(" ist für die Druckart\r\n")
-                            + (a.teil2 ? QStringLiteral("Teil 2") : QStringLiteral("Teil 1"))
-                            + QLatin1Char(' ') + kind
-                            + QStringLiteral("\r\nkeine Vorlagen-Datei vorhanden !"));
+                        QStringLiteral("Für den Fachbereich ") + area +
+                            QStringLiteral(" ist für die Druckart\r\n") +
+                            (a.teil2 ? QStringLiteral("Teil 2") : QStringLiteral("Teil 1")) +
+                            QLatin1Char(' ') + kind +
+                            QStringLiteral("\r\nkeine Vorlagen-Datei vorhanden !"));
         return {};
     }
     const QString name = hit->datei.trimmed();
     const QString base = edk::DELEXPRESSION(name);
     if (!formularDatei(a.datenpfad, name).isEmpty())
         return name;
-    if (name.toUpper().endsWith(QLatin1String("DOT"))
-        && !formularDatei(a.datenpfad, base + QStringLiteral(".DOTX")).isEmpty())
+    if (name.toUpper().endsWith(QLatin1String("DOT")) &&
+        !formularDatei(a.datenpfad, base + QStringLiteral(".DOTX")).isEmpty())
         return name + QLatin1Char('X');
-    if (name.toUpper().endsWith(QLatin1String("DOTX"))
-        && !formularDatei(a.datenpfad, base + QStringLiteral(".DOT")).isEmpty())
+    if (name.toUpper().endsWith(QLatin1String("DOTX")) &&
+        !formularDatei(a.datenpfad, base + QStringLiteral(".DOT")).isEmpty())
         return name.left(name.size() - 1);
     ui::error(owner, QStringLiteral("Fehler"),
-              QStringLiteral("Kann die Dokumentenvorlage \r\n") + name
-                  + QStringLiteral("\r\nnicht finden. Abbruch!"));
+              QStringLiteral("Kann die Dokumentenvorlage \r\n") + name +
+                  QStringLiteral("\r\nnicht finden. Abbruch!"));
     return {};
 }
 

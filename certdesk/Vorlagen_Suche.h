@@ -15,10 +15,10 @@ namespace edk::certdesk
 {
 
 struct VorlagenAnfrage {
-    QString datenpfad;   // with trailing '/'
-    QString beruf;       // the setting Beruf, "1".."8"
-    QStringList berufe;  // trade-area names, entry n-1 for code n
-    bool teil2 = false;  // _LGP
+    QString datenpfad;      // with trailing '/'
+    QString beruf;          // the setting Beruf, "1".."8"
+    QStringList berufe;     // trade-area names, entry n-1 for code n
+    bool teil2 = false;     // _LGP
     bool bestanden = false; // _LBESTANDEN
 };
 

@@ -86,7 +86,8 @@ class DRUCK_WND : public QDialog, public DruckFenster
     QString zeitraum() const override;
     bool teil2() const;
 
-    // ---- what the print run reads of the controls ------------------------------------------------
+    // ---- what the print run reads of the controls
+    // ------------------------------------------------
     QWidget* widget() override { return this; }
     FormularArt formularArt() const override;
     bool nurAusgewaehlte() const override;

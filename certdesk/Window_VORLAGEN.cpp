@@ -6,8 +6,8 @@
 #include "ui_Vorl_wnd.h"
 
 #include <QEvent>
-#include <QIntValidator>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -131,8 +131,8 @@ bool VORL_WND::eventFilter(QObject* watched, QEvent* event)
         m_.beschreibungVerlassen();
         zeigen();
     }
-    if (event->type() == QEvent::KeyPress && m_.bearbeitbar
-        && (watched == ui_->SLE1 || watched == ui_->SLE2 || watched == ui_->SLE3)) {
+    if (event->type() == QEvent::KeyPress && m_.bearbeitbar &&
+        (watched == ui_->SLE1 || watched == ui_->SLE2 || watched == ui_->SLE3)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             focusNextChild(); // Enter acts as Tab while the fields are editable

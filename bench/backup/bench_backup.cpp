@@ -68,11 +68,16 @@ int main(int argc, char** argv)
         const QString name =
             QStringLiteral("Kandidat%1").arg((i * 7919) % candidates, 5, 10, QLatin1Char('0'));
         const QString avnr = QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'));
-        if (!(db.appendBlank())) std::abort();
-        if (!(db.putStr(QStringLiteral("NAME"), name))) std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), avnr))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), period))) std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
+        if (!(db.appendBlank()))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), name)))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), avnr)))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), period)))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
         const QString kurz = period.right(4);
         QFile f(edk::groups::tabellenOrdner(kurz) +
                 edk::groups::tabellenDateiname(kurz, QStringLiteral("GP1"),
@@ -81,7 +86,8 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray("T;01.05.2024 10:00:00\r\nW;;10;10;10;50;;;;;Aufgabe\r\n").repeated(8));
     }
-    if (!(db.flush())) std::abort();
+    if (!(db.flush()))
+        std::abort();
     db.close();
     tables::DATABASECLOSE();
 

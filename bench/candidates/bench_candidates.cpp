@@ -98,22 +98,35 @@ int main(int argc, char** argv)
     {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         for (int i = 1; i <= count; ++i) {
-            if (!(db.appendBlank())) std::abort();
-            if (!(db.putStr(QStringLiteral("NAME"), name(i, count)))) std::abort();
+            if (!(db.appendBlank()))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("NAME"), name(i, count))))
+                std::abort();
             if (!(db.putStr(QStringLiteral("AVNR"),
-                      QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
+                            QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')))))
+                std::abort();
             if (!(db.putStr(QStringLiteral("JAHR"),
-                      i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI")))) std::abort();
-            if (!(db.putStr(QStringLiteral("PNR"), QString::number(i)))) std::abort();
-            if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2025WI")))) std::abort();
-            if (!(db.putStr(QStringLiteral("PNR_G"), QString::number(i)))) std::abort();
-            if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
-            if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
-            if (!(db.putStr(QStringLiteral("TINDEX"),
-                      QStringLiteral("20240101_101010_%1_00").arg(i, 6, 10, QLatin1Char('0'))))) std::abort();
-            if (!(db.putDate(QStringLiteral("GEBDATUM"), QDate(2001, 1, 1)))) std::abort();
+                            i % 2 ? QStringLiteral("2024SO") : QStringLiteral("2024WI"))))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("PNR"), QString::number(i))))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2025WI"))))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("PNR_G"), QString::number(i))))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+                std::abort();
+            if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
+                std::abort();
+            if (!(db.putStr(
+                    QStringLiteral("TINDEX"),
+                    QStringLiteral("20240101_101010_%1_00").arg(i, 6, 10, QLatin1Char('0')))))
+                std::abort();
+            if (!(db.putDate(QStringLiteral("GEBDATUM"), QDate(2001, 1, 1))))
+                std::abort();
         }
-        if (!(db.flush())) std::abort();
+        if (!(db.flush()))
+            std::abort();
         db.close();
     }
     if (!tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), {}, false)) {

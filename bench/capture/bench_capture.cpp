@@ -56,34 +56,48 @@ bool layDataPath(const QString& dp, int count)
         return false;
     {
         auto db = e.open(w, tables::Share::Exclusive);
-        if (!(db->appendBlank())) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
         for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
                  {"VO", "VO2021"}, {"TEIL", "1"}, {"KZ", "1"}, {"SG1", "10"}, {"SG2", "10"}})
-            if (!(db->putStr(QString::fromLatin1(k), QString::fromLatin1(v)))) std::abort();
+            if (!(db->putStr(QString::fromLatin1(k), QString::fromLatin1(v))))
+                std::abort();
         const char* gw[] = {"20", "40", "20", "10", "10"};
         for (int g = 1; g <= 5; ++g) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(g), QString::fromLatin1(gw[g - 1])))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), QString::fromLatin1(gw[g - 1]))))
+                std::abort();
             for (int k = 1; k <= 5; ++k) {
-                if (!(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)))) std::abort();
-                if (!(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k), QStringLiteral("Teil")))) std::abort();
-                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QStringLiteral("20")))) std::abort();
+                if (!(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k))))
+                    std::abort();
+                if (!(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k), QStringLiteral("Teil"))))
+                    std::abort();
+                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QStringLiteral("20"))))
+                    std::abort();
             }
         }
         // Part 2: Kundenauftrag 50 % (Fachgespräch 25), the other areas 20, 20 and 10 %.
-        if (!(db->appendBlank())) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
         for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
                  {"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"FG2", "25"}})
-            if (!(db->putStr(QString::fromLatin1(k), QString::fromLatin1(v)))) std::abort();
+            if (!(db->putStr(QString::fromLatin1(k), QString::fromLatin1(v))))
+                std::abort();
         const char* gw2[] = {"50", "20", "20", "10"};
         for (int a = 1; a <= 4; ++a) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(a), QStringLiteral("Bereich %1").arg(a)))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(a), QString::fromLatin1(gw2[a - 1])))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(a), QStringLiteral("Bereich %1").arg(a))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(a), QString::fromLatin1(gw2[a - 1]))))
+                std::abort();
             for (int k = 1; k <= 3; ++k) {
-                if (!(db->putStr(QStringLiteral("U%1%2").arg(a).arg(k), QString::number(k)))) std::abort();
-                if (!(db->putStr(QStringLiteral("B%1%2").arg(a).arg(k), QStringLiteral("Teil")))) std::abort();
+                if (!(db->putStr(QStringLiteral("U%1%2").arg(a).arg(k), QString::number(k))))
+                    std::abort();
+                if (!(db->putStr(QStringLiteral("B%1%2").arg(a).arg(k), QStringLiteral("Teil"))))
+                    std::abort();
                 if (!(db->putStr(QStringLiteral("G%1%2").arg(a).arg(k),
-                           a == 1 ? QStringLiteral("25") : (k == 1 ? "40" : "30")))) std::abort();
+                                 a == 1 ? QStringLiteral("25") : (k == 1 ? "40" : "30"))))
+                    std::abort();
             }
         }
         db->close();
@@ -92,37 +106,59 @@ bool layDataPath(const QString& dp, int count)
         auto db = e.open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
         const char* names[] = {"Lehrer", "Meister", "Geselle"};
         for (int i = 0; i < 3; ++i) {
-            if (!(db->appendBlank())) std::abort();
-            if (!(db->putStr(QStringLiteral("PRNAME"), QString::fromLatin1(names[i])))) std::abort();
-            if (!(db->putStr(QStringLiteral("GRUPPE"), QString::number(i + 1)))) std::abort();
+            if (!(db->appendBlank()))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("PRNAME"), QString::fromLatin1(names[i]))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GRUPPE"), QString::number(i + 1))))
+                std::abort();
         }
         db->createIndex(dp + QStringLiteral("INPRNAME.CDX"), QStringLiteral("UPPER(PRNAME)"), {});
         db->close();
     }
     auto db = e.open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
     for (int i = 1; i <= count; ++i) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr(QStringLiteral("NAME"),
-                   QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
-        if (!(db->putStr(QStringLiteral("PNR"), QString::number(i)))) std::abort();
-        if (!(db->putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
-        if (!(db->putStr(QStringLiteral("P1"), QStringLiteral("Lehrer")))) std::abort();
-        if (!(db->putStr(QStringLiteral("P2"), QStringLiteral("Meister")))) std::abort();
-        if (!(db->putStr(QStringLiteral("P3"), QStringLiteral("Geselle")))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr(
+                QStringLiteral("NAME"),
+                QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PNR"), QString::number(i))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("P1"), QStringLiteral("Lehrer"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("P2"), QStringLiteral("Meister"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("P3"), QStringLiteral("Geselle"))))
+            std::abort();
         for (int g = 1; g <= 5; ++g)
-            if (!(db->putStr(QStringLiteral("G%1").arg(g), packed(i + g)))) std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO")))) std::abort();
-        if (!(db->putStr(QStringLiteral("PNR_G"), QString::number(i)))) std::abort();
-        if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("24")))) std::abort();
-        if (!(db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
+            if (!(db->putStr(QStringLiteral("G%1").arg(g), packed(i + g))))
+                std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PNR_G"), QString::number(i))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("24"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
+            std::abort();
         for (int i2 = 1; i2 <= 3; ++i2)
-            if (!(db->putStr(QStringLiteral("P%1_G").arg(i2), db->str(QStringLiteral("P%1").arg(i2))))) std::abort();
+            if (!(db->putStr(QStringLiteral("P%1_G").arg(i2),
+                             db->str(QStringLiteral("P%1").arg(i2)))))
+                std::abort();
         for (int a = 1; a <= 4; ++a)
-            if (!(db->putStr(QStringLiteral("G%1_G").arg(a),
-                       packed(i + a).left(54) + QString(9, QLatin1Char(' ')) + QLatin1Char('T')))) std::abort();
+            if (!(db->putStr(QStringLiteral("G%1_G").arg(a), packed(i + a).left(54) +
+                                                                 QString(9, QLatin1Char(' ')) +
+                                                                 QLatin1Char('T'))))
+                std::abort();
     }
-    if (!(db->flush())) std::abort();
+    if (!(db->flush()))
+        std::abort();
     const bool ok =
         db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}) &&
         db->createIndex(dp + QStringLiteral("INNAME.CDX"), QStringLiteral("Upper(NAME)"), {});

@@ -63,15 +63,23 @@ bool datenpfad(const QString& daten, int anzahl)
         const int periode = i % 10;
         if (!db->appendBlank())
             return false;
-        if (!(db->putStr("JAHR",
-                   QStringLiteral("%1%2").arg(2020 + periode / 2).arg(periode % 2 ? "WI" : "SO")))) std::abort();
-        if (!(db->putStr("PNR", QString::number(i / 10 + 1)))) std::abort();
+        if (!(db->putStr(
+                "JAHR",
+                QStringLiteral("%1%2").arg(2020 + periode / 2).arg(periode % 2 ? "WI" : "SO"))))
+            std::abort();
+        if (!(db->putStr("PNR", QString::number(i / 10 + 1))))
+            std::abort();
         if (!(db->putStr("NAME", QStringLiteral("Kandidat%1, Vorname")
-                               .arg((i * 7919) % anzahl, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db->putStr("BERUF", "1"))) std::abort();
-        if (!(db->putStr("PP", "75,50"))) std::abort();
-        if (!(db->putStr("PGRP", QString::number(i % 7)))) std::abort();
-        if (!(db->putStr("WH", "  "))) std::abort();
+                                     .arg((i * 7919) % anzahl, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db->putStr("BERUF", "1")))
+            std::abort();
+        if (!(db->putStr("PP", "75,50")))
+            std::abort();
+        if (!(db->putStr("PGRP", QString::number(i % 7))))
+            std::abort();
+        if (!(db->putStr("WH", "  ")))
+            std::abort();
     }
     const bool ok = db->createIndex(daten + "INNR.CDX", "JAHR+PNR", {}) &&
                     db->createIndex(daten + "INNRG2.CDX", "JAHR_G+PNR_G", {});

@@ -48,21 +48,33 @@ constexpr int kMoved = 5000;
 // A weighting table of `period` for trade area 1: five groups of one sub-area each.
 void makeWeights(const QString& dp, const QString& period)
 {
-    const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+    const QString file =
+        dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
     QDir().mkpath(dp + period);
-    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))) std::abort();
+    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
+        std::abort();
     auto db = tables::engine().open(file, tables::Share::Exclusive);
     for (const char* teil : {"1", "2"}) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021")))) std::abort();
-        if (!(db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil)))) std::abort();
-        if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1")))) std::abort();
-        if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1)))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("VO"), QStringLiteral("VO2021"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("TEIL"), QString::fromLatin1(teil))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1))))
+            std::abort();
         for (int g = 1; g <= 5; ++g) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(g), QStringLiteral("20")))) std::abort();
-            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1")))) std::abort();
-            if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'), QStringLiteral("100")))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), QStringLiteral("20"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), QStringLiteral("1"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'),
+                             QStringLiteral("100"))))
+                std::abort();
         }
     }
     db->close();
@@ -84,24 +96,44 @@ bool makeTable(const QString& dp)
         const bool old = i <= kMoved;
         const QString name = QStringLiteral("Name %1").arg(i);
         const QString avnr = QString::number(100000 + (i % 19000)); // some numbers twice
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr(QStringLiteral("NAME"), name))) std::abort();
-        if (!(db->putStr(QStringLiteral("AVNR"), avnr))) std::abort();
-        if (!(db->putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
-        if (!(db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR"), old ? QStringLiteral("2020SO") : QStringLiteral("2024SO")))) std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR_G"), old ? QStringLiteral("2020SO") : QString()))) std::abort();
-        if (!(db->putStr(QStringLiteral("PNR"), QString::number(i % 99999).rightJustified(5, QLatin1Char('0'))))) std::abort();
-        if (!(db->putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db->putStr(QStringLiteral("PERSNR"), QStringLiteral("P%1_1").arg(i)))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("NAME"), name)))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("AVNR"), avnr)))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR"),
+                         old ? QStringLiteral("2020SO") : QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR_G"), old ? QStringLiteral("2020SO") : QString())))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PNR"),
+                         QString::number(i % 99999).rightJustified(5, QLatin1Char('0')))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("TINDEX"),
+                         QStringLiteral("T%1").arg(i, 8, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PERSNR"), QStringLiteral("P%1_1").arg(i))))
+            std::abort();
         for (int g = 1; g <= 5; ++g)
-            if (!(db->putStr(QStringLiteral("G%1").arg(g), QStringLiteral("  5  5  5")))) std::abort();
-        if (!(db->putStr(QStringLiteral("GGW"), QStringLiteral("x")))) std::abort();
-        if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("50")))) std::abort();
-        if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("60")))) std::abort();
-        if (!(db->putLog(QStringLiteral("OK"), old))) std::abort();
-        if (!(db->putLog(QStringLiteral("ZU1"), old))) std::abort();
-        if (!(db->putLog(QStringLiteral("ZU2"), old))) std::abort();
+            if (!(db->putStr(QStringLiteral("G%1").arg(g), QStringLiteral("  5  5  5"))))
+                std::abort();
+        if (!(db->putStr(QStringLiteral("GGW"), QStringLiteral("x"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("50"))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("60"))))
+            std::abort();
+        if (!(db->putLog(QStringLiteral("OK"), old)))
+            std::abort();
+        if (!(db->putLog(QStringLiteral("ZU1"), old)))
+            std::abort();
+        if (!(db->putLog(QStringLiteral("ZU2"), old)))
+            std::abort();
         if (old) {
             QFile t(tabDir + QStringLiteral("20SO1GP1_") + groups::TABELLENSCHLUESSEL(name, avnr) +
                     QStringLiteral(".TAB"));
@@ -127,7 +159,8 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + QStringLiteral("/Export"));
     ui::ScriptedUi sui;
     ui::install(&sui);
-    registry::setLocations(root.filePath(QStringLiteral("user.ini")), root.filePath(QStringLiteral("machine.ini")));
+    registry::setLocations(root.filePath(QStringLiteral("user.ini")),
+                           root.filePath(QStringLiteral("machine.ini")));
     tables::setDataPath(dp);
     settings().Beruf = QStringLiteral("1");
     STANDARDTREIBER = QStringLiteral("DBFCDX");
@@ -154,7 +187,8 @@ int main(int argc, char** argv)
     t.start();
     const tools::PlausLauf l = tools::plausibilitaet(nullptr, o);
     report("plausibility run, all records and sections", t.elapsed(), 10000);
-    std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl));
+    std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft),
+                static_cast<long long>(l.anzahl));
 
     sui.replies = {ui::Reply::No};
     t.start();
@@ -166,7 +200,8 @@ int main(int argc, char** argv)
     t.start();
     tools::auslagern(nullptr, {2021, false, false, false, QString()});
     report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
-    std::printf("   %s\n", sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
+    std::printf("   %s\n",
+                sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
     t.start();
     auto* w = new tools::STDDATAWINDOW(nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);

@@ -43,20 +43,34 @@ int main(int argc, char** argv)
     std::vector<int> liste;
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
-        if (!(db.appendBlank())) std::abort();
-        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
-        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
-        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20")))) std::abort();
-        if (!(db.putStr(QStringLiteral("GGW"), ggw))) std::abort();
+        if (!(db.appendBlank()))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("GGW"), ggw)))
+            std::abort();
         liste.push_back(i);
         for (int n = 1; n <= 13; ++n)
-            nied.append(QJsonObject{{"BAV_NR", 10000 + i}, {"BAV_INTERN", 1},
-                                    {"PERSNUMMER", 70000 + i}, {"NUM1", 1 + n / 6},
-                                    {"NUM2", 1}, {"NUM3", 1 + n % 6}, {"NUM4", 0}, {"NUM5", 0}});
+            nied.append(QJsonObject{{"BAV_NR", 10000 + i},
+                                    {"BAV_INTERN", 1},
+                                    {"PERSNUMMER", 70000 + i},
+                                    {"NUM1", 1 + n / 6},
+                                    {"NUM2", 1},
+                                    {"NUM3", 1 + n % 6},
+                                    {"NUM4", 0},
+                                    {"NUM5", 0}});
     }
     tables::DATABASECLOSE();
     QFile spec(root.path() + QStringLiteral("/spec.json"));
@@ -73,8 +87,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         QFile::remove(tausch + QStringLiteral("PZPRNIED.DBF"));
         QFile::remove(tausch + QStringLiteral("PZPRNIED.FPT"));
-        QFile::copy(tausch + QStringLiteral("PHPRNIED.DBF"), tausch + QStringLiteral("PZPRNIED.DBF"));
-        QFile::copy(tausch + QStringLiteral("PHPRNIED.FPT"), tausch + QStringLiteral("PZPRNIED.FPT"));
+        QFile::copy(tausch + QStringLiteral("PHPRNIED.DBF"),
+                    tausch + QStringLiteral("PZPRNIED.DBF"));
+        QFile::copy(tausch + QStringLiteral("PHPRNIED.FPT"),
+                    tausch + QStringLiteral("PZPRNIED.FPT"));
         edk::escape::EscExportAuftrag a;
         a.ordner = tausch;
         a.zeitraum = QStringLiteral("2024SO");

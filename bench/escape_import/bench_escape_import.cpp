@@ -35,13 +35,19 @@ bool candidates(int count)
     for (int i = 1; i <= count; ++i) {
         if (!db.appendBlank())
             return false;
-        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg(i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(900000 + i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(700000 + i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2023SO")))) std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Kandidat%1").arg(i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(900000 + i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(700000 + i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2023SO"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
     }
-    if (!(db.flush())) std::abort();
+    if (!(db.flush()))
+        std::abort();
     tables::DATABASECLOSE();
     return tables::REINDEX(nullptr, false, {}, {}, false);
 }
@@ -53,23 +59,34 @@ bool phTables(const QString& folder, int count)
         // Every tenth participant is a known candidate, every fifth an earlier person.
         const int pers = i % 5 == 0 ? 700000 + i : 100000 + i;
         const int bav = i % 10 == 0 ? 900000 + i : 500000 + i;
-        ll.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"BAV_NR", bav},
-                              {"BAV_INTERN", 1}, {"BETRIEBSNR", "B1"}, {"VBNR", "V1"}});
-        ad.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"NAME1", "Name"},
-                              {"VNAME", QString::number(i)}, {"ORT", "Ort"}});
-        pt.append(QJsonObject{{"PERSNUMMER", QString::number(pers)}, {"PR_KREIS", "Nord"},
-                              {"PRUEF_ART", "Zwischenprüfung"}, {"JAHR", "2024"},
-                              {"PERIODE", "SOMMER"}, {"LFD_NUMMER", i}, {"P_NUMMER", 2},
+        ll.append(QJsonObject{{"PERSNUMMER", QString::number(pers)},
+                              {"BAV_NR", bav},
+                              {"BAV_INTERN", 1},
+                              {"BETRIEBSNR", "B1"},
+                              {"VBNR", "V1"}});
+        ad.append(QJsonObject{{"PERSNUMMER", QString::number(pers)},
+                              {"NAME1", "Name"},
+                              {"VNAME", QString::number(i)},
+                              {"ORT", "Ort"}});
+        pt.append(QJsonObject{{"PERSNUMMER", QString::number(pers)},
+                              {"PR_KREIS", "Nord"},
+                              {"PRUEF_ART", "Zwischenprüfung"},
+                              {"JAHR", "2024"},
+                              {"PERIODE", "SOMMER"},
+                              {"LFD_NUMMER", i},
+                              {"P_NUMMER", 2},
                               {"GRUPPE1", 1 + i % 9}});
     }
     const QString spec = folder + QStringLiteral("spec.json");
     QFile f(spec);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHADRESS", ad}, {"PHPRTEIL", pt},
-                                      {"PHBETRIE", QJsonArray{QJsonObject{
-                                                       {"BETRIEBSNR", "B1"}, {"VBNR", "V1"},
-                                                       {"NAME1", "Firma"}}}}})
+    f.write(QJsonDocument(QJsonObject{{"PHLLROLL", ll},
+                                      {"PHADRESS", ad},
+                                      {"PHPRTEIL", pt},
+                                      {"PHBETRIE", QJsonArray{QJsonObject{{"BETRIEBSNR", "B1"},
+                                                                          {"VBNR", "V1"},
+                                                                          {"NAME1", "Firma"}}}}})
                 .toJson());
     f.close();
     return QProcess::execute(QStringLiteral("/usr/bin/python3"),
@@ -117,7 +134,8 @@ int main(int argc, char** argv)
         t.start();
         const auto e = edk::escape::ESCAPEIMPORTLAUF(nullptr, a);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        std::printf("run %d: %d read, %d added, %.1f ms\n", r + 1, e.gelesen, e.zugefuegt, ms.back());
+        std::printf("run %d: %d read, %d added, %.1f ms\n", r + 1, e.gelesen, e.zugefuegt,
+                    ms.back());
     }
     std::sort(ms.begin(), ms.end());
     std::printf("escape import, %d participants into %d candidates incl. indexes and re-index: "

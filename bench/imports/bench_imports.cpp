@@ -48,12 +48,18 @@ bool fuellen(const QString& datei, int n, int start)
     if (!db)
         return false;
     for (int i = 0; i < n; ++i) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr("AVNR", QString::number(start + i)))) std::abort();
-        if (!(db->putStr("NAME", QStringLiteral("Name %1").arg(i)))) std::abort();
-        if (!(db->putStr("PERSNR", QStringLiteral("C%1_000").arg(start + i)))) std::abort();
-        if (!(db->putStr("JAHR", "2024SO"))) std::abort();
-        if (!(db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0'))))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr("AVNR", QString::number(start + i))))
+            std::abort();
+        if (!(db->putStr("NAME", QStringLiteral("Name %1").arg(i))))
+            std::abort();
+        if (!(db->putStr("PERSNR", QStringLiteral("C%1_000").arg(start + i))))
+            std::abort();
+        if (!(db->putStr("JAHR", "2024SO")))
+            std::abort();
+        if (!(db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')))))
+            std::abort();
     }
     db->close();
     return true;
@@ -181,7 +187,8 @@ int main(int argc, char** argv)
         const CsvLaufErgebnis r = CSVIMPORT_LAUF(&fenster, m, fenster.daten);
         const double s = zeitUi.sekunden();
         if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen))
-            std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet, r.zugefuegt);
+            std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet,
+                        r.zugefuegt);
         zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
                         : "CSV: 5,000 new rows imported",
               s, vorhanden ? 5.0 : 3.0);

@@ -43,26 +43,39 @@ void wichtung(const QString& dp)
 {
     const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(dp + QStringLiteral("2024SO"));
-    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))) std::abort();
+    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
+        std::abort();
     auto db = tables::engine().open(file, tables::Share::Exclusive);
     const QStringList titles{"Kundenauftrag", "Systementwurf", "Funktionsanalyse", "WiSo"};
     const QStringList weights{"36", "12", "12", "10"};
     for (const char* teil : {"1", "2"}) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr("VO", "VO2021"))) std::abort();
-        if (!(db->putStr("TEIL", teil))) std::abort();
-        if (!(db->putStr("KZ", "1"))) std::abort();
-        if (!(db->putDate("DATUM", QDate(2024, 3, 1)))) std::abort();
-        if (!(db->putStr("FG2", "20"))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr("VO", "VO2021")))
+            std::abort();
+        if (!(db->putStr("TEIL", teil)))
+            std::abort();
+        if (!(db->putStr("KZ", "1")))
+            std::abort();
+        if (!(db->putDate("DATUM", QDate(2024, 3, 1))))
+            std::abort();
+        if (!(db->putStr("FG2", "20")))
+            std::abort();
         for (int g = 1; g <= 4; ++g) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(g), titles[g - 1]))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(g), weights[g - 1]))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), titles[g - 1])))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), weights[g - 1])))
+                std::abort();
             const int subs = g == 1 ? 5 : 3;
             for (int k = 1; k <= subs; ++k) {
-                if (!(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)))) std::abort();
+                if (!(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k))))
+                    std::abort();
                 if (!(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
-                           QStringLiteral("Aufgabe %1.%2").arg(g).arg(k)))) std::abort();
-                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(100 / subs)))) std::abort();
+                                 QStringLiteral("Aufgabe %1.%2").arg(g).arg(k))))
+                    std::abort();
+                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k),
+                                 QString::number(100 / subs))))
+                    std::abort();
             }
         }
     }
@@ -76,24 +89,40 @@ QList<int> pruefung(int candidates, int records)
     QList<int> liste;
     const int step = std::max(1, records / std::max(1, candidates));
     for (int r = 1; r <= records; ++r) {
-        if (!(db->appendBlank())) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
         const bool mine = (r - 1) % step == 0 && liste.size() < candidates;
-        if (!(db->putStr("NAME", QStringLiteral("Prüfling Nummer %1").arg(r)))) std::abort();
-        if (!(db->putStr("AVNR", QString::number(100000 + r)))) std::abort();
-        if (!(db->putStr("BERUF", "1"))) std::abort();
-        if (!(db->putStr("JAHR_G", mine ? "2024SO" : "2022WI"))) std::abort();
-        if (!(db->putStr("PNR_G", QString::number(r % 100000)))) std::abort();
-        if (!(db->putStr("PGRP_G", "1"))) std::abort();
-        if (!(db->putStr("PP", "18"))) std::abort();
-        if (!(db->putStr("PP100", "60"))) std::abort();
-        if (!(db->putStr("PP_G", "44"))) std::abort();
-        if (!(db->putStr("VERSION", "VO2021"))) std::abort();
-        if (!(db->putLog("OK", true))) std::abort();
+        if (!(db->putStr("NAME", QStringLiteral("Prüfling Nummer %1").arg(r))))
+            std::abort();
+        if (!(db->putStr("AVNR", QString::number(100000 + r))))
+            std::abort();
+        if (!(db->putStr("BERUF", "1")))
+            std::abort();
+        if (!(db->putStr("JAHR_G", mine ? "2024SO" : "2022WI")))
+            std::abort();
+        if (!(db->putStr("PNR_G", QString::number(r % 100000))))
+            std::abort();
+        if (!(db->putStr("PGRP_G", "1")))
+            std::abort();
+        if (!(db->putStr("PP", "18")))
+            std::abort();
+        if (!(db->putStr("PP100", "60")))
+            std::abort();
+        if (!(db->putStr("PP_G", "44")))
+            std::abort();
+        if (!(db->putStr("VERSION", "VO2021")))
+            std::abort();
+        if (!(db->putLog("OK", true)))
+            std::abort();
         const int v = 50 + r % 50;
-        if (!(db->putStr("G1_G", gruppe(v, 18, "TF", "36")))) std::abort();
-        if (!(db->putStr("G2_G", gruppe(v, 18, "TF", "12")))) std::abort();
-        if (!(db->putStr("G3_G", gruppe(v, 18, "TF", "12")))) std::abort();
-        if (!(db->putStr("G4_G", gruppe(v, 18, "TF", "10")))) std::abort();
+        if (!(db->putStr("G1_G", gruppe(v, 18, "TF", "36"))))
+            std::abort();
+        if (!(db->putStr("G2_G", gruppe(v, 18, "TF", "12"))))
+            std::abort();
+        if (!(db->putStr("G3_G", gruppe(v, 18, "TF", "12"))))
+            std::abort();
+        if (!(db->putStr("G4_G", gruppe(v, 18, "TF", "10"))))
+            std::abort();
         if (mine)
             liste << r;
     }
@@ -171,7 +200,8 @@ int main(int argc, char** argv)
 
     wichtung(dp);
     if (!(tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                            tables::DBSTRUC_PRUEFUNG(), true))) std::abort();
+                                  tables::DBSTRUC_PRUEFUNG(), true)))
+        std::abort();
     QElapsedTimer fill;
     fill.start();
     const QList<int> liste = pruefung(candidates, records);

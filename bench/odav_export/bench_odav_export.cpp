@@ -24,20 +24,34 @@ bool candidates(int count)
         return false;
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
-        if (!(db.appendBlank())) std::abort();
-        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1").arg(100000000 + i)))) std::abort();
-        if (!(db.putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO")))) std::abort();
-        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021")))) std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1")))) std::abort();
-        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20")))) std::abort();
-        if (!(db.putStr(QStringLiteral("PP100"), QStringLiteral("%1").arg(40 + i % 60)))) std::abort();
-        if (!(db.putStr(QStringLiteral("PP_G"), QStringLiteral("50")))) std::abort();
-        if (!(db.putStr(QStringLiteral("GGW_G"), QStringLiteral("  50,00")))) std::abort();
+        if (!(db.appendBlank()))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1").arg(100000000 + i))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PNR"),
+                        QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PP100"), QStringLiteral("%1").arg(40 + i % 60))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PP_G"), QStringLiteral("50"))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("GGW_G"), QStringLiteral("  50,00"))))
+            std::abort();
     }
-    if (!(db.flush())) std::abort();
+    if (!(db.flush()))
+        std::abort();
     tables::DATABASECLOSE();
     return true;
 }

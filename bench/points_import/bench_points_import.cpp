@@ -34,16 +34,24 @@ bool fill(const QString& file, int n, bool quelle)
     if (!db)
         return false;
     for (int i = 0; i < n; ++i) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr(QStringLiteral("AVNR"), QString::number(100000 + i * 7)))) std::abort();
-        if (!(db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(i)))) std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("AVNR"), QString::number(100000 + i * 7))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(i))))
+            std::abort();
+        if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
+            std::abort();
         if (!(db->putStr(QStringLiteral("PNR"),
-                   QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0'))))) std::abort();
+                         QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')))))
+            std::abort();
         if (quelle) {
-            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55")))) std::abort();
-            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55")))) std::abort();
-            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1'))))) std::abort();
+            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')))))
+                std::abort();
         }
     }
     db->close();
@@ -87,15 +95,23 @@ int main(int argc, char** argv)
         auto db = tables::engine().open(quelle, tables::Share::Exclusive);
         for (int i = 0; i < zeilen; ++i) {
             const int k = (i * 10) % kandidaten;
-            if (!(db->appendBlank())) std::abort();
-            if (!(db->putStr(QStringLiteral("AVNR"), QString::number(100000 + k * 7)))) std::abort();
-            if (!(db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(k)))) std::abort();
-            if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")))) std::abort();
+            if (!(db->appendBlank()))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("AVNR"), QString::number(100000 + k * 7))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("NAME"), QStringLiteral("Name %1").arg(k))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
+                std::abort();
             if (!(db->putStr(QStringLiteral("PNR"),
-                       QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0'))))) std::abort();
-            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55")))) std::abort();
-            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55")))) std::abort();
-            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1'))))) std::abort();
+                             QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0')))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55"))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')))))
+                std::abort();
         }
         db->close();
     }

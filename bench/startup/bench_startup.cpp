@@ -52,16 +52,28 @@ bool fillCandidates(int count)
     for (int i = 1; i <= count; ++i) {
         if (!db.appendBlank())
             return false;
-        if (!(db.putStr(QStringLiteral("NAME"),
-                  QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97)))) std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), period))) std::abort();
-        if (!(db.putStr(QStringLiteral("PNR"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8)))) std::abort();
-        if (!(db.putStr(QStringLiteral("TINDEX"), QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0'))))) std::abort();
+        if (!(db.putStr(
+                QStringLiteral("NAME"),
+                QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("JAHR"), period)))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("PNR"),
+                        QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("AVNR"),
+                        QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8))))
+            std::abort();
+        if (!(db.putStr(QStringLiteral("TINDEX"),
+                        QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')))))
+            std::abort();
     }
-    if (!(db.flush())) std::abort();
+    if (!(db.flush()))
+        std::abort();
     db.close();
     tables::DATABASECLOSE();
     return true;

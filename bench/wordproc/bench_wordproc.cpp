@@ -20,11 +20,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int forms = argc > 1 ? std::atoi(argv[1]) : 500;
     ui::ScopedUi scripted;
-    const QString tpl = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/Zeugnis_nb.dotx");
+    const QString tpl =
+        QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/Zeugnis_nb.dotx");
     QTemporaryDir dir;
-    const QStringList marks = {"BERUF", "AZUBI", "GEBDATUM", "FIRMA", "PT1", "NOTET1", "XT1",
-                               "PT2", "NOTET2", "XT2", "P1", "NOTE1", "X1", "P2", "NOTE2", "X2",
-                               "P3", "NOTE3", "X3", "P4", "NOTE4", "X4", "ORT", "FEHLT1", "FEHLT2"};
+    const QStringList marks = {"BERUF", "AZUBI",  "GEBDATUM", "FIRMA", "PT1",   "NOTET1", "XT1",
+                               "PT2",   "NOTET2", "XT2",      "P1",    "NOTE1", "X1",     "P2",
+                               "NOTE2", "X2",     "P3",       "NOTE3", "X3",    "P4",     "NOTE4",
+                               "X4",    "ORT",    "FEHLT1",   "FEHLT2"};
 
     QElapsedTimer total;
     total.start();
@@ -77,7 +79,8 @@ int main(int argc, char** argv)
     };
     const int n = std::min(50, forms);
     const double first = sum(0, n), last = sum(forms - n, forms);
-    std::printf("forms: %d, bookmarks per form: %lld\n", forms, static_cast<long long>(marks.size() - 2));
+    std::printf("forms: %d, bookmarks per form: %lld\n", forms,
+                static_cast<long long>(marks.size() - 2));
     std::printf("whole document (set-up, forms, protection, save): %.0f ms (target < 5000 ms) %s\n",
                 totalMs, totalMs < 5000 ? "OK" : "MISSED");
     std::printf("first %d forms: %.1f ms, last %d forms: %.1f ms, ratio %.2f (target <= 1.5) %s\n",
@@ -87,9 +90,9 @@ int main(int argc, char** argv)
         QElapsedTimer c;
         c.start();
         QString produced, why;
-        const bool ok = wordproc::convertWithOffice(out, QStringLiteral("doc:MS Word 97"),
-                                                    QStringLiteral("doc"), dir.path(), &produced,
-                                                    &why, 600000);
+        const bool ok =
+            wordproc::convertWithOffice(out, QStringLiteral("doc:MS Word 97"),
+                                        QStringLiteral("doc"), dir.path(), &produced, &why, 600000);
         std::printf("DOC conversion by LibreOffice (apart): %.0f ms %s\n", c.nsecsElapsed() / 1e6,
                     ok ? "" : qPrintable(why));
     } else {

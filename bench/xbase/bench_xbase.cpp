@@ -17,16 +17,23 @@
 using namespace xbase;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
 
-std::vector<FieldInfo> candidateFields() {
+std::vector<FieldInfo> candidateFields()
+{
     std::vector<FieldInfo> f = {
-        {"PERSNR", 'C', 50, 0}, {"AVNR", 'C', 30, 0},   {"ANREDE", 'C', 40, 0}, {"NAME", 'C', 40, 0},
-        {"STRASSE", 'C', 40, 0}, {"PLZ", 'C', 5, 0},    {"ORT", 'C', 40, 0},    {"GEBDATUM", 'D', 8, 0},
-        {"LZ1DATUM", 'D', 8, 0}, {"LZ2DATUM", 'D', 8, 0}, {"JAHR", 'C', 6, 0},   {"PNR", 'C', 5, 0},
-        {"JAHR_G", 'C', 6, 0},   {"PNR_G", 'C', 5, 0},  {"TINDEX", 'C', 25, 0}, {"BEMERKUNG", 'M', 10, 0},
+        {"PERSNR", 'C', 50, 0},    {"AVNR", 'C', 30, 0},    {"ANREDE", 'C', 40, 0},
+        {"NAME", 'C', 40, 0},      {"STRASSE", 'C', 40, 0}, {"PLZ", 'C', 5, 0},
+        {"ORT", 'C', 40, 0},       {"GEBDATUM", 'D', 8, 0}, {"LZ1DATUM", 'D', 8, 0},
+        {"LZ2DATUM", 'D', 8, 0},   {"JAHR", 'C', 6, 0},     {"PNR", 'C', 5, 0},
+        {"JAHR_G", 'C', 6, 0},     {"PNR_G", 'C', 5, 0},    {"TINDEX", 'C', 25, 0},
+        {"BEMERKUNG", 'M', 10, 0},
     };
     for (int i = 0; i < 30; ++i)
         f.push_back({"TEXT" + std::to_string(i), 'C', 70, 0});
@@ -35,7 +42,8 @@ std::vector<FieldInfo> candidateFields() {
     return f;
 }
 
-void check(bool ok, const Error& err, const char* what) {
+void check(bool ok, const Error& err, const char* what)
+{
     if (!ok) {
         std::fprintf(stderr, "%s: %s\n", what, err.message.c_str());
         std::exit(1);
@@ -44,47 +52,62 @@ void check(bool ok, const Error& err, const char* what) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const std::string dir = argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/bench_xbase";
+    const std::string dir =
+        argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/bench_xbase";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/PRUEFUNG.DBF";
     Error err;
-    check(Table::create(path, candidateFields(), TableFormat::FoxPro2, CodePage::Oem850, err), err, "create");
+    check(Table::create(path, candidateFields(), TableFormat::FoxPro2, CodePage::Oem850, err), err,
+          "create");
 
     Table t;
     check(t.open(path, ShareMode::Exclusive, false, err), err, "open");
-    const char* keys[][2] = {{"INNR", "JAHR+PNR"}, {"INNRG2", "JAHR_G+PNR_G"}, {"INNAME", "UPPER(NAME)"},
-                             {"INAVNR", "AVNR"}, {"INTIND", "TINDEX"}};
+    const char* keys[][2] = {{"INNR", "JAHR+PNR"},
+                             {"INNRG2", "JAHR_G+PNR_G"},
+                             {"INNAME", "UPPER(NAME)"},
+                             {"INAVNR", "AVNR"},
+                             {"INTIND", "TINDEX"}};
     for (auto& k : keys) {
         IndexOptions o;
         o.keyExpr = k[1];
-        check(t.createIndex(dir + "/" + k[0] + ".CDX", IndexFormat::CDX, o, {}, err), err, "createIndex");
+        check(t.createIndex(dir + "/" + k[0] + ".CDX", IndexFormat::CDX, o, {}, err), err,
+              "createIndex");
     }
     t.setOrder(0);
     unsigned recordLength = 1;
     for (const auto& f : t.fields())
         recordLength += unsigned(f.length);
-    std::printf("record length %u bytes, %d fields, %d records, 5 CDX indexes\n", recordLength, t.fieldCount(), n);
+    std::printf("record length %u bytes, %d fields, %d records, 5 CDX indexes\n", recordLength,
+                t.fieldCount(), n);
 
     // 1. Appends with five indexes attached.
     std::mt19937 rng(42);
-    const char* names[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
-                           "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf"};
+    const char* names[] = {"Müller", "Schmidt", "Schneider", "Fischer",  "Weber",   "Meyer",
+                           "Wagner", "Becker",  "Schulz",    "Hoffmann", "Schäfer", "Koch",
+                           "Bauer",  "Richter", "Klein",     "Wolf"};
     std::vector<std::string> nameKeys;
     auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        const std::string name = std::string(names[rng() % 16]) + ", Vorname " + std::to_string(rng() % 100000);
+        const std::string name =
+            std::string(names[rng() % 16]) + ", Vorname " + std::to_string(rng() % 100000);
         bool ok = t.appendBlank(err) && t.putString(3, name, err) &&
                   t.putString(0, "P" + std::to_string(i) + "_" + std::to_string(i % 97), err) &&
-                  t.putString(1, "AV" + std::to_string(1000000 + i), err) && t.putString(5, std::to_string(10000 + rng() % 90000), err) &&
-                  t.putString(6, "Köln", err) && t.putDate(7, "19990101", err) && t.putString(10, "2024SO", err) &&
-                  t.putString(11, std::to_string(10000 + i % 90000), err) && t.putString(12, "2025WI", err) &&
+                  t.putString(1, "AV" + std::to_string(1000000 + i), err) &&
+                  t.putString(5, std::to_string(10000 + rng() % 90000), err) &&
+                  t.putString(6, "Köln", err) && t.putDate(7, "19990101", err) &&
+                  t.putString(10, "2024SO", err) &&
+                  t.putString(11, std::to_string(10000 + i % 90000), err) &&
+                  t.putString(12, "2025WI", err) &&
                   t.putString(13, std::to_string(20000 + i % 80000), err) &&
-                  t.putString(14, "T" + std::to_string(900000000 + i), err) && t.putDouble(46, double(rng() % 10000) / 100.0, err);
+                  t.putString(14, "T" + std::to_string(900000000 + i), err) &&
+                  t.putDouble(46, double(rng() % 10000) / 100.0, err);
         if (ok && i % 4 == 0)
-            ok = t.putString(15, "Bemerkung zum Prüfling " + std::to_string(i) + std::string(80, '.'), err);
+            ok = t.putString(
+                15, "Bemerkung zum Prüfling " + std::to_string(i) + std::string(80, '.'), err);
         check(ok, err, "append");
         if (i % 10 == 0)
             nameKeys.push_back(name);
@@ -92,14 +115,16 @@ int main(int argc, char** argv) {
     check(t.flush(err), err, "flush");
     auto t1 = Clock::now();
     const double appendRate = n / seconds(t0, t1);
-    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s)      target >= 20000/s\n", appendRate, seconds(t0, t1));
+    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s)      target >= 20000/s\n",
+                appendRate, seconds(t0, t1));
 
     // 2. Rebuild of all five indexes.
     t0 = Clock::now();
     check(t.reindex(err), err, "reindex");
     t1 = Clock::now();
-    std::printf("rebuild 5 indexes:       %8.3f s, %.3f s per index of %d keys  target < 0.5 s per index\n",
-                seconds(t0, t1), seconds(t0, t1) / 5, n);
+    std::printf(
+        "rebuild 5 indexes:       %8.3f s, %.3f s per index of %d keys  target < 0.5 s per index\n",
+        seconds(t0, t1), seconds(t0, t1) / 5, n);
 
     // 3. Seeks by upper-case name.
     check(t.setOrder("INNAME", &err), err, "order");
@@ -144,8 +169,9 @@ int main(int argc, char** argv) {
         ++matched;
     t1 = Clock::now();
     const double scan = seconds(t0, t1);
-    std::printf("filtered scan:           %8.3f s (%d of %d match); raw read() %.3f s; ratio %.2f  target <= 3\n", scan,
-                matched, n, raw, scan / raw);
+    std::printf("filtered scan:           %8.3f s (%d of %d match); raw read() %.3f s; ratio %.2f  "
+                "target <= 3\n",
+                scan, matched, n, raw, scan / raw);
     check(t.setFilter("", err), err, "filter off");
 
     // 5. Pack after deleting every tenth record (indexes attached and rebuilt).
@@ -158,7 +184,8 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     check(t.pack(err), err, "pack");
     t1 = Clock::now();
-    std::printf("pack (memo + 5 indexes): %8.3f s, %u records left\n", seconds(t0, t1), t.recordCount());
+    std::printf("pack (memo + 5 indexes): %8.3f s, %u records left\n", seconds(t0, t1),
+                t.recordCount());
     t.close();
     std::filesystem::remove_all(dir);
     return 0;

@@ -13,10 +13,12 @@
 using namespace xbase;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+namespace
+{
 
-class Row : public RecordView {
-public:
+class Row : public RecordView
+{
+  public:
     const std::vector<FieldInfo>* fields = nullptr;
     std::vector<Value> values;
     uint32_t no = 0;
@@ -26,10 +28,14 @@ public:
     bool deleted() const override { return false; }
 };
 
-class Rows : public RecordSource {
-public:
-    std::vector<FieldInfo> fields {{"JAHR", 'C', 6, 0}, {"PNR", 'C', 5, 0}, {"NAME", 'C', 40, 0},
-                                   {"AVNR", 'C', 30, 0}, {"TINDEX", 'C', 25, 0}};
+class Rows : public RecordSource
+{
+  public:
+    std::vector<FieldInfo> fields{{"JAHR", 'C', 6, 0},
+                                  {"PNR", 'C', 5, 0},
+                                  {"NAME", 'C', 40, 0},
+                                  {"AVNR", 'C', 30, 0},
+                                  {"TINDEX", 'C', 25, 0}};
     std::vector<std::vector<Value>> rows;
     Row cur;
     uint32_t recordCount() const override { return uint32_t(rows.size()); }
@@ -48,7 +54,10 @@ Value text(std::string s, size_t n)
     return Value::character(s);
 }
 
-double seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+double seconds(Clock::time_point a)
+{
+    return std::chrono::duration<double>(Clock::now() - a).count();
+}
 
 } // namespace
 
@@ -60,7 +69,8 @@ int main()
     std::mt19937 rng(1);
     for (uint32_t i = 0; i < 50000; ++i) {
         src.rows.push_back({text("2024SO", 6), text(std::to_string(10000 + rng() % 90000), 5),
-                            text("Name" + std::to_string(rng()), 40), text("AV" + std::to_string(rng()), 30),
+                            text("Name" + std::to_string(rng()), 40),
+                            text("AV" + std::to_string(rng()), 30),
                             text(std::to_string(rng()) + std::to_string(i), 25)});
     }
     const char* exprs[] = {"JAHR+PNR", "UPPER(NAME)", "AVNR", "TINDEX", "JAHR+UPPER(NAME)"};
@@ -70,8 +80,8 @@ int main()
         IndexOptions o;
         o.keyExpr = "UPPER(NAME)";
         auto t0 = Clock::now();
-        auto idx = Index::create((dir / (std::string("b") + ext)).string(), f, o, src.fields, CodePage::Ansi1252, src,
-                                 [](uint32_t) { return true; }, err);
+        auto idx = Index::create((dir / (std::string("b") + ext)).string(), f, o, src.fields,
+                                 CodePage::Ansi1252, src, [](uint32_t) { return true; }, err);
         const double build = seconds(t0);
         if (!idx) {
             std::printf("build failed: %s\n", err.message.c_str());
@@ -82,7 +92,8 @@ int main()
         uint32_t hits = 0;
         for (int i = 0; i < seeks; ++i) {
             const auto& row = src.rows[rng() % src.rows.size()];
-            hits += idx->seek(idx->keyOf(src.at(1 + uint32_t(rng() % src.rows.size()))), false, err) != 0;
+            hits += idx->seek(idx->keyOf(src.at(1 + uint32_t(rng() % src.rows.size()))), false,
+                              err) != 0;
             (void)row;
         }
         const double seek = seconds(t0) / seeks * 1e6;
@@ -92,11 +103,12 @@ int main()
         std::vector<std::unique_ptr<Index>> five;
         for (int k = 0; k < 5; ++k) {
             o.keyExpr = exprs[k];
-            five.push_back(Index::create((dir / ("a" + std::to_string(k) + ext)).string(), f, o, src.fields,
-                                         CodePage::Ansi1252, empty, nullptr, err));
+            five.push_back(Index::create((dir / ("a" + std::to_string(k) + ext)).string(), f, o,
+                                         src.fields, CodePage::Ansi1252, empty, nullptr, err));
         }
         const uint32_t appends = 50000;
-        const uint32_t flushEvery = std::getenv("FLUSH_EVERY") ? uint32_t(std::atoi(std::getenv("FLUSH_EVERY"))) : 1;
+        const uint32_t flushEvery =
+            std::getenv("FLUSH_EVERY") ? uint32_t(std::atoi(std::getenv("FLUSH_EVERY"))) : 1;
         t0 = Clock::now();
         for (uint32_t r = 1; r <= appends; ++r) {
             const RecordView& rec = src.at(r);
@@ -109,9 +121,10 @@ int main()
         for (auto& ix : five)
             ix->flush(err);
         const double app = appends / seconds(t0);
-        std::printf("%s: rebuild 50000 keys %.3f s (target < 0.5), seek %.2f us (target < 20, %u hits), "
-                    "appends with 5 indexes %.0f/s (target >= 20000)\n",
-                    ext + 1, build, seek, hits, app);
+        std::printf(
+            "%s: rebuild 50000 keys %.3f s (target < 0.5), seek %.2f us (target < 20, %u hits), "
+            "appends with 5 indexes %.0f/s (target >= 20000)\n",
+            ext + 1, build, seek, hits, app);
     }
     std::filesystem::remove_all(dir);
     return 0;

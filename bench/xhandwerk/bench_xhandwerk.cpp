@@ -70,18 +70,28 @@ bool weighting(const QString& data)
         return false;
     const char* weights[2][5] = {{"20", "40", "20", "10", "10"}, {"36", "12", "12", "10", ""}};
     for (int teil = 1; teil <= 2; ++teil) {
-        if (!(db->appendBlank())) std::abort();
-        if (!(db->putStr("VO", "VO2021"))) std::abort();
-        if (!(db->putStr("TEIL", QString::number(teil)))) std::abort();
-        if (!(db->putStr("KZ", "1"))) std::abort();
-        if (!(db->putStr("FG2", "20"))) std::abort();
+        if (!(db->appendBlank()))
+            std::abort();
+        if (!(db->putStr("VO", "VO2021")))
+            std::abort();
+        if (!(db->putStr("TEIL", QString::number(teil))))
+            std::abort();
+        if (!(db->putStr("KZ", "1")))
+            std::abort();
+        if (!(db->putStr("FG2", "20")))
+            std::abort();
         for (int g = 1; g <= (teil == 1 ? 5 : 4); ++g) {
-            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)))) std::abort();
-            if (!(db->putStr(QStringLiteral("GW%1").arg(g), weights[teil - 1][g - 1]))) std::abort();
-            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), "1"))) std::abort();
-            if (!(db->putStr(QStringLiteral("B%1").arg(g) + QLatin1Char('1'), "Teil"))) std::abort();
+            if (!(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g))))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("GW%1").arg(g), weights[teil - 1][g - 1])))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("U%1").arg(g) + QLatin1Char('1'), "1")))
+                std::abort();
+            if (!(db->putStr(QStringLiteral("B%1").arg(g) + QLatin1Char('1'), "Teil")))
+                std::abort();
             if (!(db->putStr(QStringLiteral("G%1").arg(g) + QLatin1Char('1'),
-                       teil == 2 && g == 1 ? "80" : "100"))) std::abort();
+                             teil == 2 && g == 1 ? "80" : "100")))
+                std::abort();
         }
     }
     db->close();
@@ -101,21 +111,34 @@ bool candidates(int count, int exported)
         if (!db.appendBlank())
             return false;
         const bool export2 = i <= exported;
-        if (!(db.putStr("NAME", QStringLiteral("Kandidat%1, Vorname").arg(i, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr("AVNR", QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr("BERUF", "1"))) std::abort();
-        if (!(db.putStr("VERSION", "VO2021"))) std::abort();
-        if (!(db.putStr("JAHR", export2 ? "2023WI" : "2022SO"))) std::abort();
-        if (!(db.putStr("JAHR_G", export2 ? "2024SO" : "2023WI"))) std::abort();
-        if (!(db.putStr("PNR_G", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))))) std::abort();
-        if (!(db.putStr("PP100", "75"))) std::abort();
-        if (!(db.putStr("PP", "22,5"))) std::abort();
-        if (!(db.putStr("PP_G", "60"))) std::abort();
-        if (!(db.putStr("GGW_G", ggw))) std::abort();
+        if (!(db.putStr("NAME",
+                        QStringLiteral("Kandidat%1, Vorname").arg(i, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr("AVNR", QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr("BERUF", "1")))
+            std::abort();
+        if (!(db.putStr("VERSION", "VO2021")))
+            std::abort();
+        if (!(db.putStr("JAHR", export2 ? "2023WI" : "2022SO")))
+            std::abort();
+        if (!(db.putStr("JAHR_G", export2 ? "2024SO" : "2023WI")))
+            std::abort();
+        if (!(db.putStr("PNR_G", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
+            std::abort();
+        if (!(db.putStr("PP100", "75")))
+            std::abort();
+        if (!(db.putStr("PP", "22,5")))
+            std::abort();
+        if (!(db.putStr("PP_G", "60")))
+            std::abort();
+        if (!(db.putStr("GGW_G", ggw)))
+            std::abort();
         for (int g = 1; g <= 4; ++g)
-            if (!(db.putStr(QStringLiteral("G%1_G").arg(g), QStringLiteral(" 70 75 80") +
-                                                          QString(54, ' ') + QStringLiteral("FF") +
-                                                          QString(26, ' ') + weights[g - 1]))) std::abort();
+            if (!(db.putStr(QStringLiteral("G%1_G").arg(g),
+                            QStringLiteral(" 70 75 80") + QString(54, ' ') + QStringLiteral("FF") +
+                                QString(26, ' ') + weights[g - 1])))
+                std::abort();
     }
     db.close();
     return tables::REINDEX(nullptr, false);

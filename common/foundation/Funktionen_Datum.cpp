@@ -77,7 +77,7 @@ QString teil2Zeitraum(const QString& teil1)
         return {};
     const int y = teil1.left(4).toInt();
     return teil1.endsWith(QLatin1String("SO")) ? QString::number(y + 1) + QStringLiteral("WI")
-                                                : QString::number(y + 2) + QStringLiteral("SO");
+                                               : QString::number(y + 2) + QStringLiteral("SO");
 }
 
 QString ZEITSTART(const QString& dataPath)
@@ -256,7 +256,6 @@ DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context
                             context);
     return {text, date};
 }
-
 
 namespace
 {

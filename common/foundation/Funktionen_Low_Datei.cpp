@@ -24,7 +24,8 @@ using edk::kCrLf;
 
 QByteArray recode(const QByteArray& in, sys::CodePage from, sys::CodePage to)
 {
-    const std::string out = sys::convert(std::string_view(in.constData(), size_t(in.size())), from, to);
+    const std::string out =
+        sys::convert(std::string_view(in.constData(), size_t(in.size())), from, to);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
@@ -42,15 +43,15 @@ int openFile(const QString& name, int flags, int* err)
 QByteArray toAnsi(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const std::string out =
-        sys::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+    const std::string out = sys::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())),
+                                          sys::CodePage::Ansi1252);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    return QString::fromStdString(
-        sys::toUtf8(std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
+    return QString::fromStdString(sys::toUtf8(
+        std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
 }
 
 int dosFehlerAusErrno(int err, const QString& path)
@@ -195,7 +196,8 @@ bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileN
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
-    const QByteArray text = asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
+    const QByteArray text =
+        asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
     bool complete = ::lseek(fd, 0, SEEK_END) >= 0;
     qint64 done = 0;
     while (complete && done < text.size()) {
@@ -331,7 +333,8 @@ bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length,
 {
     if (length <= 0)
         length = text.size();
-    const QByteArray bytes = oem ? recode(text, sys::CodePage::Ansi1252, sys::CodePage::Oem850) : text;
+    const QByteArray bytes =
+        oem ? recode(text, sys::CodePage::Ansi1252, sys::CodePage::Oem850) : text;
     errno = 0;
     const qint64 written = handle && handle->isOpen() ? handle->write(bytes) : -1;
     const int err = errno;
@@ -345,8 +348,8 @@ bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length,
     }
     const QString shown = fromAnsi(text);
     ui::error(owner, QStringLiteral("Fehler"),
-              QStringLiteral("Satz-Längen-Fehler") + kCrLf + shown.left(64) + kCrLf + shown.mid(64)
-                  + kCrLf + QString::number(text.size()) + QStringLiteral(" Bytes"));
+              QStringLiteral("Satz-Längen-Fehler") + kCrLf + shown.left(64) + kCrLf +
+                  shown.mid(64) + kCrLf + QString::number(text.size()) + QStringLiteral(" Bytes"));
     return false;
 }
 

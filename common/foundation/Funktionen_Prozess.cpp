@@ -1,7 +1,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 
-#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "platform/system/process.h"
 #include "platform/ui/ui.h"
 

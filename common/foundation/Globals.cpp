@@ -47,7 +47,7 @@ QBrush PINSEL_NURLESEN(QColor(240, 240, 240));
 QBrush PINSEL_WEISS(QColor(255, 255, 255));
 QBrush PINSEL_FARBE2(QColor(170, 235, 170)); // light green
 QBrush PINSEL_FARBE3(QColor(170, 240, 240)); // cyan
-QBrush PINSEL_FARBE4(QColor(255, 80, 80)); // red
+QBrush PINSEL_FARBE4(QColor(255, 80, 80));   // red
 QBrush PINSEL_ORANGE(QColor(255, 128, 0));
 
 bool IMMER_RECHNEN = true;

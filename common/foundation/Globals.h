@@ -89,4 +89,3 @@ extern double WICHTUNG_KUNDENAUFTRAG;
 extern double WICHTUNG_FACHGESPRAECH;
 
 } // namespace edk
-

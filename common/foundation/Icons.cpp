@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <functional>
 
-namespace edk::icons {
+namespace edk::icons
+{
 
-namespace {
+namespace
+{
 using Draw = std::function<void(QPainter&)>;
 
 // Draws on a transparent w x h pixmap; the drawing works in a 32 x 32 space scaled to the size.
@@ -159,14 +161,26 @@ QIcon RAUS()
         cross(p, Qt::white, 4);
     });
 }
-QIcon OK() { return icon(checkMark); }
-QIcon SAFE() { return icon(disk); }
-QIcon DRUCKEN() { return icon(printer); }
+QIcon OK()
+{
+    return icon(checkMark);
+}
+QIcon SAFE()
+{
+    return icon(disk);
+}
+QIcon DRUCKEN()
+{
+    return icon(printer);
+}
 QIcon ADRUCK(int, int width, int height)
 {
     return icon(printer, width > 0 ? width : 32, height > 0 ? height : 32);
 }
-QIcon DATEI() { return icon(folder); }
+QIcon DATEI()
+{
+    return icon(folder);
+}
 QIcon NEU()
 {
     return icon([](QPainter& p) {
@@ -183,7 +197,10 @@ QIcon DELETE()
         cross(p, QColor(200, 20, 20), 4);
     });
 }
-QIcon SUCHE() { return icon(magnifier); }
+QIcon SUCHE()
+{
+    return icon(magnifier);
+}
 QIcon UNDO()
 {
     return icon([](QPainter& p) {
@@ -200,15 +217,30 @@ QIcon EDIT12()
     return icon([](QPainter& p) {
         p.setPen(QPen(QColor(60, 40, 10), 1.5));
         p.setBrush(QColor(240, 190, 40));
-        p.drawPolygon(QPolygonF({QPointF(22, 3), QPointF(29, 10), QPointF(11, 28),
-                                 QPointF(4, 28), QPointF(4, 21)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(22, 3), QPointF(29, 10), QPointF(11, 28), QPointF(4, 28), QPointF(4, 21)}));
     });
 }
-QIcon GRUEN8() { return icon([](QPainter& p) { dot(p, QColor(30, 180, 30)); }, 8, 8); }
-QIcon ROT8() { return icon([](QPainter& p) { dot(p, QColor(220, 30, 30)); }, 8, 8); }
-QIcon DISK() { return icon(disk); }
-QIcon AUGE() { return icon(eye, 14, 16); }
-QIcon AKOPF21() { return icon(head); }
+QIcon GRUEN8()
+{
+    return icon([](QPainter& p) { dot(p, QColor(30, 180, 30)); }, 8, 8);
+}
+QIcon ROT8()
+{
+    return icon([](QPainter& p) { dot(p, QColor(220, 30, 30)); }, 8, 8);
+}
+QIcon DISK()
+{
+    return icon(disk);
+}
+QIcon AUGE()
+{
+    return icon(eye, 14, 16);
+}
+QIcon AKOPF21()
+{
+    return icon(head);
+}
 
 QIcon programIcon()
 {
@@ -227,7 +259,8 @@ QIcon programIcon()
     });
 }
 
-namespace {
+namespace
+{
 // One 16 x 16 image of the strip; the images the tool bar shows have pictures of their own,
 // the others a neutral tile.
 void stripImage(QPainter& p, int number)

@@ -8,22 +8,23 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace edk::icons {
+namespace edk::icons
+{
 
-QIcon RAUS();     // close / cancel
-QIcon OK();       // confirm
-QIcon SAFE();     // save
-QIcon DRUCKEN();  // print
+QIcon RAUS();    // close / cancel
+QIcon OK();      // confirm
+QIcon SAFE();    // save
+QIcon DRUCKEN(); // print
 // The print image at `width` x `height` (the load option is accepted and not used).
 QIcon ADRUCK(int loadOption = 0, int width = 32, int height = 32);
-QIcon DATEI();    // file or folder choice
-QIcon NEU();      // new record
-QIcon DELETE();   // delete
-QIcon SUCHE();    // search
-QIcon UNDO();     // undo
-QIcon EDIT12();   // edit
-QIcon GRUEN8();   // tab page complete (8 x 8)
-QIcon ROT8();     // tab page incomplete (8 x 8)
+QIcon DATEI();  // file or folder choice
+QIcon NEU();    // new record
+QIcon DELETE(); // delete
+QIcon SUCHE();  // search
+QIcon UNDO();   // undo
+QIcon EDIT12(); // edit
+QIcon GRUEN8(); // tab page complete (8 x 8)
+QIcon ROT8();   // tab page incomplete (8 x 8)
 QIcon DISK();
 QIcon AUGE();
 QIcon AKOPF21();

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 bool DesktopOpener::openUrl(const QUrl& url)
 {
@@ -23,13 +24,15 @@ QString shellErrorText(int result)
 {
     switch (result) {
     case 0:
-        return QStringLiteral("Zuwenig Speicher, ausführbare Datei war zerstört, Relokationswerte waren ungültig.");
+        return QStringLiteral(
+            "Zuwenig Speicher, ausführbare Datei war zerstört, Relokationswerte waren ungültig.");
     case 2:
         return QStringLiteral("Datei wurde nicht gefunden.");
     case 3:
         return QStringLiteral("Verzeichnis wurde nicht gefunden.");
     case 5:
-        return QStringLiteral("Fehler beim gemeinsamen Zugriff auf eine Datei im Netz oder Fehler beim Zugriff auf eine gesperrte Datei im Netz.");
+        return QStringLiteral("Fehler beim gemeinsamen Zugriff auf eine Datei im Netz oder Fehler "
+                              "beim Zugriff auf eine gesperrte Datei im Netz.");
     case 6:
         return QStringLiteral("Bibliothek forderte separate Datensegmente für jeden Task an.");
     case 8:
@@ -37,7 +40,8 @@ QString shellErrorText(int result)
     case 10:
         return QStringLiteral("Falsche Windows-Version.");
     case 11:
-        return QStringLiteral("Ungültige ausführbare Datei. Entweder keine Windows-Anwendung oder Fehler in der EXE-Datei.");
+        return QStringLiteral("Ungültige ausführbare Datei. Entweder keine Windows-Anwendung oder "
+                              "Fehler in der EXE-Datei.");
     case 12:
         return QStringLiteral("Anwendung ist für ein anderes Betriebssystem.");
     case 13:
@@ -45,29 +49,38 @@ QString shellErrorText(int result)
     case 14:
         return QStringLiteral("Typ der ausführbaren Datei unbekannt.");
     case 15:
-        return QStringLiteral("Versuch, eine Real-Mode-Anwendung (für eine frühere Windows-Version) zu laden.");
+        return QStringLiteral(
+            "Versuch, eine Real-Mode-Anwendung (für eine frühere Windows-Version) zu laden.");
     case 16:
-        return QStringLiteral("Versuch, eine zweite Instanz einer ausführbaren Datei mit mehreren Datensegmenten, die nicht als nur lesbar gekennzeichnet waren, zu laden.");
+        return QStringLiteral(
+            "Versuch, eine zweite Instanz einer ausführbaren Datei mit mehreren Datensegmenten, "
+            "die nicht als nur lesbar gekennzeichnet waren, zu laden.");
     case 19:
-        return QStringLiteral("Versuch, eine komprimierte ausführbare Datei zu laden. Die Datei muss dekomprimiert werden, bevor sie geladen werden kann.");
+        return QStringLiteral("Versuch, eine komprimierte ausführbare Datei zu laden. Die Datei "
+                              "muss dekomprimiert werden, bevor sie geladen werden kann.");
     case 20:
-        return QStringLiteral("Ungültige dynamische Linkbibliothek (DLL). Eine der DLLs, die benötigt wurde, um die Anwendung auszuführen, war beschädigt.");
+        return QStringLiteral("Ungültige dynamische Linkbibliothek (DLL). Eine der DLLs, die "
+                              "benötigt wurde, um die Anwendung auszuführen, war beschädigt.");
     case 26:
         return QStringLiteral("Eine Zugiffs-Schutzverletzung ist aufgetreten.");
     case 27:
         return QStringLiteral("Der Datei-/Pfadname ist nicht komplett oder unzulässig.");
     case 28:
-        return QStringLiteral("Die DDE-Transaktion konnte wegen Zeitüberschreitung nicht ausgeführt werden.");
+        return QStringLiteral(
+            "Die DDE-Transaktion konnte wegen Zeitüberschreitung nicht ausgeführt werden.");
     case 29:
         return QStringLiteral("Die DDE-Transaktion wurde fehlerhaft ausgeführt.");
     case 30:
-        return QStringLiteral("Die DDE-Transaktion konnte nicht gestartet werden, weil gerade andere DDE-Transaktionen ausgeführt werden.");
+        return QStringLiteral("Die DDE-Transaktion konnte nicht gestartet werden, weil gerade "
+                              "andere DDE-Transaktionen ausgeführt werden.");
     case 31:
         return QStringLiteral("Keine Anwendung bezüglich der gegebenen Dateinamen-Erweiterung.");
     case 32:
-        return QStringLiteral("Nur Windows 95: Die spezifizierte Dynamic-Link Library wurde nicht gefunden.");
+        return QStringLiteral(
+            "Nur Windows 95: Die spezifizierte Dynamic-Link Library wurde nicht gefunden.");
     default:
-        return QStringLiteral("Ein unbekannter Fehler ist aufgetreten. (Fehlercode:%1)").arg(result);
+        return QStringLiteral("Ein unbekannter Fehler ist aufgetreten. (Fehlercode:%1)")
+            .arg(result);
     }
 }
 
@@ -81,11 +94,12 @@ QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file)
     return text;
 }
 
-namespace {
+namespace
+{
 bool isWebLink(const QString& text)
 {
-    return text.contains(QStringLiteral("http"), Qt::CaseInsensitive)
-        || text.contains(QStringLiteral("www."), Qt::CaseInsensitive);
+    return text.contains(QStringLiteral("http"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("www."), Qt::CaseInsensitive);
 }
 
 // Only web pages and local files leave through a link; any other scheme is refused.
@@ -112,15 +126,16 @@ int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram
     int result = kNoAssociation;
 
     if (isWebLink(file)) {
-        const QString question = QStringLiteral("Sie rufen einen LINK zu einer Internetseite auf.\r\n")
-            + file
-            + QStringLiteral("\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder Schadsoftware "
-                             "auf dieser Seite wird nicht übernommen !\r\n\r\nMöchten Sie den LINK ausführen ?");
+        const QString question =
+            QStringLiteral("Sie rufen einen LINK zu einer Internetseite auf.\r\n") + file +
+            QStringLiteral(
+                "\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder Schadsoftware "
+                "auf dieser Seite wird nicht übernommen !\r\n\r\nMöchten Sie den LINK ausführen ?");
         if (!ui::askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question))
             return kDeclined;
         const QUrl url = linkUrl(file);
-        result = (url.isValid() && !url.isEmpty() && opener.openUrl(url)) ? kStarted
-                                                                           : kNoAssociation;
+        result =
+            (url.isValid() && !url.isEmpty() && opener.openUrl(url)) ? kStarted : kNoAssociation;
     } else {
         const QString tail = file.right(4).toUpper();
         if (!textProgram.isEmpty() && tail == QLatin1String(".TXT")) {
@@ -140,16 +155,17 @@ int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram
             if (!info.exists())
                 result = kFileNotFound;
             else
-                result = opener.openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? kStarted
-                                                                                        : kNoAssociation;
+                result = opener.openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+                             ? kStarted
+                             : kNoAssociation;
         } else if (info.exists() && info.isFile() && info.isExecutable()) {
-            result = opener.startDetached(info.absoluteFilePath(), args, folder) ? kStarted
-                                                                                  : kBadFormat;
+            result =
+                opener.startDetached(info.absoluteFilePath(), args, folder) ? kStarted : kBadFormat;
         } else if (info.exists()) {
             result = opener.openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? kStarted
-                                                                                    : kNoAssociation;
-        } else if (!target.contains(QLatin1Char('/')) && !target.contains(QLatin1Char('\\'))
-                   && !target.isEmpty()) {
+                                                                                  : kNoAssociation;
+        } else if (!target.contains(QLatin1Char('/')) && !target.contains(QLatin1Char('\\')) &&
+                   !target.isEmpty()) {
             // A bare program name is looked up on the search path.
             result = opener.startDetached(target, args, folder) ? kStarted : kFileNotFound;
         } else {

@@ -10,10 +10,12 @@
 
 class QWidget;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 // Start results in the numbering of the shell's error table: above 32 means started.
-namespace start_result {
+namespace start_result
+{
 constexpr int kStarted = 33;
 constexpr int kOutOfMemory = 0;
 constexpr int kFileNotFound = 2;
@@ -24,8 +26,9 @@ constexpr int kNoAssociation = 31;
 constexpr int kDeclined = -1;
 } // namespace start_result
 
-class ShellOpener {
-public:
+class ShellOpener
+{
+  public:
     virtual ~ShellOpener() = default;
     // Opens a URL (web link or local file/folder) with the desktop's default handler.
     virtual bool openUrl(const QUrl& url) = 0;
@@ -35,8 +38,9 @@ public:
 };
 
 // The real opener: QDesktopServices and QProcess::startDetached.
-class DesktopOpener : public ShellOpener {
-public:
+class DesktopOpener : public ShellOpener
+{
+  public:
     bool openUrl(const QUrl& url) override;
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingFolder) override;

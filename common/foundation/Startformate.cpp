@@ -68,7 +68,7 @@ void createBrushes()
     PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
     PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
     PINSEL_WEISS = QBrush(QColor(255, 255, 255));
-    PINSEL_FARBE4 = QBrush(QColor(255, 80, 80)); // red
+    PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red
     PINSEL_FARBE3 = QBrush(QColor(170, 240, 240)); // cyan
     PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
 }

@@ -8,9 +8,11 @@
 #include <map>
 #include <tuple>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 using edk::kCrLf;
 
@@ -64,8 +66,8 @@ QString rebuiltRecord(const QString& record, const QString& sums, int k, bool te
 
 QString tabName(int position)
 {
-    static const char* names[] = {"Planung",       "Montage",       "Sicherheit",
-                                  "Fehlersuche",   "Übergabe",      "Kundenauftrag",
+    static const char* names[] = {"Planung",       "Montage",        "Sicherheit",
+                                  "Fehlersuche",   "Übergabe",       "Kundenauftrag",
                                   "Systementwurf", "Fu/Sys-Analyse", "WiSo"};
     if (position < 1 || position > 9)
         return QString();
@@ -125,12 +127,13 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
 
         for (int part = 1; part <= 2; ++part) {
             const bool teil2 = part == 2;
-            const QString periodField = t->text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+            const QString periodField =
+                t->text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
             const QString period = periodField.trimmed();
             if (period.isEmpty()) {
-                const QString text = QStringLiteral("Fehlender Jahreszeitraum in Teil ")
-                    + QString::number(part) + kCrLf + QStringLiteral("Satz >")
-                    + QString::number(r) + QStringLiteral("< Prüfling >") + name;
+                const QString text = QStringLiteral("Fehlender Jahreszeitraum in Teil ") +
+                                     QString::number(part) + kCrLf + QStringLiteral("Satz >") +
+                                     QString::number(r) + QStringLiteral("< Prüfling >") + name;
                 if (single || !periodBoxShown)
                     ui::information(owner, QStringLiteral("Problem - PruefAnforderungen"), text);
                 periodBoxShown = true;
@@ -156,9 +159,9 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                     a.vo = version;
                     it = cache.emplace(key, HOLEGRUPPE(db, settings, failed, a)).first;
                     if (it->second.empty() && !single)
-                        missing += QStringLiteral("Keine Gruppen-Definition für ") + period
-                            + QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ")
-                            + QString::number(k) + kCrLf + kCrLf;
+                        missing += QStringLiteral("Keine Gruppen-Definition für ") + period +
+                                   QStringLiteral(" Teil ") + QString::number(part) +
+                                   QStringLiteral(" TAB ") + QString::number(k) + kCrLf + kCrLf;
                 }
                 if (it->second.empty()) {
                     result.ok = false;
@@ -178,27 +181,29 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                 const QString groupField =
                     teil2 ? QStringLiteral("G%1_G").arg(k) : QStringLiteral("G%1").arg(k);
                 const QString record = t->text(groupField);
-                const QString entry = QStringLiteral("Datensatz >") + QString::number(r)
-                    + QStringLiteral("< Name >") + name + kCrLf + periodField
-                    + QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ")
-                    + QString::number(k) + QStringLiteral(" >") + tabName(pos)
-                    + QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf
-                    + QStringLiteral("Gespeichert >") + stored + QStringLiteral("< Aktuell >")
-                    + digit + QStringLiteral("<") + kCrLf + QLatin1Char('>') + record.left(65)
-                    + QLatin1Char('<') + kCrLf + kCrLf;
+                const QString entry =
+                    QStringLiteral("Datensatz >") + QString::number(r) +
+                    QStringLiteral("< Name >") + name + kCrLf + periodField +
+                    QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ") +
+                    QString::number(k) + QStringLiteral(" >") + tabName(pos) +
+                    QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf +
+                    QStringLiteral("Gespeichert >") + stored + QStringLiteral("< Aktuell >") +
+                    digit + QStringLiteral("<") + kCrLf + QLatin1Char('>') + record.left(65) +
+                    QLatin1Char('<') + kCrLf + kCrLf;
                 if (!single) {
                     result.protokoll += entry;
                     continue;
                 }
                 const bool yes = ui::askYesNo(
                     owner, QStringLiteral("Problem"),
-                    entry
-                        + QStringLiteral("Vermutlich wurde nach der Punkte-Erfassung die "
-                                         "Wichtungstabelle geändert.")
-                        + kCrLf + QStringLiteral("Das führt zu Berechnungsfehlern.") + kCrLf
-                        + QStringLiteral("** Hinweis: Nach einer Korrektur bitte den Prüfling "
-                                         "unbedingt erneut aufrufen. **")
-                        + kCrLf + kCrLf + QStringLiteral("Soll das Problem jetzt korrigiert werden ?"));
+                    entry +
+                        QStringLiteral("Vermutlich wurde nach der Punkte-Erfassung die "
+                                       "Wichtungstabelle geändert.") +
+                        kCrLf + QStringLiteral("Das führt zu Berechnungsfehlern.") + kCrLf +
+                        QStringLiteral("** Hinweis: Nach einer Korrektur bitte den Prüfling "
+                                       "unbedingt erneut aufrufen. **") +
+                        kCrLf + kCrLf +
+                        QStringLiteral("Soll das Problem jetzt korrigiert werden ?"));
                 if (!yes)
                     continue;
                 if (c == 1) {

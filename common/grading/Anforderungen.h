@@ -21,7 +21,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 struct AnforderungsPruefung {
     // Whole-table run: the differences and the problems met; single record: empty.

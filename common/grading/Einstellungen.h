@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace edk {
+namespace edk
+{
 
 struct GradingSettings {
     // DisplayNull: zero values are shown as "0" (on) or as the empty text (off).

@@ -8,9 +8,11 @@
 
 #include <cmath>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 using edk::kCrLf;
 
@@ -26,20 +28,20 @@ Entscheidung entscheide(const Ergebniswerte& w, double K, bool wisoBefreit, bool
     if (w(5) == 0) {
         fail(1);
         t += QStringLiteral("In der Gruppe Kundenauftrag der Gesellenprüfung-Teil 2 sind noch "
-                            "keine Punkte erfasst.")
-            + kCrLf
-            + QStringLiteral("Eine Berechnung des Gesamtergebnisses ist daher nicht möglich.")
-            + kCrLf + kCrLf;
+                            "keine Punkte erfasst.") +
+             kCrLf +
+             QStringLiteral("Eine Berechnung des Gesamtergebnisses ist daher nicht möglich.") +
+             kCrLf + kCrLf;
     }
     if (w(1) > 4) {
         fail(2);
         if (K > 0) {
             t += QStringLiteral("Die Note in der Gruppe Kundenauftrag der Gesellenprüfung-Teil 2 "
-                                "muss 4=AUSREICHEND= 50% der max. erreichbaren Punkte sein.")
-                + kCrLf + QStringLiteral("Es wurden ") + n3(w(5)) + QStringLiteral(" Punkte = ")
-                + n3(w(5) * 100 / (3 * K)) + QStringLiteral(" % von ")
-                + NULLTRIM(rounded(3 * K, 1), displayNull)
-                + QStringLiteral(" Punkten erreicht.") + kCrLf + kCrLf;
+                                "muss 4=AUSREICHEND= 50% der max. erreichbaren Punkte sein.") +
+                 kCrLf + QStringLiteral("Es wurden ") + n3(w(5)) + QStringLiteral(" Punkte = ") +
+                 n3(w(5) * 100 / (3 * K)) + QStringLiteral(" % von ") +
+                 NULLTRIM(rounded(3 * K, 1), displayNull) + QStringLiteral(" Punkten erreicht.") +
+                 kCrLf + kCrLf;
         } else {
             t += QStringLiteral("Wichtung Kundenauftrag fehlt") + kCrLf + kCrLf;
         }
@@ -52,56 +54,56 @@ Entscheidung entscheide(const Ergebniswerte& w, double K, bool wisoBefreit, bool
         static const char* areas[] = {"SYSTEMENTWURF", "FUNKTIONS- UND SYSTEMANALYSE", "WISO"};
         for (int i = 0; i < 3; ++i) {
             if (w(2 + i) > 4)
-                t += kCrLf + QStringLiteral("Note ") + formatPlain(std::trunc(w(2 + i)))
-                    + QStringLiteral(" wurde in ") + QString::fromLatin1(areas[i])
-                    + QStringLiteral(" erreicht.");
+                t += kCrLf + QStringLiteral("Note ") + formatPlain(std::trunc(w(2 + i))) +
+                     QStringLiteral(" wurde in ") + QString::fromLatin1(areas[i]) +
+                     QStringLiteral(" erreicht.");
         }
         t += kCrLf + kCrLf;
     }
     if (w(2) == 6) {
         fail(4);
         t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung-Teil 2 darf "
-                            "keine Note 6=UNGENÜGEND erreicht werden.")
-            + kCrLf + QStringLiteral("Note 6 wurde in SYSTEMENTWURF erreicht.") + kCrLf + kCrLf;
+                            "keine Note 6=UNGENÜGEND erreicht werden.") +
+             kCrLf + QStringLiteral("Note 6 wurde in SYSTEMENTWURF erreicht.") + kCrLf + kCrLf;
     }
     if (w(3) == 6) {
         fail(4);
         t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung Teil 2 darf "
-                            "keine Note 6=UNGENÜGEND erreicht werden.")
-            + kCrLf + QStringLiteral("Note 6 wurde in FUNKTIONS- UND SYSTEMANALYSE erreicht.")
-            + kCrLf + kCrLf;
+                            "keine Note 6=UNGENÜGEND erreicht werden.") +
+             kCrLf + QStringLiteral("Note 6 wurde in FUNKTIONS- UND SYSTEMANALYSE erreicht.") +
+             kCrLf + kCrLf;
     }
     if (w(4) == 6) {
         fail(4);
         t += QStringLiteral("In den Prüfungsbereichen 2 bis 4 der Gesellenprüfung Teil 2 darf "
-                            "keine Note 6=UNGENÜGEND erreicht werden.")
-            + kCrLf + QStringLiteral("Note 6 wurde in WISO erreicht.") + kCrLf + kCrLf;
+                            "keine Note 6=UNGENÜGEND erreicht werden.") +
+             kCrLf + QStringLiteral("Note 6 wurde in WISO erreicht.") + kCrLf + kCrLf;
     }
     const double S = roundCommercial(w(5) + w(6) + w(7) + (wisoBefreit ? 0.0 : w(8)), 2);
     const double M = roundCommercial(w(11), 2);
     if (M == 0) {
         fail(5);
         t += QStringLiteral("Die Summe der Maximal-Punkte der Prüfungsbereiche 1 bis 4 der "
-                            "Gesellenprüfung-Teil 2 ist ")
-            + formatFixed(M, 2) + kCrLf;
+                            "Gesellenprüfung-Teil 2 ist ") +
+             formatFixed(M, 2) + kCrLf;
     } else if (roundCommercial(S / M * 100, 10) < 50) {
         fail(5);
         t += QStringLiteral("Die Summe der Prüfungsbereiche 1 bis 4 der Gesellenprüfung-Teil 2 "
-                            "muss 50 % der max. Punkte erreichen.")
-            + kCrLf + QStringLiteral("Es wurden ") + n3(S) + QStringLiteral(" Punkte = ")
-            + n3(S / M * 100) + QStringLiteral(" % von ") + n3(M)
-            + QStringLiteral(" Punkten erreicht.") + kCrLf + kCrLf;
+                            "muss 50 % der max. Punkte erreichen.") +
+             kCrLf + QStringLiteral("Es wurden ") + n3(S) + QStringLiteral(" Punkte = ") +
+             n3(S / M * 100) + QStringLiteral(" % von ") + n3(M) +
+             QStringLiteral(" Punkten erreicht.") + kCrLf + kCrLf;
     }
     d.summe = w(9) + w(10);
     if (roundCommercial(d.summe, 3) < 50) {
         fail(6);
         t += QStringLiteral("Die Summe der Bewertung von GP1 und GP2 muss mindestens 50 von 100 "
-                            "Punkte erreichen.")
-            + kCrLf
-            + QStringLiteral("Der Wert 50 entspricht der unteren Grenze von Note 4=AUSREICHEND")
-            + kCrLf + QStringLiteral("Es wurden nur T2=") + n3(w(9)) + QStringLiteral(" T1=")
-            + n3(w(10)) + QStringLiteral(" = ") + n3(d.summe)
-            + QStringLiteral(" Punkte erreicht.") + kCrLf + kCrLf;
+                            "Punkte erreichen.") +
+             kCrLf +
+             QStringLiteral("Der Wert 50 entspricht der unteren Grenze von Note 4=AUSREICHEND") +
+             kCrLf + QStringLiteral("Es wurden nur T2=") + n3(w(9)) + QStringLiteral(" T1=") +
+             n3(w(10)) + QStringLiteral(" = ") + n3(d.summe) + QStringLiteral(" Punkte erreicht.") +
+             kCrLf + kCrLf;
     }
     for (int i = 0; i < 5; ++i)
         d.teil2Bestanden = d.teil2Bestanden && !d.verletzt[static_cast<size_t>(i)];
@@ -119,24 +121,25 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisO
             a.text = QStringLiteral("Die Prüfung ist bestanden !");
             return a;
         }
-        a.text = QStringLiteral("Die Prüfung ist bestanden !") + kCrLf
-            + QStringLiteral("Als Summe der Bewertung von GP1 und GP2 wurden ")
-            + NULLTRIM(rounded(d.summe, 3), o.displayNull)
-            + QStringLiteral(" von 100 Punkten erreicht.") + kCrLf
-            + QStringLiteral("Das entspricht einer Gesamtnote von  ") + NOTE(3 * d.summe);
+        a.text = QStringLiteral("Die Prüfung ist bestanden !") + kCrLf +
+                 QStringLiteral("Als Summe der Bewertung von GP1 und GP2 wurden ") +
+                 NULLTRIM(rounded(d.summe, 3), o.displayNull) +
+                 QStringLiteral(" von 100 Punkten erreicht.") + kCrLf +
+                 QStringLiteral("Das entspricht einer Gesamtnote von  ") + NOTE(3 * d.summe);
         if (w(10) == 0)
-            a.text += kCrLf
-                + QStringLiteral("Obwohl in GP1 keine Punkte erfasst sind, ist die Punktezahl aus "
-                                 "GP2 ausreichend für das Bestehen der Prüfung.")
-                + kCrLf
-                + QStringLiteral("Der Prüfling muss aber an Teil 1 teilgenommen haben (wenn auch "
-                                 "ohne Punkte).");
+            a.text +=
+                kCrLf +
+                QStringLiteral("Obwohl in GP1 keine Punkte erfasst sind, ist die Punktezahl aus "
+                               "GP2 ausreichend für das Bestehen der Prüfung.") +
+                kCrLf +
+                QStringLiteral("Der Prüfling muss aber an Teil 1 teilgenommen haben (wenn auch "
+                               "ohne Punkte).");
         ui::information(owner, QStringLiteral("Prüfungsergebnis"), a.text);
         return a;
     }
     if (o.quiet) {
-        a.text = QStringLiteral("Die Prüfung ist nicht bestanden ! Begründung:") + kCrLf + kCrLf
-            + d.begruendung;
+        a.text = QStringLiteral("Die Prüfung ist nicht bestanden ! Begründung:") + kCrLf + kCrLf +
+                 d.begruendung;
         return a;
     }
     a.text = d.begruendung;

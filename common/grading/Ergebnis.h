@@ -21,7 +21,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // ERGEBNISWERTE, 1-based: 1-4 grades of the Teil-2 areas (Kundenauftrag, Systementwurf,
 // Funktions- und Systemanalyse, WiSo; 0 when none), 5-8 their points on the scale of three times
@@ -33,17 +34,17 @@ struct Ergebniswerte {
 };
 
 struct Entscheidung {
-    bool bestanden = true;       // the whole examination
-    bool teil2Bestanden = true;  // rules 1 to 5
+    bool bestanden = true;          // the whole examination
+    bool teil2Bestanden = true;     // rules 1 to 5
     std::array<bool, 6> verletzt{}; // rule i failed: verletzt[i - 1]
-    QString begruendung;         // the reason texts of the failed rules, in rule order
-    double summe = 0;            // T2 + T1
+    QString begruendung;            // the reason texts of the failed rules, in rule order
+    double summe = 0;               // T2 + T1
 };
 
 // The one decision. `wichtungKundenauftrag` is the weight of the area Kundenauftrag (only used
 // in the reason text of rule 2; 0 gives "Wichtung Kundenauftrag fehlt").
-Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag,
-                        bool wisoBefreit, bool displayNull);
+Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag, bool wisoBefreit,
+                        bool displayNull);
 
 // ERGEBNISWERTE read back from the part-2 results stored in a candidate record: 1-4 the stored
 // area grades, 5-8 the stored area points, 9 the credit PP_G, 10 the part-1 credit PP (divided by
@@ -84,7 +85,6 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
 // was recomputed and written; false when the record is not a repeat candidate's, the table is
 // not open or the write was refused. The flag is gespeichertBestanden(); `owner` and the weight
 // stay in the signature for the callers and shape nothing, as no box and no reason is shown.
-bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno,
-                      double wichtungKundenauftrag);
+bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno, double wichtungKundenauftrag);
 
 } // namespace edk

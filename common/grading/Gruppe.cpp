@@ -1,14 +1,16 @@
 #include "common/grading/Gruppe.h"
 
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
-#include "common/foundation/Funktionen_Datum.h"
 #include "platform/ui/ui.h"
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 using edk::kCrLf;
 
@@ -47,9 +49,9 @@ std::vector<int> gewichteteZeilen(const Textzeilen& parameter)
     std::vector<bool> used(6, false);
     int count = 0;
     for (int k = 1; k <= 5 && count < n; ++k) {
-        const bool blankMarker = zelltext(parameter, k, 1).isEmpty()
-            && zelltext(parameter, k, 2).isEmpty()
-            && zelltext(parameter, k, 3).trimmed() == QLatin1String("0");
+        const bool blankMarker = zelltext(parameter, k, 1).isEmpty() &&
+                                 zelltext(parameter, k, 2).isEmpty() &&
+                                 zelltext(parameter, k, 3).trimmed() == QLatin1String("0");
         const bool empty = zelltext(parameter, k, 3).trimmed().isEmpty();
         if (!blankMarker && !empty) {
             used[static_cast<size_t>(k)] = true;
@@ -101,14 +103,13 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
     if (gueltigerZeitraum(a.zeitraum))
         table = db.open(name);
     if (!table) {
-        ui::information(nullptr, QStringLiteral("HoleGruppe"),
-                        QStringLiteral("Die Wichtungs-Datei ") + name
-                            + QStringLiteral(" fehlt im Jahresordner!") + kCrLf
-                            + QStringLiteral(
-                                "Für diesen Zeitraum können die Punkte nicht berechnet werden.")
-                            + kCrLf
-                            + QStringLiteral(
-                                "Laden Sie ggf. den Zeitraum erneut in Ihre Jahresstruktur."));
+        ui::information(
+            nullptr, QStringLiteral("HoleGruppe"),
+            QStringLiteral("Die Wichtungs-Datei ") + name +
+                QStringLiteral(" fehlt im Jahresordner!") + kCrLf +
+                QStringLiteral("Für diesen Zeitraum können die Punkte nicht berechnet werden.") +
+                kCrLf +
+                QStringLiteral("Laden Sie ggf. den Zeitraum erneut in Ihre Jahresstruktur."));
         abbruch = true;
         return {};
     }
@@ -122,9 +123,9 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
     for (int r = 1; r <= table->count(); ++r) {
         if (!table->goTo(r))
             continue;
-        if (table->text(QStringLiteral("TEIL")) == teil
-            && withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf
-            && withoutBlanks(table->text(QStringLiteral("VO"))) == vo) {
+        if (table->text(QStringLiteral("TEIL")) == teil &&
+            withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf &&
+            withoutBlanks(table->text(QStringLiteral("VO"))) == vo) {
             found = true;
             break;
         }
@@ -132,15 +133,13 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
     if (!found) {
         const int code = static_cast<int>(toDouble(beruf));
         const QString area = code >= 1 && code <= settings.berufNamen.size()
-            ? settings.berufNamen.at(code - 1)
-            : beruf;
-        ui::information(nullptr, QStringLiteral("HoleGruppe"),
-                        vo + QStringLiteral(" Teil ") + teil + QLatin1Char(' ') + area + kCrLf
-                            + QStringLiteral(
-                                "Die Wichtungs-Datei enthält keinen gültigen Datensatz !")
-                            + kCrLf
-                            + QStringLiteral(
-                                "Für diesen Zeitraum können die Punkte nicht berechnet werden."));
+                                 ? settings.berufNamen.at(code - 1)
+                                 : beruf;
+        ui::information(
+            nullptr, QStringLiteral("HoleGruppe"),
+            vo + QStringLiteral(" Teil ") + teil + QLatin1Char(' ') + area + kCrLf +
+                QStringLiteral("Die Wichtungs-Datei enthält keinen gültigen Datensatz !") + kCrLf +
+                QStringLiteral("Für diesen Zeitraum können die Punkte nicht berechnet werden."));
         abbruch = true;
         return {};
     }
@@ -205,10 +204,10 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
     const QString fullFile = settings.datenpfad + relFile;
     if (!gueltigerZeitraum(period) || !db.exists(relFile)) {
         ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter-Datei"),
-                        QStringLiteral("Die Gruppen-Datei für die Bewertung fehlt im Ordner")
-                            + kCrLf + fullFile + kCrLf
-                            + QStringLiteral("Kopieren Sie zu Testzwecken eine entsprechende "
-                                             "Gruppen-Datei in den Jahrespfad"));
+                        QStringLiteral("Die Gruppen-Datei für die Bewertung fehlt im Ordner") +
+                            kCrLf + fullFile + kCrLf +
+                            QStringLiteral("Kopieren Sie zu Testzwecken eine entsprechende "
+                                           "Gruppen-Datei in den Jahrespfad"));
         return false;
     }
     const int year = static_cast<int>(toDouble(period.left(4)));
@@ -223,32 +222,33 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
 
     if (*fileDate < ref) {
         QString text =
-            QStringLiteral("Die Gruppen-Datei für die Bewertung/Gewichtung der Prüfung ") + period
-            + kCrLf + QLatin1Char('>') + fileName + QLatin1Char('<') + kCrLf
-            + QStringLiteral("mit dem Erstellungs-Datum: ")
-            + fileDate->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ist zu alt !")
-            + kCrLf + QStringLiteral("Damit ergeben sich  FALSCHE BERECHNUNGEN für diese Prüfung.")
-            + kCrLf + QStringLiteral("Die Datei muss nach dem ")
-            + ref.toString(QStringLiteral("dd.MM.yyyy"))
-            + QStringLiteral(" bearbeitet worden sein.") + kCrLf
-            + QStringLiteral(
-                "** Aktuelle Dateien werden etwa 4 Wochen vor der Prüfung bereit gestellt. **")
-            + kCrLf + kCrLf
-            + QStringLiteral("Hinweis: Diese Warnung kann im Menü unter "
-                             "'Optionen-Systemeinstellungen' jeweils für den heutigen Tag "
-                             "an-/abgeschaltet werden.")
-            + kCrLf + kCrLf;
+            QStringLiteral("Die Gruppen-Datei für die Bewertung/Gewichtung der Prüfung ") + period +
+            kCrLf + QLatin1Char('>') + fileName + QLatin1Char('<') + kCrLf +
+            QStringLiteral("mit dem Erstellungs-Datum: ") +
+            fileDate->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ist zu alt !") +
+            kCrLf + QStringLiteral("Damit ergeben sich  FALSCHE BERECHNUNGEN für diese Prüfung.") +
+            kCrLf + QStringLiteral("Die Datei muss nach dem ") +
+            ref.toString(QStringLiteral("dd.MM.yyyy")) +
+            QStringLiteral(" bearbeitet worden sein.") + kCrLf +
+            QStringLiteral(
+                "** Aktuelle Dateien werden etwa 4 Wochen vor der Prüfung bereit gestellt. **") +
+            kCrLf + kCrLf +
+            QStringLiteral("Hinweis: Diese Warnung kann im Menü unter "
+                           "'Optionen-Systemeinstellungen' jeweils für den heutigen Tag "
+                           "an-/abgeschaltet werden.") +
+            kCrLf + kCrLf;
         if (settings.datenpfad != settings.installPath) {
-            text += QStringLiteral("Der Setup-Installations-Datenpfad") + kCrLf
-                + settings.installPath + kCrLf + QStringLiteral("ist ungleich dem Server-Datenpfad")
-                + kCrLf + settings.datenpfad + kCrLf + kCrLf
-                + QStringLiteral("Möchten Sie die Wichtungen des aktuellen Zeitraum-Ordners (wenn "
-                                 "bereits importiert) aus dem Setup-Pfad kopieren?");
-            const ui::Reply r = ui::current().box(
-                owner, ui::Kind::Warning,
-                QStringLiteral("Datum der Gruppen-Datei ") + period
-                    + QStringLiteral(" ist zu alt !") + QString(20, QLatin1Char(' ')),
-                text, ui::Buttons::YesNo, ui::Reply::Yes);
+            text +=
+                QStringLiteral("Der Setup-Installations-Datenpfad") + kCrLf + settings.installPath +
+                kCrLf + QStringLiteral("ist ungleich dem Server-Datenpfad") + kCrLf +
+                settings.datenpfad + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie die Wichtungen des aktuellen Zeitraum-Ordners (wenn "
+                               "bereits importiert) aus dem Setup-Pfad kopieren?");
+            const ui::Reply r = ui::current().box(owner, ui::Kind::Warning,
+                                                  QStringLiteral("Datum der Gruppen-Datei ") +
+                                                      period + QStringLiteral(" ist zu alt !") +
+                                                      QString(20, QLatin1Char(' ')),
+                                                  text, ui::Buttons::YesNo, ui::Reply::Yes);
             if (r != ui::Reply::Yes)
                 return false;
             db.zeitraumCopy(owner, settings.installPath, fileName, period, ref);
@@ -256,18 +256,19 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
         }
         text += QStringLiteral("Bitte prüfen Sie (nach Erhalt der Prüfungsunterlagen) per "
                                "Torvex-Updater, ob auf dem Internet-Server eine aktuelle Datei "
-                               "vorhanden ist.")
-            + kCrLf + QStringLiteral("MENÜ-OPTIONEN-'Internet-Setup-Einstellungen'") + kCrLf;
+                               "vorhanden ist.") +
+                kCrLf + QStringLiteral("MENÜ-OPTIONEN-'Internet-Setup-Einstellungen'") + kCrLf;
         ui::information(owner,
-                        QStringLiteral("ACHTUNG! Das Datum der Gruppen-Datei ") + period
-                            + QStringLiteral(" ist zu alt !"),
+                        QStringLiteral("ACHTUNG! Das Datum der Gruppen-Datei ") + period +
+                            QStringLiteral(" ist zu alt !"),
                         text);
         return true;
     }
 
-    const QString missingEntry = QStringLiteral("Die Gruppen-Datei ") + period
-        + QStringLiteral(" für die Bewertung Teil ") + (teil2 ? "2" : "1")
-        + QStringLiteral(" hat keinen gültigen Eintrag für den Prüfungszeitraum.");
+    const QString missingEntry =
+        QStringLiteral("Die Gruppen-Datei ") + period + QStringLiteral(" für die Bewertung Teil ") +
+        (teil2 ? "2" : "1") +
+        QStringLiteral(" hat keinen gültigen Eintrag für den Prüfungszeitraum.");
     std::unique_ptr<Tabelle> table = db.open(wichtungsTabelle(period));
     if (!table) {
         ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);
@@ -284,9 +285,8 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
         if (!table->goTo(r))
             continue;
         const QDate d = readDate(table->text(QStringLiteral("DATUM")));
-        if (table->text(QStringLiteral("TEIL")) == teil
-            && withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf && d.isValid()
-            && d >= ref)
+        if (table->text(QStringLiteral("TEIL")) == teil &&
+            withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf && d.isValid() && d >= ref)
             return true;
     }
     ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);

@@ -25,7 +25,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 using Textzeile = std::array<QString, 3>;
 using Textzeilen = std::vector<Textzeile>;
@@ -52,12 +53,12 @@ inline constexpr const char* kFachgespraechVorgabe = "20";
 // Arguments of HOLEGRUPPE. A null trade area means the setting Beruf; a null or empty
 // regulation means "VO2021". The trade area is compared exactly (not trimmed).
 struct GruppenAbfrage {
-    QString gruppe;       // "1".."5", for one group
-    bool alle = false;    // true: the whole definition
-    QString zeitraum;     // period, e.g. "2024SO"
-    bool teil2 = false;   // TEIL "2" instead of "1"
-    QString beruf;        // trade-area code; null: settings.beruf
-    QString vo;           // regulation; null or empty: "VO2021"
+    QString gruppe;     // "1".."5", for one group
+    bool alle = false;  // true: the whole definition
+    QString zeitraum;   // period, e.g. "2024SO"
+    bool teil2 = false; // TEIL "2" instead of "1"
+    QString beruf;      // trade-area code; null: settings.beruf
+    QString vo;         // regulation; null or empty: "VO2021"
 };
 
 // Reads a group definition. Failures (table missing, no record for part, trade area and

@@ -2,7 +2,8 @@
 
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
 double Gruppenpunkte::wert(int i) const
 {
@@ -58,8 +59,7 @@ GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool te
     return w;
 }
 
-QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate,
-                           int decimals)
+QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candidate, int decimals)
 {
     const GespeicherteWichtungen stored = HOLEGESPEICHERTEWICHTUNGEN(candidate, true);
     QString out;
@@ -68,8 +68,8 @@ QString WICHTUNGSVERGLEICH(const std::vector<double>& weights, const Satz& candi
         const double current = weights[static_cast<size_t>(i)];
         const double was = stored.m[static_cast<size_t>(i)][4];
         if (roundCommercial(current, decimals) != roundCommercial(was, decimals)) {
-            out += formatFixed(current, decimals, decimals + 4) + QStringLiteral(" <> ")
-                + formatFixed(was, decimals, decimals + 4) + QStringLiteral("\r\n");
+            out += formatFixed(current, decimals, decimals + 4) + QStringLiteral(" <> ") +
+                   formatFixed(was, decimals, decimals + 4) + QStringLiteral("\r\n");
         }
     }
     return out;

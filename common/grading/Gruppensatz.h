@@ -17,7 +17,8 @@
 #include <array>
 #include <vector>
 
-namespace edk {
+namespace edk
+{
 
 // GRUPPENPUNKTE: the unpacked points of one group.
 struct Gruppenpunkte {

@@ -4,9 +4,11 @@
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 // A cell while the matrix is computed: a number with the decimals it carries, or a text.
 struct Cell {
@@ -15,8 +17,9 @@ struct Cell {
     Number num{0.0, -1};
 };
 
-class Work {
-public:
+class Work
+{
+  public:
     Work(int rows) : cells_(static_cast<size_t>(rows)) {}
 
     double v(int r, int c) const
@@ -63,8 +66,11 @@ public:
         return out;
     }
 
-private:
-    Cell& at(int r, int c) { return cells_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)]; }
+  private:
+    Cell& at(int r, int c)
+    {
+        return cells_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)];
+    }
     const Cell& at(int r, int c) const
     {
         return cells_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)];
@@ -93,7 +99,7 @@ double gradeValue(const QString& g)
 // reads only cells the earlier steps filled; the steps run in this order and once.
 class Matrixlauf
 {
-public:
+  public:
     Matrixlauf(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
                const GradingSettings& s)
         : cand_(cand), teil2_(teil2), gruppen_(gruppen), s_(s), m_(teil2 ? 13 : 11),
@@ -106,11 +112,10 @@ public:
 
     Ergebnismatrix lauf();
 
-private:
+  private:
     bool gruppenRechnen(); // false: a group definition is missing
     void kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts);
-    void gruppenZeilen(int g, const Textzeilen& p, const QString& record,
-                       const Gruppenpunkte& pts);
+    void gruppenZeilen(int g, const Textzeilen& p, const QString& record, const Gruppenpunkte& pts);
     bool gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppenpunkte& pts);
     void teil1Summe();
     void block2();
@@ -297,8 +302,7 @@ bool Matrixlauf::gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppe
         const double w1 = pts.gefuehrt1 ? s1 : 0;
         const double w2 = zellwert(p, 7, 1);
         for (int k = 1; k <= 3; ++k)
-            m_.dec5(S, 1 + k,
-                   divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
+            m_.dec5(S, 1 + k, divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
         m_.dec5(S, 5, m_.v(S, 2) + m_.v(S, 3) + m_.v(S, 4));
         m_.set(S, 6, (w1 + w2) / 100);
         m_.dec5(S, 7, m_.v(S, 5) * m_.v(S, 6));

@@ -24,7 +24,8 @@
 #include <functional>
 #include <vector>
 
-namespace edk {
+namespace edk
+{
 
 using Matrixzeile = std::array<QString, 16>;
 

@@ -3,7 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
-namespace edk {
+namespace edk
+{
 
 QString NOTE(double points, double factor, double maximum)
 {

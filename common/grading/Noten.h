@@ -13,7 +13,8 @@
 #include <QString>
 #include <QVariantList>
 
-namespace edk {
+namespace edk
+{
 
 // Grade "1".."6" of `points`, or " " for 0. `factor` scales the limits (3: 300 scale,
 // 1: percentages); with `maximum` > 0 the points are first turned into a percentage of it and

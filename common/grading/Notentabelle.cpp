@@ -5,9 +5,11 @@
 
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 struct KeyColumn {
     const char* heading; // the blanks place the words in the wrapped, centred cell
@@ -28,8 +30,7 @@ constexpr std::uint32_t kCellFormat = 17; // centred, word wrap
 
 // One row of six equal columns at x = 0, y with a frame around the row and lines between the
 // columns; `text` picks the cell text of a column.
-template <class Text>
-void keyRow(AUSGABE& doc, std::int32_t y, std::int32_t rowHeight, Text text)
+template <class Text> void keyRow(AUSGABE& doc, std::int32_t y, std::int32_t rowHeight, Text text)
 {
     DOC_TABELLE table(doc, 0, y, 6, 1);
     table.TAB_ZEILENHOEHE(rowHeight);
@@ -54,8 +55,7 @@ std::int32_t NOTENTABELLE(QWidget* /*owner*/, AUSGABE& doc, std::int32_t /*y*/,
     doc.TXT_GERICHTET(y, 1, QStringLiteral("Punkte-Notenschlüssel"));
     y += line;
 
-    keyRow(doc, y, 2 * line + 20,
-           [](const KeyColumn& c) { return QString::fromUtf8(c.heading); });
+    keyRow(doc, y, 2 * line + 20, [](const KeyColumn& c) { return QString::fromUtf8(c.heading); });
     y += 2 * line + 20;
     keyRow(doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
 

@@ -8,7 +8,8 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 class AUSGABE;
 

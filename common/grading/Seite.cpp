@@ -17,9 +17,11 @@
 //   50    weights of the held extra rows       51-54  Teil 2: written sums and sum of P
 //   55-58 Teil 1: 22+30 .. 25+33               59-63  Teil 1: round(45..49 * W / 100)
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 double r2(double v)
 {

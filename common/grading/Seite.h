@@ -16,7 +16,8 @@
 #include <QString>
 #include <array>
 
-namespace edk {
+namespace edk
+{
 
 struct Seitenergebnis {
     std::array<double, 63> e{};

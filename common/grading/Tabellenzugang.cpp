@@ -1,6 +1,7 @@
 #include "common/grading/Tabellenzugang.h"
 
-namespace edk {
+namespace edk
+{
 
 QDate readDate(const QString& text)
 {

@@ -16,11 +16,13 @@
 
 class QWidget;
 
-namespace edk {
+namespace edk
+{
 
 // Read access to one record by field name.
-class Satz {
-public:
+class Satz
+{
+  public:
     virtual ~Satz() = default;
     virtual QString text(const QString& field) const = 0;
     virtual bool hasField(const QString& field) const = 0;
@@ -28,8 +30,9 @@ public:
 
 // A table opened for one operation and positioned on one record at a time (records 1..count(),
 // in record-number order, records marked as deleted hidden by the adapter).
-class Tabelle : public Satz {
-public:
+class Tabelle : public Satz
+{
+  public:
     virtual int count() const = 0;
     // Moves to the record; false when there is no such record.
     virtual bool goTo(int recno) = 0;
@@ -51,8 +54,9 @@ public:
 };
 
 // Where grading finds its tables and files. Paths are relative to the data path, with "/".
-class Tabellenzugang {
-public:
+class Tabellenzugang
+{
+  public:
     virtual ~Tabellenzugang() = default;
     // Opens the table `name` (without ".DBF") of the data path shared, without index, for one
     // operation (OPENDB). nullptr when it is missing or cannot be opened; the opening function

@@ -114,7 +114,9 @@ QStringList aufgabenWichtungen(int n, int decimals)
     long long share = std::llround(double(whole) / n);
     if (share * (n - 1) > whole)
         share = whole / n;
-    auto text = [&](long long units) { return formatFixed(double(units) / double(power10(places)), places); };
+    auto text = [&](long long units) {
+        return formatFixed(double(units) / double(power10(places)), places);
+    };
     for (int i = 1; i < n; ++i)
         out << text(share);
     out << text(whole - share * (n - 1));

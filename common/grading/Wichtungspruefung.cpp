@@ -50,7 +50,7 @@ std::optional<Wichtungsmangel> gruppenmangel(const Satz& rec, bool teil2)
 } // namespace
 
 std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString& period,
-                                                const Wichtungsumfang& umfang)
+                                               const Wichtungsumfang& umfang)
 {
     const QString name = wichtungsTabelle(period);
     if (!gueltigerZeitraum(period) || !db.exists(name + QStringLiteral(".DBF")))
@@ -76,7 +76,8 @@ std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString
 
 QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m)
 {
-    const QString titel = m.titel.isEmpty() ? QString() : QStringLiteral(" (") + m.titel + QLatin1Char(')');
+    const QString titel =
+        m.titel.isEmpty() ? QString() : QStringLiteral(" (") + m.titel + QLatin1Char(')');
     const QString beruf = m.beruf.isEmpty() ? QStringLiteral("Fachbereich ") + m.kz : m.beruf;
     return QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + QString::number(m.gruppe) + titel +
            (m.teil == QLatin1String("2") && m.gruppe == 1 ? QStringLiteral(" (inkl. Fachgespräch)")

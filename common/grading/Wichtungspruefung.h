@@ -39,7 +39,7 @@ struct Wichtungsumfang {
 // without any sub-area weight (not configured) is no fault, nor is a missing table: the
 // readers of the definition report those themselves.
 std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString& period,
-                                                const Wichtungsumfang& umfang);
+                                               const Wichtungsumfang& umfang);
 
 // The message that names the faulty group.
 QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);

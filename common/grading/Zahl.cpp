@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-namespace edk {
+namespace edk
+{
 
-namespace {
+namespace
+{
 
 constexpr int kSignificant = 15;
 

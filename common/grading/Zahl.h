@@ -15,7 +15,8 @@
 
 #include <QString>
 
-namespace edk {
+namespace edk
+{
 
 // Commercial rounding of `value` to `decimals` places (0..15), halves away from zero.
 double roundCommercial(double value, int decimals);

@@ -1,6 +1,7 @@
 // Table definitions of the data path: one structure list per table, the single source of truth
 // for the layout of the candidate, examiner, trade-area, default-group, user and template tables
-// and of a period's weighting table. Creation, structure check and reorganisation work from these lists.
+// and of a period's weighting table. Creation, structure check and reorganisation work from these
+// lists.
 #pragma once
 
 #include <QString>

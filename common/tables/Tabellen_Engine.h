@@ -87,17 +87,21 @@ class Engine
     virtual std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly = false) = 0;
     // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
     // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850).
-    [[nodiscard]] virtual bool create(const QString& path, const Structure& structure, bool ansi) = 0;
+    [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,
+                                      bool ansi) = 0;
     // Appends every record of `srcPath` that is not marked as deleted to the open table `dst`,
     // fields matched by name. Returns the number of records appended, -1 on failure.
     [[nodiscard]] virtual long long appendFrom(Db& dst, const QString& srcPath) = 0;
     // Writes the records of `srcPath` that are not marked as deleted, sorted by `fields` (in
     // order), into the new table `dstPath`, with its memo file.
     [[nodiscard]] virtual bool sortTo(const QString& srcPath, const QString& dstPath,
-                        const QStringList& fields) = 0;
+                                      const QStringList& fields) = 0;
     // The same two, read through the open table `src` (which may hold the table exclusively
     // for the whole run). An engine without them goes through the file name.
-    [[nodiscard]] virtual long long appendFrom(Db& dst, Db& src) { return appendFrom(dst, src.path()); }
+    [[nodiscard]] virtual long long appendFrom(Db& dst, Db& src)
+    {
+        return appendFrom(dst, src.path());
+    }
     [[nodiscard]] virtual bool sortTo(Db& src, const QString& dstPath, const QStringList& fields)
     {
         return sortTo(src.path(), dstPath, fields);

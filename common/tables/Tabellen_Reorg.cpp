@@ -143,7 +143,8 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
         if (!plan.structure.empty() &&
             (std::none_of(plan.structure.begin(), plan.structure.end(),
                           [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); }) ||
-             !engine().sortTo(*original, sorted, {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")}))) {
+             !engine().sortTo(*original, sorted,
+                              {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")}))) {
             out.failed = ReorgStep::Sort;
             return out;
         }

@@ -54,8 +54,7 @@ bool seedWeightingTable(QWidget* owner, Db& db)
 }
 
 WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const QString& kz,
-                            const std::vector<std::pair<QString, QString>>& values,
-                            QString* error)
+                            const std::vector<std::pair<QString, QString>>& values, QString* error)
 {
     uint32_t found = 0;
     for (uint32_t r = 1; r <= db.recordCount() && !found; ++r) {
@@ -101,8 +100,8 @@ QString masterFileName(QWidget* owner, const QString& period, const QString& cod
 }
 
 QString masterFileText(const QDateTime& now, const QString& period, const QString& part,
-                       const QString& tradeName, const QString& title,
-                       const QString& designation, int from, const QStringList& weights)
+                       const QString& tradeName, const QString& title, const QString& designation,
+                       int from, const QStringList& weights)
 {
     QString content =
         QStringLiteral("T;") + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + kCrLf;
@@ -114,8 +113,8 @@ QString masterFileText(const QDateTime& now, const QString& period, const QStrin
     content += QStringLiteral("T;Nr;P1;P2;P3;%;Summe;P1%;P2%;P3%;Aufgabe") + kCrLf;
     const int count = int(weights.size());
     for (int i = 1; i <= count; ++i) {
-        const QString number = count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
-                                         : QString::number(i);
+        const QString number =
+            count > 9 ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) : QString::number(i);
         const QString label = QStringLiteral("Aufgabe ") +
                               (from > 1 ? QString::number(from) + QLatin1Char('.') : QString()) +
                               number;

@@ -38,9 +38,10 @@ enum class WeightingSave {
 // Writes `values` (field name -> text, cut to the field's width) into the record of part
 // `teil` ("1"/"2") and trade area `kz`, with DATUM today and VO = kWichtungVO. `error`
 // receives the engine's reason when the result is Incomplete.
-[[nodiscard]] WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const QString& kz,
-                            const std::vector<std::pair<QString, QString>>& values,
-                            QString* error = nullptr);
+[[nodiscard]] WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil,
+                                          const QString& kz,
+                                          const std::vector<std::pair<QString, QString>>& values,
+                                          QString* error = nullptr);
 
 // File name of the empty task-table master of a sub-area: cleaned as every name made from
 // data, with the extension ".TAB".
@@ -51,7 +52,7 @@ QString masterFileName(QWidget* owner, const QString& period, const QString& cod
 // weight (`weights`, one per task) and the label "Aufgabe [from.]nn". `from` is the first task
 // number of the UG range.
 QString masterFileText(const QDateTime& now, const QString& period, const QString& part,
-                       const QString& tradeName, const QString& title,
-                       const QString& designation, int from, const QStringList& weights);
+                       const QString& tradeName, const QString& title, const QString& designation,
+                       int from, const QStringList& weights);
 
 } // namespace tables

@@ -1,8 +1,8 @@
 #include "common/tables/Zeitraumordner.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
-#include "common/tables/Berufe.h"
 #include "common/foundation/Funktionen_Prozess.h"
+#include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"

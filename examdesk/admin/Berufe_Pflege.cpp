@@ -1,8 +1,8 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
@@ -186,8 +186,7 @@ QString loeschSperre(const QString& datenpfad, int code, const QString& installa
         return QStringLiteral("Prüflinge") + grund;
     for (const QString& e : periodenEintraege(dp)) {
         const QString ordner = dp + e + QLatin1Char('/');
-        const QString datei =
-            fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
+        const QString datei = fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
         if (hoechsterCode(datei, "KZ") >= code)
             return QStringLiteral("Gewichtungen des Zeitraums ") + e + grund;
     }

@@ -1,9 +1,9 @@
 #include "examdesk/admin/Wiederherstellung.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"

@@ -146,11 +146,10 @@ void KONFBERUF_WND::PSHSAVE()
     QString folge = geladen_[3];
     bool gespeichert = false;
     if (ok) {
-        gespeichert = db->putStr(QStringLiteral("BERUF"), beruf) &&
-                      db->putStr(QStringLiteral("LANG"), lang) &&
-                      db->putStr(QStringLiteral("KURZ"), kurz) &&
-                      (!lNeuRec_ ||
-                       db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno())));
+        gespeichert =
+            db->putStr(QStringLiteral("BERUF"), beruf) &&
+            db->putStr(QStringLiteral("LANG"), lang) && db->putStr(QStringLiteral("KURZ"), kurz) &&
+            (!lNeuRec_ || db->putStr(QStringLiteral("FOLGE"), QString::number(db->recno())));
         folge = db->str(QStringLiteral("FOLGE")).trimmed();
         gespeichert = db->flush() && gespeichert;
         if (!gespeichert) {

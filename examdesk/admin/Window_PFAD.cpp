@@ -1,5 +1,6 @@
 #include "examdesk/admin/Window_PFAD.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -7,7 +8,6 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Datenpfad.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/shell/Funktionen_Menue.h"

@@ -75,8 +75,8 @@ QString CandidateListSettings::storeNumberLength(bool part2, const QString& type
 
 QString CandidateListSettings::nextNumber(std::size_t listed, const QString& lengthText)
 {
-    return QString::number(listed + 1).rightJustified(int(leadingNumber(lengthText)),
-                                                      QLatin1Char('0'));
+    return QString::number(listed + 1)
+        .rightJustified(int(leadingNumber(lengthText)), QLatin1Char('0'));
 }
 
 } // namespace edk::candidates

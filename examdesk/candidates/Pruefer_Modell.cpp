@@ -2,8 +2,8 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
-#include "common/tables/Satzschreiber.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"

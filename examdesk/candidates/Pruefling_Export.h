@@ -18,9 +18,9 @@ namespace edk::candidates
 inline constexpr const char* kSupportAdresse = "support@pruefwerk.example";
 
 struct ExportKopf {
-    bool kette = false; // the list shows one candidate's chain
+    bool kette = false;   // the list shows one candidate's chain
     QString ersterName{}; // NAME of the first row
-    int periodMode = 0; // 1 RB1, 2 RB2, 3 RB3, 0 none
+    int periodMode = 0;   // 1 RB1, 2 RB2, 3 RB3, 0 none
     int jahr = 2024;
     bool winter = false;
     bool teil2 = false;

@@ -133,8 +133,7 @@ void schreibeNummer(QWidget* owner, tables::Db& db, tables::Satzschreiber& w, co
 // to add to the message when it stays.
 QString leerenSatzEntfernen(tables::Db& db, uint32_t recno)
 {
-    const bool entfernt =
-        db.goTo(recno) && db.lockRecord() && db.deleteRecord() && db.flush();
+    const bool entfernt = db.goTo(recno) && db.lockRecord() && db.deleteRecord() && db.flush();
     db.unlockAll();
     return entfernt ? QString()
                     : QStringLiteral("\r\nDer angelegte leere Satz ") + QString::number(recno) +
@@ -151,7 +150,7 @@ QString automatisch(uint32_t n, int stellen)
 // table step to the end of the run and is closed whatever the outcome.
 class Speicherlauf
 {
-public:
+  public:
     Speicherlauf(QWidget* owner, PrueflingFormular& form, const FormZustand& st)
         : owner_(owner), form_(form), st_(st)
     {
@@ -159,7 +158,7 @@ public:
 
     SE lauf();
 
-private:
+  private:
     std::optional<SE> formularPruefen();   // right, AVNR, name, birth date, a record in edit
     std::optional<SE> avnrPruefen();       // AVNR kept once points exist, length, unique
     std::optional<SE> namePruefen();       // the same name elsewhere is a question
@@ -202,9 +201,9 @@ SE Speicherlauf::lauf()
     } schliessen{*db_};
     orders_ = indexeAnhaengen(*db_);
     db_->setOrder(0);
-    for (auto schritt : {&Speicherlauf::avnrPruefen, &Speicherlauf::namePruefen,
-                         &Speicherlauf::nummernPruefen, &Speicherlauf::satzBereitstellen,
-                         &Speicherlauf::schreiben}) {
+    for (auto schritt :
+         {&Speicherlauf::avnrPruefen, &Speicherlauf::namePruefen, &Speicherlauf::nummernPruefen,
+          &Speicherlauf::satzBereitstellen, &Speicherlauf::schreiben}) {
         if (auto ende = (this->*schritt)())
             return *ende;
     }
@@ -377,14 +376,14 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     if (st_.neu) {
         if (!tables::ADD_REC(owner_, &db))
             return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                          "angelegt werden."));
+                                                           "angelegt werden."));
         recno_ = db.recno();
         r_.anzahl = db.recordCount();
         if (!tables::LOCK(owner_, &db, QStringLiteral("R"))) {
             const QString rest = leerenSatzEntfernen(db, recno_);
             return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                          "gesperrt werden.") +
-                                               rest);
+                                                           "gesperrt werden.") +
+                                                rest);
         }
     } else {
         db.goTo(recno_);
@@ -404,14 +403,14 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     // 15
     if (!st_.neu && !tables::LOCK(owner_, &db, QStringLiteral("R")))
         return nichtGespeichert(owner_, QStringLiteral("Der Datensatz ist an einem anderen "
-                                                      "Arbeitsplatz gesperrt."));
+                                                       "Arbeitsplatz gesperrt."));
     if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
-                    db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr)) {
+                     db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr)) {
         db.unlockAll();
         return nichtGespeichert(owner_, QStringLiteral("Der Datensatz wurde inzwischen an einem "
-                                                      "anderen Arbeitsplatz geändert oder "
-                                                      "entfernt.\r\nBitte laden Sie die Liste "
-                                                      "neu."));
+                                                       "anderen Arbeitsplatz geändert oder "
+                                                       "entfernt.\r\nBitte laden Sie die Liste "
+                                                       "neu."));
     }
     return std::nullopt;
 }
@@ -456,8 +455,8 @@ std::optional<SE> Speicherlauf::schreiben()
     const QString ursache = db.lastError();
     db.unlockAll();
     if (!written)
-        return nichtGespeichert(owner_, ursache + (st_.neu ? leerenSatzEntfernen(db, recno_)
-                                                         : QString()));
+        return nichtGespeichert(owner_,
+                                ursache + (st_.neu ? leerenSatzEntfernen(db, recno_) : QString()));
     return std::nullopt;
 }
 

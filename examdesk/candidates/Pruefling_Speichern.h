@@ -33,8 +33,8 @@ struct PrueflingFormular {
 
 // The record in edit as the form loaded it.
 struct FormZustand {
-    bool neu = false;      // _LNEUREC
-    uint32_t recno = 0;    // _NRECNO
+    bool neu = false;          // _LNEUREC
+    uint32_t recno = 0;        // _NRECNO
     QString cAvnr{}, cName{};  // trimmed, as loaded
     QString cPrnr{}, cPrnrG{}; // period + exam number as loaded
     QString cTindex{};         // TINDEX as loaded: the identity of the record under the lock

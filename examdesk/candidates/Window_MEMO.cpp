@@ -1,7 +1,7 @@
 #include "examdesk/candidates/Window_MEMO.h"
 
-#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"

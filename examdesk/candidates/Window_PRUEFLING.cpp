@@ -512,8 +512,8 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
             ui_->PSHLIST->setEnabled(true);
         SLE12_SUCHTEXT = field->text();
     } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
-        const QString stored = listSettings(this).storeNumberLength(
-            name == QLatin1String("SLE14"), field->text());
+        const QString stored =
+            listSettings(this).storeNumberLength(name == QLatin1String("SLE14"), field->text());
         if (stored != field->text()) {
             const QSignalBlocker b(field);
             field->setText(stored);

@@ -31,7 +31,7 @@ namespace tables
 {
 class Db;
 class Satzschreiber;
-}
+} // namespace tables
 
 namespace edk::gp1
 {

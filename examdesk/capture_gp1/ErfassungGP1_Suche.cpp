@@ -110,9 +110,9 @@ void ErfassungGP1::PSHSUCH(int recno)
         db.attachIndex(tables::dataPath() + QStringLiteral("INNR") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
         if (nrecnosuch_ == 0) {
-            nrecnosuch_ = sucheKandidat(d_.besitzer, db, kSucheTeil1, period,
-                                        z_.text(QStringLiteral("SLE1")),
-                                        z_.text(QStringLiteral("SLE2")), d_.auswahl);
+            nrecnosuch_ =
+                sucheKandidat(d_.besitzer, db, kSucheTeil1, period, z_.text(QStringLiteral("SLE1")),
+                              z_.text(QStringLiteral("SLE2")), d_.auswahl);
             if (nrecnosuch_ == 0) {
                 z_.setText(QStringLiteral("SLE1"), QString());
                 z_.setText(QStringLiteral("SLE2"), QString());

@@ -1,11 +1,11 @@
 #include "examdesk/capture_gp1/Kandidatensuche.h"
 
-#include "common/foundation/Funktionen_Diverse.h"
-#include "common/grading/Zahl.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -35,7 +35,8 @@ int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString
                            QLatin1Char('/');
     int count = 0;
     for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
-        if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"), Qt::CaseInsensitive))
+        if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"),
+                                  Qt::CaseInsensitive))
             ++count;
     return count;
 }
@@ -58,10 +59,9 @@ int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QSt
     for (; !db.eof(); db.skip()) {
         const QString jahr = db.str(jahrFeld);
         const QString nummerHier = jahr + db.str(pnrFeld).trimmed();
-        const bool passt = nachNummer
-                               ? nummerHier == key
-                               : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) ==
-                                     key;
+        const bool passt =
+            nachNummer ? nummerHier == key
+                       : namensschluessel(db.str(QStringLiteral("NAME"))).left(key.size()) == key;
         if (!passt)
             break;
         if (db.deleted())
@@ -89,12 +89,11 @@ int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QSt
     }
     if (rows.size() == 1)
         return rows.first().last().toInt();
-    const QList<AuswahlSpalte> spalten = {
-        {QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
-        {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
-        {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
-        {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
-        {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
+    const QList<AuswahlSpalte> spalten = {{QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
+                                          {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
+                                          {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
+                                          {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
+                                          {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}};
     const QString hint =
         QStringLiteral("Prüflinge mit Suchbegriff >") + key + QStringLiteral("< ") +
         (nachNummer ? QStringLiteral("mit der selben Prüfnummer im selben Zeitraum")

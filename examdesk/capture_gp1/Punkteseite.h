@@ -43,8 +43,7 @@ class SeitenBesitzer
     virtual void ereignisse() {}
 };
 
-template <class Seite, int Felder>
-class Punkteseite
+template <class Seite, int Felder> class Punkteseite
 {
   public:
     Steuerzustand& z() { return z_; }
@@ -138,16 +137,14 @@ class Punkteseite
     SeitenBesitzer& basisBesitzer_;
 };
 
-template <class Seite, int Felder>
-void Punkteseite<Seite, Felder>::EDITCHANGE()
+template <class Seite, int Felder> void Punkteseite<Seite, Felder>::EDITCHANGE()
 {
     EINGABE_GEAENDERT = true;
     lchange_ = true;
     basisBesitzer_.PRUEFCHANGE();
 }
 
-template <class Seite, int Felder>
-void Punkteseite<Seite, Felder>::feldVerlassen(int n)
+template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlassen(int n)
 {
     if (n < 1 || n > Felder)
         return;
@@ -169,8 +166,7 @@ void Punkteseite<Seite, Felder>::feldVerlassen(int n)
         selbst().RECHNENEU(true);
 }
 
-template <class Seite, int Felder>
-Seite& Punkteseite<Seite, Felder>::ERFSPRUNG(int n)
+template <class Seite, int Felder> Seite& Punkteseite<Seite, Felder>::ERFSPRUNG(int n)
 {
     const QString modus = settings().ErfassModus.trimmed();
     if (toDouble(modus) == 3 || (n - 1) % 3 != 0 || n < 1 || n > Felder - 2)
@@ -210,7 +206,8 @@ Seite& Punkteseite<Seite, Felder>::SETCONTROL(int first, int last, int firstInde
     if (p != QLatin1String("TXT") && p != QLatin1String("SLE"))
         return selbst();
     for (int i = first; i <= last; ++i) {
-        const QString t = NULLTRIM(Number(aout_(firstIndex + i - first)), settings().DisplayNull, 2);
+        const QString t =
+            NULLTRIM(Number(aout_(firstIndex + i - first)), settings().DisplayNull, 2);
         if (p == QLatin1String("TXT"))
             z_.setText(QStringLiteral("TXT%1").arg(i), t);
         else

@@ -10,11 +10,11 @@
 // window's SENDTOCHILDREN.
 #pragma once
 
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 #include "common/tables/Prueferset.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 
 #include <QDialog>
 #include <array>
@@ -57,13 +57,13 @@ Gp1Fenster& gp1Fenster();
 
 // What the task-table window and the candidate window call back on a capture window.
 class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
-                           public candidates::HatFenster,
-                           public candidates::HatUpdateZeit,
-                           public candidates::HatUpdateSle2,
-                           public candidates::HatSuchRecno,
-                           public candidates::HatMachrot,
-                           public candidates::HatUpdateSet,
-                           public candidates::HatPshSet
+                            public candidates::HatFenster,
+                            public candidates::HatUpdateZeit,
+                            public candidates::HatUpdateSle2,
+                            public candidates::HatSuchRecno,
+                            public candidates::HatMachrot,
+                            public candidates::HatUpdateSet,
+                            public candidates::HatPshSet
 {
 };
 

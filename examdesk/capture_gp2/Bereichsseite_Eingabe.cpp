@@ -64,7 +64,8 @@ void Bereichsseite::SETCHK1(bool reset, int tab)
         besitzer_.TABOK(false, tab);
     }
     const bool on = z_.haken(kChk1);
-    z_.setText(QStringLiteral("TXT171"), on ? NULLTRIM(asg_[0], settings().DisplayNull) : QString());
+    z_.setText(QStringLiteral("TXT171"),
+               on ? NULLTRIM(asg_[0], settings().DisplayNull) : QString());
     if (!apr_.empty() && apr_.size() >= 6)
         apr_[5][0] = on ? asg_[0] : QStringLiteral("0");
     ain_.gefuehrt1 = on;

@@ -8,11 +8,11 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Anforderungen.h"
-#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -58,10 +58,9 @@ bool ErfassungGP2::SETUP(const QString& period)
     }
     if (settings().ZeitGP2.left(4).toInt() > period.left(4).toInt())
         settings().ZeitGP2 = period;
-    z_.setText(QStringLiteral("DTP2BEREICH"),
-               QStringLiteral("%1-%2")
-                   .arg(settings().ZeitGP2.left(4).toInt())
-                   .arg(jetzt().date().addDays(3650).year()));
+    z_.setText(QStringLiteral("DTP2BEREICH"), QStringLiteral("%1-%2")
+                                                  .arg(settings().ZeitGP2.left(4).toInt())
+                                                  .arg(jetzt().date().addDays(3650).year()));
     zeitraumWaehlen(period);
     z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
     UPDATEERFMODUS();
@@ -117,8 +116,8 @@ void ErfassungGP2::PSHSUCH(int recno)
         db.attachIndex(tables::dataPath() + QStringLiteral("INNRG2") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
         recno = gp1::sucheKandidat(d_.besitzer, db, gp1::kSucheTeil2, period_,
-                                   z_.text(QStringLiteral("SLE1")),
-                                   z_.text(QStringLiteral("SLE2")), d_.auswahl);
+                                   z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
+                                   d_.auswahl);
         db.setOrder(0);
         if (recno <= 0) {
             z_.setText(QStringLiteral("SLE1"), QString());
@@ -166,7 +165,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
     z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
     cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
-    z_.setText(QStringLiteral("TXT27"), anrechnungT1(satz.text(QStringLiteral("PP")), panel_.lwiso));
+    z_.setText(QStringLiteral("TXT27"),
+               anrechnungT1(satz.text(QStringLiteral("PP")), panel_.lwiso));
     z_.setText(QStringLiteral("TXT28"), QString());
     for (int i = 1; i <= 3; ++i)
         z_.setText(QStringLiteral("CBEX%1").arg(i),
@@ -183,7 +183,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     }
     z_.setText(QStringLiteral("TXT51"),
                QString::number(gp1::aufgabentabellenZahl(
-                   QStringLiteral("2"), jahrG, d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
+                   QStringLiteral("2"), jahrG,
+                   d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
     if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
@@ -192,9 +193,8 @@ void ErfassungGP2::PSHSUCH(int recno)
             QStringLiteral("Der Wiederholer-Datensatz dieses Prüflings enthält keine") + kCrLf +
                 QStringLiteral("gewichteten Daten der vorherigen Prüfung !") + kCrLf +
                 QStringLiteral("Um diese Daten zu erhalten, müssen Sie diesen Wiederholersatz") +
-                kCrLf +
-                QStringLiteral("(im Dialog Prüfling-Datenbank) löschen, den vorherigen") + kCrLf +
-                QStringLiteral("Prüfungssatz (im Dialog T2) neu berechnen und speichern.") +
+                kCrLf + QStringLiteral("(im Dialog Prüfling-Datenbank) löschen, den vorherigen") +
+                kCrLf + QStringLiteral("Prüfungssatz (im Dialog T2) neu berechnen und speichern.") +
                 kCrLf + QStringLiteral("Danach muss der Wiederholer erneut angelegt werden."));
     }
     if (cwh_.trimmed().isEmpty() && !ggw.trimmed().isEmpty() &&
@@ -206,15 +206,17 @@ void ErfassungGP2::PSHSUCH(int recno)
                             kCrLf +
                             QStringLiteral("stimmen nicht mit den angezeigten Daten der TABs "
                                            "überein.") +
-                            kCrLf + QStringLiteral("Bitte überschreiben Sie ein Feld und "
-                                                   "speichern erneut."));
+                            kCrLf +
+                            QStringLiteral("Bitte überschreiben Sie ein Feld und "
+                                           "speichern erneut."));
     }
     z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
     z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
     const QString pp = satz.text(QStringLiteral("PP")).trimmed();
     bool ohneT1Punkte = true;
     for (int g = 1; g <= 5; ++g)
-        ohneT1Punkte = ohneT1Punkte && satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
+        ohneT1Punkte =
+            ohneT1Punkte && satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
     const QString t1 = formatPlain(settings().WichtungT1);
     if (pp.isEmpty() && !ohneT1Punkte) {
         ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
@@ -248,9 +250,10 @@ void ErfassungGP2::PSHSUCH(int recno)
         if (!pp.isEmpty() && okGespeichert != panel_.lok) {
             // The repeater's flag is rewritten from its stored results through a table object
             // of its own; otherwise the user may recompute and save once the load has ended.
-            DbTabelle eigene(tables::engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
-                                                   tables::Share::Shared),
-                             d_.besitzer);
+            DbTabelle eigene(
+                tables::engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
+                                      tables::Share::Shared),
+                d_.besitzer);
             if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, WICHTUNG_KUNDENAUFTRAG))
                 nachrechnen = ui::askYesNo(
                     d_.besitzer, QStringLiteral("Fehler"),
@@ -567,9 +570,12 @@ void ErfassungGP2::PSHNOTIZ()
 
 QStringList ErfassungGP2::PRUEFUNG() const
 {
-    return {z_.text(QStringLiteral("SLE1")),  z_.text(QStringLiteral("SLE2")),
-            z_.text(QStringLiteral("CBEX1")), z_.text(QStringLiteral("CBEX2")),
-            z_.text(QStringLiteral("CBEX3")), z_.text(QStringLiteral("TXT100")),
+    return {z_.text(QStringLiteral("SLE1")),
+            z_.text(QStringLiteral("SLE2")),
+            z_.text(QStringLiteral("CBEX1")),
+            z_.text(QStringLiteral("CBEX2")),
+            z_.text(QStringLiteral("CBEX3")),
+            z_.text(QStringLiteral("TXT100")),
             cavnr_};
 }
 

@@ -44,7 +44,7 @@ struct Gp2Dienste {
     std::function<void()> erfassmodus;
     // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
-    QWidget* besitzer = nullptr;      // owner of boxes and locks
+    QWidget* besitzer = nullptr; // owner of boxes and locks
 };
 
 class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1::PrueferFenster

@@ -1,8 +1,8 @@
 // Field writes of the part-2 capture applied to a record.
 #include "examdesk/capture_gp2/Feldwerte.h"
 
-#include "common/tables/Satzschreiber.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Satzschreiber.h"
 
 namespace edk::gp2
 {

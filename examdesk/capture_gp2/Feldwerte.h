@@ -13,8 +13,8 @@ namespace edk::gp2
 
 struct Feldwert {
     QString feld;
-    QString text{};        // character fields
-    bool logisch = false;  // true: a logical field with value `wert`
+    QString text{};       // character fields
+    bool logisch = false; // true: a logical field with value `wert`
     bool wert = false;
 };
 using Feldwerte = std::vector<Feldwert>;

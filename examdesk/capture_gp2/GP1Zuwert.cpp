@@ -69,7 +69,8 @@ GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& t
         return GP1Speicherung::Fehler;
     }
     db.unlockAll();
-    ui::information(owner, QStringLiteral("Hinweis"), QStringLiteral("Der GP1-Wert wurde gespeichert !"));
+    ui::information(owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Der GP1-Wert wurde gespeichert !"));
     return GP1Speicherung::Gespeichert;
 }
 

@@ -4,9 +4,9 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 

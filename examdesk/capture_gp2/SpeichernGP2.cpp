@@ -28,7 +28,8 @@ Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>&
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
     for (int i = 1; i <= 3; ++i)
-        out.push_back({QStringLiteral("P%1_G").arg(i), fenster.text(QStringLiteral("CBEX%1").arg(i))});
+        out.push_back(
+            {QStringLiteral("P%1_G").arg(i), fenster.text(QStringLiteral("CBEX%1").arg(i))});
     const QString g5g = stored.text(QStringLiteral("G5_G"));
     QString ggw = stored.text(QStringLiteral("GGW_G"));
     QString anford = stored.text(QStringLiteral("ANFORD"));
@@ -42,8 +43,8 @@ Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>&
                                         toDouble(cell(29 + i)), cell(7 + i), s->WICHTUNG())});
         ggw = gewsummenEinsetzen(ggw, i == 1 ? 1 : 21 * i + 1, s->LESEGEWSUMMEN(i == 1));
         bool geaendert = false;
-        anford = anfordEinsetzen(anford, 5 + i, anforderungsziffer(s->LESEANFORDERUNG()),
-                                 &geaendert);
+        anford =
+            anfordEinsetzen(anford, 5 + i, anforderungsziffer(s->LESEANFORDERUNG()), &geaendert);
         anfordNeu = anfordNeu || geaendert;
     }
     if (anfordNeu)
@@ -84,12 +85,12 @@ Speicherung speichernGP2(QWidget* owner, int recno,
     if (db.log(QStringLiteral("ZU2"))) {
         schliessen();
         EINGABE_GEAENDERT = false;
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
-                            QStringLiteral("Es wurde ein Wiederholer-Datensatz angelegt oder "
-                                           "manuell abgeschlossen.") +
-                            kCrLf +
-                            QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
+        ui::information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
+                QStringLiteral("Es wurde ein Wiederholer-Datensatz angelegt oder "
+                               "manuell abgeschlossen.") +
+                kCrLf + QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return Speicherung::Abgeschlossen;
     }
     if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {

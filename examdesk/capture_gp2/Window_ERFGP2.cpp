@@ -14,10 +14,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
-#include <QSignalBlocker>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace edk::gp2
 {

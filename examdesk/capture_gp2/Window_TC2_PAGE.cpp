@@ -28,9 +28,10 @@ TC2_PAGE1::TC2_PAGE1(QWidget* owner, Bereichsseite& modell)
     }
     ui_->SLE1->setToolTip(QStringLiteral(
         "Doppelklick öffnet Aufgabenerfassung wenn mehr als 1 Aufgabe vorhanden ist"));
-    ui_->CHK2->setToolTip(QStringLiteral("Rückstellung nur im Prüflings-Dialog (erw.Daten) möglich"));
-    for (int n : {1, 111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134, 135,
-                  136, 141, 142, 143, 144, 145, 161, 162, 163, 164, 165, 181, 201, 150})
+    ui_->CHK2->setToolTip(
+        QStringLiteral("Rückstellung nur im Prüflings-Dialog (erw.Daten) möglich"));
+    for (int n : {1,   111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134,
+                  135, 136, 141, 142, 143, 144, 145, 161, 162, 163, 164, 165, 181, 201, 150})
         gp1::setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
                               gp1::Pinsel::Weiss);
     for (int n : {401, 402, 403, 404, 405, 501, 502, 503, 504, 505, 406, 407})

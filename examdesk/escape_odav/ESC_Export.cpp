@@ -4,10 +4,10 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
@@ -121,8 +121,12 @@ class EscapeExportRun
 
     bool openProtocol()
     {
-        const EscProtokollKopf kopf{QStringLiteral("EXP"), QStringLiteral("Protokoll zum ESCAPE-Export"),
-                                    a_.kreis, a_.art, a_.jahr, a_.periode};
+        const EscProtokollKopf kopf{QStringLiteral("EXP"),
+                                    QStringLiteral("Protokoll zum ESCAPE-Export"),
+                                    a_.kreis,
+                                    a_.art,
+                                    a_.jahr,
+                                    a_.periode};
         return escProtokollAnlegen(owner_, kopf, e_.protokoll);
     }
     // One protocol line; after the first failure (told once) nothing more is written.
@@ -253,8 +257,9 @@ class EscapeExportRun
     void missingPiece(const QString& code, int gruppe)
     {
         alle_ = false;
-        line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") + code.trimmed() +
-             QStringLiteral(" (") + (a_.teil2 ? QStringLiteral("Bereich ") : QStringLiteral("Gruppe ")) +
+        line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") +
+             code.trimmed() + QStringLiteral(" (") +
+             (a_.teil2 ? QStringLiteral("Bereich ") : QStringLiteral("Gruppe ")) +
              QString::number(gruppe) +
              QStringLiteral(") nicht in den ESCAPE-Daten gefunden, nichts geschrieben."));
     }
@@ -324,8 +329,8 @@ class EscapeExportRun
               pz_->putNum(QStringLiteral("MX_GEWICHT"), faktor * 300) &
               pz_->putNum(QStringLiteral("MXPLUS_GEW"), faktor * 300))) {
             alle_ = false;
-            line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") + code.trimmed() +
-                 QStringLiteral(" (Gruppe ") + QString::number(g) +
+            line(QStringLiteral("Prüfling >") + nameOhne_ + QStringLiteral("< Stück ") +
+                 code.trimmed() + QStringLiteral(" (Gruppe ") + QString::number(g) +
                  QStringLiteral(") die Felder FAKTOR, MX_GEWICHT und MXPLUS_GEW konnten "
                                 "nicht geschrieben werden."));
         }
@@ -366,28 +371,33 @@ class EscapeExportRun
     {
         const bool gesichert = !pz_ || pz_->flush();
         if (!gesichert)
-            line(QStringLiteral("Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
+            line(QStringLiteral(
+                     "Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
                  pz_->lastError());
-        if (k_ && !WRITE_STREAM(owner_,
-                                QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
-                                    QStringLiteral(" Prüfling/en exportiert.") + CRLF,
-                                e_.protokoll))
+        if (k_ &&
+            !WRITE_STREAM(owner_,
+                          QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
+                              QStringLiteral(" Prüfling/en exportiert.") + CRLF,
+                          e_.protokoll))
             ui::information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
         k_.reset();
         if (pz_)
             pz_->close();
         e_.abgebrochen = ABBRUCH_ANGEFORDERT || gebrochen_;
         if (!gesichert)
-            ui::information(owner_, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
-                                           "geschrieben !"));
+            ui::information(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
+                               "geschrieben !"));
         else if (e_.abgebrochen)
-            ui::information(owner_, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+            ui::information(owner_, QStringLiteral("Abbruch"),
+                            QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
             ui::information(owner_, QStringLiteral("Fertig"),
                             QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
                                 QStringLiteral("es wurden die Daten von ") +
-                                QString::number(e_.geschrieben) + QStringLiteral(" Prüflingen ausgegeben."));
+                                QString::number(e_.geschrieben) +
+                                QStringLiteral(" Prüflingen ausgegeben."));
         ABBRUCH_ANGEFORDERT = false;
     }
 
@@ -401,10 +411,10 @@ class EscapeExportRun
 
     GradingSettings s_;
     Tabellenadapter zugang_;
-    std::unique_ptr<Tabelle> k_;        // PRUEFUNG
-    std::unique_ptr<tables::Db> pz_;    // the working copy PZPRNIED
-    std::vector<Stueck> stuecke_;       // its records, index recno - 1
-    QHash<QString, uint32_t> erster_;   // first record per candidate key
+    std::unique_ptr<Tabelle> k_;      // PRUEFUNG
+    std::unique_ptr<tables::Db> pz_;  // the working copy PZPRNIED
+    std::vector<Stueck> stuecke_;     // its records, index recno - 1
+    QHash<QString, uint32_t> erster_; // first record per candidate key
     uint32_t anzahl_ = 0;
 
     // The candidate in work: its name without trailing blanks, its block of pieces and whether

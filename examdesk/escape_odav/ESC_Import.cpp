@@ -62,7 +62,7 @@ QString kommaZahl(double v)
 }
 // The first record of `saetze` per key.
 QHash<QString, const PhSatz*> ersteJeSchluessel(const std::vector<PhSatz>& saetze,
-                                                 const std::function<QString(const PhSatz&)>& key)
+                                                const std::function<QString(const PhSatz&)>& key)
 {
     QHash<QString, const PhSatz*> h;
     for (const PhSatz& s : saetze) {
@@ -137,8 +137,12 @@ class EscapeImportRun
 
     bool openProtocol()
     {
-        const EscProtokollKopf kopf{QStringLiteral("IMP"), QStringLiteral("Protokoll zum ESCAPE-Import"),
-                                    a_.kreis, a_.art, a_.jahr, a_.periode};
+        const EscProtokollKopf kopf{QStringLiteral("IMP"),
+                                    QStringLiteral("Protokoll zum ESCAPE-Import"),
+                                    a_.kreis,
+                                    a_.art,
+                                    a_.jahr,
+                                    a_.periode};
         if (!escProtokollAnlegen(fenster_, kopf, e_.protokoll))
             return false;
         e_.gestartet = true;
@@ -166,8 +170,8 @@ class EscapeImportRun
             tables::REINDEX(fenster_, false, {}, {}, false);
         writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
         ui::information(fenster_, QStringLiteral("FERTIG !"),
-                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
-                            QString::number(e_.zugefuegt) +
+                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") +
+                            CRLF + QString::number(e_.zugefuegt) +
                             QStringLiteral(" Prüflings-Datensätze zugefügt"));
         ABBRUCH_ANGEFORDERT = false;
     }
@@ -181,12 +185,12 @@ class EscapeImportRun
         const QString dp = tables::dataPath();
         if (auto excl = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
                                               tables::Share::Exclusive)) {
-            if (excl->isOpen() && !excl->createIndex(dp + QStringLiteral("INAVNR") + ext,
-                                                     QStringLiteral("AVNR"), {}))
+            if (excl->isOpen() &&
+                !excl->createIndex(dp + QStringLiteral("INAVNR") + ext, QStringLiteral("AVNR"), {}))
                 ui::error(fenster_, QString(),
                           QStringLiteral("Fehler bei Indizierung") + CRLF +
-                              QStringLiteral("Datei PRUEFUNG") + CRLF + QStringLiteral("Index ") + dp +
-                              QStringLiteral("INAVNR") + ext);
+                              QStringLiteral("Datei PRUEFUNG") + CRLF + QStringLiteral("Index ") +
+                              dp + QStringLiteral("INAVNR") + ext);
             excl->close();
         }
     }
@@ -219,7 +223,8 @@ class EscapeImportRun
             *laeuft_ = false;
         db_->close();
         shell::besitzerAktualisieren(fenster_ ? fenster_->parentWidget() : nullptr);
-        writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF + CRLF);
+        writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF +
+                    CRLF);
     }
 
     // --- PH tables and lookups ---
@@ -235,7 +240,8 @@ class EscapeImportRun
             const QString pfad = a_.ordner + name + QStringLiteral(".DBF");
             if (!phLesen(pfad, *ziel)) {
                 db_->close();
-                ui::error(fenster_, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+                ui::error(fenster_, QString(),
+                          QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
                 return false;
             }
             if (ziel->empty())
@@ -337,7 +343,8 @@ class EscapeImportRun
     }
 
     // A known candidate marked as repeater is collected for the repeat dialogs after the loop.
-    void noteRepeater(uint32_t ziel, const QString& avnr, const PhSatz& tn, const QString& pnrEscape)
+    void noteRepeater(uint32_t ziel, const QString& avnr, const PhSatz& tn,
+                      const QString& pnrEscape)
     {
         db_->goTo(ziel);
         line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
@@ -432,10 +439,12 @@ class EscapeImportRun
     {
         tables::Db& db = *db_;
         put(QStringLiteral("AVNR"), avnr);
-        satzOk_ = db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
-                  satzOk_;
-        satzOk_ = db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
-                  satzOk_;
+        satzOk_ =
+            db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
+            satzOk_;
+        satzOk_ =
+            db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
+            satzOk_;
         if (const PhSatz* p = persnummer.isEmpty() ? nullptr : person_.value(persnummer))
             writePerson(*p);
         if (const PhSatz* f = firma_.value(firmenSchluessel(ll))) {
@@ -484,19 +493,23 @@ class EscapeImportRun
         put(QStringLiteral("PLZ"),
             p.t(postfach ? QStringLiteral("PLZ_PF") : QStringLiteral("PLZ_STR")));
         put(QStringLiteral("ORT"), p.t(QStringLiteral("ORT")));
-        satzOk_ = db_->putDate(QStringLiteral("GEBDATUM"), p.datum.value(QStringLiteral("GEBURTSTAG"))) &&
-                  satzOk_;
+        satzOk_ =
+            db_->putDate(QStringLiteral("GEBDATUM"), p.datum.value(QStringLiteral("GEBURTSTAG"))) &&
+            satzOk_;
     }
 
     void writeParticipant(const PhSatz& tn, const QString& persnummer, const QString& avnr,
                           const QString& pnrEscape)
     {
-        put(QStringLiteral("PERSNR"), persnummer + QLatin1Char('_') + tn.t(QStringLiteral("P_NUMMER")));
+        put(QStringLiteral("PERSNR"),
+            persnummer + QLatin1Char('_') + tn.t(QStringLiteral("P_NUMMER")));
         if (teil2_ && tn.z(QStringLiteral("T1_PUNKTE")) == 0)
             line(QStringLiteral("WARNUNG! Prüfling mit Ausb.VertragNr. > ") + avnr +
                  QStringLiteral(" hat den Wert 0,00 im Prüfungsteil 1"));
-        const double pp =
-            db_->str(QStringLiteral("PP")).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        const double pp = db_->str(QStringLiteral("PP"))
+                              .trimmed()
+                              .replace(QLatin1Char(','), QLatin1Char('.'))
+                              .toDouble();
         const double t1 = tn.z(QStringLiteral("T1_ERGEB"));
         if (pp == 0 && t1 > 0) {
             put(QStringLiteral("PP"), kommaZahl(t1));
@@ -525,11 +538,11 @@ class EscapeImportRun
             if (anderer == ziel)
                 continue;
             db_->goTo(anderer);
-            QString t = QStringLiteral("Satz >") + satzText(anderer) + QStringLiteral("< AVNr.>") +
-                        db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< Prüfling >") +
-                        nameText(db_->str(QStringLiteral("NAME"))) +
-                        QStringLiteral("< - PersonalNr. >") + s +
-                        QStringLiteral("< ist bereits vorhanden!");
+            QString t =
+                QStringLiteral("Satz >") + satzText(anderer) + QStringLiteral("< AVNr.>") +
+                db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< Prüfling >") +
+                nameText(db_->str(QStringLiteral("NAME"))) + QStringLiteral("< - PersonalNr. >") +
+                s + QStringLiteral("< ist bereits vorhanden!");
             if (!verknuepft)
                 t += QStringLiteral(" Satz >") + QString::number(ziel) +
                      QStringLiteral("< muss mit Satz >") + QString::number(anderer) +
@@ -553,8 +566,8 @@ class EscapeImportRun
                             QStringLiteral(",") + CRLF + QStringLiteral("Es werden jetzt ") +
                             QString::number(wiederholer_.size()) +
                             QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF + liste);
-        QString bericht = QStringLiteral("Nachfolgende Wiederholer sollen zugefügt werden:") + CRLF +
-                          liste + CRLF;
+        QString bericht = QStringLiteral("Nachfolgende Wiederholer sollen zugefügt werden:") +
+                          CRLF + liste + CRLF;
         int i = 0;
         for (const EscWiederholer& w : wiederholer_) {
             ++i;
@@ -564,14 +577,14 @@ class EscapeImportRun
                 ++e_.zugefuegt;
                 ++e_.wiederholerZugefuegt;
             }
-            bericht += QString::number(i) +
-                       QStringLiteral(". Dialog zu Wiederholer-Datensatz von Prüfling ") + w.recno +
-                       QLatin1Char(' ') + w.pnr + QLatin1Char(' ') + w.pNummer + QLatin1Char(' ') +
-                       w.wiederholung + QLatin1Char(' ') + QStringLiteral(" wurde ") +
-                       (r < 0 ? QStringLiteral("nicht ") : QString()) + QStringLiteral("aufgerufen.") +
-                       (r == 0 ? QStringLiteral(" Der Vorgang wurde aber nicht ausgeführt.")
-                               : QString()) +
-                       CRLF;
+            bericht +=
+                QString::number(i) +
+                QStringLiteral(". Dialog zu Wiederholer-Datensatz von Prüfling ") + w.recno +
+                QLatin1Char(' ') + w.pnr + QLatin1Char(' ') + w.pNummer + QLatin1Char(' ') +
+                w.wiederholung + QLatin1Char(' ') + QStringLiteral(" wurde ") +
+                (r < 0 ? QStringLiteral("nicht ") : QString()) + QStringLiteral("aufgerufen.") +
+                (r == 0 ? QStringLiteral(" Der Vorgang wurde aber nicht ausgeführt.") : QString()) +
+                CRLF;
         }
         writeOrTell(bericht + CRLF + QString::number(e_.wiederholerZugefuegt) +
                     QStringLiteral(" Wiederholer-Datensätze zur Datenbank hinzugefügt.") + CRLF +
@@ -594,7 +607,7 @@ class EscapeImportRun
     EscImportErgebnis e_;
     bool abbruch_ = false; // a protocol line of the loop could not be written
 
-    tables::Db* db_ = nullptr;  // PRUEFUNG while the run has it open
+    tables::Db* db_ = nullptr;   // PRUEFUNG while the run has it open
     QHash<QString, int> breite_; // field widths of PRUEFUNG
     bool satzOk_ = true;         // every write of the record in work succeeded
     QString zeitraum_, beruf_;

@@ -53,8 +53,7 @@ struct EscWiederholer {
 // The repeat-examination window (WIEDER_WND): -1 its SETUP refused, 0 shown but nothing
 // stored, 1 a repeat record was stored. Installed by the program; unset, every repeat
 // candidate is reported as "nicht aufgerufen".
-using EscWiederholerFenster =
-    std::function<int(QWidget* owner, const EscWiederholer& w, int teil)>;
+using EscWiederholerFenster = std::function<int(QWidget* owner, const EscWiederholer& w, int teil)>;
 void setWiederholerFenster(EscWiederholerFenster f);
 
 // Reloads the open candidate window after the repeat dialogs (its SETUP with the part-2 flag).

@@ -69,8 +69,8 @@ QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, b
         gewaehlt += QLatin1Char('/');
     settings().ImExportPath = gewaehlt;
     if (gewaehlt != start)
-        SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
-                           QStringLiteral("ImExportPath"), gewaehlt);
+        SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
+                           gewaehlt);
     return gewaehlt;
 }
 
@@ -179,7 +179,8 @@ bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfa
                          k.periode.trimmed() + crLf + crLf;
     if (WRITE_STREAM(owner, kopf, pfad, true, true))
         return true;
-    ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+    ui::information(owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     return false;
 }
 

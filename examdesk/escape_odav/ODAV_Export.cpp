@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -8,7 +9,6 @@
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -80,8 +80,8 @@ QString odavVtnr(const OdavAuftrag& a, const QString& avnrIn, const QString& bet
         return avnr.left(a.l1) + QLatin1Char('-') + avnr.mid(a.l1, a.l2);
     }
     const QString b = betrnr.trimmed();
-    const QString sieben = b.isEmpty() ? QStringLiteral("0000000")
-                                       : b.leftJustified(7, QLatin1Char(' '), true);
+    const QString sieben =
+        b.isEmpty() ? QStringLiteral("0000000") : b.leftJustified(7, QLatin1Char(' '), true);
     const QString geb = gebdatum.isValid() ? gebdatum.toString(QStringLiteral("ddMMyyyy"))
                                            : QString(8, QLatin1Char(' '));
     return sieben + geb + QLatin1Char('0');
@@ -143,8 +143,9 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     e.protokoll = TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
                   start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
-                   QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) + CRLF +
-                   QStringLiteral("Zeitraum: ") + a.zeitraum + QStringLiteral("  Prüfung Teil:") +
+                   QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
+                   CRLF + QStringLiteral("Zeitraum: ") + a.zeitraum +
+                   QStringLiteral("  Prüfung Teil:") +
                    (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) + CRLF;
     if (!a.gruppe.trimmed().isEmpty())
         prot += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
@@ -206,15 +207,16 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
             ++geschlossen;
             continue;
         }
-        const bool fehlt = a.teil2 ? (zahl(f("PP_G")) == 0 || f("GGW_G").trimmed().isEmpty())
-                                   : zahl(f("PP")) == 0;
+        const bool fehlt =
+            a.teil2 ? (zahl(f("PP_G")) == 0 || f("GGW_G").trimmed().isEmpty()) : zahl(f("PP")) == 0;
         if (fehlt) {
-            prot += QStringLiteral("*** keine Übergabe, Berechnungswerte fehlen. ") +
-                    (gesperrt.isEmpty() ? QStringLiteral("Prüfling in ") +
-                                              (a.teil2 ? QStringLiteral("T2") : QStringLiteral("T1")) +
-                                              QStringLiteral("-Dialog neu berechnen.")
-                                        : gesperrt) +
-                    CRLF;
+            prot +=
+                QStringLiteral("*** keine Übergabe, Berechnungswerte fehlen. ") +
+                (gesperrt.isEmpty() ? QStringLiteral("Prüfling in ") +
+                                          (a.teil2 ? QStringLiteral("T2") : QStringLiteral("T1")) +
+                                          QStringLiteral("-Dialog neu berechnen.")
+                                    : gesperrt) +
+                CRLF;
             ++fehlend;
             continue;
         }
@@ -253,11 +255,11 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
             const int wdh = wh.isEmpty() ? 0 : wh.right(1).toInt();
             const QString part = QString::number(wdh > 0 ? 3 + wdh : 3);
             const bool ok = f("OK").trimmed() == QLatin1String("T");
-            const QString bestd = ok ? QStringLiteral("J")
-                                     : (part == QLatin1String("5") ? QStringLiteral("9")
-                                                                   : QStringLiteral("N"));
-            const QString zulass = f("ZULASS").trimmed().isEmpty() ? QStringLiteral("4")
-                                                                   : f("ZULASS").trimmed();
+            const QString bestd =
+                ok ? QStringLiteral("J")
+                   : (part == QLatin1String("5") ? QStringLiteral("9") : QStringLiteral("N"));
+            const QString zulass =
+                f("ZULASS").trimmed().isEmpty() ? QStringLiteral("4") : f("ZULASS").trimmed();
             spalten << c(10, 13) << punkt(10) << c(9, 13) << punkt(9) << c(13, 13) << punkt(13)
                     << part << bestd << zulass << DTOC(teil1Pruefungstag(f("JAHR")));
             for (QString& v : spalten)
@@ -306,7 +308,8 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     t.reset();
 
     prot += CRLF + QStringLiteral("bearbeitete Datensätze: ") + QString::number(bearbeitet) +
-            QStringLiteral(" von ") + QString::number(erreicht) + CRLF + QStringLiteral("davon") + CRLF;
+            QStringLiteral(" von ") + QString::number(erreicht) + CRLF + QStringLiteral("davon") +
+            CRLF;
     if (andererBeruf > 0)
         prot += QStringLiteral("anderer Beruf ") + QString::number(andererBeruf) + CRLF;
     if (geschlossen > 0)
@@ -323,13 +326,15 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         shell->CALLEXPLORER(owner, e.protokoll);
     e.abgebrochen = ABBRUCH_ANGEFORDERT;
     if (e.abgebrochen) {
-        ui::information(owner, QStringLiteral("Abbruch"), QStringLiteral("Ausgabe-Vorgang abgebrochen"));
-    } else if (ui::askYesNo(owner, QStringLiteral("Fertig"),
-                            QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
-                                QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name +
-                                CRLF + QStringLiteral(" im Verzeichnis") + CRLF +
-                                settings().ImExportPath + CRLF + CRLF +
-                                QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
+        ui::information(owner, QStringLiteral("Abbruch"),
+                        QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+    } else if (ui::askYesNo(
+                   owner, QStringLiteral("Fertig"),
+                   QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
+                       QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name + CRLF +
+                       QStringLiteral(" im Verzeichnis") + CRLF + settings().ImExportPath + CRLF +
+                       CRLF +
+                       QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
                QFileInfo::exists(e.datei) && shell) {
         shell->CALLEXPLORER(owner, e.datei);
     }

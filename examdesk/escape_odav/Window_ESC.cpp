@@ -87,8 +87,7 @@ bool ESC_WND::SETUP()
 bool ESC_WND::ZEIGPHLLROLL()
 {
     ui_->TXT101->setText(QStringLiteral("0"));
-    for (QLabel* l : {ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT106,
-                      ui_->TXT107})
+    for (QLabel* l : {ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT106, ui_->TXT107})
         l->clear();
     rot(ui_->TXT106, false);
     rot(ui_->TXT107, false);
@@ -121,18 +120,20 @@ bool ESC_WND::ZEIGPHLLROLL()
         ui_->TXT104->setText(erster.t(QStringLiteral("PR_KREIS")));
         ui_->TXT105->setText(erster.t(QStringLiteral("PRUEF_ART")));
         ui_->TXT107->setText(erster.t(QStringLiteral("PERIODE")));
-        ui_->TXT106->setText(erster.roh.value(QStringLiteral("JAHR"), erster.t(QStringLiteral("JAHR"))));
+        ui_->TXT106->setText(
+            erster.roh.value(QStringLiteral("JAHR"), erster.t(QStringLiteral("JAHR"))));
         // An empty trade area of the chamber software counts as another area.
         const QString fach = erster.t(QStringLiteral("FACHRICHT"));
         if (fach.isEmpty() || !ui_->TXT108->text().toUpper().contains(fach.toUpper())) {
-            if (!ui::askYesNo(this, QStringLiteral("Anderer Fachbereich"),
-                              QStringLiteral("Der aktuell im Torvex-Programm gewählte "
-                                             "Fachbereich") +
-                                  CRLF + ui_->TXT108->text() + CRLF +
-                                  QStringLiteral("ist ungleich dem in ESCAPE eingetragenen "
-                                                 "Fachbereich") +
-                                  CRLF + fach + CRLF + CRLF +
-                                  QStringLiteral("Sollen die Prüflinge dennoch übergeben werden ?")))
+            if (!ui::askYesNo(
+                    this, QStringLiteral("Anderer Fachbereich"),
+                    QStringLiteral("Der aktuell im Torvex-Programm gewählte "
+                                   "Fachbereich") +
+                        CRLF + ui_->TXT108->text() + CRLF +
+                        QStringLiteral("ist ungleich dem in ESCAPE eingetragenen "
+                                       "Fachbereich") +
+                        CRLF + fach + CRLF + CRLF +
+                        QStringLiteral("Sollen die Prüflinge dennoch übergeben werden ?")))
                 return sperren();
         }
     }

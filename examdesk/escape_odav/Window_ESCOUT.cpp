@@ -127,8 +127,9 @@ void ESCOUT_WND::PSHPARA()
 
 void ESCOUT_WND::PSHPFAD()
 {
-    ui_->MLE1->setPlainText(FOLDER(this, QStringLiteral("Export-Pfad für die ESCAPE-Dateien "
-                                                        "auswählen"),
+    ui_->MLE1->setPlainText(FOLDER(this,
+                                   QStringLiteral("Export-Pfad für die ESCAPE-Dateien "
+                                                  "auswählen"),
                                    ui_->MLE1->toPlainText().trimmed(), true));
     ZEIGPZPR();
 }
@@ -140,12 +141,12 @@ bool ESCOUT_WND::ZEIGPZPR()
     ui_->TXT103->clear();
     const QStringList fehlt = fehlendeDateien(ordner, exportDateien());
     if (!fehlt.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Datenpfad mit den ESCAPE-Dateien wurde nicht gefunden,") +
-                            CRLF +
-                            QStringLiteral("oder folgende notwendige Dateien für den Export "
-                                           "fehlen im Ordner ") +
-                            CRLF + ordner + CRLF + fehlt.join(CRLF) + CRLF);
+        ui::information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Datenpfad mit den ESCAPE-Dateien wurde nicht gefunden,") + CRLF +
+                QStringLiteral("oder folgende notwendige Dateien für den Export "
+                               "fehlen im Ordner ") +
+                CRLF + ordner + CRLF + fehlt.join(CRLF) + CRLF);
         ui_->PSHOK->setEnabled(false);
         return false;
     }
@@ -155,14 +156,16 @@ bool ESCOUT_WND::ZEIGPZPR()
     const QStringList ergebnis = {QStringLiteral("PHPRNIED.DBF"), QStringLiteral("PHPRNIED.FPT")};
     const bool ergebnisErsetzen =
         kopienUnveraendert(ordner, ergebnis) ||
-        ui::askYesNo(this, QStringLiteral("Achtung"),
-                     QStringLiteral("Die Arbeitskopie ") + ordner + arbeitskopie(ergebnis.at(0)) + CRLF +
-                         QStringLiteral("weicht von der ESCAPE-Datei ") + ergebnis.at(0) +
-                         QStringLiteral(" ab und kann exportierte Ergebnisse enthalten, die noch nicht "
-                                        "übergeben wurden.") +
-                         CRLF + QStringLiteral("Soll sie durch eine neue Kopie ersetzt werden ? "
-                                               "(Die Ergebnisse gehen dabei verloren.)"),
-                     ui::Reply::No);
+        ui::askYesNo(
+            this, QStringLiteral("Achtung"),
+            QStringLiteral("Die Arbeitskopie ") + ordner + arbeitskopie(ergebnis.at(0)) + CRLF +
+                QStringLiteral("weicht von der ESCAPE-Datei ") + ergebnis.at(0) +
+                QStringLiteral(" ab und kann exportierte Ergebnisse enthalten, die noch nicht "
+                               "übergeben wurden.") +
+                CRLF +
+                QStringLiteral("Soll sie durch eine neue Kopie ersetzt werden ? "
+                               "(Die Ergebnisse gehen dabei verloren.)"),
+            ui::Reply::No);
     // Each copy is written aside and renamed over its target, so no half copy is ever left.
     for (const QString& n : exportDateien()) {
         if (ergebnis.contains(n) && !ergebnisErsetzen)
@@ -171,12 +174,14 @@ bool ESCOUT_WND::ZEIGPZPR()
         const QString neu = ziel + QStringLiteral(".neu");
         QFile::remove(neu);
         const bool ok = QFile::copy(ordner + n, neu) &&
-                        (!QFileInfo::exists(ziel) || QFile::remove(ziel)) && QFile::rename(neu, ziel);
+                        (!QFileInfo::exists(ziel) || QFile::remove(ziel)) &&
+                        QFile::rename(neu, ziel);
         if (!ok) {
             QFile::remove(neu);
             ui::error(this, QString(),
-                      QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht generiert werden !") +
-                          CRLF + QStringLiteral("Der Export-Vorgang wird abgebrochen !"));
+                      QStringLiteral("Datei ") + ziel +
+                          QStringLiteral(" konnte nicht generiert werden !") + CRLF +
+                          QStringLiteral("Der Export-Vorgang wird abgebrochen !"));
             return false;
         }
     }
@@ -191,7 +196,8 @@ bool ESCOUT_WND::ZEIGPZPR()
     const PhSatz& erster = teil.empty() ? leer : teil.front();
     ui_->TXT104->setText(erster.t(QStringLiteral("PR_KREIS")));
     ui_->TXT105->setText(erster.t(QStringLiteral("PRUEF_ART")));
-    ui_->TXT106->setText(erster.roh.value(QStringLiteral("JAHR"), erster.t(QStringLiteral("JAHR"))));
+    ui_->TXT106->setText(
+        erster.roh.value(QStringLiteral("JAHR"), erster.t(QStringLiteral("JAHR"))));
     ui_->TXT107->setText(erster.t(QStringLiteral("PERIODE")));
     ui_->TXT107->setStyleSheet(QStringLiteral("background-color: white;"));
     VERGLEICH();
@@ -236,8 +242,8 @@ bool ESCOUT_WND::VERGLEICH()
     if (passt) {
         // The season normalised as the import does: SOMMER or WINTER contained, FRÜHJAHR counts
         // as SOMMER, HERBST as WINTER; anything else, or another season, does not fit.
-        const QString gewaehlt = ui_->CHK3->isChecked() ? QStringLiteral("WINTER")
-                                                        : QStringLiteral("SOMMER");
+        const QString gewaehlt =
+            ui_->CHK3->isChecked() ? QStringLiteral("WINTER") : QStringLiteral("SOMMER");
         const QString p = ui_->TXT107->text().trimmed().toUpper();
         QString esc;
         const SaisonArt sa = saisonArt(p, &esc);
@@ -257,8 +263,9 @@ bool ESCOUT_WND::VERGLEICH()
                                  QStringLiteral("' in den ESCAPE-Datenbanken stimmt nicht ") +
                                  QStringLiteral("mit dem Zeitraum aus der Programm-Datenbank "
                                                 "überein !") +
-                                 CRLF + CRLF + QStringLiteral("Sollen die Export-Daten jetzt aus der ") +
-                                 esc + QStringLiteral("-Prüfung ") + ui_->TXT106->text() +
+                                 CRLF + CRLF +
+                                 QStringLiteral("Sollen die Export-Daten jetzt aus der ") + esc +
+                                 QStringLiteral("-Prüfung ") + ui_->TXT106->text() +
                                  QStringLiteral(" generiert werden ?"))) {
                 ui_->TXT107->setText(esc);
                 ui_->TXT107->setStyleSheet(QStringLiteral("background-color: red;"));

@@ -39,8 +39,7 @@ const QStringList& escape2Vorgabe()
     return v;
 }
 
-ESCPARA_WND::ESCPARA_WND(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::ESCPARA_WND>())
+ESCPARA_WND::ESCPARA_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ESCPARA_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESCPARA_WND"));
@@ -48,9 +47,8 @@ ESCPARA_WND::ESCPARA_WND(QWidget* owner)
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
-    felder_ = {ui_->SLE1,  ui_->SLE2,  ui_->SLE3,  ui_->SLE4,  ui_->SLE5,
-               ui_->SLE11, ui_->SLE12, ui_->SLE13, ui_->SLE14, ui_->SLE15,
-               ui_->SLE16, ui_->SLE17, ui_->SLE18};
+    felder_ = {ui_->SLE1,  ui_->SLE2,  ui_->SLE3,  ui_->SLE4,  ui_->SLE5,  ui_->SLE11, ui_->SLE12,
+               ui_->SLE13, ui_->SLE14, ui_->SLE15, ui_->SLE16, ui_->SLE17, ui_->SLE18};
     for (QLineEdit* e : felder_) {
         e->setMaxLength(5);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), e));

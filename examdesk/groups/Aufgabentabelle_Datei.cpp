@@ -1,5 +1,6 @@
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -7,7 +8,6 @@
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/groups/Window_KONFIG.h"

@@ -23,13 +23,12 @@ GroupFileImport::Source GroupFileImport::describe(const QString& file)
     Source s;
     s.name = QFileInfo(file).completeBaseName();
     s.part = s.name.startsWith(QLatin1String("G1"), Qt::CaseInsensitive) ? QStringLiteral("1")
-                                                                          : QStringLiteral("2");
+                                                                         : QStringLiteral("2");
     s.part2 = s.name.startsWith(QLatin1String("G2"), Qt::CaseInsensitive);
     s.period = s.name.mid(2, 6);
     const QString last = s.name.right(1);
-    const QString codeChar = last.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0
-                                 ? s.name.right(2).left(1)
-                                 : last;
+    const QString codeChar =
+        last.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0 ? s.name.right(2).left(1) : last;
     s.code = static_cast<int>(toDouble(codeChar));
     return s;
 }
@@ -82,8 +81,8 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
         QStringLiteral("Anfrage zur Daten-Übernahme"),
         QStringLiteral("Teil ") + src.part + QStringLiteral(" Zeitraum ") + src.period +
             QStringLiteral(" Beruf ") + tables::BERUFSLISTE.at(src.code - 1) + kCrLf + kCrLf +
-            list + kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") +
-            src.name + QStringLiteral(" in die Konfiguration übernehmen ?"));
+            list + kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") + src.name +
+            QStringLiteral(" in die Konfiguration übernehmen ?"));
     if (!yes)
         return std::nullopt;
     ctx_.ui.tone(500, 100);

@@ -26,11 +26,11 @@ class GroupFileImport
 
     // What the file name says: part digit, period and trade-area code.
     struct Source {
-        QString name;      // the base name
-        QString part;      // "1" for a "G1" file, "2" otherwise
+        QString name;       // the base name
+        QString part;       // "1" for a "G1" file, "2" otherwise
         bool part2 = false; // a "G2" file
-        QString period;    // the six characters after "G1"/"G2"
-        int code = 0;      // the trade-area code: the last character, or the one before an "A"
+        QString period;     // the six characters after "G1"/"G2"
+        int code = 0;       // the trade-area code: the last character, or the one before an "A"
     };
     static Source describe(const QString& file);
 

@@ -2,8 +2,8 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
-#include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/grading/Wichtung.h"
+#include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Wichtung.h"
@@ -38,8 +38,8 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
                   QStringLiteral("Die Gruppen- und Tabellen-Liste mit den Wichtungen des "
                                  "gewählten Zeitraums") +
                       kCrLf + period + QStringLiteral(" kann als CSV-Datei") + kCrLf + file +
-                      kCrLf + QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") +
-                      kCrLf + kCrLf + QStringLiteral("Soll die Datei jetzt generiert werden ?"),
+                      kCrLf + QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") + kCrLf +
+                      kCrLf + QStringLiteral("Soll die Datei jetzt generiert werden ?"),
                   nullptr))
         return QString();
     if (!QFileInfo::exists(taskFolder(period) + berufOrdner(QStringLiteral("1")) +
@@ -157,8 +157,8 @@ QString GroupListExport::masterColumns(const QString& masterPath, const QString&
     out += QLatin1Char(';') + QString::number(weights.size()) + QStringLiteral(" Aufg.");
     const int expectedTasks = UGSTRINGKONVERT(ug).count;
     if (expectedTasks != weights.size())
-        out += QLatin1Char('<') + QString::number(expectedTasks) +
-               QStringLiteral(">; !! FEHLER !!");
+        out +=
+            QLatin1Char('<') + QString::number(expectedTasks) + QStringLiteral(">; !! FEHLER !!");
     return out;
 }
 

@@ -1,9 +1,9 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
 

@@ -110,8 +110,7 @@ void WeightingTableFolder::rebuild(const QString& fileName) const
     case tables::ReorgStep::Count:
     case tables::ReorgStep::TakeName:
     case tables::ReorgStep::TakeMemoName:
-        ctx_.tell(QStringLiteral("Hinweis"), head + QStringLiteral(", leider fehlerhaft.") +
-                                                 kCrLf +
+        ctx_.tell(QStringLiteral("Hinweis"), head + QStringLiteral(", leider fehlerhaft.") + kCrLf +
                                                  QStringLiteral("Temp-Datei konnte nicht "
                                                                 "übernommen werden"));
         return;

@@ -1,7 +1,8 @@
 #include "examdesk/groups/Window_KONFIG.h"
 
-#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -11,7 +12,6 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -551,14 +551,14 @@ void KONFIG_WND::PSHSAVE()
     // Paths are shown and compared as they are: on this file system another case names
     // another file.
     if (file != shown)
-        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file +
-                   kCrLf + QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
-                   QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf +
-                   shown + kCrLf + QStringLiteral("überschrieben werden ?");
+        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file + kCrLf +
+                   QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
+                   QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf + shown +
+                   kCrLf + QStringLiteral("überschrieben werden ?");
     else
-        question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf +
-                   file + kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf +
-                   kCrLf + QStringLiteral("Eintrag überschreiben ?");
+        question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file +
+                   kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf +
+                   QStringLiteral("Eintrag überschreiben ?");
     if (!ui::askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
         ui::information(this, QStringLiteral("Hinweis"),
                         QStringLiteral("Die Daten wurden nicht gespeichert !"));

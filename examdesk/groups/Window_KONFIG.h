@@ -42,10 +42,10 @@ namespace edk::groups
 using edk::aufgabenWichtungen;
 using edk::gruppeGleich100;
 using edk::summeGleich100;
-using edk::UgBereich;
-using edk::teil2Summe;
-using edk::UGSTRINGKONVERT;
 using edk::summeWert;
+using edk::teil2Summe;
+using edk::UgBereich;
+using edk::UGSTRINGKONVERT;
 
 // Services of other windows the configuration window opens. Each may be replaced (by the
 // start-up or a test); the defaults are stated per member.

@@ -4,6 +4,7 @@
 // Window_SLEGRP.cpp.
 #include "examdesk/groups/Window_SLEGRP.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -13,7 +14,6 @@
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"

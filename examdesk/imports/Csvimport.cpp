@@ -1,12 +1,12 @@
 #include "examdesk/imports/Csvimport.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/system/codepage.h"
@@ -200,7 +200,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     if (pfad.isEmpty())
         return false;
     if (!pfad.endsWith(QLatin1String(".CSV"), Qt::CaseInsensitive)) {
-        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Falsche Datei ") + pfad.toUpper());
         return false;
     }
     const QString name = QFileInfo(pfad).fileName().toUpper();
@@ -261,12 +262,11 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         }
         const QStringList teile = csvTeile(satz);
         if (teile.size() != qsizetype(spalten.size())) {
-            ui::information(owner, kCsvBox,
-                            QStringLiteral("Die Spaltenzahl des Headers (") +
-                                QString::number(spalten.size()) +
-                                QStringLiteral(") ist ungleich der der Datensätze (") +
-                                QString::number(teile.size()) + QStringLiteral(") !") + kCrLf +
-                                kAbbruch);
+            ui::information(
+                owner, kCsvBox,
+                QStringLiteral("Die Spaltenzahl des Headers (") + QString::number(spalten.size()) +
+                    QStringLiteral(") ist ungleich der der Datensätze (") +
+                    QString::number(teile.size()) + QStringLiteral(") !") + kCrLf + kAbbruch);
             break;
         }
         zeilen.push_back(teile);
@@ -459,7 +459,8 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
     if (pfad.isEmpty())
         return;
     if (!pfad.endsWith(QLatin1String(".STU"), Qt::CaseInsensitive)) {
-        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Falsche Datei ") + pfad.toUpper());
         return;
     }
     txt104 = QFileInfo(pfad).fileName();

@@ -108,7 +108,7 @@ class CsvImport : public ImportVorgaben
     // Teil box, season boxes, exam numbers.
     void setTeil2(bool an); // CHK6 clicked: periods preset again
     void vorgabeZeitraum(const QString& zeitraum = {});
-    void setAutomatisch(bool an); // CHK1 clicked
+    void setAutomatisch(bool an);                   // CHK1 clicked
     void startNummerGeaendert(const QString& text); // SLE1 edited
 
     // Linking by hand: `spalte`/`feld` 0-based rows, -1 for none. The double-click on the left
@@ -131,19 +131,19 @@ class CsvImport : public ImportVorgaben
     void controlSet(bool an);
 
     // The state the window shows and the run reads.
-    std::vector<CsvFeld> felder;       // _ALIST
-    std::vector<CsvSpalte> spalten;    // _SEL_ARRAY
-    std::vector<QStringList> zeilen;   // _AZEILEN
-    int nZahl = 0;                     // _NZAHL
-    bool geaendert = false;            // _LCHANGED
-    QString datei;                     // MLE1
+    std::vector<CsvFeld> felder;     // _ALIST
+    std::vector<CsvSpalte> spalten;  // _SEL_ARRAY
+    std::vector<QStringList> zeilen; // _AZEILEN
+    int nZahl = 0;                   // _NZAHL
+    bool geaendert = false;          // _LCHANGED
+    QString datei;                   // MLE1
     QString txt102, txt103, txt104, txt105 = QStringLiteral("0");
-    bool oem = false;                  // CHK2
-    bool teil2 = false;                // CHK6
-    bool namenFuegen = false;          // CHK5
+    bool oem = false;         // CHK2
+    bool teil2 = false;       // CHK6
+    bool namenFuegen = false; // CHK5
     bool namenFuegenAktiv = false;
 
-    bool gesperrt = false;             // CONTROLSET(false) in force
+    bool gesperrt = false; // CONTROLSET(false) in force
     bool okAktiv = false, dateiZeigenAktiv = false, felderAktiv = false, deleteAktiv = false;
     bool strucOeffnenAktiv = false, strucSpeichernAktiv = false, liste2Aktiv = false;
     bool protAktiv = true;

@@ -115,13 +115,13 @@ Kette kettenPraefix(const QString& persnrIn)
     const QString p = persnrIn.trimmed();
     if (p.isEmpty())
         return {};
-    if (p.size() >= 4 && QStringLiteral("FCDOX").contains(p[0]) && p[p.size() - 4] == QLatin1Char('_'))
+    if (p.size() >= 4 && QStringLiteral("FCDOX").contains(p[0]) &&
+        p[p.size() - 4] == QLatin1Char('_'))
         return {p.left(p.size() - 3), true};
     return {p, false};
 }
 
-CsvUmwandlung csvUmwandeln(const CsvImport& m,
-                           const std::vector<std::pair<QString, char>>& typen)
+CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen)
 {
     CsvUmwandlung u;
     auto typ = [&](const QString& feld) -> char {
@@ -133,7 +133,8 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m,
     std::vector<std::pair<int, char>> spalten; // column index, type
     for (size_t i = 0; i < m.spalten.size(); ++i) {
         const char t = typ(m.spalten[i].feldName);
-        if (m.spalten[i].verknuepft() && (t == 'C' || t == 'M' || t == 'D' || t == 'N' || t == 'L')) {
+        if (m.spalten[i].verknuepft() &&
+            (t == 'C' || t == 'M' || t == 'D' || t == 'N' || t == 'L')) {
             spalten.push_back({int(i), t});
             u.felder << m.spalten[i].feldName;
         }
@@ -243,13 +244,16 @@ struct Lauf {
                 return false;
             }
         }
-        if (!m.automatisch && !verknuepft(m.teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"))) {
+        if (!m.automatisch &&
+            !verknuepft(m.teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"))) {
             ui::information(
                 w, kFehler,
                 QStringLiteral("Das Datenbankfeld Prüfnummer ") +
-                    (m.teil2 ? QStringLiteral("PRN_G (für Teil 2)") : QStringLiteral("PRN (für Teil 1)")) +
+                    (m.teil2 ? QStringLiteral("PRN_G (für Teil 2)")
+                             : QStringLiteral("PRN (für Teil 1)")) +
                     QStringLiteral(" wurde nicht verknüpft") + kCrLf +
-                    QStringLiteral("oder die automatische Prüfnummern-Übernahme nicht eingeschaltet !") +
+                    QStringLiteral(
+                        "oder die automatische Prüfnummern-Übernahme nicht eingeschaltet !") +
                     kCrLf + QStringLiteral("Ohne Prüfnummer ist keine Übernahme möglich."));
             return false;
         }
@@ -268,9 +272,11 @@ struct Lauf {
         if (gewicht == 0)
             return;
         if (a.isEmpty() && !b.isEmpty())
-            feldSchreiben(*db, *pp, formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
+            feldSchreiben(*db, *pp,
+                          formatFixed(roundCommercial(toDouble(b) * gewicht / 100, 2), 2));
         else if (b.isEmpty() && !a.isEmpty())
-            feldSchreiben(*db, *pp100, formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
+            feldSchreiben(*db, *pp100,
+                          formatFixed(roundCommercial(toDouble(a) * 100 / gewicht, 2), 2));
     }
 
     bool tabellenOeffnen()
@@ -296,8 +302,8 @@ struct Lauf {
         };
         std::vector<Eintrag> liste;
         while (!db->eof() && text("AVNR") == avnr) {
-            liste.push_back({text("PERSNR"), text("AVNR"), wert(QStringLiteral("JAHR_G")).toString(),
-                             db->recno()});
+            liste.push_back({text("PERSNR"), text("AVNR"),
+                             wert(QStringLiteral("JAHR_G")).toString(), db->recno()});
             db->skip();
         }
         db->goTo(gefunden);
@@ -370,14 +376,15 @@ struct Lauf {
                     }
                 } else if (!leer(neu)) {
                     if (feldSchreiben(*db, f, neu))
-                        ergaenzt += f.name + QStringLiteral(" (") + alsText(neu) + QStringLiteral(") ");
+                        ergaenzt +=
+                            f.name + QStringLiteral(" (") + alsText(neu) + QStringLiteral(") ");
                 }
             }
             punkte();
             if (!db->flush()) {
                 ergaenzt.clear();
-                nichtGespeichert = QStringLiteral(" Die Werte wurden nicht gespeichert: ") +
-                                   db->lastError();
+                nichtGespeichert =
+                    QStringLiteral(" Die Werte wurden nicht gespeichert: ") + db->lastError();
             }
             db->unlockAll();
         }
@@ -388,15 +395,17 @@ struct Lauf {
         } else if (unterschied.isEmpty()) {
             ergebnis = QStringLiteral("Keine Übernahme. ") + erg;
         } else {
-            const QString frage = QStringLiteral("AVNR >") + text("AVNR") + QStringLiteral(" Prüfling >") +
-                                  text("NAME") + kCrLf + kCrLf +
-                                  QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") +
-                                  kCrLf + kCrLf + unterschied + kCrLf + kCrLf +
-                                  QStringLiteral("Möchten Sie diese übernehmen?");
+            const QString frage =
+                QStringLiteral("AVNR >") + text("AVNR") + QStringLiteral(" Prüfling >") +
+                text("NAME") + kCrLf + kCrLf +
+                QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") + kCrLf +
+                kCrLf + unterschied + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie diese übernehmen?");
             if (!ui::askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
             } else if (!tables::LOCK(w, db, QStringLiteral("R"))) {
-                ergebnis = QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
+                ergebnis =
+                    QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
             } else {
                 // The lock has re-read the record: a value changed meanwhile is kept.
                 bool gespeichert = true;
@@ -421,8 +430,8 @@ struct Lauf {
         }
         return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                          QStringLiteral(" Ein Datensatz mit der AVNR ") + text("AVNR") +
-                         QStringLiteral(" (") + text("NAME") + QStringLiteral(") ist bereits vorhanden. ") +
-                         ergebnis + nichtGespeichert);
+                         QStringLiteral(" (") + text("NAME") +
+                         QStringLiteral(") ist bereits vorhanden. ") + ergebnis + nichtGespeichert);
     }
 
     const char* jahrFeld() const { return m.teil2 ? "JAHR_G" : "JAHR"; }
@@ -470,10 +479,12 @@ struct Lauf {
         // Another workstation may have appended the candidate since the first seek: sought
         // again under the file lock that the append takes.
         bool gefunden = false;
-        const bool ok = neuerSatz(w, *db, [&] { return fuellen(pos, z); }, [&] {
-            gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
-            return !gefunden;
-        });
+        const bool ok = neuerSatz(
+            w, *db, [&] { return fuellen(pos, z); },
+            [&] {
+                gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
+                return !gefunden;
+            });
         return ok ? 0 : gefunden ? 1 : -1;
     }
 
@@ -559,7 +570,8 @@ struct Lauf {
                 gefunden = suchen(avnr); // appended meanwhile by another workstation
             }
             if (!gefunden) {
-                if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) + QStringLiteral(" (") +
+                if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                               QStringLiteral(" (") +
                                zeilenWert(z, QStringLiteral("NAME")).toString() +
                                QStringLiteral(") hat ein Wiederholer-Kennzeichen(") + kennung +
                                QStringLiteral("). Der vorherige Datensatz ist nicht vorhanden. Die "
@@ -576,9 +588,9 @@ struct Lauf {
                                QStringLiteral(") hat ein Wiederholer-Kennzeichen(") + kennung +
                                QStringLiteral("). Die Wiederholung muss manuell angelegt werden.")))
                     return;
-                warteschlange.push_back(
-                    {QString::number(db->recno()), text("PNR_G").remove(QLatin1Char(' ')),
-                     text("PERSNR").remove(QLatin1Char(' '))});
+                warteschlange.push_back({QString::number(db->recno()),
+                                         text("PNR_G").remove(QLatin1Char(' ')),
+                                         text("PERSNR").remove(QLatin1Char(' '))});
                 continue;
             }
             if (!aktualisieren(pos, z))
@@ -593,14 +605,16 @@ struct Lauf {
             return;
         r.warteschlange = int(warteschlange.size());
         ui::information(w, QStringLiteral("Wiederholungsprüfung"),
-                        QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") + kCrLf +
-                            QStringLiteral("Es werden jetzt ") + QString::number(warteschlange.size()) +
+                        QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") +
+                            kCrLf + QStringLiteral("Es werden jetzt ") +
+                            QString::number(warteschlange.size()) +
                             QStringLiteral(" Wiederholer-Datensätze zugefügt."));
         const CsvLaufHaken& h = csvLaufHaken();
         int aufgenommen = 0;
         for (size_t i = 0; i < warteschlange.size(); ++i) {
             if (!h.wiederholung) {
-                qWarning("CSV import: no repeat-exam window installed; entry %d skipped", int(i) + 1);
+                qWarning("CSV import: no repeat-exam window installed; entry %d skipped",
+                         int(i) + 1);
                 continue;
             }
             const auto& e = warteschlange[i];
@@ -610,8 +624,9 @@ struct Lauf {
             ++aufgenommen;
             if (erg == 1)
                 ++r.wiederholer;
-            if (!WRITE_STREAM(w, QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
-                                     QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
+            if (!WRITE_STREAM(w,
+                              QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
+                                  QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
                               m.cdatei)) {
                 ui::information(w, QStringLiteral("Fehler"),
                                 QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
@@ -620,15 +635,17 @@ struct Lauf {
         }
         if (h.suchFensterOffen && h.suchListeNeu && h.suchFensterOffen(w))
             h.suchListeNeu(w->parentWidget(), m.teil2);
-        if (!WRITE_STREAM(w, kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
-                                 QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
-                                 QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
+        if (!WRITE_STREAM(w,
+                          kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
+                              QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
+                              QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
                           m.cdatei))
             ui::information(w, QStringLiteral("Fehler"),
                             QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
         ui::information(w, QStringLiteral("FERTIG !"),
-                        QString::number(aufgenommen) + QStringLiteral(" Wiederholer-Datensätze gelesen,") +
-                            kCrLf + QString::number(r.wiederholer) +
+                        QString::number(aufgenommen) +
+                            QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
+                            QString::number(r.wiederholer) +
                             QStringLiteral(" Prüflings-Datensätze zugefügt"));
     }
 
@@ -658,14 +675,17 @@ struct Lauf {
         }
         r.gestartet = true;
         const QDateTime t = jetzt();
-        m.cdatei = TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") + t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                   (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) + QStringLiteral(".txt");
+        m.cdatei = TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
+                   t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                   (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) +
+                   QStringLiteral(".txt");
         const QString kopf =
-            QStringLiteral("Protokoll zum CSV-Import") + kCrLf + t.toString(QStringLiteral("dd.MM.yyyy")) +
-            QStringLiteral(" Zeit:") + t.toString(QStringLiteral("HH:mm:ss")) + kCrLf +
-            QStringLiteral("Importierte Datei: ") + m.datei.trimmed() + kCrLf + kCrLf +
-            QStringLiteral("Prüfzeitraum Teil1:") + m.zeitraeume.periode1() + kCrLf +
-            QStringLiteral("Prüfzeitraum Teil2:") + m.zeitraeume.periode2() + kCrLf + m.txt103 +
+            QStringLiteral("Protokoll zum CSV-Import") + kCrLf +
+            t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+            t.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Importierte Datei: ") +
+            m.datei.trimmed() + kCrLf + kCrLf + QStringLiteral("Prüfzeitraum Teil1:") +
+            m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
+            m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
         if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
             ui::information(w, QStringLiteral("Fehler"),
@@ -689,12 +709,14 @@ struct Lauf {
             const bool ok = protokoll(
                 kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
-                QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) + QStringLiteral(" von ") +
-                QString::number(r.bearbeitet) + QStringLiteral(" Datensätze eingelesen.") + kCrLf +
+                QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) +
+                QStringLiteral(" von ") + QString::number(r.bearbeitet) +
+                QStringLiteral(" Datensätze eingelesen.") + kCrLf +
                 QStringLiteral("Die Prüflingsdatenbank enthält jetzt ") + QString::number(anzahl) +
                 QStringLiteral(" Datensätze.") + kCrLf +
-                QStringLiteral("Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
-                               "eingelesenen Datensätze!"));
+                QStringLiteral(
+                    "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
+                    "eingelesenen Datensätze!"));
             ABBRUCH_ANGEFORDERT = false;
             tab.schliessen();
             if (!ok) {

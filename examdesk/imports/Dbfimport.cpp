@@ -1,6 +1,7 @@
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -11,7 +12,6 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -42,8 +42,8 @@ DbfLaufHaken& dbfLaufHaken()
 
 const QStringList& dbfSpaltenKandidaten()
 {
-    static const QStringList s = {"Name", "AVNr.",  "JahrT1", "PrüfNr.T1", "JahrT2",
-                                  "PrüfNr.T2", "WH", "Teil", "Beruf"};
+    static const QStringList s = {"Name",      "AVNr.", "JahrT1", "PrüfNr.T1", "JahrT2",
+                                  "PrüfNr.T2", "WH",    "Teil",   "Beruf"};
     return s;
 }
 
@@ -100,7 +100,8 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         return;
     }
     if (pfadIn.right(4).toUpper() != QLatin1String(".DBF")) {
-        ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
+        ui::error(owner, QStringLiteral("Fehler"),
+                  QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
         return;
     }
     const QString pfad = pfadIn.trimmed();
@@ -120,8 +121,9 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     if (!endung.isEmpty() && !QFileInfo::exists(daneben(pfad, endung))) {
         ui::information(owner, QStringLiteral("gravierender Fehler"),
                         QStringLiteral("Die für den Import der Datei ") + kCrLf + pfad + kCrLf +
-                            QStringLiteral("notwendige MEMO-Datei") + kCrLf + daneben(pfad, endung) +
-                            kCrLf + QStringLiteral("ist im selben Ordner nicht vorhanden."));
+                            QStringLiteral("notwendige MEMO-Datei") + kCrLf +
+                            daneben(pfad, endung) + kCrLf +
+                            QStringLiteral("ist im selben Ordner nicht vorhanden."));
         return;
     }
     const QString gross = pfad.toUpper();
@@ -134,10 +136,12 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     listeNeu = true;
     const bool passt = tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, pfad, kandidaten);
     const QString nicht = passt ? QString() : QStringLiteral("nicht ");
-    ui::information(owner, kHinweis,
-                    pfad + kCrLf + kCrLf + QStringLiteral("Die Struktur der einzulesenden Datei entspricht ") +
-                        nicht + QStringLiteral("der Struktur der Stammdatei > ") +
-                        (passt ? QString() : kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde.")));
+    ui::information(
+        owner, kHinweis,
+        pfad + kCrLf + kCrLf + QStringLiteral("Die Struktur der einzulesenden Datei entspricht ") +
+            nicht + QStringLiteral("der Struktur der Stammdatei > ") +
+            (passt ? QString()
+                   : kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde.")));
     QString ziel;
     bool nehmen = passt;
     if (!kandidaten) {
@@ -155,11 +159,12 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     if (kandidaten)
         chk1Text = QStringLiteral("bestehende Prüflings-Datenbank löschen");
     if (!nehmen) {
-        ui::information(owner, kHinweis,
-                        pfad + kCrLf + kCrLf +
-                            QStringLiteral("Die Struktur der einzulesenden Datei entspricht nicht der "
-                                           "Struktur der Stammdatei > ") +
-                            ziel + kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde."));
+        ui::information(
+            owner, kHinweis,
+            pfad + kCrLf + kCrLf +
+                QStringLiteral("Die Struktur der einzulesenden Datei entspricht nicht der "
+                               "Struktur der Stammdatei > ") +
+                ziel + kCrLf + QStringLiteral("Vermutlich liegt eine andere Verordnung zugrunde."));
         okAktiv = false;
         return;
     }
@@ -182,9 +187,14 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         if (kandidaten) {
             const QString wh = wertText(*db, "WH");
             const int k = int(leadingNumber(wertText(*db, "BERUF")));
-            z.e = QStringList{wertText(*db, "NAME").trimmed(), wertText(*db, "AVNR").trimmed(),
-                              wertText(*db, "JAHR"), wertText(*db, "PNR"), wertText(*db, "JAHR_G"),
-                              wertText(*db, "PNR_G"), wh.right(1), wh.left(1),
+            z.e = QStringList{wertText(*db, "NAME").trimmed(),
+                              wertText(*db, "AVNR").trimmed(),
+                              wertText(*db, "JAHR"),
+                              wertText(*db, "PNR"),
+                              wertText(*db, "JAHR_G"),
+                              wertText(*db, "PNR_G"),
+                              wh.right(1),
+                              wh.left(1),
                               k >= 1 && k <= tables::BERUFSLISTE.size()
                                   ? tables::BERUFSLISTE[k - 1]
                                   : QStringLiteral("unbekannt")};
@@ -222,7 +232,7 @@ void DbfImport::spaltenKlick(int spalte)
         int a, b;
     };
     static const std::map<int, Sortierung> kandidatenSort = {
-        {0, {"Name", 0, -1}},           {1, {"Ausb.Vertrags-Nr.", 1, -1}},
+        {0, {"Name", 0, -1}},          {1, {"Ausb.Vertrags-Nr.", 1, -1}},
         {2, {"Jahr+PrüfNr.T1", 2, 3}}, {3, {"Jahr+PrüfNr.T1", 2, 3}},
         {4, {"Jahr+PrüfNr.T2", 4, 5}}, {5, {"Jahr+PrüfNr.T2", 4, 5}}};
     static const std::map<int, Sortierung> prueferSort = {
@@ -232,7 +242,9 @@ void DbfImport::spaltenKlick(int spalte)
     if (it == tabelle.end())
         return;
     const Sortierung s = it->second;
-    auto schluessel = [&](const DbfZeile& z) { return z.e[s.a] + (s.b >= 0 ? z.e[s.b] : QString()); };
+    auto schluessel = [&](const DbfZeile& z) {
+        return z.e[s.a] + (s.b >= 0 ? z.e[s.b] : QString());
+    };
     std::stable_sort(zeilen.begin(), zeilen.end(), [&](const DbfZeile& x, const DbfZeile& y) {
         return schluessel(x) < schluessel(y);
     });
@@ -310,10 +322,12 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     case 'N':
     case 'F':
         if (!text) {
-            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0) : QVariant(q.toDouble());
+            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0)
+                                              : QVariant(q.toDouble());
             return q.typeId() != QMetaType::QDate;
         }
-        if (!t.isEmpty() && !t.contains(QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"))))
+        if (!t.isEmpty() &&
+            !t.contains(QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"))))
             return false;
         v = toDouble(t);
         return true;
@@ -373,9 +387,10 @@ struct Lauf {
 
     QString tindex(tables::Db& db, int n)
     {
-        const QDate d = db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
-                            ? db.date(QStringLiteral("DATUM"))
-                            : jetzt().date();
+        const QDate d =
+            db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
+                ? db.date(QStringLiteral("DATUM"))
+                : jetzt().date();
         return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
@@ -384,9 +399,13 @@ struct Lauf {
     // The target's path without extension and the temporary table that replaces it.
     QString basis() const
     {
-        return tables::dataPath() + (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
+        return tables::dataPath() +
+               (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
     }
-    QString temporaer() const { return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid()); }
+    QString temporaer() const
+    {
+        return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
+    }
     // Removes the temporary table with its memo and duplicate-check index files.
     void temporaerWeg() const
     {
@@ -400,12 +419,14 @@ struct Lauf {
     {
         // Only a target that nobody else uses may be replaced.
         {
-            std::unique_ptr<tables::Db> t = tables::engine().open(basis() + ".DBF", tables::Share::Exclusive);
+            std::unique_ptr<tables::Db> t =
+                tables::engine().open(basis() + ".DBF", tables::Share::Exclusive);
             if (QFileInfo::exists(basis() + ".DBF") && (!t || !t->isOpen())) {
-                ui::information(w, QStringLiteral("Wichtiger Hinweis !!"),
-                                QStringLiteral("Datei ") + ziel +
-                                    QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
-                                    QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
+                ui::information(
+                    w, QStringLiteral("Wichtiger Hinweis !!"),
+                    QStringLiteral("Datei ") + ziel +
+                        QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
+                        QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
                 return false;
             }
         }
@@ -414,8 +435,9 @@ struct Lauf {
             in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
         if (!tables::engine().create(temporaer() + ".DBF", def, false)) {
             ui::warning(nullptr, QStringLiteral("Wichtiger Hinweis !!"),
-                        QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
-                            kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
+                        QStringLiteral("Datei ") + ziel +
+                            QStringLiteral(" konnte nicht erzeugt werden,") + kCrLf +
+                            QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
                             kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") +
                             kCrLf + QStringLiteral("Datenbank-Verzeichnis."));
             return false;
@@ -427,7 +449,8 @@ struct Lauf {
     void nichtEingelesen(const QString& zusatz = {})
     {
         ui::error(w, QStringLiteral("Fehler"),
-                  QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
+                  QStringLiteral("Datei ") + quelle +
+                      QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
     }
 
     // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
@@ -466,7 +489,8 @@ struct Lauf {
         return ok;
     }
 
-    // After the target was replaced: the main window asks whether the candidates' task tables go too.
+    // After the target was replaced: the main window asks whether the candidates' task tables go
+    // too.
     void nachDemLeeren()
     {
         if (!in.kandidaten)
@@ -487,10 +511,12 @@ struct Lauf {
     {
         if (!neuesZiel())
             return false;
-        std::unique_ptr<tables::Db> t = tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> t =
+            tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
         long long n = t ? tables::engine().appendFrom(*t, in.datei) : -1;
         uint32_t sichtbar = 0;
-        if (std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true)) {
+        if (std::unique_ptr<tables::Db> q =
+                tables::engine().open(in.datei, tables::Share::Exclusive, true)) {
             for (uint32_t i = 1; i <= q->recordCount(); ++i)
                 if (q->goTo(i) && !q->deleted())
                     ++sichtbar;
@@ -499,9 +525,11 @@ struct Lauf {
             if (t)
                 t->close();
             temporaerWeg();
-            nichtEingelesen(kCrLf + QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
-                            kCrLf + QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
-                                                   "-Datenbank löschen- zu markieren."));
+            nichtEingelesen(kCrLf +
+                            QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
+                            kCrLf +
+                            QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
+                                           "-Datenbank löschen- zu markieren."));
             return false;
         }
         const QString version = quellVerordnung();
@@ -511,11 +539,13 @@ struct Lauf {
             if (in.kandidaten) {
                 if (t->str("PERSNR").trimmed().isEmpty()) {
                     const QString wh = t->str("WH").trimmed();
-                    ok = t->putStr("PERSNR", "D" + t->str("AVNR").trimmed() + "_00" +
-                                                 (wh.isEmpty() ? QStringLiteral("0") : wh.right(1)));
+                    ok =
+                        t->putStr("PERSNR", "D" + t->str("AVNR").trimmed() + "_00" +
+                                                (wh.isEmpty() ? QStringLiteral("0") : wh.right(1)));
                 }
                 if (ok && t->str("VERSION").trimmed().isEmpty())
-                    ok = t->putStr("VERSION", version.isEmpty() ? QStringLiteral("VO2021") : version);
+                    ok = t->putStr("VERSION",
+                                   version.isEmpty() ? QStringLiteral("VO2021") : version);
                 if (ok && t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
                     ok = t->putStr("TINDEX", tindex(*t, int(i)));
             }
@@ -533,8 +563,10 @@ struct Lauf {
             return false;
         }
         prot = QStringLiteral("Datei ") + quelle + QStringLiteral(" wurde eingelesen !") + kCrLf +
-               QStringLiteral("Die ") + (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
-               QStringLiteral("-Datei hat ") + QString::number(sichtbar) + QStringLiteral(" Datensätze.");
+               QStringLiteral("Die ") +
+               (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
+               QStringLiteral("-Datei hat ") + QString::number(sichtbar) +
+               QStringLiteral(" Datensätze.");
         if (!schreiben(prot + kCrLf))
             return false;
         ui::information(w, kHinweis, prot);
@@ -546,7 +578,8 @@ struct Lauf {
     {
         if (!quelle.contains(QLatin1String("PRUEFUNG21.DBF")))
             return {};
-        std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+        std::unique_ptr<tables::Db> q =
+            tables::engine().open(in.datei, tables::Share::Exclusive, true);
         if (!q || !q->goTo(1))
             return {};
         QString v;
@@ -583,7 +616,8 @@ struct Lauf {
     bool zeilenweiseIn()
     {
         // Every chosen source record is read before the first write.
-        std::unique_ptr<tables::Db> q = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+        std::unique_ptr<tables::Db> q =
+            tables::engine().open(in.datei, tables::Share::Exclusive, true);
         if (!q || !q->isOpen()) {
             ui::information(w, kHinweis, QStringLiteral("Fehlerhafte Treiber-Auslesung."));
             return true;
@@ -593,7 +627,8 @@ struct Lauf {
         for (const DbfZeile& z : in.gewaehlt) {
             if (!q->goTo(z.recno)) {
                 ui::error(w, QStringLiteral("Fehler"),
-                          QStringLiteral("Datei ") + quelle + QStringLiteral(" konnte nicht eingelesen werden !"));
+                          QStringLiteral("Datei ") + quelle +
+                              QStringLiteral(" konnte nicht eingelesen werden !"));
                 return false;
             }
             std::vector<QVariant> werte;
@@ -612,7 +647,8 @@ struct Lauf {
                 return false;
             t = tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
             if (!t || !t->isOpen() ||
-                !t->createIndex(temporaer() + QStringLiteral("_X") + indexEndung(), doppelSchluessel(), {})) {
+                !t->createIndex(temporaer() + QStringLiteral("_X") + indexEndung(),
+                                doppelSchluessel(), {})) {
                 nichtEingelesen();
                 return false;
             }
@@ -620,16 +656,19 @@ struct Lauf {
         } else {
             t = tables::engine().open(tables::dataPath() + ziel, tables::Share::Shared);
             if (!t || !t->isOpen()) {
-                ui::error(w, QStringLiteral("Fehler"), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
+                ui::error(w, QStringLiteral("Fehler"),
+                          QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
                 return false;
             }
             // Every index file of the target follows the appends.
-            const QString tabelle = in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+            const QString tabelle =
+                in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
             for (const tables::IndexOrder& o : tables::indexOrders()) {
                 if (o.table != tabelle)
                     continue;
                 const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung());
-                if (o.order == (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
+                if (o.order ==
+                    (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
                     ordnung = n;
             }
         }
@@ -659,7 +698,8 @@ struct Lauf {
                             ++gezaehlt;
                             bool gleich = true;
                             for (const char* f : {"WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
-                                gleich = gleich && t->str(QString::fromLatin1(f)).trimmed() == qwert(s, f);
+                                gleich = gleich &&
+                                         t->str(QString::fromLatin1(f)).trimmed() == qwert(s, f);
                             if (gleich && !doppelt)
                                 doppelt = t->recno();
                             t->skip();
@@ -669,32 +709,40 @@ struct Lauf {
                         t->goTo(doppelt);
                         if (!schreiben(QStringLiteral("Der Prüfling ") + t->str("NAME").trimmed() +
                                        QStringLiteral(" mit AVNR > ") + t->str("AVNR").trimmed() +
-                                       QStringLiteral(" ist schon in Satz ") + QString::number(doppelt) +
+                                       QStringLiteral(" ist schon in Satz ") +
+                                       QString::number(doppelt) +
                                        QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf))
                             return false;
                         continue;
                     }
                     if (gezaehlt)
-                        eintrag = QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
-                                  avnr + QStringLiteral(" ** ") + qwert(s, "NAME") +
-                                  QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
-                                  kCrLf +
-                                  QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
-                                                 "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
-                                                 "T1/T2, WiederholerKZ *") +
-                                  kCrLf;
+                        eintrag =
+                            QString::number(gezaehlt) +
+                            QStringLiteral(" Datensätze mit AVNummer ") + avnr +
+                            QStringLiteral(" ** ") + qwert(s, "NAME") +
+                            QStringLiteral(
+                                " zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
+                            kCrLf +
+                            QStringLiteral(
+                                "Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
+                                "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
+                                "T1/T2, WiederholerKZ *") +
+                            kCrLf;
                 } else {
                     const QString name = qwert(s, "PRNAME");
                     bool da = false;
                     if (t->seek(name.toUpper()))
-                        while (!t->eof() && t->str("PRNAME").trimmed().toUpper().startsWith(name.toUpper()) && !da) {
+                        while (!t->eof() &&
+                               t->str("PRNAME").trimmed().toUpper().startsWith(name.toUpper()) &&
+                               !da) {
                             da = t->str("PRNAME").trimmed() == name;
                             if (!da)
                                 t->skip();
                         }
                     if (da) {
                         if (!schreiben(QStringLiteral("Der Prüfer ") + name +
-                                       QStringLiteral(" ist schon vorhanden, nicht zugefügt.") + kCrLf))
+                                       QStringLiteral(" ist schon vorhanden, nicht zugefügt.") +
+                                       kCrLf))
                             return false;
                         continue;
                     }
@@ -709,26 +757,34 @@ struct Lauf {
                         continue;
                     QVariant v;
                     if (!umwandeln(s[k], *f, v)) {
-                        nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() + QLatin1Char('<');
+                        nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
+                                     QLatin1Char('<');
                         continue;
                     }
                     gut = feldSchreiben(*t, *f, v) && gut;
-                    if (in.kandidaten && qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                    if (in.kandidaten &&
+                        qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
                         gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
                 }
                 const QString nr = QString::number(t->recno());
                 if (in.kandidaten) {
                     if (t->str("PERSNR").trimmed().isEmpty()) {
-                        gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(t->recno(), 10, 10, QLatin1Char('0'))) && gut;
-                        eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") + t->str("PERSNR").trimmed() + kCrLf;
+                        gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(
+                                                      t->recno(), 10, 10, QLatin1Char('0'))) &&
+                              gut;
+                        eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
+                                   t->str("PERSNR").trimmed() + kCrLf;
                     }
                     if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
                         gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
                     eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
-                               QStringLiteral(" wurde in Satz ") + nr + QStringLiteral(" zugefügt.") + kCrLf;
+                               QStringLiteral(" wurde in Satz ") + nr +
+                               QStringLiteral(" zugefügt.") + kCrLf;
                     if (t->str("VERSION").trimmed().isEmpty()) {
                         gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
-                        eintrag += QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") + kCrLf;
+                        eintrag +=
+                            QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") +
+                            kCrLf;
                     }
                 } else {
                     const double g = leadingNumber(t->str("GRUPPE"));
@@ -742,13 +798,14 @@ struct Lauf {
             if (!ok && in.leeren) {
                 // The target is replaced only by every chosen row: it stays as it was.
                 nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
-                                QStringLiteral(" konnte nicht angehängt werden, die Datenbank ") + ziel +
-                                QStringLiteral(" bleibt unverändert."));
+                                QStringLiteral(" konnte nicht angehängt werden, die Datenbank ") +
+                                ziel + QStringLiteral(" bleibt unverändert."));
                 return false;
             }
             if (!ok) {
                 if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                               QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") + kCrLf))
+                               QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
+                               kCrLf))
                     return false;
                 continue;
             }
@@ -770,7 +827,8 @@ struct Lauf {
             return false;
         }
         getauscht = true;
-        if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" wurde erzeugt.") + kCrLf))
+        if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" wurde erzeugt.") +
+                       kCrLf))
             return false;
         nachDemLeeren();
         return true;
@@ -782,7 +840,8 @@ struct Lauf {
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
         const QDateTime jetztZeit = jetzt();
         r.protokoll = TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
-                      jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+                      jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                      QStringLiteral(".TXT");
         const QString kopf =
             QStringLiteral("Protokoll zum Import von ") +
             (in.kandidaten ? QStringLiteral("Prüflingen") : QStringLiteral("Prüfern")) +
@@ -791,16 +850,19 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
         if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
-            ui::information(w, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+            ui::information(w, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
         }
         if (in.leeren &&
-            !ui::askYesNo(w, QStringLiteral("Achtung !!!"),
-                          QStringLiteral("Die Datenbank ") + ziel +
-                              (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
-                                       : QStringLiteral(" wird durch die markierten Datensätze der Datei ersetzt.")) +
-                              kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
-                          ui::Reply::No))
+            !ui::askYesNo(
+                w, QStringLiteral("Achtung !!!"),
+                QStringLiteral("Die Datenbank ") + ziel +
+                    (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
+                             : QStringLiteral(
+                                   " wird durch die markierten Datensätze der Datei ersetzt.")) +
+                    kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
+                ui::Reply::No))
             return;
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler)
@@ -845,17 +907,19 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                                     const std::vector<DbfZeile>& gewaehlt, const QString& protokoll)
 {
     TabellenErgebnis r;
-    if (!ui::askYesNo(owner, QStringLiteral("Tabellen-Import"),
-                      QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
-                                     "Prüflingen ebenfalls einlesen ?") +
-                          kCrLf + kCrLf +
-                          QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
-                                         "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
-                                         "vorhanden sind)")))
+    if (!ui::askYesNo(
+            owner, QStringLiteral("Tabellen-Import"),
+            QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
+                           "Prüflingen ebenfalls einlesen ?") +
+                kCrLf + kCrLf +
+                QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
+                               "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
+                               "vorhanden sind)")))
         return r;
-    if (!WRITE_STREAM(owner, kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
-                                 QString::number(gewaehlt.size()) +
-                                 QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
+    if (!WRITE_STREAM(owner,
+                      kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
+                          QString::number(gewaehlt.size()) +
+                          QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
                       protokoll)) {
         ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
         r.abbruch = true;
@@ -866,21 +930,25 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
     ui::current().processEvents();
     const QString ordner = PFADNAME(datei.trimmed());
     QStringList perioden;
-    for (const QString& n : QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
-        if (n.startsWith(QLatin1String("20")) && (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
+    for (const QString& n :
+         QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (n.startsWith(QLatin1String("20")) &&
+            (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
             perioden << n;
     const QString kurz = tables::TAB_BERUF();
     const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
                                tables::cleanFolderPart(kurz) + QLatin1Char('/');
     for (const DbfZeile& z : gewaehlt) {
-        const QString schluessel = QLatin1Char('_') + groups::TABELLENSCHLUESSEL(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        const QString schluessel =
+            QLatin1Char('_') + groups::TABELLENSCHLUESSEL(z.e[0], z.e[1]) + QStringLiteral(".TAB");
         for (int k = 1; k <= 2; ++k) {
             const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
             // Only a real period names folders; an empty one writes no block.
             if (!istZeitraum(periode) || kurz.isEmpty())
                 continue;
-            const auto eintrag = std::find_if(perioden.begin(), perioden.end(),
-                                              [&](const QString& p) { return p.left(6) == periode; });
+            const auto eintrag =
+                std::find_if(perioden.begin(), perioden.end(),
+                             [&](const QString& p) { return p.left(6) == periode; });
             if (eintrag == perioden.end())
                 continue;
             const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
@@ -892,7 +960,8 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
             if (!tabellen.isEmpty()) {
                 text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
                        QString::number(tabellen.size()) + QStringLiteral(" zugehörige Teil") + tn +
-                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") + nach + kCrLf;
+                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") +
+                       nach + kCrLf;
                 for (const QFileInfo& fi : tabellen) {
                     const QString name = fi.fileName();
                     // The table must end in "_" + key + ".TAB": a key that is only part of another
@@ -901,15 +970,17 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                         continue;
                     if (QFileInfo::exists(nach + name)) {
                         text += QStringLiteral("Die Tabelle > ") + name +
-                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") + kCrLf;
+                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") +
+                                kCrLf;
                         continue;
                     }
                     // Copied under a temporary name and renamed, so a failed copy leaves no file.
                     const QString tmp = nach + name + QStringLiteral(".kopie");
                     std::error_code ec;
-                    std::filesystem::copy_file(QFile::encodeName(fi.absoluteFilePath()).toStdString(),
-                                               QFile::encodeName(tmp).toStdString(),
-                                               std::filesystem::copy_options::overwrite_existing, ec);
+                    std::filesystem::copy_file(
+                        QFile::encodeName(fi.absoluteFilePath()).toStdString(),
+                        QFile::encodeName(tmp).toStdString(),
+                        std::filesystem::copy_options::overwrite_existing, ec);
                     if (!ec)
                         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
                                                 QFile::encodeName(nach + name).toStdString(), ec);
@@ -920,13 +991,15 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                         continue;
                     }
                     ++zahl;
-                    text += QStringLiteral("Die Tabelle > ") + name + QStringLiteral(" < wurde übernommen.") + kCrLf;
+                    text += QStringLiteral("Die Tabelle > ") + name +
+                            QStringLiteral(" < wurde übernommen.") + kCrLf;
                 }
                 text += kCrLf;
             }
-            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach + kCrLf +
-                    QStringLiteral("Es wurden ") + QString::number(zahl) + QStringLiteral(" zugehörige Teil") +
-                    tn + QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
+            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach +
+                    kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
+                    QStringLiteral(" zugehörige Teil") + tn +
+                    QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
             if (!WRITE_STREAM(owner, text, protokoll)) {
                 ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
                 break;

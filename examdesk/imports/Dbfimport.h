@@ -49,8 +49,8 @@ class DbfImport
     std::vector<DbfZeile> gewaehlt() const;
 
     // State the window shows.
-    QString datei;              // MLE1
-    bool kandidaten = true;     // _LMODUS
+    QString datei;                // MLE1
+    bool kandidaten = true;       // _LMODUS
     std::vector<DbfZeile> zeilen; // _ALIST in list order
     std::vector<bool> markiert;
     QString txt101, txt102, txt103;

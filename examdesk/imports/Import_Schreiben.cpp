@@ -1,9 +1,9 @@
 #include "examdesk/imports/Import_Schreiben.h"
 
 #include "common/foundation/Funktionen_Datum.h"
-#include "common/grading/Zahl.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -19,12 +19,12 @@ bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant&
 {
     switch (f.type) {
     case 'D':
-        return db.putDate(f.name, v.typeId() == QMetaType::QDate ? v.toDate()
-                                                                  : XSTRING2DATE(v.toString()));
+        return db.putDate(f.name,
+                          v.typeId() == QMetaType::QDate ? v.toDate() : XSTRING2DATE(v.toString()));
     case 'N':
     case 'F':
-        return db.putNum(f.name, v.typeId() == QMetaType::Double ? v.toDouble()
-                                                                  : toDouble(v.toString()));
+        return db.putNum(f.name,
+                         v.typeId() == QMetaType::Double ? v.toDouble() : toDouble(v.toString()));
     case 'L':
         return db.putLog(f.name, v.toBool());
     case 'M':
@@ -86,9 +86,9 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
         return false;
     db = tables::SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
-    const QString stamm = TEMPPFAD + QStringLiteral("INPERSNR_%1_%2")
-                                         .arg(QCoreApplication::applicationPid())
-                                         .arg(++zaehler);
+    const QString stamm =
+        TEMPPFAD +
+        QStringLiteral("INPERSNR_%1_%2").arg(QCoreApplication::applicationPid()).arg(++zaehler);
     auto arbeitsIndex = [&](const QString& pfad, const QString& schluessel) {
         arbeitsIndexe_ << pfad;
         return db->createIndex(pfad, schluessel, {}) ? db->attachIndex(pfad) : 0;
@@ -105,8 +105,8 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
             ordAvnr = o;
     }
     if (ordAvnr == 0)
-        ordAvnr = arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(),
-                               QStringLiteral("AVNR"));
+        ordAvnr =
+            arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(), QStringLiteral("AVNR"));
     if (ordAvnr == 0) {
         indexFehler(owner, QStringLiteral("AVNR"));
         schliessen();
@@ -132,7 +132,8 @@ bool ImportTabelle::suchen(const QString& avnr)
 {
     db->setOrder(ordAvnr);
     const QString key = avnr.trimmed().leftJustified(30, QLatin1Char(' '), true);
-    return db->seek(key) && !db->eof() && db->str(QStringLiteral("AVNR")).trimmed() == avnr.trimmed();
+    return db->seek(key) && !db->eof() &&
+           db->str(QStringLiteral("AVNR")).trimmed() == avnr.trimmed();
 }
 
 } // namespace edk::imports

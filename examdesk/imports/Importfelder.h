@@ -32,8 +32,7 @@ struct Importfelder {
 
 // A menu command of the imports: checks the right of `befehl` inside the command (so the
 // interface chooser's road is checked too), then opens the window modally with `owner`.
-template <class Fenster>
-void importFenster(QWidget* owner, int befehl)
+template <class Fenster> void importFenster(QWidget* owner, int befehl)
 {
     if (!shell::requireRight(owner, befehl))
         return;

@@ -1,5 +1,6 @@
 #include "examdesk/imports/Odavimport.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -7,7 +8,6 @@
 #include "common/foundation/Globals.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Import_Schreiben.h"
@@ -98,7 +98,8 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         if (linie.size() > kZeilenLaenge) {
             ui::information(owner, kOdavBox,
                             QStringLiteral("Die Zeile ") + QString::number(i + 1) +
-                                QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf + kAbbruch);
+                                QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf +
+                                kAbbruch);
             break;
         }
         const int teile = int(linie.count(QLatin1Char(';'))) + 1;
@@ -178,7 +179,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             setze("ORT", feld(z, 11));
             setze("PLZ", feld(z, 32));
             setze("ANREDE", feld(z, 12) == QLatin1String("1") ? QStringLiteral("Herr")
-                                                               : QStringLiteral("Frau"));
+                                                              : QStringLiteral("Frau"));
             setze("DATUM", t.date());
             setze("JAHR", zeitraeume.periode1());
             setze("JAHR_G", zeitraeume.periode2());
@@ -272,7 +273,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     prot += kCrLf + QStringLiteral("Ende ! Daten von ") + QString::number(r.behandelt) +
             QStringLiteral(" Prüfling/en importiert.") + kCrLf;
     if (r.uebersprungen)
-        prot += QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
+        prot +=
+            QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
     prot += QString::number(r.geschrieben) + QStringLiteral(" Datensätze geschrieben.") + kCrLf +
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
     if (ABBRUCH_ANGEFORDERT)

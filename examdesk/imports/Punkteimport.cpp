@@ -1,9 +1,9 @@
 #include "examdesk/imports/Punkteimport.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"

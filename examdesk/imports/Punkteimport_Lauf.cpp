@@ -1,6 +1,7 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -10,7 +11,6 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"

@@ -235,8 +235,8 @@ void CSVIN_WND::PSHDELETE()
 void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
-    const QString start = STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/")
-                                                 : STRUKTURPFAD;
+    const QString start =
+        STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/") : STRUKTURPFAD;
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
     const QString pfad = ui::current().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
                                                     start + muster, QStringLiteral("*.STU *.stu"));
@@ -246,8 +246,8 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 
 void CSVIN_WND::PSHSAVESTRUC()
 {
-    const QString start = STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/")
-                                                 : STRUKTURPFAD;
+    const QString start =
+        STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/") : STRUKTURPFAD;
     const QString pfad = ui::current().saveFileName(
         this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
         QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));

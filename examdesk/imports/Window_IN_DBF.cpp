@@ -45,9 +45,10 @@ DBFIN_WND::DBFIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
         m_.chk1 = an;
         if (an)
-            ui::information(this, QStringLiteral("Achtung !!!"),
-                            QStringLiteral("Die Checkbox für 'alle Daten löschen' ist markiert !\r\n"
-                                           "Sind Sie sicher ? Datensicherung erfolgt ?"));
+            ui::information(
+                this, QStringLiteral("Achtung !!!"),
+                QStringLiteral("Die Checkbox für 'alle Daten löschen' ist markiert !\r\n"
+                               "Sind Sie sicher ? Datensicherung erfolgt ?"));
     });
     connect(ui_->CHK3, &QCheckBox::clicked, this, [this](bool an) { m_.chk3 = an; });
     connect(ui_->CHK2, &QCheckBox::clicked, this, &DBFIN_WND::scrollen);
@@ -143,9 +144,9 @@ bool DBFIN_WND::eventFilter(QObject* obj, QEvent* e)
 
 void DBFIN_WND::PSHDATEI()
 {
-    const QString pfad = ui::current().openFileName(
-        this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"), settings().SichPath,
-        QStringLiteral("*.DBF *.dbf"));
+    const QString pfad =
+        ui::current().openFileName(this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"),
+                                   settings().SichPath, QStringLiteral("*.DBF *.dbf"));
     m_.dateiWahl(this, pfad);
     anzeigen();
 }

@@ -7,9 +7,9 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 

@@ -8,9 +8,11 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 using T = MenuEntry::Type;
 
 MenuEntry popup(int n, const char* name, const char* caption, const char* help = "")
@@ -79,7 +81,8 @@ const QList<MenuEntry>& menuTable()
              "Schnittstelle zur Datenübergabe an Institutionen", "", 0, "", "Ergebnis"),
         item(28781, "ESCAPEOUT", "ESCAPE-Ex&port-Schnittstelle",
              "Export-Schnittstelle zur ESCAPE-Software"),
-        item(28782, "ODAVOUT", "OD&AV-Export-Schnittstelle", "Export-Schnittstelle zur ODAV-Software"),
+        item(28782, "ODAVOUT", "OD&AV-Export-Schnittstelle",
+             "Export-Schnittstelle zur ODAV-Software"),
         item(28783, "BUEOUT", "&xHandwerk-Export-Schnittstelle",
              "Export-Schnittstelle zu einer xHandwerk-Software"),
         popup(28784, "_DRUCKEN", "&Drucken"),
@@ -96,13 +99,13 @@ const QList<MenuEntry>& menuTable()
         separator(),
         item(28791, "PLISTE", "Prüflin&gsliste", "Druckt alle Prüflingsdaten"),
         separator(),
-        item(28793, "FILEPRINTERSETUP", "Drucker &Setup\tF11", "Druckereinstellungen/Optionen", "F11",
-             0, "", "File_Printer_Setup"),
+        item(28793, "FILEPRINTERSETUP", "Drucker &Setup\tF11", "Druckereinstellungen/Optionen",
+             "F11", 0, "", "File_Printer_Setup"),
         popup(28794, "_OPTIONEN", "&Optionen"),
         item(28795, "DATENPFADSCHNELL", "&Datenpfad-Schnellwahl",
              "wählt direkt einen anderen Prüfungspfad"),
-        item(28796, "PFAD_IN", "&System/Pfade - Parameter\tF4", "Systemdaten und Pfadangaben ändern",
-             "F4", 32, "Systemeinstellungen"),
+        item(28796, "PFAD_IN", "&System/Pfade - Parameter\tF4",
+             "Systemdaten und Pfadangaben ändern", "F4", 32, "Systemeinstellungen"),
         item(28797, "KONFIG", "&Gruppenkonfiguration\tF3",
              "Erzeugt oder ändert die Gruppendefinitionsdateien", "F3"),
         separator(),
@@ -122,8 +125,8 @@ const QList<MenuEntry>& menuTable()
         item(28808, "HILFEINDEX", "&Index", "Hier finden Sie Hilfe", "", 18, "Hilfe-Index",
              "Help_Index"),
         separator(),
-        item(32031, "HELPABOUTDIALOG", "&Programminfo\tF12", "Programm-Version/Copyright etc.", "F12",
-             22, "Info über ...."),
+        item(32031, "HELPABOUTDIALOG", "&Programminfo\tF12", "Programm-Version/Copyright etc.",
+             "F12", 22, "Info über ...."),
         item(28813, "INTERNETURL", "Internet-Seite des Torvex-Programms", ""),
     };
     return table;
@@ -131,8 +134,9 @@ const QList<MenuEntry>& menuTable()
 
 const QList<int>& toolBarLayout()
 {
-    static const QList<int> layout = {28755, 0, 0, 28752, 28753, 0, 28757, 0, 0, 28796, 0, 0, 0,
-                                      0,     28785, 0, 0, 0, 0, 28807, 28808, 0, 0, 32031};
+    static const QList<int> layout = {28755, 0,     0, 28752, 28753, 0, 28757, 0,
+                                      0,     28796, 0, 0,     0,     0, 28785, 0,
+                                      0,     0,     0, 28807, 28808, 0, 0,     32031};
     return layout;
 }
 

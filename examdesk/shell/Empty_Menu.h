@@ -19,35 +19,37 @@ class QMainWindow;
 class QMenu;
 class QToolBar;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 // One line of the menu table.
 struct MenuEntry {
     enum class Type { Popup, Item, Separator };
     Type type;
-    int number;            // command number (popups: their own number); 0 for separators
-    const char* name;      // label name: the method the item calls (popups: their own name)
-    const char* caption;   // menu text, "\t" before the key shown at the right edge
-    const char* status;    // status-bar text ("" = none)
-    const char* help;      // help context ("" = none)
-    const char* key;       // accelerator as QKeySequence text ("" = none)
-    int toolImage;         // image number in the tool-bar strip (0 = no button)
-    const char* toolTip;   // tip of the tool-bar button
+    int number;          // command number (popups: their own number); 0 for separators
+    const char* name;    // label name: the method the item calls (popups: their own name)
+    const char* caption; // menu text, "\t" before the key shown at the right edge
+    const char* status;  // status-bar text ("" = none)
+    const char* help;    // help context ("" = none)
+    const char* key;     // accelerator as QKeySequence text ("" = none)
+    int toolImage;       // image number in the tool-bar strip (0 = no button)
+    const char* toolTip; // tip of the tool-bar button
 };
 
 // The whole menu in order, and the tool bar's layout (command number, 0 = separator).
 const QList<MenuEntry>& menuTable();
 const QList<int>& toolBarLayout();
 
-class EMPTYSHELLMENU : public QObject {
+class EMPTYSHELLMENU : public QObject
+{
     Q_OBJECT
-public:
+  public:
     // Builds menu bar, tool bar and keys into the window. "&Zugang Nutzer" starts greyed.
     explicit EMPTYSHELLMENU(QMainWindow* owner);
 
     struct Item {
         int number;
-        QString name;    // label name (method)
+        QString name; // label name (method)
         QString caption;
     };
     // The registered command items in menu order (popups and separators are not among them).
@@ -72,11 +74,11 @@ public:
     QMenu* popup(int number) const { return popups_.value(number); }
     QToolBar* toolBar() const { return toolBar_; }
 
-signals:
+  signals:
     // A command was chosen (menu, key or tool-bar button).
     void triggered(int number);
 
-private:
+  private:
     void refresh(int number);
 
     QList<Item> items_;

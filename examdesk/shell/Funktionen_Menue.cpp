@@ -1,13 +1,15 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 
+#include "common/foundation/Globals.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "common/foundation/Globals.h"
 #include "platform/ui/ui.h"
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 constexpr int kPrintProgram = 28786;
 constexpr int kUserAdministration = 28804;
 } // namespace
@@ -21,8 +23,8 @@ bool hasRight(const QString& rights, Right right)
 const QStringList& keptCommandNames()
 {
     static const QStringList names = {
-        QStringLiteral("FILEEXIT"),   QStringLiteral("STARTHILFE"),
-        QStringLiteral("HILFEMENUE"), QStringLiteral("HILFEINDEX"),
+        QStringLiteral("FILEEXIT"),        QStringLiteral("STARTHILFE"),
+        QStringLiteral("HILFEMENUE"),      QStringLiteral("HILFEINDEX"),
         QStringLiteral("HELPABOUTDIALOG"), QStringLiteral("INTERNETURL")};
     return names;
 }
@@ -56,8 +58,8 @@ bool commandGranted(const QString& rights, int command)
     if (hasRight(rights, Right::Administrator))
         return true;
     for (const auto& entry : menuTable())
-        if (entry.number == command && entry.type == MenuEntry::Type::Item
-            && keptCommandNames().contains(QString::fromUtf8(entry.name)))
+        if (entry.number == command && entry.type == MenuEntry::Type::Item &&
+            keptCommandNames().contains(QString::fromUtf8(entry.name)))
             return true;
     for (Right r : {Right::Capture, Right::Candidates, Right::Backup})
         if (hasRight(rights, r) && commandsOfRight(r).contains(command))
@@ -65,7 +67,8 @@ bool commandGranted(const QString& rights, int command)
     return false;
 }
 
-namespace {
+namespace
+{
 void refuse(QWidget* owner)
 {
     ui::error(owner, QStringLiteral("Zugriffsrechte"),

@@ -13,7 +13,8 @@
 
 class QWidget;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 class EMPTYSHELLMENU;
 class STANDARDSHELLWINDOW;

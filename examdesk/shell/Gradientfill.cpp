@@ -1,10 +1,11 @@
 #include "examdesk/shell/Gradientfill.h"
 
 #include <QFont>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 QColor gradientRowColor(int i, int n)
 {
@@ -49,7 +50,8 @@ void DRAWSHELLBITMAP(QPainter& p, const QRect& area, const QPixmap& bitmap)
     const int rows = area.height() / bitmap.height();
     for (int r = 0; r <= rows; ++r)
         for (int c = 0; c <= cols; ++c)
-            p.drawPixmap(area.left() + c * bitmap.width(), area.top() + r * bitmap.height(), bitmap);
+            p.drawPixmap(area.left() + c * bitmap.width(), area.top() + r * bitmap.height(),
+                         bitmap);
 }
 
 void CENTREBITMAP(QPainter& p, const QRect& area, const QPixmap& bitmap)

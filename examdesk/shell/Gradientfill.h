@@ -11,7 +11,8 @@
 
 class QPainter;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 // Colour of pixel row i (1 = top) of a gradient n rows high.
 QColor gradientRowColor(int i, int n);
@@ -26,14 +27,15 @@ void DRAWSHELLBITMAP(QPainter& p, const QRect& area, const QPixmap& bitmap);
 // CENTREBITMAP: centred, or stretched over the area when larger than it.
 void CENTREBITMAP(QPainter& p, const QRect& area, const QPixmap& bitmap);
 
-class ShellClientArea : public QMdiArea {
+class ShellClientArea : public QMdiArea
+{
     Q_OBJECT
-public:
+  public:
     enum class Mode { None = 0, Gradient = 1, TiledBitmap = 2, CentredBitmap = 3 };
 
     explicit ShellClientArea(QWidget* parent = nullptr);
 
-    void setGradient(const QString& text);     // mode 1 with the text
+    void setGradient(const QString& text);      // mode 1 with the text
     void setTiledBitmap(const QPixmap& bitmap); // mode 2, keeps the text
     void setTiledText(const QString& text);     // mode 2 with the text
     void setCentredBitmap(const QPixmap& bitmap);
@@ -41,11 +43,11 @@ public:
     Mode mode() const { return mode_; }
     QString text() const { return text_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     Mode mode_ = Mode::None;
     QString text_;
     QPixmap bitmap_;

@@ -6,9 +6,11 @@
 
 #include <QPointer>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 // The owner runCommandFor hands to an owner-taking command while that command runs.
 QPointer<QWidget> commandOwner;
 } // namespace

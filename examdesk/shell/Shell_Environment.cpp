@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 // The settings key of the program: the values live in the group "INIFolder".
 constexpr auto kGroup = "INIFolder";
 

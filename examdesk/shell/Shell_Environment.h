@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 using SettingValues = std::vector<std::pair<QString, QString>>;
 
-class ShellEnvironment {
-public:
+class ShellEnvironment
+{
+  public:
     virtual ~ShellEnvironment() = default;
 
     virtual QString programFolder() const = 0; // folder of the executable
@@ -43,8 +45,9 @@ public:
 
 // An environment whose values are plain fields and whose settings live in one INI file. Used by
 // the tests and until the start-up hands in the process-wide values.
-class LocalShellEnvironment : public ShellEnvironment {
-public:
+class LocalShellEnvironment : public ShellEnvironment
+{
+  public:
     explicit LocalShellEnvironment(QString settingsFile = {});
 
     QString programDir;
@@ -76,7 +79,7 @@ public:
 
     QString settingsFile() const { return settingsFile_; }
 
-private:
+  private:
     QString settingsFile_;
 };
 

@@ -3,30 +3,62 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 const QString kUserHive = QStringLiteral("HKCU");
 } // namespace
 
-QString ProcessShellEnvironment::programFolder() const { return withSeparator(PROGRAMMPFAD); }
-QString ProcessShellEnvironment::dataPath() const { return withSeparator(settings().UserPath); }
+QString ProcessShellEnvironment::programFolder() const
+{
+    return withSeparator(PROGRAMMPFAD);
+}
+QString ProcessShellEnvironment::dataPath() const
+{
+    return withSeparator(settings().UserPath);
+}
 QString ProcessShellEnvironment::installPath() const
 {
     return withSeparator(settings().InstallPath.trimmed());
 }
-QString ProcessShellEnvironment::tempPath() const { return withSeparator(TEMPPFAD); }
-QString ProcessShellEnvironment::textProgram() const { return settings().TextProg.trimmed(); }
-QString ProcessShellEnvironment::tableProgram() const { return settings().TabellenProg.trimmed(); }
-bool ProcessShellEnvironment::windowLimitOff() const { return settings().WndMove; }
+QString ProcessShellEnvironment::tempPath() const
+{
+    return withSeparator(TEMPPFAD);
+}
+QString ProcessShellEnvironment::textProgram() const
+{
+    return settings().TextProg.trimmed();
+}
+QString ProcessShellEnvironment::tableProgram() const
+{
+    return settings().TabellenProg.trimmed();
+}
+bool ProcessShellEnvironment::windowLimitOff() const
+{
+    return settings().WndMove;
+}
 bool ProcessShellEnvironment::ntxDriver() const
 {
     return STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
 }
-QString ProcessShellEnvironment::rights() const { return RECHTESTRING; }
-bool ProcessShellEnvironment::endWithoutQuestions() const { return ENDE_OHNE_ABFRAGE; }
-void ProcessShellEnvironment::setEndWithoutQuestions(bool on) { ENDE_OHNE_ABFRAGE = on; }
-bool ProcessShellEnvironment::dataChanged() const { return DATEN_GEAENDERT; }
+QString ProcessShellEnvironment::rights() const
+{
+    return RECHTESTRING;
+}
+bool ProcessShellEnvironment::endWithoutQuestions() const
+{
+    return ENDE_OHNE_ABFRAGE;
+}
+void ProcessShellEnvironment::setEndWithoutQuestions(bool on)
+{
+    ENDE_OHNE_ABFRAGE = on;
+}
+bool ProcessShellEnvironment::dataChanged() const
+{
+    return DATEN_GEAENDERT;
+}
 
 QString ProcessShellEnvironment::readSetting(const QString& name) const
 {

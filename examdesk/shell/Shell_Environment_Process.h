@@ -5,10 +5,12 @@
 
 #include "examdesk/shell/Shell_Environment.h"
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-class ProcessShellEnvironment : public ShellEnvironment {
-public:
+class ProcessShellEnvironment : public ShellEnvironment
+{
+  public:
     QString programFolder() const override;
     QString dataPath() const override;
     QString installPath() const override;

@@ -16,14 +16,17 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 QStringList filesNoCase(const QDir& dir, const QString& prefix, const QString& suffix)
 {
     QStringList out;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (name.startsWith(prefix, Qt::CaseInsensitive) && name.endsWith(suffix, Qt::CaseInsensitive))
+        if (name.startsWith(prefix, Qt::CaseInsensitive) &&
+            name.endsWith(suffix, Qt::CaseInsensitive))
             out << name;
     return out;
 }
@@ -37,9 +40,10 @@ bool isProtocolFileName(const QString& fileName)
     static const QRegularExpression rule(
         QStringLiteral("^Prot_.+_\\d{8}_(\\d{6}|\\d{2}_\\d{2}_\\d{2})(_T[12])?\\.txt$"),
         QRegularExpression::CaseInsensitiveOption);
-    return rule.match(fileName).hasMatch()
-        || fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0
-        || fileName.compare(QLatin1String("ProtRechercheListe_Torvex.txt"), Qt::CaseInsensitive) == 0;
+    return rule.match(fileName).hasMatch() ||
+           fileName.compare(QLatin1String("Prot_Ausl_IMP.txt"), Qt::CaseInsensitive) == 0 ||
+           fileName.compare(QLatin1String("ProtRechercheListe_Torvex.txt"), Qt::CaseInsensitive) ==
+               0;
 }
 
 void DELTEMPS(QWidget* owner, const QString& tempPath)
@@ -49,33 +53,37 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
 
     // Without a temp path (no writable temporary folder at start) there is nothing to look at;
     // an empty path would otherwise name the process's current folder.
-    if (!tempPath.isEmpty() && !filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
+    if (!tempPath.isEmpty() &&
+        !filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
         found = true;
-        if (ui::askYesNo(owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
-                         QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
-                             + QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"))) {
+        if (ui::askYesNo(
+                owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
+                QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
+                    QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"))) {
             for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
                 if (isProtocolFileName(name))
                     QFile::remove(dir.filePath(name));
         }
     }
-    if (!tempPath.isEmpty()
-        && !filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
+    if (!tempPath.isEmpty() &&
+        !filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
         found = true;
-        if (ui::askYesNo(owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
-                         QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath
-                             + QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"))) {
+        if (ui::askYesNo(
+                owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
+                QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
+                    QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"))) {
             for (const QString& name :
                  filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral("_Torvex.CSV")))
                 QFile::remove(dir.filePath(name));
-            for (const QString& name : filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral("_Torvex.CSV")))
+            for (const QString& name :
+                 filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral("_Torvex.CSV")))
                 QFile::remove(dir.filePath(name));
         }
     }
     if (!found)
         ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("keine temporären Dateien im Ordner\r\n") + tempPath
-                            + QStringLiteral("\r\nvorhanden."));
+                        QStringLiteral("keine temporären Dateien im Ordner\r\n") + tempPath +
+                            QStringLiteral("\r\nvorhanden."));
 }
 
 void STANDARDSHELLWINDOW::DELETETEMP(QWidget* owner)
@@ -89,10 +97,11 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
 {
     if (!requireRight(this, env_.rights(), Right::Administrator))
         return;
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Alle Prüflinge wurden aus der Datenbank PRUEFUNG gelöscht.\r\n"
-                                     "Die zugehörigen Tabellen (Erfassung der Einzelaufgaben) sind jetzt "
-                                     "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Alle Prüflinge wurden aus der Datenbank PRUEFUNG gelöscht.\r\n"
+                           "Die zugehörigen Tabellen (Erfassung der Einzelaufgaben) sind jetzt "
+                           "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
         return;
     // Periods: names whose first six characters are four digits starting "20" and SO or WI.
     const QDir data(env_.dataPath());
@@ -140,11 +149,12 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 {
     if (!requireRight(this, env_.rights(), 28768))
         return;
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Dieser Vorgang importiert alle Verzeichnisse und Daten einer "
-                                     "kompletten Datensicherung aus dem nachfolgend gewählten Ordner in "
-                                     "den aktuellen Datenpfad.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
-                                     "ausführen ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Dieser Vorgang importiert alle Verzeichnisse und Daten einer "
+                           "kompletten Datensicherung aus dem nachfolgend gewählten Ordner in "
+                           "den aktuellen Datenpfad.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
+                           "ausführen ?")))
         return;
     if (restoreFactory_)
         restoreFactory_(this, exception);
@@ -153,23 +163,24 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
 {
     env_.setEndWithoutQuestions(true);
-    ui::information(this, QStringLiteral("Serverpfad"),
-                    QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
-                                   "Nachfolgend öffnet sich der Windows-Explorer im Pfad Ihres "
-                                   "Registry-Eintrags.\r\nWenn Sie den Fehler dort nicht manuell beheben "
-                                   "können, folgen Sie dem weiteren Programmablauf."));
+    ui::information(
+        this, QStringLiteral("Serverpfad"),
+        QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
+                       "Nachfolgend öffnet sich der Windows-Explorer im Pfad Ihres "
+                       "Registry-Eintrags.\r\nWenn Sie den Fehler dort nicht manuell beheben "
+                       "können, folgen Sie dem weiteren Programmablauf."));
     // The path is handed over as it is: on a case-sensitive file system an upper-cased path
     // would name another folder.
     const QString folder = env_.dataPath().isEmpty() ? env_.programFolder() : env_.dataPath();
     CALLEXPLORER(this, folder);
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "
-                                     "Programm manuell neu starten.\r\n(NEIN) Ich möchte eine "
-                                     "(!hoffentlich vorhandene!) Datensicherung einspielen? ")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "
+                           "Programm manuell neu starten.\r\n(NEIN) Ich möchte eine "
+                           "(!hoffentlich vorhandene!) Datensicherung einspielen? ")))
         KPLSICHIMPORT(true);
     close();
 }
-
 
 void INDEXNEU(STANDARDSHELLWINDOW& shell)
 {

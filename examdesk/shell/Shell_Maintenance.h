@@ -4,7 +4,8 @@
 // through the menu is still refused.
 #pragma once
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 class STANDARDSHELLWINDOW;
 

@@ -1,13 +1,13 @@
 #include "examdesk/shell/Standard_Shell.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
-#include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/shell/Empty_Menu.h"
-#include "examdesk/shell/Kindmenue.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
 #include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Kindmenue.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -28,9 +28,11 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 const QString kClosingCaption = QStringLiteral("Programm-Ende");
 
 QString programFileName(const QString& base)
@@ -48,8 +50,8 @@ bool samePath(const QString& a, const QString& b)
     const QFileInfo fb(b);
     if (fa.exists() && fb.exists())
         return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(QDir::fromNativeSeparators(a))
-        == QDir::cleanPath(QDir::fromNativeSeparators(b));
+    return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
+           QDir::cleanPath(QDir::fromNativeSeparators(b));
 }
 } // namespace
 
@@ -101,8 +103,8 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpe
     connect(menu_, &EMPTYSHELLMENU::triggered, this, &STANDARDSHELLWINDOW::runCommand);
 
     setWindowIcon(icons::programIcon());
-    setWindowTitle(QString::fromUtf8(kProgramTitle) + QStringLiteral(" Version ")
-                   + QString::fromUtf8(kVersionDate));
+    setWindowTitle(QString::fromUtf8(kProgramTitle) + QStringLiteral(" Version ") +
+                   QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands();
     installPrintShell(this);
@@ -202,9 +204,8 @@ void STANDARDSHELLWINDOW::HELPABOUTDIALOG()
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::REGISTERCHILD(QWidget* window)
 {
     std::erase_if(childWindows_, [](const QPointer<QWidget>& p) { return p.isNull(); });
-    if (window
-        && std::none_of(childWindows_.begin(), childWindows_.end(),
-                        [window](const QPointer<QWidget>& p) { return p == window; }))
+    if (window && std::none_of(childWindows_.begin(), childWindows_.end(),
+                               [window](const QPointer<QWidget>& p) { return p == window; }))
         childWindows_.emplace_back(window);
     return *this;
 }
@@ -237,7 +238,8 @@ void STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
 {
     // Work on a copy: a window may leave the list (or close) while it receives the method.
     const std::vector<QPointer<QWidget>> snapshot = childWindows_;
-    const QByteArray signature = QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
+    const QByteArray signature =
+        QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
     for (const QPointer<QWidget>& window : snapshot) {
         if (!window)
             continue;
@@ -297,8 +299,8 @@ bool STANDARDSHELLWINDOW::addMdiChild(QWidget* child, int showState)
 int STANDARDSHELLWINDOW::CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder,
                                       const QString& verb, const QStringList& parameters, int)
 {
-    return shell::CALLEXPLORER(owner, *opener_, env_.textProgram(), env_.tableProgram(), file, folder,
-                               verb, parameters);
+    return shell::CALLEXPLORER(owner, *opener_, env_.textProgram(), env_.tableProgram(), file,
+                               folder, verb, parameters);
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::CALLMAILCLIENT(QWidget*, const QString& address)
@@ -371,13 +373,14 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                                         "Möchten Sie diese Datensicherung jetzt ausführen ?")))
             runCommand(28767);
         const QString install = env_.installPath();
-        if (!install.isEmpty() && !samePath(env_.dataPath(), install)
-            && ui::askYesNo(
+        if (!install.isEmpty() && !samePath(env_.dataPath(), install) &&
+            ui::askYesNo(
                 this, kClosingCaption,
-                QStringLiteral("Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.\r\n"
-                               "Zur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten auch in den "
-                               "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
-                               "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
+                QStringLiteral(
+                    "Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.\r\n"
+                    "Zur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten auch in den "
+                    "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
+                    "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
             if (fileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
                 ui::information(this, QStringLiteral("Transfer"),
                                 QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
@@ -386,19 +389,20 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                        !failed.isEmpty()) {
                 ui::error(this, QStringLiteral("Transfer"),
                           QStringLiteral("Folgende Dateien konnten nicht in den "
-                                         "Standard-Daten-Installationspfad kopiert werden:\r\n")
-                              + failed.join(QStringLiteral("\r\n")));
+                                         "Standard-Daten-Installationspfad kopiert werden:\r\n") +
+                              failed.join(QStringLiteral("\r\n")));
             }
         }
     }
 
-    const bool result = ui::askYesNo(this, kClosingCaption,
-                                     QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
+    const bool result = ui::askYesNo(
+        this, kClosingCaption, QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
 
     // Left-overs of the update check; only plain file names inside the temp path are erased.
     const QString temp = env_.tempPath();
     if (!temp.isEmpty()) {
-        const QString versionFile = QFileInfo(env_.readSetting(QStringLiteral("DateiVersion"))).fileName();
+        const QString versionFile =
+            QFileInfo(env_.readSetting(QStringLiteral("DateiVersion"))).fileName();
         if (!versionFile.isEmpty())
             QFile::remove(QDir(temp).filePath(versionFile));
         QFile::remove(QDir(temp).filePath(QStringLiteral("Response.txt")));
@@ -426,8 +430,8 @@ QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QStri
         }
     for (const QString& name : entries) {
         const QFileInfo fi(name);
-        if (fi.suffix().compare(memoSuffix, Qt::CaseInsensitive) == 0
-            && tables.contains(fi.completeBaseName().toUpper()))
+        if (fi.suffix().compare(memoSuffix, Qt::CaseInsensitive) == 0 &&
+            tables.contains(fi.completeBaseName().toUpper()))
             toCopy << name;
     }
     for (const QString& name : entries)
@@ -472,17 +476,19 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
     if (!printProgramPresent())
         return;
     const QString caption = QStringLiteral("Druckausgabe");
-    ui::information(this, caption,
-                    QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "
-                                   "automatisch beendet.\r\nStarten Sie es nach dem Drucken erneut."));
+    ui::information(
+        this, caption,
+        QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "
+                       "automatisch beendet.\r\nStarten Sie es nach dem Drucken erneut."));
     // The print program refuses to start beside a registered examdesk: hand the registration
     // over first, and take it back when the start failed.
     HAUPTFENSTERABMELDEN();
     if (!opener_->startDetached(printProgramPath(), {}, env_.programFolder())) {
         HAUPTFENSTERANMELDEN(windowTitle());
         // examdesk stays: ending it now would leave the user with neither program.
-        ui::information(this, caption,
-                        QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
+        ui::information(
+            this, caption,
+            QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
         return;
     }
     env_.setEndWithoutQuestions(true);

@@ -6,12 +6,13 @@
 //
 // Every menu command calls a method of this window; the command table says which methods exist
 // yet. The table belongs to the program's composition root (examdesk/startup/CommandTable.cpp),
-// which alone knows the windows of the feature areas; this folder includes none of them. Commands whose window belongs to a later part of the program stay in
-// the menu, greyed, until their line in that table names a handler.
+// which alone knows the windows of the feature areas; this folder includes none of them. Commands
+// whose window belongs to a later part of the program stay in the menu, greyed, until their line in
+// that table names a handler.
 #pragma once
 
-#include "common/foundation/dialogs/Funktionen_Menue.h"
 #include "common/foundation/Shell_Oeffnen.h"
+#include "common/foundation/dialogs/Funktionen_Menue.h"
 #include "common/foundation/print/PrintShell.h"
 #include "examdesk/shell/Shell_Environment.h"
 
@@ -25,15 +26,16 @@
 
 #include <QMenu>
 #include <QToolBar>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
 class QPrinter;
 class QTimer;
 
-namespace edk::shell {
+namespace edk::shell
+{
 
 class EMPTYSHELLMENU;
 class ShellClientArea;
@@ -48,9 +50,10 @@ inline constexpr const char* kDefaultAssociation = "Fachverband";
 QString backgroundTitleText();
 
 // The window is the print previews' PrintShell from its construction to its destruction.
-class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public edk::PrintShell {
+class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public edk::PrintShell
+{
     Q_OBJECT
-public:
+  public:
     // Creates the window hidden. Neither pointer is owned; both must outlive the window. A null
     // opener means the desktop's own.
     explicit STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener = nullptr,
@@ -130,8 +133,8 @@ public:
     void INTERNETURL();
     void FILEOPEN();
     void DOOPENFILE(const QString& fileName, bool readOnly);
-    void setTableWindowFactory(std::function<void(QWidget* owner, const QString& file,
-                                                  bool readOnly)> factory);
+    void setTableWindowFactory(
+        std::function<void(QWidget* owner, const QString& file, bool readOnly)> factory);
     QString tableOpenFolder() const { return tableOpenFolder_; }
 
     // ---- maintenance commands --------------------------------------------------------------
@@ -146,11 +149,11 @@ public:
     QString printProgramPath() const;
     bool printProgramPresent() const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
-private:
+  private:
     void wireCommands();
     void updateClock();
 

@@ -62,8 +62,7 @@ class CloseWatcher : public QObject
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ &&
-            (event->type() == QEvent::Close || event->type() == QEvent::Hide))
+        if (watched == window_ && (event->type() == QEvent::Close || event->type() == QEvent::Hide))
             QMetaObject::invokeMethod(
                 this, [this] { check(); }, Qt::QueuedConnection);
         return false;

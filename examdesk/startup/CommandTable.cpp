@@ -35,9 +35,11 @@
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
-namespace edk::shell {
+namespace edk::shell
+{
 
-namespace {
+namespace
+{
 using S = STANDARDSHELLWINDOW;
 
 // The menu's right check and the main window's services, handed to the group configuration.
@@ -62,7 +64,12 @@ const std::vector<CommandBinding>& commandBindings()
         {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
-        {28758, "AVNRWECHSEL", [](S& s) { if (requireRight(&s, 28758)) tools::AVNRWECHSEL(&s); }, nullptr},
+        {28758, "AVNRWECHSEL",
+         [](S& s) {
+             if (requireRight(&s, 28758))
+                 tools::AVNRWECHSEL(&s);
+         },
+         nullptr},
         {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
         {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
@@ -72,8 +79,18 @@ const std::vector<CommandBinding>& commandBindings()
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
-        {28771, "DATAWINDOW", [](S& s) { if (loginForCommand(s, 28771)) s.FILEOPEN(); }, nullptr},
-        {28772, "RECHERCHE", [](S& s) { if (loginForCommand(s, 28772)) tools::RECHERCHE(&s); }, nullptr},
+        {28771, "DATAWINDOW",
+         [](S& s) {
+             if (loginForCommand(s, 28771))
+                 s.FILEOPEN();
+         },
+         nullptr},
+        {28772, "RECHERCHE",
+         [](S& s) {
+             if (loginForCommand(s, 28772))
+                 tools::RECHERCHE(&s);
+         },
+         nullptr},
         {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},
         {28775, "CSVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::CSVIMPORT(o); }},
         {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
@@ -86,14 +103,16 @@ const std::vector<CommandBinding>& commandBindings()
         {28783, "BUEOUT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEOUT(o); }},
         {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
-        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); }, nullptr},
-        {28788, "DRUCKTABELLE",
-         [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); }, nullptr},
-        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); }, nullptr},
+        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); },
+         nullptr},
+        {28788, "DRUCKTABELLE", [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); },
+         nullptr},
+        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); },
+         nullptr},
         {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
-        {28795, "DATENPFADSCHNELL", [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); },
-         nullptr},
+        {28795, "DATENPFADSCHNELL",
+         [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); }, nullptr},
         {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().

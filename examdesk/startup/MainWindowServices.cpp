@@ -19,16 +19,19 @@
 #include <QPointer>
 #include <QStatusBar>
 
-namespace edk::startup {
+namespace edk::startup
+{
 
 using shell::STANDARDSHELLWINDOW;
 
-namespace {
+namespace
+{
 
 // The progress window of the table runs. Runs started from the table functions cannot be
 // cancelled, so the window's cancel button stays greyed.
-class FeedbackProgress final : public tables::Fortschritt {
-public:
+class FeedbackProgress final : public tables::Fortschritt
+{
+  public:
     FeedbackProgress(QWidget* owner, const QString& caption) : window_(new DLGFEEDBACK(owner))
     {
         window_->setAttribute(Qt::WA_DeleteOnClose);
@@ -68,7 +71,7 @@ public:
         window_.clear();
     }
 
-private:
+  private:
     QPointer<DLGFEEDBACK> window_;
 };
 

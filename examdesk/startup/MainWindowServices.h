@@ -11,14 +11,17 @@
 //   the data path with the run's settings and the process-wide cancel flag.
 #pragma once
 
-namespace edk::shell {
+namespace edk::shell
+{
 class STANDARDSHELLWINDOW;
 }
 
-namespace edk::startup {
+namespace edk::startup
+{
 
 // Called once by wireMainWindow (CompositionRoot.h) after the main window exists, before it is
-// shown: installs all of the above for `shell`. The shell must outlive the use or call removeShellServices() first.
+// shown: installs all of the above for `shell`. The shell must outlive the use or call
+// removeShellServices() first.
 void installShellServices(shell::STANDARDSHELLWINDOW& shell);
 // Gives the hooks back to the modules' own defaults (when the main window goes).
 void removeShellServices();

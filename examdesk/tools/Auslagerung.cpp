@@ -12,23 +12,23 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/dialog_context.h"
+#include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
-#include "common/tables/Berufe.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
-#include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -76,7 +76,8 @@ std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabe
     const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
     const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
     for (const bool teil2 : {false, true}) {
-        const QString period = db.str(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")).trimmed();
+        const QString period =
+            db.str(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")).trimmed();
         if (!tables::isPeriodId(period))
             continue;
         const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
@@ -132,8 +133,8 @@ bool kopiereFelder(tables::Db& von, tables::Db& nach, const tables::Structure& f
 QString FOLDER(QWidget* owner, const QString& startIn)
 {
     const QString start = startIn.isEmpty() ? settings().ImExportPath : startIn;
-    QString chosen = ui::current().folder(owner, QStringLiteral("Export-Pfad für die Prüflinge auswählen"),
-                                          start);
+    QString chosen = ui::current().folder(
+        owner, QStringLiteral("Export-Pfad für die Prüflinge auswählen"), start);
     while (chosen.endsWith(QLatin1Char(' ')))
         chosen.chop(1);
     if (chosen.isEmpty())
@@ -186,7 +187,8 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
     }
     const QDateTime now = jetzt();
     const QString ziel = basis + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                         QStringLiteral("_GPAuslagerung_Abschluss_bis_") + period + QLatin1Char('/');
+                         QStringLiteral("_GPAuslagerung_Abschluss_bis_") + period +
+                         QLatin1Char('/');
 
     // The linked records are found through the time index, built fresh; then the table is held
     // exclusively before anything is made outside it.
@@ -196,7 +198,8 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         return false;
     }
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
-    const int order = db->attachIndex(tables::dataPath() + QStringLiteral("INTIND") + tables::indexExtension());
+    const int order =
+        db->attachIndex(tables::dataPath() + QStringLiteral("INTIND") + tables::indexExtension());
     if (order <= 0 || !db->setOrder(order)) {
         db->close();
         problem(owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
@@ -204,12 +207,14 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
     }
     if (!QFileInfo(ziel).isDir() && !tables::PFADGEN1(owner, ziel)) {
         db->close();
-        problem(owner, QStringLiteral("kann Zielpfad") + ziel + QStringLiteral("nicht generieren, Abbruch"));
+        problem(owner, QStringLiteral("kann Zielpfad") + ziel +
+                           QStringLiteral("nicht generieren, Abbruch"));
         return false;
     }
     const QString protokoll = ziel + QStringLiteral("Prot_TorvexAuslagern_Bestanden.txt");
     const QString kopf =
-        QStringLiteral("Protokoll zur Auslagerung bestandenen Datensätze der Prüflingsdatenbank\r\n") +
+        QStringLiteral(
+            "Protokoll zur Auslagerung bestandenen Datensätze der Prüflingsdatenbank\r\n") +
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") + ziel +
         kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf + kCrLf;
@@ -258,7 +263,8 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
             continue;
 
         // 1. Copy the group's task tables and append its records; nothing is removed yet.
-        QString gruppenText = gruppe.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
+        QString gruppenText =
+            gruppe.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
         std::vector<std::vector<Tabelle>> kopiert(gruppe.size());
         std::vector<uint32_t> angehaengt;
         QString fehler;
@@ -268,11 +274,13 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)
-                    fs::copy_file(pfad(t.alt), pfad(t.neu), fs::copy_options::overwrite_existing, ec);
+                    fs::copy_file(pfad(t.alt), pfad(t.neu), fs::copy_options::overwrite_existing,
+                                  ec);
                 if (ec) {
                     fehler = QStringLiteral("Die Tabelle\r\n") + t.datei + kCrLf +
-                             QStringLiteral("vom Prüfling") + db->str(QStringLiteral("NAME")).trimmed() +
-                             kCrLf + QStringLiteral("konnte nicht kopiert werden!");
+                             QStringLiteral("vom Prüfling") +
+                             db->str(QStringLiteral("NAME")).trimmed() + kCrLf +
+                             QStringLiteral("konnte nicht kopiert werden!");
                     break;
                 }
                 kopiert[i].push_back(t);
@@ -323,18 +331,21 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
                     ++(t.teil2 ? tabellen2 : tabellen1);
                     gruppenText += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() +
                                    QLatin1Char('/') + t.datei +
-                                   QStringLiteral(" wurde kopiert und im Stammordner gelöscht") + kCrLf;
+                                   QStringLiteral(" wurde kopiert und im Stammordner gelöscht") +
+                                   kCrLf;
                 } else {
                     // The original stays; its copy goes so that the table is in one place.
                     fs::remove(pfad(t.neu), ec);
-                    gruppenText += QStringLiteral("Tabelle ") + t.alt +
-                                   QStringLiteral(" konnte im Stammordner nicht gelöscht werden und "
-                                                  "bleibt dort") +
-                                   kCrLf;
+                    gruppenText +=
+                        QStringLiteral("Tabelle ") + t.alt +
+                        QStringLiteral(" konnte im Stammordner nicht gelöscht werden und "
+                                       "bleibt dort") +
+                        kCrLf;
                 }
             }
-            gruppenText += anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
-                                      : QStringLiteral("keine Tabellen gefunden.\r\n");
+            gruppenText +=
+                anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
+                           : QStringLiteral("keine Tabellen gefunden.\r\n");
             if (!db->deleteRecord()) {
                 gruppenText += QStringLiteral("Datensatz ") + QString::number(gruppe[i]) +
                                QStringLiteral(" konnte in der Prüflingsdatenbank nicht gelöscht "
@@ -363,10 +374,12 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
 
     if (verschoben > 0) {
         tables::REINDEX(owner, false);
-        if (auto* b = dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
+        if (auto* b =
+                dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
             b->SETUP(true, 1, QString(), b->GPTEIL());
     }
-    const QString summe = letzterFehler + QStringLiteral("Es wurden ") + QString::number(verschoben) +
+    const QString summe = letzterFehler + QStringLiteral("Es wurden ") +
+                          QString::number(verschoben) +
                           QStringLiteral(" Prüflings-Datensätze ausgelagert.") + kCrLf +
                           QStringLiteral("Es wurden ") + QString::number(tabellen1) +
                           QStringLiteral(" zugehörige Teil1-Tabellen ausgelagert.") + kCrLf +

@@ -12,8 +12,8 @@ namespace edk::tools
 
 QString formatText(unsigned char codePageMark)
 {
-    const bool ansi = xbase::codePageFromMark(codePageMark, xbase::CodePage::Oem850)
-                      == xbase::CodePage::Ansi1252;
+    const bool ansi =
+        xbase::codePageFromMark(codePageMark, xbase::CodePage::Oem850) == xbase::CodePage::Ansi1252;
     return ansi ? QStringLiteral("ANSI-Format") : QStringLiteral("ASCCI-Format");
 }
 
@@ -23,10 +23,10 @@ DateiInfo dateiInfoLesen(QWidget* owner, const QString& path)
     info.path = path;
     xbase::DbfHeader header;
     xbase::Error err;
-    info.format = formatText(
-        xbase::Table::readHeader(QFile::encodeName(path).toStdString(), header, err)
-            ? header.codePageMark
-            : 0);
+    info.format =
+        formatText(xbase::Table::readHeader(QFile::encodeName(path).toStdString(), header, err)
+                       ? header.codePageMark
+                       : 0);
     info.driver = GETDRIVER(owner, path);
 
     std::unique_ptr<tables::Db> db = tables::engine().open(path, tables::Share::Shared, true);

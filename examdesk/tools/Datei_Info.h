@@ -15,8 +15,8 @@ namespace edk::tools
 
 struct DateiInfo {
     QString path;
-    QString format;      // "ANSI-Format" or "ASCCI-Format"
-    QString driver;      // "DBFCDX", "DBFNTX", ...
+    QString format; // "ANSI-Format" or "ASCCI-Format"
+    QString driver; // "DBFCDX", "DBFNTX", ...
     int fieldCount = 0;
     qint64 recordCount = 0;
     // One row per field: name, type letter, length, decimals, alias.

@@ -73,7 +73,8 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
     auto schreibFehler = [&](uint32_t recno) {
         ui::error(owner, QStringLiteral("Fehler"),
                   QStringLiteral("Der Satz ") + QString::number(recno) +
-                      QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf + db->lastError());
+                      QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +
+                      db->lastError());
     };
 
     for (const uint32_t recno : liste) {
@@ -107,7 +108,8 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
             continue;
         }
         ++k;
-        const QString nummer = QString::number(a.start + k - 1).rightJustified(a.stellen, QLatin1Char('0'));
+        const QString nummer =
+            QString::number(a.start + k - 1).rightJustified(a.stellen, QLatin1Char('0'));
         const QString gruppe = gruppenName(a.offset + teiler.gruppe(), a.alpha, breite);
         if (a.nummern)
             ok = ok && db->putStr(f.pnr, nummer);

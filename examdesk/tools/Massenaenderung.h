@@ -16,32 +16,32 @@ namespace edk::tools
 
 struct Massenauftrag {
     bool teil2 = false;
-    QString zeitraum;      // the chosen examination's period (six blanks: without period)
-    QString neuerZeitraum; // the period of CHK4
-    bool ohneZeitraum = false;  // CHK9: only fill the empty periods
+    QString zeitraum;             // the chosen examination's period (six blanks: without period)
+    QString neuerZeitraum;        // the period of CHK4
+    bool ohneZeitraum = false;    // CHK9: only fill the empty periods
     bool zeitraumAendern = false; // CHK4
-    bool nummern = false;       // CHK5
+    bool nummern = false;         // CHK5
     int start = 0, stellen = 0;
-    bool gruppen = false;       // CHK6
-    bool alpha = false;         // CHK14
+    bool gruppen = false;        // CHK6
+    bool alpha = false;          // CHK14
     bool ueberschreiben = false; // CHK12
     int gruppenzahl = 0, offset = 0;
-    int anzahl = 0;             // the listed count the group sizes come from
-    bool pruefersatz = false;   // CHK11
+    int anzahl = 0;           // the listed count the group sizes come from
+    bool pruefersatz = false; // CHK11
     QString setGruppe, setBegriff;
-    bool zusatz = false;        // CHK7
+    bool zusatz = false; // CHK7
     QString zusatztext;
-    bool beruf = false;         // CHK8
+    bool beruf = false; // CHK8
     int berufNr = 0;
-    bool abschliessen = false;  // CHK10
+    bool abschliessen = false; // CHK10
 };
 
 struct Massenergebnis {
-    bool gelaufen = false;  // false: refused before any record (set not found, no right, ...)
-    int bearbeitet = 0;     // records changed (the number in "Fertig")
-    int gesperrt = 0;       // closed records passed over
-    int verriegelt = 0;     // records whose lock was refused
-    QString zeitraum;       // the period the owner is set up with afterwards
+    bool gelaufen = false; // false: refused before any record (set not found, no right, ...)
+    int bearbeitet = 0;    // records changed (the number in "Fertig")
+    int gesperrt = 0;      // closed records passed over
+    int verriegelt = 0;    // records whose lock was refused
+    QString zeitraum;      // the period the owner is set up with afterwards
 };
 
 // Runs the pass over `liste`. Boxes: "Prüfer-Set" (before the pass), the refusals.

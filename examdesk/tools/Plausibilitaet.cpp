@@ -83,7 +83,7 @@ class Lauf
 
   private:
     bool write(const QString& text) { return WRITE_STREAM(owner_, text, file_); }
-    bool gehoert() 
+    bool gehoert()
     {
         if (o_.alle)
             return true;
@@ -97,7 +97,8 @@ class Lauf
     QString doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
-        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter, &parameter_);
+        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter,
+                                       &parameter_);
     }
     QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
     void personenVergleich(uint32_t rec);
@@ -136,13 +137,19 @@ bool Lauf::erster()
                 continue;
             QString key;
             switch (o_.folge) {
-            case Listfolge::AvNummer: key = db_->str(QStringLiteral("AVNR")); break;
-            case Listfolge::Name: key = db_->str(QStringLiteral("NAME")).toUpper(); break;
-            case Listfolge::Zeitraum:
-                key = o_.teil1 ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
-                               : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
+            case Listfolge::AvNummer:
+                key = db_->str(QStringLiteral("AVNR"));
                 break;
-            case Listfolge::Satzfolge: break;
+            case Listfolge::Name:
+                key = db_->str(QStringLiteral("NAME")).toUpper();
+                break;
+            case Listfolge::Zeitraum:
+                key = o_.teil1
+                          ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
+                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
+                break;
+            case Listfolge::Satzfolge:
+                break;
             }
             keys.emplace_back(key, r);
         }
@@ -192,7 +199,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
     tables::Db& db = *db_;
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString name = db.str(QStringLiteral("NAME")).trimmed();
-    QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr + QStringLiteral("< >");
+    QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr +
+                QStringLiteral("< >");
     if (name.isEmpty()) {
         t += QStringLiteral(" * fehlender Name * ");
         fehler_ = true;
@@ -201,7 +209,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
     }
     t = t.leftJustified(50, QLatin1Char(' '), true) + QLatin1Char('<');
     if (avnr.size() < 4) {
-        t += QStringLiteral(" ( ! AVNR ") + (avnr.isEmpty() ? QStringLiteral("fehlt") : QStringLiteral("< 4 Zeichen")) +
+        t += QStringLiteral(" ( ! AVNR ") +
+             (avnr.isEmpty() ? QStringLiteral("fehlt") : QStringLiteral("< 4 Zeichen")) +
              QStringLiteral(") ");
         fehler_ = true;
     }
@@ -213,13 +222,15 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
     if (code < 1 || code > tables::BERUFSLISTE.size()) {
-        t += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf + QStringLiteral(") FATAL !!");
+        t += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf +
+             QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
     const QString version = db.str(QStringLiteral("VERSION"));
     const bool vo2021 = version.trimmed() == QLatin1String("VO2021");
     if (!vo2021) {
-        t += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version + QStringLiteral(") FATAL !!");
+        t += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version +
+             QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
     const QString jahr = db.str(QStringLiteral("JAHR"));
@@ -251,15 +262,19 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         const QString a = wh.left(1), b = wh.right(1);
         const long long va = zahlWert(a), vb = zahlWert(b);
         if (va < 1 || va > 3)
-            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 1 (zu wiederholender Teil) kann nur 1 bis 3 enthalten. ** ");
+            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 1 (zu "
+                                "wiederholender Teil) kann nur 1 bis 3 enthalten. ** ");
         if (vb < 1 || vb > 3)
-            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der Wiederholung) kann nur 1 bis 3 enthalten. ** ");
-        t += QStringLiteral(" ** Wiederholer Teil ") + (a == QLatin1String("3") ? QStringLiteral("1+2") : a) +
-             QStringLiteral(" Folge ") + b + QStringLiteral(" **");
+            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der "
+                                "Wiederholung) kann nur 1 bis 3 enthalten. ** ");
+        t += QStringLiteral(" ** Wiederholer Teil ") +
+             (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
+             QStringLiteral(" **");
     }
     const double vrecno = db.num(QStringLiteral("VRECNO"));
     if (vrecno > 0)
-        t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) + QStringLiteral(" ** - ");
+        t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
+             QStringLiteral(" ** - ");
 
     if (o_.teil1) {
         const QString pnr = db.str(QStringLiteral("PNR"));
@@ -269,8 +284,10 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         } else {
             const QString other = doppelteNummer(rec, ordNr_, jahr, pnr);
             if (!other.isEmpty()) {
-                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() + QStringLiteral(" ist in Teil1 ") + jahr +
-                     QStringLiteral(" Satz ") + zahl(rec) + QLatin1Char(' ') + other + QStringLiteral(" doppelt vorhanden !!") + kCrLf;
+                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
+                     QStringLiteral(" ist in Teil1 ") + jahr + QStringLiteral(" Satz ") +
+                     zahl(rec) + QLatin1Char(' ') + other +
+                     QStringLiteral(" doppelt vorhanden !!") + kCrLf;
                 fehler_ = true;
             }
         }
@@ -280,7 +297,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
             // The weightings of the record's own part-1 period, not the chosen one.
             const bool offen = unvollstaendig(false, jahr.trimmed(), ohne);
             if (ohne) {
-                t += QStringLiteral(" - Wichtungen ") + jahr.trimmed() + QStringLiteral(" für Teil 1 fehlen - ");
+                t += QStringLiteral(" - Wichtungen ") + jahr.trimmed() +
+                     QStringLiteral(" für Teil 1 fehlen - ");
                 fehler_ = true;
             } else if (offen) {
                 const QString pp = db.str(QStringLiteral("PP")).trimmed();
@@ -307,7 +325,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                 }
                 if (leer) {
                     fehler_ = true;
-                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen und abspeichern.");
+                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen "
+                                        "und abspeichern.");
                 }
             }
         } else if (jahr > current_) {
@@ -322,8 +341,10 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         } else if (!pnr.trimmed().isEmpty()) {
             const QString other = doppelteNummer(rec, ordNr2_, jahrG, pnr);
             if (!other.isEmpty()) {
-                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() + QStringLiteral(" ist in Teil2 ") + jahrG +
-                     QStringLiteral(" Satz ") + zahl(rec) + QLatin1Char(' ') + other + QStringLiteral(" doppelt vorhanden !!") + kCrLf;
+                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
+                     QStringLiteral(" ist in Teil2 ") + jahrG + QStringLiteral(" Satz ") +
+                     zahl(rec) + QLatin1Char(' ') + other +
+                     QStringLiteral(" doppelt vorhanden !!") + kCrLf;
                 fehler_ = true;
             }
         }
@@ -332,9 +353,11 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
             const bool offen = unvollstaendig(true, jahrG.trimmed(), ohne);
             if (ABBRUCH_ANGEFORDERT)
                 t += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec) +
-                     QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") + kCrLf;
+                     QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") +
+                     kCrLf;
             if (ohne) {
-                t += QStringLiteral(" - Wichtungen ") + jahrG.trimmed() + QStringLiteral(" für Teil 2 fehlen - ");
+                t += QStringLiteral(" - Wichtungen ") + jahrG.trimmed() +
+                     QStringLiteral(" für Teil 2 fehlen - ");
                 fehler_ = true;
             } else if (offen) {
                 t += QStringLiteral(" - die Datenerfassung Teil2 ist unvollständig. ");
@@ -351,7 +374,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     t += QStringLiteral(" - Punkte Ergebnis Teil2 fehlt. ");
                 if (ggwLeer || ppLeer) {
                     fehler_ = true;
-                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T2-Dialog neu rechnen und abspeichern.");
+                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T2-Dialog neu rechnen "
+                                        "und abspeichern.");
                 }
                 if (!ppLeer) {
                     // The result test.
@@ -359,11 +383,13 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     const bool wiso = wisoBefreit(satz);
                     bool gespeichert = false;
                     for (int g = 1; g <= 4; ++g)
-                        gespeichert = gespeichert ||
-                                      toDouble(db.str(QStringLiteral("G%1_G").arg(g)).mid(91, 8)) != 0;
+                        gespeichert =
+                            gespeichert ||
+                            toDouble(db.str(QStringLiteral("G%1_G").arg(g)).mid(91, 8)) != 0;
                     double kundenauftrag = 0;
                     if (!gespeichert) {
-                        t += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. Prüfung vor 2010.");
+                        t += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. "
+                                            "Prüfung vor 2010.");
                     } else {
                         GruppenAbfrage a;
                         a.gruppe = QStringLiteral("1");
@@ -389,7 +415,9 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         kundenauftrag = w[0];
                         const QString diff = WICHTUNGSVERGLEICH(w, satz, 2);
                         if (!diff.isEmpty()) {
-                            t += QStringLiteral(" - Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die Verordnung für diesen Prüfling umgeschaltet.") +
+                            t += QStringLiteral(
+                                     " - Die Werte der Wichtungen stimmen nicht. Vermutlich wurde "
+                                     "die Verordnung für diesen Prüfling umgeschaltet.") +
                                  kCrLf + diff;
                             fehler_ = true;
                         }
@@ -406,17 +434,22 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         for (double x : v.v)
                             werte += formatPlain(x) + QLatin1Char(' ');
                         // The second text is the one the verdict box would show; no box here.
-                        const Entscheidung d = entscheide(v, kundenauftrag, wiso, settings().DisplayNull);
+                        const Entscheidung d =
+                            entscheide(v, kundenauftrag, wiso, settings().DisplayNull);
                         t += QStringLiteral(" - Die Ergebnis-Berechnung ergibt : ") +
-                             (e.bestanden ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN")) +
+                             (e.bestanden ? QStringLiteral("BESTANDEN")
+                                          : QStringLiteral("NICHT BESTANDEN")) +
                              QStringLiteral(" Das Datenbank-Feld ist gegensätzlich.") +
-                             QStringLiteral(" Bitte prüfen Sie die Berechnung im T2-Dialog.") + kCrLf + werte + kCrLf +
-                             db.str(QStringLiteral("G1_G")) + kCrLf + db.str(QStringLiteral("G2_G")) + kCrLf +
-                             db.str(QStringLiteral("G3_G")) + kCrLf + db.str(QStringLiteral("G4_G")) + kCrLf + e.text +
-                             kCrLf + (e.bestanden ? e.text : d.begruendung);
+                             QStringLiteral(" Bitte prüfen Sie die Berechnung im T2-Dialog.") +
+                             kCrLf + werte + kCrLf + db.str(QStringLiteral("G1_G")) + kCrLf +
+                             db.str(QStringLiteral("G2_G")) + kCrLf +
+                             db.str(QStringLiteral("G3_G")) + kCrLf +
+                             db.str(QStringLiteral("G4_G")) + kCrLf + e.text + kCrLf +
+                             (e.bestanden ? e.text : d.begruendung);
                         fehler_ = true;
                     } else {
-                        t += e.bestanden ? QStringLiteral(" -BESTANDEN.") : QStringLiteral(" -NICHT BESTANDEN.");
+                        t += e.bestanden ? QStringLiteral(" -BESTANDEN.")
+                                         : QStringLiteral(" -NICHT BESTANDEN.");
                     }
                 }
             }
@@ -437,7 +470,8 @@ void Lauf::personenAufbauen()
             continue;
         const QString persnr = db_->str(QStringLiteral("PERSNR"));
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
-            {r, db_->str(QStringLiteral("AVNR")).trimmed(), db_->str(QStringLiteral("NAME")).trimmed(),
+            {r, db_->str(QStringLiteral("AVNR")).trimmed(),
+             db_->str(QStringLiteral("NAME")).trimmed(),
              zahl((long long)db_->num(QStringLiteral("VRECNO")))});
     }
 }
@@ -456,17 +490,19 @@ void Lauf::personenVergleich(uint32_t rec)
     for (const Person& p : *it) {
         if (p.recno == rec)
             continue;
-        QString t = QStringLiteral("Satz >") + links(p.recno, 6) + QStringLiteral("< AVNr.>") + p.avnr +
-                    QStringLiteral("< Prüfling >") + p.name.leftJustified(12, QLatin1Char(' '), true) +
-                    QStringLiteral("< - PersonalNr. >") + key + QStringLiteral("< ist bereits vorhanden.") + kCrLf;
+        QString t = QStringLiteral("Satz >") + links(p.recno, 6) + QStringLiteral("< AVNr.>") +
+                    p.avnr + QStringLiteral("< Prüfling >") +
+                    p.name.leftJustified(12, QLatin1Char(' '), true) +
+                    QStringLiteral("< - PersonalNr. >") + key +
+                    QStringLiteral("< ist bereits vorhanden.") + kCrLf;
         if (p.avnr != avnr)
             t += QStringLiteral("** neue Ausb.Vertrags-Nummer ** ");
         if (p.vrecno == zahl(rec))
-            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< ist mit Satz >") + zahl(p.recno) +
-                 QStringLiteral("< verknüpft. -");
+            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< ist mit Satz >") +
+                 zahl(p.recno) + QStringLiteral("< verknüpft. -");
         else
-            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< muss mit Satz >") + zahl(p.recno) +
-                 QStringLiteral("< verknüpft werden. Bitte prüfen! -");
+            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< muss mit Satz >") +
+                 zahl(p.recno) + QStringLiteral("< verknüpft werden. Bitte prüfen! -");
         if (!write(t + kCrLf))
             break;
     }
@@ -495,8 +531,9 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
             personenVergleich(rec);
         zurueck(rec);
     }
-    QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) + QStringLiteral(" von ") + zahl(n_) +
-                    QStringLiteral(" Datensätzen geprüft.") + kCrLf;
+    QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
+                    QStringLiteral(" von ") + zahl(n_) + QStringLiteral(" Datensätzen geprüft.") +
+                    kCrLf;
     if (ABBRUCH_ANGEFORDERT)
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
     write(summe);
@@ -505,9 +542,10 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
 
 void Lauf::doppeltePruefnummern()
 {
-    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Prüfnummern ") + umfangText(o_, true) + kCrLf +
-          QStringLiteral("Die Prüfnummer muss in jedem Zeitraum eindeutig sein.") + kCrLf +
-          QStringLiteral("Ausnahmen: AV-Nummer-Wechsel, neuer Datensatz bei dem selben Prüfling z.B. Wiederholer.") +
+    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Prüfnummern ") + umfangText(o_, true) +
+          kCrLf + QStringLiteral("Die Prüfnummer muss in jedem Zeitraum eindeutig sein.") + kCrLf +
+          QStringLiteral("Ausnahmen: AV-Nummer-Wechsel, neuer Datensatz bei dem selben Prüfling "
+                         "z.B. Wiederholer.") +
           kCrLf + kCrLf);
     for (const bool teil2 : {false, true}) {
         if (teil2 ? !o_.teil2 : !o_.teil1)
@@ -531,8 +569,9 @@ void Lauf::doppeltePruefnummern()
                 t += QStringLiteral("Satz >") + links(r, 4) + QStringLiteral("< AVNr.>") +
                      db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< >") +
                      db_->str(QStringLiteral("NAME")).trimmed() + QStringLiteral("< ") +
-                     QStringLiteral("doppelt vorhandene Prüfnummer >") + pnr + QStringLiteral("< in Satz >") +
-                     zahl(it->recno) + QStringLiteral("< >") + it->avnr + QStringLiteral("< ") + it->name + kCrLf;
+                     QStringLiteral("doppelt vorhandene Prüfnummer >") + pnr +
+                     QStringLiteral("< in Satz >") + zahl(it->recno) + QStringLiteral("< >") +
+                     it->avnr + QStringLiteral("< ") + it->name + kCrLf;
                 ++fehler;
             } else if (!db_->log(QStringLiteral("ZU2")) && !pnr.isEmpty()) {
                 liste.insert(pnr, {db_->str(QStringLiteral("AVNR")).trimmed(),
@@ -540,7 +579,8 @@ void Lauf::doppeltePruefnummern()
             }
         }
         t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-             (teil2 ? QStringLiteral(" Datensätze im Teil 2 geprüft. ") : QStringLiteral(" Datensätze im Teil 1 geprüft. ")) +
+             (teil2 ? QStringLiteral(" Datensätze im Teil 2 geprüft. ")
+                    : QStringLiteral(" Datensätze im Teil 1 geprüft. ")) +
              zahl(fehler) + QStringLiteral(" Fehler in der Prüfnummer Zuteilung.") + kCrLf + kCrLf;
         write(t);
     }
@@ -548,10 +588,13 @@ void Lauf::doppeltePruefnummern()
 
 void Lauf::fehlendeZeitindexe()
 {
-    QString t = QStringLiteral("\r\n\r\nPrüfung auf fehlende TimeIndexe ") + umfangText(o_, true) + kCrLf +
-                QStringLiteral("TimeIndex ist Verbindungs-und Identifizierungsnummer des Prüflings und muss in allen Datensätzen vorhanden sein.") +
+    QString t = QStringLiteral("\r\n\r\nPrüfung auf fehlende TimeIndexe ") + umfangText(o_, true) +
                 kCrLf +
-                QStringLiteral("Vermutlich wurde ein vorheriger Datensatz gelöscht oder nach Löschung nicht neu eingelesen.") +
+                QStringLiteral("TimeIndex ist Verbindungs-und Identifizierungsnummer des Prüflings "
+                               "und muss in allen Datensätzen vorhanden sein.") +
+                kCrLf +
+                QStringLiteral("Vermutlich wurde ein vorheriger Datensatz gelöscht oder nach "
+                               "Löschung nicht neu eingelesen.") +
                 kCrLf + kCrLf;
     long long besucht = 0, fehler = 0;
     for (uint32_t r = 1; r <= n_; ++r) {
@@ -559,7 +602,8 @@ void Lauf::fehlendeZeitindexe()
             continue;
         ++besucht;
         if (db_->str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
-            t += QStringLiteral("- Satz >") + zahl(r) + QStringLiteral("< mit Kennung auf vorherigen Satz >") +
+            t += QStringLiteral("- Satz >") + zahl(r) +
+                 QStringLiteral("< mit Kennung auf vorherigen Satz >") +
                  zahl((long long)db_->num(QStringLiteral("VRECNO"))) +
                  QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") +
                  db_->str(QStringLiteral("NAME")).trimmed() + kCrLf;
@@ -567,14 +611,17 @@ void Lauf::fehlendeZeitindexe()
         }
     }
     t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-         QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) + QStringLiteral(" Fehler in der TimeIndex Zuteilung.") + kCrLf;
+         QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
+         QStringLiteral(" Fehler in der TimeIndex Zuteilung.") + kCrLf;
     write(t);
 }
 
 void Lauf::doppelteAvnr()
 {
-    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Ausbildungsvertragsnummern.") + umfangText(o_, true) + kCrLf +
-          QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf sich nur in Wiederholersätzen erneut vorfinden.") +
+    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Ausbildungsvertragsnummern.") +
+          umfangText(o_, true) + kCrLf +
+          QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf "
+                         "sich nur in Wiederholersätzen erneut vorfinden.") +
           kCrLf + kCrLf);
     // The records of every contract number in the order of INAVNR (equal keys in record order),
     // taken in one walk instead of one index look-up per record.
@@ -588,7 +635,8 @@ void Lauf::doppelteAvnr()
     for (uint32_t r = 1; r <= n_; ++r)
         if (db_->goTo(r) && !db_->deleted())
             nachAvnr[db_->str(QStringLiteral("AVNR")).trimmed()].push_back(
-                {r, db_->str(QStringLiteral("NAME")).trimmed(), db_->str(QStringLiteral("WH")).trimmed(),
+                {r, db_->str(QStringLiteral("NAME")).trimmed(),
+                 db_->str(QStringLiteral("WH")).trimmed(),
                  (long long)db_->num(QStringLiteral("VRECNO"))});
     long long besucht = 0, fehler = 0;
     for (uint32_t r = 1; r <= n_; ++r) {
@@ -599,7 +647,8 @@ void Lauf::doppelteAvnr()
         const QString name = db_->str(QStringLiteral("NAME")).trimmed();
         const QString wh = db_->str(QStringLiteral("WH")).trimmed();
         if (a.isEmpty()) {
-            write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name + kCrLf);
+            write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name +
+                  kCrLf);
             continue;
         }
         const auto it = nachAvnr.constFind(a);
@@ -607,9 +656,12 @@ void Lauf::doppelteAvnr()
             continue;
         if (it->front().vrecno > 0)
             write(QStringLiteral("vergleiche ") +
-                  (wh.isEmpty() ? QString() : QStringLiteral("Wiederholer(") + wh + QStringLiteral(")-")) +
-                  QStringLiteral("Satz ") + zahl(r) + QLatin1Char(' ') + name + QStringLiteral(" auf doppelte AVNR ") + a +
-                  QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") + zahl(it->front().vrecno) + kCrLf);
+                  (wh.isEmpty() ? QString()
+                                : QStringLiteral("Wiederholer(") + wh + QStringLiteral(")-")) +
+                  QStringLiteral("Satz ") + zahl(r) + QLatin1Char(' ') + name +
+                  QStringLiteral(" auf doppelte AVNR ") + a +
+                  QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") +
+                  zahl(it->front().vrecno) + kCrLf);
         if (!wh.isEmpty())
             continue;
         QString liste;
@@ -617,28 +669,31 @@ void Lauf::doppelteAvnr()
         for (const Satz& s : *it) {
             if (s.recno == r || !s.wh.isEmpty())
                 continue;
-            liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) + QLatin1Char(' ') +
-                     s.name + kCrLf;
+            liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +
+                     QLatin1Char(' ') + s.name + kCrLf;
             ++gelistet;
         }
         if (gelistet > 0) {
             write(QStringLiteral("Doppelte AVNR sind in folgenden Sätzen enthalten:") + kCrLf +
-                  QStringLiteral("SatzNr             AVNR") + QString(13, QLatin1Char(' ')) + QStringLiteral("Name") +
-                  kCrLf + liste);
+                  QStringLiteral("SatzNr             AVNR") + QString(13, QLatin1Char(' ')) +
+                  QStringLiteral("Name") + kCrLf + liste);
             ++fehler;
         }
     }
     write(QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-          QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) + QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
+          QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
+          QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }
 
 void anforderungen(QWidget* owner, const QString& file)
 {
     Tabellenadapter adapter(owner);
-    const AnforderungsPruefung a = PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), ABBRUCH_ANGEFORDERT);
+    const AnforderungsPruefung a =
+        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), ABBRUCH_ANGEFORDERT);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(owner,
-                     QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") + a.protokoll + kCrLf +
+                     QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
+                         a.protokoll + kCrLf +
                          QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **") + kCrLf,
                      file);
 }
@@ -647,9 +702,10 @@ void wiederholer(QWidget* owner, const QString& file)
 {
     const tables::FolgenErgebnis f = tables::FOLGENUMMER(owner);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
-                QStringLiteral("Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
-                               "Wiederholer-Folge | Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | "
-                               "vorherige Datensatznummer") +
+                QStringLiteral(
+                    "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
+                    "Wiederholer-Folge | Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | "
+                    "vorherige Datensatznummer") +
                 kCrLf + kCrLf;
     if (f.berichte.empty()) {
         t += QStringLiteral("Keine Fehler in der Satzfolge bei Wiederholern:") + kCrLf;
@@ -658,10 +714,12 @@ void wiederholer(QWidget* owner, const QString& file)
         for (const tables::FolgeBericht& b : f.berichte) {
             if (b.anzahl <= 1 || b.liste.isEmpty())
                 continue;
-            t += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste + QString(30, QLatin1Char('*')) + kCrLf;
+            t += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste +
+                 QString(30, QLatin1Char('*')) + kCrLf;
             ++verknuepft;
         }
-        t += QStringLiteral("Es wurden ") + zahl(verknuepft) + QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
+        t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
+             QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
     }
     WRITE_STREAM(owner, t + kCrLf, file);
 }
@@ -671,10 +729,14 @@ void wiederholer(QWidget* owner, const QString& file)
 QString folgeName(Listfolge f)
 {
     switch (f) {
-    case Listfolge::AvNummer: return QStringLiteral("AV-Nummer");
-    case Listfolge::Name: return QStringLiteral("Name alphab.");
-    case Listfolge::Zeitraum: return QStringLiteral("Zeitraum");
-    case Listfolge::Satzfolge: return QStringLiteral("Satzfolge");
+    case Listfolge::AvNummer:
+        return QStringLiteral("AV-Nummer");
+    case Listfolge::Name:
+        return QStringLiteral("Name alphab.");
+    case Listfolge::Zeitraum:
+        return QStringLiteral("Zeitraum");
+    case Listfolge::Satzfolge:
+        return QStringLiteral("Satzfolge");
     }
     return {};
 }
@@ -682,7 +744,8 @@ QString folgeName(Listfolge f)
 QString umfangText(const PlausOptionen& o, bool abschnitt)
 {
     if (o.alle)
-        return abschnitt ? QStringLiteral("in allen Datensätzen") : QStringLiteral("alle Datensätze");
+        return abschnitt ? QStringLiteral("in allen Datensätzen")
+                         : QStringLiteral("alle Datensätze");
     const QString period = zeitraumVon(o.jahr, o.winter);
     QString t = QStringLiteral("bezogen auf Prüfungsteil ");
     if (o.teil1)
@@ -692,7 +755,8 @@ QString umfangText(const PlausOptionen& o, bool abschnitt)
     return t;
 }
 
-PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o, const std::function<void(long long)>& zaehler)
+PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
+                         const std::function<void(long long)>& zaehler)
 {
     PlausLauf out;
     ABBRUCH_ANGEFORDERT = false;
@@ -700,16 +764,19 @@ PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o, const std::func
     if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
-        file = TEMPPFAD + QStringLiteral("Prot_Plaus_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-               QStringLiteral(".TXT");
+        file = TEMPPFAD + QStringLiteral("Prot_Plaus_") +
+               now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
         out.protokoll = file;
-        const QString kopf = QStringLiteral("Protokoll zur Plausibilitätsprüfung der Prüflingsdatenbank") + kCrLf +
-                             now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
-                             now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Modus: ") +
-                             folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf + kCrLf;
+        const QString kopf =
+            QStringLiteral("Protokoll zur Plausibilitätsprüfung der Prüflingsdatenbank") + kCrLf +
+            now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+            now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Modus: ") +
+            folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf +
+            kCrLf;
         if (!WRITE_STREAM(owner, kopf, file, true, true)) {
             db->close();
-            ui::information(owner, QStringLiteral("Fehler"), QStringLiteral("Kann Protokolldatei nicht schreiben !"));
+            ui::information(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann Protokolldatei nicht schreiben !"));
             out.protokoll.clear();
             out.kopfFehler = true;
             return out;

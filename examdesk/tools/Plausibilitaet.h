@@ -26,9 +26,9 @@ struct PlausOptionen {
 };
 
 struct PlausLauf {
-    QString protokoll;      // path of the protocol; empty when none was written
-    long long geprueft = 0; // records passed
-    long long anzahl = 0;   // records of the table (deleted ones included)
+    QString protokoll;       // path of the protocol; empty when none was written
+    long long geprueft = 0;  // records passed
+    long long anzahl = 0;    // records of the table (deleted ones included)
     bool kopfFehler = false; // the protocol could not be created: the run ended at once
 };
 

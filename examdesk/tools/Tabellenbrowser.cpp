@@ -34,7 +34,8 @@ QString memoDatei(const QString& table)
     const QFileInfo fi(table);
     const QDir dir = fi.dir();
     for (const QString& n : dir.entryList(QDir::Files))
-        if (QFileInfo(n).completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) == 0 &&
+        if (QFileInfo(n).completeBaseName().compare(fi.completeBaseName(), Qt::CaseInsensitive) ==
+                0 &&
             (n.endsWith(QLatin1String(".FPT"), Qt::CaseInsensitive) ||
              n.endsWith(QLatin1String(".DBT"), Qt::CaseInsensitive)))
             return dir.filePath(n);
@@ -49,9 +50,11 @@ Tabellenbrowser::Tabellenbrowser(QWidget* owner, const QString& file, bool readO
     xbase::DbfHeader h;
     xbase::Error err;
     if (xbase::Table::readHeader(QFile::encodeName(file).toStdString(), h, err))
-        ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) == xbase::CodePage::Ansi1252;
+        ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) ==
+                xbase::CodePage::Ansi1252;
     if (!reopen(tables::Share::Shared))
-        ui::error(owner, QStringLiteral("Datei Öffnungs-Fehler"), file + kCrLf + tables::engine().lastError());
+        ui::error(owner, QStringLiteral("Datei Öffnungs-Fehler"),
+                  file + kCrLf + tables::engine().lastError());
 }
 
 Tabellenbrowser::~Tabellenbrowser()
@@ -124,9 +127,11 @@ bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)
 {
     if (type == QLatin1Char('N') || type == QLatin1Char('F')) {
         bool ok = false;
-        const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+        const double v =
+            QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
         if (!ok && !text.trimmed().isEmpty()) {
-            ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral(">") + text + QStringLiteral("< ist keine Zahl."));
+            ui::error(owner_, QStringLiteral("Fehler"),
+                      QStringLiteral(">") + text + QStringLiteral("< ist keine Zahl."));
             return false;
         }
         out = ok ? formatPlain(v) : QStringLiteral("0");
@@ -139,7 +144,8 @@ bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)
     if (type == QLatin1Char('D')) {
         const QDate d = CTOD(text.trimmed());
         if (!d.isValid() && !text.trimmed().isEmpty()) {
-            ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral(">") + text + QStringLiteral("< ist kein Datum."));
+            ui::error(owner_, QStringLiteral("Fehler"),
+                      QStringLiteral(">") + text + QStringLiteral("< ist kein Datum."));
             return false;
         }
         out = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
@@ -298,8 +304,9 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
         const long long n = tables::engine().appendFrom(*db_, source);
         if (n < 0) {
             ui::error(owner_, QStringLiteral("Fehler"),
-                      QStringLiteral("Die Datensätze aus ") + source + QStringLiteral(" konnten nicht angehängt werden.") +
-                          kCrLf + tables::engine().lastError());
+                      QStringLiteral("Die Datensätze aus ") + source +
+                          QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
+                          tables::engine().lastError());
         }
         sichtbarNeu();
         return n >= 0;
@@ -332,22 +339,26 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     if (!QFile::copy(file_, sicherung) || (!memo.isEmpty() && !QFile::copy(memo, memoSicherung))) {
         QFile::remove(sicherung);
         reopen(tables::Share::Shared);
-        ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
         return false;
     }
     if (!reopen(tables::Share::Exclusive))
-        return zurueck(QStringLiteral("Die Tabelle ist noch anderweitig geöffnet und kann nicht geleert werden."));
+        return zurueck(QStringLiteral(
+            "Die Tabelle ist noch anderweitig geöffnet und kann nicht geleert werden."));
     const uint32_t n = db_->recordCount();
     for (uint32_t r = 1; r <= n; ++r)
         if (db_->goTo(r) && !db_->deleted() && !db_->deleteRecord())
             return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                            db_->lastError());
     if (!db_->pack())
-        return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") + db_->lastError());
+        return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
+                       db_->lastError());
     geaendert_ = true;
     if (tables::engine().appendFrom(*db_, source) < 0)
         return zurueck(QStringLiteral("Die Datensätze aus ") + source +
-                       QStringLiteral(" konnten nicht angehängt werden.") + kCrLf + tables::engine().lastError());
+                       QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
+                       tables::engine().lastError());
     QFile::remove(sicherung);
     QFile::remove(memoSicherung);
     reopen(tables::Share::Shared);
@@ -370,7 +381,9 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
     else if (type == QLatin1Char('L'))
         logisch = logischWahr(term);
     else if (type == QLatin1Char('D'))
-        gesucht = CTOD(term.trimmed()).isValid() ? CTOD(term.trimmed()).toString(QStringLiteral("yyyyMMdd")) : QString();
+        gesucht = CTOD(term.trimmed()).isValid()
+                      ? CTOD(term.trimmed()).toString(QStringLiteral("yyyyMMdd"))
+                      : QString();
     else
         gesucht = matchCase ? term.trimmed() : term.trimmed().toUpper();
     for (;;) {
@@ -384,7 +397,9 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
         else if (type == QLatin1Char('L'))
             treffer = db_->log(name) == logisch;
         else if (type == QLatin1Char('D'))
-            treffer = (db_->date(name).isValid() ? db_->date(name).toString(QStringLiteral("yyyyMMdd")) : QString()) == gesucht;
+            treffer =
+                (db_->date(name).isValid() ? db_->date(name).toString(QStringLiteral("yyyyMMdd"))
+                                           : QString()) == gesucht;
         else if (type == QLatin1Char('C') || type == QLatin1Char('M')) {
             const QString inhalt = db_->str(name).trimmed();
             treffer = (matchCase ? inhalt : inhalt.toUpper()).contains(gesucht);
@@ -399,7 +414,8 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
     return true;
 }
 
-bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, const QString& field, bool whole)
+bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, const QString& field,
+                             bool whole)
 {
     const int f = feld(field);
     if (f < 0 || !db_)
@@ -408,7 +424,8 @@ bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, co
         return true;
     const QChar type = fieldType(f);
     QString v;
-    if (type == QLatin1Char('N') || type == QLatin1Char('F') || type == QLatin1Char('L') || type == QLatin1Char('D')) {
+    if (type == QLatin1Char('N') || type == QLatin1Char('F') || type == QLatin1Char('L') ||
+        type == QLatin1Char('D')) {
         if (!wert(type, replacement, v))
             return true;
     } else if (whole) {
@@ -440,8 +457,9 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     if (fields_[size_t(f)].type == 'C')
         v = v.left(fields_[size_t(f)].length);
     if (!tables::LOCK(owner_, db_.get(), QStringLiteral("F"))) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
+        ui::error(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
         return false;
     }
     bool ok = true;
@@ -456,7 +474,8 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     const QString why = db_->lastError();
     db_->unlockAll();
     if (!ok)
-        ui::error(owner_, QStringLiteral("Fehler"), QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);
+        ui::error(owner_, QStringLiteral("Fehler"),
+                  QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);
     return ok;
 }
 
@@ -474,10 +493,12 @@ void Tabellenbrowser::schliessen()
     if (geaendert_) {
         std::unique_ptr<tables::Db> ex = tables::engine().open(file_, tables::Share::Exclusive);
         if (!ex || !ex->pack())
-            ui::error(owner_, QStringLiteral("Fehler"),
-                      QStringLiteral("Die Tabelle ") + file_ +
-                          QStringLiteral(" konnte nicht gepackt werden; die gelöschten Sätze bleiben markiert.") +
-                          (ex ? kCrLf + ex->lastError() : kCrLf + tables::engine().lastError()));
+            ui::error(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Die Tabelle ") + file_ +
+                    QStringLiteral(
+                        " konnte nicht gepackt werden; die gelöschten Sätze bleiben markiert.") +
+                    (ex ? kCrLf + ex->lastError() : kCrLf + tables::engine().lastError()));
         if (ex)
             ex->close();
     }

@@ -22,7 +22,8 @@ QString zeitraumVon(const Pruefungswahl& w)
 const TeilFelder& teilFelder(bool teil2)
 {
     static const TeilFelder t1{"JAHR", "PNR", "PGRP", "P1", "P2", "P3", "ZU1", "INNR"};
-    static const TeilFelder t2{"JAHR_G", "PNR_G", "PGRP_G", "P1_G", "P2_G", "P3_G", "ZU2", "INNRG2"};
+    static const TeilFelder t2{"JAHR_G", "PNR_G", "PGRP_G", "P1_G",
+                               "P2_G",   "P3_G",  "ZU2",    "INNRG2"};
     return teil2 ? t2 : t1;
 }
 

@@ -36,9 +36,9 @@ const TeilFelder& teilFelder(bool teil2);
 long long zahlWert(const QString& text);
 
 struct Pruefungsliste {
-    bool geoeffnet = false;          // false: the table could not be opened (the user was told)
-    std::vector<uint32_t> saetze;    // record numbers in the part's exam-number order
-    int imBereich = 0;               // candidates of the trade area met (any group)
+    bool geoeffnet = false;       // false: the table could not be opened (the user was told)
+    std::vector<uint32_t> saetze; // record numbers in the part's exam-number order
+    int imBereich = 0;            // candidates of the trade area met (any group)
 };
 
 // The candidates of the chosen examination of the trade area `beruf`, read through the part's

@@ -14,9 +14,9 @@
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Erfassungstest.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -91,7 +91,8 @@ bool doppelteLoeschen(QWidget* owner)
         QStringLiteral(" doppelte Ausbildungs-Vertrags-Nummern gefunden.") + kCrLf +
         QStringLiteral("Davon sind ") + zahl(wiederholer) + QStringLiteral(" in Wiederholern.") +
         kCrLf + kCrLf +
-        QStringLiteral("Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
+        QStringLiteral(
+            "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
     if (!ui::askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage)) {
         db->close();
         return true;
@@ -116,10 +117,11 @@ bool doppelteLoeschen(QWidget* owner)
     }
     db->close();
     tables::FOLGENUMMER(owner);
-    ui::information(owner, QStringLiteral("Fertig !"),
-                    QStringLiteral("Es wurden ") + zahl(geloescht) +
-                        QStringLiteral(" Datensätze gelöscht !") + kCrLf + zahl(behalten) +
-                        QStringLiteral(" Wiederholer wurden nicht gelöscht (ggf. manuell löschen)."));
+    ui::information(
+        owner, QStringLiteral("Fertig !"),
+        QStringLiteral("Es wurden ") + zahl(geloescht) + QStringLiteral(" Datensätze gelöscht !") +
+            kCrLf + zahl(behalten) +
+            QStringLiteral(" Wiederholer wurden nicht gelöscht (ggf. manuell löschen)."));
     if (geloescht > 0 && gepackt)
         tables::REINDEX(owner, false);
     return true;
@@ -149,7 +151,8 @@ bool listeOhneAvnr(QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
     }
     if (rows.empty())
         rows.push_back({QString(), QString(), QString(), QStringLiteral("kein Eintrag"), QString(),
-                        QString(), QString(), QString(), QString(), QString(), QStringLiteral("0")});
+                        QString(), QString(), QString(), QString(), QString(),
+                        QStringLiteral("0")});
     besitzer.FILLLISTVIEW(rows);
     besitzer.ZEIGLENARRAY(QString(), long(n));
     db->close();
@@ -177,8 +180,8 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
                        "Dialog !\r\n\r\n") +
         QStringLiteral("Protokoll zur Neuberechnung\r\n") +
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
-        now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") + teil +
-        kCrLf;
+        now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") +
+        teil + kCrLf;
     if (!WRITE_STREAM(owner, head, file, true, true)) {
         tables::DATABASECLOSE();
         ui::information(owner, QStringLiteral("Fehler"),
@@ -224,12 +227,15 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
             } else if (unvollstaendig) {
                 befund += QStringLiteral(" - die Datenerfassung Teil") + teil +
                           QStringLiteral(" ist unvollständig. Keine Berechnung möglich.");
-            } else if (db->str(teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW")).trimmed().isEmpty()) {
+            } else if (db->str(teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW"))
+                           .trimmed()
+                           .isEmpty()) {
                 befund += QStringLiteral(" - Datenerfassung komplett, die Teil") + teil +
                           QStringLiteral("-Ergebnisse im Feld ") +
                           (teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW")) +
                           QStringLiteral(" fehlen. Berechnung möglich. ");
-                const QString pp = db->str(teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")).trimmed();
+                const QString pp =
+                    db->str(teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP")).trimmed();
                 if (pp.isEmpty())
                     befund += QStringLiteral(", Punkte Teil") + teil + QStringLiteral(" fehlen.");
                 else if (!teil2 && db->str(QStringLiteral("PP100")).trimmed().isEmpty())
@@ -249,8 +255,8 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
         db->close();
     }
     WRITE_STREAM(owner,
-                 QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period + QStringLiteral(" im Teil") +
-                     teil + QLatin1Char(' ') +
+                 QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
+                     QStringLiteral(" im Teil") + teil + QLatin1Char(' ') +
                      (gefunden > 0 ? QLatin1Char('>') + zahl(gefunden) + QLatin1Char('<')
                                    : QStringLiteral("keine")) +
                      QStringLiteral(" Prüflinge mit unberechneten Werten gefunden."),
@@ -276,13 +282,14 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
                             QLatin1Char('<'));
         return false;
     }
-    if (!ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
-                      QStringLiteral("Sie haben eine Methode gewählt, die alle Zeiträume und deren "
-                                     "Prüflinge inklusive und unterhalb >") +
-                          period + QStringLiteral("< löscht.") + kCrLf +
-                          QStringLiteral("Machen Sie vorher ein Backup ! Die Daten sind sonst nicht "
-                                         "restaurierbar.") +
-                          kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
+    if (!ui::askYesNo(
+            owner, QStringLiteral("Sicherheits-Anfrage"),
+            QStringLiteral("Sie haben eine Methode gewählt, die alle Zeiträume und deren "
+                           "Prüflinge inklusive und unterhalb >") +
+                period + QStringLiteral("< löscht.") + kCrLf +
+                QStringLiteral("Machen Sie vorher ein Backup ! Die Daten sind sonst nicht "
+                               "restaurierbar.") +
+                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
         return false;
 
     long long geloescht = 0, entfernt = 0;
@@ -383,7 +390,8 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
             settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
             QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen erkannt "
                            "und in den Torvex-Systemeinstellungen eingetragen.") +
-            kCrLf + QStringLiteral("Sie können diese Einstellung der Begrenzung ggf. manuell ändern."));
+            kCrLf +
+            QStringLiteral("Sie können diese Einstellung der Begrenzung ggf. manuell ändern."));
     return true;
 }
 

@@ -121,9 +121,9 @@ void AVNRDAT_WND::BUTTONSET(bool alt)
         return;
     }
     sle1Bearbeitbar(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->PSHPRUEFLNEU, ui_->PSHPRUEFLALT,
-                                                      ui_->PSHMANUELL, ui_->PSHOK, ui_->CHK2,
-                                                      ui_->CHK4, ui_->CHK6})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->PSHPRUEFLNEU, ui_->PSHPRUEFLALT, ui_->PSHMANUELL,
+                                         ui_->PSHOK, ui_->CHK2, ui_->CHK4, ui_->CHK6})
         w->setEnabled(false);
 }
 
@@ -180,14 +180,14 @@ void AVNRDAT_WND::problemOhneAuswahl(const QString& name, const QString& avnr)
 
 void AVNRDAT_WND::PSHPRUEFLALT()
 {
-    for (QLabel* l : {ui_->TXT1, ui_->TXT2, ui_->TXT3, ui_->TXT4, ui_->TXT5, ui_->TXT10,
-                      ui_->TXT11, ui_->TXT12, ui_->TXT14, ui_->TXT15, ui_->TXT20, ui_->TXT21,
-                      ui_->TXT22, ui_->TXT13})
+    for (QLabel* l :
+         {ui_->TXT1, ui_->TXT2, ui_->TXT3, ui_->TXT4, ui_->TXT5, ui_->TXT10, ui_->TXT11, ui_->TXT12,
+          ui_->TXT14, ui_->TXT15, ui_->TXT20, ui_->TXT21, ui_->TXT22, ui_->TXT13})
         l->clear();
     ui_->SLE1->clear();
     ui_->PSHPRUEFLNEU->setEnabled(false);
-    for (QCheckBox* c : {ui_->CHK1, ui_->CHK2, ui_->CHK3, ui_->CHK4, ui_->CHK5, ui_->CHK6,
-                         ui_->CHK7}) {
+    for (QCheckBox* c :
+         {ui_->CHK1, ui_->CHK2, ui_->CHK3, ui_->CHK4, ui_->CHK5, ui_->CHK6, ui_->CHK7}) {
         c->setChecked(false);
         c->setEnabled(false);
     }
@@ -392,9 +392,8 @@ void AVNRDAT_WND::PSHOK()
                 kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
         return;
     BUTTONSET(false);
-    const UebernahmeErgebnis r =
-        uebernehmen(this, nrecno1_, nrecno2_, lneu_, typed, ui_->CHK2->isChecked(),
-                    ui_->CHK4->isChecked());
+    const UebernahmeErgebnis r = uebernehmen(this, nrecno1_, nrecno2_, lneu_, typed,
+                                             ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
     if (r.vorhanden) {
         ui::information(this, QStringLiteral("Fehler"),
                         QStringLiteral("Die neu vergebene AV-Nummer ist bereits vorhanden."));
@@ -416,8 +415,7 @@ void AVNRDAT_WND::PSHOK()
     if (fertig && ui_->CHK6->isChecked())
         tabellen = TABELLENCOPY();
     if (fertig)
-        ui::information(this, QStringLiteral("Hinweis"),
-                        abschlussText(r.teil1, r.teil2, tabellen));
+        ui::information(this, QStringLiteral("Hinweis"), abschlussText(r.teil1, r.teil2, tabellen));
     else
         ui::information(this, QStringLiteral("Fehler"),
                         QStringLiteral("Die Daten aus dem vorherigen Datensatz konnten nicht in "
@@ -531,8 +529,8 @@ void AVNRDAT_WND::PSHDATEN()
                           QStringLiteral("aus dem alten Datensatz in den neuen durchgeführt "
                                          "werden ?")))
         return;
-    const UebernahmeErgebnis r = punkteUebernehmen(this, nrecno1_, nrecno2_,
-                                                   ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
+    const UebernahmeErgebnis r =
+        punkteUebernehmen(this, nrecno1_, nrecno2_, ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
     if (!r.geoeffnet)
         return;
     int tabellen = 0;

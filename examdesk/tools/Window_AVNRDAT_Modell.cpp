@@ -24,8 +24,8 @@ namespace
 
 const QString kTab = QStringLiteral(".TAB");
 
-const QStringList kTeil1 = {"JAHR", "PNR", "PGRP", "P1", "P2", "P3", "G1",
-                            "G2", "G3", "G4", "G5", "GGW", "PP"};
+const QStringList kTeil1 = {"JAHR", "PNR", "PGRP", "P1", "P2",  "P3", "G1",
+                            "G2",   "G3",  "G4",   "G5", "GGW", "PP"};
 
 QStringList teil2Felder()
 {
@@ -53,10 +53,18 @@ QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)
             continue;
         Wert w{f.type, {}};
         switch (f.type) {
-        case 'N': w.n = db.num(f.name); break;
-        case 'L': w.l = db.log(f.name); break;
-        case 'D': w.d = db.date(f.name); break;
-        default: w.s = db.str(f.name); break;
+        case 'N':
+            w.n = db.num(f.name);
+            break;
+        case 'L':
+            w.l = db.log(f.name);
+            break;
+        case 'D':
+            w.d = db.date(f.name);
+            break;
+        default:
+            w.s = db.str(f.name);
+            break;
         }
         out.append({f.name, w});
     }
@@ -68,10 +76,18 @@ bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
     bool ok = true;
     for (const auto& [name, w] : werte) {
         switch (w.typ) {
-        case 'N': ok = db.putNum(name, w.n) && ok; break;
-        case 'L': ok = db.putLog(name, w.l) && ok; break;
-        case 'D': ok = db.putDate(name, w.d) && ok; break;
-        default: ok = db.putStr(name, w.s) && ok; break;
+        case 'N':
+            ok = db.putNum(name, w.n) && ok;
+            break;
+        case 'L':
+            ok = db.putLog(name, w.l) && ok;
+            break;
+        case 'D':
+            ok = db.putDate(name, w.d) && ok;
+            break;
+        default:
+            ok = db.putStr(name, w.s) && ok;
+            break;
         }
     }
     return ok;
@@ -128,8 +144,8 @@ void teileKopieren(QWidget* owner, tables::Db& db, uint32_t alterSatz, uint32_t 
 bool avnrVorhanden(tables::Db& db, int avnrOrder, const QString& avnr)
 {
     if (avnrOrder > 0 && db.setOrder(avnrOrder)) {
-        const bool da = db.seek(avnr) && !db.eof() &&
-                        db.str(QStringLiteral("AVNR")).trimmed() == avnr;
+        const bool da =
+            db.seek(avnr) && !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr;
         db.setOrder(0);
         return da;
     }
@@ -254,8 +270,8 @@ int TABELLENCOPY(const AvnrSeite& alt, const QString& neueAvnr)
     return n;
 }
 
-UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
-                               bool manuell, const QString& neueAvnr, bool teil1, bool teil2)
+UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz, bool manuell,
+                               const QString& neueAvnr, bool teil1, bool teil2)
 {
     UebernahmeErgebnis r;
     // A typed number names the copies of the task tables: one that breaks the rule is never
@@ -311,13 +327,13 @@ UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neue
     }
 
     r.neuerSatz = neuerSatz;
-    unterSperre(owner, db, neuerSatz, [&](tables::Db& d) {
-        return d.putNum(QStringLiteral("VRECNO"), alterSatz);
-    });
+    unterSperre(owner, db, neuerSatz,
+                [&](tables::Db& d) { return d.putNum(QStringLiteral("VRECNO"), alterSatz); });
     teileKopieren(owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     if (r.teil1 || r.teil2)
         if (!unterSperre(owner, db, alterSatz, [](tables::Db& d) {
-                return d.putLog(QStringLiteral("ZU1"), true) && d.putLog(QStringLiteral("ZU2"), true);
+                return d.putLog(QStringLiteral("ZU1"), true) &&
+                       d.putLog(QStringLiteral("ZU2"), true);
             }))
             r.fertig = false;
     db.close();
@@ -330,22 +346,23 @@ QString abschlussText(bool teil1, bool teil2, int tabellen, uint32_t alt, uint32
     const auto teil = [&](bool kopiert, int n) {
         if (!kopiert)
             return QString();
-        const QString vorne = QStringLiteral("Die Teil %1-Daten aus dem vorherigen Datensatz ").arg(n);
+        const QString vorne =
+            QStringLiteral("Die Teil %1-Daten aus dem vorherigen Datensatz ").arg(n);
         if (alt == 0)
             return vorne + QStringLiteral("wurden in den neuen Datensatz übernommen.");
         return vorne + QStringLiteral(">%1< wurden in den neuen Datensatz >%2< übernommen.")
                            .arg(alt)
                            .arg(neu);
     };
-    return teil(teil1, 1) + crlf + teil(teil2, 2) +
-           crlf +
+    return teil(teil1, 1) + crlf + teil(teil2, 2) + crlf +
            (tabellen > 0 ? QStringLiteral("Es wurden %1 Tabellen mit vorheriger- zu neuer "
                                           "AV-Nummer kopiert.")
                                .arg(tabellen)
                          : QString()) +
            crlf + crlf +
-           QStringLiteral("Bitte berechnen Sie vorsorglich im Teil 1- und Teil 2-Dialog des neuen "
-                          "Datensatzes die Werte neu, da möglicherweise andere Wichtungen greifen.");
+           QStringLiteral(
+               "Bitte berechnen Sie vorsorglich im Teil 1- und Teil 2-Dialog des neuen "
+               "Datensatzes die Werte neu, da möglicherweise andere Wichtungen greifen.");
 }
 
 UebernahmeErgebnis punkteUebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
@@ -414,8 +431,9 @@ VerknuepfungsErgebnis verknuepfen(QWidget* owner, uint32_t alterSatz, uint32_t u
                        stamm + (ohneStrich ? QStringLiteral("_") : QString()) +
                            QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'))) &&
              ok;
-    ok = db.putStr(QStringLiteral("TINDEX"), erster.tindex.left(22) + QLatin1Char('_') +
-                                                 QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) &&
+    ok = db.putStr(QStringLiteral("TINDEX"),
+                   erster.tindex.left(22) + QLatin1Char('_') +
+                       QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))) &&
          ok;
     ok = db.flush() && ok;
     db.unlockAll();

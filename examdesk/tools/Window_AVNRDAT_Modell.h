@@ -69,8 +69,8 @@ struct UebernahmeErgebnis {
 // The transfer. `manuell`: a full copy of the old record under `neueAvnr` is appended (its ZU1
 // and ZU2 cleared); otherwise the part sets chosen by `teil1`/`teil2` go into `neuerSatz`. The
 // old record is closed (ZU1, ZU2) when a copy was made.
-UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
-                               bool manuell, const QString& neueAvnr, bool teil1, bool teil2);
+UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz, bool manuell,
+                               const QString& neueAvnr, bool teil1, bool teil2);
 
 // The text of the closing "Hinweis" (`alt`/`neu` above 0 name both records in the part lines).
 QString abschlussText(bool teil1, bool teil2, int tabellen, uint32_t alt = 0, uint32_t neu = 0);
@@ -99,7 +99,7 @@ Verknuepfung verknuepfungPruefen(uint32_t alterSatz, uint32_t untererSatz);
 
 struct VerknuepfungsErgebnis {
     bool geschrieben = false;
-    bool gesperrt = false; // the record lock was refused: nothing written
+    bool gesperrt = false;  // the record lock was refused: nothing written
     QString persnr, tindex; // the later record's values afterwards
 };
 // Gives the later record the chain's personal number (when its stem differs; an empty stem

@@ -53,9 +53,8 @@ void DAT_WND::CREATELISTVIEW()
         Qt::Alignment align;
     };
     static const Column columns[] = {
-        {"Feldname", 15, Qt::AlignLeft}, {"Typ", 4, Qt::AlignHCenter},
-        {"Länge", 4, Qt::AlignRight},    {"Dec", 4, Qt::AlignRight},
-        {"Alias", 10, Qt::AlignLeft},
+        {"Feldname", 15, Qt::AlignLeft}, {"Typ", 4, Qt::AlignHCenter}, {"Länge", 4, Qt::AlignRight},
+        {"Dec", 4, Qt::AlignRight},      {"Alias", 10, Qt::AlignLeft},
     };
     QTreeWidget* lv = ui_->LISTVIEW1;
     lv->setColumnCount(int(std::size(columns)));

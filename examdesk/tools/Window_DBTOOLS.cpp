@@ -5,9 +5,9 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/tools/Massenaenderung.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "platform/ui/ui.h"
 #include "ui_TOOL_WND.h"
@@ -66,10 +66,9 @@ TOOL_WND::TOOL_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::TOOL_WND)
         w->setEnabled(false);
 
     const std::pair<QCheckBox*, int> checks[] = {
-        {ui_->CHK1, 1},   {ui_->CHK2, 2},   {ui_->CHK3, 3},   {ui_->CHK4, 4},
-        {ui_->CHK5, 5},   {ui_->CHK6, 6},   {ui_->CHK7, 7},   {ui_->CHK8, 8},
-        {ui_->CHK9, 9},   {ui_->CHK10, 10}, {ui_->CHK11, 11}, {ui_->CHK12, 12},
-        {ui_->CHK14, 14},
+        {ui_->CHK1, 1},   {ui_->CHK2, 2},   {ui_->CHK3, 3},   {ui_->CHK4, 4}, {ui_->CHK5, 5},
+        {ui_->CHK6, 6},   {ui_->CHK7, 7},   {ui_->CHK8, 8},   {ui_->CHK9, 9}, {ui_->CHK10, 10},
+        {ui_->CHK11, 11}, {ui_->CHK12, 12}, {ui_->CHK14, 14},
     };
     for (const auto& [box, n] : checks)
         connect(box, &QCheckBox::clicked, this, [this, n = n] { checkClicked(n); });
@@ -236,9 +235,11 @@ void TOOL_WND::SETCONTROLS(bool enable)
     if (!enable) {
         ui_->DTP1->setEnabled(false);
         ui_->DTP2->setEnabled(false);
-        for (QCheckBox* c : findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^CHK([1-9]|1[0-5])$"))))
+        for (QCheckBox* c :
+             findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^CHK([1-9]|1[0-5])$"))))
             c->setEnabled(false);
-        for (QLineEdit* e : findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^SLE[1-9]$")))) {
+        for (QLineEdit* e :
+             findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^SLE[1-9]$")))) {
             e->setEnabled(false);
             e->setReadOnly(true);
         }
@@ -314,7 +315,8 @@ void TOOL_WND::checkClicked(int n)
                     kCrLf +
                     QStringLiteral("dass noch keine Prüferpunkte vergeben sind. Sonst stimmen "
                                    "wegen anderer") +
-                    kCrLf + QStringLiteral("Gruppendefinitionen die Rechenergebnisse nicht mehr !"));
+                    kCrLf +
+                    QStringLiteral("Gruppendefinitionen die Rechenergebnisse nicht mehr !"));
         break;
     case 9:
         HOLEDATEN();
@@ -352,8 +354,8 @@ void TOOL_WND::checkClicked(int n)
 void TOOL_WND::updateOk()
 {
     bool any = false;
-    for (QCheckBox* c : {ui_->CHK4, ui_->CHK5, ui_->CHK6, ui_->CHK7, ui_->CHK8, ui_->CHK9,
-                         ui_->CHK10, ui_->CHK11})
+    for (QCheckBox* c :
+         {ui_->CHK4, ui_->CHK5, ui_->CHK6, ui_->CHK7, ui_->CHK8, ui_->CHK9, ui_->CHK10, ui_->CHK11})
         any = any || c->isChecked();
     ui_->PSHOK->setEnabled(any);
 }

@@ -1,8 +1,9 @@
 // TOOL_WND "Prüfling-Datenbank-Werkzeuge": chooses one examination (period, season, part, an
 // optional group) of the installation's trade area, keeps the record numbers of its candidates
 // in exam-number order, and starts the bulk changes ("OK") and the whole-table runs. The owner
-// decides which whole-table buttons are offered: a candidate window (candidates::PrueflingsListe) gets the
-// list without contract number, any other owner the duplicate removal and the period deletion.
+// decides which whole-table buttons are offered: a candidate window (candidates::PrueflingsListe)
+// gets the list without contract number, any other owner the duplicate removal and the period
+// deletion.
 #pragma once
 
 #include "examdesk/tools/Werkzeug_Auswahl.h"

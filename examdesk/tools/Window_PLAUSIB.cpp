@@ -29,8 +29,9 @@ PLAUS_WND::PLAUS_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Plaus_wnd)
     order_ = new QButtonGroup(this);
     for (QRadioButton* b : {ui_->RDB3, ui_->RDB4, ui_->RDB5, ui_->RDB6})
         order_->addButton(b);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->RDB1), static_cast<QAbstractButton*>(ui_->RDB2),
-                               static_cast<QAbstractButton*>(ui_->CHK3)})
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(ui_->RDB1), static_cast<QAbstractButton*>(ui_->RDB2),
+          static_cast<QAbstractButton*>(ui_->CHK3)})
         connect(b, &QAbstractButton::clicked, this, [this, b] { clicked(b); });
     connect(ui_->PSHOK, &QPushButton::clicked, this, [this] { PSHOK(); });
     connect(ui_->PSHPROT, &QPushButton::clicked, this, [this] { PSHPROT(); });
@@ -49,7 +50,8 @@ bool PLAUS_WND::SETUP()
     const QString period = ZEITRAUM().left(6);
     ui_->DTP1->setDate(QDate(period.left(4).toInt(), 1, 1));
     ui_->CHK3->setChecked(period.mid(4, 2) == QLatin1String("WI"));
-    ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+    ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
+                                              : QStringLiteral("SOMMER [W]"));
     cProtokoll_.clear();
     return true;
 }
@@ -69,7 +71,8 @@ void PLAUS_WND::clicked(QWidget* w)
         ui_->DTP1->setEnabled(false);
         ui_->CHK3->setEnabled(false);
     } else if (w == ui_->CHK3) {
-        ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
+        ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
+                                                  : QStringLiteral("SOMMER [W]"));
     }
 }
 
@@ -112,13 +115,15 @@ void PLAUS_WND::PSHOK()
     ui_->TXT3->clear();
     RESETBUTTON(false);
     running_ = true;
-    const PlausLauf l = plausibilitaet(this, optionen(), [this](long long n) { ui_->TXT3->setText(QString::number(n)); });
+    const PlausLauf l = plausibilitaet(
+        this, optionen(), [this](long long n) { ui_->TXT3->setText(QString::number(n)); });
     running_ = false;
     cProtokoll_ = l.protokoll;
     if (!l.kopfFehler) {
         ui::information(this, QStringLiteral("Fertig"),
-                        QStringLiteral("Es wurden ") + QString::number(l.geprueft) + QStringLiteral(" von ") +
-                            QString::number(l.anzahl) + QStringLiteral(" Datensätzen geprüft.") + kCrLf +
+                        QStringLiteral("Es wurden ") + QString::number(l.geprueft) +
+                            QStringLiteral(" von ") + QString::number(l.anzahl) +
+                            QStringLiteral(" Datensätzen geprüft.") + kCrLf +
                             QStringLiteral("Werten Sie das Protokoll aus ! "));
         if (!closeAfterRun_)
             PSHPROT();
@@ -133,8 +138,9 @@ void PLAUS_WND::PSHOK()
 void PLAUS_WND::PSHPROT()
 {
     if (cProtokoll_.isEmpty() || !QFileInfo::exists(cProtokoll_)) {
-        const QString chosen = ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"), TEMPPFAD,
-                                                          QStringLiteral("Prot_Plaus_*.TXT"));
+        const QString chosen =
+            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"), TEMPPFAD,
+                                       QStringLiteral("Prot_Plaus_*.TXT"));
         if (chosen.isEmpty())
             return;
         cProtokoll_ = chosen;

@@ -51,7 +51,8 @@ bool leer(const QString& t)
 } // namespace
 
 STDDATAWINDOW::STDDATAWINDOW(QWidget* owner, const QString& file, bool readOnly)
-    : QMainWindow(owner), browser_(std::make_unique<Tabellenbrowser>(this, file, readOnly)), shell_(owner)
+    : QMainWindow(owner), browser_(std::make_unique<Tabellenbrowser>(this, file, readOnly)),
+      shell_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("STDDATAWINDOW"));
@@ -122,7 +123,8 @@ void STDDATAWINDOW::menue()
                  s->FILEOPEN();
          }},
         {1241, [this] { FILECLOSE(); }},
-        {1243, [this] {
+        {1243,
+         [this] {
              if (auto* s = hauptfenster(shell_))
                  s->FILEEXIT();
          }},
@@ -169,13 +171,21 @@ void STDDATAWINDOW::menue()
         int trenner;
     };
     const Knopf knoepfe[] = {
-        {1241, "Fenster schließen", 0}, {1239, "Open File", 2},       {1248, "Datei-Anfang", 0},
-        {1249, "vorheriger Satz", 0},   {1250, "nächster Satz", 0},   {1251, "Datei-Ende", 1},
-        {1245, "Neuer Satz", 0},        {1246, "Satz löschen", 1},    {1256, "Maskenanzeige", 0},
-        {1257, "Tabelle", 2},           {1260, "Zeigt die Dateistruktur", 2},
+        {1241, "Fenster schließen", 0},
+        {1239, "Open File", 2},
+        {1248, "Datei-Anfang", 0},
+        {1249, "vorheriger Satz", 0},
+        {1250, "nächster Satz", 0},
+        {1251, "Datei-Ende", 1},
+        {1245, "Neuer Satz", 0},
+        {1246, "Satz löschen", 1},
+        {1256, "Maskenanzeige", 0},
+        {1257, "Tabelle", 2},
+        {1260, "Zeigt die Dateistruktur", 2},
         {1253, "Sucht Inhalte in Datensätzen", 0},
         {1254, "Replace/globales Ersetzen eines Feldes", 1},
-        {1261, "Append Daten", 2},      {1258, "zeigt Satzinfo", 0},
+        {1261, "Append Daten", 2},
+        {1258, "zeigt Satzinfo", 0},
     };
     leiste_ = addToolBar(QStringLiteral("Browser"));
     leiste_->setObjectName(QStringLiteral("TOOLBAR"));
@@ -205,7 +215,8 @@ bool STDDATAWINDOW::enabled(int number) const
 void STDDATAWINDOW::folgen()
 {
     if (daten_->model().rowCount() > browser_->rowCount() ||
-        daten_->model().fetched() < std::min(browser_->rowCount(), int(ui::RecordTableModel::kChunk)))
+        daten_->model().fetched() <
+            std::min(browser_->rowCount(), int(ui::RecordTableModel::kChunk)))
         daten_->reload();
     daten_->setCurrentRow(browser_->position());
 }
@@ -268,7 +279,8 @@ void STDDATAWINDOW::VIEWTABLE()
 
 void STDDATAWINDOW::APPEND_SATZ()
 {
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"), QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?")))
+    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?")))
         return;
     if (browser_->appendSatz())
         daten_->reload();
@@ -278,7 +290,8 @@ void STDDATAWINDOW::APPEND_SATZ()
 
 void STDDATAWINDOW::DELETE_SATZ()
 {
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"), QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?")))
+    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
+                      QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?")))
         return;
     browser_->deleteSatz();
     EOF_BOF();
@@ -296,17 +309,22 @@ void STDDATAWINDOW::STRUKTUR()
 
 void STDDATAWINDOW::APPEND_DBF()
 {
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?")))
+    if (!ui::askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral(
+                "Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?")))
         return;
-    const QString quelle = ui::current().openFileName(this, QStringLiteral("DBase/Foxpro-Datei auswählen"),
-                                                      tables::dataPath(),
-                                                      QStringLiteral("DBase (*.DBF);;Foxpro (*.DBF)"));
+    const QString quelle = ui::current().openFileName(
+        this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tables::dataPath(),
+        QStringLiteral("DBase (*.DBF);;Foxpro (*.DBF)"));
     if (quelle.isEmpty()) {
-        ui::information(this, QStringLiteral("Fehler"), QStringLiteral("Keine Datei für Append ausgewählt"));
+        ui::information(this, QStringLiteral("Fehler"),
+                        QStringLiteral("Keine Datei für Append ausgewählt"));
         return;
     }
-    const bool zap = ui::askYesNo(this, QStringLiteral("Anfrage"), QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"));
+    const bool zap =
+        ui::askYesNo(this, QStringLiteral("Anfrage"),
+                     QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"));
     browser_->appendDbf(quelle, zap);
     daten_->reload();
     folgen();
@@ -339,7 +357,8 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
     if (daten_->formShown()) {
         const QStringList werte = browser_->row(browser_->position());
         for (int f = 0; f < browser_->fieldCount(); ++f)
-            zeilen << browser_->fieldName(f).leftJustified(12) + QStringLiteral(": ") + werte.value(f);
+            zeilen << browser_->fieldName(f).leftJustified(12) + QStringLiteral(": ") +
+                          werte.value(f);
     } else {
         QTableView* grid = daten_->grid();
         int first = grid->rowAt(0), last = grid->rowAt(grid->viewport()->height() - 1);
@@ -409,7 +428,8 @@ void STDDATAWINDOW::closeEvent(QCloseEvent* event)
 
 // ---- search ------------------------------------------------------------------------------
 
-STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner) : QDialog(&owner), owner_(owner), ui_(new Ui::StdSuch_wnd)
+STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner)
+    : QDialog(&owner), owner_(owner), ui_(new Ui::StdSuch_wnd)
 {
     ui_->setupUi(this);
     setModal(false);
@@ -471,7 +491,8 @@ void STDSUCH_WND::feldGewaehlt()
 
 void STDSUCH_WND::begriffGeaendert()
 {
-    const bool an = ui_->CMB1->currentIndex() >= 0 && !leer(ui_->SLE1->text()) && !leer(ui_->CMB1->currentText());
+    const bool an = ui_->CMB1->currentIndex() >= 0 && !leer(ui_->SLE1->text()) &&
+                    !leer(ui_->CMB1->currentText());
     ui_->PSHOK->setEnabled(an);
     lOk_ = an;
     ui_->SLE2->setEnabled(an);
@@ -491,7 +512,8 @@ void STDSUCH_WND::suche(bool weiter)
         vor ? owner_.SKIPNEXT() : owner_.SKIPPREVIOUS();
     else
         vor ? owner_.GOTOP() : owner_.GOBOTTOM();
-    const bool ok = owner_.browser().GO(ui_->SLE1->text(), ui_->CMB1->currentText(), vor, ui_->CHK1->isChecked());
+    const bool ok = owner_.browser().GO(ui_->SLE1->text(), ui_->CMB1->currentText(), vor,
+                                        ui_->CHK1->isChecked());
     owner_.folgen();
     owner_.EOF_BOF();
     ui_->PSHOK->setEnabled(true);
@@ -559,7 +581,8 @@ void STDSUCH_WND::keyPressEvent(QKeyEvent* e)
 
 // ---- replace in every record ---------------------------------------------------------------
 
-REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner) : QDialog(&owner), owner_(owner), ui_(new Ui::Replace_wnd)
+REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner)
+    : QDialog(&owner), owner_(owner), ui_(new Ui::Replace_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -598,7 +621,8 @@ bool REPLACE_WND::SETUP()
 
 void REPLACE_WND::textGeaendert()
 {
-    const bool an = ui_->CMB1->currentIndex() >= 0 && !ui_->SLE1->text().isEmpty() && !leer(ui_->CMB1->currentText());
+    const bool an = ui_->CMB1->currentIndex() >= 0 && !ui_->SLE1->text().isEmpty() &&
+                    !leer(ui_->CMB1->currentText());
     ui_->PSHOK->setEnabled(an);
     lOk_ = an;
 }

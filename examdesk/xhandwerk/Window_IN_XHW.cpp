@@ -231,9 +231,9 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
     // instead of closing the window, as it stops the run.
     const bool lief = _LTURN;
     _LTURN = true;
-    const Durchfuehrung d =
-        xhw::DURCHFUEHRUNG(_XML_STRING, [this, naechste = qsizetype(0)](
-                                            qsizetype pos, qsizetype, qsizetype gefunden) mutable {
+    const Durchfuehrung d = xhw::DURCHFUEHRUNG(
+        _XML_STRING,
+        [this, naechste = qsizetype(0)](qsizetype pos, qsizetype, qsizetype gefunden) mutable {
             if (pos >= naechste) {
                 naechste = pos + kSchrittZeichen;
                 ui_->TXT101->setText(QString::number(gefunden));

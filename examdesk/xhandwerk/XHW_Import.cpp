@@ -199,5 +199,4 @@ QString speicherText()
     return formatFixed(frei < 0 ? 0.0 : double(frei) / 1048576.0, 3, 7);
 }
 
-
 } // namespace edk::xhw

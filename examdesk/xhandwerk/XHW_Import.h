@@ -56,11 +56,11 @@ void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QStrin
 
 // What the examination's start tag says and the participant elements inside it.
 struct Durchfuehrung {
-    QString zeitraum;      // "2024SO"; empty without jahr
-    QString teil;          // "1", "2", or empty when the tag names no known part
-    QString prefix;        // "T" or "G" with the part, else empty (the window keeps its own)
-    QString berufGefunden; // trade of the reference, empty when unknown
-    QStringList pruefling; // "<Pruefling>" ... "</Pruefling>" elements, tags included
+    QString zeitraum;         // "2024SO"; empty without jahr
+    QString teil;             // "1", "2", or empty when the tag names no known part
+    QString prefix;           // "T" or "G" with the part, else empty (the window keeps its own)
+    QString berufGefunden;    // trade of the reference, empty when unknown
+    QStringList pruefling;    // "<Pruefling>" ... "</Pruefling>" elements, tags included
     bool abgebrochen = false; // `weiter` stopped the scan of the participants
 };
 // `weiter` (may be empty) follows the scan of the participant elements and can stop it.

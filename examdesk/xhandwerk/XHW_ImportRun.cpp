@@ -32,7 +32,8 @@ class ParticipantImportRun
 {
   public:
     ParticipantImportRun(XHW_Import& imp, QWidget* owner, Tabellenzugang& grading,
-                         const GradingSettings& settings, ImportFenster& fenster, const ImportAuftrag& a)
+                         const GradingSettings& settings, ImportFenster& fenster,
+                         const ImportAuftrag& a)
         : imp_(imp), owner_(owner), grading_(grading), s_(settings), fenster_(fenster), a_(a)
     {
     }
@@ -62,7 +63,8 @@ class ParticipantImportRun
         writeSummary();
         fenster_.nachLauf();
         ui::information(nullptr, QStringLiteral("FERTIG !"),
-                        a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
+                        a_.anzahl +
+                            QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -91,8 +93,8 @@ class ParticipantImportRun
             (a_.konvertiert.isEmpty() ? QStringLiteral("bereits") : QStringLiteral("aktuell")) +
             QStringLiteral(" konvertierter Datei > ") +
             (a_.konvertiert.isEmpty() ? a_.datei : a_.exportPfad + a_.konvertiert) + CRLF +
-            QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") + a_.zeitraum +
-            CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
+            QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") +
+            a_.zeitraum + CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
         if (WRITE_STREAM(owner_, kopf, imp_.CPDATEI, true, true))
             return true;
         ui::information(owner_, QStringLiteral("Fehler"),
@@ -237,10 +239,12 @@ class ParticipantImportRun
         const auto merke = [&](uint32_t r) {
             const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
             saetze.push_back({r, db.str(QStringLiteral("JAHR")).trimmed(),
-                              db.str(QStringLiteral("JAHR_G")).trimmed(), zu1 && zu2, !zu1 && !zu2});
+                              db.str(QStringLiteral("JAHR_G")).trimmed(), zu1 && zu2,
+                              !zu1 && !zu2});
         };
         if (avnrOrder_ > 0) {
-            for (db.seek(avnr); !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr); db.skip()) {
+            for (db.seek(avnr); !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr);
+                 db.skip()) {
                 if (db.deleted() || db.str(QStringLiteral("AVNR")).trimmed() != avnr)
                     continue;
                 merke(db.recno());
@@ -307,12 +311,12 @@ class ParticipantImportRun
     }
     Wahl askOverwrite(size_t anzahl, const QString& avnr, bool alleGeschlossen, int i)
     {
-        QString frage = QStringLiteral("Ein Prüfling >") + db_->str(QStringLiteral("NAME")).trimmed() +
-                        QStringLiteral("< mit Ausbildungsvertragsnummer >") + avnr +
-                        QStringLiteral("< ist bereits ") + QString::number(anzahl) +
-                        QStringLiteral(" mal ") +
-                        QStringLiteral(", mit korrespondierendem Zeitraum, ") +
-                        QStringLiteral(" vorhanden!") + CRLF + CRLF;
+        QString frage =
+            QStringLiteral("Ein Prüfling >") + db_->str(QStringLiteral("NAME")).trimmed() +
+            QStringLiteral("< mit Ausbildungsvertragsnummer >") + avnr +
+            QStringLiteral("< ist bereits ") + QString::number(anzahl) + QStringLiteral(" mal ") +
+            QStringLiteral(", mit korrespondierendem Zeitraum, ") + QStringLiteral(" vorhanden!") +
+            CRLF + CRLF;
         if (alleGeschlossen)
             frage += QStringLiteral("Alle Datensätze dieses Prüflings sind für beide "
                                     "Prüfungsteile abgeschlossen.") +
@@ -359,10 +363,12 @@ class ParticipantImportRun
         fenster_.ereignisse();
         db.goTo(ziel);
         if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
-            bool ok = db.putStr(QStringLiteral("PERSNR"), QStringLiteral("X") + avnr + QStringLiteral("_000"));
+            bool ok = db.putStr(QStringLiteral("PERSNR"),
+                                QStringLiteral("X") + avnr + QStringLiteral("_000"));
             ok = db.putNum(QStringLiteral("VRECNO"), 0) && ok;
-            const QDate d = db.date(QStringLiteral("DATUM")).isValid() ? db.date(QStringLiteral("DATUM"))
-                                                                       : heute();
+            const QDate d = db.date(QStringLiteral("DATUM")).isValid()
+                                ? db.date(QStringLiteral("DATUM"))
+                                : heute();
             ok = db.putStr(QStringLiteral("TINDEX"),
                            d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                                jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
@@ -376,13 +382,16 @@ class ParticipantImportRun
                           db.lastError() + CRLF;
             db.unlockAll();
         }
-        offen_ += QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen.") + CRLF;
+        offen_ +=
+            QStringLiteral("AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen.") +
+            CRLF;
         return true;
     }
 
     // The write step under the record lock; a record that cannot be locked is passed over and
     // one appended for the participant taken back.
-    void writeParticipant(uint32_t ziel, const QString& element, int i, bool istNeu, const QString& avnr)
+    void writeParticipant(uint32_t ziel, const QString& element, int i, bool istNeu,
+                          const QString& avnr)
     {
         tables::Db& db = *db_;
         db.goTo(ziel);
@@ -449,15 +458,18 @@ class ParticipantImportRun
     void writeSummary()
     {
         QString schluss = CRLF + QStringLiteral("Ende ! Daten von ") + a_.anzahl +
-                          QStringLiteral(" Prüfling/en gelesen, davon ") + QString::number(behandelt_) +
-                          QStringLiteral(" Prüfling/e ausgewertet.") + CRLF;
+                          QStringLiteral(" Prüfling/en gelesen, davon ") +
+                          QString::number(behandelt_) + QStringLiteral(" Prüfling/e ausgewertet.") +
+                          CRLF;
         if (imp_.uebergangen > 0)
-            schluss += QString::number(imp_.uebergangen) + QStringLiteral(" Datensätze übersprungen.") + CRLF;
+            schluss += QString::number(imp_.uebergangen) +
+                       QStringLiteral(" Datensätze übersprungen.") + CRLF;
         if (imp_.ueberschrieben > 0)
-            schluss +=
-                QString::number(imp_.ueberschrieben) + QStringLiteral(" Datensätze überschrieben.") + CRLF;
+            schluss += QString::number(imp_.ueberschrieben) +
+                       QStringLiteral(" Datensätze überschrieben.") + CRLF;
         if (imp_.neu > 0)
-            schluss += QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
+            schluss +=
+                QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
         if (ABBRUCH_ANGEFORDERT)
             schluss += CRLF + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + CRLF;
         schreibeLog(schluss);
@@ -473,10 +485,10 @@ class ParticipantImportRun
     tables::Db* db_ = nullptr; // PRUEFUNG while the run has it open
     int avnrOrder_ = 0;        // the INAVNR order, 0 without that index
     ImportKontext k_;
-    QStringList teilnehmer_;   // the participant elements of the file
+    QStringList teilnehmer_; // the participant elements of the file
     std::vector<Wiederholer> wiederholer_;
-    QString offen_;            // the log block of the participant in work
-    int behandelt_ = 0;        // participants evaluated
+    QString offen_;     // the log block of the participant in work
+    int behandelt_ = 0; // participants evaluated
 };
 
 } // namespace

@@ -28,13 +28,11 @@ QString wert(const QString& element, const QString& oeffnen, const QString& schl
     return xmlWert(TAGEINZEL2STRING(element, {oeffnen, schliessen, false, {}}));
 }
 
-
 // Points in the six-two form: two decimals, decimal comma, right-aligned in six characters.
 QString sechsZwei(double v)
 {
     return formatFixed(v, 2, 6);
 }
-
 
 // Writes fields of the current record: values cut to the field's width, characters the table's
 // code page cannot hold named in the log.
@@ -85,16 +83,16 @@ class Felder
     bool ok_ = true;
 };
 
-
 // The write step for one participant: the steps are the methods below, called in order by
 // run(), in the order the fields and log lines have always had. The participant's scanned
 // values and what earlier steps found (repetition, pieces, period and part) are members.
 class ParticipantWriter
 {
   public:
-    ParticipantWriter(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
-                      const QString& element, int pos, bool neu, const QString& avnr, QString& log,
-                      std::vector<Wiederholer>& wiederholer, bool& abbruch)
+    ParticipantWriter(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
+                      const ImportKontext& k, const QString& element, int pos, bool neu,
+                      const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
+                      bool& abbruch)
         : owner_(owner), db_(db), grading_(grading), k_(k), element_(element), pos_(pos), neu_(neu),
           avnr_(avnr), log_(log), wiederholer_(wiederholer), abbruch_(abbruch),
           f_(db, k, log, QStringLiteral("Prüfling ") + avnr), zeitraum_(k.zeitraum), teil_(k.teil)
@@ -188,7 +186,8 @@ class ParticipantWriter
 
     void readRepetition()
     {
-        wiederholung_ = wert(element_, QStringLiteral("<Wiederholung>"), QStringLiteral("</Wiederholung>"));
+        wiederholung_ =
+            wert(element_, QStringLiteral("<Wiederholung>"), QStringLiteral("</Wiederholung>"));
         bool zahlOk = false;
         n_ = std::max(0, wiederholung_.trimmed().toInt(&zahlOk));
     }
@@ -289,9 +288,10 @@ class ParticipantWriter
         const QString wh = f_.lies(QStringLiteral("WH"));
         const int gespeichert = wh.right(1).trimmed().toInt();
         if (n_ >= 2 && gespeichert != n_ - 1) {
-            log_ += QStringLiteral("Wiederholungs-Zahl -1 >") + QString::number(n_ - 1) +
-                    QStringLiteral("< ist ungleich der im Datensatz gespeicherten Wiederholungen >") +
-                    QString::number(gespeichert) + QStringLiteral("<") + CRLF;
+            log_ +=
+                QStringLiteral("Wiederholungs-Zahl -1 >") + QString::number(n_ - 1) +
+                QStringLiteral("< ist ungleich der im Datensatz gespeicherten Wiederholungen >") +
+                QString::number(gespeichert) + QStringLiteral("<") + CRLF;
             const QString neuWh = teil_ + QString::number(n_ - 1);
             f_.text(QStringLiteral("WH"), neuWh);
             log_ += QStringLiteral("Wiederholungszahl >") + neuWh.right(1) +
@@ -306,7 +306,8 @@ class ParticipantWriter
         QString nummer = wert(element_, QStringLiteral("<Nummer>"), QStringLiteral("</Nummer>"));
         if (nummer.isEmpty() && k_.nummer.automatisch) {
             nummer = k_.nummer.prefix + QStringLiteral("%1").arg(k_.nummer.start + pos_ - 1,
-                                                                 k_.nummer.stellen, 10, QLatin1Char('0'));
+                                                                 k_.nummer.stellen, 10,
+                                                                 QLatin1Char('0'));
             log_ += QStringLiteral("Prüfnummer >") + nummer +
                     QStringLiteral("< im Programm generiert.") + CRLF;
         } else {
@@ -344,9 +345,10 @@ class ParticipantWriter
         const QString jahrG = f_.lies(QStringLiteral("JAHR_G")).trimmed();
         if (jahrG.isEmpty()) {
             // Without a part-2 period no group definition can be read; nothing is marked.
-            log_ += QStringLiteral("-Wiso befreit- kann nicht eingetragen werden: der Datensatz hat "
-                                   "keinen Zeitraum für Teil 2.") +
-                    CRLF;
+            log_ +=
+                QStringLiteral("-Wiso befreit- kann nicht eingetragen werden: der Datensatz hat "
+                               "keinen Zeitraum für Teil 2.") +
+                CRLF;
             return;
         }
         GruppenAbfrage q;
@@ -405,13 +407,13 @@ class ParticipantWriter
     bool& abbruch_;
     Felder f_;
 
-    TagListe kinder_;             // the participant's own fields, firm address cut out
-    QString name_;                // "Nachname, Vorname"
-    QString wiederholung_;        // the repetition text as in the file
-    int n_ = 0;                   // the repetition as a number, 0 for none
-    QStringList uebernahmen_;     // earlier examination pieces
+    TagListe kinder_;         // the participant's own fields, firm address cut out
+    QString name_;            // "Nachname, Vorname"
+    QString wiederholung_;    // the repetition text as in the file
+    int n_ = 0;               // the repetition as a number, 0 for none
+    QStringList uebernahmen_; // earlier examination pieces
     int anzahlT1_ = 0, anzahlT2_ = 0;
-    QString zeitraum_, teil_;     // the file's, or the participant's own
+    QString zeitraum_, teil_; // the file's, or the participant's own
 };
 
 } // namespace
@@ -420,7 +422,8 @@ void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, con
                     const QString& element, int pos, bool neu, const QString& avnr, QString& log,
                     std::vector<Wiederholer>& wiederholer, bool& abbruch)
 {
-    ParticipantWriter(owner, db, grading, k, element, pos, neu, avnr, log, wiederholer, abbruch).run();
+    ParticipantWriter(owner, db, grading, k, element, pos, neu, avnr, log, wiederholer, abbruch)
+        .run();
 }
 
 } // namespace edk::xhw

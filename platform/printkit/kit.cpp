@@ -430,7 +430,8 @@ std::int32_t pageMode(DocKey key)
     return Ok;
 }
 
-namespace {
+namespace
+{
 // Header and footer are each defined once, before the first page.
 std::int32_t defineSection(DocKey key, bool Document::*defined, Mode mode)
 {

@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace sys
+{
 
 // Code pages by their Windows numbers.
 enum class CodePage : int { Ansi1252 = 1252, Oem850 = 850, Oem437 = 437 };

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace ui {
+namespace ui
+{
 
 RecordTableModel::RecordTableModel(RecordSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source), cache_(4 * kChunk)
@@ -143,7 +144,8 @@ RecordForm::RecordForm(RecordSource& source, QWidget* parent) : QScrollArea(pare
 void RecordForm::showRow(int row)
 {
     row_ = row;
-    const QStringList values = row >= 0 && row < source_.rowCount() ? source_.row(row) : QStringList();
+    const QStringList values =
+        row >= 0 && row < source_.rowCount() ? source_.row(row) : QStringList();
     for (size_t f = 0; f < edits_.size(); ++f) {
         edits_[f]->setText(int(f) < values.size() ? values.at(int(f)) : QString());
         edits_[f]->setModified(false);
@@ -165,7 +167,8 @@ void RecordForm::commit(int field)
 
 DataWindow::DataWindow(RecordSource& source, QWidget* parent)
     : QWidget(parent), source_(source), model_(new RecordTableModel(source, this)),
-      grid_(new QTableView(this)), form_(new RecordForm(source, this)), stack_(new QStackedWidget(this))
+      grid_(new QTableView(this)), form_(new RecordForm(source, this)),
+      stack_(new QStackedWidget(this))
 {
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -173,7 +176,9 @@ DataWindow::DataWindow(RecordSource& source, QWidget* parent)
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     const int charWidth = grid_->fontMetrics().averageCharWidth();
     for (int f = 0; f < source.fieldCount(); ++f)
-        grid_->setColumnWidth(f, (std::min(40, std::max(source.fieldWidth(f), int(source.fieldName(f).size()))) + 2) * charWidth);
+        grid_->setColumnWidth(
+            f, (std::min(40, std::max(source.fieldWidth(f), int(source.fieldName(f).size()))) + 2) *
+                   charWidth);
     stack_->addWidget(grid_);
     stack_->addWidget(form_);
     auto* layout = new QVBoxLayout(this);

@@ -16,10 +16,12 @@ class QLineEdit;
 class QStackedWidget;
 class QTableView;
 
-namespace ui {
+namespace ui
+{
 
-class RecordSource {
-public:
+class RecordSource
+{
+  public:
     virtual ~RecordSource() = default;
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int field) const = 0;
@@ -35,9 +37,10 @@ public:
 };
 
 // Rows arrive in chunks as the view scrolls; values of rows read once are cached.
-class RecordTableModel : public QAbstractTableModel {
+class RecordTableModel : public QAbstractTableModel
+{
     Q_OBJECT
-public:
+  public:
     explicit RecordTableModel(RecordSource& source, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -56,7 +59,7 @@ public:
 
     static constexpr int kChunk = 256;
 
-private:
+  private:
     QStringList rowValues(int row) const;
     RecordSource& source_;
     int fetched_ = 0;
@@ -64,16 +67,17 @@ private:
 };
 
 // The form view: one label and one edit per field, laid out from the field list.
-class RecordForm : public QScrollArea {
+class RecordForm : public QScrollArea
+{
     Q_OBJECT
-public:
+  public:
     RecordForm(RecordSource& source, QWidget* parent = nullptr);
     void showRow(int row);
     QLineEdit* edit(int field) const { return edits_.at(size_t(field)); }
-signals:
+  signals:
     void edited(int row);
 
-private:
+  private:
     void commit(int field);
     RecordSource& source_;
     std::vector<QLineEdit*> edits_;
@@ -82,9 +86,10 @@ private:
 
 // Grid and form over one source, following one current row (-1: none, rowCount(): past the
 // end, as after a move beyond the last record).
-class DataWindow : public QWidget {
+class DataWindow : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit DataWindow(RecordSource& source, QWidget* parent = nullptr);
     void showTable();
     void showForm();
@@ -96,10 +101,10 @@ public:
     RecordTableModel& model() { return *model_; }
     QTableView* grid() const { return grid_; }
     RecordForm* form() const { return form_; }
-signals:
+  signals:
     void currentRowChanged(int row);
 
-private:
+  private:
     RecordSource& source_;
     RecordTableModel* model_;
     QTableView* grid_;

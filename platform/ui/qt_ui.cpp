@@ -1,28 +1,37 @@
 #include "platform/ui/qt_ui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 
 QMessageBox::StandardButton toQt(Reply r)
 {
     switch (r) {
-    case Reply::Abort: return QMessageBox::Abort;
-    case Reply::Cancel: return QMessageBox::Cancel;
-    case Reply::Ignore: return QMessageBox::Ignore;
-    case Reply::No: return QMessageBox::No;
-    case Reply::Ok: return QMessageBox::Ok;
-    case Reply::Retry: return QMessageBox::Retry;
-    case Reply::Yes: return QMessageBox::Yes;
+    case Reply::Abort:
+        return QMessageBox::Abort;
+    case Reply::Cancel:
+        return QMessageBox::Cancel;
+    case Reply::Ignore:
+        return QMessageBox::Ignore;
+    case Reply::No:
+        return QMessageBox::No;
+    case Reply::Ok:
+        return QMessageBox::Ok;
+    case Reply::Retry:
+        return QMessageBox::Retry;
+    case Reply::Yes:
+        return QMessageBox::Yes;
     }
     return QMessageBox::Ok;
 }
@@ -30,24 +39,36 @@ QMessageBox::StandardButton toQt(Reply r)
 Reply fromQt(int b)
 {
     switch (b) {
-    case QMessageBox::Abort: return Reply::Abort;
-    case QMessageBox::Cancel: return Reply::Cancel;
-    case QMessageBox::Ignore: return Reply::Ignore;
-    case QMessageBox::No: return Reply::No;
-    case QMessageBox::Retry: return Reply::Retry;
-    case QMessageBox::Yes: return Reply::Yes;
-    default: return Reply::Ok;
+    case QMessageBox::Abort:
+        return Reply::Abort;
+    case QMessageBox::Cancel:
+        return Reply::Cancel;
+    case QMessageBox::Ignore:
+        return Reply::Ignore;
+    case QMessageBox::No:
+        return Reply::No;
+    case QMessageBox::Retry:
+        return Reply::Retry;
+    case QMessageBox::Yes:
+        return Reply::Yes;
+    default:
+        return Reply::Ok;
     }
 }
 
 QMessageBox::StandardButtons buttonsOf(Buttons b)
 {
     switch (b) {
-    case Buttons::Ok: return QMessageBox::Ok;
-    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case Buttons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::Ok:
+        return QMessageBox::Ok;
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     case Buttons::AbortRetryIgnore:
         return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     }
@@ -61,10 +82,18 @@ Reply QtUi::box(QWidget* owner, Kind kind, const QString& caption, const QString
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
-    case Kind::Information: icon = QMessageBox::Information; break;
-    case Kind::Warning: icon = QMessageBox::Warning; break;
-    case Kind::Error: icon = QMessageBox::Critical; break;
-    case Kind::Question: icon = QMessageBox::Question; break;
+    case Kind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case Kind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Kind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case Kind::Question:
+        icon = QMessageBox::Question;
+        break;
     }
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

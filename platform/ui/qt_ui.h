@@ -3,10 +3,12 @@
 
 #include "platform/ui/ui.h"
 
-namespace ui {
+namespace ui
+{
 
-class QtUi : public Ui {
-public:
+class QtUi : public Ui
+{
+  public:
     Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
               Buttons buttons, Reply defaultReply) override;
     void tone(int hz, int ms) override;

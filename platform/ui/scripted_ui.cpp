@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-namespace ui {
+namespace ui
+{
 
 Reply ScriptedUi::box(QWidget*, Kind kind, const QString& caption, const QString& text,
                       Buttons buttons, Reply defaultReply)
@@ -32,7 +33,8 @@ void ScriptedUi::processEvents()
     QCoreApplication::processEvents();
 }
 
-namespace {
+namespace
+{
 QString takePath(std::deque<QString>& q)
 {
     if (q.empty())
@@ -48,8 +50,8 @@ QString ScriptedUi::openFileName(QWidget*, const QString&, const QString&, const
     return takePath(paths);
 }
 
-QString ScriptedUi::openFileNameReadOnly(QWidget* owner, const QString& caption,
-                                         const QString& dir, const QString& filter, bool* readOnly)
+QString ScriptedUi::openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
+                                         const QString& filter, bool* readOnly)
 {
     const bool ro = !readOnlyAnswers.empty() && readOnlyAnswers.front();
     if (!readOnlyAnswers.empty())

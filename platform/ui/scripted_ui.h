@@ -13,7 +13,8 @@
 #include <functional>
 #include <vector>
 
-namespace ui {
+namespace ui
+{
 
 struct ShownBox {
     Kind kind;
@@ -23,14 +24,16 @@ struct ShownBox {
     Reply reply;
 };
 
-class ScriptedUi : public Ui {
-public:
+class ScriptedUi : public Ui
+{
+  public:
     std::vector<ShownBox> boxes;
-    std::vector<QString> dialogs;      // window titles of the modal dialogs that were run
+    std::vector<QString> dialogs; // window titles of the modal dialogs that were run
     std::vector<std::pair<int, int>> tones;
     std::deque<Reply> replies;
     std::deque<QString> paths;
-    std::deque<bool> readOnlyAnswers; // the read-only check box of openFileNameReadOnly (default off)
+    std::deque<bool>
+        readOnlyAnswers; // the read-only check box of openFileNameReadOnly (default off)
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
     int processEventsCalls = 0;
 
@@ -61,8 +64,9 @@ public:
 };
 
 // Installs a ScriptedUi for the lifetime of the object.
-class ScopedUi {
-public:
+class ScopedUi
+{
+  public:
     ScopedUi() { install(&ui_); }
     ~ScopedUi() { install(nullptr); }
     ScopedUi(const ScopedUi&) = delete;
@@ -70,7 +74,7 @@ public:
     ScriptedUi* operator->() { return &ui_; }
     ScriptedUi& get() { return ui_; }
 
-private:
+  private:
     ScriptedUi ui_;
 };
 

@@ -2,9 +2,11 @@
 
 #include "platform/ui/qt_ui.h"
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 Ui* installed = nullptr;
 }
 

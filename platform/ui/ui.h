@@ -10,7 +10,8 @@
 class QWidget;
 class QDialog;
 
-namespace ui {
+namespace ui
+{
 
 // Reply values of every question box, in the numbering the programs store and compare.
 enum class Reply { Abort = 0, Cancel = 1, Ignore = 2, No = 3, Ok = 4, Retry = 5, Yes = 6 };
@@ -19,8 +20,9 @@ enum class Kind { Information, Warning, Error, Question };
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 
-class Ui {
-public:
+class Ui
+{
+  public:
     virtual ~Ui() = default;
 
     // A modal box. For Buttons::Ok the reply is always Ok. `defaultReply` is the button that
@@ -36,8 +38,8 @@ public:
                                  const QString& filter) = 0;
     // An open-file dialog with the check box "Schreibgeschützt öffnen"; `readOnly` receives its
     // state. The default asks through openFileName and answers not read-only.
-    virtual QString openFileNameReadOnly(QWidget* owner, const QString& caption,
-                                         const QString& dir, const QString& filter, bool* readOnly)
+    virtual QString openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
+                                         const QString& filter, bool* readOnly)
     {
         if (readOnly)
             *readOnly = false;
@@ -83,8 +85,8 @@ inline void error(QWidget* owner, const QString& caption, const QString& text)
 inline bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
                      Reply defaultReply = Reply::Yes)
 {
-    return current().box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply)
-        == Reply::Yes;
+    return current().box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply) ==
+           Reply::Yes;
 }
 
 } // namespace ui

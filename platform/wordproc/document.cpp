@@ -15,8 +15,14 @@ namespace wordproc
 
 using namespace ooxml;
 
-int pointsToTwips(double points) { return static_cast<int>(std::lround(points * 20.0)); }
-std::string twips(double points) { return std::to_string(pointsToTwips(points)); }
+int pointsToTwips(double points)
+{
+    return static_cast<int>(std::lround(points * 20.0));
+}
+std::string twips(double points)
+{
+    return std::to_string(pointsToTwips(points));
+}
 
 std::string dirOf(const std::string& part)
 {
@@ -34,8 +40,8 @@ std::string relsPathOf(const std::string& part)
 
 std::string resolveTarget(const std::string& fromPart, const std::string& target)
 {
-    std::string path = !target.empty() && target[0] == '/' ? target.substr(1)
-                                                          : dirOf(fromPart) + target;
+    std::string path =
+        !target.empty() && target[0] == '/' ? target.substr(1) : dirOf(fromPart) + target;
     std::vector<std::string> segs;
     size_t i = 0;
     while (i <= path.size()) {
@@ -124,10 +130,10 @@ const char* BLANK_SETTINGS =
 // Relationship types whose parts are macros or belong to them: never carried.
 bool isMacroType(const std::string& type)
 {
-    return type.find("vbaProject") != std::string::npos
-        || type.find("wordVbaData") != std::string::npos
-        || type.find("keyMapCustomizations") != std::string::npos
-        || type.find("attachedToolbars") != std::string::npos;
+    return type.find("vbaProject") != std::string::npos ||
+           type.find("wordVbaData") != std::string::npos ||
+           type.find("keyMapCustomizations") != std::string::npos ||
+           type.find("attachedToolbars") != std::string::npos;
 }
 
 bool endsWith(const std::string& s, const char* tail)
@@ -136,7 +142,10 @@ bool endsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-long long hexValue(const char* s) { return std::strtoll(s, nullptr, 16); }
+long long hexValue(const char* s)
+{
+    return std::strtoll(s, nullptr, 16);
+}
 
 } // namespace
 
@@ -148,8 +157,8 @@ bool DocumentImpl::load(QString* error)
         return false;
     };
     pugi::xml_document pkgRels;
-    if (!pkg.has("[Content_Types].xml") || !parse(types, pkg.parts["[Content_Types].xml"])
-        || !pkg.has("_rels/.rels") || !parse(pkgRels, pkg.parts["_rels/.rels"]))
+    if (!pkg.has("[Content_Types].xml") || !parse(types, pkg.parts["[Content_Types].xml"]) ||
+        !pkg.has("_rels/.rels") || !parse(pkgRels, pkg.parts["_rels/.rels"]))
         return fail(QStringLiteral("Die Datei ist kein Textdokument im OOXML-Format."));
     mainPart.clear();
     for (auto r : pkgRels.document_element().children("Relationship"))
@@ -177,15 +186,17 @@ bool DocumentImpl::load(QString* error)
         const std::string ct = o.attribute("ContentType").value();
         if (part == "/" + mainPart)
             o.attribute("ContentType").set_value(CT_MAIN);
-        else if (ct.find("vbaData") != std::string::npos || ct.find("vbaProject") != std::string::npos
-                 || ct.find("keyMapCustomizations") != std::string::npos
-                 || ct.find("attachedToolbars") != std::string::npos)
+        else if (ct.find("vbaData") != std::string::npos ||
+                 ct.find("vbaProject") != std::string::npos ||
+                 ct.find("keyMapCustomizations") != std::string::npos ||
+                 ct.find("attachedToolbars") != std::string::npos)
             types.document_element().remove_child(o);
         o = nextO;
     }
     for (auto dflt = types.document_element().child("Default"); dflt;) {
         auto nextD = dflt.next_sibling("Default");
-        if (std::string(dflt.attribute("ContentType").value()).find("vbaProject") != std::string::npos)
+        if (std::string(dflt.attribute("ContentType").value()).find("vbaProject") !=
+            std::string::npos)
             types.document_element().remove_child(dflt);
         dflt = nextD;
     }
@@ -211,18 +222,19 @@ bool DocumentImpl::load(QString* error)
     }
     for (auto it = pkg.parts.begin(); it != pkg.parts.end();) {
         // Leftover macro parts that no relationship named.
-        if (it->first.find("vbaProject") != std::string::npos
-            || it->first.find("vbaData") != std::string::npos)
+        if (it->first.find("vbaProject") != std::string::npos ||
+            it->first.find("vbaData") != std::string::npos)
             it = pkg.parts.erase(it);
         else
             ++it;
     }
     if (!stylesPart.empty() && (!pkg.has(stylesPart) || !parse(styles, pkg.parts[stylesPart])))
         stylesPart.clear();
-    if (!numberingPart.empty()
-        && (!pkg.has(numberingPart) || !parse(numbering, pkg.parts[numberingPart])))
+    if (!numberingPart.empty() &&
+        (!pkg.has(numberingPart) || !parse(numbering, pkg.parts[numberingPart])))
         numberingPart.clear();
-    if (!settingsPart.empty() && (!pkg.has(settingsPart) || !parse(settings, pkg.parts[settingsPart])))
+    if (!settingsPart.empty() &&
+        (!pkg.has(settingsPart) || !parse(settings, pkg.parts[settingsPart])))
         settingsPart.clear();
     if (!settingsPart.empty()) {
         // Attached templates and macro-related settings are not carried.
@@ -295,8 +307,8 @@ std::unique_ptr<Document> Document::blank()
 bool Document::needsConversion(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("doc") || ext == QLatin1String("dot")
-        || ext == QLatin1String("rtf");
+    return ext == QLatin1String("doc") || ext == QLatin1String("dot") ||
+           ext == QLatin1String("rtf");
 }
 
 QString DocumentImpl::converted(const QString& path, QString* error)
@@ -309,8 +321,8 @@ QString DocumentImpl::converted(const QString& path, QString* error)
         return {};
     }
     if (!convertDir)
-        convertDir = std::make_unique<QTemporaryDir>(QDir::tempPath()
-                                                     + QStringLiteral("/wp_docs_XXXXXX"));
+        convertDir =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/wp_docs_XXXXXX"));
     QString out;
     // Each file gets its own folder, so two files of one base name do not meet.
     const QString folder = QDir(convertDir->path()).filePath(QString::number(nextPartNo++));
@@ -345,21 +357,21 @@ bool Document::saveLegacy(const QString& path, bool replace, QString* error)
         return false;
     }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/wp_save_XXXXXX"));
-    const QString docx = QDir(work.path()).filePath(target.completeBaseName()
-                                                    + QStringLiteral(".docx"));
+    const QString docx =
+        QDir(work.path()).filePath(target.completeBaseName() + QStringLiteral(".docx"));
     QString out;
-    if (!work.isValid() || !save(docx, true, error)
-        || !convertWithOffice(docx, QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"),
-                              work.path(), &out, error))
+    if (!work.isValid() || !save(docx, true, error) ||
+        !convertWithOffice(docx, QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"),
+                           work.path(), &out, error))
         return false;
     // Into the target folder under a temporary name, then renamed: never a partial file.
-    const QString tmp = target.absolutePath() + QStringLiteral("/.wp_") + target.fileName()
-        + QStringLiteral(".tmp");
+    const QString tmp = target.absolutePath() + QStringLiteral("/.wp_") + target.fileName() +
+                        QStringLiteral(".tmp");
     QFile::remove(tmp);
     if (!QFile::copy(out, tmp)) {
         if (error)
-            *error = QStringLiteral("In den Ordner kann nicht geschrieben werden: ")
-                + target.absolutePath();
+            *error = QStringLiteral("In den Ordner kann nicht geschrieben werden: ") +
+                     target.absolutePath();
         return false;
     }
     if (replace)
@@ -392,8 +404,8 @@ pugi::xml_node DocumentImpl::paragraphOf(pugi::xml_node n)
 bool DocumentImpl::isMarker(pugi::xml_node n)
 {
     const char* name = n.name();
-    return std::strcmp(name, "w:bookmarkStart") == 0 || std::strcmp(name, "w:bookmarkEnd") == 0
-        || std::strcmp(name, "w:permStart") == 0 || std::strcmp(name, "w:permEnd") == 0;
+    return std::strcmp(name, "w:bookmarkStart") == 0 || std::strcmp(name, "w:bookmarkEnd") == 0 ||
+           std::strcmp(name, "w:permStart") == 0 || std::strcmp(name, "w:permEnd") == 0;
 }
 
 namespace
@@ -622,8 +634,14 @@ void Document::addBookmark(const QString& name)
 // ---------------------------------------------------------------------------------------------
 // Selection moves
 
-void Document::homeKey() { d->setCaret(d->startOfBlock(d->firstParagraph())); }
-void Document::endKey() { d->setCaret({d->lastParagraph(), {}}); }
+void Document::homeKey()
+{
+    d->setCaret(d->startOfBlock(d->firstParagraph()));
+}
+void Document::endKey()
+{
+    d->setCaret({d->lastParagraph(), {}});
+}
 
 void Document::wholeStory()
 {
@@ -730,8 +748,8 @@ pugi::xml_node DocumentImpl::runPropsAt(const Pos& p, pugi::xml_document& scratc
     if (!from)
         from = paragraphOf(p.box).child("w:pPr").child("w:rPr");
     for (pugi::xml_node c : from.children())
-        if (std::strcmp(c.name(), "w:ins") != 0 && std::strcmp(c.name(), "w:del") != 0
-            && std::strcmp(c.name(), "w:rPrChange") != 0)
+        if (std::strcmp(c.name(), "w:ins") != 0 && std::strcmp(c.name(), "w:del") != 0 &&
+            std::strcmp(c.name(), "w:rPrChange") != 0)
             out.append_copy(c);
     for (pugi::xml_node c : pending.document_element().children())
         putChild(out, c, ORDER_RPR);
@@ -743,8 +761,8 @@ Pos DocumentImpl::deleteRange(const Pos& a, const Pos& b)
     auto clearFrom = [&](pugi::xml_node box, pugi::xml_node from, pugi::xml_node until) {
         for (pugi::xml_node c = from; c && c != until;) {
             pugi::xml_node nx = c.next_sibling();
-            if (c.type() == pugi::node_element && !isMarker(c)
-                && std::strcmp(c.name(), "w:pPr") != 0)
+            if (c.type() == pugi::node_element && !isMarker(c) &&
+                std::strcmp(c.name(), "w:pPr") != 0)
                 removeNode(c);
             c = nx;
         }
@@ -755,8 +773,8 @@ Pos DocumentImpl::deleteRange(const Pos& a, const Pos& b)
         return {a.box, b.before};
     }
     pugi::xml_node pa = a.box, pb = b.box;
-    if (pa.parent() != pb.parent() || std::strcmp(pa.name(), "w:p") != 0
-        || std::strcmp(pb.name(), "w:p") != 0) {
+    if (pa.parent() != pb.parent() || std::strcmp(pa.name(), "w:p") != 0 ||
+        std::strcmp(pb.name(), "w:p") != 0) {
         // Ranges across table cells or containers: only the runs go.
         std::vector<pugi::xml_node> runs;
         walk(a, b, [&](pugi::xml_node n) {
@@ -1079,11 +1097,11 @@ void Document::setMargin(int side, double points)
         if (!a)
             a = mar.append_attribute(marginAttr(side));
         a.set_value(v.c_str());
-        for (const char* must : {"w:top", "w:right", "w:bottom", "w:left", "w:header",
-                                 "w:footer", "w:gutter"})
+        for (const char* must :
+             {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"})
             if (!mar.attribute(must))
-                mar.append_attribute(must).set_value(
-                    std::strcmp(must, "w:gutter") == 0 ? "0" : "708");
+                mar.append_attribute(must).set_value(std::strcmp(must, "w:gutter") == 0 ? "0"
+                                                                                        : "708");
     }
 }
 
@@ -1107,8 +1125,9 @@ pugi::xml_node DocumentImpl::ensureSettings()
         parse(settings, BLANK_SETTINGS);
         settings.document_element().remove_child("w:defaultTabStop");
         addRelationship(std::string(REL_BASE) + "settings", "settings.xml", false);
-        addOverrideType("word/settings.xml",
-                        "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+        addOverrideType(
+            "word/settings.xml",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
     }
     return settings.document_element();
 }
@@ -1197,8 +1216,8 @@ void collectText(pugi::xml_node n, QString& out)
             if (std::strcmp(n.name(), "w:r") == 0)
                 out += QChar('\t');
         } else if (std::strcmp(name, "w:br") == 0) {
-            out += std::strcmp(c.attribute("w:type").value(), "page") == 0 ? QChar('\f')
-                                                                            : QChar(11);
+            out +=
+                std::strcmp(c.attribute("w:type").value(), "page") == 0 ? QChar('\f') : QChar(11);
         } else if (std::strcmp(name, "w:p") == 0) {
             collectText(c, out);
             out += QChar('\n');
@@ -1220,8 +1239,8 @@ int Document::pageBreakCount() const
 {
     int n = 0;
     for (pugi::xml_node x = d->body.first_child(); x; x = next(x, d->body))
-        if (std::strcmp(x.name(), "w:br") == 0
-            && std::strcmp(x.attribute("w:type").value(), "page") == 0)
+        if (std::strcmp(x.name(), "w:br") == 0 &&
+            std::strcmp(x.attribute("w:type").value(), "page") == 0)
             ++n;
     return n;
 }
@@ -1229,10 +1248,11 @@ int Document::pageBreakCount() const
 int Document::caretPage() const
 {
     int n = 1;
-    const pugi::xml_node stop = d->selEnd.before ? d->selEnd.before : next(d->selEnd.box, d->body, false);
+    const pugi::xml_node stop =
+        d->selEnd.before ? d->selEnd.before : next(d->selEnd.box, d->body, false);
     for (pugi::xml_node x = d->body.first_child(); x && x != stop; x = next(x, d->body))
-        if (std::strcmp(x.name(), "w:br") == 0
-            && std::strcmp(x.attribute("w:type").value(), "page") == 0)
+        if (std::strcmp(x.name(), "w:br") == 0 &&
+            std::strcmp(x.attribute("w:type").value(), "page") == 0)
             ++n;
     return n;
 }

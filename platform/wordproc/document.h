@@ -53,9 +53,9 @@ class Document
     bool saveLegacy(const QString& path, bool replace, QString* error = nullptr);
 
     // --- selection ---
-    void homeKey();        // caret to the start of the document
-    void endKey();         // caret to the end of the document
-    void wholeStory();     // selects the whole body
+    void homeKey();    // caret to the start of the document
+    void endKey();     // caret to the end of the document
+    void wholeStory(); // selects the whole body
     void collapse(bool toEnd = true);
     bool selectionEmpty() const;
     // Selects the range of a bookmark; false (selection unchanged) when there is none.

@@ -73,7 +73,11 @@ class DocumentImpl
     pugi::xml_node firstParagraph() const;
     pugi::xml_node lastParagraph() const;
     pugi::xml_node finalSectPr();
-    void setCaret(const Pos& p) { selStart = selEnd = p; pending.reset(); }
+    void setCaret(const Pos& p)
+    {
+        selStart = selEnd = p;
+        pending.reset();
+    }
     template <class F> void walk(const Pos& a, const Pos& b, F&& f) const;
     std::vector<pugi::xml_node> runsInSelection() const;
     std::vector<pugi::xml_node> paragraphsInSelection() const;
@@ -91,8 +95,7 @@ class DocumentImpl
     Pos blockInsertPoint(); // splits at the caret; returns the paragraph after the caret
 
     // Parts and relationships.
-    std::string addRelationship(const std::string& type, const std::string& target,
-                                bool external);
+    std::string addRelationship(const std::string& type, const std::string& target, bool external);
     void addDefaultType(const std::string& ext, const std::string& type);
     void addOverrideType(const std::string& part, const std::string& type);
     std::string uniquePartName(const std::string& folder, const std::string& stem,

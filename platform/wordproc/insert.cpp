@@ -39,10 +39,10 @@ std::string lower(std::string s)
 std::string mimeOf(const std::string& ext)
 {
     static const std::map<std::string, std::string> known = {
-        {"png", "image/png"},         {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},         {"bmp", "image/bmp"},      {"tif", "image/tiff"},
-        {"tiff", "image/tiff"},       {"emf", "image/x-emf"},    {"wmf", "image/x-wmf"},
-        {"svg", "image/svg+xml"},     {"xml", "application/xml"}};
+        {"png", "image/png"},     {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},     {"bmp", "image/bmp"},      {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},   {"emf", "image/x-emf"},    {"wmf", "image/x-wmf"},
+        {"svg", "image/svg+xml"}, {"xml", "application/xml"}};
     auto it = known.find(ext);
     return it == known.end() ? std::string("application/octet-stream") : it->second;
 }
@@ -121,8 +121,9 @@ pugi::xml_node DocumentImpl::ensureNumbering()
         numbering.reset();
         numbering.append_child("w:numbering").append_attribute("xmlns:w").set_value(NS_W);
         addRelationship(std::string(REL_BASE) + "numbering", "numbering.xml", false);
-        addOverrideType(numberingPart,
-                        "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+        addOverrideType(
+            numberingPart,
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
     }
     return numbering.document_element();
 }
@@ -151,9 +152,9 @@ Source* DocumentImpl::source(const QString& path, QString* error)
     for (auto r : pkgRels.document_element().children("Relationship"))
         if (endsWith(r.attribute("Type").value(), "/officeDocument"))
             src->mainPart = resolveTarget("", r.attribute("Target").value());
-    if (src->mainPart.empty() || !src->package.has(src->mainPart)
-        || !parse(src->doc, src->package.parts[src->mainPart])
-        || !src->doc.document_element().child("w:body"))
+    if (src->mainPart.empty() || !src->package.has(src->mainPart) ||
+        !parse(src->doc, src->package.parts[src->mainPart]) ||
+        !src->doc.document_element().child("w:body"))
         return bad();
     const std::string relsName = relsPathOf(src->mainPart);
     if (src->package.has(relsName) && !parse(src->rels, src->package.parts[relsName]))
@@ -208,8 +209,8 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
             ignorable += (ignorable.empty() ? "" : " ") + pre;
     if (!ignorable.empty()) {
         if (!dstRoot.attribute("xmlns:mc"))
-            dstRoot.append_attribute("xmlns:mc").set_value(
-                "http://schemas.openxmlformats.org/markup-compatibility/2006");
+            dstRoot.append_attribute("xmlns:mc")
+                .set_value("http://schemas.openxmlformats.org/markup-compatibility/2006");
         if (!dstRoot.attribute("mc:Ignorable"))
             dstRoot.append_attribute("mc:Ignorable");
         dstRoot.attribute("mc:Ignorable").set_value(ignorable.c_str());
@@ -247,8 +248,8 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
         const std::string absNew = std::to_string(nextAbstractNumId++);
         if (srcAbs) {
             pugi::xml_node firstNum = num.child("w:num");
-            pugi::xml_node a = firstNum ? num.insert_copy_before(srcAbs, firstNum)
-                                        : num.append_copy(srcAbs);
+            pugi::xml_node a =
+                firstNum ? num.insert_copy_before(srcAbs, firstNum) : num.append_copy(srcAbs);
             a.attribute("w:abstractNumId").set_value(absNew.c_str());
             if (pugi::xml_node nsid = a.child("w:nsid"))
                 nsid.attribute("w:val").set_value(hex8(0x10000000 + nextAbstractNumId).c_str());
@@ -265,8 +266,8 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
         auto it = src.relMap.find(oldId);
         if (it != src.relMap.end())
             return it->second;
-        pugi::xml_node r =
-            src.rels.document_element().find_child_by_attribute("Relationship", "Id", oldId.c_str());
+        pugi::xml_node r = src.rels.document_element().find_child_by_attribute("Relationship", "Id",
+                                                                               oldId.c_str());
         if (!r)
             return src.relMap[oldId] = "";
         const std::string type = r.attribute("Type").value();
@@ -283,8 +284,8 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
         const std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
         const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
         const std::string folder = dirOf(resolveTarget(mainPart, target));
-        const std::string name = uniquePartName(folder.empty() ? dirOf(mainPart) : folder,
-                                                stem + "_", ext);
+        const std::string name =
+            uniquePartName(folder.empty() ? dirOf(mainPart) : folder, stem + "_", ext);
         pkg.parts[name] = data->second;
         // Its content type: the source's override for the part, else its default.
         bool typed = false;
@@ -331,21 +332,21 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
                     n.attribute("id").set_value(nextDocPrId++);
                 else
                     n.attribute("id").set_value(0);
-            } else if (std::strcmp(name, "w:commentRangeStart") == 0
-                       || std::strcmp(name, "w:commentRangeEnd") == 0) {
+            } else if (std::strcmp(name, "w:commentRangeStart") == 0 ||
+                       std::strcmp(name, "w:commentRangeEnd") == 0) {
                 drop.push_back(n); // comments are not carried
-            } else if (std::strcmp(name, "w:commentReference") == 0
-                       || std::strcmp(name, "w:footnoteReference") == 0
-                       || std::strcmp(name, "w:endnoteReference") == 0) {
+            } else if (std::strcmp(name, "w:commentReference") == 0 ||
+                       std::strcmp(name, "w:footnoteReference") == 0 ||
+                       std::strcmp(name, "w:endnoteReference") == 0) {
                 drop.push_back(n);
-            } else if (std::strcmp(name, "w:numId") == 0
-                       && std::strcmp(n.parent().name(), "w:numPr") == 0) {
+            } else if (std::strcmp(name, "w:numId") == 0 &&
+                       std::strcmp(n.parent().name(), "w:numPr") == 0) {
                 n.attribute("w:val").set_value(mapNum(n.attribute("w:val").value()).c_str());
             } else if (std::strcmp(name, "w:sectPr") == 0) {
                 // Inner sections keep their page set-up but not the source's headers.
                 dropHeaderFooterRefs(n);
-            } else if (std::strcmp(name, "w:id") == 0
-                       && std::strcmp(n.parent().name(), "w:sdtPr") == 0) {
+            } else if (std::strcmp(name, "w:id") == 0 &&
+                       std::strcmp(n.parent().name(), "w:sdtPr") == 0) {
                 n.attribute("w:val").set_value(nextDocPrId++);
             }
             if (auto a = n.attribute("w14:paraId"))
@@ -389,8 +390,9 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
             styles.reset();
             styles.append_child("w:styles").append_attribute("xmlns:w").set_value(NS_W);
             addRelationship(std::string(REL_BASE) + "styles", "styles.xml", false);
-            addOverrideType(stylesPart,
-                            "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+            addOverrideType(
+                stylesPart,
+                "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
         }
         std::set<std::string> have;
         for (auto s : styles.document_element().children("w:style"))
@@ -409,11 +411,11 @@ bool DocumentImpl::insertSource(Source& src, QString* error)
     // paragraph (a page break typed before the form then opens the form's first line).
     bool hasText = false;
     for (pugi::xml_node n = before; n; n = next(n, before))
-        if (std::strcmp(n.name(), "w:t") == 0 || std::strcmp(n.name(), "w:drawing") == 0
-            || std::strcmp(n.name(), "w:tab") == 0 || std::strcmp(n.name(), "w:object") == 0)
+        if (std::strcmp(n.name(), "w:t") == 0 || std::strcmp(n.name(), "w:drawing") == 0 ||
+            std::strcmp(n.name(), "w:tab") == 0 || std::strcmp(n.name(), "w:object") == 0)
             hasText = true;
-    if (!hasText && !added.empty() && std::strcmp(added.front().name(), "w:p") == 0
-        && std::strcmp(before.name(), "w:p") == 0) {
+    if (!hasText && !added.empty() && std::strcmp(added.front().name(), "w:p") == 0 &&
+        std::strcmp(before.name(), "w:p") == 0) {
         pugi::xml_node target = added.front();
         pugi::xml_node anchor;
         for (pugi::xml_node c = target.first_child(); c; c = c.next_sibling())
@@ -449,7 +451,8 @@ bool Document::insertAltChunk(const QString& path, QString* error)
     }
     const QByteArray data = f.readAll();
     const std::string ext = lower(QFileInfo(path).suffix().toStdString());
-    std::string type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+    std::string type =
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
     if (ext == "rtf")
         type = "application/rtf";
     else if (ext == "htm" || ext == "html")
@@ -493,18 +496,31 @@ bool Document::insertPicture(const QString& path, QString* error)
     const long long id = d->nextDocPrId++;
     const std::string xml =
         "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-        "<wp:extent cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/>"
-        "<wp:docPr id=\"" + std::to_string(id) + "\" name=\"Bild " + std::to_string(id) + "\"/>"
+        "<wp:extent cx=\"" +
+        std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
+        "\"/>"
+        "<wp:docPr id=\"" +
+        std::to_string(id) + "\" name=\"Bild " + std::to_string(id) +
+        "\"/>"
         "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
-        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + QFileInfo(path).fileName().toHtmlEscaped().toStdString() + "\"/>"
-        "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + rid + "\"/>"
-        "<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
-        "<a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/></a:xfrm>"
+        "<a:graphic><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" +
+        QFileInfo(path).fileName().toHtmlEscaped().toStdString() +
+        "\"/>"
+        "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" +
+        rid +
+        "\"/>"
+        "<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+        "y=\"0\"/>"
+        "<a:ext cx=\"" +
+        std::to_string(cx) + "\" cy=\"" + std::to_string(cy) +
+        "\"/></a:xfrm>"
         "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
         "</a:graphic></wp:inline></w:drawing>";
     runAtCaret(*d, xml,
-               {NS_WP, NS_A,
+               {NS_WP,
+                NS_A,
                 {"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
                 {"xmlns:r", NS_R}});
     return true;
@@ -537,8 +553,8 @@ void Document::insertTable(int rows, int columns, double columnWidthPt)
     d->lastTable = tbl;
     // The paragraph before the table stays only when it holds something.
     pugi::xml_node first = tbl.previous_sibling();
-    if (first && std::strcmp(first.name(), "w:p") == 0 && !first.first_child()
-        && first.previous_sibling())
+    if (first && std::strcmp(first.name(), "w:p") == 0 && !first.first_child() &&
+        first.previous_sibling())
         first.parent().remove_child(first);
     d->setCaret(d->startOfBlock(tbl));
 }
@@ -591,22 +607,37 @@ void Document::insertTextBox(int orientation, double left, double top, double wi
     const std::string xml =
         "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing>"
         "<wp:anchor distT=\"0\" distB=\"0\" distL=\"114300\" distR=\"114300\" simplePos=\"0\" "
-        "relativeHeight=\"" + std::to_string(251659264 + id) + "\" behindDoc=\"0\" locked=\"0\" "
+        "relativeHeight=\"" +
+        std::to_string(251659264 + id) +
+        "\" behindDoc=\"0\" locked=\"0\" "
         "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
-        "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" + L(left) + "</wp:posOffset></wp:positionH>"
-        "<wp:positionV relativeFrom=\"page\"><wp:posOffset>" + L(top) + "</wp:posOffset></wp:positionV>"
-        "<wp:extent cx=\"" + L(width) + "\" cy=\"" + L(height) + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
-        "<wp:wrapNone/><wp:docPr id=\"" + std::to_string(id) + "\" name=\"Textfeld " + std::to_string(id) + "\"/>"
+        "<wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
+        L(left) +
+        "</wp:posOffset></wp:positionH>"
+        "<wp:positionV relativeFrom=\"page\"><wp:posOffset>" +
+        L(top) +
+        "</wp:posOffset></wp:positionV>"
+        "<wp:extent cx=\"" +
+        L(width) + "\" cy=\"" + L(height) +
+        "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>"
+        "<wp:wrapNone/><wp:docPr id=\"" +
+        std::to_string(id) + "\" name=\"Textfeld " + std::to_string(id) +
+        "\"/>"
         "<wp:cNvGraphicFramePr/><a:graphic><a:graphicData "
         "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>"
-        "<wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + L(width)
-        + "\" cy=\"" + L(height) + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
-        "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p/></w:txbxContent>"
-        "</wps:txbx><wps:bodyPr rot=\"0\" vert=\"" + vert + "\" wrap=\"square\" anchor=\"t\"/>"
+        "<wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" +
+        L(width) + "\" cy=\"" + L(height) +
+        "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
+        "<a:noFill/><a:ln><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p/></"
+        "w:txbxContent>"
+        "</wps:txbx><wps:bodyPr rot=\"0\" vert=\"" +
+        vert +
+        "\" wrap=\"square\" anchor=\"t\"/>"
         "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
         "<mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent>";
     runAtCaret(*d, xml,
-               {NS_WP, NS_A,
+               {NS_WP,
+                NS_A,
                 {"xmlns:wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
                 {"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"}});
 }
@@ -615,13 +646,17 @@ void Document::addPageNumbers()
 {
     const std::string name = d->uniquePartName("word/", "footer", "xml");
     d->pkg.parts[name] =
-        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n")
-        + "<w:ftr xmlns:w=\"" + NS_W + "\"><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>"
-          "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
-          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
-          "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:ftr>";
-    d->addOverrideType(name, "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
-    const std::string rid = d->addRelationship(std::string(REL_BASE) + "footer", name.substr(5), false);
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n") +
+        "<w:ftr xmlns:w=\"" + NS_W +
+        "\"><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>"
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+        "PAGE </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:ftr>";
+    d->addOverrideType(name,
+                       "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
+    const std::string rid =
+        d->addRelationship(std::string(REL_BASE) + "footer", name.substr(5), false);
     pugi::xml_node sect = d->finalSectPr();
     for (pugi::xml_node ref = sect.child("w:footerReference"); ref;) {
         pugi::xml_node nx = ref.next_sibling("w:footerReference");

@@ -17,10 +17,19 @@ namespace
 int timeoutMs_ = 120000;
 } // namespace
 
-int officeTimeoutMs() { return timeoutMs_; }
-void setOfficeTimeoutMs(int ms) { timeoutMs_ = ms; }
+int officeTimeoutMs()
+{
+    return timeoutMs_;
+}
+void setOfficeTimeoutMs(int ms)
+{
+    timeoutMs_ = ms;
+}
 
-QString officeProgram() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+QString officeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
 
 bool convertWithOffice(const QString& input, const QString& filter, const QString& ext,
                        const QString& outDir, QString* outFile, QString* error, int timeoutMs)
@@ -38,21 +47,25 @@ bool convertWithOffice(const QString& input, const QString& filter, const QStrin
     // One private profile per process: a first start fills it, later runs reuse it.
     static std::unique_ptr<QTemporaryDir> profile;
     if (!profile || !profile->isValid())
-        profile = std::make_unique<QTemporaryDir>(QDir::tempPath()
-                                                  + QStringLiteral("/wp_office_XXXXXX"));
+        profile =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/wp_office_XXXXXX"));
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/wp_conv_XXXXXX"));
     if (!profile->isValid() || !work.isValid())
         return fail(QStringLiteral("Für die Umwandlung kann kein temporärer Ordner angelegt "
                                    "werden."));
-    const QStringList args{
-        QStringLiteral("-env:UserInstallation=")
-            + QUrl::fromLocalFile(profile->path()).toString(),
-        QStringLiteral("--headless"), QStringLiteral("--norestore"),
-        QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), work.path(), input};
+    const QStringList args{QStringLiteral("-env:UserInstallation=") +
+                               QUrl::fromLocalFile(profile->path()).toString(),
+                           QStringLiteral("--headless"),
+                           QStringLiteral("--norestore"),
+                           QStringLiteral("--convert-to"),
+                           filter,
+                           QStringLiteral("--outdir"),
+                           work.path(),
+                           input};
     const sys::ProcessResult r =
         sys::runAndWait(program, args, work.path(), timeoutMs < 0 ? timeoutMs_ : timeoutMs);
-    const QString produced =
-        work.path() + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1Char('.') + ext;
+    const QString produced = work.path() + QLatin1Char('/') + QFileInfo(input).completeBaseName() +
+                             QLatin1Char('.') + ext;
     if (!QFileInfo(produced).isFile() || QFileInfo(produced).size() == 0) {
         if (r.started && !r.finished && r.error == QStringLiteral("timeout"))
             return fail(QStringLiteral("LibreOffice hat die Umwandlung von %1 nicht in der "
@@ -64,8 +77,8 @@ bool convertWithOffice(const QString& input, const QString& filter, const QStrin
     const QString target = QDir(outDir).filePath(QFileInfo(produced).fileName());
     QFile::remove(target);
     if (!QFile::rename(produced, target) && !QFile::copy(produced, target))
-        return fail(QStringLiteral("Das umgewandelte Dokument kann nicht abgelegt werden: ")
-                    + target);
+        return fail(QStringLiteral("Das umgewandelte Dokument kann nicht abgelegt werden: ") +
+                    target);
     if (outFile)
         *outFile = target;
     return true;

@@ -18,8 +18,7 @@ QString officeProgram();
 // `error` when LibreOffice is missing, fails, or runs past `timeoutMs`.
 // A negative `timeoutMs` takes the process-wide limit (officeTimeoutMs()).
 bool convertWithOffice(const QString& input, const QString& filter, const QString& ext,
-                       const QString& outDir, QString* outFile, QString* error,
-                       int timeoutMs = -1);
+                       const QString& outDir, QString* outFile, QString* error, int timeoutMs = -1);
 
 // The time limit of one LibreOffice run, 120 s unless set otherwise.
 int officeTimeoutMs();

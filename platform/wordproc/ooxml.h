@@ -24,7 +24,8 @@ extern const std::vector<std::string> ORDER_SECTPR;
 extern const std::vector<std::string> ORDER_SETTINGS;
 
 // The child `name` of `parent`, created at its place in `order` when missing.
-pugi::xml_node child(pugi::xml_node parent, const char* name, const std::vector<std::string>& order);
+pugi::xml_node child(pugi::xml_node parent, const char* name,
+                     const std::vector<std::string>& order);
 // Inserts `node` (a copy) into `parent` at its place in `order`, replacing a child of that name.
 pugi::xml_node putChild(pugi::xml_node parent, pugi::xml_node node,
                         const std::vector<std::string>& order);

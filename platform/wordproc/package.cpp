@@ -1,9 +1,9 @@
 #include "platform/wordproc/package.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,8 +38,8 @@ bool Package::read(const QString& path, QString* error, const Limits& limits)
         // Caps keep real and hostile files far below this; a machine short of memory still gets
         // a refusal instead of an aborted program.
         if (error)
-            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (zu wenig Speicher): ")
-                + path;
+            *error =
+                QStringLiteral("Die Datei ist kein gültiges Dokument (zu wenig Speicher): ") + path;
     }
     parts.clear();
     return false;
@@ -56,8 +56,8 @@ bool Package::readParts(const QString& path, QString* error, const Limits& limit
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!z) {
         if (error)
-            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (") + zipMessage(code)
-                + QStringLiteral("): ") + path;
+            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (") + zipMessage(code) +
+                     QStringLiteral("): ") + path;
         return false;
     }
     // The archive is closed on every way out, also when an allocation throws.
@@ -71,8 +71,8 @@ bool Package::readParts(const QString& path, QString* error, const Limits& limit
     const zip_int64_t n = zip_get_num_entries(z, 0);
     if (n > zip_int64_t(limits.parts)) {
         if (error)
-            *error = QStringLiteral("Die Datei ist kein gültiges Dokument (zu viele Teile): ")
-                + path;
+            *error =
+                QStringLiteral("Die Datei ist kein gültiges Dokument (zu viele Teile): ") + path;
         return false;
     }
     size_t total = 0;
@@ -86,8 +86,8 @@ bool Package::readParts(const QString& path, QString* error, const Limits& limit
             continue; // folder entry
         // The declared size is only a claim of the file: it refuses early, it never sizes a
         // buffer. The bytes actually unpacked are counted against the caps below.
-        if ((st.valid & ZIP_STAT_SIZE)
-            && (st.size > limits.partBytes || st.size > limits.totalBytes - total))
+        if ((st.valid & ZIP_STAT_SIZE) &&
+            (st.size > limits.partBytes || st.size > limits.totalBytes - total))
             return unreadable(name);
         zip_file_t* f = zip_fopen_index(z, i, 0);
         if (!f)
@@ -97,8 +97,8 @@ bool Package::readParts(const QString& path, QString* error, const Limits& limit
         zip_int64_t got = 0;
         bool tooBig = false;
         while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
-            if (size_t(got) > limits.partBytes - data.size()
-                || size_t(got) > limits.totalBytes - total - data.size()) {
+            if (size_t(got) > limits.partBytes - data.size() ||
+                size_t(got) > limits.totalBytes - total - data.size()) {
                 tooBig = true;
                 break;
             }
@@ -154,8 +154,8 @@ bool Package::write(const QString& path, bool replace, QString* error) const
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(tmpPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z)
-        return fail(QStringLiteral("Die Datei kann nicht angelegt werden (") + zipMessage(code)
-                    + QStringLiteral("): ") + path);
+        return fail(QStringLiteral("Die Datei kann nicht angelegt werden (") + zipMessage(code) +
+                    QStringLiteral("): ") + path);
     std::vector<std::string> order;
     if (has("[Content_Types].xml"))
         order.push_back("[Content_Types].xml");
@@ -175,8 +175,8 @@ bool Package::write(const QString& path, bool replace, QString* error) const
     if (zip_close(z) != 0) {
         const QString why = QString::fromUtf8(zip_strerror(z));
         zip_discard(z);
-        return fail(QStringLiteral("Die Datei kann nicht geschrieben werden (") + why
-                    + QStringLiteral("): ") + path);
+        return fail(QStringLiteral("Die Datei kann nicht geschrieben werden (") + why +
+                    QStringLiteral("): ") + path);
     }
     const QByteArray from = QFile::encodeName(tmpPath);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
@@ -188,8 +188,7 @@ bool Package::write(const QString& path, bool replace, QString* error) const
         // Folders without hard links (network shares) fall back to a test and a rename.
         if (::link(from.constData(), to.constData()) != 0) {
             const bool noLinks = errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV;
-            if (!noLinks || target.exists()
-                || std::rename(from.constData(), to.constData()) != 0)
+            if (!noLinks || target.exists() || std::rename(from.constData(), to.constData()) != 0)
                 return fail(QStringLiteral("Die Datei kann nicht gespeichert werden: ") + path);
             return true;
         }

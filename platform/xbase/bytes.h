@@ -8,9 +8,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
-inline uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t get16(const unsigned char* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t get32(const unsigned char* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <functional>
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kPage = 512;
 
@@ -33,7 +35,7 @@ LeafLayout layoutFor(uint32_t maxRec, int keyLen)
     const int kb = bitsFor(uint64_t(keyLen));
     const int rb = std::max(bitsFor(maxRec), 8);
     const int nbytes = std::max(3, (rb + 2 * kb + 7) / 8);
-    return LeafLayout {nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
+    return LeafLayout{nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
 }
 
 size_t trailOf(const std::string& k, char t)
@@ -88,7 +90,7 @@ std::string cString(const unsigned char* p, size_t max)
 std::string cdxDoubleKey(double d)
 {
     if (d == 0.0)
-        d = 0.0;  // -0 sorts as 0
+        d = 0.0; // -0 sorts as 0
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
     if (bits >> 63)
@@ -155,8 +157,9 @@ bool CdxFile::looksFree(uint32_t off, uint32_t& next) const
     unsigned char b[kPage];
     file.read(off, b, kPage);
     next = get32(b);
-    const bool link = next == kCdxNone || next == 0 ||
-                      (next != off && next >= kPage && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd);
+    const bool link =
+        next == kCdxNone || next == 0 ||
+        (next != off && next >= kPage && next % kPage == 0 && uint64_t(next) + kPage <= fileEnd);
     return link && std::all_of(b + 4, b + kPage, [](unsigned char c) { return c == 0; });
 }
 
@@ -255,10 +258,10 @@ void CdxTree::writeHeader()
     put16(b + 502, h_.descending ? 1 : 0);
     const std::string key = h_.keyExpr.substr(0, 400);
     const std::string fe = h_.forExpr.substr(0, 510 - key.size() - 1);
-    put16(b + 504, uint32_t(key.size() + 1));   // FOR expression position
-    put16(b + 506, uint32_t(fe.size() + 1));    // FOR expression length
-    put16(b + 508, 0);                          // key expression position
-    put16(b + 510, uint32_t(key.size() + 1));   // key expression length
+    put16(b + 504, uint32_t(key.size() + 1)); // FOR expression position
+    put16(b + 506, uint32_t(fe.size() + 1));  // FOR expression length
+    put16(b + 508, 0);                        // key expression position
+    put16(b + 510, uint32_t(key.size() + 1)); // key expression length
     std::memcpy(b + 512, key.data(), key.size());
     std::memcpy(b + 512 + key.size() + 1, fe.data(), fe.size());
     f_->file.write(h_.headerOff, b, sizeof b);
@@ -299,7 +302,8 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
     const uint32_t recMask = get32(b + 14);
     const unsigned dupMask = b[18], trailMask = b[19];
     const unsigned recBits = b[20], dupBits = b[21], trailBits = b[22], nbytes = b[23];
-    if (nbytes < 1 || nbytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > nbytes * 8)
+    if (nbytes < 1 || nbytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+        recBits + dupBits + trailBits > nbytes * 8)
         throw CorruptPage("unmögliche Packung der Einträge" + where);
     if (24 + size_t(n) * nbytes > kPage)
         throw CorruptPage("unmögliche Schlüsselzahl" + where);
@@ -367,7 +371,8 @@ void CdxTree::encodePage(const Page& p, unsigned char* b) const
         const Entry& e = p.e[i];
         const size_t t = trailOf(e.key, trail);
         const size_t d = prev ? dupOf(*prev, e.key, size_t(kl) - t) : 0;
-        const uint64_t v = uint64_t(e.recno) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
+        const uint64_t v =
+            uint64_t(e.recno) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
         for (int k = 0; k < L.nbytes; ++k)
             b[24 + i * size_t(L.nbytes) + size_t(k)] = uint8_t(v >> (8 * k));
         const size_t stored = size_t(kl) - d - t;
@@ -402,11 +407,13 @@ void CdxTree::measure(Page& p) const
 // ---------------------------------------------------------------------------------------------
 // Build
 
-namespace {
+namespace
+{
 
 // Lays out a complete tree for sorted entries on consecutive pages starting at `base`; returns
 // the pages (offsets set, siblings linked) and the root offset.
-std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool binary, uint32_t base, uint32_t& root)
+std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool binary,
+                             uint32_t base, uint32_t& root)
 {
     std::vector<Page> pages;
     const char trail = binary ? '\0' : ' ';
@@ -426,7 +433,8 @@ std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool 
         const size_t t = trailOf(e.key, trail);
         size_t d = cur->e.empty() ? 0 : dupOf(cur->e.back().key, e.key, size_t(keyLen) - t);
         const uint32_t m = std::max(maxRec, e.recno);
-        size_t need = 24 + (cur->e.size() + 1) * size_t(layoutFor(m, keyLen).nbytes) + stored + size_t(keyLen) - d - t;
+        size_t need = 24 + (cur->e.size() + 1) * size_t(layoutFor(m, keyLen).nbytes) + stored +
+                      size_t(keyLen) - d - t;
         if (need > kPage && !cur->e.empty()) {
             open(true);
             cur = &pages.back();
@@ -436,7 +444,7 @@ std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool 
         }
         stored += size_t(keyLen) - d - t;
         maxRec = std::max(maxRec, e.recno);
-        cur->e.push_back(Entry {e.key, e.recno, 0});
+        cur->e.push_back(Entry{e.key, e.recno, 0});
     }
     size_t levelStart = 0;
     const size_t cap = size_t(500 / (keyLen + 8));
@@ -458,7 +466,7 @@ std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool 
             open(false);
             for (size_t k = 0; k < cnt; ++k, ++child) {
                 const Page& c = pages[child];
-                pages.back().e.push_back(Entry {c.e.back().key, c.e.back().recno, c.off});
+                pages.back().e.push_back(Entry{c.e.back().key, c.e.back().recno, c.off});
             }
         }
         levelStart = levelEnd;
@@ -468,8 +476,9 @@ std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool 
 
 } // namespace
 
-std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std::string& tagName, CdxTagHeader h,
-                                             const std::vector<Entry>& sorted, bool binaryKeys, uint32_t& tagHeaderOff)
+std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std::string& tagName,
+                                             CdxTagHeader h, const std::vector<Entry>& sorted,
+                                             bool binaryKeys, uint32_t& tagHeaderOff)
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, true, false))
@@ -484,7 +493,7 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     dh.version = 1;
     std::string name = tagName.substr(0, 10);
     name.resize(10, ' ');
-    std::vector<Entry> dirEntries {Entry {name, tagHeaderOff, 0}};
+    std::vector<Entry> dirEntries{Entry{name, tagHeaderOff, 0}};
 
     const uint32_t base = tagHeaderOff + 2 * kPage;
     h.headerOff = tagHeaderOff;
@@ -524,7 +533,8 @@ std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnl
     return f;
 }
 
-std::vector<std::pair<std::string, uint32_t>> CdxTree::readDirectory(const std::shared_ptr<CdxFile>& f)
+std::vector<std::pair<std::string, uint32_t>>
+CdxTree::readDirectory(const std::shared_ptr<CdxFile>& f)
 {
     CdxTagHeader dh = readTagHeader(*f, 0);
     if (dh.keyLen > 64)
@@ -653,13 +663,15 @@ bool CdxTree::enterChild(const Page& p, size_t i, uint32_t& off)
 
 bool CdxTree::seekGE(std::string_view prefix)
 {
-    descend(h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); }, enterChild);
+    descend(
+        h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); }, enterChild);
     return advance(+1);
 }
 
 bool CdxTree::seekPair(std::string_view key, uint32_t recno)
 {
-    descend(h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); }, enterChild);
+    descend(
+        h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); }, enterChild);
     return advance(+1);
 }
 
@@ -677,7 +689,7 @@ void CdxTree::split(size_t level)
     r.e.assign(l.e.begin() + long(k), l.e.end());
     l.e.resize(k);
     l.sizeValid = r.sizeValid = false;
-    while (l.leaf && !fits(r) && k + 1 < n) {  // uneven compression: move the cut right
+    while (l.leaf && !fits(r) && k + 1 < n) { // uneven compression: move the cut right
         l.e.push_back(r.e.front());
         r.e.erase(r.e.begin());
         ++k;
@@ -694,18 +706,19 @@ void CdxTree::split(size_t level)
             rr.left = r.off;
             touch(rr);
         } catch (const CorruptPage&) {
-            r.right = kCdxNone;  // a broken link is not followed; navigation does not need it
+            r.right = kCdxNone; // a broken link is not followed; navigation does not need it
         }
     }
     l.right = r.off;
-    touch(l); touch(r);
+    touch(l);
+    touch(r);
     const uint32_t rOff = r.off;
     if (level == 0) {
         Page& root = newPage(false);
         Page& l2 = page(path_[0].off);
         Page& r2 = page(rOff);
-        root.e.push_back(Entry {l2.e.back().key, l2.e.back().recno, l2.off});
-        root.e.push_back(Entry {r2.e.back().key, r2.e.back().recno, r2.off});
+        root.e.push_back(Entry{l2.e.back().key, l2.e.back().recno, l2.off});
+        root.e.push_back(Entry{r2.e.back().key, r2.e.back().recno, r2.off});
         h_.root = root.off;
         headerDirty_ = true;
         return;
@@ -716,7 +729,8 @@ void CdxTree::split(size_t level)
     Page& r2 = page(rOff);
     parent.e[ci].key = l2.e.back().key;
     parent.e[ci].recno = l2.e.back().recno;
-    parent.e.insert(parent.e.begin() + long(ci) + 1, Entry {r2.e.back().key, r2.e.back().recno, rOff});
+    parent.e.insert(parent.e.begin() + long(ci) + 1,
+                    Entry{r2.e.back().key, r2.e.back().recno, rOff});
     touch(parent);
 }
 
@@ -734,7 +748,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
         if (p.e.empty())
             throw CorruptPage("leere Knotenseite " + std::to_string(off));
         if (lo == p.e.size())
-            lo = p.e.size() - 1;   // the new key becomes the greatest of the last child
+            lo = p.e.size() - 1; // the new key becomes the greatest of the last child
         push(off, int(lo));
         off = p.e[lo].child;
     }
@@ -751,7 +765,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
                      storedLen(before, leaf.e[i].key, h_.keyLen, trail);
         leaf.stored = stored;
         leaf.maxRec = std::max(leaf.maxRec, recno);
-        leaf.e.insert(leaf.e.begin() + long(i), Entry {key, recno, 0});
+        leaf.e.insert(leaf.e.begin() + long(i), Entry{key, recno, 0});
         touch(leaf);
     }
     for (size_t level = path_.size() - 1;; --level) {
@@ -760,7 +774,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
             split(level);
             if (level == 0)
                 break;
-            continue;   // the parent got one entry more; check it next
+            continue; // the parent got one entry more; check it next
         }
         if (level == 0)
             break;
@@ -951,7 +965,8 @@ std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
             if (c.e.empty())
                 throw CorruptPage("leere Seite " + std::to_string(e.child));
             if (c.e.back().key != e.key || c.e.back().recno != e.recno)
-                throw CorruptPage("Knotenschlüssel in Seite " + std::to_string(off) + " passt nicht zur Unterseite");
+                throw CorruptPage("Knotenschlüssel in Seite " + std::to_string(off) +
+                                  " passt nicht zur Unterseite");
             visit(e.child, depth + 1);
         }
     };
@@ -962,7 +977,8 @@ std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
             const uint32_t l = i > 0 ? level[i - 1] : kCdxNone;
             const uint32_t r = i + 1 < level.size() ? level[i + 1] : kCdxNone;
             if (p.left != l || p.right != r)
-                throw CorruptPage("Nachbarverweise der Seite " + std::to_string(level[i]) + " stimmen nicht");
+                throw CorruptPage("Nachbarverweise der Seite " + std::to_string(level[i]) +
+                                  " stimmen nicht");
         }
     return seen;
 }

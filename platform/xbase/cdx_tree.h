@@ -13,7 +13,8 @@
 
 #include "platform/xbase/index_tree.h"
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
 constexpr uint32_t kCdxNone = 0xFFFFFFFFu;
 
@@ -33,7 +34,7 @@ struct CdxFile {
     bool looksFree(uint32_t off, uint32_t& next) const;
     void release(uint32_t off);
     void writeFreeList();
-    void reload();   // free list and file size anew from disk
+    void reload(); // free list and file size anew from disk
 };
 
 struct CdxTagHeader {
@@ -49,18 +50,21 @@ struct CdxTagHeader {
     std::string forExpr;
 };
 
-class CdxTree final : public PagedTree {
-public:
+class CdxTree final : public PagedTree
+{
+  public:
     // `binaryKeys`: N and D keys (trailing NUL bytes are compressed instead of blanks).
     CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys);
 
     // A new compound file with one tag built from sorted entries.
     static std::shared_ptr<CdxFile> createFile(const std::string& path, const std::string& tagName,
-                                               CdxTagHeader header, const std::vector<Entry>& sorted,
-                                               bool binaryKeys, uint32_t& tagHeaderOff);
+                                               CdxTagHeader header,
+                                               const std::vector<Entry>& sorted, bool binaryKeys,
+                                               uint32_t& tagHeaderOff);
     static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly);
     // The tags of a file: name (upper case, trimmed) and header offset.
-    static std::vector<std::pair<std::string, uint32_t>> readDirectory(const std::shared_ptr<CdxFile>& f);
+    static std::vector<std::pair<std::string, uint32_t>>
+    readDirectory(const std::shared_ptr<CdxFile>& f);
     static CdxTagHeader readTagHeader(CdxFile& f, uint32_t off);
     static CdxTagHeader parseTagHeader(const unsigned char* buf, uint32_t off, uint64_t fileSize);
     // Decodes one page image (validated); public for the fuzz tests.
@@ -84,7 +88,7 @@ public:
     void dropCache() override;
     uint32_t changeCount() const override { return h_.version; }
 
-private:
+  private:
     using Pos = PathPos;
 
     uint64_t fileEnd() const override { return f_->fileEnd; }

@@ -10,21 +10,37 @@
 #include <ctime>
 #include <set>
 
-namespace xbase {
+namespace xbase
+{
 
-namespace {
+namespace
+{
 
 using detail::get16;
 using detail::get32;
 using detail::put16;
 using detail::put32;
 
-bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+bool isVfpVersion(uint8_t v)
+{
+    return v == 0x30 || v == 0x31 || v == 0x32;
+}
 
-bool knownVersion(uint8_t v) {
+bool knownVersion(uint8_t v)
+{
     switch (v) {
-    case 0x03: case 0x83: case 0x8B: case 0x8E: case 0xF5: case 0x30: case 0x31: case 0x32:
-    case 0xFB: case 0x43: case 0x63: case 0xCB:
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xF5:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0xFB:
+    case 0x43:
+    case 0x63:
+    case 0xCB:
         return true;
     default:
         return false;
@@ -32,34 +48,64 @@ bool knownVersion(uint8_t v) {
 }
 
 // Checks a field's type and size for reading; the sizes that the record layout depends on.
-bool plausibleField(const FieldInfo& f, bool vfp) {
+bool plausibleField(const FieldInfo& f, bool vfp)
+{
     switch (f.type) {
-    case 'C': return f.length >= 1;
-    case 'N': case 'F': return f.length >= 1 && f.length <= 20 && f.decimals <= f.length;
-    case 'D': return f.length == 8;
-    case 'L': return f.length == 1;
-    case 'M': case 'G': case 'P': return f.length == 10 || (vfp && f.length == 4);
-    case 'B': return f.length == 10 || f.length == 8;
-    case 'I': return f.length == 4;
-    case 'Y': case 'T': return f.length == 8;
-    case '0': case 'V': case 'Q': case 'W': return f.length >= 1;
-    default: return false;
+    case 'C':
+        return f.length >= 1;
+    case 'N':
+    case 'F':
+        return f.length >= 1 && f.length <= 20 && f.decimals <= f.length;
+    case 'D':
+        return f.length == 8;
+    case 'L':
+        return f.length == 1;
+    case 'M':
+    case 'G':
+    case 'P':
+        return f.length == 10 || (vfp && f.length == 4);
+    case 'B':
+        return f.length == 10 || f.length == 8;
+    case 'I':
+        return f.length == 4;
+    case 'Y':
+    case 'T':
+        return f.length == 8;
+    case '0':
+    case 'V':
+    case 'Q':
+    case 'W':
+        return f.length >= 1;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-MemoKind DbfHeader::memoKind() const {
+MemoKind DbfHeader::memoKind() const
+{
     switch (version) {
-    case 0x83: return MemoKind::Dbt3;
-    case 0x8B: case 0x8E: case 0xCB: return MemoKind::Dbt4;
-    case 0xF5: case 0xFB: return MemoKind::Fpt;
-    case 0x30: case 0x31: case 0x32: return (tableFlags & 0x02) || hasMemoFields() ? MemoKind::Fpt : MemoKind::None;
-    default: return MemoKind::None;
+    case 0x83:
+        return MemoKind::Dbt3;
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+        return MemoKind::Dbt4;
+    case 0xF5:
+    case 0xFB:
+        return MemoKind::Fpt;
+    case 0x30:
+    case 0x31:
+    case 0x32:
+        return (tableFlags & 0x02) || hasMemoFields() ? MemoKind::Fpt : MemoKind::None;
+    default:
+        return MemoKind::None;
     }
 }
 
-bool DbfHeader::hasMemoFields() const {
+bool DbfHeader::hasMemoFields() const
+{
     for (const auto& f : fields) {
         const char t = f.info.type;
         if (t == 'M' || t == 'G' || t == 'P' || (t == 'B' && f.info.length == 10))
@@ -68,18 +114,22 @@ bool DbfHeader::hasMemoFields() const {
     return false;
 }
 
-bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std::string& fileName, Error& err) {
+bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std::string& fileName,
+                    Error& err)
+{
     h = DbfHeader{};
     if (size < kDbfFixedHeader) {
-        err.set(ErrorCode::NotATable, "Die Datei " + fileName + " ist keine dBase-Tabelle (Kopf zu kurz).");
+        err.set(ErrorCode::NotATable,
+                "Die Datei " + fileName + " ist keine dBase-Tabelle (Kopf zu kurz).");
         return false;
     }
     h.version = d[0];
     if (!knownVersion(h.version)) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "0x%02X", h.version);
-        err.set(ErrorCode::NotATable,
-                "Die Datei " + fileName + " ist keine lesbare dBase-Tabelle (Version " + buf + ").");
+        err.set(ErrorCode::NotATable, "Die Datei " + fileName +
+                                          " ist keine lesbare dBase-Tabelle (Version " + buf +
+                                          ").");
         return false;
     }
     h.year = 1900 + d[1];
@@ -92,7 +142,8 @@ bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std
     h.codePageMark = d[29];
     const bool vfp = isVfpVersion(h.version);
     auto corrupt = [&](const std::string& why) {
-        err.set(ErrorCode::CorruptHeader, "Der Kopf der Tabelle " + fileName + " ist beschädigt (" + why + ").");
+        err.set(ErrorCode::CorruptHeader,
+                "Der Kopf der Tabelle " + fileName + " ist beschädigt (" + why + ").");
         return false;
     };
     if (h.headerLength < kDbfFixedHeader + 1)
@@ -157,25 +208,36 @@ bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std
     return true;
 }
 
-uint8_t codePageMark(CodePage cp) {
+uint8_t codePageMark(CodePage cp)
+{
     switch (cp) {
-    case CodePage::Oem437: return 0x01;
-    case CodePage::Oem850: return 0x02;
-    case CodePage::Ansi1252: break;
+    case CodePage::Oem437:
+        return 0x01;
+    case CodePage::Oem850:
+        return 0x02;
+    case CodePage::Ansi1252:
+        break;
     }
     return 0x03;
 }
 
-CodePage codePageFromMark(uint8_t mark, CodePage fallback) {
+CodePage codePageFromMark(uint8_t mark, CodePage fallback)
+{
     switch (mark) {
-    case 0x01: return CodePage::Oem437;
-    case 0x02: return CodePage::Oem850;
-    case 0x03: case 0x57: return CodePage::Ansi1252;
-    default: return fallback;
+    case 0x01:
+        return CodePage::Oem437;
+    case 0x02:
+        return CodePage::Oem850;
+    case 0x03:
+    case 0x57:
+        return CodePage::Ansi1252;
+    default:
+        return fallback;
     }
 }
 
-void encodeHeaderCounters(const DbfHeader& h, unsigned char out[12]) {
+void encodeHeaderCounters(const DbfHeader& h, unsigned char out[12])
+{
     out[0] = h.version;
     out[1] = uint8_t(std::max(0, h.year - 1900) & 0xFF);
     out[2] = uint8_t(h.month);
@@ -185,7 +247,8 @@ void encodeHeaderCounters(const DbfHeader& h, unsigned char out[12]) {
     put16(out + 10, h.recordLength);
 }
 
-std::string buildDbfHeader(const DbfHeader& h) {
+std::string buildDbfHeader(const DbfHeader& h)
+{
     std::string s(h.headerLength, '\0');
     auto* d = reinterpret_cast<unsigned char*>(s.data());
     encodeHeaderCounters(h, d);
@@ -212,7 +275,9 @@ std::string buildDbfHeader(const DbfHeader& h) {
     return s;
 }
 
-bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePage cp, DbfHeader& h, Error& err) {
+bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePage cp, DbfHeader& h,
+                   Error& err)
+{
     h = DbfHeader{};
     if (fields.empty()) {
         err.set(ErrorCode::TypeMismatch, "Eine Tabelle braucht mindestens ein Feld.");
@@ -234,7 +299,8 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
             return false;
         };
         const auto letter = [](char c) {
-            return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+            return std::isalpha(static_cast<unsigned char>(c)) ||
+                   static_cast<unsigned char>(c) >= 0x80;
         };
         if (name.empty() || name.size() > 10 || !letter(name[0]))
             return bad(ErrorCode::TypeMismatch, "ungültiger Feldname.");
@@ -250,15 +316,24 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
                 return bad(ErrorCode::ValueTooLong, "ungültige Länge.");
             f.info.decimals = 0;
             break;
-        case 'N': case 'F':
+        case 'N':
+        case 'F':
             if (f.info.length < 1 || f.info.length > 20 || f.info.decimals < 0 ||
                 (f.info.decimals > 0 && f.info.decimals > f.info.length - 2))
                 return bad(ErrorCode::ValueTooLong, "ungültige Länge oder Nachkommastellen.");
-            if (f.info.type == 'F' && fmt == TableFormat::DBase3) f.info.type = 'N';
-            if (f.info.type == 'F' && fmt == TableFormat::DBase3Memo) f.info.type = 'N';
+            if (f.info.type == 'F' && fmt == TableFormat::DBase3)
+                f.info.type = 'N';
+            if (f.info.type == 'F' && fmt == TableFormat::DBase3Memo)
+                f.info.type = 'N';
             break;
-        case 'D': f.info.length = 8; f.info.decimals = 0; break;
-        case 'L': f.info.length = 1; f.info.decimals = 0; break;
+        case 'D':
+            f.info.length = 8;
+            f.info.decimals = 0;
+            break;
+        case 'L':
+            f.info.length = 1;
+            f.info.decimals = 0;
+            break;
         case 'M':
             if (fmt == TableFormat::DBase3)
                 return bad(ErrorCode::Unsupported, "Memofelder brauchen ein Format mit Memodatei.");
@@ -266,15 +341,22 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
             f.info.decimals = 0;
             memo = true;
             break;
-        case 'I': case 'Y': case 'T': case 'B':
+        case 'I':
+        case 'Y':
+        case 'T':
+        case 'B':
             if (!vfp)
-                return bad(ErrorCode::Unsupported, "dieser Feldtyp gibt es nur in Visual-FoxPro-Tabellen.");
+                return bad(ErrorCode::Unsupported,
+                           "dieser Feldtyp gibt es nur in Visual-FoxPro-Tabellen.");
             f.info.length = f.info.type == 'I' ? 4 : 8;
-            if (f.info.type != 'Y' && f.info.type != 'B') f.info.decimals = 0;
-            if (f.info.type == 'Y') f.info.decimals = 4;
+            if (f.info.type != 'Y' && f.info.type != 'B')
+                f.info.decimals = 0;
+            if (f.info.type == 'Y')
+                f.info.decimals = 4;
             break;
         default:
-            return bad(ErrorCode::Unsupported, std::string("unbekannter Feldtyp ") + f.info.type + ".");
+            return bad(ErrorCode::Unsupported,
+                       std::string("unbekannter Feldtyp ") + f.info.type + ".");
         }
         f.offset = offset;
         offset += f.info.length;
@@ -285,10 +367,19 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
         return false;
     }
     switch (fmt) {
-    case TableFormat::DBase3: h.version = 0x03; break;
-    case TableFormat::DBase3Memo: h.version = memo ? 0x83 : 0x03; break;
-    case TableFormat::FoxPro2: h.version = memo ? 0xF5 : 0x03; break;
-    case TableFormat::VisualFoxPro: h.version = 0x30; h.tableFlags = memo ? 0x02 : 0x00; break;
+    case TableFormat::DBase3:
+        h.version = 0x03;
+        break;
+    case TableFormat::DBase3Memo:
+        h.version = memo ? 0x83 : 0x03;
+        break;
+    case TableFormat::FoxPro2:
+        h.version = memo ? 0xF5 : 0x03;
+        break;
+    case TableFormat::VisualFoxPro:
+        h.version = 0x30;
+        h.tableFlags = memo ? 0x02 : 0x00;
+        break;
     }
     const std::time_t now = std::time(nullptr);
     std::tm tmv{};
@@ -303,14 +394,16 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
     return true;
 }
 
-int32_t julianDay(int y, int m, int d) {
+int32_t julianDay(int y, int m, int d)
+{
     const int a = (14 - m) / 12;
     const int yy = y + 4800 - a;
     const int mm = m + 12 * a - 3;
     return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
-void civilDate(int32_t jd, int& y, int& m, int& d) {
+void civilDate(int32_t jd, int& y, int& m, int& d)
+{
     const int64_t a = int64_t(jd) + 32044;
     const int64_t b = (4 * a + 3) / 146097;
     const int64_t c = a - 146097 * b / 4;
@@ -322,7 +415,8 @@ void civilDate(int32_t jd, int& y, int& m, int& d) {
     y = int(100 * b + dd - 4800 + mm / 10);
 }
 
-int32_t julianFromDbfDate(std::string_view s) {
+int32_t julianFromDbfDate(std::string_view s)
+{
     if (s.size() < 8)
         return 0;
     int v[3] = {0, 0, 0};
@@ -344,7 +438,8 @@ int32_t julianFromDbfDate(std::string_view s) {
     return (y == v[0] && m == v[1] && d == v[2]) ? jd : 0;
 }
 
-std::string dbfDateFromJulian(int32_t jd) {
+std::string dbfDateFromJulian(int32_t jd)
+{
     if (jd <= 0)
         return std::string(8, ' ');
     int y, m, d;
@@ -356,7 +451,8 @@ std::string dbfDateFromJulian(int32_t jd) {
     return buf;
 }
 
-bool formatDbfNumber(double v, int len, int dec, std::string& out) {
+bool formatDbfNumber(double v, int len, int dec, std::string& out)
+{
     if (!std::isfinite(v))
         return false;
     // Round half away from zero; the small nudge keeps 2.675 at 2.68 as xBase runtimes do.
@@ -379,7 +475,8 @@ bool formatDbfNumber(double v, int len, int dec, std::string& out) {
     return true;
 }
 
-double parseDbfNumber(std::string_view s) {
+double parseDbfNumber(std::string_view s)
+{
     char buf[64];
     size_t n = 0;
     for (char c : s) {

@@ -26,15 +26,16 @@
 #include <string_view>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class TableFormat { DBase3, DBase3Memo, FoxPro2, VisualFoxPro };
 enum class MemoKind { None, Dbt3, Dbt4, Fpt };
 
 struct DbfField {
     FieldInfo info;
-    int offset = 0;      // offset inside the record (the deletion flag is at 0)
-    uint8_t flags = 0;   // Visual FoxPro field flags (0x01 hidden system field)
+    int offset = 0;    // offset inside the record (the deletion flag is at 0)
+    uint8_t flags = 0; // Visual FoxPro field flags (0x01 hidden system field)
 };
 
 struct DbfHeader {
@@ -45,7 +46,7 @@ struct DbfHeader {
     uint32_t recordLength = 0;
     uint8_t tableFlags = 0;
     uint8_t codePageMark = 0;
-    std::vector<DbfField> fields;     // every descriptor, hidden system fields included
+    std::vector<DbfField> fields; // every descriptor, hidden system fields included
 
     bool isVisualFoxPro() const { return version == 0x30 || version == 0x31 || version == 0x32; }
     MemoKind memoKind() const;
@@ -59,8 +60,8 @@ constexpr size_t kDbfFixedHeader = 32;
 // whole file when it is shorter). Checks that the descriptors agree with the record length and
 // the header length; on failure returns false with NotATable or CorruptHeader and a German text
 // naming `fileName`.
-bool parseDbfHeader(const unsigned char* data, size_t size, DbfHeader& out, const std::string& fileName,
-                    Error& err);
+bool parseDbfHeader(const unsigned char* data, size_t size, DbfHeader& out,
+                    const std::string& fileName, Error& err);
 
 // Header bytes for a new or updated table (descriptors, terminator, backlink area).
 std::string buildDbfHeader(const DbfHeader& h);
@@ -71,8 +72,8 @@ void encodeHeaderCounters(const DbfHeader& h, unsigned char out[12]);
 // Builds the header of a new table. Checks names (1..10 characters, letters, digits, '_',
 // beginning with a letter, unique), types and lengths for the format; fails with TypeMismatch
 // or ValueTooLong and a German text.
-bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePage cp, DbfHeader& out,
-                   Error& err);
+bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePage cp,
+                   DbfHeader& out, Error& err);
 
 uint8_t codePageMark(CodePage cp);
 // Code page of a header mark; unknown marks (0 included) give `fallback`.

@@ -3,24 +3,25 @@
 
 #include <string>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class ErrorCode {
     None = 0,
     FileNotFound,
     OpenFailed,
-    AccessDenied,      // locked by another program, or opened read-only
-    NotATable,         // header unreadable or of an unknown version
-    CorruptHeader,     // header fields disagree with each other or with the file size
-    CorruptMemo,       // memo pointer or memo block out of range
-    CorruptIndex,      // an index node or header that cannot be right
+    AccessDenied,  // locked by another program, or opened read-only
+    NotATable,     // header unreadable or of an unknown version
+    CorruptHeader, // header fields disagree with each other or with the file size
+    CorruptMemo,   // memo pointer or memo block out of range
+    CorruptIndex,  // an index node or header that cannot be right
     ReadFailed,
     WriteFailed,
     LockFailed,
     NoSuchField,
     TypeMismatch,
     ValueTooLong,
-    Syntax,            // expression syntax error
+    Syntax, // expression syntax error
     Unsupported,
     Cancelled,
     UniqueViolation,
@@ -31,8 +32,16 @@ struct Error {
     std::string message; // German, UTF-8; empty when code == None
 
     explicit operator bool() const { return code != ErrorCode::None; }
-    void set(ErrorCode c, std::string msg) { code = c; message = std::move(msg); }
-    void clear() { code = ErrorCode::None; message.clear(); }
+    void set(ErrorCode c, std::string msg)
+    {
+        code = c;
+        message = std::move(msg);
+    }
+    void clear()
+    {
+        code = ErrorCode::None;
+        message.clear();
+    }
 };
 
 } // namespace xbase

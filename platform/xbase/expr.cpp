@@ -19,7 +19,8 @@
 #include <ctime>
 #include <stdexcept>
 
-namespace xbase {
+namespace xbase
+{
 
 // ---------------------------------------------------------------------------------------------
 // Date and number helpers
@@ -97,21 +98,59 @@ std::string strNumber(double n, int len, int dec)
 // ---------------------------------------------------------------------------------------------
 // Tree
 
-namespace expr_detail {
+namespace expr_detail
+{
 
 enum class Op {
-    Field, Const,
-    Add, Sub, Mul, Div, Pow, Mod, Neg,
-    Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains,
-    And, Or, Not,
-    Upper, Lower, RTrim, LTrim, AllTrim, PadR, PadL, PadC, Substr, Left, Right, Str, Val,
-    Dtos, Dtoc, Ctod, Empty, Deleted, Recno, Len, At, Iif, Date,
+    Field,
+    Const,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow,
+    Mod,
+    Neg,
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Contains,
+    And,
+    Or,
+    Not,
+    Upper,
+    Lower,
+    RTrim,
+    LTrim,
+    AllTrim,
+    PadR,
+    PadL,
+    PadC,
+    Substr,
+    Left,
+    Right,
+    Str,
+    Val,
+    Dtos,
+    Dtoc,
+    Ctod,
+    Empty,
+    Deleted,
+    Recno,
+    Len,
+    At,
+    Iif,
+    Date,
 };
 
 struct Node {
     Op op = Op::Const;
     Type type = Type::Character;
-    int len = 0;   // static width, 0 = unknown
+    int len = 0; // static width, 0 = unknown
     int dec = 0;
     int field = -1;
     Value constant;
@@ -123,7 +162,8 @@ struct Node {
 using expr_detail::Node;
 using expr_detail::Op;
 
-namespace {
+namespace
+{
 
 struct EvalError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -132,10 +172,19 @@ struct EvalError : std::runtime_error {
 Type fieldType(char t)
 {
     switch (std::toupper(static_cast<unsigned char>(t))) {
-    case 'N': case 'F': case 'I': case 'Y': case 'B': return Type::Numeric;
-    case 'D': case 'T': return Type::Date;
-    case 'L': return Type::Logical;
-    default: return Type::Character;
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+    case 'B':
+        return Type::Numeric;
+    case 'D':
+    case 'T':
+        return Type::Date;
+    case 'L':
+        return Type::Logical;
+    default:
+        return Type::Character;
     }
 }
 
@@ -203,7 +252,7 @@ int32_t ctod(std::string_view s)
 int32_t today()
 {
     const std::time_t t = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     return julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
@@ -211,7 +260,8 @@ int32_t today()
 // Default text of a number where a function turns it into text (PADR and friends).
 std::string numberText(const Value& v)
 {
-    return ltrim(strNumber(v.num, v.length > 0 ? v.length : 10 + (v.decimals ? v.decimals + 1 : 0), v.decimals));
+    return ltrim(strNumber(v.num, v.length > 0 ? v.length : 10 + (v.decimals ? v.decimals + 1 : 0),
+                           v.decimals));
 }
 
 double valOf(std::string_view s)
@@ -267,7 +317,10 @@ int compareText(const std::string& a, const std::string& b, bool prefix)
 
 Value eval(const Node& n, const Ctx& c);
 
-Value evalKid(const Node& n, size_t i, const Ctx& c) { return eval(*n.kids[i], c); }
+Value evalKid(const Node& n, size_t i, const Ctx& c)
+{
+    return eval(*n.kids[i], c);
+}
 
 int intArg(const Node& n, size_t i, const Ctx& c)
 {
@@ -282,10 +335,14 @@ int intArg(const Node& n, size_t i, const Ctx& c)
 std::string textOf(const Value& v)
 {
     switch (v.type) {
-    case Type::Character: return v.str;
-    case Type::Numeric: return numberText(v);
-    case Type::Date: return dtoc(v.date);
-    case Type::Logical: return v.log ? "T" : "F";
+    case Type::Character:
+        return v.str;
+    case Type::Numeric:
+        return numberText(v);
+    case Type::Date:
+        return dtoc(v.date);
+    case Type::Logical:
+        return v.log ? "T" : "F";
     }
     return {};
 }
@@ -297,7 +354,7 @@ std::string pad(std::string s, int width, char fill, int side /*0 right,1 left,2
     const size_t w = size_t(std::min(width, 1000000));
     if (s.size() >= w) {
         if (side == 1)
-            return s.substr(s.size() - w);  // PADL keeps the right end
+            return s.substr(s.size() - w); // PADL keeps the right end
         return s.substr(0, w);
     }
     const size_t missing = w - s.size();
@@ -321,18 +378,32 @@ Value compare(const Node& n, const Ctx& c)
             return Value::logical(a.str == b.str);
         r = compareText(a.str, b.str, !c.exact);
         break;
-    case Type::Numeric: r = a.num < b.num ? -1 : a.num > b.num ? 1 : 0; break;
-    case Type::Date: r = a.date < b.date ? -1 : a.date > b.date ? 1 : 0; break;
-    case Type::Logical: r = int(a.log) - int(b.log); break;
+    case Type::Numeric:
+        r = a.num < b.num ? -1 : a.num > b.num ? 1 : 0;
+        break;
+    case Type::Date:
+        r = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+        break;
+    case Type::Logical:
+        r = int(a.log) - int(b.log);
+        break;
     }
     switch (n.op) {
-    case Op::Eq: case Op::ExactEq: return Value::logical(r == 0);
-    case Op::Ne: return Value::logical(r != 0);
-    case Op::Lt: return Value::logical(r < 0);
-    case Op::Le: return Value::logical(r <= 0);
-    case Op::Gt: return Value::logical(r > 0);
-    case Op::Ge: return Value::logical(r >= 0);
-    default: break;
+    case Op::Eq:
+    case Op::ExactEq:
+        return Value::logical(r == 0);
+    case Op::Ne:
+        return Value::logical(r != 0);
+    case Op::Lt:
+        return Value::logical(r < 0);
+    case Op::Le:
+        return Value::logical(r <= 0);
+    case Op::Gt:
+        return Value::logical(r > 0);
+    case Op::Ge:
+        return Value::logical(r >= 0);
+    default:
+        break;
     }
     return Value::logical(false);
 }
@@ -419,7 +490,13 @@ Value eval(const Node& n, const Ctx& c)
         a.num = -a.num;
         return a;
     }
-    case Op::Eq: case Op::ExactEq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+    case Op::Eq:
+    case Op::ExactEq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
     case Op::Contains:
         return compare(n, c);
     case Op::And:
@@ -442,7 +519,9 @@ Value eval(const Node& n, const Ctx& c)
         return Value::character(ltrim(evalKid(n, 0, c).str));
     case Op::AllTrim:
         return Value::character(ltrim(rtrim(evalKid(n, 0, c).str)));
-    case Op::PadR: case Op::PadL: case Op::PadC: {
+    case Op::PadR:
+    case Op::PadL:
+    case Op::PadC: {
         const std::string s = textOf(evalKid(n, 0, c));
         const int w = intArg(n, 1, c);
         char fill = ' ';
@@ -457,7 +536,7 @@ Value eval(const Node& n, const Ctx& c)
         const std::string s = evalKid(n, 0, c).str;
         int start = intArg(n, 1, c);
         if (start < 0)
-            start = std::max(0, int(s.size()) + start + 1);  // negative start counts from the end
+            start = std::max(0, int(s.size()) + start + 1); // negative start counts from the end
         if (start == 0)
             start = 1;
         if (size_t(start) > s.size())
@@ -515,10 +594,14 @@ Value eval(const Node& n, const Ctx& c)
     case Op::Empty: {
         const Value v = evalKid(n, 0, c);
         switch (v.type) {
-        case Type::Character: return Value::logical(v.str.find_first_not_of(" \t\r\n", 0) == std::string::npos);
-        case Type::Numeric: return Value::logical(v.num == 0.0);
-        case Type::Date: return Value::logical(v.date == 0);
-        case Type::Logical: return Value::logical(!v.log);
+        case Type::Character:
+            return Value::logical(v.str.find_first_not_of(" \t\r\n", 0) == std::string::npos);
+        case Type::Numeric:
+            return Value::logical(v.num == 0.0);
+        case Type::Date:
+            return Value::logical(v.date == 0);
+        case Type::Logical:
+            return Value::logical(!v.log);
         }
         return Value::logical(true);
     }
@@ -548,27 +631,54 @@ Value eval(const Node& n, const Ctx& c)
 // Lexer
 
 enum class Tok {
-    End, Ident, Number, String, DateLit, True, False, And, Or, Not,
-    LParen, RParen, Comma, Plus, Minus, Star, Slash, Percent, Power,
-    Eq, EqEq, Ne, Lt, Le, Gt, Ge, Dollar, Bad,
+    End,
+    Ident,
+    Number,
+    String,
+    DateLit,
+    True,
+    False,
+    And,
+    Or,
+    Not,
+    LParen,
+    RParen,
+    Comma,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Percent,
+    Power,
+    Eq,
+    EqEq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Dollar,
+    Bad,
 };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;   // identifier (upper case) or literal bytes (UTF-8)
+    std::string text; // identifier (upper case) or literal bytes (UTF-8)
     double num = 0;
     int decimals = 0;
     int32_t date = 0;
-    size_t pos = 0;     // byte offset in the source
+    size_t pos = 0; // byte offset in the source
 };
 
-class Lexer {
-public:
+class Lexer
+{
+  public:
     explicit Lexer(std::string_view s) : s_(s) {}
 
     Token next(bool operandExpected)
     {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n'))
+        while (p_ < s_.size() &&
+               (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n'))
             ++p_;
         Token t;
         t.pos = p_;
@@ -580,9 +690,11 @@ public:
         auto up = [](char x) { return char(std::toupper(static_cast<unsigned char>(x))); };
         // Letters beyond ASCII (UTF-8 bytes) belong to a name, as in the field name MÜNDL_J_N.
         const auto nameByte = [](char x) {
-            return std::isalnum(static_cast<unsigned char>(x)) || x == '_' || static_cast<unsigned char>(x) >= 0x80;
+            return std::isalnum(static_cast<unsigned char>(x)) || x == '_' ||
+                   static_cast<unsigned char>(x) >= 0x80;
         };
-        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_' || static_cast<unsigned char>(ch) >= 0x80) {
+        if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_' ||
+            static_cast<unsigned char>(ch) >= 0x80) {
             size_t e = p_;
             while (e < s_.size() && nameByte(s_[e]))
                 ++e;
@@ -593,11 +705,13 @@ public:
             return t;
         }
         if (std::isdigit(static_cast<unsigned char>(ch)) ||
-            (ch == '.' && p_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_ + 1])))) {
+            (ch == '.' && p_ + 1 < s_.size() &&
+             std::isdigit(static_cast<unsigned char>(s_[p_ + 1])))) {
             size_t e = p_;
             bool dot = false;
             int dec = 0;
-            while (e < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[e])) || (s_[e] == '.' && !dot))) {
+            while (e < s_.size() &&
+                   (std::isdigit(static_cast<unsigned char>(s_[e])) || (s_[e] == '.' && !dot))) {
                 if (s_[e] == '.') {
                     // "1.AND." is the number 1 followed by .AND.
                     if (e + 1 < s_.size() && std::isalpha(static_cast<unsigned char>(s_[e + 1])))
@@ -644,7 +758,8 @@ public:
                 int y = 0, m = 0, d = 0;
                 char s1 = 0, s2 = 0;
                 char extra = 0;
-                if (std::sscanf(body.c_str() + 1, "%d%c%d%c%d%c", &y, &s1, &m, &s2, &d, &extra) != 5 ||
+                if (std::sscanf(body.c_str() + 1, "%d%c%d%c%d%c", &y, &s1, &m, &s2, &d, &extra) !=
+                        5 ||
                     !(s1 == '-' || s1 == '/' || s1 == '.') || s1 != s2) {
                     t.kind = Tok::Bad;
                     return t;
@@ -665,11 +780,16 @@ public:
                 for (size_t i = p_ + 1; i < e; ++i)
                     w += up(s_[i]);
                 Tok k = Tok::Bad;
-                if (w == "T" || w == "Y") k = Tok::True;
-                else if (w == "F" || w == "N") k = Tok::False;
-                else if (w == "AND") k = Tok::And;
-                else if (w == "OR") k = Tok::Or;
-                else if (w == "NOT") k = Tok::Not;
+                if (w == "T" || w == "Y")
+                    k = Tok::True;
+                else if (w == "F" || w == "N")
+                    k = Tok::False;
+                else if (w == "AND")
+                    k = Tok::And;
+                else if (w == "OR")
+                    k = Tok::Or;
+                else if (w == "NOT")
+                    k = Tok::Not;
                 if (k != Tok::Bad) {
                     t.kind = k;
                     p_ = e + 1;
@@ -680,32 +800,97 @@ public:
             return t;
         }
         auto two = [&](char a, char b) { return ch == a && p_ + 1 < s_.size() && s_[p_ + 1] == b; };
-        if (two('=', '=')) { t.kind = Tok::EqEq; p_ += 2; return t; }
-        if (two('<', '>')) { t.kind = Tok::Ne; p_ += 2; return t; }
-        if (two('!', '=')) { t.kind = Tok::Ne; p_ += 2; return t; }
-        if (two('<', '=')) { t.kind = Tok::Le; p_ += 2; return t; }
-        if (two('>', '=')) { t.kind = Tok::Ge; p_ += 2; return t; }
-        if (two('=', '<')) { t.kind = Tok::Le; p_ += 2; return t; }
-        if (two('=', '>')) { t.kind = Tok::Ge; p_ += 2; return t; }
-        if (two('*', '*')) { t.kind = Tok::Power; p_ += 2; return t; }
+        if (two('=', '=')) {
+            t.kind = Tok::EqEq;
+            p_ += 2;
+            return t;
+        }
+        if (two('<', '>')) {
+            t.kind = Tok::Ne;
+            p_ += 2;
+            return t;
+        }
+        if (two('!', '=')) {
+            t.kind = Tok::Ne;
+            p_ += 2;
+            return t;
+        }
+        if (two('<', '=')) {
+            t.kind = Tok::Le;
+            p_ += 2;
+            return t;
+        }
+        if (two('>', '=')) {
+            t.kind = Tok::Ge;
+            p_ += 2;
+            return t;
+        }
+        if (two('=', '<')) {
+            t.kind = Tok::Le;
+            p_ += 2;
+            return t;
+        }
+        if (two('=', '>')) {
+            t.kind = Tok::Ge;
+            p_ += 2;
+            return t;
+        }
+        if (two('*', '*')) {
+            t.kind = Tok::Power;
+            p_ += 2;
+            return t;
+        }
         ++p_;
         switch (ch) {
-        case '(': t.kind = Tok::LParen; break;
-        case ')': t.kind = Tok::RParen; break;
-        case ',': t.kind = Tok::Comma; break;
-        case '+': t.kind = Tok::Plus; break;
-        case '-': t.kind = Tok::Minus; break;
-        case '*': t.kind = Tok::Star; break;
-        case '/': t.kind = Tok::Slash; break;
-        case '%': t.kind = Tok::Percent; break;
-        case '^': t.kind = Tok::Power; break;
-        case '=': t.kind = Tok::Eq; break;
-        case '#': t.kind = Tok::Ne; break;
-        case '<': t.kind = Tok::Lt; break;
-        case '>': t.kind = Tok::Gt; break;
-        case '$': t.kind = Tok::Dollar; break;
-        case '!': t.kind = Tok::Not; break;
-        default: t.kind = Tok::Bad; --p_; break;
+        case '(':
+            t.kind = Tok::LParen;
+            break;
+        case ')':
+            t.kind = Tok::RParen;
+            break;
+        case ',':
+            t.kind = Tok::Comma;
+            break;
+        case '+':
+            t.kind = Tok::Plus;
+            break;
+        case '-':
+            t.kind = Tok::Minus;
+            break;
+        case '*':
+            t.kind = Tok::Star;
+            break;
+        case '/':
+            t.kind = Tok::Slash;
+            break;
+        case '%':
+            t.kind = Tok::Percent;
+            break;
+        case '^':
+            t.kind = Tok::Power;
+            break;
+        case '=':
+            t.kind = Tok::Eq;
+            break;
+        case '#':
+            t.kind = Tok::Ne;
+            break;
+        case '<':
+            t.kind = Tok::Lt;
+            break;
+        case '>':
+            t.kind = Tok::Gt;
+            break;
+        case '$':
+            t.kind = Tok::Dollar;
+            break;
+        case '!':
+            t.kind = Tok::Not;
+            break;
+        default:
+            t.kind = Tok::Bad;
+            --p_;
+            break;
         }
         return t;
     }
@@ -713,7 +898,7 @@ public:
     size_t pos() const { return p_; }
     void reset(size_t p) { p_ = p; }
 
-private:
+  private:
     std::string_view s_;
     size_t p_ = 0;
 };
@@ -731,14 +916,14 @@ struct FuncDef {
 };
 
 const FuncDef kFunctions[] = {
-    {"UPPER", Op::Upper, 1, 1},     {"LOWER", Op::Lower, 1, 1},     {"TRIM", Op::RTrim, 1, 1},
-    {"RTRIM", Op::RTrim, 1, 1},     {"LTRIM", Op::LTrim, 1, 1},     {"ALLTRIM", Op::AllTrim, 1, 1},
-    {"PADR", Op::PadR, 2, 3},       {"PADL", Op::PadL, 2, 3},       {"PADC", Op::PadC, 2, 3},
-    {"SUBSTR", Op::Substr, 2, 3},   {"LEFT", Op::Left, 2, 2},       {"RIGHT", Op::Right, 2, 2},
-    {"STR", Op::Str, 1, 3},         {"VAL", Op::Val, 1, 1},         {"DTOS", Op::Dtos, 1, 1},
-    {"DTOC", Op::Dtoc, 1, 1},       {"CTOD", Op::Ctod, 1, 1},       {"EMPTY", Op::Empty, 1, 1},
-    {"DELETED", Op::Deleted, 0, 0}, {"RECNO", Op::Recno, 0, 0},     {"LEN", Op::Len, 1, 1},
-    {"AT", Op::At, 2, 2},           {"IIF", Op::Iif, 3, 3},         {"IF", Op::Iif, 3, 3},
+    {"UPPER", Op::Upper, 1, 1},     {"LOWER", Op::Lower, 1, 1}, {"TRIM", Op::RTrim, 1, 1},
+    {"RTRIM", Op::RTrim, 1, 1},     {"LTRIM", Op::LTrim, 1, 1}, {"ALLTRIM", Op::AllTrim, 1, 1},
+    {"PADR", Op::PadR, 2, 3},       {"PADL", Op::PadL, 2, 3},   {"PADC", Op::PadC, 2, 3},
+    {"SUBSTR", Op::Substr, 2, 3},   {"LEFT", Op::Left, 2, 2},   {"RIGHT", Op::Right, 2, 2},
+    {"STR", Op::Str, 1, 3},         {"VAL", Op::Val, 1, 1},     {"DTOS", Op::Dtos, 1, 1},
+    {"DTOC", Op::Dtoc, 1, 1},       {"CTOD", Op::Ctod, 1, 1},   {"EMPTY", Op::Empty, 1, 1},
+    {"DELETED", Op::Deleted, 0, 0}, {"RECNO", Op::Recno, 0, 0}, {"LEN", Op::Len, 1, 1},
+    {"AT", Op::At, 2, 2},           {"IIF", Op::Iif, 3, 3},     {"IF", Op::Iif, 3, 3},
     {"DATE", Op::Date, 0, 0},
 };
 
@@ -750,16 +935,21 @@ const FuncDef* findFunction(const std::string& name)
     // xBase accepts a function name shortened to four or more letters.
     if (name.size() >= 4) {
         for (const auto& f : kFunctions)
-            if (std::strlen(f.name) > name.size() && std::strncmp(f.name, name.c_str(), name.size()) == 0)
+            if (std::strlen(f.name) > name.size() &&
+                std::strncmp(f.name, name.c_str(), name.size()) == 0)
                 return &f;
     }
     return nullptr;
 }
 
-bool isConst(const Node& n) { return n.op == Op::Const; }
+bool isConst(const Node& n)
+{
+    return n.op == Op::Const;
+}
 
-class Parser {
-public:
+class Parser
+{
+  public:
     Parser(std::string_view text, const std::vector<FieldInfo>& fields, CodePage cp)
         : text_(text), lex_(text), fields_(fields), cp_(cp)
     {
@@ -774,7 +964,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::string_view text_;
     Lexer lex_;
     const std::vector<FieldInfo>& fields_;
@@ -802,13 +992,14 @@ private:
 
     [[noreturn]] void syntax(size_t pos) const
     {
-        throw CompileError {ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"" + std::string(text_) + "\" an Position " +
-                                                   std::to_string(charPos(pos))};
+        throw CompileError{ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"" + std::string(text_) +
+                                                  "\" an Position " + std::to_string(charPos(pos))};
     }
     [[noreturn]] void typeError(size_t pos) const
     {
-        throw CompileError {ErrorCode::TypeMismatch, "Typkonflikt im Ausdruck \"" + std::string(text_) +
-                                                         "\" an Position " + std::to_string(charPos(pos))};
+        throw CompileError{ErrorCode::TypeMismatch, "Typkonflikt im Ausdruck \"" +
+                                                        std::string(text_) + "\" an Position " +
+                                                        std::to_string(charPos(pos))};
     }
 
     void expect(Tok k)
@@ -829,7 +1020,8 @@ private:
         return n;
     }
 
-    std::unique_ptr<Node> binary(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b, size_t pos)
+    std::unique_ptr<Node> binary(Op op, std::unique_ptr<Node> a, std::unique_ptr<Node> b,
+                                 size_t pos)
     {
         const Type ta = a->type, tb = b->type;
         std::unique_ptr<Node> n;
@@ -839,7 +1031,8 @@ private:
                 n = make(op, Type::Character, a->len && b->len ? a->len + b->len : 0);
             else if (ta == Type::Numeric && tb == Type::Numeric)
                 n = make(op, Type::Numeric, 0, std::max(a->dec, b->dec));
-            else if ((ta == Type::Date && tb == Type::Numeric) || (ta == Type::Numeric && tb == Type::Date))
+            else if ((ta == Type::Date && tb == Type::Numeric) ||
+                     (ta == Type::Numeric && tb == Type::Date))
                 n = make(op, Type::Date, 8);
             else
                 typeError(pos);
@@ -856,22 +1049,33 @@ private:
             else
                 typeError(pos);
             break;
-        case Op::Mul: case Op::Div: case Op::Mod: case Op::Pow:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Mod:
+        case Op::Pow:
             if (ta != Type::Numeric || tb != Type::Numeric)
                 typeError(pos);
-            n = make(op, Type::Numeric, 0, op == Op::Mul ? a->dec + b->dec : std::max(2, std::max(a->dec, b->dec)));
+            n = make(op, Type::Numeric, 0,
+                     op == Op::Mul ? a->dec + b->dec : std::max(2, std::max(a->dec, b->dec)));
             break;
         case Op::Contains:
             if (ta != Type::Character || tb != Type::Character)
                 typeError(pos);
             n = make(op, Type::Logical, 1);
             break;
-        case Op::Eq: case Op::ExactEq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+        case Op::Eq:
+        case Op::ExactEq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
             if (ta != tb)
                 typeError(pos);
             n = make(op, Type::Logical, 1);
             break;
-        case Op::And: case Op::Or:
+        case Op::And:
+        case Op::Or:
             if (ta != Type::Logical || tb != Type::Logical)
                 typeError(pos);
             n = make(op, Type::Logical, 1);
@@ -887,7 +1091,8 @@ private:
     void enter()
     {
         if (++depth_ > 200)
-            throw CompileError {ErrorCode::Syntax, "Ausdruck \"" + std::string(text_) + "\" ist zu tief verschachtelt"};
+            throw CompileError{ErrorCode::Syntax,
+                               "Ausdruck \"" + std::string(text_) + "\" ist zu tief verschachtelt"};
     }
 
     std::unique_ptr<Node> parseOr()
@@ -940,15 +1145,32 @@ private:
         for (;;) {
             Op op;
             switch (tok_.kind) {
-            case Tok::Eq: op = Op::Eq; break;
-            case Tok::EqEq: op = Op::ExactEq; break;
-            case Tok::Ne: op = Op::Ne; break;
-            case Tok::Lt: op = Op::Lt; break;
-            case Tok::Le: op = Op::Le; break;
-            case Tok::Gt: op = Op::Gt; break;
-            case Tok::Ge: op = Op::Ge; break;
-            case Tok::Dollar: op = Op::Contains; break;
-            default: return a;
+            case Tok::Eq:
+                op = Op::Eq;
+                break;
+            case Tok::EqEq:
+                op = Op::ExactEq;
+                break;
+            case Tok::Ne:
+                op = Op::Ne;
+                break;
+            case Tok::Lt:
+                op = Op::Lt;
+                break;
+            case Tok::Le:
+                op = Op::Le;
+                break;
+            case Tok::Gt:
+                op = Op::Gt;
+                break;
+            case Tok::Ge:
+                op = Op::Ge;
+                break;
+            case Tok::Dollar:
+                op = Op::Contains;
+                break;
+            default:
+                return a;
             }
             const size_t pos = tok_.pos;
             operandExpected_ = true;
@@ -974,7 +1196,9 @@ private:
     {
         auto a = parseUnary();
         while (tok_.kind == Tok::Star || tok_.kind == Tok::Slash || tok_.kind == Tok::Percent) {
-            const Op op = tok_.kind == Tok::Star ? Op::Mul : tok_.kind == Tok::Slash ? Op::Div : Op::Mod;
+            const Op op = tok_.kind == Tok::Star    ? Op::Mul
+                          : tok_.kind == Tok::Slash ? Op::Div
+                                                    : Op::Mod;
             const size_t pos = tok_.pos;
             operandExpected_ = true;
             advance();
@@ -1016,7 +1240,7 @@ private:
             operandExpected_ = true;
             advance();
             enter();
-            auto b = parseUnary();  // right-associative
+            auto b = parseUnary(); // right-associative
             --depth_;
             a = binary(Op::Pow, std::move(a), std::move(b), pos);
         }
@@ -1048,7 +1272,8 @@ private:
             operandExpected_ = false;
             advance();
             return constant(Value::dateValue(t.date));
-        case Tok::True: case Tok::False:
+        case Tok::True:
+        case Tok::False:
             operandExpected_ = false;
             advance();
             return constant(Value::logical(t.kind == Tok::True));
@@ -1110,20 +1335,22 @@ private:
                 return n;
             }
         }
-        throw CompileError {ErrorCode::NoSuchField, "Unbekanntes Feld \"" + t.text + "\" im Ausdruck \"" +
-                                                        std::string(text_) + "\" an Position " +
-                                                        std::to_string(charPos(t.pos))};
+        throw CompileError{ErrorCode::NoSuchField, "Unbekanntes Feld \"" + t.text +
+                                                       "\" im Ausdruck \"" + std::string(text_) +
+                                                       "\" an Position " +
+                                                       std::to_string(charPos(t.pos))};
     }
 
     std::unique_ptr<Node> parseCall(const Token& name)
     {
         const FuncDef* f = findFunction(name.text);
         if (!f)
-            throw CompileError {ErrorCode::Syntax, "Unbekannte Funktion \"" + name.text + "\" im Ausdruck \"" +
-                                                       std::string(text_) + "\" an Position " +
-                                                       std::to_string(charPos(name.pos))};
+            throw CompileError{ErrorCode::Syntax, "Unbekannte Funktion \"" + name.text +
+                                                      "\" im Ausdruck \"" + std::string(text_) +
+                                                      "\" an Position " +
+                                                      std::to_string(charPos(name.pos))};
         operandExpected_ = true;
-        advance();  // (
+        advance(); // (
         std::vector<std::unique_ptr<Node>> args;
         enter();
         if (tok_.kind != Tok::RParen) {
@@ -1140,9 +1367,10 @@ private:
         --depth_;
         expect(Tok::RParen);
         if (int(args.size()) < f->minArgs || int(args.size()) > f->maxArgs)
-            throw CompileError {ErrorCode::Syntax, "Falsche Anzahl von Argumenten für " + std::string(f->name) +
-                                                       " im Ausdruck \"" + std::string(text_) + "\" an Position " +
-                                                       std::to_string(charPos(name.pos))};
+            throw CompileError{ErrorCode::Syntax, "Falsche Anzahl von Argumenten für " +
+                                                      std::string(f->name) + " im Ausdruck \"" +
+                                                      std::string(text_) + "\" an Position " +
+                                                      std::to_string(charPos(name.pos))};
         return typedCall(*f, std::move(args), name.pos);
     }
 
@@ -1153,7 +1381,8 @@ private:
         return int(std::clamp(n.constant.num, -1e6, 1e6));
     }
 
-    std::unique_ptr<Node> typedCall(const FuncDef& f, std::vector<std::unique_ptr<Node>> args, size_t pos)
+    std::unique_ptr<Node> typedCall(const FuncDef& f, std::vector<std::unique_ptr<Node>> args,
+                                    size_t pos)
     {
         auto need = [&](size_t i, Type t) {
             if (i < args.size() && args[i]->type != t)
@@ -1161,11 +1390,17 @@ private:
         };
         std::unique_ptr<Node> n;
         switch (f.op) {
-        case Op::Upper: case Op::Lower: case Op::RTrim: case Op::LTrim: case Op::AllTrim:
+        case Op::Upper:
+        case Op::Lower:
+        case Op::RTrim:
+        case Op::LTrim:
+        case Op::AllTrim:
             need(0, Type::Character);
             n = make(f.op, Type::Character, args[0]->len);
             break;
-        case Op::PadR: case Op::PadL: case Op::PadC: {
+        case Op::PadR:
+        case Op::PadL:
+        case Op::PadC: {
             need(1, Type::Numeric);
             need(2, Type::Character);
             const int w = constInt(*args[1], 0);
@@ -1187,7 +1422,8 @@ private:
             n = make(f.op, Type::Character, len);
             break;
         }
-        case Op::Left: case Op::Right: {
+        case Op::Left:
+        case Op::Right: {
             need(0, Type::Character);
             need(1, Type::Numeric);
             int len = std::max(0, constInt(*args[1], 0));
@@ -1262,14 +1498,18 @@ private:
 } // namespace
 
 struct ExpressionBuilder {
-    static std::unique_ptr<Expression> make() { return std::unique_ptr<Expression>(new Expression()); }
+    static std::unique_ptr<Expression> make()
+    {
+        return std::unique_ptr<Expression>(new Expression());
+    }
 };
 
 Expression::Expression() = default;
 Expression::~Expression() = default;
 
-std::unique_ptr<Expression> Expression::compile(std::string_view text, const std::vector<FieldInfo>& fields,
-                                                CodePage cp, Error& err)
+std::unique_ptr<Expression> Expression::compile(std::string_view text,
+                                                const std::vector<FieldInfo>& fields, CodePage cp,
+                                                Error& err)
 {
     err.clear();
     // Real expressions are short; a bound on the length also bounds the depth of the tree that
@@ -1297,11 +1537,12 @@ std::unique_ptr<Expression> Expression::compile(std::string_view text, const std
 Value Expression::evaluate(const RecordView& rec, Error* err) const
 {
     try {
-        Value v = eval(*root_, Ctx {rec, exact_, cp_});
+        Value v = eval(*root_, Ctx{rec, exact_, cp_});
         return v;
     } catch (const std::exception& ex) {
         if (err)
-            err->set(ErrorCode::TypeMismatch, std::string("Fehler beim Auswerten von \"") + text_ + "\": " + ex.what());
+            err->set(ErrorCode::TypeMismatch,
+                     std::string("Fehler beim Auswerten von \"") + text_ + "\": " + ex.what());
         Value v;
         v.type = root_->type;
         if (v.type == Type::Character)
@@ -1315,23 +1556,33 @@ bool Expression::isTrue(const RecordView& rec, Error* err) const
 {
     if (root_->type != Type::Logical) {
         if (err)
-            err->set(ErrorCode::TypeMismatch, "Der Ausdruck \"" + text_ + "\" ergibt keinen logischen Wert");
+            err->set(ErrorCode::TypeMismatch,
+                     "Der Ausdruck \"" + text_ + "\" ergibt keinen logischen Wert");
         return false;
     }
     return evaluate(rec, err).log;
 }
 
-Type Expression::resultType() const { return root_->type; }
+Type Expression::resultType() const
+{
+    return root_->type;
+}
 
 int Expression::resultLength() const
 {
     switch (root_->type) {
-    case Type::Date: return 8;
-    case Type::Logical: return 1;
-    default: return root_->len;
+    case Type::Date:
+        return 8;
+    case Type::Logical:
+        return 1;
+    default:
+        return root_->len;
     }
 }
 
-int Expression::resultDecimals() const { return root_->dec; }
+int Expression::resultDecimals() const
+{
+    return root_->dec;
+}
 
 } // namespace xbase

@@ -24,16 +24,21 @@
 #include <string_view>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
-namespace expr_detail { struct Node; }
+namespace expr_detail
+{
+struct Node;
+}
 
-class Expression {
-public:
+class Expression
+{
+  public:
     // Compiles `text` (UTF-8). On a syntax error or an unknown field/function returns nullptr and
     // sets err (ErrorCode::Syntax / NoSuchField / TypeMismatch, German message with position).
-    static std::unique_ptr<Expression> compile(std::string_view text, const std::vector<FieldInfo>& fields,
-                                               CodePage cp, Error& err);
+    static std::unique_ptr<Expression>
+    compile(std::string_view text, const std::vector<FieldInfo>& fields, CodePage cp, Error& err);
     ~Expression();
     Expression(const Expression&) = delete;
     Expression& operator=(const Expression&) = delete;
@@ -48,7 +53,8 @@ public:
 
     Type resultType() const;
     // Width of the result as an index key needs it: C = the longest text the expression can
-    // produce (field widths, literal lengths, PADR/SUBSTR/STR widths), N = digits width, D = 8, L = 1.
+    // produce (field widths, literal lengths, PADR/SUBSTR/STR widths), N = digits width, D = 8, L
+    // = 1.
     int resultLength() const;
     int resultDecimals() const;
 
@@ -58,7 +64,7 @@ public:
     void setExactCompare(bool exact) { exact_ = exact; }
     bool exactCompare() const { return exact_; }
 
-private:
+  private:
     Expression();
     std::string text_;
     CodePage cp_ = CodePage::Ansi1252;
@@ -70,7 +76,7 @@ private:
 // Date helpers shared with the table (Julian day numbers, 0 = empty date).
 int32_t julianFromYmd(int y, int m, int d);
 void ymdFromJulian(int32_t jd, int& y, int& m, int& d);
-std::string dtos(int32_t jd);           // "yyyymmdd", 8 blanks for an empty date
+std::string dtos(int32_t jd);                      // "yyyymmdd", 8 blanks for an empty date
 int32_t julianFromDtos(std::string_view yyyymmdd); // 0 when empty or invalid
 // xBase STR(): right-aligned in `len` characters with `dec` decimals, rounded half away from
 // zero; "*" repeated when the number does not fit.

@@ -10,7 +10,8 @@
 #include <functional>
 #include <string_view>
 
-namespace xbase {
+namespace xbase
+{
 
 using FaultHook = std::function<bool(std::string_view step)>;
 

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <thread>
 
-namespace xbase {
+namespace xbase
+{
 
-namespace {
+namespace
+{
 constexpr off_t kFoxBase = 0x40000000;
 constexpr off_t kFoxFileLength = 0x3FFFFFFD;
 constexpr off_t kClipperBase = 1000000000;
@@ -16,8 +18,10 @@ constexpr off_t kClipperFileLength = 1000000000;
 constexpr int kDefaultUpdateLockWaitMs = 30000;
 std::atomic<int> g_updateLockWaitMs{kDefaultUpdateLockWaitMs};
 
-bool setLock(int fd, LockRange r, short type, bool wait) {
-    struct flock fl {};
+bool setLock(int fd, LockRange r, short type, bool wait)
+{
+    struct flock fl {
+    };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = r.start;
@@ -32,28 +36,39 @@ bool setLock(int fd, LockRange r, short type, bool wait) {
 }
 } // namespace
 
-LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength, uint32_t recordLength) {
+LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength,
+                          uint32_t recordLength)
+{
     if (s == LockScheme::FoxPro)
         return {kFoxBase + off_t(headerLength) + off_t(recno - 1) * off_t(recordLength), 1};
     return {kClipperBase + off_t(recno), 1};
 }
 
-LockRange fileLockRange(LockScheme s) {
-    return s == LockScheme::FoxPro ? LockRange{kFoxBase, kFoxFileLength} : LockRange{kClipperBase, kClipperFileLength};
+LockRange fileLockRange(LockScheme s)
+{
+    return s == LockScheme::FoxPro ? LockRange{kFoxBase, kFoxFileLength}
+                                   : LockRange{kClipperBase, kClipperFileLength};
 }
 
-LockRange appendLockRange(LockScheme s) {
+LockRange appendLockRange(LockScheme s)
+{
     return s == LockScheme::FoxPro ? LockRange{kFoxBase, 1} : LockRange{kClipperBase, 1};
 }
 
-bool ofdLock(int fd, LockRange r, LockKind kind, bool wait) {
+bool ofdLock(int fd, LockRange r, LockKind kind, bool wait)
+{
     return setLock(fd, r, kind == LockKind::Write ? F_WRLCK : F_RDLCK, wait);
 }
 
-void ofdUnlock(int fd, LockRange r) { setLock(fd, r, F_UNLCK, false); }
+void ofdUnlock(int fd, LockRange r)
+{
+    setLock(fd, r, F_UNLCK, false);
+}
 
-bool ofdLockedByOther(int fd, LockRange r, LockKind kind) {
-    struct flock fl {};
+bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
+{
+    struct flock fl {
+    };
     fl.l_type = kind == LockKind::Write ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = r.start;
@@ -63,7 +78,8 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind) {
     return fl.l_type != F_UNLCK;
 }
 
-bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs) {
+bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int pause = 1;
     for (;;) {
@@ -76,8 +92,14 @@ bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs) {
     }
 }
 
-int updateLockWaitMs() { return g_updateLockWaitMs.load(); }
+int updateLockWaitMs()
+{
+    return g_updateLockWaitMs.load();
+}
 
-void setUpdateLockWaitMs(int ms) { g_updateLockWaitMs = ms > 0 ? ms : kDefaultUpdateLockWaitMs; }
+void setUpdateLockWaitMs(int ms)
+{
+    g_updateLockWaitMs = ms > 0 ? ms : kDefaultUpdateLockWaitMs;
+}
 
 } // namespace xbase

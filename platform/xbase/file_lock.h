@@ -26,7 +26,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class LockScheme { FoxPro, Clipper };
 
@@ -35,7 +36,8 @@ struct LockRange {
     off_t length = 0;
 };
 
-LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength, uint32_t recordLength);
+LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength,
+                          uint32_t recordLength);
 LockRange fileLockRange(LockScheme s);
 LockRange appendLockRange(LockScheme s);
 constexpr off_t kOpenMarkOffset = 0x7FFFFFFF;

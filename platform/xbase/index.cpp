@@ -10,7 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-namespace xbase {
+namespace xbase
+{
 
 using detail::CdxFile;
 using detail::CdxTree;
@@ -19,8 +20,9 @@ using detail::Entry;
 using detail::IoFailure;
 using detail::NtxTree;
 
-class IndexImpl {
-public:
+class IndexImpl
+{
+  public:
     IndexFormat format = IndexFormat::CDX;
     std::string path;
     std::string tag;
@@ -46,12 +48,14 @@ public:
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
     {
-        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + detail);
+        err.set(ErrorCode::CorruptIndex,
+                "Die Indexdatei \"" + path + "\" ist beschädigt: " + detail);
     }
     void ioError(Error& err, const std::string& detail, bool writing) const
     {
         err.set(writing ? ErrorCode::WriteFailed : ErrorCode::ReadFailed,
-                std::string(writing ? "Fehler beim Schreiben der Indexdatei \"" : "Fehler beim Lesen der Indexdatei \"") +
+                std::string(writing ? "Fehler beim Schreiben der Indexdatei \""
+                                    : "Fehler beim Lesen der Indexdatei \"") +
                     path + "\": " + detail);
     }
     // Runs f, turning the trees' exceptions into err; returns false on failure.
@@ -95,13 +99,11 @@ public:
         checkedAt = tree->changeCount();
         return true;
     }
-    uint32_t position(bool ok)
-    {
-        return ok && tree->valid() ? tree->current().recno : 0;
-    }
+    uint32_t position(bool ok) { return ok && tree->valid() ? tree->current().recno : 0; }
 };
 
-namespace {
+namespace
+{
 
 std::string upperAscii(std::string s)
 {
@@ -157,9 +159,11 @@ Index::~Index()
     }
 }
 
-std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format, const IndexOptions& options,
-                                     const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
-                                     const IndexProgress& progress, Error& err)
+std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format,
+                                     const IndexOptions& options,
+                                     const std::vector<FieldInfo>& fields, CodePage cp,
+                                     RecordSource& source, const IndexProgress& progress,
+                                     Error& err)
 {
     err.clear();
     auto idx = std::unique_ptr<Index>(new Index());
@@ -178,7 +182,8 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
         if (!m.cond)
             return nullptr;
         if (m.cond->resultType() != Type::Logical) {
-            err.set(ErrorCode::TypeMismatch, "Die FOR-Bedingung \"" + options.forExpr + "\" ergibt keinen logischen Wert");
+            err.set(ErrorCode::TypeMismatch,
+                    "Die FOR-Bedingung \"" + options.forExpr + "\" ergibt keinen logischen Wert");
             return nullptr;
         }
     }
@@ -203,12 +208,17 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
                 m.keyLen = 10 + (m.keyDec ? m.keyDec + 1 : 0);
         }
         break;
-    case Type::Date: m.keyLen = 8; break;
-    case Type::Logical: m.keyLen = 1; break;
+    case Type::Date:
+        m.keyLen = 8;
+        break;
+    case Type::Logical:
+        m.keyLen = 1;
+        break;
     }
     const int maxLen = format == IndexFormat::CDX ? 240 : 250;
     if (m.keyLen <= 0 || m.keyLen > maxLen) {
-        err.set(ErrorCode::Unsupported, "Der Schlüssel \"" + options.keyExpr + "\" hat eine unzulässige Länge (" +
+        err.set(ErrorCode::Unsupported, "Der Schlüssel \"" + options.keyExpr +
+                                            "\" hat eine unzulässige Länge (" +
                                             std::to_string(m.keyLen) + ")");
         return nullptr;
     }
@@ -225,7 +235,7 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
         if (m.cond)
             take = m.cond->isTrue(rec, &e2);
         if (take && !e2)
-            entries.push_back(Entry {m.encode(m.key->evaluate(rec, &e2)), r, 0});
+            entries.push_back(Entry{m.encode(m.key->evaluate(rec, &e2)), r, 0});
         if (e2) {
             err = e2;
             return nullptr;
@@ -264,17 +274,20 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
             m.tag = m.tag.substr(0, 10);
             detail::CdxTagHeader h;
             h.keyLen = uint16_t(m.keyLen);
-            h.options = uint8_t(0x60 | (options.unique ? 1 : 0) | (options.forExpr.empty() ? 0 : 8));
+            h.options =
+                uint8_t(0x60 | (options.unique ? 1 : 0) | (options.forExpr.empty() ? 0 : 8));
             h.descending = options.descending;
             h.keyExpr = options.keyExpr;
             h.forExpr = options.forExpr;
             uint32_t tagOff = 0;
             const bool binary = m.keyType == Type::Numeric || m.keyType == Type::Date;
             m.cdxFile = CdxTree::createFile(path, m.tag, h, entries, binary, tagOff);
-            m.tree = std::make_unique<CdxTree>(m.cdxFile, CdxTree::readTagHeader(*m.cdxFile, tagOff), binary);
+            m.tree = std::make_unique<CdxTree>(m.cdxFile,
+                                               CdxTree::readTagHeader(*m.cdxFile, tagOff), binary);
         }
     } catch (const std::exception& e) {
-        err.set(ErrorCode::WriteFailed, "Die Indexdatei \"" + path + "\" kann nicht geschrieben werden: " + e.what());
+        err.set(ErrorCode::WriteFailed,
+                "Die Indexdatei \"" + path + "\" kann nicht geschrieben werden: " + e.what());
         std::error_code ec;
         std::filesystem::remove(path, ec);
         return nullptr;
@@ -282,28 +295,33 @@ std::unique_ptr<Index> Index::create(const std::string& path, IndexFormat format
     return idx;
 }
 
-namespace {
+namespace
+{
 
 // Builds the Index object for one opened tree; compiles its expressions against the fields.
-std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m, const std::vector<FieldInfo>& fields,
-                                  CodePage cp, Error& err)
+std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m,
+                                  const std::vector<FieldInfo>& fields, CodePage cp, Error& err)
 {
     m.key = Expression::compile(m.keyText, fields, cp, err);
     if (!m.key) {
-        err.message = "Der Schlüssel der Indexdatei \"" + m.path + "\" passt nicht zur Tabelle: " + err.message;
+        err.message = "Der Schlüssel der Indexdatei \"" + m.path +
+                      "\" passt nicht zur Tabelle: " + err.message;
         return nullptr;
     }
     if (!m.forText.empty()) {
         m.cond = Expression::compile(m.forText, fields, cp, err);
         if (!m.cond) {
-            err.message = "Die FOR-Bedingung der Indexdatei \"" + m.path + "\" passt nicht zur Tabelle: " + err.message;
+            err.message = "Die FOR-Bedingung der Indexdatei \"" + m.path +
+                          "\" passt nicht zur Tabelle: " + err.message;
             return nullptr;
         }
     }
     m.keyType = m.key->resultType();
     m.keyLen = m.tree->keyLength();
-    if (m.format == IndexFormat::CDX && (m.keyType == Type::Numeric || m.keyType == Type::Date) && m.keyLen != 8) {
-        err.set(ErrorCode::Unsupported, "Die Indexdatei \"" + m.path + "\" hat ein unbekanntes Schlüsselformat");
+    if (m.format == IndexFormat::CDX && (m.keyType == Type::Numeric || m.keyType == Type::Date) &&
+        m.keyLen != 8) {
+        err.set(ErrorCode::Unsupported,
+                "Die Indexdatei \"" + m.path + "\" hat ein unbekanntes Schlüsselformat");
         return nullptr;
     }
     return idx;
@@ -324,11 +342,10 @@ bool looksLikeNtx(const std::string& path)
     return itemSize == keySize + 8;
 }
 
-
 } // namespace
 
-std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp,
-                                   Error& err, const std::string& tag, bool readOnly)
+std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<FieldInfo>& fields,
+                                   CodePage cp, Error& err, const std::string& tag, bool readOnly)
 {
     err.clear();
     if (!std::filesystem::exists(path)) {
@@ -356,7 +373,8 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
             m.cdxFile = CdxTree::openFile(path, readOnly);
             const auto tags = CdxTree::readDirectory(m.cdxFile);
             if (tags.empty()) {
-                err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" enthält keinen Schlüssel");
+                err.set(ErrorCode::CorruptIndex,
+                        "Die Indexdatei \"" + path + "\" enthält keinen Schlüssel");
                 return nullptr;
             }
             size_t pick = 0;
@@ -368,7 +386,8 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
                     hit = true;
                 }
             if (!hit && !tag.empty()) {
-                err.set(ErrorCode::NoSuchField, "Die Indexdatei \"" + path + "\" hat keinen Schlüssel \"" + tag + "\"");
+                err.set(ErrorCode::NoSuchField,
+                        "Die Indexdatei \"" + path + "\" hat keinen Schlüssel \"" + tag + "\"");
                 return nullptr;
             }
             const auto h = CdxTree::readTagHeader(*m.cdxFile, tags[pick].second);
@@ -380,20 +399,24 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
             // The key type decides the trailing byte of the leaf compression: compile first.
             Error e2;
             auto probe = Expression::compile(h.keyExpr, fields, cp, e2);
-            const bool binary = probe && (probe->resultType() == Type::Numeric || probe->resultType() == Type::Date);
+            const bool binary = probe && (probe->resultType() == Type::Numeric ||
+                                          probe->resultType() == Type::Date);
             m.tree = std::make_unique<CdxTree>(m.cdxFile, h, binary);
         }
     } catch (const CorruptPage& e) {
-        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+        err.set(ErrorCode::CorruptIndex,
+                "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
         return nullptr;
     } catch (const IoFailure& e) {
-        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.set(ErrorCode::OpenFailed,
+                "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
         return nullptr;
     }
     return finishOpen(std::move(idx), m, fields, cp, err);
 }
 
-std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path, const std::vector<FieldInfo>& fields,
+std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path,
+                                                    const std::vector<FieldInfo>& fields,
                                                     CodePage cp, Error& err, bool readOnly)
 {
     std::vector<std::unique_ptr<Index>> out;
@@ -421,7 +444,8 @@ std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path, con
             m.descending = h.descending;
             Error e2;
             auto probe = Expression::compile(h.keyExpr, fields, cp, e2);
-            const bool binary = probe && (probe->resultType() == Type::Numeric || probe->resultType() == Type::Date);
+            const bool binary = probe && (probe->resultType() == Type::Numeric ||
+                                          probe->resultType() == Type::Date);
             m.tree = std::make_unique<CdxTree>(f, h, binary);
             auto done = finishOpen(std::move(idx), m, fields, cp, err);
             if (!done) {
@@ -432,10 +456,12 @@ std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path, con
         }
     } catch (const CorruptPage& e) {
         out.clear();
-        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+        err.set(ErrorCode::CorruptIndex,
+                "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
     } catch (const IoFailure& e) {
         out.clear();
-        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.set(ErrorCode::OpenFailed,
+                "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
     }
     return out;
 }
@@ -447,31 +473,61 @@ std::vector<std::string> Index::tagNames(const std::string& path, Error& err)
     try {
         if (looksLikeNtx(path)) {
             auto t = NtxTree::open(path, true);
-            names.push_back(t->header().tagName.empty() ? baseName(path) : upperAscii(t->header().tagName));
+            names.push_back(t->header().tagName.empty() ? baseName(path)
+                                                        : upperAscii(t->header().tagName));
         } else {
             auto f = CdxTree::openFile(path, true);
             for (const auto& [name, off] : CdxTree::readDirectory(f))
                 names.push_back(name);
         }
     } catch (const CorruptPage& e) {
-        err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+        err.set(ErrorCode::CorruptIndex,
+                "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
         names.clear();
     } catch (const IoFailure& e) {
-        err.set(ErrorCode::OpenFailed, "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.set(ErrorCode::OpenFailed,
+                "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
         names.clear();
     }
     return names;
 }
 
-IndexFormat Index::format() const { return impl_->format; }
-const std::string& Index::path() const { return impl_->path; }
-std::string Index::tagName() const { return impl_->tag; }
-std::string Index::keyExpression() const { return impl_->keyText; }
-std::string Index::forExpression() const { return impl_->forText; }
-bool Index::descending() const { return impl_->descending; }
-bool Index::unique() const { return impl_->unique; }
-Type Index::keyType() const { return impl_->keyType; }
-int Index::keyLength() const { return impl_->keyLen; }
+IndexFormat Index::format() const
+{
+    return impl_->format;
+}
+const std::string& Index::path() const
+{
+    return impl_->path;
+}
+std::string Index::tagName() const
+{
+    return impl_->tag;
+}
+std::string Index::keyExpression() const
+{
+    return impl_->keyText;
+}
+std::string Index::forExpression() const
+{
+    return impl_->forText;
+}
+bool Index::descending() const
+{
+    return impl_->descending;
+}
+bool Index::unique() const
+{
+    return impl_->unique;
+}
+Type Index::keyType() const
+{
+    return impl_->keyType;
+}
+int Index::keyLength() const
+{
+    return impl_->keyLen;
+}
 
 std::string Index::keyOf(const RecordView& rec, Error* err) const
 {
@@ -483,19 +539,24 @@ bool Index::accepts(const RecordView& rec, Error* err) const
     return !impl_->cond || impl_->cond->isTrue(rec, err);
 }
 
-std::string Index::encode(const Value& v) const { return impl_->encode(v); }
+std::string Index::encode(const Value& v) const
+{
+    return impl_->encode(v);
+}
 
 bool Index::insert(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
     if (m.readOnly) {
-        err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
+        err.set(ErrorCode::AccessDenied,
+                "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
         return false;
     }
     if (!m.changeable(err))
         return false;
     std::string k(key);
-    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    k.resize(size_t(m.keyLen),
+             m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     m.found = false;
     return m.guard(err, true, [&] {
         if (m.unique && m.tree->seekGE(k) && m.tree->current().key == k) {
@@ -510,13 +571,15 @@ bool Index::remove(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
     if (m.readOnly) {
-        err.set(ErrorCode::AccessDenied, "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
+        err.set(ErrorCode::AccessDenied,
+                "Die Indexdatei \"" + m.path + "\" ist nur zum Lesen geöffnet");
         return false;
     }
     if (!m.changeable(err))
         return false;
     std::string k(key);
-    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    k.resize(size_t(m.keyLen),
+             m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     bool removed = false;
     m.found = false;
     const bool ok = m.guard(err, true, [&] { removed = m.tree->remove(k, recno); });
@@ -572,13 +635,15 @@ uint32_t Index::seek(const Value& v, bool soft, Error& err)
     IndexImpl& m = *impl_;
     if (m.keyType == Type::Character) {
         if (v.type != Type::Character) {
-            err.set(ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
+            err.set(ErrorCode::TypeMismatch,
+                    "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
             return 0;
         }
         return seek(std::string_view(v.str), soft, err);
     }
     if (v.type != m.keyType) {
-        err.set(ErrorCode::TypeMismatch, "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
+        err.set(ErrorCode::TypeMismatch,
+                "Der Suchbegriff passt nicht zum Schlüssel von \"" + m.path + "\"");
         return 0;
     }
     return seek(std::string_view(m.encode(v)), soft, err);
@@ -588,7 +653,8 @@ bool Index::seekExact(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
     std::string k(key);
-    k.resize(size_t(m.keyLen), m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
+    k.resize(size_t(m.keyLen),
+             m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     bool ok = false;
     if (!m.guard(err, false, [&] { ok = m.tree->seekPair(k, recno); }))
         return false;
@@ -612,10 +678,22 @@ bool Index::seekExact(std::string_view key, uint32_t recno, Error& err)
     return ok;
 }
 
-uint32_t Index::current() const { return impl_->tree->valid() ? impl_->tree->current().recno : 0; }
-std::string Index::currentKey() const { return impl_->tree->valid() ? impl_->tree->current().key : std::string(); }
-bool Index::eof() const { return !impl_->tree->valid(); }
-bool Index::found() const { return impl_->found; }
+uint32_t Index::current() const
+{
+    return impl_->tree->valid() ? impl_->tree->current().recno : 0;
+}
+std::string Index::currentKey() const
+{
+    return impl_->tree->valid() ? impl_->tree->current().key : std::string();
+}
+bool Index::eof() const
+{
+    return !impl_->tree->valid();
+}
+bool Index::found() const
+{
+    return impl_->found;
+}
 
 uint64_t Index::keyCount(Error& err)
 {
@@ -677,7 +755,7 @@ bool Index::flush(Error& err)
     if (!m.guard(err, true, [&] { m.tree->flush(); }))
         return false;
     if (checked)
-        m.checkedAt = m.tree->changeCount();   // our own change keeps the checked structure
+        m.checkedAt = m.tree->changeCount(); // our own change keeps the checked structure
     return true;
 }
 

@@ -15,8 +15,9 @@
 //
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
 // destruction). Open each file once per process (several tags of one file: openTags), since
-// each open keeps its own cache and free-page list. The table calls invalidateCache() after it took a lock on a shared table, so
-// that nodes written by other workstations are read anew, and flush() before releasing it.
+// each open keeps its own cache and free-page list. The table calls invalidateCache() after it took
+// a lock on a shared table, so that nodes written by other workstations are read anew, and flush()
+// before releasing it.
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
 // yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.
@@ -33,51 +34,64 @@
 #include <string_view>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class IndexFormat { CDX, NTX };
 
 // What the table hands to an index build: every record, by record number 1..recordCount().
 // The reference returned by at() needs to stay valid only until the next call.
-class RecordSource {
-public:
+class RecordSource
+{
+  public:
     virtual ~RecordSource() = default;
     virtual uint32_t recordCount() const = 0;
     virtual const RecordView& at(uint32_t recno) = 0;
     // True (with the reason) when a record handed out by at() could not be read; a build
     // fails then rather than index a blank record.
-    virtual bool failed(Error& err) const { (void)err; return false; }
+    virtual bool failed(Error& err) const
+    {
+        (void)err;
+        return false;
+    }
 };
 
 struct IndexOptions {
-    std::string keyExpr;      // UTF-8 expression text, e.g. "UPPER(NAME)"
-    std::string forExpr;      // empty = every record
+    std::string keyExpr; // UTF-8 expression text, e.g. "UPPER(NAME)"
+    std::string forExpr; // empty = every record
     bool descending = false;
-    bool unique = false;      // only the first record of each key value is kept
-    std::string tagName;      // CDX tag name; empty = the file's base name in upper case
+    bool unique = false; // only the first record of each key value is kept
+    std::string tagName; // CDX tag name; empty = the file's base name in upper case
 };
 
 // Called once per record indexed during a build with the record number; false cancels the build
 // (ErrorCode::Cancelled, the file is removed).
 using IndexProgress = std::function<bool(uint32_t recno)>;
 
-class IndexFile;   // the open file shared by the tags of one CDX (internal)
-class IndexImpl;   // format-specific tree (internal)
+class IndexFile; // the open file shared by the tags of one CDX (internal)
+class IndexImpl; // format-specific tree (internal)
 
-class Index {
-public:
+class Index
+{
+  public:
     // Builds a new index file (replacing an existing one) from all records of `source`.
-    static std::unique_ptr<Index> create(const std::string& path, IndexFormat format, const IndexOptions& options,
-                                         const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
-                                         const IndexProgress& progress, Error& err);
+    static std::unique_ptr<Index> create(const std::string& path, IndexFormat format,
+                                         const IndexOptions& options,
+                                         const std::vector<FieldInfo>& fields, CodePage cp,
+                                         RecordSource& source, const IndexProgress& progress,
+                                         Error& err);
     // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a
     // CDX, `tag` selects the tag (case-insensitive); empty = the tag named after the file, else the
     // first tag. readOnly opens the file for reading only.
-    static std::unique_ptr<Index> open(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp,
-                                       Error& err, const std::string& tag = {}, bool readOnly = false);
+    static std::unique_ptr<Index> open(const std::string& path,
+                                       const std::vector<FieldInfo>& fields, CodePage cp,
+                                       Error& err, const std::string& tag = {},
+                                       bool readOnly = false);
     // Every tag of the file (one for NTX), sharing the open file.
-    static std::vector<std::unique_ptr<Index>> openTags(const std::string& path, const std::vector<FieldInfo>& fields,
-                                                        CodePage cp, Error& err, bool readOnly = false);
+    static std::vector<std::unique_ptr<Index>> openTags(const std::string& path,
+                                                        const std::vector<FieldInfo>& fields,
+                                                        CodePage cp, Error& err,
+                                                        bool readOnly = false);
     static std::vector<std::string> tagNames(const std::string& path, Error& err);
 
     ~Index();
@@ -87,12 +101,12 @@ public:
     IndexFormat format() const;
     const std::string& path() const;
     std::string tagName() const;
-    std::string keyExpression() const;   // as stored in the file
-    std::string forExpression() const;   // empty when there is none
+    std::string keyExpression() const; // as stored in the file
+    std::string forExpression() const; // empty when there is none
     bool descending() const;
     bool unique() const;
     Type keyType() const;
-    int keyLength() const;               // bytes of a stored key
+    int keyLength() const; // bytes of a stored key
 
     // The key bytes of a record as stored in this index, and whether the record belongs in it
     // (FOR condition; true without one). Errors of evaluation go to err when given.
@@ -122,10 +136,10 @@ public:
     uint32_t seek(const Value& v, bool soft, Error& err);
     // Positions on exactly (key, recno); false when the pair is missing.
     bool seekExact(std::string_view key, uint32_t recno, Error& err);
-    uint32_t current() const;         // record number under the cursor, 0 = none
-    std::string currentKey() const;   // key bytes under the cursor
+    uint32_t current() const;       // record number under the cursor, 0 = none
+    std::string currentKey() const; // key bytes under the cursor
     bool eof() const;
-    bool found() const;               // the last seek matched
+    bool found() const; // the last seek matched
 
     // Number of keys (walks the leaves), and a full structure check used by tests and repair.
     uint64_t keyCount(Error& err);
@@ -134,7 +148,7 @@ public:
     void invalidateCache();
     bool flush(Error& err);
 
-private:
+  private:
     Index();
     std::unique_ptr<IndexImpl> impl_;
     friend class IndexImpl;

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
-RawFile::~RawFile() { close(); }
+RawFile::~RawFile()
+{
+    close();
+}
 
 bool RawFile::open(const std::string& path, bool create, bool readOnly)
 {
@@ -32,7 +36,8 @@ void RawFile::close()
 
 uint64_t RawFile::size() const
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (fd_ < 0 || ::fstat(fd_, &st) != 0)
         return 0;
     return uint64_t(st.st_size);
@@ -60,7 +65,8 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
         throw IoFailure("Datei ist nur zum Lesen geöffnet");
     size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
+        const ssize_t r =
+            ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -105,7 +111,7 @@ void pushPathLevel(std::vector<PathPos>& path, uint32_t off, int idx)
     for (const PathPos& p : path)
         if (p.off == off)
             throw CorruptPage("Seite " + std::to_string(off) + " verweist auf sich selbst");
-    path.push_back(PathPos {off, idx});
+    path.push_back(PathPos{off, idx});
 }
 
 bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
@@ -116,7 +122,7 @@ bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
     for (const uint32_t off : dirty) {
         auto it = cache.find(off);
         if (it == cache.end() || !it->second->dirty)
-            continue;  // released meanwhile, or listed twice
+            continue; // released meanwhile, or listed twice
         write(off, *it->second);
         it->second->dirty = false;
         any = true;
@@ -158,9 +164,10 @@ Page& PagedTree::addPage(uint32_t off)
 size_t PagedTree::lowerBoundKey(const Page& p, std::string_view prefix) const
 {
     const bool descending = physicallyDescending();
-    const auto it = std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
-        return compareKeys(e.key, k, descending) < 0;
-    });
+    const auto it =
+        std::lower_bound(p.e.begin(), p.e.end(), prefix, [&](const Entry& e, std::string_view k) {
+            return compareKeys(e.key, k, descending) < 0;
+        });
     return size_t(it - p.e.begin());
 }
 

@@ -1,11 +1,11 @@
 // Internal: the page store and the two tree layouts behind xbase::Index.
 //
 // Both formats keep decoded pages in a cache keyed by file offset (PagedTree, below); changed
-// pages are encoded and written on flush(). A cursor is the path from the root to the current entry (page offset and
-// entry index per level), so that navigation never follows sibling links and a damaged file
-// cannot make it loop. Every page read is checked (offset inside the file, counts that fit the
-// page, no page twice on one path); a failed check throws CorruptPage, which the Index front end
-// turns into ErrorCode::CorruptIndex.
+// pages are encoded and written on flush(). A cursor is the path from the root to the current entry
+// (page offset and entry index per level), so that navigation never follows sibling links and a
+// damaged file cannot make it loop. Every page read is checked (offset inside the file, counts that
+// fit the page, no page twice on one path); a failed check throws CorruptPage, which the Index
+// front end turns into ErrorCode::CorruptIndex.
 #pragma once
 
 #include "platform/xbase/error.h"
@@ -19,7 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
 struct CorruptPage : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -29,8 +30,9 @@ struct IoFailure : std::runtime_error {
 };
 
 // An open file with positioned reads and writes.
-class RawFile {
-public:
+class RawFile
+{
+  public:
     RawFile() = default;
     ~RawFile();
     RawFile(const RawFile&) = delete;
@@ -41,12 +43,13 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool readOnly() const { return readOnly_; }
     uint64_t size() const;
-    void read(uint64_t off, void* buf, size_t n) const;    // throws IoFailure / CorruptPage on short read
-    void write(uint64_t off, const void* buf, size_t n);   // throws IoFailure
+    void read(uint64_t off, void* buf,
+              size_t n) const; // throws IoFailure / CorruptPage on short read
+    void write(uint64_t off, const void* buf, size_t n); // throws IoFailure
     void truncate(uint64_t n);
     void sync();
 
-private:
+  private:
     int fd_ = -1;
     bool readOnly_ = false;
 };
@@ -54,7 +57,7 @@ private:
 struct Entry {
     std::string key;
     uint32_t recno = 0;
-    uint32_t child = 0;   // file offset of the child page, 0 in leaves
+    uint32_t child = 0; // file offset of the child page, 0 in leaves
 };
 
 struct Page {
@@ -62,8 +65,8 @@ struct Page {
     bool leaf = true;
     bool dirty = false;
     std::vector<Entry> e;
-    uint32_t rightChild = 0;            // NTX: the child right of the last key
-    uint32_t left = 0xFFFFFFFF;         // CDX: sibling links
+    uint32_t rightChild = 0;    // NTX: the child right of the last key
+    uint32_t left = 0xFFFFFFFF; // CDX: sibling links
     uint32_t right = 0xFFFFFFFF;
     // CDX leaves: bytes the compressed keys take and the greatest record number, kept up to date
     // by inserts so that the fit test need not pack the page again; sizeValid false = unknown.
@@ -73,8 +76,9 @@ struct Page {
 };
 
 // One order, independent of the layout: the front end talks to this.
-class Tree {
-public:
+class Tree
+{
+  public:
     virtual ~Tree() = default;
 
     virtual int keyLength() const = 0;
@@ -149,15 +153,16 @@ void dropCleanPages(PageMap& cache);
 // and the end of the file; a path never grows past kMaxTreeDepth nor holds a page twice (both
 // throw CorruptPage); a changed page is listed for flush once, however often it changes; and
 // dropping the cache keeps every page with unwritten changes.
-class PagedTree : public Tree {
-public:
+class PagedTree : public Tree
+{
+  public:
     bool valid() const final { return !path_.empty(); }
     const Entry& current() const final { return cur_; }
     void resetCursor() final { path_.clear(); }
     uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
     void verifyFreePages() final;
 
-protected:
+  protected:
     explicit PagedTree(uint32_t pageSize) : pageSize_(pageSize) {}
 
     // The end of the part of the file that holds whole pages.
@@ -191,8 +196,7 @@ protected:
     // Builds the cursor path from `root` down: on each page `pick(page)` gives the entry index
     // that goes onto the path, and `enter(page, index, off)` sets `off` to the page to enter
     // next, or returns false to stop on this page.
-    template <class Pick, class Enter>
-    void descend(uint32_t root, Pick pick, Enter enter)
+    template <class Pick, class Enter> void descend(uint32_t root, Pick pick, Enter enter)
     {
         path_.clear();
         for (uint32_t off = root;;) {
@@ -223,11 +227,11 @@ protected:
     std::vector<PathPos> path_;
     Entry cur_;
 
-private:
+  private:
     Page& loadPage(uint32_t off);
 
     const uint32_t pageSize_;
-    std::vector<uint32_t> dirtyList_;   // pages changed since the last flush
+    std::vector<uint32_t> dirtyList_; // pages changed since the last flush
 };
 
 } // namespace xbase::detail

@@ -10,14 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace xbase {
+namespace xbase
+{
 
-namespace {
+namespace
+{
 using detail::get32;
 using detail::get32be;
+using detail::preadAll;
 using detail::put32;
 using detail::put32be;
-using detail::preadAll;
 using detail::pwriteAll;
 
 constexpr uint32_t kHeaderSize = 512;
@@ -26,23 +28,32 @@ constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
 // damaged file is not taken for one memo).
 constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
 
-uint32_t blocksFor(uint64_t bytes, uint32_t bs) { return uint32_t((bytes + bs - 1) / bs); }
+uint32_t blocksFor(uint64_t bytes, uint32_t bs)
+{
+    return uint32_t((bytes + bs - 1) / bs);
+}
 } // namespace
 
-MemoFile::~MemoFile() { close(); }
+MemoFile::~MemoFile()
+{
+    close();
+}
 
-void MemoFile::close() {
+void MemoFile::close()
+{
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
 }
 
-bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const {
+bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const
+{
     err.set(code, "Memodatei " + path_ + ": " + why);
     return false;
 }
 
-bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize) {
+bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize)
+{
     std::string header(kHeaderSize, '\0');
     auto* h = reinterpret_cast<unsigned char*>(header.data());
     if (kind == MemoKind::Fpt) {
@@ -55,12 +66,14 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
         put32(h, 1);
         h[16] = 0x03; // dBase III memo version mark
     } else {
-        err.set(ErrorCode::Unsupported, "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
+        err.set(ErrorCode::Unsupported,
+                "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        err.set(ErrorCode::OpenFailed, "Memodatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+        err.set(ErrorCode::OpenFailed,
+                "Memodatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
         return false;
     }
     const bool ok = pwriteAll(fd, header.data(), header.size(), 0);
@@ -70,7 +83,8 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
     return ok;
 }
 
-bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err) {
+bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err)
+{
     close();
     path_ = path;
     kind_ = kind;
@@ -82,7 +96,8 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     if (fd_ < 0) {
         const int e = errno;
         return fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
-                    e == ENOENT ? "nicht vorhanden." : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
+                    e == ENOENT ? "nicht vorhanden."
+                                : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
     }
     if (!readHeader(err)) {
         close();
@@ -91,7 +106,8 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     return true;
 }
 
-bool MemoFile::readHeader(Error& err) {
+bool MemoFile::readHeader(Error& err)
+{
     unsigned char h[32];
     if (!preadAll(fd_, h, sizeof h, 0))
         return fail(err, ErrorCode::CorruptMemo, "Kopf unvollständig.");
@@ -118,8 +134,9 @@ bool MemoFile::readHeader(Error& err) {
     return true;
 }
 
-bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data, size_t size, uint32_t block,
-                          std::string& out, std::string& why) {
+bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data, size_t size,
+                          uint32_t block, std::string& out, std::string& why)
+{
     out.clear();
     if (block == 0)
         return true;
@@ -147,7 +164,8 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
         out.assign(reinterpret_cast<const char*>(p + 8), len);
         return true;
     }
-    if (kind == MemoKind::Dbt4 && avail >= 8 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 && p[3] == 0x00) {
+    if (kind == MemoKind::Dbt4 && avail >= 8 && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 &&
+        p[3] == 0x00) {
         const uint32_t len = get32(p + 4);
         if (len < 8 || len - 8 > avail - 8 || len > kMaxMemo) {
             why = "Länge reicht über das Dateiende";
@@ -157,18 +175,22 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
         return true;
     }
     // dBase III: text up to the first 0x1A.
-    const auto* end = static_cast<const unsigned char*>(std::memchr(p, 0x1A, std::min<size_t>(avail, kMaxMemo)));
-    out.assign(reinterpret_cast<const char*>(p), end ? size_t(end - p) : std::min<size_t>(avail, kMaxMemo));
+    const auto* end =
+        static_cast<const unsigned char*>(std::memchr(p, 0x1A, std::min<size_t>(avail, kMaxMemo)));
+    out.assign(reinterpret_cast<const char*>(p),
+               end ? size_t(end - p) : std::min<size_t>(avail, kMaxMemo));
     return true;
 }
 
-bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
+bool MemoFile::read(uint32_t block, std::string& out, Error& err) const
+{
     out.clear();
     if (block == 0)
         return true;
     if (fd_ < 0)
         return fail(err, ErrorCode::CorruptMemo, "nicht geöffnet.");
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd_, &st) != 0)
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
     const uint64_t size = uint64_t(st.st_size);
@@ -179,14 +201,16 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
     if (kind_ == MemoKind::Fpt || kind_ == MemoKind::Dbt4) {
         unsigned char h[8];
         if (size - pos < 8 || !preadAll(fd_, h, 8, off_t(pos)))
-            return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " ist unvollständig.");
+            return fail(err, ErrorCode::CorruptMemo,
+                        "Block " + std::to_string(block) + " ist unvollständig.");
         uint64_t len;
         if (kind_ == MemoKind::Fpt) {
             len = get32be(h + 4);
         } else if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
             len = get32(h + 4);
             if (len < 8)
-                return fail(err, ErrorCode::CorruptMemo, "Block " + std::to_string(block) + " hat eine ungültige Länge.");
+                return fail(err, ErrorCode::CorruptMemo,
+                            "Block " + std::to_string(block) + " hat eine ungültige Länge.");
             len -= 8;
         } else {
             goto dbt3; // a dBase IV file may hold dBase III style memos
@@ -201,52 +225,53 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const {
         }
         return true;
     }
-dbt3:
-    {
-        // Text up to the first 0x1A. A memo that runs past its first block ends at the latest
-        // where the next memo of a record starts: a memo that lost its end mark does not take
-        // the memos after it along.
-        uint64_t limit = std::min<uint64_t>(size, pos + kMaxMemo);
-        bool asked = false, byNext = false;
-        uint64_t at = pos;
-        char buf[4096];
-        while (at < limit) {
-            const size_t chunk = asked ? sizeof buf : std::min<size_t>(sizeof buf, blockSize_);
-            const size_t n = size_t(std::min<uint64_t>(chunk, limit - at));
-            if (!preadAll(fd_, buf, n, off_t(at)))
-                return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
-            const void* e = std::memchr(buf, 0x1A, n);
-            if (e) {
-                out.append(buf, size_t(static_cast<const char*>(e) - buf));
-                return true;
-            }
-            out.append(buf, n);
-            at += n;
-            if (!asked) {
-                asked = true;
-                const uint64_t next = uint64_t(nextMemoStart(block)) * blockSize_;
-                if (next > pos && next < limit) {
-                    limit = std::max(next, at);
-                    byNext = true;
-                }
+dbt3 : {
+    // Text up to the first 0x1A. A memo that runs past its first block ends at the latest
+    // where the next memo of a record starts: a memo that lost its end mark does not take
+    // the memos after it along.
+    uint64_t limit = std::min<uint64_t>(size, pos + kMaxMemo);
+    bool asked = false, byNext = false;
+    uint64_t at = pos;
+    char buf[4096];
+    while (at < limit) {
+        const size_t chunk = asked ? sizeof buf : std::min<size_t>(sizeof buf, blockSize_);
+        const size_t n = size_t(std::min<uint64_t>(chunk, limit - at));
+        if (!preadAll(fd_, buf, n, off_t(at)))
+            return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+        const void* e = std::memchr(buf, 0x1A, n);
+        if (e) {
+            out.append(buf, size_t(static_cast<const char*>(e) - buf));
+            return true;
+        }
+        out.append(buf, n);
+        at += n;
+        if (!asked) {
+            asked = true;
+            const uint64_t next = uint64_t(nextMemoStart(block)) * blockSize_;
+            if (next > pos && next < limit) {
+                limit = std::max(next, at);
+                byNext = true;
             }
         }
-        // No end mark: the block padding is no text, and a rest that no later memo bounds is cut.
-        if (!byNext && out.size() > kMaxUnterminated)
-            out.resize(kMaxUnterminated);
-        while (!out.empty() && out.back() == '\0')
-            out.pop_back();
-        return true;
     }
+    // No end mark: the block padding is no text, and a rest that no later memo bounds is cut.
+    if (!byNext && out.size() > kMaxUnterminated)
+        out.resize(kMaxUnterminated);
+    while (!out.empty() && out.back() == '\0')
+        out.pop_back();
+    return true;
+}
 }
 
-void MemoFile::setMemoStarts(std::function<std::vector<uint32_t>()> source) {
+void MemoFile::setMemoStarts(std::function<std::vector<uint32_t>()> source)
+{
     startsSource_ = std::move(source);
     starts_.clear();
     startsLoaded_ = false;
 }
 
-uint32_t MemoFile::nextMemoStart(uint32_t block) const {
+uint32_t MemoFile::nextMemoStart(uint32_t block) const
+{
     if (!startsSource_)
         return 0;
     if (!startsLoaded_) {
@@ -259,7 +284,8 @@ uint32_t MemoFile::nextMemoStart(uint32_t block) const {
     return it == starts_.end() ? 0 : *it;
 }
 
-uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const {
+uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const
+{
     std::string old;
     Error e;
     if (block == 0 || !read(block, old, e))
@@ -270,7 +296,8 @@ uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const {
     return blocksFor(old.size() + 2, blockSize_);
 }
 
-bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
+bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
+{
     if (fd_ < 0 || readOnly_)
         return fail(err, ErrorCode::AccessDenied, "nur zum Lesen geöffnet.");
     if (kind_ == MemoKind::Dbt4)
@@ -299,8 +326,13 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
     struct Unlock {
-        MemoFile* m; LockRange r;
-        ~Unlock() { if (m->shared_) ofdUnlock(m->fd_, r); }
+        MemoFile* m;
+        LockRange r;
+        ~Unlock()
+        {
+            if (m->shared_)
+                ofdUnlock(m->fd_, r);
+        }
     } unlock{this, upd};
     if (shared_ && !readHeader(err))
         return false;
@@ -309,7 +341,8 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err) {
     if (block != 0 && need <= usedBlocks(block, err))
         target = block;
     else {
-        struct stat st {};
+        struct stat st {
+        };
         if (fstat(fd_, &st) != 0)
             return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
         const uint32_t first = blocksFor(kHeaderSize, blockSize_);

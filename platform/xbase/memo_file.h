@@ -24,16 +24,19 @@
 #include <string_view>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
-class MemoFile {
-public:
+class MemoFile
+{
+  public:
     MemoFile() = default;
     ~MemoFile();
     MemoFile(const MemoFile&) = delete;
     MemoFile& operator=(const MemoFile&) = delete;
 
-    // Creates an empty memo file (replacing one that exists). blockSize applies to FPT (default 64).
+    // Creates an empty memo file (replacing one that exists). blockSize applies to FPT (default
+    // 64).
     static bool create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize = 64);
 
     bool open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err);
@@ -50,15 +53,15 @@ public:
     bool write(uint32_t& block, std::string_view text, Error& err);
 
     // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
-    static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data, size_t size, uint32_t block,
-                           std::string& out, std::string& why);
+    static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,
+                           size_t size, uint32_t block, std::string& out, std::string& why);
 
     // Where a dBase III memo without its end mark stops: at the next block at which a record's
     // memo starts. `source` lists those blocks; it is asked once, when a memo runs past its
     // first block.
     void setMemoStarts(std::function<std::vector<uint32_t>()> source);
 
-private:
+  private:
     bool readHeader(Error& err);
     bool fail(Error& err, ErrorCode code, const std::string& why) const;
     uint32_t usedBlocks(uint32_t block, Error& err) const; // blocks the memo at `block` occupies
@@ -71,9 +74,9 @@ private:
     bool readOnly_ = false;
     bool shared_ = false;
     std::function<std::vector<uint32_t>()> startsSource_;
-    mutable std::vector<uint32_t> starts_;   // sorted; valid when startsLoaded_
+    mutable std::vector<uint32_t> starts_; // sorted; valid when startsLoaded_
     mutable bool startsLoaded_ = false;
-    uint32_t nextMemoStart(uint32_t block) const;   // 0 = none known
+    uint32_t nextMemoStart(uint32_t block) const; // 0 = none known
 };
 
 } // namespace xbase

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <functional>
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kPage = 1024;
 
@@ -70,7 +72,7 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
     if (h.root < kPage || h.root % kPage != 0 || uint64_t(h.root) + kPage > fileSize)
         throw CorruptPage("Wurzelseite außerhalb der Datei");
     if (h.freePage != 0 && (h.freePage % kPage != 0 || uint64_t(h.freePage) + kPage > fileSize))
-        h.freePage = 0;  // a broken free list is dropped, not followed
+        h.freePage = 0; // a broken free list is dropped, not followed
     if (h.keyExpr.empty())
         throw CorruptPage("kein Schlüsselausdruck im Kopf");
     return h;
@@ -142,7 +144,8 @@ void NtxTree::writeHeader()
     headerDirty_ = false;
 }
 
-std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h, const std::vector<Entry>& sorted)
+std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
+                                         const std::vector<Entry>& sorted)
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
@@ -181,7 +184,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h, c
             t->h_.root = emit(items, 0, n, lastChild);
             break;
         }
-        const size_t k = (n + 1 + maxItem) / (maxItem + 1);   // pages on this level
+        const size_t k = (n + 1 + maxItem) / (maxItem + 1); // pages on this level
         const size_t keysInPages = n - (k - 1);
         std::vector<Entry> up;
         up.reserve(k);
@@ -191,7 +194,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h, c
             if (g + 1 < k) {
                 const Entry& sep = items[pos + cnt];
                 const uint32_t pg = emit(items, pos, pos + cnt, sep.child);
-                up.push_back(Entry {sep.key, sep.recno, pg});
+                up.push_back(Entry{sep.key, sep.recno, pg});
                 pos += cnt + 1;
             } else {
                 lastChild = emit(items, pos, pos + cnt, lastChild);
@@ -337,7 +340,7 @@ bool NtxTree::normalizeBackward()
     while (!path_.empty() && path_.back().idx < 0) {
         path_.pop_back();
         if (!path_.empty())
-            path_.back().idx -= 1;  // the key left of the child we came from
+            path_.back().idx -= 1; // the key left of the child we came from
     }
     return settle();
 }
@@ -387,26 +390,28 @@ bool NtxTree::prev()
 
 bool NtxTree::seekGE(std::string_view prefix)
 {
-    descend(h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); },
-            [](const Page& p, size_t i, uint32_t& off) {
-                if (p.leaf)
-                    return false;
-                off = child(p, i);
-                return true;
-            });
+    descend(
+        h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); },
+        [](const Page& p, size_t i, uint32_t& off) {
+            if (p.leaf)
+                return false;
+            off = child(p, i);
+            return true;
+        });
     return normalizeForward();
 }
 
 // Keys live in inner pages too: the search stops on the page that holds the pair itself.
 bool NtxTree::seekPair(std::string_view key, uint32_t recno)
 {
-    descend(h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); },
-            [&](const Page& p, size_t i, uint32_t& off) {
-                if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
-                    return false;
-                off = child(p, i);
-                return true;
-            });
+    descend(
+        h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); },
+        [&](const Page& p, size_t i, uint32_t& off) {
+            if (p.leaf || (i < p.e.size() && cmpPair(p.e[i], key, recno) == 0))
+                return false;
+            off = child(p, i);
+            return true;
+        });
     return normalizeForward();
 }
 
@@ -432,7 +437,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
     }
     {
         Page& leaf = page(path_.back().off);
-        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry {key, recno, 0});
+        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry{key, recno, 0});
         touch(leaf);
     }
     for (size_t level = path_.size() - 1;; --level) {
@@ -442,7 +447,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
         const size_t m = node.e.size() / 2;
         const Entry median = node.e[m];
         Page& r = newPage();
-        Page& nodeRef = page(path_[level].off);  // newPage may rehash the cache
+        Page& nodeRef = page(path_[level].off); // newPage may rehash the cache
         r.e.assign(nodeRef.e.begin() + long(m) + 1, nodeRef.e.end());
         r.rightChild = nodeRef.rightChild;
         r.leaf = nodeRef.leaf;
@@ -453,7 +458,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
         if (level == 0) {
             Page& root = newPage();
             root.leaf = false;
-            root.e.push_back(Entry {median.key, median.recno, nodeRef.off});
+            root.e.push_back(Entry{median.key, median.recno, nodeRef.off});
             root.rightChild = rOff;
             h_.root = root.off;
             headerDirty_ = true;
@@ -461,7 +466,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
         }
         Page& parent = page(path_[level - 1].off);
         const size_t ci = size_t(path_[level - 1].idx);
-        parent.e.insert(parent.e.begin() + long(ci), Entry {median.key, median.recno, nodeRef.off});
+        parent.e.insert(parent.e.begin() + long(ci), Entry{median.key, median.recno, nodeRef.off});
         setChild(parent, ci + 1, rOff);
         touch(parent);
     }
@@ -525,12 +530,15 @@ void NtxTree::deleteAtCursor()
             if (l.e.size() > half) {
                 Page& n2 = page(path_[level].off);
                 Page& p2 = page(path_[level - 1].off);
-                n2.e.insert(n2.e.begin(), Entry {p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
+                n2.e.insert(n2.e.begin(),
+                            Entry{p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
                 p2.e[ci - 1].key = l.e.back().key;
                 p2.e[ci - 1].recno = l.e.back().recno;
                 l.rightChild = l.e.back().child;
                 l.e.pop_back();
-                touch(l); touch(n2); touch(p2);
+                touch(l);
+                touch(n2);
+                touch(p2);
                 break;
             }
         }
@@ -539,12 +547,14 @@ void NtxTree::deleteAtCursor()
             if (r.e.size() > half) {
                 Page& n2 = page(path_[level].off);
                 Page& p2 = page(path_[level - 1].off);
-                n2.e.push_back(Entry {p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
+                n2.e.push_back(Entry{p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
                 n2.rightChild = r.e.front().child;
                 p2.e[ci].key = r.e.front().key;
                 p2.e[ci].recno = r.e.front().recno;
                 r.e.erase(r.e.begin());
-                touch(r); touch(n2); touch(p2);
+                touch(r);
+                touch(n2);
+                touch(p2);
                 break;
             }
         }
@@ -552,7 +562,7 @@ void NtxTree::deleteAtCursor()
             Page& l = page(child(parent, ci - 1));
             Page& n2 = page(path_[level].off);
             Page& p2 = page(path_[level - 1].off);
-            l.e.push_back(Entry {p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
+            l.e.push_back(Entry{p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
             l.e.insert(l.e.end(), n2.e.begin(), n2.e.end());
             l.rightChild = n2.rightChild;
             touch(l);
@@ -565,7 +575,7 @@ void NtxTree::deleteAtCursor()
             Page& r = page(child(parent, ci + 1));
             Page& n2 = page(path_[level].off);
             Page& p2 = page(path_[level - 1].off);
-            n2.e.push_back(Entry {p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
+            n2.e.push_back(Entry{p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
             n2.e.insert(n2.e.end(), r.e.begin(), r.e.end());
             n2.rightChild = r.rightChild;
             touch(n2);
@@ -575,7 +585,7 @@ void NtxTree::deleteAtCursor()
             touch(p2);
             freePage(r);
         } else {
-            break;  // a parent without other children: nothing to balance with
+            break; // a parent without other children: nothing to balance with
         }
     }
     Page& root = page(h_.root);

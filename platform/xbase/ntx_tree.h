@@ -10,7 +10,8 @@
 
 #include "platform/xbase/index_tree.h"
 
-namespace xbase::detail {
+namespace xbase::detail
+{
 
 struct NtxHeader {
     uint16_t signature = 6;
@@ -29,8 +30,9 @@ struct NtxHeader {
     bool descending = false;
 };
 
-class NtxTree final : public PagedTree {
-public:
+class NtxTree final : public PagedTree
+{
+  public:
     NtxTree();
     // Writes a new file from sorted entries (in index order).
     static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
@@ -59,7 +61,7 @@ public:
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
 
-private:
+  private:
     using Pos = PathPos;
 
     uint64_t fileEnd() const override { return fileEnd_; }
@@ -80,7 +82,10 @@ private:
     void encodePage(const Page& p, unsigned char* buf) const;
     void writeHeader();
     bool looksFree(uint32_t off, uint32_t& next);
-    static uint32_t child(const Page& p, size_t i) { return i < p.e.size() ? p.e[i].child : p.rightChild; }
+    static uint32_t child(const Page& p, size_t i)
+    {
+        return i < p.e.size() ? p.e[i].child : p.rightChild;
+    }
     static void setChild(Page& p, size_t i, uint32_t c)
     {
         if (i < p.e.size())

@@ -8,22 +8,26 @@
 
 #include <atomic>
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_hideDeleted{false};
 std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
 std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
 
 // Finds `base` + one of the extensions, trying the letter case of the table's own extension first.
-std::string findCompanion(const std::string& dbfPath, const char* ext) {
+std::string findCompanion(const std::string& dbfPath, const char* ext)
+{
     const std::filesystem::path p(dbfPath);
     const std::string stem = (p.parent_path() / p.stem()).string();
     const std::string dbfExt = p.extension().string();
-    const bool lowerFirst = !dbfExt.empty() && std::islower(static_cast<unsigned char>(dbfExt.back()));
+    const bool lowerFirst =
+        !dbfExt.empty() && std::islower(static_cast<unsigned char>(dbfExt.back()));
     std::string lo = ext, up = upper(ext);
     for (char& c : lo)
         c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -40,40 +44,80 @@ std::string findCompanion(const std::string& dbfPath, const char* ext) {
 
 Table::Table() : hideDeleted_(g_hideDeleted.load()) {}
 
-Table::~Table() { close(nullptr); }
+Table::~Table()
+{
+    close(nullptr);
+}
 
-void Table::setHideDeletedDefault(bool hide) { g_hideDeleted = hide; }
-bool Table::hideDeletedDefault() { return g_hideDeleted; }
-void Table::setDefaultLockScheme(LockScheme s) { g_scheme = s; }
-LockScheme Table::defaultLockScheme() { return g_scheme; }
-void Table::setDefaultCodePage(CodePage cp) { g_codePage = cp; }
-CodePage Table::defaultCodePage() { return g_codePage; }
-void Table::setLockTimeout(int ms) { setUpdateLockWaitMs(ms); }
-int Table::lockTimeout() { return indexLockWait(); }
+void Table::setHideDeletedDefault(bool hide)
+{
+    g_hideDeleted = hide;
+}
+bool Table::hideDeletedDefault()
+{
+    return g_hideDeleted;
+}
+void Table::setDefaultLockScheme(LockScheme s)
+{
+    g_scheme = s;
+}
+LockScheme Table::defaultLockScheme()
+{
+    return g_scheme;
+}
+void Table::setDefaultCodePage(CodePage cp)
+{
+    g_codePage = cp;
+}
+CodePage Table::defaultCodePage()
+{
+    return g_codePage;
+}
+void Table::setLockTimeout(int ms)
+{
+    setUpdateLockWaitMs(ms);
+}
+int Table::lockTimeout()
+{
+    return indexLockWait();
+}
 
-bool Table::fail(Error* err, ErrorCode code, const std::string& why) const {
+bool Table::fail(Error* err, ErrorCode code, const std::string& why) const
+{
     if (err)
         err->set(code, why);
     return false;
 }
 
-TableFormat Table::format() const {
+TableFormat Table::format() const
+{
     switch (hdr_.version) {
-    case 0x83: case 0x8B: case 0x8E: return TableFormat::DBase3Memo;
-    case 0xF5: case 0xFB: return TableFormat::FoxPro2;
-    case 0x30: case 0x31: case 0x32: return TableFormat::VisualFoxPro;
-    default: return TableFormat::DBase3;
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+        return TableFormat::DBase3Memo;
+    case 0xF5:
+    case 0xFB:
+        return TableFormat::FoxPro2;
+    case 0x30:
+    case 0x31:
+    case 0x32:
+        return TableFormat::VisualFoxPro;
+    default:
+        return TableFormat::DBase3;
     }
 }
 
-std::string Table::lastUpdate() const {
+std::string Table::lastUpdate() const
+{
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", hdr_.year, hdr_.month, hdr_.day);
     return buf;
 }
 
-bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields, TableFormat format, CodePage cp,
-                   Error& err) {
+bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields,
+                   TableFormat format, CodePage cp, Error& err)
+{
     DbfHeader h;
     if (!makeDbfHeader(fields, format, cp, h, err))
         return false;
@@ -88,7 +132,8 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
     // A table that another program holds open is not replaced under it.
     if (ofdLockedByOther(fd, {kOpenMarkOffset, 1}, LockKind::Write)) {
         ::close(fd);
-        err.set(ErrorCode::AccessDenied, "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
+        err.set(ErrorCode::AccessDenied,
+                "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
         return false;
     }
     const bool ok = ::ftruncate(fd, 0) == 0 && pwriteAll(fd, bytes.data(), bytes.size(), 0);
@@ -112,7 +157,8 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
     return true;
 }
 
-bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err) {
+bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err)
+{
     close(nullptr);
     path_ = path;
     mode_ = mode;
@@ -132,8 +178,10 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     if (fd_ < 0) {
         const int e = errno;
         if (e == ENOENT)
-            return fail(&err, ErrorCode::FileNotFound, "Die Tabelle " + path + " ist nicht vorhanden.");
-        return fail(&err, e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
+            return fail(&err, ErrorCode::FileNotFound,
+                        "Die Tabelle " + path + " ist nicht vorhanden.");
+        return fail(&err,
+                    e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
                     "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
     }
     if (!ofdLock(fd_, {kOpenMarkOffset, 1}, writeMark ? LockKind::Write : LockKind::Read, false) ||
@@ -147,7 +195,8 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
 
 // Reads header, record count, fields and memo file of the open descriptor fd_; closes it on
 // failure.
-bool Table::loadStructure(Error& err) {
+bool Table::loadStructure(Error& err)
+{
     const std::string& path = path_;
     const bool readOnly = readOnly_;
     const ShareMode mode = mode_;
@@ -157,7 +206,8 @@ bool Table::loadStructure(Error& err) {
         fd_ = -1;
         return false;
     };
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd_, &st) != 0)
         return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
     const uint64_t size = uint64_t(st.st_size);
@@ -166,10 +216,12 @@ bool Table::loadStructure(Error& err) {
     if (fixedLen > 0 && !preadAll(fd_, fixed, fixedLen, 0))
         return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
     const uint32_t hl = fixedLen >= 10 ? (uint32_t(fixed[8]) | (uint32_t(fixed[9]) << 8)) : 0;
-    std::string head(size_t(std::min<uint64_t>(size, std::max<uint32_t>(hl, kDbfFixedHeader))), '\0');
+    std::string head(size_t(std::min<uint64_t>(size, std::max<uint32_t>(hl, kDbfFixedHeader))),
+                     '\0');
     if (!head.empty() && !preadAll(fd_, head.data(), head.size(), 0))
         return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
-    if (!parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), hdr_, path, err)) {
+    if (!parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), hdr_,
+                        path, err)) {
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -180,7 +232,8 @@ bool Table::loadStructure(Error& err) {
         return bail(ErrorCode::ReadFailed, "Die Tabelle " + path + " kann nicht gelesen werden.");
     const uint64_t sizeNow = uint64_t(st.st_size);
     if (hdr_.headerLength > sizeNow)
-        return bail(ErrorCode::CorruptHeader, "Der Kopf der Tabelle " + path + " ist beschädigt (Datei zu kurz).");
+        return bail(ErrorCode::CorruptHeader,
+                    "Der Kopf der Tabelle " + path + " ist beschädigt (Datei zu kurz).");
     const uint64_t present = (sizeNow - hdr_.headerLength) / hdr_.recordLength;
     count_ = hdr_.recordCount;
     if (count_ > present) {
@@ -188,21 +241,31 @@ bool Table::loadStructure(Error& err) {
         // the exclusive owner see the records that exist; a shared writer must not go on.
         if (!readOnly && mode == ShareMode::Shared)
             return bail(ErrorCode::CorruptHeader,
-                        "Die Tabelle " + path + " ist beschädigt: der Kopf nennt " + std::to_string(count_) +
-                            " Sätze, die Datei enthält nur " + std::to_string(present) + ".");
+                        "Die Tabelle " + path + " ist beschädigt: der Kopf nennt " +
+                            std::to_string(count_) + " Sätze, die Datei enthält nur " +
+                            std::to_string(present) + ".");
         count_ = uint32_t(present);
         hdr_.recordCount = count_;
     }
-    if (!readOnly && (hdr_.version == 0x8B || hdr_.version == 0x8E || hdr_.version == 0xCB || hdr_.version == 0x43 ||
-                      hdr_.version == 0x63 || hdr_.version == 0xFB))
+    if (!readOnly && (hdr_.version == 0x8B || hdr_.version == 0x8E || hdr_.version == 0xCB ||
+                      hdr_.version == 0x43 || hdr_.version == 0x63 || hdr_.version == 0xFB))
         return bail(ErrorCode::Unsupported,
                     "Die Tabelle " + path + " hat ein Format, das nur gelesen werden kann.");
 
     cp_ = codePageFromMark(hdr_.codePageMark, g_codePage.load());
     switch (hdr_.version) {
-    case 0x83: scheme_ = LockScheme::Clipper; break;
-    case 0xF5: case 0x30: case 0x31: case 0x32: scheme_ = LockScheme::FoxPro; break;
-    default: scheme_ = g_scheme.load(); break;
+    case 0x83:
+        scheme_ = LockScheme::Clipper;
+        break;
+    case 0xF5:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+        scheme_ = LockScheme::FoxPro;
+        break;
+    default:
+        scheme_ = g_scheme.load();
+        break;
     }
     fields_.clear();
     offsets_.clear();
@@ -235,7 +298,8 @@ bool Table::loadStructure(Error& err) {
     return true;
 }
 
-bool Table::close(Error* err) {
+bool Table::close(Error* err)
+{
     if (fd_ < 0)
         return true;
     Error e;
@@ -266,7 +330,8 @@ bool Table::close(Error* err) {
     return ok;
 }
 
-bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err) {
+bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
@@ -286,18 +351,22 @@ bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err) {
     }
     ::close(fd);
     head.resize(size_t(std::max<ssize_t>(got, 0)));
-    return parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), out, path, err);
+    return parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), out,
+                          path, err);
 }
 
-bool Table::copyStructure(const std::string& path, Error& err) const {
+bool Table::copyStructure(const std::string& path, Error& err) const
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     return create(path, fields_, format(), cp_, err);
 }
 
-int Table::fieldIndex(std::string_view name) const {
+int Table::fieldIndex(std::string_view name) const
+{
     std::string n = trim(name);
-    if (std::any_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (std::any_of(n.begin(), n.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         n = sys::toUtf8(sys::upperCp(sys::fromUtf8(n, cp_), cp_), cp_);
     else
         n = upper(n);

@@ -46,12 +46,14 @@
 #include <string_view>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class ShareMode { Shared, Exclusive };
 
-class Table final : public RecordView {
-public:
+class Table final : public RecordView
+{
+  public:
     Table();
     ~Table() override;
     Table(const Table&) = delete;
@@ -66,9 +68,9 @@ public:
     // Code page of tables whose header carries no code-page mark (byte 29 = 0); default 1252.
     static void setDefaultCodePage(CodePage cp);
     static CodePage defaultCodePage();
-    // How long a writer waits for the update lock of the index and memo files (default 30000 ms) and for
-    // the append lock (default 2000 ms, never more than the index wait). A value <= 0 restores
-    // the defaults. Tests make it short.
+    // How long a writer waits for the update lock of the index and memo files (default 30000 ms)
+    // and for the append lock (default 2000 ms, never more than the index wait). A value <= 0
+    // restores the defaults. Tests make it short.
     static void setLockTimeout(int ms);
     static int lockTimeout();
 
@@ -79,8 +81,8 @@ public:
     bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err);
     // Creates an empty table (and its memo file when a field needs one), replacing files of the
     // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
-    static bool create(const std::string& path, const std::vector<FieldInfo>& fields, TableFormat format,
-                       CodePage cp, Error& err);
+    static bool create(const std::string& path, const std::vector<FieldInfo>& fields,
+                       TableFormat format, CodePage cp, Error& err);
     bool close(Error* err = nullptr);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
@@ -108,7 +110,7 @@ public:
     int fieldIndex(std::string_view name) const; // case-insensitive; -1 when missing
 
     // ---- position ----
-    uint32_t recordCount();          // shared tables re-read the header
+    uint32_t recordCount(); // shared tables re-read the header
     uint32_t recno() const override { return recno_; }
     bool goTop(Error* err = nullptr);
     bool goBottom(Error* err = nullptr);
@@ -137,9 +139,9 @@ public:
     double getDouble(std::string_view name) const;
     bool getBool(int field) const;
     bool getBool(std::string_view name) const;
-    std::string getDate(int field) const;   // "YYYYMMDD", "" when empty
+    std::string getDate(int field) const; // "YYYYMMDD", "" when empty
     std::string getDate(std::string_view name) const;
-    int32_t getJulian(int field) const;     // 0 when empty
+    int32_t getJulian(int field) const; // 0 when empty
     // The memo text; a memo that cannot be read gives false with CorruptMemo.
     bool getMemo(int field, std::string& utf8, Error& err) const;
     // Raw field bytes as stored in the record.
@@ -187,12 +189,12 @@ public:
     bool sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err);
 
     // ---- locks ----
-    bool lockRecord(Error& err);                  // the current record; re-reads it
+    bool lockRecord(Error& err); // the current record; re-reads it
     bool lockRecord(uint32_t recno, Error& err);
     bool lockFile(Error& err);
     [[nodiscard]] bool unlockRecord(uint32_t recno, Error* err = nullptr);
-    [[nodiscard]] bool unlockAll(Error* err = nullptr);         // flushes first
-    bool isRecordLocked(uint32_t recno) const;    // by this object
+    [[nodiscard]] bool unlockAll(Error* err = nullptr); // flushes first
+    bool isRecordLocked(uint32_t recno) const;          // by this object
     bool isFileLocked() const { return fileLocked_; }
 
     // ---- indexes ----
@@ -227,7 +229,7 @@ public:
     const std::vector<FieldInfo>& fieldInfos() const override { return fields_; }
     Value value(int fieldIndex) const override;
 
-private:
+  private:
     friend class TableRecordSource;
     friend class BufferView;
     struct IndexSlot;
@@ -274,8 +276,8 @@ private:
     ShareMode mode_ = ShareMode::Shared;
     bool readOnly_ = false;
     DbfHeader hdr_;
-    std::vector<FieldInfo> fields_;      // visible fields
-    std::vector<int> offsets_;           // record offsets of the visible fields
+    std::vector<FieldInfo> fields_; // visible fields
+    std::vector<int> offsets_;      // record offsets of the visible fields
     CodePage cp_ = CodePage::Ansi1252;
     LockScheme scheme_ = LockScheme::FoxPro;
     MemoFile memo_;
@@ -285,8 +287,8 @@ private:
     bool eof_ = true, bof_ = true;
     std::string rec_, orig_;
     bool dirty_ = false;
-    bool pendingInsert_ = false;   // appended record whose keys are not in the indexes yet
-    bool headerDirty_ = false;     // exclusive: counters to write on flush
+    bool pendingInsert_ = false; // appended record whose keys are not in the indexes yet
+    bool headerDirty_ = false;   // exclusive: counters to write on flush
     bool hideDeleted_ = false;
     bool found_ = false;
     std::unique_ptr<Expression> filter_;

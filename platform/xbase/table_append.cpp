@@ -6,18 +6,21 @@
 // last one; otherwise the record stays, marked as deleted.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-bool Table::appendBlank(Error& err) {
+bool Table::appendBlank(Error& err)
+{
     if (!writable(err, false) || !flushRecord(err))
         return false;
     const bool shared = mode_ == ShareMode::Shared;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
+        return fail(&err, ErrorCode::LockFailed,
+                    "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
     const ScopedUnlock release{fd_, appendLock, takeLock};
 
     if (shared) {
@@ -28,7 +31,8 @@ bool Table::appendBlank(Error& err) {
             recordLocks_.clear();
         }
         if (!refreshCount())
-            return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+            return fail(&err, ErrorCode::ReadFailed,
+                        "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
     }
     if (count_ >= 0xFFFFFFFEu)
         return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " ist voll.");
@@ -56,9 +60,11 @@ bool Table::appendBlank(Error& err) {
         }
     }
     // What lies behind the last record now (normally the end mark), to put back on failure.
-    struct stat st {};
+    struct stat st {
+    };
     const uint64_t sizeBefore = fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
-    std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0), '\0');
+    std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0),
+                     '\0');
     if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
         tail.clear();
     std::vector<IndexChange> done;
@@ -84,7 +90,8 @@ bool Table::appendBlank(Error& err) {
     std::string out = blank;
     out += '\x1A';
     if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
-        err.set(ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        err.set(ErrorCode::WriteFailed,
+                "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
         return undo(true);
     }
     if (!window_.empty() && pos < windowStart_ + window_.size())
@@ -126,7 +133,8 @@ bool Table::appendBlank(Error& err) {
     return true;
 }
 
-bool Table::discardAppended(Error& err) {
+bool Table::discardAppended(Error& err)
+{
     if (!writable(err, false))
         return false;
     if (eof_ || recno_ < 1)
@@ -134,11 +142,13 @@ bool Table::discardAppended(Error& err) {
     const bool shared = mode_ == ShareMode::Shared;
     if (shared && !fileLocked_ && !recordLocks_.count(recno_))
         return fail(&err, ErrorCode::LockFailed,
-                    "Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist nicht gesperrt.");
+                    "Satz " + std::to_string(recno_) + " der Tabelle " + path_ +
+                        " ist nicht gesperrt.");
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
-        return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
+        return fail(&err, ErrorCode::LockFailed,
+                    "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
     const ScopedUnlock release{fd_, appendLock, takeLock};
     refreshCount();
     if (recno_ != count_) {

@@ -8,14 +8,17 @@
 // refused with an error and leaves the buffer unchanged.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-namespace {
+namespace
+{
 
 // A refused value in double quotes, for the messages below.
-std::string inQuotes(std::string_view s) {
+std::string inQuotes(std::string_view s)
+{
     std::string r;
     r.reserve(s.size() + 2);
     r += '"';
@@ -26,7 +29,8 @@ std::string inQuotes(std::string_view s) {
 
 } // namespace
 
-Value Table::valueOf(const std::string& rec, int i) const {
+Value Table::valueOf(const std::string& rec, int i) const
+{
     if (i < 0 || i >= int(fields_.size()) || rec.size() < hdr_.recordLength)
         return Value{};
     const FieldInfo& f = fields_[size_t(i)];
@@ -34,8 +38,10 @@ Value Table::valueOf(const std::string& rec, int i) const {
     switch (f.type) {
     case 'C':
         return Value::character(std::string(p, size_t(f.length)));
-    case 'N': case 'F':
-        return Value::numeric(parseDbfNumber(std::string_view(p, size_t(f.length))), f.length, f.decimals);
+    case 'N':
+    case 'F':
+        return Value::numeric(parseDbfNumber(std::string_view(p, size_t(f.length))), f.length,
+                              f.decimals);
     case 'I':
         return Value::numeric(rdLe32(p), 11, 0);
     case 'Y':
@@ -47,7 +53,9 @@ Value Table::valueOf(const std::string& rec, int i) const {
             return Value::numeric(std::isfinite(d) ? d : 0.0, 20, f.decimals);
         }
         [[fallthrough]];
-    case 'M': case 'G': case 'P': {
+    case 'M':
+    case 'G':
+    case 'P': {
         uint32_t block = 0;
         std::string text;
         Error e;
@@ -67,17 +75,25 @@ Value Table::valueOf(const std::string& rec, int i) const {
     }
 }
 
-Value Table::value(int i) const { return valueOf(rec_, i); }
+Value Table::value(int i) const
+{
+    return valueOf(rec_, i);
+}
 
-bool Table::deleted() const { return !eof_ && !rec_.empty() && rec_[0] == '*'; }
+bool Table::deleted() const
+{
+    return !eof_ && !rec_.empty() && rec_[0] == '*';
+}
 
-std::string Table::rawField(int i) const {
+std::string Table::rawField(int i) const
+{
     if (i < 0 || i >= int(fields_.size()))
         return {};
     return rec_.substr(size_t(offsets_[size_t(i)]), size_t(fields_[size_t(i)].length));
 }
 
-std::string Table::getString(int i) const {
+std::string Table::getString(int i) const
+{
     if (i < 0 || i >= int(fields_.size()))
         return {};
     const FieldInfo& f = fields_[size_t(i)];
@@ -86,9 +102,12 @@ std::string Table::getString(int i) const {
     switch (f.type) {
     case 'C':
         return sys::toUtf8(v.str, cp_);
-    case 'M': case 'G': case 'P':
+    case 'M':
+    case 'G':
+    case 'P':
         return sys::toUtf8(v.str, cp_);
-    case 'N': case 'F':
+    case 'N':
+    case 'F':
         return trim(rawField(i));
     case 'I':
         return std::to_string(int64_t(v.num));
@@ -107,8 +126,8 @@ std::string Table::getString(int i) const {
             return {};
         const int32_t ms = rdLe32(rec_.data() + offsets_[size_t(i)] + 4);
         const int secs = std::clamp(ms / 1000, 0, 86399);
-        std::snprintf(buf, sizeof buf, "%s%02d%02d%02d", dbfDateFromJulian(v.date).c_str(), secs / 3600,
-                      secs / 60 % 60, secs % 60);
+        std::snprintf(buf, sizeof buf, "%s%02d%02d%02d", dbfDateFromJulian(v.date).c_str(),
+                      secs / 3600, secs / 60 % 60, secs % 60);
         return buf;
     }
     case 'L':
@@ -118,29 +137,49 @@ std::string Table::getString(int i) const {
     }
 }
 
-std::string Table::getString(std::string_view name) const { return getString(fieldIndex(name)); }
-std::string Table::getTrimmed(std::string_view name) const { return rtrim(getString(fieldIndex(name))); }
-double Table::getDouble(int i) const {
+std::string Table::getString(std::string_view name) const
+{
+    return getString(fieldIndex(name));
+}
+std::string Table::getTrimmed(std::string_view name) const
+{
+    return rtrim(getString(fieldIndex(name)));
+}
+double Table::getDouble(int i) const
+{
     const Value v = value(i);
     return v.type == Type::Numeric ? v.num : 0.0;
 }
-double Table::getDouble(std::string_view name) const { return getDouble(fieldIndex(name)); }
-bool Table::getBool(int i) const {
+double Table::getDouble(std::string_view name) const
+{
+    return getDouble(fieldIndex(name));
+}
+bool Table::getBool(int i) const
+{
     const Value v = value(i);
     return v.type == Type::Logical && v.log;
 }
-bool Table::getBool(std::string_view name) const { return getBool(fieldIndex(name)); }
-std::string Table::getDate(int i) const {
+bool Table::getBool(std::string_view name) const
+{
+    return getBool(fieldIndex(name));
+}
+std::string Table::getDate(int i) const
+{
     const Value v = value(i);
     return v.type == Type::Date && v.date ? dbfDateFromJulian(v.date) : std::string();
 }
-std::string Table::getDate(std::string_view name) const { return getDate(fieldIndex(name)); }
-int32_t Table::getJulian(int i) const {
+std::string Table::getDate(std::string_view name) const
+{
+    return getDate(fieldIndex(name));
+}
+int32_t Table::getJulian(int i) const
+{
     const Value v = value(i);
     return v.type == Type::Date ? v.date : 0;
 }
 
-bool Table::getMemo(int i, std::string& utf8, Error& err) const {
+bool Table::getMemo(int i, std::string& utf8, Error& err) const
+{
     utf8.clear();
     if (!checkField(i, err))
         return false;
@@ -151,7 +190,8 @@ bool Table::getMemo(int i, std::string& utf8, Error& err) const {
     uint32_t block = 0;
     if (!memoPointer(p, f.length, block))
         return fail(&err, ErrorCode::CorruptMemo,
-                    "Der Memoverweis im Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist beschädigt.");
+                    "Der Memoverweis im Satz " + std::to_string(recno_) + " der Tabelle " + path_ +
+                        " ist beschädigt.");
     if (block == 0)
         return true;
     if (!memo_.isOpen())
@@ -163,20 +203,24 @@ bool Table::getMemo(int i, std::string& utf8, Error& err) const {
     return true;
 }
 
-bool Table::checkField(int i, Error& err) const {
+bool Table::checkField(int i, Error& err) const
+{
     if (i < 0 || i >= int(fields_.size()))
-        return fail(&err, ErrorCode::NoSuchField, "Das Feld gibt es in der Tabelle " + path_ + " nicht.");
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Das Feld gibt es in der Tabelle " + path_ + " nicht.");
     return true;
 }
 
-bool Table::putRaw(int i, std::string_view bytes, Error& /*err*/) {
+bool Table::putRaw(int i, std::string_view bytes, Error& /*err*/)
+{
     std::memcpy(rec_.data() + offsets_[size_t(i)], bytes.data(),
                 std::min<size_t>(bytes.size(), size_t(fields_[size_t(i)].length)));
     dirty_ = true;
     return true;
 }
 
-bool Table::putString(int i, std::string_view utf8, Error& err) {
+bool Table::putString(int i, std::string_view utf8, Error& err)
+{
     if (!checkField(i, err) || !writable(err))
         return false;
     const FieldInfo& f = fields_[size_t(i)];
@@ -186,16 +230,19 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
         if (int(raw.size()) > f.length) {
             if (raw.find_first_not_of(' ', size_t(f.length)) != std::string::npos)
                 return fail(&err, ErrorCode::ValueTooLong,
-                            "Der Text ist für das Feld " + f.name + " zu lang (höchstens " + std::to_string(f.length) +
-                                " Zeichen).");
+                            "Der Text ist für das Feld " + f.name + " zu lang (höchstens " +
+                                std::to_string(f.length) + " Zeichen).");
             raw.resize(size_t(f.length));
         }
         raw.resize(size_t(f.length), ' ');
         return putRaw(i, raw, err);
     }
-    case 'M': case 'G': case 'P': {
+    case 'M':
+    case 'G':
+    case 'P': {
         if (!memo_.isOpen())
-            return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
+            return fail(&err, ErrorCode::CorruptMemo,
+                        "Die Tabelle " + path_ + " hat keine Memodatei.");
         char* p = rec_.data() + offsets_[size_t(i)];
         uint32_t block = 0;
         if (!memoPointer(p, f.length, block))
@@ -224,43 +271,51 @@ bool Table::putString(int i, std::string_view utf8, Error& err) {
             return putJulian(i, 0, err);
         const int32_t jd = julianFromDbfDate(t);
         if (!jd || t.size() != 8)
-            return fail(&err, ErrorCode::TypeMismatch, inQuotes(utf8) + " ist kein Datum (JJJJMMTT) für das Feld " + f.name + ".");
+            return fail(&err, ErrorCode::TypeMismatch,
+                        inQuotes(utf8) + " ist kein Datum (JJJJMMTT) für das Feld " + f.name + ".");
         return putJulian(i, jd, err);
     }
     case 'L': {
         bool b;
         if (!parseLogical(utf8, b))
-            return fail(&err, ErrorCode::TypeMismatch, inQuotes(utf8) + " ist kein logischer Wert für das Feld " + f.name + ".");
+            return fail(&err, ErrorCode::TypeMismatch,
+                        inQuotes(utf8) + " ist kein logischer Wert für das Feld " + f.name + ".");
         return putBool(i, b, err);
     }
     default:
         if (isNumericField(f)) {
             double v;
             if (!parseNumberText(utf8, v))
-                return fail(&err, ErrorCode::TypeMismatch, inQuotes(utf8) + " ist keine Zahl für das Feld " + f.name + ".");
+                return fail(&err, ErrorCode::TypeMismatch,
+                            inQuotes(utf8) + " ist keine Zahl für das Feld " + f.name + ".");
             return putDouble(i, v, err);
         }
-        return fail(&err, ErrorCode::Unsupported, "Das Feld " + f.name + " kann nicht geschrieben werden.");
+        return fail(&err, ErrorCode::Unsupported,
+                    "Das Feld " + f.name + " kann nicht geschrieben werden.");
     }
 }
 
-bool Table::putDouble(int i, double v, Error& err) {
+bool Table::putDouble(int i, double v, Error& err)
+{
     if (!checkField(i, err) || !writable(err))
         return false;
     const FieldInfo& f = fields_[size_t(i)];
     if (!std::isfinite(v))
         return fail(&err, ErrorCode::TypeMismatch, "Ungültige Zahl für das Feld " + f.name + ".");
     switch (f.type) {
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
         std::string s;
         if (!formatDbfNumber(v, f.length, f.decimals, s))
-            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+            return fail(&err, ErrorCode::ValueTooLong,
+                        "Die Zahl passt nicht in das Feld " + f.name + ".");
         return putRaw(i, s, err);
     }
     case 'I': {
         const double r = std::round(v);
         if (r < -2147483648.0 || r > 2147483647.0)
-            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+            return fail(&err, ErrorCode::ValueTooLong,
+                        "Die Zahl passt nicht in das Feld " + f.name + ".");
         char b[4];
         wrLe32(b, uint32_t(int32_t(r)));
         return putRaw(i, std::string_view(b, 4), err);
@@ -268,7 +323,8 @@ bool Table::putDouble(int i, double v, Error& err) {
     case 'Y': {
         const double r = std::round(v * 10000.0);
         if (std::fabs(r) > 9.2e18)
-            return fail(&err, ErrorCode::ValueTooLong, "Die Zahl passt nicht in das Feld " + f.name + ".");
+            return fail(&err, ErrorCode::ValueTooLong,
+                        "Die Zahl passt nicht in das Feld " + f.name + ".");
         char b[8];
         wrLe64(b, uint64_t(int64_t(r)));
         return putRaw(i, std::string_view(b, 8), err);
@@ -285,15 +341,18 @@ bool Table::putDouble(int i, double v, Error& err) {
     }
 }
 
-bool Table::putBool(int i, bool v, Error& err) {
+bool Table::putBool(int i, bool v, Error& err)
+{
     if (!checkField(i, err) || !writable(err))
         return false;
     if (fields_[size_t(i)].type != 'L')
-        return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + fields_[size_t(i)].name + " ist kein logisches Feld.");
+        return fail(&err, ErrorCode::TypeMismatch,
+                    "Das Feld " + fields_[size_t(i)].name + " ist kein logisches Feld.");
     return putRaw(i, v ? "T" : "F", err);
 }
 
-bool Table::putJulian(int i, int32_t jd, Error& err) {
+bool Table::putJulian(int i, int32_t jd, Error& err)
+{
     if (!checkField(i, err) || !writable(err))
         return false;
     const FieldInfo& f = fields_[size_t(i)];
@@ -307,7 +366,8 @@ bool Table::putJulian(int i, int32_t jd, Error& err) {
     return fail(&err, ErrorCode::TypeMismatch, "Das Feld " + f.name + " ist kein Datumsfeld.");
 }
 
-bool Table::putDate(int i, std::string_view s, Error& err) {
+bool Table::putDate(int i, std::string_view s, Error& err)
+{
     if (!checkField(i, err))
         return false;
     const std::string t = trim(s);
@@ -319,7 +379,8 @@ bool Table::putDate(int i, std::string_view s, Error& err) {
     return putJulian(i, jd, err);
 }
 
-bool Table::putValue(int i, const Value& v, Error& err) {
+bool Table::putValue(int i, const Value& v, Error& err)
+{
     if (!checkField(i, err) || !writable(err))
         return false;
     const FieldInfo& f = fields_[size_t(i)];
@@ -329,46 +390,59 @@ bool Table::putValue(int i, const Value& v, Error& err) {
             std::string raw = v.str;
             if (int(raw.size()) > f.length) {
                 if (raw.find_first_not_of(' ', size_t(f.length)) != std::string::npos)
-                    return fail(&err, ErrorCode::ValueTooLong, "Der Text ist für das Feld " + f.name + " zu lang.");
+                    return fail(&err, ErrorCode::ValueTooLong,
+                                "Der Text ist für das Feld " + f.name + " zu lang.");
                 raw.resize(size_t(f.length));
             }
             raw.resize(size_t(f.length), ' ');
             return putRaw(i, raw, err);
         }
         return putString(i, sys::toUtf8(v.str, cp_), err);
-    case Type::Numeric: return putDouble(i, v.num, err);
-    case Type::Date: return putJulian(i, v.date, err);
-    case Type::Logical: return putBool(i, v.log, err);
+    case Type::Numeric:
+        return putDouble(i, v.num, err);
+    case Type::Date:
+        return putJulian(i, v.date, err);
+    case Type::Logical:
+        return putBool(i, v.log, err);
     }
     return false;
 }
 
-bool Table::putString(std::string_view n, std::string_view v, Error& err) {
+bool Table::putString(std::string_view n, std::string_view v, Error& err)
+{
     const int i = fieldIndex(n);
     if (i < 0)
-        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
     return putString(i, v, err);
 }
-bool Table::putDouble(std::string_view n, double v, Error& err) {
+bool Table::putDouble(std::string_view n, double v, Error& err)
+{
     const int i = fieldIndex(n);
     if (i < 0)
-        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
     return putDouble(i, v, err);
 }
-bool Table::putBool(std::string_view n, bool v, Error& err) {
+bool Table::putBool(std::string_view n, bool v, Error& err)
+{
     const int i = fieldIndex(n);
     if (i < 0)
-        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
     return putBool(i, v, err);
 }
-bool Table::putDate(std::string_view n, std::string_view v, Error& err) {
+bool Table::putDate(std::string_view n, std::string_view v, Error& err)
+{
     const int i = fieldIndex(n);
     if (i < 0)
-        return fail(&err, ErrorCode::NoSuchField, "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
+        return fail(&err, ErrorCode::NoSuchField,
+                    "Das Feld " + std::string(n) + " gibt es in der Tabelle " + path_ + " nicht.");
     return putDate(i, v, err);
 }
 
-bool Table::deleteRecord(Error& err) {
+bool Table::deleteRecord(Error& err)
+{
     if (!writable(err))
         return false;
     rec_[0] = '*';
@@ -376,7 +450,8 @@ bool Table::deleteRecord(Error& err) {
     return true;
 }
 
-bool Table::recall(Error& err) {
+bool Table::recall(Error& err)
+{
     if (!writable(err))
         return false;
     rec_[0] = ' ';

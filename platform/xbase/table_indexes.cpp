@@ -5,39 +5,50 @@
 // reaches all attached indexes or none: a failing index change takes back the ones made before.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-Index* Table::index(int n) const {
+Index* Table::index(int n) const
+{
     if (n < 1 || n > int(indexes_.size()))
         return nullptr;
     return indexes_[size_t(n - 1)]->index.get();
 }
 
-bool Table::lockIndexes(bool write, Error& err) {
+bool Table::lockIndexes(bool write, Error& err)
+{
     if (mode_ != ShareMode::Shared)
         return true;
     // Files are locked in the order of their identity on disk, whatever order a process attached
     // them in, so that two processes never wait for each other.
-    struct Item { dev_t dev; ino_t ino; int fd; const Index* index; };
+    struct Item {
+        dev_t dev;
+        ino_t ino;
+        int fd;
+        const Index* index;
+    };
     std::vector<Item> items;
     for (auto& s : indexes_) {
         if (!s->ownsFd || s->lockFd < 0)
             continue;
-        struct stat st {};
+        struct stat st {
+        };
         fstat(s->lockFd, &st);
         items.push_back({st.st_dev, st.st_ino, s->lockFd, s->index.get()});
     }
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino; });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+    });
     const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
     for (size_t k = 0; k < items.size(); ++k) {
         if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, indexLockWait())) {
             for (size_t j = 0; j < k; ++j)
                 ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
             return fail(&err, ErrorCode::LockFailed,
-                        "Die Indexdatei " + items[k].index->path() + " kann nicht gesperrt werden.");
+                        "Die Indexdatei " + items[k].index->path() +
+                            " kann nicht gesperrt werden.");
         }
     }
     for (auto& s : indexes_) {
@@ -47,7 +58,8 @@ bool Table::lockIndexes(bool write, Error& err) {
     return true;
 }
 
-void Table::unlockIndexes() {
+void Table::unlockIndexes()
+{
     if (mode_ != ShareMode::Shared)
         return;
     for (auto& s : indexes_) {
@@ -62,7 +74,8 @@ void Table::unlockIndexes() {
 // failure the changes made so far are taken back; `done` lists what was changed, so that a
 // caller whose next step fails can take them back too.
 bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
-                              std::vector<IndexChange>& done, Error& err) {
+                              std::vector<IndexChange>& done, Error& err)
+{
     for (auto& s : indexes_) {
         Index& ix = *s->index;
         s->cursorValid = false;
@@ -95,7 +108,8 @@ bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newR
         }
         if (nin) {
             if (failAt("index.insert")) {
-                err.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+                err.set(ErrorCode::WriteFailed,
+                        "Schreibfehler in der Indexdatei " + ix.path() + ".");
                 undoIndexChanges(done);
                 return false;
             }
@@ -109,7 +123,8 @@ bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newR
     return true;
 }
 
-void Table::undoIndexChanges(std::vector<IndexChange>& done) {
+void Table::undoIndexChanges(std::vector<IndexChange>& done)
+{
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         Error e;
         if (it->inserted)
@@ -121,7 +136,8 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done) {
 }
 
 // Writes the changed index nodes of a shared table and gives up the index locks.
-bool Table::flushIndexesAndUnlock(Error& err) {
+bool Table::flushIndexesAndUnlock(Error& err)
+{
     bool ok = true;
     if (mode_ == ShareMode::Shared) {
         for (auto& s : indexes_)
@@ -132,7 +148,8 @@ bool Table::flushIndexesAndUnlock(Error& err) {
     return ok;
 }
 
-bool Table::openIndexLocked(const std::string& path, Error& err) {
+bool Table::openIndexLocked(const std::string& path, Error& err)
+{
     // On a shared table the file is read under its update lock: another workstation may be in
     // the middle of changing it.
     int lockFd = -1;
@@ -141,7 +158,8 @@ bool Table::openIndexLocked(const std::string& path, Error& err) {
         lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, indexLockWait())) {
             ::close(lockFd);
-            return fail(&err, ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + path + " kann nicht gesperrt werden.");
         }
     }
     auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
@@ -166,7 +184,8 @@ bool Table::openIndexLocked(const std::string& path, Error& err) {
     return true;
 }
 
-bool Table::openIndex(const std::string& path, Error& err) {
+bool Table::openIndex(const std::string& path, Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
@@ -179,7 +198,8 @@ bool Table::openIndex(const std::string& path, Error& err) {
 }
 
 bool Table::createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
-                        const IndexProgress& progress, Error& err) {
+                        const IndexProgress& progress, Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
@@ -194,12 +214,14 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
             ::close(claim), claimed = true;
         else if (errno != EEXIST)
             return fail(&err, ErrorCode::OpenFailed,
-                        "Die Indexdatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+                        "Die Indexdatei " + path +
+                            " kann nicht angelegt werden: " + std::strerror(errno));
         else if (!holdAlone(upgraded, err))
             return false;
     }
     struct Downgrade {
-        Table* t; bool active;
+        Table* t;
+        bool active;
         ~Downgrade() { t->releaseAlone(active); }
     } downgrade{this, upgraded};
     refreshCount();
@@ -235,7 +257,8 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
     return true;
 }
 
-bool Table::closeIndexes(Error* err) {
+bool Table::closeIndexes(Error* err)
+{
     Error e;
     bool ok = flush(e);
     for (auto& s : indexes_) {
@@ -251,13 +274,15 @@ bool Table::closeIndexes(Error* err) {
     return ok;
 }
 
-bool Table::canRebuildIndexes(Error& err) const {
+bool Table::canRebuildIndexes(Error& err) const
+{
     // A file is rebuilt with one tag; a foreign compound file with several tags would lose the
     // others, so such a table is not packed, zapped or re-indexed here.
     for (size_t a = 0; a < indexes_.size(); ++a)
         for (size_t b = a + 1; b < indexes_.size(); ++b) {
             std::error_code ec;
-            if (std::filesystem::equivalent(indexes_[a]->index->path(), indexes_[b]->index->path(), ec))
+            if (std::filesystem::equivalent(indexes_[a]->index->path(), indexes_[b]->index->path(),
+                                            ec))
                 return fail(&err, ErrorCode::Unsupported,
                             "Die Indexdatei " + indexes_[a]->index->path() +
                                 " enthält mehrere Tags und kann hier nicht neu aufgebaut werden.");
@@ -268,7 +293,8 @@ bool Table::canRebuildIndexes(Error& err) const {
 // True when this object holds the table alone: an exclusive open, or a shared open whose read
 // lock on the open mark could be raised to a write lock (nobody else has the table open). The
 // raised lock is lowered again by releaseAlone.
-bool Table::holdAlone(bool& upgraded, Error& err) {
+bool Table::holdAlone(bool& upgraded, Error& err)
+{
     upgraded = false;
     if (mode_ == ShareMode::Exclusive)
         return true;
@@ -278,12 +304,14 @@ bool Table::holdAlone(bool& upgraded, Error& err) {
     return true;
 }
 
-void Table::releaseAlone(bool upgraded) {
+void Table::releaseAlone(bool upgraded)
+{
     if (upgraded && fd_ >= 0)
         ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Read, false);
 }
 
-bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
+bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
+{
     refreshCount();
     for (auto& s : indexes_) {
         Index& old = *s->index;
@@ -314,7 +342,8 @@ bool Table::rebuildIndexes(Error& err, const IndexProgress& progress) {
     return true;
 }
 
-bool Table::reindex(Error& err, const IndexProgress& progress) {
+bool Table::reindex(Error& err, const IndexProgress& progress)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
@@ -332,7 +361,8 @@ bool Table::reindex(Error& err, const IndexProgress& progress) {
     return ok;
 }
 
-bool Table::setOrder(int n, Error* err) {
+bool Table::setOrder(int n, Error* err)
+{
     if (n < 0 || n > int(indexes_.size()))
         return fail(err, ErrorCode::CorruptIndex, "Diese Indexreihenfolge gibt es nicht.");
     if (!writePending(err))
@@ -343,16 +373,19 @@ bool Table::setOrder(int n, Error* err) {
     return true;
 }
 
-bool Table::setOrder(std::string_view tag, Error* err) {
+bool Table::setOrder(std::string_view tag, Error* err)
+{
     const std::string t = upper(trim(tag));
     if (t.empty())
         return setOrder(0, err);
     for (size_t k = 0; k < indexes_.size(); ++k) {
         const Index& ix = *indexes_[k]->index;
-        if (upper(ix.tagName()) == t || upper(std::filesystem::path(ix.path()).stem().string()) == t)
+        if (upper(ix.tagName()) == t ||
+            upper(std::filesystem::path(ix.path()).stem().string()) == t)
             return setOrder(int(k + 1), err);
     }
-    return fail(err, ErrorCode::CorruptIndex, "Die Indexreihenfolge " + std::string(tag) + " gibt es nicht.");
+    return fail(err, ErrorCode::CorruptIndex,
+                "Die Indexreihenfolge " + std::string(tag) + " gibt es nicht.");
 }
 
 } // namespace xbase

@@ -27,7 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace xbase {
+namespace xbase
+{
 
 // One change made to an attached index, kept so that it can be taken back.
 struct Table::IndexChange {
@@ -40,30 +41,39 @@ struct Table::IndexChange {
 // An attached index file (or one tag of a compound file) with its lock handle.
 struct Table::IndexSlot {
     std::unique_ptr<Index> index;
-    int lockFd = -1;         // shared by the tags of one file (the first slot owns it)
+    int lockFd = -1; // shared by the tags of one file (the first slot owns it)
     bool ownsFd = false;
     bool cursorValid = false;
 };
 
-namespace table_internal {
+namespace table_internal
+{
 
 constexpr int kAppendLockWaitMs = 2000;
 
-inline int indexLockWait() { return updateLockWaitMs(); }
-inline int appendLockWait() { return std::min(indexLockWait(), kAppendLockWaitMs); }
+inline int indexLockWait()
+{
+    return updateLockWaitMs();
+}
+inline int appendLockWait()
+{
+    return std::min(indexLockWait(), kAppendLockWaitMs);
+}
 
 // Gives up a byte-range lock when the scope ends (when `active`).
 struct ScopedUnlock {
     int fd;
     LockRange range;
     bool active;
-    ~ScopedUnlock() {
+    ~ScopedUnlock()
+    {
         if (active)
             ofdUnlock(fd, range);
     }
 };
 
-inline std::string busyText(const std::string& path) {
+inline std::string busyText(const std::string& path)
+{
     return "Die Tabelle " + path + " wird von einem anderen Programm benutzt.";
 }
 
@@ -72,20 +82,23 @@ constexpr size_t kWindowSize = 256 * 1024;
 using detail::preadAll;
 using detail::pwriteAll;
 
-inline std::string upper(std::string_view s) {
+inline std::string upper(std::string_view s)
+{
     std::string r(s);
     for (char& c : r)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
-inline std::string rtrim(std::string s) {
+inline std::string rtrim(std::string s)
+{
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
         s.pop_back();
     return s;
 }
 
-inline std::string trim(std::string_view s) {
+inline std::string trim(std::string_view s)
+{
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\0'))
         ++b;
@@ -94,39 +107,53 @@ inline std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-inline bool isMemoField(const FieldInfo& f) {
+inline bool isMemoField(const FieldInfo& f)
+{
     return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && f.length == 10);
 }
 
-inline bool isNumericField(const FieldInfo& f) {
-    return f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' || (f.type == 'B' && f.length == 8);
+inline bool isNumericField(const FieldInfo& f)
+{
+    return f.type == 'N' || f.type == 'F' || f.type == 'I' || f.type == 'Y' ||
+           (f.type == 'B' && f.length == 8);
 }
 
-inline int32_t rdLe32(const char* p) {
+inline int32_t rdLe32(const char* p)
+{
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | static_cast<unsigned char>(p[i]);
     return int32_t(v);
 }
 
-inline int64_t rdLe64(const char* p) {
+inline int64_t rdLe64(const char* p)
+{
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | static_cast<unsigned char>(p[i]);
     return int64_t(v);
 }
 
-inline void wrLe32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
+inline void wrLe32(char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = char(v & 0xFF);
+        v >>= 8;
+    }
 }
 
-inline void wrLe64(char* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) { p[i] = char(v & 0xFF); v >>= 8; }
+inline void wrLe64(char* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) {
+        p[i] = char(v & 0xFF);
+        v >>= 8;
+    }
 }
 
 // The memo block a record points to: 10 digits (blanks = none) or, in Visual FoxPro, a 4-byte
 // number. False for anything else (a damaged pointer).
-inline bool memoPointer(const char* p, int length, uint32_t& block) {
+inline bool memoPointer(const char* p, int length, uint32_t& block)
+{
     block = 0;
     if (length == 4) {
         block = uint32_t(rdLe32(p));
@@ -152,7 +179,8 @@ inline bool memoPointer(const char* p, int length, uint32_t& block) {
     return true;
 }
 
-inline std::string today(int& y, int& m, int& d) {
+inline std::string today(int& y, int& m, int& d)
+{
     const std::time_t now = std::time(nullptr);
     std::tm tmv{};
     localtime_r(&now, &tmv);
@@ -166,18 +194,29 @@ inline std::string today(int& y, int& m, int& d) {
 std::string blankRecord(const DbfHeader& h);
 
 // Text forms of logical and numeric values, as putString and seek accept them.
-inline bool parseLogical(std::string_view s, bool& out) {
+inline bool parseLogical(std::string_view s, bool& out)
+{
     std::string t = upper(trim(s));
     if (t.size() == 3 && t.front() == '.' && t.back() == '.')
         t = t.substr(1, 1);
-    if (t == "T" || t == "Y" || t == "J" || t == "TRUE" || t == "1") { out = true; return true; }
-    if (t == "F" || t == "N" || t == "FALSE" || t == "0" || t.empty()) { out = false; return true; }
+    if (t == "T" || t == "Y" || t == "J" || t == "TRUE" || t == "1") {
+        out = true;
+        return true;
+    }
+    if (t == "F" || t == "N" || t == "FALSE" || t == "0" || t.empty()) {
+        out = false;
+        return true;
+    }
     return false;
 }
 
-inline bool parseNumberText(std::string_view s, double& out) {
+inline bool parseNumberText(std::string_view s, double& out)
+{
     const std::string t = trim(s);
-    if (t.empty()) { out = 0; return true; }
+    if (t.empty()) {
+        out = 0;
+        return true;
+    }
     std::string c = t;
     std::replace(c.begin(), c.end(), ',', '.');
     char* end = nullptr;
@@ -189,16 +228,20 @@ inline bool parseNumberText(std::string_view s, double& out) {
 
 // A record image seen as a RecordView (the original image of a changed record, or a record
 // read for an index build).
-class BufferView final : public RecordView {
-public:
-    BufferView(const Table& t, const std::string& rec, uint32_t recno) : t_(t), rec_(rec), recno_(recno) {}
+class BufferView final : public RecordView
+{
+  public:
+    BufferView(const Table& t, const std::string& rec, uint32_t recno)
+        : t_(t), rec_(rec), recno_(recno)
+    {
+    }
     const std::vector<FieldInfo>& fieldInfos() const override { return t_.fields_; }
     Value value(int i) const override { return t_.valueOf(rec_, i); }
     uint32_t recno() const override { return recno_; }
     bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
     void setRecno(uint32_t r) { recno_ = r; }
 
-private:
+  private:
     const Table& t_;
     const std::string& rec_;
     uint32_t recno_;
@@ -206,24 +249,27 @@ private:
 
 // The table's records one by one, for an index build; the first read failure is kept for
 // failed() and the record reads as blanks.
-class TableRecordSource final : public RecordSource {
-public:
+class TableRecordSource final : public RecordSource
+{
+  public:
     explicit TableRecordSource(Table& t) : t_(t), view_(t, buf_, 0) {}
     uint32_t recordCount() const override { return t_.count_; }
-    const RecordView& at(uint32_t recno) override {
+    const RecordView& at(uint32_t recno) override
+    {
         if (!t_.readRecord(recno, buf_, error_ ? nullptr : &error_))
             buf_.assign(t_.hdr_.recordLength, ' ');
         view_.setRecno(recno);
         return view_;
     }
-    bool failed(Error& err) const override {
+    bool failed(Error& err) const override
+    {
         if (!error_)
             return false;
         err = error_;
         return true;
     }
 
-private:
+  private:
     Table& t_;
     std::string buf_;
     BufferView view_;

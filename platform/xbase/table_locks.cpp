@@ -6,28 +6,34 @@
 // change went to the file; when that write fails, the lock stays so that a retry can write it.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-bool Table::lockRecord(Error& err) {
+bool Table::lockRecord(Error& err)
+{
     if (eof_)
         return fail(&err, ErrorCode::LockFailed, "Kein Satz ausgewählt (Dateiende).");
     return lockRecord(recno_, err);
 }
 
-bool Table::lockRecord(uint32_t recno, Error& err) {
+bool Table::lockRecord(uint32_t recno, Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
         return false;
     refreshCount();
     if (recno < 1 || recno > count_)
-        return fail(&err, ErrorCode::LockFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+        return fail(&err, ErrorCode::LockFailed,
+                    "Satz " + std::to_string(recno) + " gibt es nicht.");
     if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {
-        if (!ofdLock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength), LockKind::Write, false))
+        if (!ofdLock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength),
+                     LockKind::Write, false))
             return fail(&err, ErrorCode::LockFailed,
-                        "Satz " + std::to_string(recno) + " der Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+                        "Satz " + std::to_string(recno) + " der Tabelle " + path_ +
+                            " ist von einem anderen Benutzer gesperrt.");
     }
     recordLocks_.insert(recno);
     if (recno == recno_ && !eof_)
@@ -35,14 +41,16 @@ bool Table::lockRecord(uint32_t recno, Error& err) {
     return true;
 }
 
-bool Table::lockFile(Error& err) {
+bool Table::lockFile(Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
         return false;
     if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_) {
         if (!ofdLock(fd_, fileLockRange(scheme_), LockKind::Write, false))
-            return fail(&err, ErrorCode::LockFailed, "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
     }
     fileLocked_ = true;
     refreshCount();
@@ -51,7 +59,8 @@ bool Table::lockFile(Error& err) {
     return true;
 }
 
-bool Table::unlockRecord(uint32_t recno, Error* err) {
+bool Table::unlockRecord(uint32_t recno, Error* err)
+{
     Error e;
     const bool ok = flush(e);
     if (!ok && (dirty_ || pendingInsert_) && recno == recno_) {
@@ -66,7 +75,8 @@ bool Table::unlockRecord(uint32_t recno, Error* err) {
     return ok;
 }
 
-bool Table::unlockAll(Error* err) {
+bool Table::unlockAll(Error* err)
+{
     if (fd_ < 0)
         return true;
     Error e;
@@ -90,6 +100,9 @@ bool Table::unlockAll(Error* err) {
     return ok;
 }
 
-bool Table::isRecordLocked(uint32_t recno) const { return fileLocked_ || recordLocks_.count(recno) > 0; }
+bool Table::isRecordLocked(uint32_t recno) const
+{
+    return fileLocked_ || recordLocks_.count(recno) > 0;
+}
 
 } // namespace xbase

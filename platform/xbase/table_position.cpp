@@ -5,11 +5,13 @@
 // visible record eof() is true and the buffer is blank; before the first, bof() is true.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-bool Table::setFilter(std::string_view expression, Error& err) {
+bool Table::setFilter(std::string_view expression, Error& err)
+{
     if (trim(expression).empty()) {
         filter_.reset();
         return true;
@@ -18,18 +20,21 @@ bool Table::setFilter(std::string_view expression, Error& err) {
     if (!e)
         return false;
     if (e->resultType() != Type::Logical)
-        return fail(&err, ErrorCode::TypeMismatch, "Die Filterbedingung ergibt keinen logischen Wert.");
+        return fail(&err, ErrorCode::TypeMismatch,
+                    "Die Filterbedingung ergibt keinen logischen Wert.");
     filter_ = std::move(e);
     return true;
 }
 
-bool Table::locate(std::string_view condition, Error& err) {
+bool Table::locate(std::string_view condition, Error& err)
+{
     found_ = false;
     auto e = Expression::compile(condition, fields_, cp_, err);
     if (!e)
         return false;
     if (e->resultType() != Type::Logical)
-        return fail(&err, ErrorCode::TypeMismatch, "Die Suchbedingung ergibt keinen logischen Wert.");
+        return fail(&err, ErrorCode::TypeMismatch,
+                    "Die Suchbedingung ergibt keinen logischen Wert.");
     locate_ = std::move(e);
     if (!goTop(&err))
         return false;
@@ -40,7 +45,8 @@ bool Table::locate(std::string_view condition, Error& err) {
     return found_;
 }
 
-bool Table::continueLocate(Error& err) {
+bool Table::continueLocate(Error& err)
+{
     found_ = false;
     if (!locate_)
         return fail(&err, ErrorCode::Syntax, "Es wurde noch nicht gesucht.");
@@ -52,14 +58,16 @@ bool Table::continueLocate(Error& err) {
     return found_;
 }
 
-bool Table::visible() {
+bool Table::visible()
+{
     if (hideDeleted_ && !rec_.empty() && rec_[0] == '*')
         return false;
     return !filter_ || filter_->isTrue(*this);
 }
 
 // Moves from index record `r` in direction `dir` to the first visible record.
-bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
+bool Table::positionFromIndex(uint32_t r, int dir, Error* err)
+{
     IndexSlot& s = *indexes_[size_t(order_ - 1)];
     Index& ix = *s.index;
     Error e;
@@ -77,7 +85,8 @@ bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
         }
         r = dir > 0 ? ix.next(e) : ix.prev(e);
         if (e) {
-            if (err) *err = e;
+            if (err)
+                *err = e;
             loadEof();
             return false;
         }
@@ -86,35 +95,41 @@ bool Table::positionFromIndex(uint32_t r, int dir, Error* err) {
     return false;
 }
 
-bool Table::goTop(Error* err) {
+bool Table::goTop(Error* err)
+{
     return goEnd(1, err);
 }
 
-bool Table::goBottom(Error* err) {
+bool Table::goBottom(Error* err)
+{
     return goEnd(-1, err);
 }
 
 // First (dir > 0) or last (dir < 0) visible record, in index order when an order is set.
-bool Table::goEnd(int dir, Error* err) {
+bool Table::goEnd(int dir, Error* err)
+{
     Error e;
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(e)) {
-        if (err) *err = e;
+        if (err)
+            *err = e;
         return false;
     }
     refreshCount();
     bof_ = false;
     if (order_ > 0) {
         if (!lockIndexes(false, e)) {
-            if (err) *err = e;
+            if (err)
+                *err = e;
             return false;
         }
         Index& ix = *indexes_[size_t(order_ - 1)]->index;
         const uint32_t r = dir > 0 ? ix.first(e) : ix.last(e);
         const bool ok = !e && positionFromIndex(r, dir, err);
         unlockIndexes();
-        if (e && err) *err = e;
+        if (e && err)
+            *err = e;
         if (!ok) {
             loadEof();
             bof_ = true;
@@ -135,7 +150,8 @@ bool Table::goEnd(int dir, Error* err) {
 
 // The pending change of the record goes to the file before the table moves; a failure is
 // reported in `err` (when given) and the table stays where it is.
-bool Table::writePending(Error* err) {
+bool Table::writePending(Error* err)
+{
     Error e;
     if (flushRecord(e))
         return true;
@@ -144,7 +160,8 @@ bool Table::writePending(Error* err) {
     return false;
 }
 
-bool Table::go(uint32_t recno, Error* err) {
+bool Table::go(uint32_t recno, Error* err)
+{
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!writePending(err))
@@ -161,7 +178,8 @@ bool Table::go(uint32_t recno, Error* err) {
     return load(recno, err);
 }
 
-bool Table::skipVisible(int dir, Error* err) {
+bool Table::skipVisible(int dir, Error* err)
+{
     if (order_ == 0) {
         if (eof_ && dir < 0)
             return goBottom(err);
@@ -201,7 +219,8 @@ bool Table::skipVisible(int dir, Error* err) {
     Error e;
     const bool shared = mode_ == ShareMode::Shared;
     if (shared && !lockIndexes(false, e)) {
-        if (err) *err = e;
+        if (err)
+            *err = e;
         return false;
     }
     uint32_t r = 0;
@@ -221,7 +240,8 @@ bool Table::skipVisible(int dir, Error* err) {
     if (shared)
         unlockIndexes();
     if (e) {
-        if (err) *err = e;
+        if (err)
+            *err = e;
         return false;
     }
     if (!moved) {
@@ -236,7 +256,8 @@ bool Table::skipVisible(int dir, Error* err) {
     return true;
 }
 
-bool Table::skip(long n, Error* err) {
+bool Table::skip(long n, Error* err)
+{
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!writePending(err))
@@ -257,12 +278,14 @@ bool Table::skip(long n, Error* err) {
     return true;
 }
 
-bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* err) {
+bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* err)
+{
     IndexSlot& s = *indexes_[size_t(order_ - 1)];
     Index& ix = *s.index;
     Error e;
     if (!lockIndexes(false, e)) {
-        if (err) *err = e;
+        if (err)
+            *err = e;
         return false;
     }
     ix.seek(key, true, e);
@@ -278,7 +301,8 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
     }
     unlockIndexes();
     if (e) {
-        if (err) *err = e;
+        if (err)
+            *err = e;
         loadEof();
         return false;
     }
@@ -289,7 +313,8 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
 
 // The controlling index for a seek, once the pending change is written; nullptr (and `err`) when
 // the table is closed, has no order or the change cannot be written.
-Index* Table::seekOrder(Error* err) {
+Index* Table::seekOrder(Error* err)
+{
     found_ = false;
     if (fd_ < 0) {
         fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
@@ -305,7 +330,8 @@ Index* Table::seekOrder(Error* err) {
     return indexes_[size_t(order_ - 1)]->index.get();
 }
 
-bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
+bool Table::seek(std::string_view utf8Key, bool soft, Error* err)
+{
     Index* const order = seekOrder(err);
     if (!order)
         return false;
@@ -323,7 +349,8 @@ bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
         return seekEncoded(ix.encode(Value::numeric(v)), false, soft, err);
     }
     case Type::Date:
-        return seekEncoded(ix.encode(Value::dateValue(julianFromDbfDate(trim(utf8Key)))), false, soft, err);
+        return seekEncoded(ix.encode(Value::dateValue(julianFromDbfDate(trim(utf8Key)))), false,
+                           soft, err);
     case Type::Logical: {
         bool b = false;
         parseLogical(utf8Key, b);
@@ -333,7 +360,8 @@ bool Table::seek(std::string_view utf8Key, bool soft, Error* err) {
     return false;
 }
 
-bool Table::seekValue(const Value& key, bool soft, Error* err) {
+bool Table::seekValue(const Value& key, bool soft, Error* err)
+{
     Index* const order = seekOrder(err);
     if (!order)
         return false;

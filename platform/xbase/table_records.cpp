@@ -6,14 +6,17 @@
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
+bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
+{
     const uint32_t rl = hdr_.recordLength;
     if (recno < 1 || recno > count_)
-        return fail(err, ErrorCode::ReadFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+        return fail(err, ErrorCode::ReadFailed,
+                    "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     out.resize(rl);
     if (failAt("record.read"))
@@ -22,11 +25,13 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
     // the one record only.
     const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
     lastRead_ = recno;
-    const bool inWindow = !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
+    const bool inWindow =
+        !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
     if (mode_ == ShareMode::Exclusive && (sequential || inWindow)) {
         if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
-            const uint64_t want = std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
+            const uint64_t want =
+                std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
             window_.resize(size_t(want));
             if (!preadAll(fd_, window_.data(), window_.size(), off_t(pos))) {
                 window_.clear();
@@ -42,13 +47,16 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err) {
     return true;
 }
 
-bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err) {
+bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
+{
     const uint32_t rl = hdr_.recordLength;
     if (recno < 1 || recno > count_ || rec.size() != rl)
-        return fail(&err, ErrorCode::WriteFailed, "Satz " + std::to_string(recno) + " gibt es nicht.");
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
-        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
         std::memcpy(window_.data() + (pos - windowStart_), rec.data(), rl);
     else if (!window_.empty() && pos < windowStart_ + window_.size() && pos + rl > windowStart_)
@@ -56,11 +64,13 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err) {
     return true;
 }
 
-std::string table_internal::blankRecord(const DbfHeader& h) {
+std::string table_internal::blankRecord(const DbfHeader& h)
+{
     std::string r(h.recordLength, ' ');
     for (const auto& f : h.fields) {
         const char t = f.info.type;
-        const bool binary = t == 'I' || t == 'Y' || t == 'T' || t == '0' || (t == 'B' && f.info.length == 8) ||
+        const bool binary = t == 'I' || t == 'Y' || t == 'T' || t == '0' ||
+                            (t == 'B' && f.info.length == 8) ||
                             ((t == 'M' || t == 'G' || t == 'P') && f.info.length == 4);
         if (binary)
             std::fill(r.begin() + f.offset, r.begin() + f.offset + f.info.length, '\0');
@@ -68,7 +78,8 @@ std::string table_internal::blankRecord(const DbfHeader& h) {
     return r;
 }
 
-bool Table::load(uint32_t recno, Error* err) {
+bool Table::load(uint32_t recno, Error* err)
+{
     if (!readRecord(recno, rec_, err)) {
         loadEof();
         return false;
@@ -79,21 +90,24 @@ bool Table::load(uint32_t recno, Error* err) {
     return true;
 }
 
-void Table::loadEof() {
+void Table::loadEof()
+{
     rec_ = blankRecord(hdr_);
     orig_ = rec_;
     recno_ = count_ + 1;
     eof_ = true;
 }
 
-bool Table::refreshCount() {
+bool Table::refreshCount()
+{
     if (mode_ == ShareMode::Exclusive || fd_ < 0)
         return true;
     unsigned char b[4];
     if (!preadAll(fd_, b, 4, 4))
         return false;
     const uint32_t c = detail::get32(b);
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd_, &st) != 0)
         return false;
     const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
@@ -102,12 +116,14 @@ bool Table::refreshCount() {
     return true;
 }
 
-uint32_t Table::recordCount() {
+uint32_t Table::recordCount()
+{
     refreshCount();
     return count_;
 }
 
-bool Table::writeHeaderCounters(Error& err) {
+bool Table::writeHeaderCounters(Error& err)
+{
     int y, m, d;
     today(y, m, d);
     hdr_.year = y;
@@ -117,13 +133,15 @@ bool Table::writeHeaderCounters(Error& err) {
     unsigned char b[12];
     encodeHeaderCounters(hdr_, b);
     if (!pwriteAll(fd_, b + 1, 7, 1))
-        return fail(&err, ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Schreibfehler im Kopf der Tabelle " + path_ + ".");
     headerDirty_ = false;
     return true;
 }
 
 // The memo blocks the records point at (deleted records included), read past the record cache.
-std::vector<uint32_t> Table::memoStarts() const {
+std::vector<uint32_t> Table::memoStarts() const
+{
     std::vector<uint32_t> starts;
     const uint32_t rl = hdr_.recordLength;
     if (rl == 0)
@@ -133,20 +151,24 @@ std::vector<uint32_t> Table::memoStarts() const {
     for (uint32_t first = 1; first <= count_; first += perRead) {
         const uint32_t n = std::min(perRead, count_ - first + 1);
         buf.resize(size_t(n) * rl);
-        if (!preadAll(fd_, buf.data(), buf.size(), off_t(hdr_.headerLength + uint64_t(first - 1) * rl)))
+        if (!preadAll(fd_, buf.data(), buf.size(),
+                      off_t(hdr_.headerLength + uint64_t(first - 1) * rl)))
             break;
         for (uint32_t k = 0; k < n; ++k)
             for (size_t i = 0; i < fields_.size(); ++i) {
                 uint32_t block = 0;
                 if (isMemoField(fields_[i]) &&
-                    memoPointer(buf.data() + size_t(k) * rl + offsets_[i], fields_[i].length, block) && block != 0)
+                    memoPointer(buf.data() + size_t(k) * rl + offsets_[i], fields_[i].length,
+                                block) &&
+                    block != 0)
                     starts.push_back(block);
             }
     }
     return starts;
 }
 
-bool Table::writeEndMark(Error& err) {
+bool Table::writeEndMark(Error& err)
+{
     const char eofMark = 0x1A;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
     if (!pwriteAll(fd_, &eofMark, 1, off_t(end)))
@@ -154,22 +176,26 @@ bool Table::writeEndMark(Error& err) {
     return true;
 }
 
-bool Table::writable(Error& err, bool needLock) const {
+bool Table::writable(Error& err, bool needLock) const
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (readOnly_)
-        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " ist nur zum Lesen geöffnet.");
+        return fail(&err, ErrorCode::AccessDenied,
+                    "Die Tabelle " + path_ + " ist nur zum Lesen geöffnet.");
     if (needLock) {
         if (eof_ || recno_ < 1 || recno_ > count_)
             return fail(&err, ErrorCode::WriteFailed, "Kein Satz ausgewählt (Dateiende).");
         if (mode_ == ShareMode::Shared && !fileLocked_ && !recordLocks_.count(recno_))
             return fail(&err, ErrorCode::LockFailed,
-                        "Satz " + std::to_string(recno_) + " der Tabelle " + path_ + " ist nicht gesperrt.");
+                        "Satz " + std::to_string(recno_) + " der Tabelle " + path_ +
+                            " ist nicht gesperrt.");
     }
     return true;
 }
 
-bool Table::flushRecord(Error& err) {
+bool Table::flushRecord(Error& err)
+{
     if (fd_ < 0 || (!dirty_ && !pendingInsert_))
         return true;
     // The index locks come first: when they cannot be had, nothing is written and the change
@@ -180,7 +206,8 @@ bool Table::flushRecord(Error& err) {
     bool ok = true;
     if (dirty_) {
         ok = !failAt("record.write") ? writeRecord(recno_, rec_, err)
-                                     : fail(&err, ErrorCode::WriteFailed, "Schreibfehler in der Tabelle " + path_ + ".");
+                                     : fail(&err, ErrorCode::WriteFailed,
+                                            "Schreibfehler in der Tabelle " + path_ + ".");
     }
     if (ok && !applyIndexChanges(pendingInsert_ ? nullptr : &orig_, &rec_, recno_, done, err)) {
         ok = false;
@@ -203,7 +230,8 @@ bool Table::flushRecord(Error& err) {
     return true;
 }
 
-bool Table::flush(Error& err) {
+bool Table::flush(Error& err)
+{
     if (fd_ < 0)
         return true;
     bool ok = flushRecord(err);

@@ -8,25 +8,29 @@
 
 #include <atomic>
 
-namespace xbase {
+namespace xbase
+{
 
 using namespace table_internal;
 
-namespace {
+namespace
+{
 
 // The files of one pack run: the new files under temporary names beside the old ones, and the
 // swap that puts them in place. Until commit() every temporary file is removed again; a swap
 // that fails halfway puts the old files back under their names.
-class PackFiles {
-public:
+class PackFiles
+{
+  public:
     struct Pair {
         std::string target, temp, backup;
-        bool linked = false;  // the old file has its second name
-        bool aside = false;   // ... and lost its own (no hard links)
-        bool moved = false;   // the new file stands under the name
+        bool linked = false; // the old file has its second name
+        bool aside = false;  // ... and lost its own (no hard links)
+        bool moved = false;  // the new file stands under the name
     };
     explicit PackFiles(std::string tag) : tag_(std::move(tag)) {}
-    ~PackFiles() {
+    ~PackFiles()
+    {
         if (!committed_)
             for (const auto& p : pairs_) {
                 std::remove(p.temp.c_str());
@@ -35,7 +39,8 @@ public:
             }
     }
     // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
-    std::string add(const std::string& target, const std::string& stem, const std::string& ext) {
+    std::string add(const std::string& target, const std::string& stem, const std::string& ext)
+    {
         const std::filesystem::path t(target);
         Pair p;
         p.target = target;
@@ -46,10 +51,12 @@ public:
     }
     // Old files stay reachable under a second name (hard link, else a rename) until every new
     // file stands under its name; then the second names go.
-    bool swap(Error& err) {
+    bool swap(Error& err)
+    {
         for (auto& p : pairs_) {
             if (failAt("pack.backup")) {
-                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden.");
+                err.set(ErrorCode::WriteFailed,
+                        "Die Datei " + p.target + " kann nicht gesichert werden.");
                 return rollBack();
             }
             if (::link(p.target.c_str(), p.backup.c_str()) == 0) {
@@ -57,8 +64,9 @@ public:
             } else {
                 // No hard links on this share: the old file moves aside.
                 if (::rename(p.target.c_str(), p.backup.c_str()) != 0) {
-                    err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht gesichert werden: " +
-                                                        std::strerror(errno));
+                    err.set(ErrorCode::WriteFailed,
+                            "Die Datei " + p.target +
+                                " kann nicht gesichert werden: " + std::strerror(errno));
                     return rollBack();
                 }
                 p.linked = p.aside = true;
@@ -66,7 +74,8 @@ public:
         }
         for (auto& p : pairs_) {
             if (failAt("pack.rename") || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
-                err.set(ErrorCode::WriteFailed, "Die Datei " + p.target + " kann nicht ersetzt werden.");
+                err.set(ErrorCode::WriteFailed,
+                        "Die Datei " + p.target + " kann nicht ersetzt werden.");
                 return rollBack();
             }
             p.moved = true;
@@ -77,8 +86,9 @@ public:
         return true;
     }
 
-private:
-    bool rollBack() {
+  private:
+    bool rollBack()
+    {
         for (auto& p : pairs_) {
             if (!p.linked)
                 continue;
@@ -96,18 +106,21 @@ private:
     bool committed_ = false;
 };
 
-std::string uniqueTag() {
+std::string uniqueTag()
+{
     static std::atomic<unsigned> counter{0};
     return "~PK" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_";
 }
 
 } // namespace
 
-bool Table::pack(Error& err) {
+bool Table::pack(Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
-        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
+        return fail(&err, ErrorCode::AccessDenied,
+                    "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
     if (!canRebuildIndexes(err) || !flush(err))
         return false;
     return packInto(uniqueTag(), err);
@@ -116,7 +129,8 @@ bool Table::pack(Error& err) {
 // Builds the packed table, its memo file and its index files under temporary names, then swaps
 // them in while this object keeps the new table locked. Any failure before the swap leaves the
 // old files untouched; a failing swap puts them back.
-bool Table::packInto(const std::string& tag, Error& err) {
+bool Table::packInto(const std::string& tag, Error& err)
+{
     std::vector<int> memoFields;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (isMemoField(fields_[i]))
@@ -124,7 +138,8 @@ bool Table::packInto(const std::string& tag, Error& err) {
     const bool withMemo = memo_.isOpen() && !memoFields.empty();
     PackFiles files(tag);
     const std::string tableExt = std::filesystem::path(path_).extension().string();
-    const bool lowerExt = !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
+    const bool lowerExt =
+        !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
     const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF");
     std::string tmpMemo;
     if (withMemo) {
@@ -144,11 +159,19 @@ bool Table::packInto(const std::string& tag, Error& err) {
     // The new table file: the old header, the kept records, the end mark.
     std::string head(hdr_.headerLength, '\0');
     if (!preadAll(fd_, head.data(), head.size(), 0))
-        return fail(&err, ErrorCode::ReadFailed, "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
+        return fail(&err, ErrorCode::ReadFailed,
+                    "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
     const int out = ::open(tmpTable.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0)
         return writeFail(tmpTable + ": " + std::strerror(errno));
-    struct CloseFd { int fd; ~CloseFd() { if (fd >= 0) ::close(fd); } } closeOut{out};
+    struct CloseFd {
+        int fd;
+        ~CloseFd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeOut{out};
     MemoFile fresh;
     if (withMemo && (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
                      !fresh.open(tmpMemo, memo_.kind(), false, false, err)))
@@ -250,7 +273,8 @@ bool Table::packInto(const std::string& tag, Error& err) {
         TableRecordSource src(packed);
         if (failAt("pack.index"))
             return writeFail("Indexdatei " + b.path);
-        auto ix = Index::create(b.temp, b.format, b.options, packed.fields_, packed.cp_, src, {}, err);
+        auto ix =
+            Index::create(b.temp, b.format, b.options, packed.fields_, packed.cp_, src, {}, err);
         if (!ix)
             return false;
         if (!ix->flush(err))
@@ -291,18 +315,22 @@ bool Table::packInto(const std::string& tag, Error& err) {
     return ok;
 }
 
-bool Table::zap(Error& err) {
+bool Table::zap(Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (mode_ != ShareMode::Exclusive || readOnly_)
-        return fail(&err, ErrorCode::AccessDenied, "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
+        return fail(&err, ErrorCode::AccessDenied,
+                    "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
     if (!canRebuildIndexes(err))
         return false;
     dirty_ = pendingInsert_ = false;
     count_ = 0;
     window_.clear();
-    if (::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) || !writeHeaderCounters(err))
-        return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht geleert werden.");
+    if (::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
+        !writeHeaderCounters(err))
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Die Tabelle " + path_ + " kann nicht geleert werden.");
     if (memo_.isOpen()) {
         const std::string mp = memo_.path();
         const MemoKind mk = memo_.kind();
@@ -317,7 +345,8 @@ bool Table::zap(Error& err) {
     return ok;
 }
 
-bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err) {
+bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err)
+{
     std::vector<int> memoFields;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (isMemoField(fields_[i]))
@@ -351,7 +380,8 @@ bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err) {
     return dst.flush(err);
 }
 
-bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& err) {
+bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
@@ -374,7 +404,8 @@ bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& 
     return ok;
 }
 
-bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err) {
+bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err)
+{
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flush(err))
@@ -382,7 +413,10 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
     auto key = Expression::compile(keyExpr, fields_, cp_, err);
     if (!key)
         return false;
-    struct Item { Value v; uint32_t recno; };
+    struct Item {
+        Value v;
+        uint32_t recno;
+    };
     std::vector<Item> items;
     const uint32_t saved = recno_;
     const int savedOrder = order_;
@@ -401,10 +435,14 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
     order_ = savedOrder;
     auto less = [](const Value& a, const Value& b) {
         switch (a.type) {
-        case Type::Character: return a.str < b.str;
-        case Type::Numeric: return a.num < b.num;
-        case Type::Date: return a.date < b.date;
-        case Type::Logical: return !a.log && b.log;
+        case Type::Character:
+            return a.str < b.str;
+        case Type::Numeric:
+            return a.num < b.num;
+        case Type::Date:
+            return a.date < b.date;
+        case Type::Logical:
+            return !a.log && b.log;
         }
         return false;
     };
@@ -442,10 +480,13 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
     return ok;
 }
 
-bool Table::appendFrom(Table& src, Error& err) {
+bool Table::appendFrom(Table& src, Error& err)
+{
     if (!writable(err, false) || !flush(err) || !src.flush(err))
         return false;
-    struct Map { int from, to; };
+    struct Map {
+        int from, to;
+    };
     std::vector<Map> map;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const int j = src.fieldIndex(fields_[i].name);
@@ -493,7 +534,8 @@ bool Table::appendFrom(Table& src, Error& err) {
                 ok = putRaw(m.to, raw, err);
             }
             if (!ok) {
-                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " + err.message;
+                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " +
+                              err.message;
                 return false;
             }
         }

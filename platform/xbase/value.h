@@ -15,23 +15,53 @@
 #include <string>
 #include <vector>
 
-namespace xbase {
+namespace xbase
+{
 
 enum class Type : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
 
 struct Value {
     Type type = Type::Character;
-    std::string str;    // Character: raw code-page bytes (fields keep their trailing blanks)
-    double num = 0.0;   // Numeric
-    int32_t date = 0;   // Date: Julian day number, 0 = empty date
-    bool log = false;   // Logical
-    int length = 0;     // width of the value where known (field length, STR() width); 0 = unknown
-    int decimals = 0;   // Numeric: decimals where known
+    std::string str;  // Character: raw code-page bytes (fields keep their trailing blanks)
+    double num = 0.0; // Numeric
+    int32_t date = 0; // Date: Julian day number, 0 = empty date
+    bool log = false; // Logical
+    int length = 0;   // width of the value where known (field length, STR() width); 0 = unknown
+    int decimals = 0; // Numeric: decimals where known
 
-    static Value character(std::string s) { Value v; v.type = Type::Character; v.length = int(s.size()); v.str = std::move(s); return v; }
-    static Value numeric(double n, int len = 0, int dec = 0) { Value v; v.type = Type::Numeric; v.num = n; v.length = len; v.decimals = dec; return v; }
-    static Value dateValue(int32_t julian) { Value v; v.type = Type::Date; v.date = julian; v.length = 8; return v; }
-    static Value logical(bool b) { Value v; v.type = Type::Logical; v.log = b; v.length = 1; return v; }
+    static Value character(std::string s)
+    {
+        Value v;
+        v.type = Type::Character;
+        v.length = int(s.size());
+        v.str = std::move(s);
+        return v;
+    }
+    static Value numeric(double n, int len = 0, int dec = 0)
+    {
+        Value v;
+        v.type = Type::Numeric;
+        v.num = n;
+        v.length = len;
+        v.decimals = dec;
+        return v;
+    }
+    static Value dateValue(int32_t julian)
+    {
+        Value v;
+        v.type = Type::Date;
+        v.date = julian;
+        v.length = 8;
+        return v;
+    }
+    static Value logical(bool b)
+    {
+        Value v;
+        v.type = Type::Logical;
+        v.log = b;
+        v.length = 1;
+        return v;
+    }
 };
 
 // One field of a table's structure: name (upper case, at most 10 characters), type letter
@@ -44,8 +74,9 @@ struct FieldInfo {
 };
 
 // What an expression or an index reads from the current record.
-class RecordView {
-public:
+class RecordView
+{
+  public:
     virtual ~RecordView() = default;
     virtual const std::vector<FieldInfo>& fieldInfos() const = 0;
     // The field as an xBase value: C as stored (padded), N/F/I/Y as number, D as Julian day,

@@ -122,10 +122,7 @@ struct DesktopAufzeichnung : edk::shell::ShellOpener {
         dateien << url.toLocalFile();
         return true;
     }
-    bool startDetached(const QString&, const QStringList&, const QString&) override
-    {
-        return true;
-    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
 };
 
 inline void datei(const QString& path, const QByteArray& content = "x")

@@ -14,12 +14,12 @@ namespace
 // Rows of a CSV file as Python's csv module reads it (";" separated, cp1252).
 QJsonArray pythonRows(const QString& file)
 {
-    const QString script = QStringLiteral(
-        "import csv,json,sys\n"
-        "raw=open(sys.argv[1],'rb').read()\n"
-        "assert b'\\n' not in raw.replace(b'\\r\\n', b''), 'bare LF'\n"
-        "rows=list(csv.reader(raw.decode('cp1252').splitlines(), delimiter=';'))\n"
-        "print(json.dumps(rows))\n");
+    const QString script =
+        QStringLiteral("import csv,json,sys\n"
+                       "raw=open(sys.argv[1],'rb').read()\n"
+                       "assert b'\\n' not in raw.replace(b'\\r\\n', b''), 'bare LF'\n"
+                       "rows=list(csv.reader(raw.decode('cp1252').splitlines(), delimiter=';'))\n"
+                       "print(json.dumps(rows))\n");
     return peers::pythonJson(script, {file}).array();
 }
 
@@ -28,7 +28,8 @@ std::vector<edk::Matrixzeile> matrix(int rows)
     std::vector<edk::Matrixzeile> m(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 16; ++c)
-            m[static_cast<size_t>(r)][static_cast<size_t>(c)] = QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
+            m[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
     m[0][0] = QStringLiteral("Prüfung \"A\"; Teil");
     m[0][13] = QStringLiteral(" ");
     m[1][0] = QStringLiteral("Teil 2 ");    // a matrix title with its trailing blank
@@ -43,8 +44,14 @@ class DocsCsv : public DocsFixture
     Fenster w;
     uint32_t pruefling(const QString& name, const QString& wh)
     {
-        return kandidat({{"NAME", name}, {"PP_G", "50"}, {"PP", "50"}, {"JAHR_G", "2024SO"},
-                         {"JAHR", "2023SO"}, {"AVNR", "4711"}, {"WH", wh}, {"PGRP_G", "1"}});
+        return kandidat({{"NAME", name},
+                         {"PP_G", "50"},
+                         {"PP", "50"},
+                         {"JAHR_G", "2024SO"},
+                         {"JAHR", "2023SO"},
+                         {"AVNR", "4711"},
+                         {"WH", wh},
+                         {"PGRP_G", "1"}});
     }
 };
 
@@ -96,7 +103,8 @@ TEST_F(DocsCsv, BothTablesForBothParts)
             // A name holding the separator stays one field.
             EXPECT_EQ(rows[0].toArray(),
                       QJsonArray({"Müller; Jörg", period, "VO2021", "", "AV-NR. 4711"}));
-            EXPECT_EQ(rows[1].toArray(), QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3"}));
+            EXPECT_EQ(rows[1].toArray(),
+                      QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3"}));
             EXPECT_EQ(rows[3].toArray()[0].toString(), "Teil 2");
             EXPECT_EQ(rows[3].toArray()[1].toString(), "43,71");
             const int second = c.zeilenProKandidat + 2;

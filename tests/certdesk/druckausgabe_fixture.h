@@ -59,8 +59,8 @@ class DocsFixture : public ::testing::Test
                                             tables::DBSTRUC_VORLAGEN(), false));
         for (const char* f : {"Zeugnis.dotx", "Zeugnis_nb.dotx", "Niederschrift_T1.dotx",
                               "Niederschrift_T2.dotx", "Start.dotm"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/")
-                                        + QLatin1String(f),
+            ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
+                                        QLatin1String(f),
                                     dp + QStringLiteral("Formular/") + QLatin1String(f)));
     }
     void TearDown() override
@@ -96,10 +96,10 @@ class DocsFixture : public ::testing::Test
                      const QString& art, const QString& pos = QStringLiteral("01"))
     {
         return append(dp + QStringLiteral("VORLAGEN.DBF"), {{QStringLiteral("BEGRIFF"), begriff},
-                                                     {QStringLiteral("DATEI"), datei},
-                                                     {QStringLiteral("FACHB"), fachb},
-                                                     {QStringLiteral("ART"), art},
-                                                     {QStringLiteral("POS"), pos}});
+                                                            {QStringLiteral("DATEI"), datei},
+                                                            {QStringLiteral("FACHB"), fachb},
+                                                            {QStringLiteral("ART"), art},
+                                                            {QStringLiteral("POS"), pos}});
     }
     QStringList tempFiles() const
     {

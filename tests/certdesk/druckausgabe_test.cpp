@@ -29,9 +29,16 @@ class DocsRun : public DocsFixture
     }
     uint32_t pruefling(const QString& name, const QString& pp, bool ok, const QString& grp = "1")
     {
-        return kandidat({{"NAME", name}, {"PP_G", pp}, {"PP", pp}, {"OK", ok ? "T" : "F"},
-                         {"PGRP_G", grp}, {"PGRP", grp}, {"JAHR_G", "2024SO"},
-                         {"AVNR", "AV-" + name}, {"BERUF", "1"}, {"VERSION", "VO2021"}});
+        return kandidat({{"NAME", name},
+                         {"PP_G", pp},
+                         {"PP", pp},
+                         {"OK", ok ? "T" : "F"},
+                         {"PGRP_G", grp},
+                         {"PGRP", grp},
+                         {"JAHR_G", "2024SO"},
+                         {"AVNR", "AV-" + name},
+                         {"BERUF", "1"},
+                         {"VERSION", "VO2021"}});
     }
     QString fertig()
     {
@@ -52,12 +59,12 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     // The final name takes the base of the last candidate's template and a time stamp.
     EXPECT_TRUE(QFileInfo(doc).fileName().startsWith(QLatin1String("Zeugnis_")));
     EXPECT_TRUE(doc.endsWith(QLatin1String(".DOCX")));
-    EXPECT_EQ(fertig(),
-              QStringLiteral("Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
-                             "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
-                             "Wichtig ! Bestätigen Sie erst diesen OK-Button, bevor Sie mit der "
-                             "Bearbeitung der Druckausgabe fortschreiten.\r\nEs kann sonst zu einem "
-                             "Laufzeitfehler des Winword-Automation-Servers kommen."));
+    EXPECT_EQ(fertig(), QStringLiteral(
+                            "Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
+                            "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
+                            "Wichtig ! Bestätigen Sie erst diesen OK-Button, bevor Sie mit der "
+                            "Bearbeitung der Druckausgabe fortschreiten.\r\nEs kann sonst zu einem "
+                            "Laufzeitfehler des Winword-Automation-Servers kommen."));
     EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information")));
     const QJsonObject s = peers::docxSummary(doc, QStringLiteral("Test-Kennwort-12345!"));
     ASSERT_FALSE(s.isEmpty());
@@ -88,16 +95,28 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
         QString gruppe;
         std::vector<QString> punkte; // PP_G per candidate
         bool fertigErwartet;
-        QString fertigTeil;          // part of the "Fertig" text
+        QString fertigTeil; // part of the "Fertig" text
         int formulardruckBoxen;
     };
     const Case cases[] = {
-        {"keiner gewaehlt", true, {false, false}, "", {"50", "60"}, true,
-         "Druckvorgang mit 0 Prüflingen ausgeführt\r\nDavon konnten 0  erstellt werden.", 0},
+        {"keiner gewaehlt",
+         true,
+         {false, false},
+         "",
+         {"50", "60"},
+         true,
+         "Druckvorgang mit 0 Prüflingen ausgeführt\r\nDavon konnten 0  erstellt werden.",
+         0},
         {"einer gewaehlt, nicht druckbar", true, {true, false}, "", {"0", "60"}, false, "", 1},
-        {"zwei gewaehlt, einer nicht druckbar", true, {true, true}, "", {"0", "60"}, true,
+        {"zwei gewaehlt, einer nicht druckbar",
+         true,
+         {true, true},
+         "",
+         {"0", "60"},
+         true,
          "mit 1 Prüflingen ausgeführt\r\nDavon konnten 1 Zeugniss/e erstellt werden.\r\n0 "
-         "Datensätze", 1},
+         "Datensätze",
+         1},
         {"Gruppe 07 trifft 7", false, {}, "07", {"50", "60"}, true, "mit 1 Prüflingen", 0},
     };
     for (const Case& c : cases) {
@@ -111,13 +130,13 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
         w.liste_aus({pruefling("Erster", c.punkte[0], true, "7"),
                      pruefling("Zweiter", c.punkte[1], true, "3")});
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
-        EXPECT_EQ(ui->shown(QStringLiteral("Formulardruck")),
-                  c.formulardruckBoxen > 0);
+        EXPECT_EQ(ui->shown(QStringLiteral("Formulardruck")), c.formulardruckBoxen > 0);
         if (c.fertigErwartet) {
             EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
             EXPECT_EQ(w.geoeffnet.size(), 1);
         } else {
-            EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
+            EXPECT_TRUE(
+                ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
             EXPECT_TRUE(w.geoeffnet.isEmpty());
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         }
@@ -147,7 +166,8 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
          "die Gruppendefinitionsdatei fehlt"},
         {"Vorlage fuer nicht bestanden fehlt",
          [](DocsRun& t) {
-             auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+             auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"),
+                                             tables::Share::Exclusive);
              db->goTo(2);
              EXPECT_TRUE(db->putStr("ART", "99"));
              db->close();
@@ -256,14 +276,16 @@ TEST_F(DocsRun, TakenFinalNameGetsAFreeSuffixAndDocOutputWithoutOfficeSaysWhy)
     QDir().mkpath(dp + QStringLiteral("Temp"));
     // The names of this second and the next two are taken (the run ends within them).
     for (int s = 0; s < 3; ++s) {
-        const QString t = QDateTime::currentDateTime().addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        const QString t =
+            QDateTime::currentDateTime().addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss"));
         QFile f(dp + QStringLiteral("Temp/Zeugnis_") + t + QStringLiteral(".DOCX"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("alt");
     }
     edk::certdesk::FORMULARDRUCK(w, einstellungen());
     ASSERT_EQ(w.geoeffnet.size(), 1);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Speichern"), QStringLiteral("da diese bereits vorhanden ist.")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Speichern"),
+                          QStringLiteral("da diese bereits vorhanden ist.")));
     EXPECT_TRUE(w.geoeffnet.first().endsWith(QLatin1String("_2.DOCX")));
     EXPECT_FALSE(fertig().isEmpty());
     EXPECT_FALSE(peers::docxSummary(w.geoeffnet.first()).isEmpty());
@@ -277,7 +299,8 @@ TEST_F(DocsRun, TakenFinalNameGetsAFreeSuffixAndDocOutputWithoutOfficeSaysWhy)
     ui->replies.push_back(ui::Reply::Yes);
     edk::certdesk::FORMULARDRUCK(w, einstellungen(false));
     qputenv("PATH", path);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Datei-Speichern"), QStringLiteral("LibreOffice")));
     EXPECT_TRUE(fertig().isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
@@ -298,7 +321,8 @@ TEST_F(DocsRun, MinutesWithStartDocumentAndNoPlace)
     EXPECT_TRUE(strings(s["styles"]).contains("Startvorgabe"));
     EXPECT_EQ(paras.filter(QRegularExpression("^    $")).size(), 2);
     EXPECT_TRUE(strings(s["cells"]).contains("AV-Bert"));
-    EXPECT_TRUE(QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("Niederschrift_T1_")));
+    EXPECT_TRUE(
+        QFileInfo(w.geoeffnet.first()).fileName().startsWith(QLatin1String("Niederschrift_T1_")));
     EXPECT_TRUE(fertig().contains("2 Niederschrift/en erstellt"));
 }
 
@@ -315,7 +339,8 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         w.liste_aus({pruefling("Anna", "80", true), pruefling("Bert", "70", true),
                      pruefling("Cora", "60", true)});
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
-        EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
+        EXPECT_TRUE(
+            ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
         EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
@@ -331,7 +356,8 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     // No weighting table for the period: its box, the "Fehler" box, and the run is cancelled.
     edk::certdesk::FORMULARDRUCK(w, einstellungen());
     EXPECT_TRUE(ui->shown(QStringLiteral("HoleGruppe")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("die Gruppendefinitionsdatei fehlt")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Fehler"), QStringLiteral("die Gruppendefinitionsdatei fehlt")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch")));
     EXPECT_TRUE(w.geoeffnet.isEmpty());
 
@@ -339,8 +365,14 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(dp + QStringLiteral("2024SO"));
     ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
-    append(file, {{"VO", "VO2021"}, {"TEIL", "2"}, {"KZ", "1"}, {"GW1", "50"}, {"GW2", "20"},
-                  {"GW3", "20"}, {"GW4", "10"}, {"G11", "100"}});
+    append(file, {{"VO", "VO2021"},
+                  {"TEIL", "2"},
+                  {"KZ", "1"},
+                  {"GW1", "50"},
+                  {"GW2", "20"},
+                  {"GW3", "20"},
+                  {"GW4", "10"},
+                  {"G11", "100"}});
     ui->boxes.clear();
     edk::certdesk::FORMULARDRUCK(w, einstellungen());
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler im Wichtungsvergleich"),

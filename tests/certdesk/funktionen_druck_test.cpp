@@ -50,21 +50,23 @@ class DocsFunctions : public DocsFixture
 
 TEST_F(DocsFunctions, FileNameTest)
 {
-    EXPECT_EQ(edk::certdesk::DATEINAMENTEXT(nullptr, QStringLiteral("Zeug nis-T1.dotx")), "ZeugnisT1.dotx");
+    EXPECT_EQ(edk::certdesk::DATEINAMENTEXT(nullptr, QStringLiteral("Zeug nis-T1.dotx")),
+              "ZeugnisT1.dotx");
     EXPECT_EQ(edk::certdesk::DATEINAMENTEXT(nullptr, QStringLiteral(" ;-ä ß ")), "");
     struct Case {
         QString name;
         QString zeichen; // empty: accepted
     };
-    const Case cases[] = {{"Zeug nis_T1", ""}, {"ü;x", ";"}, {"a@b!c", "!"}, {"Maß", "ß"},
-                          {"Ä:b", ":"}, {"!", "!"}};
+    const Case cases[] = {{"Zeug nis_T1", ""}, {"ü;x", ";"}, {"a@b!c", "!"},
+                          {"Maß", "ß"},        {"Ä:b", ":"}, {"!", "!"}};
     for (const Case& c : cases) {
         ui->boxes.clear();
         EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(nullptr, c.name), c.zeichen.isEmpty())
             << c.name.toStdString();
         if (!c.zeichen.isEmpty()) {
-            EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"), QStringLiteral("nicht zulässiges Zeichen ")
-                                                                    + c.zeichen + QStringLiteral(" im Dateinamen !")));
+            EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),
+                                  QStringLiteral("nicht zulässiges Zeichen ") + c.zeichen +
+                                      QStringLiteral(" im Dateinamen !")));
         }
     }
 }
@@ -138,12 +140,14 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
     ui->replies.push_back(ui::Reply::No);
     EXPECT_FALSE(edk::certdesk::ISOFFICE(nullptr, false));
     qputenv("PATH", path);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
 }
 
 TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
 {
-    ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("BERUFE.DBF"), tables::DBSTRUC_BERUFE(), true));
+    ASSERT_TRUE(
+        tables::engine().create(dp + QStringLiteral("BERUFE.DBF"), tables::DBSTRUC_BERUFE(), true));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("PRUEFUNG")));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("BERUFE")));
     edk::certdesk::DATABASECLOSE();

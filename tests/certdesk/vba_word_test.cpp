@@ -64,7 +64,8 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::No);
     EXPECT_EQ(edk::certdesk::OPENWORD(nullptr, root.file(QStringLiteral("fehlt.dotm"))), nullptr);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Microsoft-Word"), QStringLiteral("Soll diese Datei neu angelegt werden ?")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Microsoft-Word"),
+                          QStringLiteral("Soll diese Datei neu angelegt werden ?")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Microsoft-Word ist bereits aktiv !")));
 }
 
@@ -131,7 +132,8 @@ TEST_F(DocsFixture, VbaEmbeddedDocumentIsShownByOffice)
     ASSERT_TRUE(w.DOKUMENTNEU());
     w.TYPETEXT(QStringLiteral("Vorher\r\n"));
     EXPECT_FALSE(w.INSERTFILEOBJECT(root.file(QStringLiteral("fehlt.docx"))));
-    ASSERT_TRUE(w.INSERTFILEOBJECT(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/Zeugnis.dotx")));
+    ASSERT_TRUE(w.INSERTFILEOBJECT(
+        QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/Zeugnis.dotx")));
     const QString out = root.file(QStringLiteral("eingebettet.docx"));
     ASSERT_TRUE(w.SAVEAS(out));
     const QString text = peers::officeText(out, root.path());

@@ -31,24 +31,88 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
     };
     const QString area = tables::builtInBerufe().front().beruf;
     const Case cases[] = {
-        {"first row of a key wins", {{"erste.dotx", "122"}, {"zweite.dotx", "122"}},
-         {"erste.dotx", "zweite.dotx"}, true, true, true, "erste.dotx", "", ""},
-        {"name shorter than the field, any case", {{"Meine.DOTX", "122"}}, {"meine.dotx"},
-         true, true, true, "Meine.DOTX", "", ""},
-        {"dotx stored, dot present", {{"vorlage.dotx", "111"}}, {"vorlage.DOT"}, false, false,
-         false, "vorlage.dot", "", ""},
-        {"dot stored, dotx present", {{"vorlage.dot", "111"}}, {"vorlage.dotx"}, false, false,
-         false, "vorlage.dotX", "", ""},
-        {"neither ending, missing", {{"vorlage.doc", "111"}}, {"vorlage.dotx"}, false, false,
-         false, "", "Fehler", "Kann die Dokumentenvorlage \r\nvorlage.doc\r\nnicht finden. Abbruch!"},
-        {"leaving Formular counts as missing", {{"../VORLAGEN.DBF", "111"}}, {}, false, false,
-         false, "", "Fehler", "nicht finden. Abbruch!"},
-        {"Teil 1 certificate is kind 2", {{"z.dotx", "113"}}, {"z.dotx"}, false, false, true, "",
-         "Hinweis", "Für den Fachbereich " + area + " ist für die Druckart\r\nTeil 1 Zeugnis\r\n"
-                    "keine Vorlagen-Datei vorhanden !"},
-        {"Teil 2 failed is kind 3", {{"z.dotx", "122"}}, {"z.dotx"}, true, false, true, "",
-         "Hinweis", "Teil 2  Zeugnis (nicht bestanden)\r\n"},
-        {"empty table", {}, {}, true, true, true, "", "Hinweis",
+        {"first row of a key wins",
+         {{"erste.dotx", "122"}, {"zweite.dotx", "122"}},
+         {"erste.dotx", "zweite.dotx"},
+         true,
+         true,
+         true,
+         "erste.dotx",
+         "",
+         ""},
+        {"name shorter than the field, any case",
+         {{"Meine.DOTX", "122"}},
+         {"meine.dotx"},
+         true,
+         true,
+         true,
+         "Meine.DOTX",
+         "",
+         ""},
+        {"dotx stored, dot present",
+         {{"vorlage.dotx", "111"}},
+         {"vorlage.DOT"},
+         false,
+         false,
+         false,
+         "vorlage.dot",
+         "",
+         ""},
+        {"dot stored, dotx present",
+         {{"vorlage.dot", "111"}},
+         {"vorlage.dotx"},
+         false,
+         false,
+         false,
+         "vorlage.dotX",
+         "",
+         ""},
+        {"neither ending, missing",
+         {{"vorlage.doc", "111"}},
+         {"vorlage.dotx"},
+         false,
+         false,
+         false,
+         "",
+         "Fehler",
+         "Kann die Dokumentenvorlage \r\nvorlage.doc\r\nnicht finden. Abbruch!"},
+        {"leaving Formular counts as missing",
+         {{"../VORLAGEN.DBF", "111"}},
+         {},
+         false,
+         false,
+         false,
+         "",
+         "Fehler",
+         "nicht finden. Abbruch!"},
+        {"Teil 1 certificate is kind 2",
+         {{"z.dotx", "113"}},
+         {"z.dotx"},
+         false,
+         false,
+         true,
+         "",
+         "Hinweis",
+         "Für den Fachbereich " + area +
+             " ist für die Druckart\r\nTeil 1 Zeugnis\r\n"
+             "keine Vorlagen-Datei vorhanden !"},
+        {"Teil 2 failed is kind 3",
+         {{"z.dotx", "122"}},
+         {"z.dotx"},
+         true,
+         false,
+         true,
+         "",
+         "Hinweis",
+         "Teil 2  Zeugnis (nicht bestanden)\r\n"},
+        {"empty table",
+         {},
+         {},
+         true,
+         true,
+         true,
+         "",
+         "Hinweis",
          "Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"},
     };
     for (const Case& c : cases) {
@@ -59,7 +123,8 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
             vorlage(QStringLiteral("Beschreibung"), file, key.left(1), key.mid(1));
         for (const QString& f : c.dateien)
             datei(f);
-        const QString r = edk::certdesk::VORLAGEN(nullptr, anfrage(c.teil2, c.bestanden), c.zeugnis);
+        const QString r =
+            edk::certdesk::VORLAGEN(nullptr, anfrage(c.teil2, c.bestanden), c.zeugnis);
         EXPECT_EQ(r, c.ergebnis);
         if (c.ergebnis.isEmpty()) {
             ASSERT_EQ(ui->boxes.size(), 1u);
@@ -81,8 +146,12 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
 TEST_F(DocsLookup, StartDocumentFollowsTheBoxes)
 {
     EXPECT_EQ(edk::certdesk::startDokument(dp, false, true), QString());
-    EXPECT_EQ(edk::certdesk::startDokument(dp, true, true), dp + QStringLiteral("Formular/Start.dotm"));
-    EXPECT_EQ(edk::certdesk::startDokument(dp, true, false), dp + QStringLiteral("Formular/Start.dot"));
-    QFile::rename(dp + QStringLiteral("Formular/Start.dotm"), dp + QStringLiteral("Formular/START.DOTM"));
-    EXPECT_EQ(edk::certdesk::startDokument(dp, true, true), dp + QStringLiteral("Formular/START.DOTM"));
+    EXPECT_EQ(edk::certdesk::startDokument(dp, true, true),
+              dp + QStringLiteral("Formular/Start.dotm"));
+    EXPECT_EQ(edk::certdesk::startDokument(dp, true, false),
+              dp + QStringLiteral("Formular/Start.dot"));
+    QFile::rename(dp + QStringLiteral("Formular/Start.dotm"),
+                  dp + QStringLiteral("Formular/START.DOTM"));
+    EXPECT_EQ(edk::certdesk::startDokument(dp, true, true),
+              dp + QStringLiteral("Formular/START.DOTM"));
 }

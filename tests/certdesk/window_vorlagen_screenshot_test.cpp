@@ -60,10 +60,22 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
     ASSERT_TRUE(word.INSERTFILE(dp + QStringLiteral("Formular/Zeugnis.dotx")));
     const QList<QPair<QString, QString>> werte = {
         {"BERUF", "Elektroniker\r\nFachrichtung: Energie- und Gebäudetechnik"},
-        {"AZUBI", "Herr Max Mustermann"}, {"GEBDATUM", "01.02.2004"}, {"NOTE0", "gut"},
-        {"PT1", "81"}, {"NOTET1", "gut"}, {"PT2", "84"}, {"NOTET2", "gut"}, {"P1", "86"},
-        {"NOTE1", "gut"}, {"P2", "78"}, {"NOTE2", "befriedigend"}, {"P3", "90"},
-        {"NOTE3", "gut"}, {"P4", "95"}, {"NOTE4", "sehr gut"}, {"ORT", "Musterstadt, 01.07.2024"}};
+        {"AZUBI", "Herr Max Mustermann"},
+        {"GEBDATUM", "01.02.2004"},
+        {"NOTE0", "gut"},
+        {"PT1", "81"},
+        {"NOTET1", "gut"},
+        {"PT2", "84"},
+        {"NOTET2", "gut"},
+        {"P1", "86"},
+        {"NOTE1", "gut"},
+        {"P2", "78"},
+        {"NOTE2", "befriedigend"},
+        {"P3", "90"},
+        {"NOTE3", "gut"},
+        {"P4", "95"},
+        {"NOTE4", "sehr gut"},
+        {"ORT", "Musterstadt, 01.07.2024"}};
     for (const auto& [name, wert] : werte) {
         word.TEXTMARKEGEHE(name);
         word.TYPETEXT(wert);
@@ -72,18 +84,20 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
     word.setFONTNAME(QStringLiteral("Arial"));
     const QString docx = root.file(QStringLiteral("zeugnis.docx"));
     ASSERT_TRUE(word.SAVEAS(docx));
-    const QString pdf = peers::officeConvert(docx, QStringLiteral("pdf"), QStringLiteral("pdf"), root.path());
+    const QString pdf =
+        peers::officeConvert(docx, QStringLiteral("pdf"), QStringLiteral("pdf"), root.path());
     ASSERT_FALSE(pdf.isEmpty());
     QString text;
     testsupport::runProgram(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text);
     EXPECT_TRUE(text.contains(QStringLiteral("Herr Max Mustermann")));
     EXPECT_TRUE(text.contains(QStringLiteral("Musterstadt, 01.07.2024")));
-    ASSERT_EQ(testsupport::runProgram(QStringLiteral("pdftoppm"),
-                                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                       root.file(QStringLiteral("seite1"))}),
-              0);
+    ASSERT_EQ(
+        testsupport::runProgram(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                 QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                 QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                 root.file(QStringLiteral("seite1"))}),
+        0);
     const QImage page(root.file(QStringLiteral("seite1.png")));
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.height(), page.width()); // A4 portrait

@@ -20,11 +20,11 @@ namespace
 // The rows of VORLAGEN as dbfread reads them, trimmed: "BEGRIFF|DATEI|FACHB|ART|POS".
 QStringList dbfRows(const QString& file)
 {
-    const QString script = QStringLiteral(
-        "import dbfread,json,sys\n"
-        "t=dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
-        "print(json.dumps(['|'.join(str(r[f]).strip() for f in "
-        "('BEGRIFF','DATEI','FACHB','ART','POS')) for r in t]))\n");
+    const QString script =
+        QStringLiteral("import dbfread,json,sys\n"
+                       "t=dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+                       "print(json.dumps(['|'.join(str(r[f]).strip() for f in "
+                       "('BEGRIFF','DATEI','FACHB','ART','POS')) for r in t]))\n");
     return peers::strings(peers::pythonJson(script, {file}).array());
 }
 } // namespace
@@ -99,8 +99,8 @@ TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
         neu("Zeugnis", QString::fromUtf8(name), "3");
         f->PSHSAVE->click();
         EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),
-                              QStringLiteral("nicht zulässiges Zeichen ") + QString::fromUtf8(zeichen)
-                                  + QStringLiteral(" im Dateinamen !")));
+                              QStringLiteral("nicht zulässiges Zeichen ") +
+                                  QString::fromUtf8(zeichen) + QStringLiteral(" im Dateinamen !")));
         f->PSHCANCEL->click();
     }
     EXPECT_TRUE(rows().isEmpty());
@@ -113,8 +113,9 @@ TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
     f->RDB3->click();
     neu(QStringLiteral("noch eine"), QStringLiteral("Zeugnis.dotx"), "2");
     f->PSHSAVE->click();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
-                          QStringLiteral("Für diesen Fachbereich ist bereits ein solches Dokument gespeichert!")));
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Fehler"),
+        QStringLiteral("Für diesen Fachbereich ist bereits ein solches Dokument gespeichert!")));
     EXPECT_EQ(rows().size(), 1);
 }
 
@@ -159,8 +160,9 @@ TEST_F(DocsWindow, PickChangeKeyAndDelete)
     waehle(0);
     ui->replies.push_back(ui::Reply::Yes);
     f->PSHDEL->click();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"),
-                          QStringLiteral("Soll die Datei Zeugnis nicht bestanden wirklich gelöscht werden ?")));
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Anfrage"),
+        QStringLiteral("Soll die Datei Zeugnis nicht bestanden wirklich gelöscht werden ?")));
     EXPECT_EQ(rows().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(dp + "Formular/Zeugnis_nb.dotx"));
     // "Beenden" with a pending entry keeps the window; without one it closes.
@@ -179,7 +181,8 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     waehle(1);
     // Another workstation deletes the first row and packs: "Zweite" moves to record 1.
     {
-        auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->deleteRecord());
         EXPECT_TRUE(db->pack());
@@ -193,7 +196,8 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     // Changed in place elsewhere: deleting the stale row is refused too.
     waehle(0);
     {
-        auto db = tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->putStr("BEGRIFF", "Anders"));
         db->close();

@@ -6,7 +6,8 @@
 #include <QStandardPaths>
 #include <cstdlib>
 
-namespace testsupport {
+namespace testsupport
+{
 
 void isolateHome()
 {
@@ -55,18 +56,19 @@ bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& progr
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("HOME"), home.path());
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
     run.setProcessEnvironment(env);
     const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
-    run.start(xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
-                                QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
-                                QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
-                                program} +
-                        args);
+    run.start(xvfb,
+              QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
+                          QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
+                          QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"), program} +
+                  args);
     return true;
 }
 

@@ -6,21 +6,23 @@
 #include <QTemporaryDir>
 #include <string>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Points HOME and the XDG folders at a fresh temporary folder (called once by the test main).
 void isolateHome();
 
 // A temporary folder that lives as long as the object; path() ends without a separator.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir();
     QString path() const { return dir_.path(); }
     std::string str() const { return dir_.path().toStdString(); }
     // path + "/" + name
     QString file(const QString& name) const { return dir_.path() + QLatin1Char('/') + name; }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

@@ -85,9 +85,9 @@ void HELPABOUT::POSTINIT()
     const bool admin = settings().InstallMode;
     if (!about_.title.isEmpty()) {
         ui_->ODCTXTEMAIL->setText(about_.mail);
-        programText_ = CR + about_.title + CR + QStringLiteral("Version ") + about_.version + CR
-            + QStringLiteral("Installationsmodus >")
-            + (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER"));
+        programText_ = CR + about_.title + CR + QStringLiteral("Version ") + about_.version + CR +
+                       QStringLiteral("Installationsmodus >") +
+                       (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER"));
         for (const QString& line : about_.lines)
             programText_ += CR + line;
         programText_ += CR + QStringLiteral("E-Mail: ") + about_.mail;

@@ -42,7 +42,8 @@ int RESSOURCENINFO(QWidget* oOwner, int threshold)
     if (RESSOURCEN_HINWEIS && percent < threshold) {
         const bool keep = ui::askYesNo(
             oOwner, QStringLiteral("Hinweis"),
-            QStringLiteral("Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als ") +
+            QStringLiteral(
+                "Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als ") +
                 QString::number(threshold) + QStringLiteral("%, aktuell ") +
                 QString::number(percent) + QStringLiteral("%") + kCrLf +
                 QStringLiteral("Die Überprüfung auf bereits geöffnete Programme oder Dateien kann "
@@ -62,8 +63,7 @@ bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshol
     RESSOURCENINFO(oOwner, resourceThreshold);
     // Each program of the family looks for its own caption and the other program's.
     QStringList texts{captionText};
-    const QString& other =
-        captionText == CERTDESK_SUCHTEXT ? EXAMDESK_SUCHTEXT : CERTDESK_SUCHTEXT;
+    const QString& other = captionText == CERTDESK_SUCHTEXT ? EXAMDESK_SUCHTEXT : CERTDESK_SUCHTEXT;
     if (captionText != other)
         texts << other;
 

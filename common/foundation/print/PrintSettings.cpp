@@ -1,6 +1,6 @@
 #include "common/foundation/print/PrintSettings.h"
-#include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/print/AUSGABE.h"
 
 namespace edk
 {

@@ -213,8 +213,7 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
 }
 
 bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, const QString&,
-                    const QString&, const QString& folder, const QString& fileName,
-                    qint64 maxBytes)
+                    const QString&, const QString& folder, const QString& fileName, qint64 maxBytes)
 {
     bool result = true;
     QString timeOut = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),

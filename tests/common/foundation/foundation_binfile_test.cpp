@@ -67,8 +67,8 @@ TEST_F(BinFile, WrongRecordLengthWritesWholeTextButFailsAndRequestsStop)
     const Case cases[] = {
         {"abc", 5, QStringLiteral("Satz-Längen-Fehler\r\nabc\r\n\r\n3 Bytes")},
         {hundred, 99,
-         QStringLiteral("Satz-Längen-Fehler\r\n") + QString(64, 'a') + QStringLiteral("\r\n")
-             + QString(36, 'b') + QStringLiteral("\r\n100 Bytes")},
+         QStringLiteral("Satz-Längen-Fehler\r\n") + QString(64, 'a') + QStringLiteral("\r\n") +
+             QString(36, 'b') + QStringLiteral("\r\n100 Bytes")},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();

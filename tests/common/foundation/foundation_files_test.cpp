@@ -64,7 +64,8 @@ TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
                                       "ln \x80 \xdf\r\n"));
     EXPECT_EQ(fromAnsi(contents(f)), QStringLiteral("Prüfung Köln € ß\r\n"));
     ASSERT_TRUE(WRITE_STREAM(nullptr, "Grüße\r\n", f));
-    EXPECT_TRUE(contents(f).endsWith(QByteArray("Gr\xfc\xdf" "e\r\n")));
+    EXPECT_TRUE(contents(f).endsWith(QByteArray("Gr\xfc\xdf"
+                                                "e\r\n")));
     // Characters the code page lacks become '?'.
     EXPECT_EQ(toAnsi(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
     // Every byte survives the way through the program's text and back.

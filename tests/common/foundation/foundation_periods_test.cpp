@@ -105,7 +105,8 @@ TEST(Periods, DataFoldersOfOtherYearsWithTheirSchoolYear)
         {"2005-2006", "DATEN_0506"},
         {"2005-2006", "DATEN_2005"}, // a year suffix runs to the next year, written in full
         {"2009-2010", "DATEN_2009"},
-        {"2019-2020", "x_DATEN_0_1920"}, // the first suffix with a number above 0 decides
+        {"2019-2020", "x_DATEN_0_1920"}, // the first suffix with a
+                                         // number above 0 decides
         {"2021-2022", "DATEN_2122"},
         {"2021-2022", "Daten_2021"},
         {"2023-2024", "DATEN_2023"},

@@ -101,10 +101,8 @@ TEST_F(SettingsTest, ValuesOfAnyLengthAreReadWhateverTheBuffer)
         QString stored;
         int buffer;
     } cases[] = {
-        {"Len8", "12345678", 10},
-        {"Len9", "123456789", 10},
-        {"Len253", QString(253, 'x'), 255},
-        {"Len254", QString(254, 'x'), 255},
+        {"Len8", "12345678", 10},           {"Len9", "123456789", 10},
+        {"Len253", QString(253, 'x'), 255}, {"Len254", QString(254, 'x'), 255},
         {"Len600", QString(600, 'y'), 255},
     };
     for (const Case& c : cases)

@@ -179,12 +179,12 @@ namespace
 TEST(PathHelpers, FolderPathsEndWithOneSeparator)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},                         // nothing stays nothing
-        {"/daten", "/daten/"},            // separator appended
-        {"/daten/", "/daten/"},           // kept, not doubled
-        {"C:\\Daten\\", "C:\\Daten\\"},   // a backslash counts as a separator
-        {"C:\\Daten", "C:\\Daten/"},      // and is not rewritten
-        {"/Tmp/Ab c ", "/Tmp/Ab c /"},    // blanks belong to the name
+        {"", ""},                       // nothing stays nothing
+        {"/daten", "/daten/"},          // separator appended
+        {"/daten/", "/daten/"},         // kept, not doubled
+        {"C:\\Daten\\", "C:\\Daten\\"}, // a backslash counts as a separator
+        {"C:\\Daten", "C:\\Daten/"},    // and is not rewritten
+        {"/Tmp/Ab c ", "/Tmp/Ab c /"},  // blanks belong to the name
         {"relativ", "relativ/"},
     };
     for (const auto& [path, folder] : cases)
@@ -194,7 +194,8 @@ TEST(PathHelpers, FolderPathsEndWithOneSeparator)
 TEST(PathHelpers, FileInAFolderInAnyLetterCase)
 {
     testsupport::TempDir dir;
-    for (const char* name : {"Pruefung.DBF", "REINDEX.dat", ".Versteckt", "Liste.txt", "LISTE.TXT"}) {
+    for (const char* name :
+         {"Pruefung.DBF", "REINDEX.dat", ".Versteckt", "Liste.txt", "LISTE.TXT"}) {
         QFile f(dir.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name;
     }
@@ -207,17 +208,17 @@ TEST(PathHelpers, FileInAFolderInAnyLetterCase)
     };
     const QString d = dir.path();
     const Case cases[] = {
-        {d, "Pruefung.DBF", "Pruefung.DBF"},   // exact spelling
-        {d, "PRUEFUNG.dbf", "Pruefung.DBF"},   // another spelling
+        {d, "Pruefung.DBF", "Pruefung.DBF"},     // exact spelling
+        {d, "PRUEFUNG.dbf", "Pruefung.DBF"},     // another spelling
         {d + "/", "reindex.DAT", "REINDEX.dat"}, // folder given with its separator
-        {d, ".VERSTECKT", ".Versteckt"},       // hidden files count
-        {d, "Liste.txt", "Liste.txt"},         // the exact spelling wins over another one
+        {d, ".VERSTECKT", ".Versteckt"},         // hidden files count
+        {d, "Liste.txt", "Liste.txt"},           // the exact spelling wins over another one
         {d, "LISTE.TXT", "LISTE.TXT"},
-        {d, "Ordner.DBF", ""},                 // a folder is no file, not even in exact spelling
+        {d, "Ordner.DBF", ""}, // a folder is no file, not even in exact spelling
         {d, "ordner.dbf", ""},
         {d, "Fehlt.DBF", ""},
         {d, "", ""},
-        {"", "Pruefung.DBF", ""},              // no folder: nothing, not the working folder
+        {"", "Pruefung.DBF", ""}, // no folder: nothing, not the working folder
         {d + "/fehlt", "Pruefung.DBF", ""},
     };
     for (const Case& c : cases) {

@@ -3,9 +3,9 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
-#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
+#include "support/pdf_probe.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "common/foundation/print/PrintShell.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
-#include "support/pdf_probe.h"
 #include "platform/printkit/preview.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
+#include "support/pdf_probe.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The standard paper document: the order of its hooks, its error report and the dialog gate.
 #include "common/foundation/print/STANDARDPAPIER.h"
-#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
+#include "support/pdf_probe.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

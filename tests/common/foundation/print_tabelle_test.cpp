@@ -3,8 +3,8 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "platform/printkit/kit.h"
-#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -35,8 +35,10 @@ QByteArray sha(const QByteArray& b)
 // Permission bits of a file or folder.
 unsigned modeOf(const QString& path)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    struct stat st {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777)
+                                                                 : 0u;
 }
 
 QByteArray readFile(const QString& path)
@@ -185,7 +187,8 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
         const QFileInfo installer(started[0]);
         EXPECT_EQ(installer.fileName(), c.file) << c.name;
         EXPECT_EQ(installer.absolutePath() + "/", QDir(TEMPPFAD).absolutePath() + "/" +
-                                                      QDir(installer.absolutePath()).dirName() + "/");
+                                                      QDir(installer.absolutePath()).dirName() +
+                                                      "/");
         EXPECT_TRUE(QDir(installer.absolutePath()).dirName().startsWith("edk-update-"));
         EXPECT_EQ(modeOf(installer.absolutePath()), 0700) << c.name;
         EXPECT_EQ(startedContent, c.content) << c.name;

@@ -9,7 +9,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 // Weighting table with Teil-1 counts 1..5 and Teil-2 counts 2, 1, 1, 1 for trade area 1.
 std::shared_ptr<TableData> weighting(const QString& thirdPart1Weights = "34,33,33")
@@ -17,14 +18,14 @@ std::shared_ptr<TableData> weighting(const QString& thirdPart1Weights = "34,33,3
     auto t = std::make_shared<TableData>();
     t->fields = wichtungFields();
     std::vector<GroupDef> p1 = {{"Planung", "20", {"100"}},
-                                 {"Montage", "20", {"50", "50"}},
-                                 {"Sicherheit", "20", thirdPart1Weights.split(',')},
-                                 {"Fehlersuche", "20", {"25", "25", "25", "25"}},
-                                 {"Übergabe", "20", {"20", "20", "20", "20", "20"}}};
+                                {"Montage", "20", {"50", "50"}},
+                                {"Sicherheit", "20", thirdPart1Weights.split(',')},
+                                {"Fehlersuche", "20", {"25", "25", "25", "25"}},
+                                {"Übergabe", "20", {"20", "20", "20", "20", "20"}}};
     std::vector<GroupDef> p2 = {{"Kundenauftrag", "36", {"40", "40"}},
-                                 {"Systementwurf", "12", {"100"}},
-                                 {"Fu/Sys", "12", {"100"}},
-                                 {"WiSo", "10", {"100"}}};
+                                {"Systementwurf", "12", {"100"}},
+                                {"Fu/Sys", "12", {"100"}},
+                                {"WiSo", "10", {"100"}}};
     t->records.push_back(wichtungRecord("1", "1", p1));
     t->records.push_back(wichtungRecord("2", "1", p2));
     return t;
@@ -49,9 +50,9 @@ struct Env {
     bool cancel = false;
     Env()
     {
-        pruefung->fields = QStringList{"NAME", "JAHR", "JAHR_G", "ANFORD", "WH", "VERSION",
-                                       "G1", "G2", "G3", "G4", "G5", "G1_G", "G2_G", "G3_G",
-                                       "G4_G", "GGW", "GGW_G"};
+        pruefung->fields =
+            QStringList{"NAME", "JAHR", "JAHR_G", "ANFORD", "WH",   "VERSION", "G1",  "G2",   "G3",
+                        "G4",   "G5",   "G1_G",   "G2_G",   "G3_G", "G4_G",    "GGW", "GGW_G"};
         db.tables["PRUEFUNG"] = pruefung;
         db.tables["2024SO/24SO_WICHTUNG"] = weighting();
         db.tables["2025WI/25WI_WICHTUNG"] = weighting();
@@ -63,8 +64,9 @@ struct Env {
 };
 
 // A ScriptedUi whose event pump presses the cancel button after `after` calls.
-class CancellingUi : public ui::ScriptedUi {
-public:
+class CancellingUi : public ui::ScriptedUi
+{
+  public:
     bool* flag = nullptr;
     int after = 1;
     void processEvents() override
@@ -109,8 +111,8 @@ TEST(PruefAnforderungen, WholeTableRunReportsDifferencesWithoutChangingThem)
     const AnforderungsPruefung res = e.run();
     EXPECT_EQ(res.protokoll,
               "Datensatz >1< Name >Muster, Max\r\n2024SO Teil 1 TAB 3 >Sicherheit< hat ein "
-              "Problem mit der Anzahl der Anforderungen.\r\nGespeichert >5< Aktuell >4<\r\n>"
-                  + packGroup({50, 60, 70}).left(65) + "<\r\n\r\n");
+              "Problem mit der Anzahl der Anforderungen.\r\nGespeichert >5< Aktuell >4<\r\n>" +
+                  packGroup({50, 60, 70}).left(65) + "<\r\n\r\n");
     EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "125452111"); // only the blank was filled
     EXPECT_TRUE(s->boxes.empty());
 }
@@ -121,7 +123,8 @@ TEST(PruefAnforderungen, SingleRecordQuestionRebuildsOneSubAreaRecordKeepingExtr
         ui::ScopedUi s;
         Env e;
         Record r = candidate("123452113");
-        QString g4 = packGroup({40, 50, 60, 70, 80, 90, -1, -1, -1, -1, -1, -1, -1, -1, -1, 85, 86, 87}, true);
+        QString g4 = packGroup(
+            {40, 50, 60, 70, 80, 90, -1, -1, -1, -1, -1, -1, -1, -1, -1, 85, 86, 87}, true);
         putAt(g4, 67, "10,0");
         putAt(g4, 72, "  1,0000");
         putAt(g4, 90, "5");
@@ -301,8 +304,10 @@ TEST(PruefAnforderungen, CountsAreThoseOfTheCandidatesTradeArea)
         Env e;
         e.settings.beruf = "1";
         e.pruefung->fields << "BERUF";
-        const std::vector<GroupDef> eins = {{"A", "20", {"100"}}, {"B", "20", {"100"}},
-                                            {"C", "20", {"100"}}, {"D", "20", {"100"}},
+        const std::vector<GroupDef> eins = {{"A", "20", {"100"}},
+                                            {"B", "20", {"100"}},
+                                            {"C", "20", {"100"}},
+                                            {"D", "20", {"100"}},
                                             {"E", "20", {"100"}}};
         for (const char* jahr : {"2024SO/24SO_WICHTUNG", "2025WI/25WI_WICHTUNG"}) {
             e.db.tables[jahr]->records.push_back(wichtungRecord("1", "2", eins));

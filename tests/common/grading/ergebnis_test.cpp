@@ -9,7 +9,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 Ergebniswerte werte(std::array<double, 11> v)
 {
@@ -41,22 +42,36 @@ TEST(Entscheidung, RulesTableDriven)
     };
     const Case cases[] = {
         {"all met", {3, 3, 3, 3, 70, 25, 25, 20, 50, 20, 210}, false, {}},
-        {"no Kundenauftrag points", {0, 3, 3, 3, 0, 25, 25, 20, 50, 20, 210}, false,
+        {"no Kundenauftrag points",
+         {0, 3, 3, 3, 0, 25, 25, 20, 50, 20, 210},
+         false,
          {true, false, false, false, true, false}},
-        {"Kundenauftrag grade 5", {5, 3, 3, 3, 40, 25, 25, 20, 50, 20, 210}, false,
+        {"Kundenauftrag grade 5",
+         {5, 3, 3, 3, 40, 25, 25, 20, 50, 20, 210},
+         false,
          {false, true, false, false, false, false}},
-        {"grades 5 6 4", {3, 5, 6, 4, 70, 25, 25, 20, 50, 20, 210}, false,
+        {"grades 5 6 4",
+         {3, 5, 6, 4, 70, 25, 25, 20, 50, 20, 210},
+         false,
          {false, false, true, true, false, false}},
         {"grades 5 4 4", {3, 5, 4, 4, 70, 25, 25, 20, 50, 20, 210}, false, {}},
-        {"grade 6 alone", {3, 4, 4, 6, 70, 25, 25, 20, 50, 20, 210}, false,
+        {"grade 6 alone",
+         {3, 4, 4, 6, 70, 25, 25, 20, 50, 20, 210},
+         false,
          {false, false, false, true, false, false}},
         {"exactly half of the maximum", {3, 3, 3, 3, 60, 15, 15, 15, 50, 20, 210}, false, {}},
-        {"WiSo exempt leaves out value 8", {3, 3, 3, 0, 60, 15, 15, 15, 50, 20, 210}, true,
+        {"WiSo exempt leaves out value 8",
+         {3, 3, 3, 0, 60, 15, 15, 15, 50, 20, 210},
+         true,
          {false, false, false, false, true, false}},
-        {"zero maximum", {3, 3, 3, 3, 70, 25, 25, 20, 50, 20, 0}, false,
+        {"zero maximum",
+         {3, 3, 3, 3, 70, 25, 25, 20, 50, 20, 0},
+         false,
          {false, false, false, false, true, false}},
         {"total 49.9996 rounds to 50", {3, 3, 3, 3, 70, 25, 25, 20, 29.9996, 20, 210}, false, {}},
-        {"total 49.9994", {3, 3, 3, 3, 70, 25, 25, 20, 29.9994, 20, 210}, false,
+        {"total 49.9994",
+         {3, 3, 3, 3, 70, 25, 25, 20, 29.9994, 20, 210},
+         false,
          {false, false, false, false, false, true}},
     };
     for (const Case& c : cases) {
@@ -114,9 +129,11 @@ TEST(Ergebnis, FailedReasonTexts)
 
     // rule 2 with and without the Kundenauftrag weight
     w = werte({5, 3, 3, 3, 40, 25, 25, 20, 50, 20, 210});
-    EXPECT_TRUE(ERGEBNIS(nullptr, w, opts(true)).text.contains(
-        "Es wurden 40 Punkte = 37,037 % von 108 Punkten erreicht.\r\n\r\n"));
-    EXPECT_TRUE(ERGEBNIS(nullptr, w, opts(true, 0)).text.contains("Wichtung Kundenauftrag fehlt\r\n\r\n"));
+    EXPECT_TRUE(
+        ERGEBNIS(nullptr, w, opts(true))
+            .text.contains("Es wurden 40 Punkte = 37,037 % von 108 Punkten erreicht.\r\n\r\n"));
+    EXPECT_TRUE(
+        ERGEBNIS(nullptr, w, opts(true, 0)).text.contains("Wichtung Kundenauftrag fehlt\r\n\r\n"));
     EXPECT_FALSE(ERGEBNIS(nullptr, w, opts(true, 0)).bestanden);
 
     // rules 3 and 4
@@ -147,7 +164,8 @@ TEST(Ergebnis, FailedReasonTexts)
     EXPECT_FALSE(shown.text.startsWith("Begründung"));
 }
 
-namespace {
+namespace
+{
 
 QString storedArea(const QString& pts, const QString& max, const QString& grade)
 {

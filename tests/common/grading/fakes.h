@@ -19,21 +19,26 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace gradingtest {
+namespace gradingtest
+{
 
 using Record = QMap<QString, QString>;
 
 struct TableData {
-    QStringList fields;           // the table's structure
-    std::vector<Record> records;  // record n at index n - 1
+    QStringList fields;          // the table's structure
+    std::vector<Record> records; // record n at index n - 1
     int writes = 0;
     QStringList refuseLockFields; // writes to these fields fail (lock refused)
 };
 
 // One record as a Satz.
-class RecordSatz : public edk::Satz {
-public:
-    explicit RecordSatz(Record r, QStringList fields = {}) : rec_(std::move(r)), fields_(std::move(fields)) {}
+class RecordSatz : public edk::Satz
+{
+  public:
+    explicit RecordSatz(Record r, QStringList fields = {})
+        : rec_(std::move(r)), fields_(std::move(fields))
+    {
+    }
     QString text(const QString& f) const override { return rec_.value(f); }
     bool hasField(const QString& f) const override
     {
@@ -41,13 +46,14 @@ public:
     }
     Record& rec() { return rec_; }
 
-private:
+  private:
     Record rec_;
     QStringList fields_;
 };
 
-class MemTable : public edk::Tabelle {
-public:
+class MemTable : public edk::Tabelle
+{
+  public:
     explicit MemTable(std::shared_ptr<TableData> d) : d_(std::move(d)) {}
     QString text(const QString& f) const override
     {
@@ -74,13 +80,14 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<TableData> d_;
     int cur_ = 1;
 };
 
-class MemDb : public edk::Tabellenzugang {
-public:
+class MemDb : public edk::Tabellenzugang
+{
+  public:
     std::map<QString, std::shared_ptr<TableData>> tables; // by name without ".DBF"
     std::map<QString, QDate> headerDates;                 // by relative file name
     QStringList opened;
@@ -129,7 +136,10 @@ inline QStringList wichtungFields(bool withFg2 = true)
             f << QStringLiteral("U%1%2").arg(g).arg(k) << QStringLiteral("B%1%2").arg(g).arg(k)
               << QStringLiteral("G%1%2").arg(g).arg(k);
     }
-    f << "SGT1" << "SG1" << "SGT2" << "SG2";
+    f << "SGT1"
+      << "SG1"
+      << "SGT2"
+      << "SG2";
     if (withFg2)
         f << "FG2";
     return f;

@@ -13,7 +13,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 // One stored area as the part-2 save writes it; an empty grade is a blank.
 QString area(double points, double maximum, const char* grade, double weight)
@@ -47,27 +48,63 @@ TEST(GespeicherteErgebniswerte, EveryReaderDecidesOneRecordAlike)
 {
     // Weights 40/20/20/20: maxima 120/60/60/60 on the scale three times the weight.
     const Case cases[] = {
-        {"all areas stored, passed", area(84, 120, "3", 40), area(36, 60, "4", 20),
-         area(36, 60, "4", 20), area(42, 60, "3", 20), "20", "66",
-         {3, 4, 4, 3, 84, 36, 36, 42, 66, 20, 300}, true},
-        {"areas below half of the maximum", area(72, 120, "4", 40), area(30, 60, "4", 20),
-         area(20, 60, "5", 20), area(27, 60, "5", 20), "30", "49,667",
-         {4, 4, 5, 5, 72, 30, 20, 27, 49.667, 30, 300}, false},
-        {"Kundenauftrag graded 5", area(48, 120, "5", 40), area(54, 60, "2", 20),
-         area(54, 60, "2", 20), area(54, 60, "2", 20), "30", "70",
-         {5, 2, 2, 2, 48, 54, 54, 54, 70, 30, 300}, false},
+        {"all areas stored, passed",
+         area(84, 120, "3", 40),
+         area(36, 60, "4", 20),
+         area(36, 60, "4", 20),
+         area(42, 60, "3", 20),
+         "20",
+         "66",
+         {3, 4, 4, 3, 84, 36, 36, 42, 66, 20, 300},
+         true},
+        {"areas below half of the maximum",
+         area(72, 120, "4", 40),
+         area(30, 60, "4", 20),
+         area(20, 60, "5", 20),
+         area(27, 60, "5", 20),
+         "30",
+         "49,667",
+         {4, 4, 5, 5, 72, 30, 20, 27, 49.667, 30, 300},
+         false},
+        {"Kundenauftrag graded 5",
+         area(48, 120, "5", 40),
+         area(54, 60, "2", 20),
+         area(54, 60, "2", 20),
+         area(54, 60, "2", 20),
+         "30",
+         "70",
+         {5, 2, 2, 2, 48, 54, 54, 54, 70, 30, 300},
+         false},
         // Exempt from WiSo with the WiSo maximum still stored: rule 5 leaves out the WiSo points,
         // so the maximum is left out too (60 % of 240, not 48 % of 300). The part-1 credit is
         // read divided by 0.9.
-        {"exempt, WiSo maximum still stored", area(72, 120, "4", 40), area(36, 60, "4", 20),
-         area(36, 60, "4", 20), exemptWiso(0, 60), "9", "53,333",
-         {4, 4, 4, 0, 72, 36, 36, 0, 53.333, 10, 240}, true},
-        {"exempt, nothing stored for WiSo", area(72, 120, "4", 40), area(36, 60, "4", 20),
-         area(36, 60, "4", 20), QStringLiteral("F") + QString(70, QLatin1Char(' ')), "9",
-         "53,333", {4, 4, 4, 0, 72, 36, 36, 0, 53.333, 10, 240}, true},
-        {"no credits stored: not passed", area(84, 120, "3", 40), area(36, 60, "4", 20),
-         area(36, 60, "4", 20), area(42, 60, "3", 20), "", "0",
-         {3, 4, 4, 3, 84, 36, 36, 42, 0, 0, 300}, false},
+        {"exempt, WiSo maximum still stored",
+         area(72, 120, "4", 40),
+         area(36, 60, "4", 20),
+         area(36, 60, "4", 20),
+         exemptWiso(0, 60),
+         "9",
+         "53,333",
+         {4, 4, 4, 0, 72, 36, 36, 0, 53.333, 10, 240},
+         true},
+        {"exempt, nothing stored for WiSo",
+         area(72, 120, "4", 40),
+         area(36, 60, "4", 20),
+         area(36, 60, "4", 20),
+         QStringLiteral("F") + QString(70, QLatin1Char(' ')),
+         "9",
+         "53,333",
+         {4, 4, 4, 0, 72, 36, 36, 0, 53.333, 10, 240},
+         true},
+        {"no credits stored: not passed",
+         area(84, 120, "3", 40),
+         area(36, 60, "4", 20),
+         area(36, 60, "4", 20),
+         area(42, 60, "3", 20),
+         "",
+         "0",
+         {3, 4, 4, 3, 84, 36, 36, 42, 0, 0, 300},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

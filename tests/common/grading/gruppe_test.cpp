@@ -9,7 +9,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 struct Fixture {
     MemDb db;
@@ -20,7 +21,8 @@ struct Fixture {
         table->fields = wichtungFields(withFg2);
         db.tables["2024SO/24SO_WICHTUNG"] = table;
         settings.beruf = "1";
-        settings.berufNamen = {"Energie- und Gebäudetechnik", "Automatisierung", "Informationstechnik"};
+        settings.berufNamen = {"Energie- und Gebäudetechnik", "Automatisierung",
+                               "Informationstechnik"};
         settings.datenpfad = "/daten/";
         settings.installPath = "/daten/";
     }
@@ -28,8 +30,8 @@ struct Fixture {
                     QString beruf = QString(), QString vo = QString(), bool* flag = nullptr)
     {
         bool abbruch = false;
-        Textzeilen t = HOLEGRUPPE(db, settings, abbruch,
-                                  {gruppe, alle, "2024SO", teil2, beruf, vo});
+        Textzeilen t =
+            HOLEGRUPPE(db, settings, abbruch, {gruppe, alle, "2024SO", teil2, beruf, vo});
         if (flag)
             *flag = abbruch;
         return t;
@@ -43,7 +45,8 @@ TEST(HoleGruppe, FindsRecordByPartTradeAreaAndRegulation)
     ui::ScopedUi s;
     Fixture f;
     f.table->records.push_back(wichtungRecord("1", "1", {{"Planung", "20", {"100"}}}));
-    f.table->records.push_back(wichtungRecord("2", "3", {{"A", "36", {"80"}}}, "20", "", "", "01.02.2024", "VO2013"));
+    f.table->records.push_back(
+        wichtungRecord("2", "3", {{"A", "36", {"80"}}}, "20", "", "", "01.02.2024", "VO2013"));
     Record r = wichtungRecord("2", " 3", {{"Kundenauftrag", "36", {"40", "40"}}});
     f.table->records.push_back(r);
     Textzeilen p = f.hole("1", false, true, "3");
@@ -54,7 +57,8 @@ TEST(HoleGruppe, FindsRecordByPartTradeAreaAndRegulation)
     bool flag = false;
     EXPECT_TRUE(f.hole("1", false, true, " 3", QString(), &flag).empty()); // argument not trimmed
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(s->shown("HoleGruppe", "VO2021 Teil 2 Informationstechnik\r\nDie Wichtungs-Datei enthält keinen gültigen Datensatz !"));
+    EXPECT_TRUE(s->shown("HoleGruppe", "VO2021 Teil 2 Informationstechnik\r\nDie Wichtungs-Datei "
+                                       "enthält keinen gültigen Datensatz !"));
     EXPECT_EQ(f.hole("1", false, true, "3", "VO2013").size(), 9u);
     EXPECT_EQ(zelltext(f.hole("1", false, true, "3", "VO2013"), 8, 2), "A");
     EXPECT_TRUE(f.hole("1", false, true, "3", "VO2030").empty());
@@ -70,16 +74,17 @@ TEST(HoleGruppe, OneGroupParametersWithBlankWeights)
 {
     ui::ScopedUi s;
     Fixture f;
-    Record r = wichtungRecord("1", "1", {{"Planung", "20", {"100"}}, {" Montage ", "30", {"50", "", "50", "0", ""}}},
-                              "20", "10", "5");
+    Record r = wichtungRecord(
+        "1", "1", {{"Planung", "20", {"100"}}, {" Montage ", "30", {"50", "", "50", "0", ""}}},
+        "20", "10", "5");
     r["SGT1"] = "x1";
     f.table->records.push_back(r);
     Textzeilen p = f.hole("2");
     ASSERT_EQ(p.size(), 9u);
     const Textzeilen want = {
-        {"1", "Teil 1", "50"}, {"", "", "0"}, {"3", "Teil 3", "50"}, {"4", "Teil 4", "0"},
-        {"", "", "0"},         {"10", "x1", "100"}, {"5", "", "3"},  {"", "Montage", "30"},
-        {"20", "2", ""},
+        {"1", "Teil 1", "50"}, {"", "", "0"},         {"3", "Teil 3", "50"},
+        {"4", "Teil 4", "0"},  {"", "", "0"},         {"10", "x1", "100"},
+        {"5", "", "3"},        {"", "Montage", "30"}, {"20", "2", ""},
     };
     EXPECT_EQ(p, want);
     EXPECT_EQ(gewichteteZeilen(p), (std::vector<int>{1, 3, 4}));
@@ -92,7 +97,8 @@ TEST(HoleGruppe, WholeDefinitionAndOlderTableWithoutFachgespraech)
 {
     ui::ScopedUi s;
     Fixture f(false);
-    Record r = wichtungRecord("1", "1", {{"Planung", "20", {"60", "40"}}}, "", "10", "5", "20240215");
+    Record r =
+        wichtungRecord("1", "1", {{"Planung", "20", {"60", "40"}}}, "", "10", "5", "20240215");
     f.table->records.push_back(r);
     Textzeilen d = f.hole("", true);
     ASSERT_EQ(d.size(), 34u);
@@ -102,7 +108,7 @@ TEST(HoleGruppe, WholeDefinitionAndOlderTableWithoutFachgespraech)
     EXPECT_EQ(d[26][2], "5");
     EXPECT_EQ(d[27], (Textzeile{"", "Planung", "20"}));
     EXPECT_EQ(d[32][0], "15.02.2024");
-    EXPECT_EQ(d[33][0], "20"); // no FG2 field: the one default of both programs
+    EXPECT_EQ(d[33][0], "20");                  // no FG2 field: the one default of both programs
     EXPECT_EQ(zelltext(f.hole("1"), 9, 1), ""); // one group: empty without the field
 
     Fixture g(true);
@@ -124,12 +130,14 @@ TEST(HoleGruppe, EmptyAndMissingTables)
     f.db.tables.clear();
     EXPECT_TRUE(f.hole("1", false, false, QString(), QString(), &flag).empty());
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(s->shown("HoleGruppe", "Die Wichtungs-Datei 2024SO/24SO_WICHTUNG fehlt im Jahresordner!"));
+    EXPECT_TRUE(
+        s->shown("HoleGruppe", "Die Wichtungs-Datei 2024SO/24SO_WICHTUNG fehlt im Jahresordner!"));
 
     // a period that is not four digits and SO/WI never reaches the file system
     bool flag2 = false;
     const auto openedBefore = f.db.opened.size();
-    EXPECT_TRUE(HOLEGRUPPE(f.db, f.settings, flag2, {"1", false, "../../x", false, {}, {}}).empty());
+    EXPECT_TRUE(
+        HOLEGRUPPE(f.db, f.settings, flag2, {"1", false, "../../x", false, {}, {}}).empty());
     EXPECT_TRUE(flag2);
     EXPECT_EQ(f.db.opened.size(), openedBefore);
 }
@@ -164,7 +172,8 @@ TEST(PruefGruppe, ReferenceDatesAndAgeCheck)
         f.settings.warnGrDat = c.warn;
         if (c.header)
             f.db.headerDates["2024SO/24SO_WICHTUNG.DBF"] = *c.header;
-        f.table->records.push_back(wichtungRecord("1", "1", {{"P", "20", {"100"}}}, "20", "", "", c.recordDate));
+        f.table->records.push_back(
+            wichtungRecord("1", "1", {{"P", "20", {"100"}}}, "20", "", "", c.recordDate));
         EXPECT_EQ(PRUEFGRUPPE(nullptr, f.db, f.settings, "2024SO", false), c.want) << c.name;
         if (*c.caption)
             EXPECT_TRUE(s->shown(QString::fromUtf8(c.caption))) << c.name;
@@ -206,9 +215,12 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         EXPECT_EQ(ok, answer == ui::Reply::Yes);
         ASSERT_EQ(s->boxes.size(), 1u);
         EXPECT_EQ(s->boxes[0].kind, ui::Kind::Warning);
-        EXPECT_EQ(s->boxes[0].caption, "Datum der Gruppen-Datei 2024SO ist zu alt !" + QString(20, ' '));
-        EXPECT_TRUE(s->boxes[0].text.contains("mit dem Erstellungs-Datum: 30.11.2023 ist zu alt !"));
-        EXPECT_TRUE(s->boxes[0].text.contains("Die Datei muss nach dem 01.01.2024 bearbeitet worden sein."));
+        EXPECT_EQ(s->boxes[0].caption,
+                  "Datum der Gruppen-Datei 2024SO ist zu alt !" + QString(20, ' '));
+        EXPECT_TRUE(
+            s->boxes[0].text.contains("mit dem Erstellungs-Datum: 30.11.2023 ist zu alt !"));
+        EXPECT_TRUE(s->boxes[0].text.contains(
+            "Die Datei muss nach dem 01.01.2024 bearbeitet worden sein."));
         EXPECT_EQ(f.db.copies.size(), answer == ui::Reply::Yes ? 1u : 0u);
         if (!f.db.copies.empty()) {
             EXPECT_EQ(f.db.copies[0].fileName, "24SO_WICHTUNG.DBF");
@@ -220,9 +232,11 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         Fixture f;
         f.db.tables["2024WI/24WI_WICHTUNG"] = f.table;
         f.db.headerDates["2024WI/24WI_WICHTUNG.DBF"] = QDate(2024, 6, 2);
-        f.table->records.push_back(wichtungRecord("2", "1", {{"K", "36", {"80"}}}, "20", "", "", "31.05.2024"));
+        f.table->records.push_back(
+            wichtungRecord("2", "1", {{"K", "36", {"80"}}}, "20", "", "", "31.05.2024"));
         EXPECT_FALSE(PRUEFGRUPPE(nullptr, f.db, f.settings, "2024WI", true));
-        EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter",
-                             "Die Gruppen-Datei 2024WI für die Bewertung Teil 2 hat keinen gültigen Eintrag"));
+        EXPECT_TRUE(s->shown(
+            "Fehlende Wichtungs-Parameter",
+            "Die Gruppen-Datei 2024WI für die Bewertung Teil 2 hat keinen gültigen Eintrag"));
     }
 }

@@ -15,7 +15,7 @@ TEST(Liesdaten, UnpacksEntriesAndFlags)
     EXPECT_EQ(g.punkte[0], "  5"); // leading blanks stay
     EXPECT_EQ(g.punkte[1], " 80");
     EXPECT_EQ(g.punkte[2], "100");
-    EXPECT_EQ(g.punkte[3], "");    // three blanks give the empty text
+    EXPECT_EQ(g.punkte[3], ""); // three blanks give the empty text
     EXPECT_TRUE(g.gefuehrt1);
     EXPECT_FALSE(g.gefuehrt2);
     EXPECT_EQ(g.wert(1), 5);
@@ -39,7 +39,8 @@ TEST(Liesdaten, UnpacksEntriesAndFlags)
     EXPECT_EQ(LIESDATEN(QStringLiteral(" 7")).punkte[0], " 7");
 }
 
-namespace {
+namespace
+{
 
 // Teil-2 area record with weight, points, maximum, grade and weight text.
 QString area(const QString& weight, const QString& pts, const QString& max, const QString& grade,

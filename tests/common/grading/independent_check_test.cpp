@@ -18,7 +18,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 struct Group {
     QStringList weights; // five texts, "" blank
@@ -38,13 +39,14 @@ struct Group {
             w.append(x);
         for (int x : points)
             p.append(x);
-        return QJsonObject{{"weights", w}, {"s1", s1}, {"s2", s2}, {"W", W}, {"fg", fg},
+        return QJsonObject{{"weights", w},     {"s1", s1},    {"s2", s2}, {"W", W},  {"fg", fg},
                            {"number", number}, {"points", p}, {"f1", f1}, {"f2", f2}};
     }
 };
 
-class Generator {
-public:
+class Generator
+{
+  public:
     explicit Generator(unsigned seed) : rng_(seed) {}
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     bool chance(int percent) { return uniform(1, 100) <= percent; }
@@ -79,7 +81,7 @@ public:
         return g;
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 
@@ -103,8 +105,8 @@ TEST(IndependentCheck, WeightedResultsAgreeWithExactDecimalRecomputation)
         QJsonObject res;
         for (int k = 1; k <= 63; ++k)
             res.insert(QString::number(k), value(e(k)));
-        cases.append(QJsonObject{{"kind", "page"}, {"teil2", teil2}, {"group", g.json()},
-                                 {"result", res}});
+        cases.append(
+            QJsonObject{{"kind", "page"}, {"teil2", teil2}, {"group", g.json()}, {"result", res}});
     }
 
     for (int i = 0; i < kPart1 + kPart2; ++i) {
@@ -140,9 +142,14 @@ TEST(IndependentCheck, WeightedResultsAgreeWithExactDecimalRecomputation)
         QJsonArray gj;
         for (const Group& g : groups)
             gj.append(g.json());
-        cases.append(QJsonObject{{"kind", "matrix"}, {"teil2", teil2}, {"groups", gj},
-                                 {"wiso", wiso}, {"pp100", pp100}, {"pp", pp},
-                                 {"t1", s.wichtungT1}, {"t2", s.wichtungT2},
+        cases.append(QJsonObject{{"kind", "matrix"},
+                                 {"teil2", teil2},
+                                 {"groups", gj},
+                                 {"wiso", wiso},
+                                 {"pp100", pp100},
+                                 {"pp", pp},
+                                 {"t1", s.wichtungT1},
+                                 {"t2", s.wichtungT2},
                                  {"passed", m.entscheidung.bestanden},
                                  {"part2passed", m.entscheidung.teil2Bestanden},
                                  {"rows", rows}});
@@ -160,8 +167,7 @@ TEST(IndependentCheck, WeightedResultsAgreeWithExactDecimalRecomputation)
         testsupport::systemPython(),
         {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("checked %1 pages and %2 matrices")
-                                 .arg(kPages)
-                                 .arg(kPart1 + kPart2)))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("checked %1 pages and %2 matrices").arg(kPages).arg(kPart1 + kPart2)))
         << out.toStdString();
 }

@@ -12,7 +12,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 std::vector<int> same(int n, int v)
 {
@@ -96,16 +97,41 @@ TEST(Matrix, Teil2TotalsWithDefaultWeights)
     const Ergebnismatrix m = Part2{}.build();
     ASSERT_EQ(m.zeilen.size(), 13u);
     expectCells(m,
-                {{1, 1, "Arbeitsaufgabe"}, {2, 1, "Fachgespräch"}, {3, 1, "Systementwurf"},
-                 {4, 1, "mündlich"}, {9, 1, "Block 2"}, {10, 1, "Kundenauftrag"},
-                 {11, 1, "Teil 2 "}, {12, 1, "Teil 1"}, {13, 1, "Gesamtergebnis"},
-                 {9, 12, "55,29412"}, {9, 2, "0,48571429"}, {10, 2, "0,51428571"},
-                 {10, 12, "70"}, {10, 13, "3"}, {11, 5, "62,85714"}, {11, 3, "44"},
-                 {11, 12, "62,85714"}, {12, 3, "18"}, {12, 12, "60"}, {13, 12, "62"},
-                 {13, 13, "4"}, {13, 14, "ausreichend"}, {9, 14, "ausreichend"},
-                 {4, 13, "4"}, {6, 13, "5"}, {8, 13, "3"},
-                 {4, 15, "X"}, {6, 15, "X"}, {8, 15, "X"}, {10, 15, "X"}, {9, 5, " "},
-                 {11, 16, "70"}, {12, 16, "30"}, {9, 16, "34"}, {10, 16, "36"}},
+                {{1, 1, "Arbeitsaufgabe"},
+                 {2, 1, "Fachgespräch"},
+                 {3, 1, "Systementwurf"},
+                 {4, 1, "mündlich"},
+                 {9, 1, "Block 2"},
+                 {10, 1, "Kundenauftrag"},
+                 {11, 1, "Teil 2 "},
+                 {12, 1, "Teil 1"},
+                 {13, 1, "Gesamtergebnis"},
+                 {9, 12, "55,29412"},
+                 {9, 2, "0,48571429"},
+                 {10, 2, "0,51428571"},
+                 {10, 12, "70"},
+                 {10, 13, "3"},
+                 {11, 5, "62,85714"},
+                 {11, 3, "44"},
+                 {11, 12, "62,85714"},
+                 {12, 3, "18"},
+                 {12, 12, "60"},
+                 {13, 12, "62"},
+                 {13, 13, "4"},
+                 {13, 14, "ausreichend"},
+                 {9, 14, "ausreichend"},
+                 {4, 13, "4"},
+                 {6, 13, "5"},
+                 {8, 13, "3"},
+                 {4, 15, "X"},
+                 {6, 15, "X"},
+                 {8, 15, "X"},
+                 {10, 15, "X"},
+                 {9, 5, " "},
+                 {11, 16, "70"},
+                 {12, 16, "30"},
+                 {9, 16, "34"},
+                 {10, 16, "36"}},
                 "default");
     EXPECT_TRUE(m.entscheidung.bestanden);
 }
@@ -116,10 +142,22 @@ TEST(Matrix, Teil2WisoExemption)
     p.wiso = true;
     const Ergebnismatrix m = p.build();
     expectCells(m,
-                {{9, 12, "45"}, {9, 4, "6,42857143"}, {9, 5, "WiSo befreit"},
-                 {11, 5, "51,42857"}, {11, 12, "60"}, {11, 3, "40"}, {12, 3, "20"},
-                 {13, 12, "60"}, {8, 9, " "}, {8, 11, " "}, {8, 10, " "}, {8, 12, " "},
-                 {8, 13, " "}, {8, 14, "WiSo befreit"}, {7, 6, " "}, {7, 8, " "}},
+                {{9, 12, "45"},
+                 {9, 4, "6,42857143"},
+                 {9, 5, "WiSo befreit"},
+                 {11, 5, "51,42857"},
+                 {11, 12, "60"},
+                 {11, 3, "40"},
+                 {12, 3, "20"},
+                 {13, 12, "60"},
+                 {8, 9, " "},
+                 {8, 11, " "},
+                 {8, 10, " "},
+                 {8, 12, " "},
+                 {8, 13, " "},
+                 {8, 14, "WiSo befreit"},
+                 {7, 6, " "},
+                 {7, 8, " "}},
                 "WiSo exempt");
     EXPECT_TRUE(m.entscheidung.bestanden);
 }
@@ -132,12 +170,31 @@ TEST(Matrix, Teil2KundenauftragRowsAndOralExamination)
     p.extra["G2_G"] = areaRecord(same(3, 60), same(3, 90), true);
     const Ergebnismatrix m = p.build();
     expectCells(m,
-                {{1, 2, "60"}, {1, 3, "60"}, {1, 4, "60"}, {1, 6, "0,8"}, {1, 7, "144"},
-                 {1, 8, "240"}, {2, 5, "270"}, {2, 6, "0,2"}, {2, 7, "54"}, {2, 8, "60"},
-                 {1, 9, "3,6"}, {2, 9, "3,6"}, {1, 11, "864"}, {2, 11, "216"},
+                {{1, 2, "60"},
+                 {1, 3, "60"},
+                 {1, 4, "60"},
+                 {1, 6, "0,8"},
+                 {1, 7, "144"},
+                 {1, 8, "240"},
+                 {2, 5, "270"},
+                 {2, 6, "0,2"},
+                 {2, 7, "54"},
+                 {2, 8, "60"},
+                 {1, 9, "3,6"},
+                 {2, 9, "3,6"},
+                 {1, 11, "864"},
+                 {2, 11, "216"},
                  // area 2 with the oral examination: written twice, oral once
-                 {3, 6, "2"}, {3, 7, "360"}, {3, 8, "600"}, {4, 5, "270"}, {4, 6, "1"},
-                 {4, 8, "300"}, {4, 9, "1,2"}, {4, 10, "756"}, {4, 11, "1080"}, {4, 12, "70"}},
+                 {3, 6, "2"},
+                 {3, 7, "360"},
+                 {3, 8, "600"},
+                 {4, 5, "270"},
+                 {4, 6, "1"},
+                 {4, 8, "300"},
+                 {4, 9, "1,2"},
+                 {4, 10, "756"},
+                 {4, 11, "1080"},
+                 {4, 12, "70"}},
                 "oral");
 
     p.fg = ""; // no Fachgespräch weight: the written work counts alone
@@ -153,11 +210,23 @@ TEST(Matrix, Teil2RepeatCandidateTakesStoredResults)
     p.extra["G3_G"] = withStoredPoints(areaRecord(same(3, 99)), "30,0000");
     const Ergebnismatrix m = p.build();
     expectCells(m,
-                {{5, 2, " "}, {5, 3, " "}, {5, 5, " "}, {6, 12, "83,33333"}, {6, 11, "720"},
-                 {6, 10, "599,99998"}, {6, 13, "2"}, {1, 2, " "}, {2, 2, " "},
+                {{5, 2, " "},
+                 {5, 3, " "},
+                 {5, 5, " "},
+                 {6, 12, "83,33333"},
+                 {6, 11, "720"},
+                 {6, 10, "599,99998"},
+                 {6, 13, "2"},
+                 {1, 2, " "},
+                 {2, 2, " "},
                  // the Kundenauftrag from its stored points, on its real maximum
-                 {10, 12, "70"}, {10, 11, "1080"}, {10, 10, "756"}, {10, 7, "210"},
-                 {10, 13, "3"}, {10, 14, "befriedigend"}, {10, 3, "35,9999997"}},
+                 {10, 12, "70"},
+                 {10, 11, "1080"},
+                 {10, 10, "756"},
+                 {10, 7, "210"},
+                 {10, 13, "3"},
+                 {10, 14, "befriedigend"},
+                 {10, 3, "35,9999997"}},
                 "repeat");
 
     // stored area points of 0: percentage 0, no grade
@@ -190,8 +259,8 @@ TEST(Matrix, Teil2PassMarksFollowTheOneDecision)
         {"Teil 2 below half of its maximum", 50, 50, 50, 45, "90,00", nullptr, false, false,
          "XXXX"},
         {"Kundenauftrag 150 of 300", 0, 70, 70, 70, "60,00", "54,0000", true, true, "XXXX"},
-        {"Kundenauftrag 149.985 of 300 is graded 5 as on the capture page", 0, 70, 70, 70,
-         "60,00", "53,9946", false, false, "XXX "},
+        {"Kundenauftrag 149.985 of 300 is graded 5 as on the capture page", 0, 70, 70, 70, "60,00",
+         "53,9946", false, false, "XXX "},
     };
     for (const Case& c : cases) {
         Part2 p;
@@ -252,10 +321,13 @@ TEST(Matrix, GradesAgreeWithTheCapturePagesJustBelowALimit)
         bool part2;
     };
     const Case cases[] = {
-        {"Kundenauftrag 149.99", {0, 0, 0, 66, 66, 65, -1, -1, -1, -1, -1, -1, -1, -1, -1, 96, 96, 95},
-         {70, 70, 70, 70, 70, 70}, 10, "5", false},
-        {"Systementwurf 149.99", same(6, 70),
-         {6, 6, 6, 72, 72, 71}, 4, "5", true},
+        {"Kundenauftrag 149.99",
+         {0, 0, 0, 66, 66, 65, -1, -1, -1, -1, -1, -1, -1, -1, -1, 96, 96, 95},
+         {70, 70, 70, 70, 70, 70},
+         10,
+         "5",
+         false},
+        {"Systementwurf 149.99", same(6, 70), {6, 6, 6, 72, 72, 71}, 4, "5", true},
         {"Systementwurf 150", same(6, 70), {6, 6, 6, 72, 72, 72}, 4, "4", true},
     };
     const Gruppenlieferant groups = [](int g) -> Textzeilen {
@@ -295,7 +367,8 @@ TEST(Matrix, GradesAgreeWithTheCapturePagesJustBelowALimit)
     }
 }
 
-namespace {
+namespace
+{
 
 Gruppenlieferant part1Groups(const QString& sg1 = "", const QString& sg2 = "")
 {
@@ -323,20 +396,46 @@ TEST(Matrix, Teil1GroupsTalkPhasesAndTotal)
     Ergebnismatrix m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
     ASSERT_EQ(m.zeilen.size(), 11u);
     expectCells(m,
-                {{1, 1, "Gruppe 1"}, {2, 1, "sit.GesprPhase"}, {1, 2, "50"}, {1, 5, "150"},
-                 {1, 6, "1"}, {1, 7, "150"}, {1, 8, "300"}, {1, 13, ""}, {1, 14, ""},
-                 {2, 9, "0,2"}, {2, 10, "30"}, {2, 11, "60"}, {2, 12, "50"}, {2, 13, "4"},
-                 {2, 14, "ausreichend"}, {4, 10, "60"}, {4, 11, "120"}, {11, 1, "Teil 1"},
-                 {11, 10, "150"}, {11, 11, "300"}, {11, 16, "100"}, {11, 12, "50"},
-                 {11, 2, "0,3"}, {11, 3, "15"}, {11, 13, "4"}, {11, 14, "ausreichend"}},
+                {{1, 1, "Gruppe 1"},
+                 {2, 1, "sit.GesprPhase"},
+                 {1, 2, "50"},
+                 {1, 5, "150"},
+                 {1, 6, "1"},
+                 {1, 7, "150"},
+                 {1, 8, "300"},
+                 {1, 13, ""},
+                 {1, 14, ""},
+                 {2, 9, "0,2"},
+                 {2, 10, "30"},
+                 {2, 11, "60"},
+                 {2, 12, "50"},
+                 {2, 13, "4"},
+                 {2, 14, "ausreichend"},
+                 {4, 10, "60"},
+                 {4, 11, "120"},
+                 {11, 1, "Teil 1"},
+                 {11, 10, "150"},
+                 {11, 11, "300"},
+                 {11, 16, "100"},
+                 {11, 12, "50"},
+                 {11, 2, "0,3"},
+                 {11, 3, "15"},
+                 {11, 13, "4"},
+                 {11, 14, "ausreichend"}},
                 "Teil 1");
 
     // first talk phase held, weight 10, 80 points each
     r["G1"] = areaRecord(same(15, 50), same(3, 80), true);
     m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10"), s);
     expectCells(m,
-                {{2, 2, "80"}, {2, 5, "240"}, {2, 6, "0,1"}, {2, 7, "24"}, {2, 8, "30"},
-                 {2, 10, "31,63636"}, {2, 11, "60"}, {2, 12, "52,72727"}},
+                {{2, 2, "80"},
+                 {2, 5, "240"},
+                 {2, 6, "0,1"},
+                 {2, 7, "24"},
+                 {2, 8, "30"},
+                 {2, 10, "31,63636"},
+                 {2, 11, "60"},
+                 {2, 12, "52,72727"}},
                 "talk phase");
 
     // both talk phases of equal weight: the examiners' means, twice the weight
@@ -347,8 +446,14 @@ TEST(Matrix, Teil1GroupsTalkPhasesAndTotal)
 
     // differing weights 10 and 30: each phase with its own weight
     m = AUSGABEMATRIX(RecordSatz(r), false, part1Groups("10", "30"), s);
-    expectCells(m, {{2, 2, "65"}, {2, 5, "195"}, {2, 6, "0,4"}, {2, 7, "78"}, {2, 8, "120"},
-                    {2, 10, "32,57143"}, {2, 12, "54,28572"}},
+    expectCells(m,
+                {{2, 2, "65"},
+                 {2, 5, "195"},
+                 {2, 6, "0,4"},
+                 {2, 7, "78"},
+                 {2, 8, "120"},
+                 {2, 10, "32,57143"},
+                 {2, 12, "54,28572"}},
                 "differing talk-phase weights");
 }
 
@@ -376,10 +481,12 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
     MemDb db;
     auto t = std::make_shared<TableData>();
     t->fields = wichtungFields();
-    t->records.push_back(wichtungRecord(
-        "1", "1",
-        {{"Planung", "20", {"100"}}, {"Montage", "40", {"100"}}, {"Sicherheit", "20", {"100"}},
-         {"Fehlersuche", "10", {"100"}}, {"Übergabe", "10", {"100"}}}));
+    t->records.push_back(wichtungRecord("1", "1",
+                                        {{"Planung", "20", {"100"}},
+                                         {"Montage", "40", {"100"}},
+                                         {"Sicherheit", "20", {"100"}},
+                                         {"Fehlersuche", "10", {"100"}},
+                                         {"Übergabe", "10", {"100"}}}));
     db.tables["2024SO/24SO_WICHTUNG"] = t;
     GradingSettings s;
     bool abbruch = false;
@@ -416,7 +523,7 @@ TEST(Matrix, DecidesAsTheResultsStoredInTheSameRecord)
         {"exempt, WiSo maximum still stored", 60, 50, 50, 0, true, true, true},
     };
     const double weights[] = {36, 12, 12, 10}; // as Part2::groups gives them
-    const int rows[] = {10, 4, 6, 8};           // the matrix row holding each area's result
+    const int rows[] = {10, 4, 6, 8};          // the matrix row holding each area's result
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Part2 p{.ka = c.ka, .a2 = c.a2, .a3 = c.a3, .a4 = c.a4, .wiso = c.wiso, .extra = {}};

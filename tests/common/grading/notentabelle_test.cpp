@@ -5,14 +5,15 @@
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Notentabelle.h"
 #include "platform/printkit/kit.h"
-#include "support/pdf_probe.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>
 
 using namespace edk;
 
-namespace {
+namespace
+{
 
 constexpr double kTolerance = 15; // tenths of a millimetre
 
@@ -77,8 +78,8 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
 
         // Each grade heading over its range, in its sixth of the printable width.
         const double column = DRUCK_SEITENBREITE / 6;
-        const char* headings[] = {"ungenügend", "mangelhaft", "ausreichend",
-                                  "befriedigend", "gut", "sehr"};
+        const char* headings[] = {"ungenügend",   "mangelhaft", "ausreichend",
+                                  "befriedigend", "gut",        "sehr"};
         const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(headings[i]);
@@ -97,8 +98,8 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         // The headings wrap onto a second line, which ends each with "bis".
         int secondLines = 0;
         for (const auto& w : layout.words)
-            if (w.text.endsWith(QLatin1String("bis"))
-                && std::abs(w.yMin - (s.OSR + top + 2 * line)) < kTolerance)
+            if (w.text.endsWith(QLatin1String("bis")) &&
+                std::abs(w.yMin - (s.OSR + top + 2 * line)) < kTolerance)
                 ++secondLines;
         EXPECT_EQ(secondLines, 6);
         EXPECT_TRUE(layout.line(1, QStringLiteral("0 - 29,99")));

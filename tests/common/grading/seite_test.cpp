@@ -9,7 +9,8 @@
 using namespace edk;
 using namespace gradingtest;
 
-namespace {
+namespace
+{
 
 Textzeilen params(const QStringList& weights, const QString& s1 = "", const QString& s2 = "",
                   const QString& groupWeight = "40", const QString& fg = "",
@@ -37,19 +38,33 @@ TEST(Rechnearray, Teil1PageWithoutAndWithTalkPhase)
     const Textzeilen p = params({"20", "30", "50"}, "25");
     std::vector<int> all80(9, 80);
     const Seitenergebnis a = RECHNEARRAY(points(all80), p);
-    expectElements(a, {{1, 240}, {2, 240}, {3, 240}, {4, 0}, {14, 16}, {15, 24}, {16, 40},
-                       {21, 80}, {22, 80}, {23, 80}, {24, 80}, {25, 240}, {26, 80}, {39, 80},
-                       {44, 80}, {45, 80}, {46, 80}, {47, 80}, {48, 240}, {49, 80}, {63, 32},
-                       {6, 0}, {50, 0}, {8, 240}, {19, 720}, {58, 240}},
+    expectElements(a, {{1, 240}, {2, 240}, {3, 240}, {4, 0},    {14, 16},  {15, 24}, {16, 40},
+                       {21, 80}, {22, 80}, {23, 80}, {24, 80},  {25, 240}, {26, 80}, {39, 80},
+                       {44, 80}, {45, 80}, {46, 80}, {47, 80},  {48, 240}, {49, 80}, {63, 32},
+                       {6, 0},   {50, 0},  {8, 240}, {19, 720}, {58, 240}},
                    "no talk phase");
 
     std::vector<int> talk = all80;
     talk.resize(15, -1);
     talk.insert(talk.end(), {60, 60, 60});
     const Seitenergebnis b = RECHNEARRAY(points(talk, true), p);
-    expectElements(b, {{6, 180}, {27, 15}, {29, 15}, {39, 95}, {44, 76}, {30, 15}, {33, 45},
-                       {34, 15}, {45, 76}, {48, 228}, {49, 76}, {50, 25}, {11, 60}, {35, 300},
-                       {40, 240}, {55, 95}},
+    expectElements(b,
+                   {{6, 180},
+                    {27, 15},
+                    {29, 15},
+                    {39, 95},
+                    {44, 76},
+                    {30, 15},
+                    {33, 45},
+                    {34, 15},
+                    {45, 76},
+                    {48, 228},
+                    {49, 76},
+                    {50, 25},
+                    {11, 60},
+                    {35, 300},
+                    {40, 240},
+                    {55, 95}},
                    "first talk phase held");
 }
 
@@ -59,10 +74,12 @@ TEST(Rechnearray, Teil2KundenauftragAndOralExamination)
     std::vector<int> ka = {80, 80, 80};
     ka.resize(15, -1);
     ka.insert(ka.end(), {90, 90, 90});
-    const Seitenergebnis k = RECHNEARRAY(points(ka), params({"100"}, "", "", "36", "20", "1"), true);
-    expectElements(k, {{22, 80}, {6, 54}, {45, 98}, {46, 98}, {47, 98}, {48, 294}, {49, 98},
-                       {51, 80}, {54, 100}},
-                   "Kundenauftrag");
+    const Seitenergebnis k =
+        RECHNEARRAY(points(ka), params({"100"}, "", "", "36", "20", "1"), true);
+    expectElements(
+        k,
+        {{22, 80}, {6, 54}, {45, 98}, {46, 98}, {47, 98}, {48, 294}, {49, 98}, {51, 80}, {54, 100}},
+        "Kundenauftrag");
 
     // another area: written 60 per examiner, oral 90
     std::vector<int> other = {60, 60, 60};
@@ -70,7 +87,8 @@ TEST(Rechnearray, Teil2KundenauftragAndOralExamination)
     other.insert(other.end(), {90, 90, 90});
     const Textzeilen p2 = params({"100"}, "", "", "12", "", "2");
     const Seitenergebnis held = RECHNEARRAY(points(other, true), p2, true);
-    expectElements(held, {{45, 70}, {46, 70}, {47, 70}, {6, 270}, {48, 210}, {49, 70}}, "oral held");
+    expectElements(held, {{45, 70}, {46, 70}, {47, 70}, {6, 270}, {48, 210}, {49, 70}},
+                   "oral held");
     const Seitenergebnis notHeld = RECHNEARRAY(points(other, false), p2, true);
     expectElements(notHeld, {{45, 70}, {6, 0}, {48, 120}, {49, 40}}, "oral not held");
 }
@@ -86,9 +104,22 @@ TEST(Rechnearray, SkipEmptyParametersAndBlankWeightGap)
     // weights 50, blank, 25, 25: rows 1, 3 and 4 are weighted, row 2 only enters element 2
     std::vector<int> pts = {10, 20, 30, 40, 40, 40, 60, 60, 60, 80, 80, 80};
     const Seitenergebnis g = RECHNEARRAY(points(pts), params({"50", "", "25", "25"}));
-    expectElements(g, {{2, 120}, {8, 150}, {9, 160}, {10, 170}, {14, 10}, {15, 0}, {16, 15},
-                       {17, 20}, {21, 45}, {22, 40}, {23, 45}, {24, 50}, {25, 135}, {26, 45},
-                       {44, 45}},
+    expectElements(g,
+                   {{2, 120},
+                    {8, 150},
+                    {9, 160},
+                    {10, 170},
+                    {14, 10},
+                    {15, 0},
+                    {16, 15},
+                    {17, 20},
+                    {21, 45},
+                    {22, 40},
+                    {23, 45},
+                    {24, 50},
+                    {25, 135},
+                    {26, 45},
+                    {44, 45}},
                    "gap");
 }
 
@@ -138,8 +169,10 @@ TEST(SummaryPanel, GroupRowsWarningsAndTotal)
         const char* warn;
     };
     const Row rows[] = {
-        {"240", 30, "72", "90", "3", "3"}, {"88", 30, "26,4", "90", "6", "2"},
-        {"90", 30, "27", "90", "5", "0"},  {"85", 30, "25,5", "90", "6", "0"},
+        {"240", 30, "72", "90", "3", "3"},
+        {"88", 30, "26,4", "90", "6", "2"},
+        {"90", 30, "27", "90", "5", "0"},
+        {"85", 30, "25,5", "90", "6", "0"},
     };
     for (const Row& r : rows) {
         const double a = toDouble(r.punkte);

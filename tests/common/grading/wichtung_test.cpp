@@ -69,8 +69,8 @@ TEST(Wichtung, TaskWeightsWithThreePlacesAddUpToExactly100)
         int n;
         const char* first;
         const char* last;
-    } cases[] = {{28, "3,571", "3,583"}, {37, "2,703", "2,692"}, {3, "33,333", "33,334"},
-                 {25, "4", "4"}};
+    } cases[] = {
+        {28, "3,571", "3,583"}, {37, "2,703", "2,692"}, {3, "33,333", "33,334"}, {25, "4", "4"}};
     for (const Case& c : cases) {
         const QStringList w = edk::aufgabenWichtungen(c.n, 3);
         ASSERT_EQ(w.size(), c.n);
@@ -101,7 +101,8 @@ TEST(Wichtung, Teil2GroupSumScalesTwoCharacterSharesOfThePartWeight)
     };
     for (const Case& c : cases) {
         double sum = 0;
-        EXPECT_EQ(edk::teil2Summe(c.weights, c.partWeight, sum), c.ok) << c.weights.join('+').toStdString();
+        EXPECT_EQ(edk::teil2Summe(c.weights, c.partWeight, sum), c.ok)
+            << c.weights.join('+').toStdString();
         if (c.ok) {
             EXPECT_DOUBLE_EQ(sum, c.sum) << c.weights.join('+').toStdString();
         }

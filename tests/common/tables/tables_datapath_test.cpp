@@ -424,8 +424,7 @@ TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
         return b.text.startsWith("Fehler bei Indizierung");
     });
     ASSERT_NE(box, ui->boxes.end());
-    EXPECT_EQ(box->text,
-              "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME");
+    EXPECT_EQ(box->text, "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME");
 }
 
 TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
@@ -624,7 +623,8 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
             EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second)
                 << e.order << " position " << i;
             const QString key = lines[int(i)].section('\t', 0, 0);
-            if (QString(e.order) != "INNAME") { // keys with OEM letters are compared by position only
+            if (QString(e.order) !=
+                "INNAME") { // keys with OEM letters are compared by position only
                 EXPECT_EQ(key.trimmed(), QString::fromStdString(want[i].first).trimmed())
                     << e.order;
             }
@@ -660,7 +660,7 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler")) << c.held;
         EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
             << c.held;
-        EXPECT_TRUE(QFileInfo::exists(marker)) << c.held; // the start-up must try again
+        EXPECT_TRUE(QFileInfo::exists(marker)) << c.held;        // the start-up must try again
         EXPECT_EQ(digest(dp + c.kept + ".CDX"), kept) << c.held; // its files were not deleted
         EXPECT_TRUE(QFileInfo::exists(dp + QString(c.built) + ".CDX")) << c.held;
         holder->close();
@@ -799,7 +799,8 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
                     std::unique_ptr<Db> other =
                         engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
                     const QString why = engine().lastError();
-                    _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0 : 1);
+                    _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0
+                                                                                            : 1);
                 }
                 int status = 0;
                 waitpid(pid, &status, 0);
@@ -824,7 +825,8 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
     EXPECT_FALSE(ADD_REC(nullptr, db, [](Db& r) { return r.putStr("NAME", "Halb") && false; }));
     EXPECT_EQ(db->recordCount(), before);
     // A fill step that succeeds: the record is there, filled, and no lock is left.
-    ASSERT_TRUE(ADD_REC(nullptr, db, [](Db& r) { return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900"); }));
+    ASSERT_TRUE(ADD_REC(
+        nullptr, db, [](Db& r) { return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900"); }));
     EXPECT_EQ(db->recordCount(), before + 1);
     std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && other->goTo(before + 1));

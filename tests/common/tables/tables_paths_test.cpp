@@ -204,8 +204,8 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
                 << c.what;
         }
         if (c.sources) {
-            EXPECT_TRUE(
-                QFileInfo::exists(dp + target + "/Tabellen/2_Auto/" + target.right(4) + "2GP1_LEER.TAB"))
+            EXPECT_TRUE(QFileInfo::exists(dp + target + "/Tabellen/2_Auto/" + target.right(4) +
+                                          "2GP1_LEER.TAB"))
                 << c.what;
         }
         // The next start finds every period and says nothing.

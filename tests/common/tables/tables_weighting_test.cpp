@@ -43,14 +43,16 @@ TEST_F(Weighting, AnEmptyTableIsSeededWithFilledRecordsOnly)
     ASSERT_TRUE(db);
     ASSERT_TRUE(seedWeightingTable(nullptr, *db));
     ASSERT_EQ(db->recordCount(), 4u);
-    const char* want[][3] = {{"1", "1", "30"}, {"2", "1", "70"}, {"1", "2", "30"}, {"2", "2", "70"}};
+    const char* want[][3] = {
+        {"1", "1", "30"}, {"2", "1", "70"}, {"1", "2", "30"}, {"2", "2", "70"}};
     for (uint32_t r = 1; r <= 4; ++r) {
         ASSERT_TRUE(db->goTo(r));
         EXPECT_EQ(db->str("TEIL").trimmed(), want[r - 1][0]) << r;
         EXPECT_EQ(db->str("KZ").trimmed(), want[r - 1][1]) << r;
         EXPECT_EQ(db->str("WIG").trimmed(), want[r - 1][2]) << r;
         EXPECT_EQ(db->str("VO").trimmed(), kWichtungVO) << r;
-        EXPECT_EQ(db->str("BERUF").trimmed(), BERUFSLISTE.at(int(r - 1) / 2).left(db->str("BERUF").size()))
+        EXPECT_EQ(db->str("BERUF").trimmed(),
+                  BERUFSLISTE.at(int(r - 1) / 2).left(db->str("BERUF").size()))
             << r;
         EXPECT_TRUE(db->date("DATUM").isValid()) << r;
     }
@@ -81,8 +83,12 @@ TEST_F(Weighting, ADefinitionGoesIntoTheRecordOfItsOwnRegulationOnly)
         std::vector<std::pair<QString, QString>> values;
         WeightingSave result;
     } cases[] = {
-        {"values", {{"GT1", "Kundenauftrag"}, {"GW1", "50"}, {"FG2", "30"}}, WeightingSave::Written},
-        {"a text longer than its field is cut", {{"GT1", QString(80, 'x')}}, WeightingSave::Written},
+        {"values",
+         {{"GT1", "Kundenauftrag"}, {"GW1", "50"}, {"FG2", "30"}},
+         WeightingSave::Written},
+        {"a text longer than its field is cut",
+         {{"GT1", QString(80, 'x')}},
+         WeightingSave::Written},
         {"a field the table lacks", {{"GT9", "x"}}, WeightingSave::Incomplete},
     };
     for (const Case& c : cases) {
@@ -105,9 +111,9 @@ TEST(WeightingMaster, NameAndTextOfAnEmptyTaskTable)
     ui::ScopedUi ui;
     EXPECT_EQ(masterFileName(nullptr, "2024SO", "1", "2", "Kunden auftrag", "Schriftlich"),
               "24SO1GP2_Kundenauftrag_Schriftlich_LEER.TAB");
-    const QString text = masterFileText(QDateTime(QDate(2024, 5, 2), QTime(10, 0, 5)), "2024WI", "1",
-                                        "Informationstechniker/-in", "Planung", "Schriftlich", 5,
-                                        {"33,33", "33,33", "33,34"});
+    const QString text = masterFileText(QDateTime(QDate(2024, 5, 2), QTime(10, 0, 5)), "2024WI",
+                                        "1", "Informationstechniker/-in", "Planung", "Schriftlich",
+                                        5, {"33,33", "33,33", "33,34"});
     EXPECT_EQ(text, "T;02.05.2024 10:00:05\r\n"
                     "T;GP1;Informationstechniker/-in;WINTER 2024\r\n"
                     "T;Planung Zeile: Schriftlich\r\n"

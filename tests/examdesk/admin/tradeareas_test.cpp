@@ -157,8 +157,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
         EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("angelegt."))) << neu;
         EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("Anders")) << neu;
         EXPECT_EQ(kurz(), vorher) << neu;
-        EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_Anders"))))
-            << neu;
+        EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_Anders")))) << neu;
     }
 }
 

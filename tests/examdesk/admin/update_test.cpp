@@ -152,12 +152,14 @@ TEST_F(Update, RefusedPackagesLeaveNothingUnpacked)
 // fields were edited.
 TEST_F(Update, OpeningOrCancellingChangesNothingStored)
 {
-    const char* namen[] = {"URLKarno", "Proxy",    "ProxyName", "ProxyPW",   "ProxyOK",    "DateiVersion",
-                           "DateiEXE", "UpdateEXE", "Intervall", "TimeOut", "UpdateInfo", "UpdateDatum"};
+    const char* namen[] = {"URLKarno",  "Proxy",        "ProxyName",  "ProxyPW",
+                           "ProxyOK",   "DateiVersion", "DateiEXE",   "UpdateEXE",
+                           "Intervall", "TimeOut",      "UpdateInfo", "UpdateDatum"};
     const auto stand = [&] {
         QStringList werte;
         for (const char* n : namen)
-            werte << edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
+            werte << edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n),
+                                            false);
         return werte;
     };
     struct Fall {

@@ -1,8 +1,8 @@
 // The settings of the candidate search window without the window: the list switches as stored
 // ("TRUE" in any letter case), the test-number lengths of both parts with their 1..5 rule, and
 // the automatic test number.
-#include "examdesk/support/candidates_fixture.h"
 #include "examdesk/candidates/CandidateListSettings.h"
+#include "examdesk/support/candidates_fixture.h"
 
 #include "common/foundation/Funktionen_REG.h"
 
@@ -14,8 +14,8 @@ namespace
 
 QString stored(const char* name)
 {
-    return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                  QLatin1String(name), false);
+    return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QLatin1String(name),
+                                  false);
 }
 
 } // namespace
@@ -53,8 +53,8 @@ TEST_F(CandidatesTest, ListSettingsNumberLengths)
         bool refused;
     };
     const std::vector<Case> cases = {
-        {false, "3", "3", false}, {true, "5", "5", false},  {false, "1", "1", false},
-        {true, "0", "2", true},   {false, "6", "2", true},  {true, "", "2", true},
+        {false, "3", "3", false}, {true, "5", "5", false},   {false, "1", "1", false},
+        {true, "0", "2", true},   {false, "6", "2", true},   {true, "", "2", true},
         {false, "x", "2", true},  {true, "4a", "4a", false},
     };
     const CandidateListSettings s(nullptr, ui.get());
@@ -68,8 +68,8 @@ TEST_F(CandidatesTest, ListSettingsNumberLengths)
         EXPECT_EQ(s.numberLength(c.part2), QLatin1String(c.kept));
         ASSERT_FALSE(ui->boxes.empty());
         EXPECT_EQ(ui->boxes.front().caption, QStringLiteral("Wichtiger Hinweis"));
-        EXPECT_TRUE(ui->boxes.front().text.contains(
-            c.part2 ? QStringLiteral("für Teil 2") : QStringLiteral("für Teil 1")));
+        EXPECT_TRUE(ui->boxes.front().text.contains(c.part2 ? QStringLiteral("für Teil 2")
+                                                            : QStringLiteral("für Teil 1")));
         EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("nur 1 bis 5 erlaubt")),
                   c.refused);
     }

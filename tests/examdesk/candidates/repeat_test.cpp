@@ -2,9 +2,9 @@
 // prognosis text, the set-up's refusals and presets, and the record written by the window.
 #include "examdesk/support/candidates_fixture.h"
 
-#include "examdesk/support/stoer_engine.h"
 #include "examdesk/candidates/Wiederholung.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/support/stoer_engine.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -283,7 +283,8 @@ TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
     w.PSHOK();
     tables::installEngine(nullptr);
     EXPECT_NE(w.result(), 1);
-    EXPECT_FALSE(ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
+    EXPECT_FALSE(
+        ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
     EXPECT_TRUE(ui->shown("Fehler", "Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                     "angelegt werden."));
     EXPECT_FALSE(edk::DATEN_GEAENDERT);

@@ -242,7 +242,8 @@ TEST_F(CandidateSave, ChangesOfNameAndPeriodReachTheTaskTables)
     f.jahr2 = 2026;
     f.winter2 = false;
     ASSERT_EQ(PSHSAVE(nullptr, f, loaded(3)).art, SpeicherErgebnis::Gespeichert);
-    EXPECT_EQ(calls, (QStringList{"Cramer, Carl/1003 2024SO,2025WI -> Cramer, Clara/1003 2024SO,2026SO"}));
+    EXPECT_EQ(calls,
+              (QStringList{"Cramer, Carl/1003 2024SO,2025WI -> Cramer, Clara/1003 2024SO,2026SO"}));
     expectIndexesMatch();
 }
 
@@ -289,7 +290,8 @@ TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
         PrueflingFormular f =
             c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
         f.ort = "Neustadt";
-        const SpeicherErgebnis r = PSHSAVE(nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
+        const SpeicherErgebnis r =
+            PSHSAVE(nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
         tables::installEngine(nullptr);
         EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
         EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert.")) << c.what;

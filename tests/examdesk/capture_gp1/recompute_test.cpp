@@ -47,8 +47,7 @@ class RecomputeTest : public CaptureTest
             };
             int rest = 1000;
             for (int k = 1; k < n; ++k) {
-                const int tenths =
-                    chance(70) ? 10 * uniform(5, 100 / n) : uniform(50, 1000 / n);
+                const int tenths = chance(70) ? 10 * uniform(5, 100 / n) : uniform(50, 1000 / n);
                 gd.weights << text(tenths);
                 rest -= tenths;
             }

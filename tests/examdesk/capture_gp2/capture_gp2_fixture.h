@@ -2,10 +2,10 @@
 // held in memory, an area definition and a packed area record.
 #pragma once
 
-#include "examdesk/support/capture_gp1_fixture.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/support/capture_gp1_fixture.h"
 
 #include <QMap>
 #include <QStringList>
@@ -51,7 +51,7 @@ struct Rec : Satz {
 // GRUPPENPARAMETER of part 2: sub-area weights, the extra row's weight, the area weight and
 // (area 1) the Fachgespräch weight.
 inline Textzeilen definition(int area, QStringList weights, QString gw, QString fg = QString(),
-                      QString extra = QStringLiteral("0"))
+                             QString extra = QStringLiteral("0"))
 {
     Textzeilen t(9);
     int count = 0;
@@ -86,9 +86,9 @@ inline QString bereichssatz(const QStringList& entries, bool held)
 // sub-area of 100 each).
 inline capturetest::Fields teil2Definition()
 {
-    capturetest::Fields f{{"VO", "VO2021"},    {"TEIL", "2"},  {"KZ", "1"}, {"DATUM", "20240301"},
-                          {"FG2", "25"},       {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"},
-                          {"B11", "Planen"},   {"G11", "75"}};
+    capturetest::Fields f{
+        {"VO", "VO2021"},   {"TEIL", "2"}, {"KZ", "1"},  {"DATUM", "20240301"}, {"FG2", "25"},
+        {"GT1", "Auftrag"}, {"GW1", "50"}, {"U11", "1"}, {"B11", "Planen"},     {"G11", "75"}};
     const char* titel[] = {"Entwurf", "Analyse", "WiSo"};
     const char* gewicht[] = {"20", "20", "10"};
     for (int a = 2; a <= 4; ++a) {

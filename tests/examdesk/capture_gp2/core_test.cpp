@@ -41,7 +41,7 @@ class Gp2CoreTest : public Teil2Daten
 Fields candidate(const QString& pnr, const QStringList& rows)
 {
     Fields f{{"JAHR_G", "2024SO"}, {"PNR_G", pnr},       {"NAME", "Kandidat " + pnr},
-             {"P1_G", "Lehrer"},   {"P2_G", "Meister"}, {"P3_G", "Geselle"},
+             {"P1_G", "Lehrer"},   {"P2_G", "Meister"},  {"P3_G", "Geselle"},
              {"PP", "24"},         {"VERSION", "VO2021"}};
     for (int a = 1; a <= 4; ++a)
         f[QStringLiteral("G%1_G").arg(a)] =

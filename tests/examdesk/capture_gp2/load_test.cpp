@@ -46,9 +46,8 @@ class Gp2LoadTest : public Teil2Daten
 
 Fields candidate(const QString& jahr, const QString& pnr, const QString& name)
 {
-    Fields f{{"JAHR_G", jahr},      {"PNR_G", pnr},      {"NAME", name},
-             {"P1_G", "Lehrer"},    {"P2_G", "Meister"}, {"P3_G", "Geselle"},
-             {"PP", "24"},          {"VERSION", "VO2021"}};
+    Fields f{{"JAHR_G", jahr},    {"PNR_G", pnr},      {"NAME", name}, {"P1_G", "Lehrer"},
+             {"P2_G", "Meister"}, {"P3_G", "Geselle"}, {"PP", "24"},   {"VERSION", "VO2021"}};
     for (int a = 1; a <= 4; ++a)
         f[QStringLiteral("G%1_G").arg(a)] =
             bereichssatz(QStringList{"80", "80", "80"} + QStringList(12, QString()) +
@@ -82,9 +81,9 @@ TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
         int listRows;    // rows of the pick list, 0: no list
         const char* box; // part of the "Suche" box, empty: none
     } const cases[] = {
-        {"", "17", 1, 0, ""},           // number in the window's period only
-        {"kraus", "", 4, 0, ""},        // name, case folded
-        {"Berger", "", 3, 2, ""},       // two of the period: the list, its last row
+        {"", "17", 1, 0, ""},     // number in the window's period only
+        {"kraus", "", 4, 0, ""},  // name, case folded
+        {"Berger", "", 3, 2, ""}, // two of the period: the list, its last row
         {"Brandt", "", 0, 0, "im Zeitraum 2024SO nicht gefunden"}, // other period only
         {"", "55", 0, 0, "nicht gefunden"},
     };
@@ -174,7 +173,7 @@ TEST_F(Gp2LoadTest, LoadNotices)
 
     w->laden(1);
     EXPECT_TRUE(ui->shown("Hinweis", "enthält keine" + QString("\r\n") +
-                                          "gewichteten Daten der vorherigen Prüfung !"));
+                                         "gewichteten Daten der vorherigen Prüfung !"));
     w->laden(2);
     EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "Der Prüfling hat keinen"));
     EXPECT_FALSE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
@@ -203,9 +202,9 @@ TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
     const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
     QDir().mkpath(folder);
     const QString key = QStringLiteral("Abel") + QChar(127) + "AV1";
-    for (const QString& name : {"24SO1GP2_Kundenauftrag_1_" + key + ".TAB",
-                                "24SO1GP1_Planung_1_" + key + ".TAB",
-                                QStringLiteral("24SO1GP2_LEER.TAB")}) {
+    for (const QString& name :
+         {"24SO1GP2_Kundenauftrag_1_" + key + ".TAB", "24SO1GP1_Planung_1_" + key + ".TAB",
+          QStringLiteral("24SO1GP2_LEER.TAB")}) {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -225,8 +224,8 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
     Fields mitErgebnis = candidate("2024SO", "1", "Abel");
     mitErgebnis["PP_G"] = "70";
     candidates({mitErgebnis, candidate("2024SO", "2", "Bebel")});
-    const QStringList controls{"PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHSUCH",
-                               "PSHCLEAR", "CBEX1"};
+    const QStringList controls{"PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST",
+                               "PSHSUCH", "PSHCLEAR", "CBEX1"};
     auto state = [&]() {
         QString s;
         for (const QString& c : controls)
@@ -249,31 +248,43 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         {"load without a part-2 result", [&] { w->laden(2); }, "0110111"},
         {"points typed", typed, "1110111"},
         {"saved and reloaded", save, "0111111"}, // its part-2 result is stored now
-        {"load with a part-2 result", [&] { ui->replies = {ui::Reply::No}; w->laden(1); },
+        {"load with a part-2 result",
+         [&] {
+             ui->replies = {ui::Reply::No};
+             w->laden(1);
+         },
          "1111111"}, // the stored weights differ: save offered
-        {"test candidate over unsaved input", [&] {
+        {"test candidate over unsaved input",
+         [&] {
              ui->replies = {ui::Reply::Yes};
              w->PSHTEST();
-         }, "1110111"},
-        {"reload dropping the input", [&] {
+         },
+         "1110111"},
+        {"reload dropping the input",
+         [&] {
              ui->replies = {ui::Reply::No, ui::Reply::No};
              EINGABE_GEAENDERT = false;
              w->laden(1);
-         }, "1111111"},
-        {"test candidate", [&] {
+         },
+         "1111111"},
+        {"test candidate",
+         [&] {
              EINGABE_GEAENDERT = false;
              ui->replies = {ui::Reply::Yes};
              w->PSHTEST();
-         }, "0000011"},
+         },
+         "0000011"},
         {"points typed into the test candidate", typed, "0000011"},
         {"fields cleared: the test input goes without a question", [&] { w->PSHCLEAR(); },
          "0000100"},
-        {"reload, typed, cleared answering No", [&] {
+        {"reload, typed, cleared answering No",
+         [&] {
              w->laden(2);
              typed();
              ui->replies = {ui::Reply::No};
              w->PSHCLEAR();
-         }, "0000100"},
+         },
+         "0000100"},
     };
     for (const Step& s : steps) {
         s.action();

@@ -1,10 +1,10 @@
 // The part-2 area page without widgets: golden cases of the computation and the packing, the
 // Fachgespräch weight check, the input handling (jumps, 100-point test, "geführt", WiSo box),
 // the kept area of a repeater and the offer of the oral supplementary examination.
+#include "capture_gp2_fixture.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Zahl.h"
-#include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "platform/ui/scripted_ui.h"
@@ -12,7 +12,6 @@
 #include <QMap>
 #include <gtest/gtest.h>
 #include <ostream>
-
 
 using namespace edk;
 using namespace edk::gp2;
@@ -85,7 +84,8 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
                           Case{"31", false, "31"}, Case{"", false, "0"}}) {
         ui->boxes.clear();
         const double rest = 100 - c.fg.toDouble();
-        EXPECT_EQ(make(1, definition(1, {QString::number(rest)}, "50", c.fg)), c.ok) << c.fg.toStdString();
+        EXPECT_EQ(make(1, definition(1, {QString::number(rest)}, "50", c.fg)), c.ok)
+            << c.fg.toStdString();
         EXPECT_EQ(WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
         EXPECT_EQ(WICHTUNG_KUNDENAUFTRAG, 50);
         if (c.ok) {
@@ -150,8 +150,7 @@ TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)
         type(n, "100");
     EXPECT_EQ(cell(501), "85,00"); // 60 + 100 x 25 / 100
     EXPECT_EQ(cell(504), "255,00");
-    EXPECT_EQ(page->LESEGEWSUMMEN(true),
-              "  60,00  60,00  60,00 100,00 100,00 100,00");
+    EXPECT_EQ(page->LESEGEWSUMMEN(true), "  60,00  60,00  60,00 100,00 100,00 100,00");
 }
 
 TEST_F(Gp2AreaTest, PackingAndTheSlotsForTheSave)
@@ -164,8 +163,7 @@ TEST_F(Gp2AreaTest, PackingAndTheSlotsForTheSave)
     page->setzeFeld(1, "5");
     page->setzeFeld(2, "85");
     page->setzeFeld(3, "100");
-    EXPECT_EQ(page->SCHREIBSATZ(),
-              QStringLiteral("  5 85100") + QString(45 + 9, ' ') + "F  12,0 ");
+    EXPECT_EQ(page->SCHREIBSATZ(), QStringLiteral("  5 85100") + QString(45 + 9, ' ') + "F  12,0 ");
     EXPECT_EQ(page->SCHREIBSATZ().size(), 71);
     EXPECT_EQ(page->WICHTUNG(), "12,0");
     EXPECT_EQ(page->LESEANFORDERUNG(), "2");
@@ -188,10 +186,9 @@ TEST_F(Gp2AreaTest, EntryModeJumpsAndTheHundredPointTest)
         QStringList copied; // fields that take the value
         QString focus;
     };
-    for (const Case& c : {Case{"1", 4, {"SLE5", "SLE6"}, "SLE7"},
-                          Case{"1", 7, {"SLE8", "SLE9"}, "SLE9"},
-                          Case{"1", 16, {"SLE17", "SLE18"}, "SLE18"},
-                          Case{"2", 1, {"SLE2"}, "SLE3"}}) {
+    for (const Case& c :
+         {Case{"1", 4, {"SLE5", "SLE6"}, "SLE7"}, Case{"1", 7, {"SLE8", "SLE9"}, "SLE9"},
+          Case{"1", 16, {"SLE17", "SLE18"}, "SLE18"}, Case{"2", 1, {"SLE2"}, "SLE3"}}) {
         settings().ErfassModus = c.mode;
         type(c.field, "55");
         for (const QString& f : c.copied)
@@ -214,8 +211,9 @@ TEST_F(Gp2AreaTest, EntryModeJumpsAndTheHundredPointTest)
 TEST_F(Gp2AreaTest, GefuehrtBoxAndEmptying)
 {
     ASSERT_TRUE(make(3, definition(3, {"25", "25", "25", "25"}, "30", QString(), "33")));
-    load(3, bereichssatz({"1", "2", "3", "", "", "", "", "", "", "", "", "", "", "", "", "90", "80", "70"},
-                   true));
+    load(3, bereichssatz(
+                {"1", "2", "3", "", "", "", "", "", "", "", "", "", "", "", "", "90", "80", "70"},
+                true));
     EXPECT_TRUE(page->z().haken("CHK1"));
     EXPECT_EQ(field(16).trimmed(), "90");
     EXPECT_EQ(owner.tabok[6], true);
@@ -305,8 +303,8 @@ TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_FALSE(page->SCHREIBSATZ().contains("10"));
 
     // the extra row held with 90, 90, 90: written and oral weigh 2 : 1
-    r.f["G2_G"] = bereichssatz({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "90", "90", "90"},
-                         true);
+    r.f["G2_G"] = bereichssatz(
+        {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "90", "90", "90"}, true);
     page->UPWHOLER(r);
     EXPECT_EQ(cell(501), "70,00");
     EXPECT_EQ(cell(502), "74,00");
@@ -326,9 +324,9 @@ TEST_F(Gp2AreaTest, KeptAreaOneShowsWhatTheLivePageShowed)
 {
     // Fachgespräch 20: sub-areas weigh 80; all points 100 give 100 per examiner
     ASSERT_TRUE(make(1, definition(1, {"40", "40"}, "50", "20")));
-    load(1, bereichssatz({"100", "100", "100", "100", "100", "100", "", "", "", "", "", "", "", "", "",
-                    "100", "100", "100"},
-                   true));
+    load(1, bereichssatz({"100", "100", "100", "100", "100", "100", "", "", "", "", "", "", "", "",
+                          "", "100", "100", "100"},
+                         true));
     const QStringList live = {cell(501), cell(502), cell(503), cell(504), cell(505)};
     EXPECT_EQ(live[0], "100,00");
     const QString ggw = page->LESEGEWSUMMEN(true);

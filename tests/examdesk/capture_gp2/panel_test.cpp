@@ -68,9 +68,9 @@ class Gp2PanelTest : public ::testing::Test
 TEST_F(Gp2PanelTest, RowsSumsCreditAndPassFlag)
 {
     areas(240, 210, 180, 201);
-    EXPECT_EQ(cell(14), "120");  // 240 x 50 / 100
+    EXPECT_EQ(cell(14), "120"); // 240 x 50 / 100
     EXPECT_EQ(cell(30), "150");
-    EXPECT_EQ(cell(1), "40");    // 80 x 50 / 100
+    EXPECT_EQ(cell(1), "40"); // 80 x 50 / 100
     EXPECT_EQ(cell(40), "80");
     EXPECT_EQ(cell(8), "3");
     EXPECT_EQ(cell(18), "99,300"); // 21 + 18 + 60,3

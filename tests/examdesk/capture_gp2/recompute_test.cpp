@@ -67,7 +67,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             const int tenths = 10 * (a == 1 ? 100 - fg.toInt() : 100);
             std::vector<int> cuts{0, tenths};
             while (static_cast<int>(cuts.size()) < n + 1) {
-                const int cut = chance(60) ? 10 * uniform(1, tenths / 10 - 1) : uniform(1, tenths - 1);
+                const int cut =
+                    chance(60) ? 10 * uniform(1, tenths / 10 - 1) : uniform(1, tenths - 1);
                 if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end())
                     cuts.push_back(cut);
             }
@@ -82,9 +83,14 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             QStringList padded = weights;
             while (padded.size() < 5)
                 padded << QString();
-            QJsonObject area{{"weights", QJsonArray::fromStringList(padded)}, {"W", W},
-                             {"fg", a == 1 ? fg : "0"}, {"number", QString::number(a)},
-                             {"kept", keep}, {"f1", held}, {"f2", false}, {"s1", "0"},
+            QJsonObject area{{"weights", QJsonArray::fromStringList(padded)},
+                             {"W", W},
+                             {"fg", a == 1 ? fg : "0"},
+                             {"number", QString::number(a)},
+                             {"kept", keep},
+                             {"f1", held},
+                             {"f2", false},
+                             {"s1", "0"},
                              {"s2", "0"}};
             QJsonArray pts;
             QStringList entries;
@@ -125,8 +131,11 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         const QString t27 = formatFixed(uniform(0, 30000) / 1000.0, 3);
         recs.push_back(rec);
         defs.push_back(d);
-        cases.append(QJsonObject{{"kind", "save2"}, {"wiso", wiso && kept[3] != '1'},
-                                 {"t27", t27}, {"ggw", ggw}, {"areas", areas}});
+        cases.append(QJsonObject{{"kind", "save2"},
+                                 {"wiso", wiso && kept[3] != '1'},
+                                 {"t27", t27},
+                                 {"ggw", ggw},
+                                 {"areas", areas}});
     }
     candidates(recs);
 
@@ -152,14 +161,15 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             else
                 pages[a - 1]->UPDATE(r);
         }
-        const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(),
-                                                   pages[2].get(), pages[3].get()};
+        const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
+                                                    pages[3].get()};
         ASSERT_EQ(speichernGP2(nullptr, i + 1,
                                [&](const Satz& stored) {
                                    return satzGP2(stored, s, owner.z, owner.panel.lwiso);
                                }),
                   Speicherung::Geschrieben)
-            << i << " " << owner.z.text("TXT7").toStdString() << " " << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();
+            << i << " " << owner.z.text("TXT7").toStdString() << " "
+            << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();
     }
 
     recompute(cases, {"G1_G", "G2_G", "G3_G", "G4_G", "GGW_G", "ANFORD", "PP_G", "OK"});

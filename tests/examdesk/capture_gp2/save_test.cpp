@@ -3,10 +3,10 @@
 #include "capture_gp2_fixture.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
-#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/support/stoer_engine.h"
 
@@ -47,10 +47,9 @@ class Gp2SaveTest : public CaptureTest
     Speicherung save(bool lwiso = false)
     {
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
-                                                   pages[3].get()};
-        return speichernGP2(nullptr, 1, [&](const Satz& stored) {
-            return satzGP2(stored, s, fenster, lwiso);
-        });
+                                                    pages[3].get()};
+        return speichernGP2(nullptr, 1,
+                            [&](const Satz& stored) { return satzGP2(stored, s, fenster, lwiso); });
     }
     void panel(const std::map<int, QString>& cells)
     {
@@ -77,17 +76,37 @@ const QString kSums = QString("  11,00  12,00  13,00  90,00  90,00  90,00  21,00
 
 TEST_F(Gp2SaveTest, RepeaterKeepsAreasOneToThree)
 {
-    candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"NAME", "Muster"}, {"G5_G", "111 "},
-                 {"G1_G", kKept1}, {"G2_G", "kept 2"}, {"G3_G", "kept 3"}, {"GGW_G", kSums},
-                 {"ANFORD", "33333111 "}, {"WH", "1"}}});
+    candidates({{{"JAHR", "2024SO"},
+                 {"PNR", "0001"},
+                 {"NAME", "Muster"},
+                 {"G5_G", "111 "},
+                 {"G1_G", kKept1},
+                 {"G2_G", "kept 2"},
+                 {"G3_G", "kept 3"},
+                 {"GGW_G", kSums},
+                 {"ANFORD", "33333111 "},
+                 {"WH", "1"}}});
     makePages();
     loadArea(4, bereichssatz({"60", "70", "80"}, false));
     fenster.setText("CBEX1", "Eins");
     fenster.setText("CBEX2", "Zwei");
     fenster.setText("CBEX3", "Drei");
-    panel({{8, "4"}, {9, "3"}, {10, "3"}, {11, "3"}, {14, "100"}, {15, "21"}, {16, "21"},
-           {17, "63"}, {30, "150"}, {31, "30"}, {32, "30"}, {33, "90"}, {7, "68,333"},
-           {27, "20"}, {28, "88,333"}, {35, "300"}});
+    panel({{8, "4"},
+           {9, "3"},
+           {10, "3"},
+           {11, "3"},
+           {14, "100"},
+           {15, "21"},
+           {16, "21"},
+           {17, "63"},
+           {30, "150"},
+           {31, "30"},
+           {32, "30"},
+           {33, "90"},
+           {7, "68,333"},
+           {27, "20"},
+           {28, "88,333"},
+           {35, "300"}});
     ASSERT_EQ(save(), Speicherung::Geschrieben);
     const QJsonObject r = record(1);
     EXPECT_EQ(feld(r, "G1_G"), kKept1);
@@ -120,9 +139,9 @@ TEST_F(Gp2SaveTest, RepeaterKeepsAreasOneToThree)
 
 TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
 {
-    candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"NAME", "Muster"}},
-                {{"JAHR", "2024SO"}, {"PNR", "0002"}, {"NAME", "Zu"}, {"ZU2", "T"},
-                 {"PP_G", "1"}}});
+    candidates(
+        {{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"NAME", "Muster"}},
+         {{"JAHR", "2024SO"}, {"PNR", "0002"}, {"NAME", "Zu"}, {"ZU2", "T"}, {"PP_G", "1"}}});
     makePages();
     loadArea(1, bereichssatz({"80", "80", "80"}, true));
     loadArea(2, QString());
@@ -141,7 +160,7 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     // part 2 closed: the notice, nothing written
     EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
-                                               pages[3].get()};
+                                                pages[3].get()};
     EXPECT_EQ(speichernGP2(nullptr, 2,
                            [&](const Satz& stored) { return satzGP2(stored, s, fenster, false); }),
               Speicherung::Abgeschlossen);
@@ -165,10 +184,10 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
     struct Save {
         QString text, pp, pp100, tail;
     };
-    for (const Save& c : {Save{"25", "25,00", "83,33", " 30 25,0002"},
-                          Save{"30", "30,00", "100,00", " 30 30,0001"},
-                          // 0 does not keep the older percentage beside it
-                          Save{"0", "0,00", "0,00", " 30  0,000"}}) {
+    for (const Save& c :
+         {Save{"25", "25,00", "83,33", " 30 25,0002"}, Save{"30", "30,00", "100,00", " 30 30,0001"},
+          // 0 does not keep the older percentage beside it
+          Save{"0", "0,00", "0,00", " 30  0,000"}}) {
         ui->boxes.clear();
         ASSERT_TRUE(tables::OPENDB("PRUEFUNG"));
         ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
@@ -209,9 +228,9 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
 
 TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
 {
-    candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"PP", "12,00"}, {"PP100", "40,00"}},
-                {{"JAHR", "2024SO"}, {"PNR", "0002"}, {"PP", "12,00"}, {"PP100", "40,00"},
-                 {"ZU1", "T"}}});
+    candidates(
+        {{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"PP", "12,00"}, {"PP100", "40,00"}},
+         {{"JAHR", "2024SO"}, {"PNR", "0002"}, {"PP", "12,00"}, {"PP100", "40,00"}, {"ZU1", "T"}}});
     struct Case {
         int recno;
         int flushes;
@@ -267,8 +286,11 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
     def["B15"] = "Fach";
     def["G15"] = "20";
     append(dp + "2024SO/24SO_WICHTUNG.DBF", {def});
-    candidates({{{"AVNR", "4715"}, {"NAME", "Eck, Emil"}, {"JAHR", "2023WI"},
-                 {"JAHR_G", "2024SO"}, {"PP", "10"},
+    candidates({{{"AVNR", "4715"},
+                 {"NAME", "Eck, Emil"},
+                 {"JAHR", "2023WI"},
+                 {"JAHR_G", "2024SO"},
+                 {"PP", "10"},
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
     WICHTUNG_FACHGESPRAECH = 0;
     {
@@ -277,9 +299,8 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
     }
     EXPECT_EQ(WICHTUNG_FACHGESPRAECH, 20);
     // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
-    Bereichsseite page(1, owner, [](const QString&, const QString&, const QString&) {
-        return Textzeilen{};
-    });
+    Bereichsseite page(1, owner,
+                       [](const QString&, const QString&, const QString&) { return Textzeilen{}; });
     Rec r;
     r.f["GGW_G"] = QString("  60,00  60,00  60,00 100,00 100,00 100,00").leftJustified(105, ' ');
     r.f["G1_G"] = bereichssatz({}, false);

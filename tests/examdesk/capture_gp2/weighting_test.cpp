@@ -18,7 +18,8 @@ class CaptureWeighting : public Teil2Daten
 
 struct Case {
     const char* name;
-    const char* weight; // Teil 1: group 3's first sub-area (with 30 + 30); Teil 2: area 1's (with 25)
+    const char*
+        weight; // Teil 1: group 3's first sub-area (with 30 + 30); Teil 2: area 1's (with 25)
     bool refused;
     const char* text; // part of the refusal box
 };
@@ -54,8 +55,8 @@ TEST_F(CaptureWeighting, Teil1WindowSetsUpNoPageOfAFaultyPeriod)
 
 TEST_F(CaptureWeighting, Teil2WindowLoadsNoCandidateOfAFaultyPeriod)
 {
-    Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", "5"},      {"NAME", "Berger, Anna"},
-               {"P1_G", "Lehrer"},   {"P2_G", "Meister"}, {"P3_G", "Geselle"},
+    Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", "5"},        {"NAME", "Berger, Anna"},
+               {"P1_G", "Lehrer"},   {"P2_G", "Meister"},   {"P3_G", "Geselle"},
                {"PP", "24"},         {"VERSION", "VO2021"}, {"BERUF", "1"}};
     for (int a = 1; a <= 4; ++a)
         rec[QStringLiteral("G%1_G").arg(a)] =

@@ -2,9 +2,9 @@
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
+#include "common/grading/Zahl.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
-#include "common/grading/Zahl.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
@@ -12,8 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTabWidget>
 #include <QLabel>
+#include <QTabWidget>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,11 +125,16 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
                {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
                {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
-    capturetest::Fields rec{{"JAHR_G", "2024SO"}, {"PNR_G", "7"},      {"NAME", "Abel"},
-                            {"P1_G", "Lehrer"},   {"P2_G", "Meister"}, {"P3_G", "Geselle"},
-                            {"PP", "27"},         {"VERSION", "VO2021"},
-                            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "",
-                                                   "", "", "", "", "", "80", "80", "80"},
+    capturetest::Fields rec{{"JAHR_G", "2024SO"},
+                            {"PNR_G", "7"},
+                            {"NAME", "Abel"},
+                            {"P1_G", "Lehrer"},
+                            {"P2_G", "Meister"},
+                            {"P3_G", "Geselle"},
+                            {"PP", "27"},
+                            {"VERSION", "VO2021"},
+                            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "", "",
+                                                   "", "", "", "", "80", "80", "80"},
                                                   true)},
                             {"G2_G", bereichssatz({"40", "40", "40"}, false)},
                             {"G3_G", bereichssatz({"40", "40", "40"}, false)},

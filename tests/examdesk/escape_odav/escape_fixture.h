@@ -70,10 +70,10 @@ class EscapeTest : public groupstest::GroupsTest
         f.write(json);
         f.close();
         QString out;
-        ASSERT_EQ(testsupport::runProgram(QStringLiteral("/usr/bin/python3"),
-                                          {QStringLiteral(EDK_FIXTURES "/escape/make_ph.py"),
-                                           ordner, f.fileName()},
-                                          &out),
+        ASSERT_EQ(testsupport::runProgram(
+                      QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(EDK_FIXTURES "/escape/make_ph.py"), ordner, f.fileName()},
+                      &out),
                   0)
             << out.toStdString();
     }

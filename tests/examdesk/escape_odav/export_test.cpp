@@ -1,10 +1,10 @@
 // The export of results into the working copy of the chamber software's piece-result table:
 // piece codes and key texts, a part-1 run into a copy written by python3-dbf and read back with
 // dbfread (protocol byte for byte), and the export window's copies and comparison offscreen.
+#include "escape_fixture.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
-#include "escape_fixture.h"
 #include "ui_ESCOUT_WND.h"
 
 #include <QCryptographicHash>
@@ -29,13 +29,17 @@ class EscapeExport : public escapetest::EscapeTest
         EscapeTest::SetUp();
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
-    void phTabellen(const QJsonObject& spec) { EscapeTest::phTabellen(QJsonDocument(spec).toJson()); }
+    void phTabellen(const QJsonObject& spec)
+    {
+        EscapeTest::phTabellen(QJsonDocument(spec).toJson());
+    }
     static QJsonObject stueck(int bav, int intern, int pers, int n1, int n2, int n3,
                               double faktor = 0)
     {
-        return QJsonObject{{"BAV_NR", bav}, {"BAV_INTERN", intern}, {"PERSNUMMER", pers},
-                           {"NUM1", n1},    {"NUM2", n2},          {"NUM3", n3},
-                           {"NUM4", 0},     {"NUM5", 0},           {"FAKTOR", faktor}};
+        return QJsonObject{
+            {"BAV_NR", bav},   {"BAV_INTERN", intern}, {"PERSNUMMER", pers}, {"NUM1", n1},
+            {"NUM2", n2},      {"NUM3", n3},           {"NUM4", 0},          {"NUM5", 0},
+            {"FAKTOR", faktor}};
     }
     // GGW: group g, examiner e holds g * 10 + e.
     static QString ggw()
@@ -72,9 +76,16 @@ class EscapeExport : public escapetest::EscapeTest
             g2.replace(45, 9, QStringLiteral(" 40 41 42"));
             g2[63] = QLatin1Char('T');
         }
-        stored({{{"NAME", "Zwei, Zoe"}, {"AVNR", "40000_1"}, {"PERSNR", "7000_1"},
-                 {"JAHR_G", "2024SO"}, {"VERSION", "VO2021"}, {"BERUF", "1"}, {"PP_G", "60"},
-                 {"GGW_G", g}, {"G1_G", g1}, {"G2_G", g2}}});
+        stored({{{"NAME", "Zwei, Zoe"},
+                 {"AVNR", "40000_1"},
+                 {"PERSNR", "7000_1"},
+                 {"JAHR_G", "2024SO"},
+                 {"VERSION", "VO2021"},
+                 {"BERUF", "1"},
+                 {"PP_G", "60"},
+                 {"GGW_G", g},
+                 {"G1_G", g1},
+                 {"G2_G", g2}}});
         EscExportAuftrag a;
         a.ordner = ordner;
         a.zeitraum = "2024SO";
@@ -90,14 +101,13 @@ class EscapeExport : public escapetest::EscapeTest
     QJsonArray kopie()
     {
         QString out;
-        EXPECT_EQ(testsupport::runProgram(
-                      QStringLiteral("/usr/bin/python3"),
-                      {"-c",
-                       "import sys,json,dbfread\n"
-                       "t=dbfread.DBF(sys.argv[1],encoding='cp1252')\n"
-                       "print(json.dumps([dict(r) for r in t]))",
-                       ordner + "PZPRNIED.DBF"},
-                      &out),
+        EXPECT_EQ(testsupport::runProgram(QStringLiteral("/usr/bin/python3"),
+                                          {"-c",
+                                           "import sys,json,dbfread\n"
+                                           "t=dbfread.DBF(sys.argv[1],encoding='cp1252')\n"
+                                           "print(json.dumps([dict(r) for r in t]))",
+                                           ordner + "PZPRNIED.DBF"},
+                                          &out),
                   0)
             << out.toStdString();
         return QJsonDocument::fromJson(out.toUtf8()).array();
@@ -107,7 +117,7 @@ class EscapeExport : public escapetest::EscapeTest
 TEST(EscapeExportRules, PieceCodesAndKeyTexts)
 {
     const std::pair<std::vector<long long>, const char*> codes[] = {
-        {{2, 1, 2, 0, 0}, "212"}, {{1, 1, 1, 0, 0}, "111"}, {{1, 0, 1, 0, 0}, "101"},
+        {{2, 1, 2, 0, 0}, "212"}, {{1, 1, 1, 0, 0}, "111"},  {{1, 0, 1, 0, 0}, "101"},
         {{1, 1, 0, 0, 0}, "11"},  {{10, 1, 0, 0, 0}, "101"}, {{0, 0, 0, 0, 0}, ""}};
     for (const auto& [num, code] : codes)
         EXPECT_EQ(stueckCode(num), code) << code;
@@ -133,10 +143,16 @@ TEST_F(EscapeExport, Part1RunWritesThePiecesOfEveryGroup)
             f[k] = v;
         return f;
     };
-    stored({mit({{"NAME", "Export, Erik"}, {"AVNR", "12345_2"}, {"PERSNR", "987654_1"},
-                 {"PP", "50"}, {"GGW", ggw()}}),
+    stored({mit({{"NAME", "Export, Erik"},
+                 {"AVNR", "12345_2"},
+                 {"PERSNR", "987654_1"},
+                 {"PP", "50"},
+                 {"GGW", ggw()}}),
             mit({{"NAME", "Ohne, Otto"}, {"AVNR", "55555"}, {"PP", "40"}}),
-            mit({{"NAME", "Teil, Tom"}, {"AVNR", "20000_1"}, {"PERSNR", "5000_1"}, {"PP", "30"},
+            mit({{"NAME", "Teil, Tom"},
+                 {"AVNR", "20000_1"},
+                 {"PERSNR", "5000_1"},
+                 {"PP", "30"},
                  {"GGW", ggw()}}),
             mit({{"NAME", "Leer, Lea"}, {"AVNR", "30000_1"}})});
     EscExportAuftrag a;
@@ -151,7 +167,8 @@ TEST_F(EscapeExport, Part1RunWritesThePiecesOfEveryGroup)
     a.periode = "SOMMER";
     const EscExportErgebnis e = ESCAPEEXPORTLAUF(nullptr, a);
     EXPECT_EQ(e.geschrieben, 1);
-    EXPECT_TRUE(ui->shown("Fertig", QStringLiteral("es wurden die Daten von 1 Prüflingen ausgegeben.")));
+    EXPECT_TRUE(
+        ui->shown("Fertig", QStringLiteral("es wurden die Daten von 1 Prüflingen ausgegeben.")));
     EXPECT_EQ(groupstest::readAll(e.protokoll),
               groupstest::readAll(kFix + "Prot_ESCAPE_EXP_20240502_101530.TXT"));
     EXPECT_EQ(groupstest::readAll(ordner + "PHPRNIED.DBF"), ph); // the chamber's table untouched
@@ -224,10 +241,10 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
     };
     const Fall faelle[] = {
         {"SOMMER", {}, true, "SOMMER"},
-        {"WINTER", {}, false, "WINTER"},                     // another season fails
-        {"FRÜHJAHR", {ui::Reply::Yes}, true, "SOMMER"},       // matching: asked
-        {"HERBST", {}, false, "HERBST"},                      // WINTER is not the summer chosen
-        {"Fasching", {}, false, "Fasching"},                  // none fails too
+        {"WINTER", {}, false, "WINTER"},                // another season fails
+        {"FRÜHJAHR", {ui::Reply::Yes}, true, "SOMMER"}, // matching: asked
+        {"HERBST", {}, false, "HERBST"},                // WINTER is not the summer chosen
+        {"Fasching", {}, false, "Fasching"},            // none fails too
     };
     for (const Fall& f : faelle) {
         phTabellen(QJsonObject{
@@ -262,11 +279,12 @@ TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
     SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape1", "111;112;113;114;115;");
     SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape2", "111;112;211;212;221;222;231;232");
     stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
-    phTabellen(QJsonObject{{"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},
-                                                               {"PR_KREIS", "Nord"},
-                                                               {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
-                                                               {"JAHR", "2024"},
-                                                               {"PERIODE", "SOMMER"}}}}});
+    phTabellen(QJsonObject{
+        {"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},
+                                            {"PR_KREIS", "Nord"},
+                                            {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
+                                            {"JAHR", "2024"},
+                                            {"PERIODE", "SOMMER"}}}}});
     const auto lesen = [&](const QString& name) {
         QFile f(ordner + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -301,8 +319,10 @@ TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
         ui->replies.assign(f.antworten.begin(), f.antworten.end());
         ESCOUT_WND w(nullptr);
         ASSERT_TRUE(w.SETUP());
-        EXPECT_EQ(ui->shown("Achtung", "kann exportierte Ergebnisse enthalten, die noch nicht übergeben wurden."),
-                  f.gefragt);
+        EXPECT_EQ(
+            ui->shown("Achtung",
+                      "kann exportierte Ergebnisse enthalten, die noch nicht übergeben wurden."),
+            f.gefragt);
         EXPECT_TRUE(ui->replies.empty());
         EXPECT_EQ(lesen("PZPRNIED.DBF"), f.ersetzt ? lesen("PHPRNIED.DBF") : ergebnisse);
         EXPECT_EQ(lesen("PZPRTEIL.DBF"), lesen("PHPRTEIL.DBF"));

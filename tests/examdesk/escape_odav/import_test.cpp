@@ -4,11 +4,11 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "escape_fixture.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Besitzer.h"
-#include "escape_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 #include "ui_ESC_WND.h"
 
@@ -46,9 +46,8 @@ class EscapeImport : public escapetest::EscapeTest
     {
         QJsonArray ll, pt;
         for (int i = 1; i <= n; ++i) {
-            ll.append(QJsonObject{{"PERSNUMMER", QString::number(100 + i)},
-                                  {"BAV_NR", 500 + i},
-                                  {"BAV_INTERN", 1}});
+            ll.append(QJsonObject{
+                {"PERSNUMMER", QString::number(100 + i)}, {"BAV_NR", 500 + i}, {"BAV_INTERN", 1}});
             QJsonObject p{{"PERSNUMMER", QString::number(100 + i)}, {"P_NUMMER", 1}};
             if (i == 1) {
                 p["PR_KREIS"] = "Nord";
@@ -80,8 +79,8 @@ class EscapeImport : public escapetest::EscapeTest
 
 TEST(EscapeRules, DigitsSeasonsAndPeriods)
 {
-    const std::pair<long long, int> ziffern[] = {{0, 1}, {-3, 1}, {9, 1}, {10, 2}, {41, 2},
-                                                 {100, 3}, {99999, 5}};
+    const std::pair<long long, int> ziffern[] = {{0, 1},  {-3, 1},  {9, 1},    {10, 2},
+                                                 {41, 2}, {100, 3}, {99999, 5}};
     for (const auto& [x, n] : ziffern)
         EXPECT_EQ(stellen(x), n) << x;
     EXPECT_EQ(startBegrenzt(1, 40), 1);
@@ -106,8 +105,12 @@ TEST(EscapeRules, DigitsSeasonsAndPeriods)
 TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
 {
     phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
-    stored({{{"AVNR", "12345_2"}, {"NAME", "Bekannt, Berta"}, {"JAHR", "2022WI"}, {"PP", "60"},
-             {"INNUNG", "Alt-Innung"}, {"PNR_G", "55"}},
+    stored({{{"AVNR", "12345_2"},
+             {"NAME", "Bekannt, Berta"},
+             {"JAHR", "2022WI"},
+             {"PP", "60"},
+             {"INNUNG", "Alt-Innung"},
+             {"PNR_G", "55"}},
             {{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}},
             {{"AVNR", "99999_1"}, {"NAME", "Alt, Anton"}, {"PERSNR", "6000"}},
             {{"AVNR", "11111_1"}, {"NAME", QStringLiteral("Früher, Fritz")}, {"PERSNR", "4711_1"}},
@@ -138,7 +141,7 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
     EXPECT_EQ(dialoge[0].second, 2);
     EXPECT_TRUE(ui->shown("Wiederholungsprüfung", "2|07|2|1|"));
     EXPECT_TRUE(ui->shown("FERTIG !", QStringLiteral("5 Datensätze gelesen,\r\n3 Prüflings-"
-                                                      "Datensätze zugefügt")));
+                                                     "Datensätze zugefügt")));
 
     EXPECT_EQ(QFileInfo(e.protokoll).fileName(), "Prot_ESCAPE_IMP_20240502_101530.TXT");
     EXPECT_EQ(groupstest::readAll(e.protokoll),
@@ -149,29 +152,38 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
     ASSERT_EQ(recs.size(), 7);
     const QJsonObject r1 = byAvnr(recs, "12345_2");
     const std::pair<const char*, QString> r1Felder[] = {
-        {"ANREDE", "Herr"},          {"NAME", QStringLiteral("Müller, Anna")},
-        {"STRASSE", "Lindenweg 3"},  {"PLZ", "12345"},
+        {"ANREDE", "Herr"},
+        {"NAME", QStringLiteral("Müller, Anna")},
+        {"STRASSE", "Lindenweg 3"},
+        {"PLZ", "12345"},
         {"ORT", QStringLiteral("Südhafen")},
-        {"GEBDATUM", "2004-03-17"},  {"LZ1DATUM", "2021-08-01"},
-        {"LZ2DATUM", "2025-01-31"},  {"FIRMA", "Beispiel & Sohn"},
-        {"FIRMA2", "Elektroanlagen"}, {"FINH", "Otto Beispiel"},
-        {"PERSNR", "4711_2"},        {"PNR_G", "03"}, // the ESCAPE number replaces 55
-        {"PGRP_G", "4"},             {"JAHR_G", "2024SO"},
-        {"JAHR", "2022WI"},          {"PP", "60"},
-        {"INNUNG", "Alt-Innung"},    // an empty additional text leaves it
-        {"VERSION", "VO2021"},       {"BERUF", "1"}};
+        {"GEBDATUM", "2004-03-17"},
+        {"LZ1DATUM", "2021-08-01"},
+        {"LZ2DATUM", "2025-01-31"},
+        {"FIRMA", "Beispiel & Sohn"},
+        {"FIRMA2", "Elektroanlagen"},
+        {"FINH", "Otto Beispiel"},
+        {"PERSNR", "4711_2"},
+        {"PNR_G", "03"}, // the ESCAPE number replaces 55
+        {"PGRP_G", "4"},
+        {"JAHR_G", "2024SO"},
+        {"JAHR", "2022WI"},
+        {"PP", "60"},
+        {"INNUNG", "Alt-Innung"}, // an empty additional text leaves it
+        {"VERSION", "VO2021"},
+        {"BERUF", "1"}};
     for (const auto& [feld, wert] : r1Felder)
         EXPECT_EQ(r1.value(feld).toString(), wert) << feld;
 
     const QJsonObject r6 = byAvnr(recs, "30000_1");
     EXPECT_EQ(r6.value("PERSNR").toString(), "6000_1");
-    EXPECT_EQ(r6.value("PNR_G").toString(), "04"); // automatic: start 1, position 4
+    EXPECT_EQ(r6.value("PNR_G").toString(), "04");  // automatic: start 1, position 4
     EXPECT_EQ(r6.value("PGRP_G").toString(), "12"); // GRUPPE2 first, padded, never cut
     EXPECT_EQ(r6.value("TINDEX").toString(), "20240502_101530_000004_00");
     EXPECT_EQ(r6.value("DATUM").toString(), "2024-05-02");
 
     const QJsonObject r7 = byAvnr(recs, "40000_1");
-    EXPECT_EQ(r7.value("PLZ").toString(), "54321"); // P.O. box code ...
+    EXPECT_EQ(r7.value("PLZ").toString(), "54321");     // P.O. box code ...
     EXPECT_EQ(r7.value("ORT").toString(), "Nordstadt"); // ... and the town kept
     EXPECT_EQ(r7.value("PP").toString(), "22,5");
     EXPECT_EQ(r7.value("PNR_G").toString(), "09");
@@ -347,12 +359,13 @@ TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
     EXPECT_EQ(e.zugefuegt, 3);
     anderer->close();
     QString keys;
-    ASSERT_EQ(testsupport::runProgram(
-                  "perl",
-                  {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
-                   dp + "INAVNR.CDX", "C", "INAVNR"},
-                  &keys),
-              0)
+    ASSERT_EQ(
+        testsupport::runProgram(
+            "perl",
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/common/tables/scripts/tables_index_dump.pl"),
+             dp + "INAVNR.CDX", "C", "INAVNR"},
+            &keys),
+        0)
         << keys.toStdString();
     QStringList avnrs;
     for (const QString& line : keys.split('\n', Qt::SkipEmptyParts))

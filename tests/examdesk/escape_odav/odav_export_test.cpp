@@ -5,9 +5,9 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "escape_fixture.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
-#include "escape_fixture.h"
 #include "ui_OUT_ODAV_WND.h"
 
 #include <QJsonArray>
@@ -34,7 +34,7 @@ class EscapeOdav : public escapetest::EscapeTest
     static groupstest::Fields kandidat(const char* pnr, const QString& name, const char* avnr,
                                        groupstest::Fields mehr = {})
     {
-        groupstest::Fields f{{"PNR", pnr},      {"NAME", name},       {"AVNR", avnr},
+        groupstest::Fields f{{"PNR", pnr},       {"NAME", name},        {"AVNR", avnr},
                              {"JAHR", "2024SO"}, {"VERSION", "VO2021"}, {"BERUF", "1"}};
         for (const auto& [k, v] : mehr)
             f[k] = v;
@@ -127,8 +127,8 @@ TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
 TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
 {
     // WichtungT1 0 cannot turn the credited points into a result: 0, and the values are marked.
-    stored({kandidat("01", "Null, Nina", "1", {{"PP", "20"}, {"BETRNR", "12345"},
-                                              {"GEBDATUM", "20040305"}})});
+    stored({kandidat("01", "Null, Nina", "1",
+                     {{"PP", "20"}, {"BETRNR", "12345"}, {"GEBDATUM", "20040305"}})});
     const double w = settings().WichtungT1;
     settings().WichtungT1 = 0;
     OdavAuftrag a;
@@ -154,9 +154,14 @@ TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
 TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
 {
     stored({kandidat("01", QStringLiteral("Groß, Jörg"), "55555_1",
-                     {{"JAHR", "2023WI"}, {"JAHR_G", "2024SO"}, {"PGRP_G", "07"},
-                      {"PP", "22,5"}, {"PP100", "75"}, {"PP_G", "60"},
-                      {"GGW_G", QString(20, ' ') + "1"}, {"WH", "22"}})});
+                     {{"JAHR", "2023WI"},
+                      {"JAHR_G", "2024SO"},
+                      {"PGRP_G", "07"},
+                      {"PP", "22,5"},
+                      {"PP100", "75"},
+                      {"PP_G", "60"},
+                      {"GGW_G", QString(20, ' ') + "1"},
+                      {"WH", "22"}})});
     settings().DisplayNull = true;
     OdavAuftrag a;
     a.zeitraum = "2024SO";
@@ -190,11 +195,16 @@ TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
     ASSERT_EQ(rows.size(), 1);
     const QJsonArray c = rows[0].toArray();
     ASSERT_EQ(c.size(), 17);
-    const std::pair<int, QString> spalten[] = {
-        {0, QStringLiteral("GROSS")}, {1, QStringLiteral("JÖRG")}, {3, "0000000        0"},
-        {4, "03.06.2024"},           {5, "3"},                    {6, "75,00"},
-        {13, "5"},                   {14, "9"},                   {15, "4"},
-        {16, "08.01.2024"}};
+    const std::pair<int, QString> spalten[] = {{0, QStringLiteral("GROSS")},
+                                               {1, QStringLiteral("JÖRG")},
+                                               {3, "0000000        0"},
+                                               {4, "03.06.2024"},
+                                               {5, "3"},
+                                               {6, "75,00"},
+                                               {13, "5"},
+                                               {14, "9"},
+                                               {15, "4"},
+                                               {16, "08.01.2024"}};
     for (const auto& [i, wert] : spalten)
         EXPECT_EQ(c[i].toString(), wert) << i;
     for (int i : {8, 10, 12}) // points of part 2 carry a decimal point
@@ -207,7 +217,8 @@ TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
 
 TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
 {
-    stored({kandidat("02", "B, B", "2", {{"PGRP", "7"}}), kandidat("01", "A, A", "1", {{"PGRP", " 7"}}),
+    stored({kandidat("02", "B, B", "2", {{"PGRP", "7"}}),
+            kandidat("01", "A, A", "1", {{"PGRP", " 7"}}),
             kandidat("03", "C, C", "3", {{"PGRP", "07"}}),
             kandidat("04", "D, D", "4", {{"BERUF", "2"}}),
             kandidat("05", "E, E", "5", {{"JAHR", "2024WI"}})});
@@ -218,7 +229,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     auto& f = w.form();
     EXPECT_EQ(f.DTP1->date(), QDate(2024, 1, 1));
     EXPECT_EQ(f.CHK3->text(), "SOMMER [W]");
-    EXPECT_EQ(f.DTP2->date(), QDate(2024, 5, 2)); // today until the period changes
+    EXPECT_EQ(f.DTP2->date(), QDate(2024, 5, 2));      // today until the period changes
     EXPECT_EQ(w.liste(), (std::vector<int>{2, 1, 3})); // examination-number order
     EXPECT_EQ(f.TXT102->text(), "3");
     EXPECT_TRUE(f.PSHOK->isEnabled());

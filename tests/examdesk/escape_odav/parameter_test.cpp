@@ -67,8 +67,9 @@ TEST_F(EscapeParameter, StandardAsksBeforeOverwritingAndEnterMovesOn)
     w.PSHSTANDARD();
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Standard-Vorgaben");
-    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("12 Felder enthalten Werte !\r\nSollen die Felder "
-                                                "durch die Standard-Vorgaben überschrieben werden ?"));
+    EXPECT_EQ(ui->boxes[0].text,
+              QStringLiteral("12 Felder enthalten Werte !\r\nSollen die Felder "
+                             "durch die Standard-Vorgaben überschrieben werden ?"));
     EXPECT_EQ(f.SLE1->text(), "1");
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHSTANDARD();

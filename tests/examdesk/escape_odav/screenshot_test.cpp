@@ -1,12 +1,12 @@
 // Pictures of the exchange windows for review, saved in EDK_SCREENSHOT_DIR when it is set (for
 // example under xvfb-run): the interface chooser, the import window, the piece codes, the ODAV
 // export and the ESCAPE export, each with its controls filled as at opening.
+#include "escape_fixture.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
-#include "escape_fixture.h"
 
 #include <QTest>
 

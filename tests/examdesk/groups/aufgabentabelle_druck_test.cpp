@@ -6,8 +6,8 @@
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print_sample.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
-#include "support/pdf_probe.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "support/pdf_probe.h"
 
 #include <QCheckBox>
 #include <QImage>

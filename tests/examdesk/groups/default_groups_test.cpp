@@ -17,9 +17,11 @@ TEST_F(GroupsTest, DefaultGroupsFieldsByPartAndNewTable)
         std::unique_ptr<tables::Db> db =
             tables::engine().open(dp + QStringLiteral("PARAM.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
-        const std::vector<std::array<const char*, 4>> rows = {
-            {"1", "1", "Alpha", "25"}, {"1", "2", "Beta", "75"}, {"1", "6", "Zuviel", "9"},
-            {"2", "5", "Fuenf", "9"},  {"3", "1", "Gamma", "100"}};
+        const std::vector<std::array<const char*, 4>> rows = {{"1", "1", "Alpha", "25"},
+                                                              {"1", "2", "Beta", "75"},
+                                                              {"1", "6", "Zuviel", "9"},
+                                                              {"2", "5", "Fuenf", "9"},
+                                                              {"3", "1", "Gamma", "100"}};
         for (const auto& r : rows) {
             ASSERT_TRUE(db->appendBlank());
             ASSERT_TRUE(db->putStr("TEIL", r[0]) && db->putStr("FOLGE", r[1]) &&
@@ -46,10 +48,22 @@ TEST_F(GroupsTest, DefaultGroupsFieldsByPartAndNewTable)
         {"Teil 1, new table", false, true, part1New},
         // Teil 2 has a row in PARAM, but for group 5 only, which Teil 2 does not have: no
         // titles, yet the presets of a new table.
-        {"Teil 2, new table", true, true,
-         {{1, "1"}, {2, "Schriftlich"}, {3, "70"}, {16, "1"}, {17, "Schriftlich"}, {18, "100"},
-          {31, "1"}, {32, "Schriftlich"}, {33, "100"}, {46, "1"}, {47, "Schriftlich"},
-          {48, "100"}, {100, "70"}}},
+        {"Teil 2, new table",
+         true,
+         true,
+         {{1, "1"},
+          {2, "Schriftlich"},
+          {3, "70"},
+          {16, "1"},
+          {17, "Schriftlich"},
+          {18, "100"},
+          {31, "1"},
+          {32, "Schriftlich"},
+          {33, "100"},
+          {46, "1"},
+          {47, "Schriftlich"},
+          {48, "100"},
+          {100, "70"}}},
     };
     const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
     for (const Case& c : cases) {

@@ -79,17 +79,30 @@ TEST_F(GroupsTest, GroupFileImportFieldsByPartOfFileAndWindow)
     };
     const std::vector<Case> cases = {
         // A full Teil 1 file into a Teil 1 window: grid 75, five titles and weights, talk phases.
-        {"G12003SO1A", 32, false,
-         {{1, "U1"}, {2, "B1"}, {75, "25"}, {76, "40"}, {77, "60"}, {78, "T1"}, {79, "11"},
-          {86, "T5"}, {87, "15"}},
+        {"G12003SO1A",
+         32,
+         false,
+         {{1, "U1"},
+          {2, "B1"},
+          {75, "25"},
+          {76, "40"},
+          {77, "60"},
+          {78, "T1"},
+          {79, "11"},
+          {86, "T5"},
+          {87, "15"}},
          75 + 10 + 2},
         // A Teil 2 file: 20 grid rows and four groups; no talk phases into a Teil 2 window.
-        {"G22003SO2", 32, true,
+        {"G22003SO2",
+         32,
+         true,
          {{60, "20"}, {61, "-"}, {76, "-"}, {77, "-"}, {84, "T4"}, {85, "14"}, {86, "-"}},
          60 + 8},
         // A short file: the rows it lacks come empty, the titles it lacks are not set, so that
         // the defaults stay.
-        {"G12003SO3", 10, false,
+        {"G12003SO3",
+         10,
+         false,
          {{30, "10"}, {31, ""}, {75, ""}, {76, ""}, {77, ""}, {78, "-"}, {79, "-"}},
          75 + 2},
     };

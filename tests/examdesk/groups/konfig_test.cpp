@@ -1,8 +1,8 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
-#include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/support/groups_fixture.h"
+#include "examdesk/tools/Window_DATINFO.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -557,7 +557,8 @@ TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
     ASSERT_NE(table("2024SO"), table("2024SO").toUpper());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.year());
-        const QByteArray before = groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
+        const QByteArray before =
+            groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
         KONFIG_WND w(nullptr);
         ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
         w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(c.target);
@@ -568,7 +569,8 @@ TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
         EXPECT_EQ(ui->boxes.front().caption, "Achtung");
         EXPECT_EQ(ui->boxes.front().text, c.text);
         EXPECT_TRUE(ui->shown("Hinweis", "Die Daten wurden nicht gespeichert !"));
-        EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")), before);
+        EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")),
+                  before);
     }
 }
 

@@ -42,8 +42,7 @@ TEST_F(GroupsTest, WeightingTableFolderEnsure)
         EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
                             QStringLiteral("Soll diese Datei/Ordner jetzt automatisch")),
                   c.asked);
-        EXPECT_EQ(ui->shown(QStringLiteral("Info"), QStringLiteral("wurde erzeugt.")),
-                  c.infoShown);
+        EXPECT_EQ(ui->shown(QStringLiteral("Info"), QStringLiteral("wurde erzeugt.")), c.infoShown);
         EXPECT_EQ(QFileInfo::exists(file), c.expected != Ensured::Missing);
         if (c.expected == Ensured::Missing && !existed) {
             EXPECT_FALSE(QFileInfo::exists(dp + period)) << "no folder is left behind";
@@ -56,11 +55,10 @@ TEST_F(GroupsTest, WeightingTableFolderEnsure)
 TEST_F(GroupsTest, WeightingTableFolderLayoutCheck)
 {
     tables::Structure withoutTalk = tables::DBSTRUC_WICHTUNG();
-    withoutTalk.erase(std::remove_if(withoutTalk.begin(), withoutTalk.end(),
-                                     [](const tables::StructField& f) {
-                                         return f.name == QLatin1String("FG2");
-                                     }),
-                      withoutTalk.end());
+    withoutTalk.erase(
+        std::remove_if(withoutTalk.begin(), withoutTalk.end(),
+                       [](const tables::StructField& f) { return f.name == QLatin1String("FG2"); }),
+        withoutTalk.end());
     tables::Structure wider = tables::DBSTRUC_WICHTUNG();
     wider.front().length += 1;
     struct Case {

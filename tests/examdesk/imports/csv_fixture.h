@@ -6,8 +6,8 @@
 
 #include <QImage>
 #include <QJsonArray>
-#include <QTest>
 #include <QJsonDocument>
+#include <QTest>
 
 namespace importstest
 {
@@ -19,11 +19,11 @@ inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
     QJsonArray a;
     for (const QStringList& r : rows)
         a.append(QJsonArray::fromStringList(r));
-    const QString script = QStringLiteral(
-        "import sys, json, csv\n"
-        "with open(sys.argv[1], 'w', newline='', encoding=sys.argv[2]) as f:\n"
-        "    w = csv.writer(f, delimiter=';', lineterminator='\\r\\n')\n"
-        "    w.writerows(json.loads(sys.argv[3]))\n");
+    const QString script =
+        QStringLiteral("import sys, json, csv\n"
+                       "with open(sys.argv[1], 'w', newline='', encoding=sys.argv[2]) as f:\n"
+                       "    w = csv.writer(f, delimiter=';', lineterminator='\\r\\n')\n"
+                       "    w.writerows(json.loads(sys.argv[3]))\n");
     QDir().mkpath(QFileInfo(file).absolutePath());
     QString out;
     const int rc = testsupport::runProgram(

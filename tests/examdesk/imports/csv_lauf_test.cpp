@@ -1,10 +1,10 @@
 // The CSV import run driving the real preview: required links, what the preview keeps, new
 // records, existing candidates, repeat rows, the protocol, and failures of the engine.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "csv_fixture.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IMPORT.h"
-#include "csv_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QDirIterator>
@@ -86,14 +86,8 @@ class ImportsCsvLauf : public ImportsTest
 
     CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten); }
 
-    QStringList protokoll() const
-    {
-        return edk::fromAnsi(readAll(m.cdatei)).split("\r\n");
-    }
-    QStringList protokolle() const
-    {
-        return QDir(temp).entryList({"Prot_CSV_IMP_*"}, QDir::Files);
-    }
+    QStringList protokoll() const { return edk::fromAnsi(readAll(m.cdatei)).split("\r\n"); }
+    QStringList protokolle() const { return QDir(temp).entryList({"Prot_CSV_IMP_*"}, QDir::Files); }
 };
 
 TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
@@ -103,10 +97,14 @@ TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
         bool teil2, automatisch;
         const char* text;
     } faelle[] = {
-        {{"AVNR", "X", "STRASSE", "PLZ", "Y"}, false, true,
+        {{"AVNR", "X", "STRASSE", "PLZ", "Y"},
+         false,
+         true,
          "Das Datenbankfeld NAME wurde nicht verknüpft !\r\nOhne Name, Vorname ist keine Übernahme "
          "möglich."},
-        {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, true, false,
+        {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+         true,
+         false,
          "Das Datenbankfeld Prüfnummer PRN_G (für Teil 2) wurde nicht verknüpft\r\noder die "
          "automatische Prüfnummern-Übernahme nicht eingeschaltet !\r\nOhne Prüfnummer ist keine "
          "Übernahme möglich."},
@@ -151,7 +149,7 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     m.sle5 = "3";
     m.zusatz = " Notiz ";
     m.namenFuegen = true;
-    vorschau({0, 1, 3}, 2); // sorted: Adler, Berg, Cramer, Dorn
+    vorschau({0, 1, 3}, 2);               // sorted: Adler, Berg, Cramer, Dorn
     ui->replies.push_back(ui::Reply::No); // Berg's changed name and town are not taken over
     const CsvLaufErgebnis r = lauf();
     EXPECT_TRUE(r.gestartet);
@@ -199,8 +197,9 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
         "",
         "Datensatz 1 - 100 Adler, Anna wurde zu Teil 1 übernommen.",
         "Datensatz 2 Ein Datensatz mit der AVNR 200 (Berg) ist bereits vorhanden. Feld NAME > "
-        "Berg, Bert ist ungleich > " + QString("Berg").leftJustified(40) +
-            "Feld ORT > B-Stadt ist ungleich > " + QString("Altort").leftJustified(40),
+        "Berg, Bert ist ungleich > " +
+            QString("Berg").leftJustified(40) + "Feld ORT > B-Stadt ist ungleich > " +
+            QString("Altort").leftJustified(40),
         "Datensatz 3 - 400 Dorn, Dora wurde zu Teil 1 übernommen.",
         "",
         "Einlesevorgang beendet. Es wurden 2 von 3 Datensätze eingelesen.",
@@ -228,7 +227,8 @@ TEST_F(ImportsCsvLauf, AutomaticNumbersSkipNumbersTaken)
         QStringList erwartet;
     } faelle[] = {
         {"01 and 02 taken",
-         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "2"}}},
+         {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}},
+          {{"AVNR", "B"}, {"JAHR", "2024SO"}, {"PNR", "2"}}},
          {"", "", ""},
          {"03", "04", "05"}},
         {"02 taken",
@@ -236,17 +236,15 @@ TEST_F(ImportsCsvLauf, AutomaticNumbersSkipNumbersTaken)
          {"", "", ""},
          {"01", "03", "04"}},
         {"another period",
-         {{{"AVNR", "A"}, {"JAHR", "2023SO"}, {"PNR", "01"}}, {{"AVNR", "B"}, {"JAHR", "2023SO"}, {"PNR", "02"}}},
+         {{{"AVNR", "A"}, {"JAHR", "2023SO"}, {"PNR", "01"}},
+          {{"AVNR", "B"}, {"JAHR", "2023SO"}, {"PNR", "02"}}},
          {"", "", ""},
          {"01", "02", "03"}},
         {"deleted record",
          {{{"AVNR", "A"}, {"JAHR", "2024SO"}, {"PNR", "01"}, {"*", "1"}}},
          {"", "", ""},
          {"01", "02", "03"}},
-        {"a row's own number",
-         {},
-         {"02", "", ""},
-         {"02", "03", "04"}},
+        {"a row's own number", {}, {"02", "", ""}, {"02", "03", "04"}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
@@ -277,8 +275,8 @@ TEST_F(ImportsCsvLauf, ChainPrefixes)
         const char* text;
         bool praefix;
     } faelle[] = {
-        {"C099_000", "C099_", true}, {" D0000000012_001 ", "D0000000012_", true},
-        {"X1_2", "X1_2", false},     {"Z099_000", "Z099_000", false},
+        {"C099_000", "C099_", true},   {" D0000000012_001 ", "D0000000012_", true},
+        {"X1_2", "X1_2", false},       {"Z099_000", "Z099_000", false},
         {"C099000", "C099000", false}, {"", "", false},
     };
     for (const auto& f : faelle) {
@@ -296,10 +294,11 @@ TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
         const char* gespeichert; // NAME
         const char* zeile;
         ui::Reply antwort;
-        const char* name;   // NAME afterwards
+        const char* name;    // NAME afterwards
         const char* ausgang; // protocol text after "ist bereits vorhanden. "
     } faelle[] = {
-        {"Meyer  ", "  Meyer", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer  ", "  Meyer", ui::Reply::Yes, "Meyer",
+         "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
         {"Meyer-Lued", "Meyer", ui::Reply::Yes, "Meyer",
          "Übernahme geänderter Wert. STRASSE (Weg 9)  ergänzt."},
         {"Meyer", "", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
@@ -346,7 +345,8 @@ TEST_F(ImportsCsvLauf, ChainOfRecordsChoosesTheLatestPeriod)
               (QStringList{"HINWEIS - Datensatz 1 > Prüfling >Alt< es sind 2 Einträge gespeichert.",
                            "1 Personal-Nummer >C099_000< AV-Nummer >100<",
                            "2 Personal-Nummer >C099_001< AV-Nummer >777<", ""}));
-    EXPECT_TRUE(p[12].startsWith("Datensatz 1 Ein Datensatz mit der AVNR 777 (Neu)")) << p.join("|").toStdString();
+    EXPECT_TRUE(p[12].startsWith("Datensatz 1 Ein Datensatz mit der AVNR 777 (Neu)"))
+        << p.join("|").toStdString();
 }
 
 // Teil 2: only WH 21 is a repeat code; a found repeater is queued for the repeat window, a
@@ -357,8 +357,7 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
                   {{"AVNR", "2"}, {"PERSNR", "C2_000"}, {"NAME", "Zwei"}}});
     const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"},
-          {{"1", "Eins", "", "", "", "21"}, {"9", "Neun", "", "", "", "21"}},
-          "Liste_T2.csv");
+          {{"1", "Eins", "", "", "", "21"}, {"9", "Neun", "", "", "", "21"}}, "Liste_T2.csv");
     std::vector<QStringList> aufrufe;
     csvLaufHaken().wiederholung = [&](QWidget*, const QString& a, const QString& b,
                                       const QString& c, int teil) {
@@ -377,10 +376,12 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
                     "Datensatz ist nicht vorhanden. Die Daten konnten nicht übernommen werden !");
     EXPECT_TRUE(p.contains("Dialog zu Wiederholer-Datensatz von Prüfling 1 aufgerufen."));
     EXPECT_TRUE(p.contains("Daten von 1 Wiederholern importiert."));
-    EXPECT_TRUE(ui->shown("FERTIG !", "1 Wiederholer-Datensätze gelesen,\r\n1 Prüflings-Datensätze zugefügt"));
+    EXPECT_TRUE(ui->shown("FERTIG !",
+                          "1 Wiederholer-Datensätze gelesen,\r\n1 Prüflings-Datensätze zugefügt"));
     EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF").size(), vorher.size());
 
-    for (const auto& [wh, code] : {std::pair{"21", "21"}, {"2", ""}, {"41", ""}, {"00", ""}, {"13", "13"}}) {
+    for (const auto& [wh, code] :
+         {std::pair{"21", "21"}, {"2", ""}, {"41", ""}, {"00", ""}, {"13", "13"}}) {
         EXPECT_EQ(wiederholerKennung(QString(wh), true), code) << wh;
         EXPECT_EQ(wiederholerKennung(QString(wh), false), "") << wh;
     }
@@ -473,9 +474,10 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
     const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
     EXPECT_EQ(rec["NAME"].toString(), "Neu");
     EXPECT_EQ(rec["ORT"].toString(), "Fremdort");
-    EXPECT_EQ(protokoll()[8], "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. "
-                              "Übernahme geänderter Wert.  Feld ORT wurde inzwischen geändert und "
-                              "nicht überschrieben.");
+    EXPECT_EQ(protokoll()[8],
+              "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. "
+              "Übernahme geänderter Wert.  Feld ORT wurde inzwischen geändert und "
+              "nicht überschrieben.");
 }
 
 // A changed value that cannot be written is named in the protocol, never reported as taken over.
@@ -500,7 +502,8 @@ TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver
         lauf();
         tables::installEngine(nullptr);
         EXPECT_TRUE(protokoll()[8].startsWith(
-            QStringLiteral("Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. ") +
+            QStringLiteral(
+                "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. ") +
             QString::fromUtf8(f.ergebnis)))
             << protokoll()[8].toStdString();
         const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();

@@ -1,7 +1,7 @@
 // The CSV import window's model: reading files, offered fields, presets, linking and mapping
 // files.
-#include "examdesk/imports/Csvimport.h"
 #include "csv_fixture.h"
+#include "examdesk/imports/Csvimport.h"
 
 #include <atomic>
 #include <csignal>
@@ -80,31 +80,71 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
          [](const QString& f) {
              pyCsv(f, {{"AVNR", "Name"}, {"1", "Müller; \"Jupp\""}, {"2", "Weiß"}});
          },
-         false, {"AVNR", "NAME"}, 2, "Müller; \"Jupp\"", nullptr},
+         false,
+         {"AVNR", "NAME"},
+         2,
+         "Müller; \"Jupp\"",
+         nullptr},
         {"oem.csv",
-         [](const QString& f) { pyCsv(f, {{"Avnr", "Ort"}, {"1", "Öhrweg"}}, "cp850"); },
-         true, {"AVNR", "ORT"}, 1, "Öhrweg", nullptr},
+         [](const QString& f) {
+             pyCsv(f, {{"Avnr", "Ort"}, {"1", "Öhrweg"}}, "cp850");
+         },
+         true,
+         {"AVNR", "ORT"},
+         1,
+         "Öhrweg",
+         nullptr},
         {"bom.csv",
-         [](const QString& f) { pyCsv(f, {{"Avnr", "Name"}, {"1", "Łukasz"}}, "utf-8-sig"); },
-         false, {"AVNR", "NAME"}, 1, "Łukasz", nullptr},
+         [](const QString& f) {
+             pyCsv(f, {{"Avnr", "Name"}, {"1", "Łukasz"}}, "utf-8-sig");
+         },
+         false,
+         {"AVNR", "NAME"},
+         1,
+         "Łukasz",
+         nullptr},
         {"mehrzeilig.csv",
-         [](const QString& f) { pyCsv(f, {{"A", "NOTIZ"}, {"1", "a\r\nb"}, {"2", "c"}}); },
-         false, {"A", "NOTIZ"}, 2, "a\r\nb", nullptr},
+         [](const QString& f) {
+             pyCsv(f, {{"A", "NOTIZ"}, {"1", "a\r\nb"}, {"2", "c"}});
+         },
+         false,
+         {"A", "NOTIZ"},
+         2,
+         "a\r\nb",
+         nullptr},
         {"leerspalte.csv",
          [](const QString& f) { writeAll(f, "A;B;C;\r\n1;2;3;\r\n"); },
-         false, {"A", "B", "C", ""}, 1, "2", nullptr},
-        {"nurkopf.csv", [](const QString& f) { writeAll(f, "A;B\r\n"); }, false, {"A", "B"}, 0, {},
+         false,
+         {"A", "B", "C", ""},
+         1,
+         "2",
+         nullptr},
+        {"nurkopf.csv",
+         [](const QString& f) { writeAll(f, "A;B\r\n"); },
+         false,
+         {"A", "B"},
+         0,
+         {},
          "Keinen gültigen Datensatz in der CSV-Datei gefunden !"},
         {"kurz.csv",
-         [](const QString& f) { writeAll(f, "A;B;C;D\r\n1;2;3;4\r\n5;6;7;8\r\n9;10;11\r\n1;2;3;4\r\n"); },
-         false, {"A", "B", "C", "D"}, 2, "2",
+         [](const QString& f) {
+             writeAll(f, "A;B;C;D\r\n1;2;3;4\r\n5;6;7;8\r\n9;10;11\r\n1;2;3;4\r\n");
+         },
+         false,
+         {"A", "B", "C", "D"},
+         2,
+         "2",
          "Die Spaltenzahl des Headers (4) ist ungleich der der Datensätze (3) !\r\n"
          "Der Vorgang wird abgebrochen."},
         {"lang.csv",
          [lang](const QString& f) {
              writeAll(f, "A;B\r\n1;2\r\n3;" + lang.toLatin1() + "\r\n5;6\r\n");
          },
-         false, {"A", "B"}, 1, "2", "Die Zeile 3 ist länger als 2000 Zeichen !"},
+         false,
+         {"A", "B"},
+         1,
+         "2",
+         "Die Zeile 3 ist länger als 2000 Zeichen !"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -123,7 +163,8 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
         EXPECT_EQ(gelesen, f.zeilen > 0);
         EXPECT_TRUE(m.dateiZeigenAktiv);
         if (f.box)
-            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.box))) << ui->log().join('\n').toStdString();
+            EXPECT_TRUE(ui->shown("CSV-Datei", QString::fromUtf8(f.box)))
+                << ui->log().join('\n').toStdString();
         else
             EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
     }
@@ -135,7 +176,8 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
 TEST_F(ImportsCsv, LargeFilesAreRefusedAndBlocksJoinSeamlessly)
 {
     // Rows that pass the 64 KiB read block, with a two-byte UTF-8 character across its edge.
-    QByteArray utf8 = "\xEF\xBB\xBF" "A;B\r\n";
+    QByteArray utf8 = "\xEF\xBB\xBF"
+                      "A;B\r\n";
     while (utf8.size() < 65536 - 1200)
         utf8 += "1;" + QByteArray(1000, 'x') + "\r\n";
     utf8 += "2;\"" + QByteArray(65535 - utf8.size() - 3, 'y') + "\xC3\xBC\r\n;\"\r\n3;Ende\r\n";
@@ -170,10 +212,10 @@ TEST_F(ImportsCsv, LargeFilesAreRefusedAndBlocksJoinSeamlessly)
         }
         EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
         // The same rows as Python's csv reader, the quoted line break included.
-        const QString script = QStringLiteral(
-            "import sys, csv, json\n"
-            "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-            "    print(json.dumps(list(csv.reader(f, delimiter=';'))[1:]))\n");
+        const QString script =
+            QStringLiteral("import sys, csv, json\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f, delimiter=';'))[1:]))\n");
         QString out;
         ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
                                           {QStringLiteral("-c"), script, pfad}, &out),
@@ -195,8 +237,8 @@ TEST_F(ImportsCsv, ReadingStopsAtTheFirstOverlongRecord)
 {
     struct Fall {
         const char* name;
-        QByteArray kopf;  // written once
-        QByteArray rest;  // then written again and again
+        QByteArray kopf; // written once
+        QByteArray rest; // then written again and again
         const char* box;
     };
     const Fall faelle[] = {
@@ -277,10 +319,8 @@ TEST_F(ImportsCsv, PeriodPresets)
         const char* p1;
         const char* p2;
     } faelle[] = {
-        {"2024SO", false, "2024SO", "2025WI"},
-        {"2024WI", false, "2024WI", "2026SO"},
-        {"2024SO", true, "2022WI", "2024SO"},
-        {"2024WI", true, "2023SO", "2024WI"},
+        {"2024SO", false, "2024SO", "2025WI"}, {"2024WI", false, "2024WI", "2026SO"},
+        {"2024SO", true, "2022WI", "2024SO"},  {"2024WI", true, "2023SO", "2024WI"},
         {"", false, "2024SO", "2025WI"}, // the pinned day 2 May 2024
         {"", true, "2022WI", "2024SO"},
     };
@@ -362,7 +402,7 @@ TEST_F(ImportsCsv, LinkingByHandAutomaticallyAndReset)
     EXPECT_EQ(m.spalten[1].feldName, "NAME");
     EXPECT_EQ(m.spalten[1].feldNr, "04");
     EXPECT_TRUE(m.okAktiv);
-    EXPECT_FALSE(m.deleteAktiv); // one link
+    EXPECT_FALSE(m.deleteAktiv);     // one link
     EXPECT_TRUE(m.namenFuegenAktiv); // VORNAME right after NAME
     EXPECT_TRUE(m.geaendert);
 
@@ -380,7 +420,8 @@ TEST_F(ImportsCsv, LinkingByHandAutomaticallyAndReset)
 
     m.geaendert = false;
     m.doppelklick(nullptr, true, 0, -1); // no field selected: the mark stays as it was
-    EXPECT_TRUE(ui->shown("Hinweis", "Bitte erst im rechten ListView ein XBase-Feld selektieren !"));
+    EXPECT_TRUE(
+        ui->shown("Hinweis", "Bitte erst im rechten ListView ein XBase-Feld selektieren !"));
     EXPECT_FALSE(m.geaendert);
     m.doppelklick(nullptr, true, -1, -1);
     EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
@@ -410,12 +451,14 @@ TEST_F(ImportsCsv, EqualNamesHintFromThreeUp)
 {
     for (const auto& [kopf, n] : {std::pair{"Name;Vorname;Strasse;PLZ", 3}, {"Name;Ort;X", 2}}) {
         const QString pfad = aus + "g.csv";
-        writeAll(pfad, QByteArray(kopf) + "\r\n" + QByteArray(";").repeated(QByteArray(kopf).count(';')) + "\r\n");
+        writeAll(pfad, QByteArray(kopf) + "\r\n" +
+                           QByteArray(";").repeated(QByteArray(kopf).count(';')) + "\r\n");
         ui->boxes.clear();
         ASSERT_TRUE(m.dateiLesen(nullptr, pfad));
         m.nachStrukturAngebot(nullptr);
         EXPECT_EQ(m.felderAktiv, n > 2);
-        EXPECT_EQ(ui->shown("Hinweis", QStringLiteral("sind %1 Spalten gleichnamig.").arg(n)), n > 2);
+        EXPECT_EQ(ui->shown("Hinweis", QStringLiteral("sind %1 Spalten gleichnamig.").arg(n)),
+                  n > 2);
     }
 }
 
@@ -439,7 +482,8 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
     m.geaendert = true;
     QDir().mkpath(edk::STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
     m.strukturSpeichern(nullptr, edk::STRUKTURPFAD + "Ordner.STU");
-    EXPECT_TRUE(ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
+    EXPECT_TRUE(
+        ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
     EXPECT_TRUE(m.geaendert);
 
     struct Fall {
@@ -465,7 +509,8 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
         EXPECT_EQ(m.txt104, "A_T1.stu");
         EXPECT_FALSE(m.teil2);
         EXPECT_EQ(m.nZahl, f.links);
-        EXPECT_EQ(ui->shown("Fehler", "Die Struktur (Spaltenzahl) passt nicht zu den CSV-Daten!"), f.fehler);
+        EXPECT_EQ(ui->shown("Fehler", "Die Struktur (Spaltenzahl) passt nicht zu den CSV-Daten!"),
+                  f.fehler);
         if (f.fehler)
             EXPECT_TRUE(m.spalten.empty());
         else

@@ -1,8 +1,8 @@
 // The CSV import window driven offscreen: file choice, the offered mapping file, linking by
 // double-click, the run through the preview, the last protocol, closing, the menu command and a
 // screenshot for review.
-#include "examdesk/imports/Window_IN_CSV.h"
 #include "csv_fixture.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 
 #include <QImage>
 #include <QTest>

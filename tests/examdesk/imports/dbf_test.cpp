@@ -1,9 +1,9 @@
 // The DBF import: choosing copies written by python3-dbf (FoxPro with FPT, dBase III with DBT,
 // dBase III without memo), the row-by-row and whole-file roads, and the task-table take-over.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Window_IN_DBF.h"
-#include "csv_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QTreeWidget>
@@ -56,9 +56,10 @@ class ImportsDbf : public ImportsTest
 
 TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
 {
-    const std::vector<Satz> saetze = {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"BERUF", "8"}, {"WH", "21"}},
-                                      {{"AVNR", "A2"}, {"NAME", "Zwei"}, {"*", "1"}},
-                                      {{"AVNR", "A3"}, {"NAME", "Drei"}, {"BERUF", "9"}}};
+    const std::vector<Satz> saetze = {
+        {{"AVNR", "A1"}, {"NAME", "Eins"}, {"BERUF", "8"}, {"WH", "21"}},
+        {{"AVNR", "A2"}, {"NAME", "Zwei"}, {"*", "1"}},
+        {{"AVNR", "A3"}, {"NAME", "Drei"}, {"BERUF", "9"}}};
     pyDbf(aus + "fp/KOPIE.DBF", "fp", saetze);
     pyDbf(aus + "db3/KOPIE.DBF", "db3", saetze);
     pyDbf(aus + "ohnefpt/KOPIE.DBF", "fp", saetze);
@@ -75,8 +76,10 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
     } faelle[] = {
         {"fp/KOPIE.DBF", 2, nullptr},
         {"db3/KOPIE.DBF", 2, nullptr},
-        {"ohnefpt/KOPIE.DBF", 0, "gravierender Fehler|KOPIE.FPT\r\nist im selben Ordner nicht vorhanden."},
-        {"ohnedbt/KOPIE.DBF", 0, "gravierender Fehler|KOPIE.DBT\r\nist im selben Ordner nicht vorhanden."},
+        {"ohnefpt/KOPIE.DBF", 0,
+         "gravierender Fehler|KOPIE.FPT\r\nist im selben Ordner nicht vorhanden."},
+        {"ohnedbt/KOPIE.DBF", 0,
+         "gravierender Fehler|KOPIE.DBT\r\nist im selben Ordner nicht vorhanden."},
         {"extra/KOPIE.DBF", 0, "Hinweis|entspricht nicht der Struktur der Stammdatei > Andere >"},
         {"kaputt/KOPIE.DBF", 0, "Fehler|Lese-Fehler der Datenbankstruktur !"},
     };
@@ -92,8 +95,8 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
             EXPECT_FALSE(m.rbAktiv);
         } else {
             EXPECT_EQ(m.txt101, "2"); // the deleted record is neither listed nor counted
-            EXPECT_EQ(m.zeilen[0].e, (QStringList{"Eins", "A1", "      ", "     ", "      ", "     ",
-                                                   "1", "2", tables::BERUFSLISTE[7]}));
+            EXPECT_EQ(m.zeilen[0].e, (QStringList{"Eins", "A1", "      ", "     ", "      ",
+                                                  "     ", "1", "2", tables::BERUFSLISTE[7]}));
             EXPECT_EQ(m.zeilen[1].e[8], "unbekannt");
             EXPECT_EQ(m.zeilen[1].recno, 3u);
             EXPECT_TRUE(m.rb1An && m.rbAktiv && m.chk1Aktiv);
@@ -132,7 +135,8 @@ TEST_F(ImportsDbf, SortingByColumns)
 // with its warning, an empty PERSNR is completed, a value that does not fit is named.
 TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
 {
-    makePruefung({{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}, {"PERSNR", "C1"}}});
+    makePruefung(
+        {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}, {"PERSNR", "C1"}}});
     ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
     pyDbf(aus + "KOPIE.DBF", "fp",
           {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}},
@@ -155,7 +159,8 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     const QStringList p = protokoll(r.protokoll);
     EXPECT_EQ(p[0], "Protokoll zum Import von Prüflingen aus einer Auslagerungsdatei");
     EXPECT_EQ(p[2], "Datenbank: PRUEFUNG.DBF Import-Dateiname: " + (aus + "KOPIE.DBF").toUpper());
-    EXPECT_TRUE(p.contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
+    EXPECT_TRUE(p.contains(
+        "Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
     EXPECT_TRUE(p.contains("1 Datensätze mit AVNummer A1 ** Eins zwar gefunden, aber darin keine "
                            "inhaltlich identischen Daten."));
     EXPECT_TRUE(p.contains("Die Personal-Nr. wurde ergänzt >D0000000002_000"));
@@ -163,7 +168,9 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     EXPECT_TRUE(p.contains("Es wurden 3 einzulesende Datensätze gefunden."));
     EXPECT_TRUE(p.contains("Davon wurden 2 Datensätze importiert."));
     EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
-    EXPECT_TRUE(ui->shown("Import beendet", "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
+    EXPECT_TRUE(
+        ui->shown("Import beendet",
+                  "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
 }
 
 // The whole file replaces the target only after its count checks; a failed append leaves the
@@ -184,7 +191,8 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         int geloescht = 0;
         dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
         tables::installEngine(nullptr);
         if (stoeren) {
             EXPECT_FALSE(r.beendet);
@@ -232,16 +240,19 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
         ui->boxes.clear();
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
         tables::installEngine(nullptr);
-        EXPECT_TRUE(ui->shown("Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
+        EXPECT_TRUE(ui->shown(
+            "Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
         EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
         EXPECT_EQ(r.beendet, f.beendet);
         if (!f.beendet) {
             EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
             EXPECT_EQ(geloescht, 0);
-            EXPECT_TRUE(ui->shown("Fehler", "Datensatz 1 konnte nicht angehängt werden, die Datenbank "
-                                            "PRUEFUNG.DBF bleibt unverändert."));
+            EXPECT_TRUE(ui->shown("Fehler",
+                                  "Datensatz 1 konnte nicht angehängt werden, die Datenbank "
+                                  "PRUEFUNG.DBF bleibt unverändert."));
             continue;
         }
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
@@ -252,7 +263,8 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         EXPECT_EQ(r.importiert, 2);
         EXPECT_EQ(geloescht, 1);
         const QStringList p = protokoll(r.protokoll);
-        EXPECT_TRUE(p.contains("Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
+        EXPECT_TRUE(p.contains(
+            "Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
         EXPECT_TRUE(p.contains("Die Datenbank PRUEFUNG.DBF wurde erzeugt."));
         EXPECT_TRUE(ui->shown("Stopp", "Stopp vor Reindex"));
     }
@@ -286,9 +298,11 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     EXPECT_TRUE(p.contains("Übernahme von Tabellen der 1 selektierten Prüflinge"));
     EXPECT_TRUE(p.contains("Im Ordner >" + von + "< sind 3 zugehörige Teil1-Tabellen vorhanden."));
     EXPECT_TRUE(p.contains("Die Tabelle > " + eigene + " < wurde übernommen."));
-    EXPECT_TRUE(p.contains("Die Tabelle > " + zweite + " < ist im Zielverzeichnis bereits vorhanden."));
+    EXPECT_TRUE(
+        p.contains("Die Tabelle > " + zweite + " < ist im Zielverzeichnis bereits vorhanden."));
     EXPECT_TRUE(p.contains("Es wurden 1 zugehörige Teil1-Tabellen importiert."));
-    EXPECT_FALSE(p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
+    EXPECT_FALSE(
+        p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
 }
 
 // The examiner table emptied with marked rows: a name already taken by this run is reported,
@@ -300,7 +314,8 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
     prueferKopie(aus + "NEU_PRUEFER.DBF", {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor"});
     {
         // A stored examiner who must go.
-        std::unique_ptr<tables::Db> t = tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> t =
+            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Xaver Alt") && t->flush());
     }
     m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
@@ -317,7 +332,8 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
         namen << v.toObject()["PRNAME"].toString();
     EXPECT_EQ(namen, (QStringList{"Anna Alt", "Carla Chor"}));
     EXPECT_EQ(geloescht, 0);
-    EXPECT_TRUE(protokoll(r.protokoll).contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
+    EXPECT_TRUE(protokoll(r.protokoll)
+                    .contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
     EXPECT_TRUE(QDir(dp).entryList({"PRUEFER_IMP*"}).isEmpty());
 }
 

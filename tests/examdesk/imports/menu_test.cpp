@@ -33,7 +33,8 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
     // The rights are process-wide: the tests after this one get them back as they were.
-    const auto rechteZurueck = qScopeGuard([vorher = edk::RECHTESTRING] { edk::RECHTESTRING = vorher; });
+    const auto rechteZurueck =
+        qScopeGuard([vorher = edk::RECHTESTRING] { edk::RECHTESTRING = vorher; });
     makeShell();
     const QString rechteVorher = edk::RECHTESTRING;
     for (const auto& [befehl, titel, rechte, offen] :

@@ -1,9 +1,9 @@
 // The ODAV candidate import: reading AZUBI files of 74 fields, the run with its question, exact
 // AVNR matches, the protocol written once, failures of the engine, and the window.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "csv_fixture.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IN_ODAV.h"
-#include "csv_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QImage>
@@ -94,10 +94,14 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
 TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
 {
     makePruefung({{{"AVNR", "4711_0031"}, {"NAME", "Laenger"}},
-                  {{"AVNR", "2222222222222222"}, {"NAME", "Alt"}, {"PERSNR", "C2_000"},
-                   {"TINDEX", "20200101_101010_000001_00"}, {"ZUSATZ", "bleibt"}}});
+                  {{"AVNR", "2222222222222222"},
+                   {"NAME", "Alt"},
+                   {"PERSNR", "C2_000"},
+                   {"TINDEX", "20200101_101010_000001_00"},
+                   {"ZUSATZ", "bleibt"}}});
     writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Beispiel", "1") +
-                        kandidat("x", "0", "Null") + kandidat("123456789012345", "4711", "Kurz", "2") +
+                        kandidat("x", "0", "Null") +
+                        kandidat("123456789012345", "4711", "Kurz", "2") +
                         kandidat("1111111111111111", "9", "Wieder") +
                         kandidat("2222222222222222", "8", "Neu Name", ""));
     ASSERT_TRUE(m.dateiLesen(nullptr, datei));
@@ -177,9 +181,9 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
     };
     for (const Fall& f : faelle) {
         makePruefung({{{"AVNR", "2222222222222222"}, {"NAME", "Alt"}}});
-        writeAll(datei, odav({}) + kandidat(f.antworten.empty() ? "1111111111111111"
-                                                                : "2222222222222222",
-                                            "9", "Anna"));
+        writeAll(datei,
+                 odav({}) + kandidat(f.antworten.empty() ? "1111111111111111" : "2222222222222222",
+                                     "9", "Anna"));
         ASSERT_TRUE(m.dateiLesen(nullptr, datei));
         StoerEngine e(tables::engine());
         e.s = f.s;

@@ -5,8 +5,8 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/support/imports_fixture.h"
 
-#include "common/foundation/Globals.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Globals.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include <QProcess>

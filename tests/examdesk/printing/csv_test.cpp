@@ -235,8 +235,8 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
         ASSERT_TRUE(db && db->goTo(1) && db->putStr("SG2", "30"));
         db->close();
     }
-    const Fields f = teil1(QStringLiteral("Erika Muster"), QStringLiteral("1"),
-                           {"TT", "TT", "TT", "TT", "TT"});
+    const Fields f =
+        teil1(QStringLiteral("Erika Muster"), QStringLiteral("1"), {"TT", "TT", "TT", "TT", "TT"});
     kandidat(f);
     indizieren();
     const QJsonArray rows = csvRows(exportiere(false, true));

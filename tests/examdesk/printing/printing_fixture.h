@@ -161,7 +161,8 @@ class PrintingTest : public ::testing::Test
                 const bool teil1 = QLatin1String(p.teil) == QLatin1String("1");
                 const int subs = teil1 ? subs1 : g > 1 ? 1 : 2;
                 for (int k = 1; k <= subs; ++k) {
-                    EXPECT_TRUE(db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)));
+                    EXPECT_TRUE(
+                        db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)));
                     EXPECT_TRUE(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
                                            QStringLiteral("Aufgabe %1.%2").arg(g).arg(k)));
                     // Group 1 of Teil 2 shares its 100 % with the Fachgespräch.

@@ -2,11 +2,11 @@
 // the CSV result export, the ESCAPE/ODAV export and the xHandwerk export refuse such a period
 // with a box that names the group and write nothing. The sound weighting of the same period is
 // the control: no entry refuses it.
+#include "common/grading/Tabellenadapter.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
-#include "common/grading/Tabellenadapter.h"
 #include "printing_fixture.h"
 
 #include <QDirIterator>

@@ -9,15 +9,17 @@
 #include <QRegularExpression>
 
 using namespace edk::shell;
-using shelltest::ShellTest;
 using shelltest::readFile;
+using shelltest::ShellTest;
 using shelltest::writeFile;
 
-namespace {
+namespace
+{
 const QString kBackup = QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
                                        "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
                                        "Möchten Sie diese Datensicherung jetzt ausführen ?");
-const QString kCopyStart = QStringLiteral("Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.");
+const QString kCopyStart =
+    QStringLiteral("Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.");
 const QString kFinal = QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?");
 
 QStringList texts(const ui::ScriptedUi& u)
@@ -44,9 +46,20 @@ TEST_F(ShellTest, ClosingQuestionsDependOnSavedChangesAndDataPaths)
     const std::vector<Case> cases = {
         {"nothing saved", false, true, {ui::Reply::Yes}, {kFinal}, true, 0},
         {"nothing saved, No", false, false, {ui::Reply::No}, {kFinal}, false, 0},
-        {"saved, same path", true, false, {ui::Reply::Yes, ui::Reply::Yes}, {backupFirst, kFinal}, true, 1},
-        {"saved, other path", true, true, {ui::Reply::No, ui::Reply::No, ui::Reply::Yes},
-         {backupFirst, kCopyStart, kFinal}, true, 0},
+        {"saved, same path",
+         true,
+         false,
+         {ui::Reply::Yes, ui::Reply::Yes},
+         {backupFirst, kFinal},
+         true,
+         1},
+        {"saved, other path",
+         true,
+         true,
+         {ui::Reply::No, ui::Reply::No, ui::Reply::Yes},
+         {backupFirst, kCopyStart, kFinal},
+         true,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +176,8 @@ TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndIndexFilesOfTheDriverInUse)
                 target = install.file(QStringLiteral("Pruefung.DBF"));
             EXPECT_EQ(readFile(target), "new " + name.toLatin1()) << name.toStdString();
         }
-        EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("PRUEFUNG.DBF")))
-                     && QFile::exists(install.file(QStringLiteral("Pruefung.DBF"))));
+        EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("PRUEFUNG.DBF"))) &&
+                     QFile::exists(install.file(QStringLiteral("Pruefung.DBF"))));
         for (const QString& name : c.notCopied)
             EXPECT_FALSE(QFile::exists(install.file(name))) << name.toStdString();
         EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("2024SO"))));
@@ -189,7 +202,8 @@ TEST_F(ShellTest, CopyBackReportsFailedCopiesAndMissingInstallationTable)
     ASSERT_EQ(ui->boxes.size(), 4u);
     EXPECT_EQ(ui->boxes[2].caption, QStringLiteral("Transfer"));
     EXPECT_EQ(ui->boxes[2].text,
-              QStringLiteral("Kann den Standard-Daten-Installationspfad für die Daten-Kopie nicht erkennen!"));
+              QStringLiteral(
+                  "Kann den Standard-Daten-Installationspfad für die Daten-Kopie nicht erkennen!"));
     EXPECT_FALSE(QFile::exists(env->install + QStringLiteral("PRUEFER.CDX")));
 
     // A target that cannot be written (a folder in the way) is reported, the others are copied.

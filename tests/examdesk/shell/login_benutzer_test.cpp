@@ -209,11 +209,13 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         for (const auto& row : rows) {
             oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
             ASSERT_TRUE(db->appendBlank());
-            EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
-                       zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15))));
+            EXPECT_TRUE(
+                db->putStr(QStringLiteral("BENUTZER"),
+                           zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15))));
             EXPECT_TRUE(db->putStr(QStringLiteral("PW"), oldValues.last()));
-            EXPECT_TRUE(db->putStr(QStringLiteral("RECHTE"),
-                       zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10))));
+            EXPECT_TRUE(
+                db->putStr(QStringLiteral("RECHTE"),
+                           zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10))));
         }
         EXPECT_TRUE(db->flush());
         db->close();
@@ -239,11 +241,11 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     EXPECT_EQ(storedPasswords(readWithDbfread()), expected);
 
     // Wrong passwords neither log in nor touch the table.
-    const char* refused[][2] = {{"leitr", "alt-pw1"},    {"leitr", "Alt-Pw"},  {"leitr", "Alt-Pw1x"},
-                                {"leitr", ""},           {"ohne", ""},         {"ohne", "   "},
-                                {"ohne", "x"},           {"meier", "m"},       {"meier", "m  2"},
-                                {"voll", "zehnZeich!X"}, {"voll", "zehnZeich"}, {"gruen", "Grun§ß"},
-                                {"leitr", "m 2"}};
+    const char* refused[][2] = {
+        {"leitr", "alt-pw1"}, {"leitr", "Alt-Pw"},     {"leitr", "Alt-Pw1x"}, {"leitr", ""},
+        {"ohne", ""},         {"ohne", "   "},         {"ohne", "x"},         {"meier", "m"},
+        {"meier", "m  2"},    {"voll", "zehnZeich!X"}, {"voll", "zehnZeich"}, {"gruen", "Grun§ß"},
+        {"leitr", "m 2"}};
     QString rights;
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c[0]) + "|" + c[1]);
@@ -291,15 +293,15 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         const QByteArray pw = now[c.record - 1].trimmed().toLatin1();
         EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
         const QByteArray hashed = QByteArray(c.hashed);
-        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), hashed.constData(),
-                                           size_t(hashed.size())),
-                  0)
+        EXPECT_EQ(
+            crypto_pwhash_str_verify(pw.constData(), hashed.constData(), size_t(hashed.size())), 0)
             << pw.constData();
         expected[c.record - 1] = now[c.record - 1];
         EXPECT_EQ(now, expected);
         // From now on the hash decides; the old password text still works, others do not.
-        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.hashed), rights),
-                  zugang::LoginResult::Ok);
+        EXPECT_EQ(
+            zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.hashed), rights),
+            zugang::LoginResult::Ok);
         EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QStringLiteral("falsch"), rights),
                   zugang::LoginResult::Refused);
         EXPECT_EQ(storedPasswords(readWithDbfread()), expected);

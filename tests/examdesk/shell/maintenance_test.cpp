@@ -13,7 +13,8 @@ using namespace edk::shell;
 using shelltest::ShellTest;
 using shelltest::writeFile;
 
-namespace {
+namespace
+{
 std::set<QString> filesIn(const QString& path)
 {
     const QStringList list = QDir(path).entryList(QDir::Files);
@@ -59,21 +60,38 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     };
     const QString protCaption = QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen");
     const QString csvCaption = QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen");
-    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530_T2.txt", "Prot_Plaus_20240101_080000.txt",
+    const QStringList mixed = {"Prot_CSV_IMP_20240315_101530_T2.txt",
+                               "Prot_Plaus_20240101_080000.txt",
                                "ProtRechercheListe_Torvex.TXT",
-                               "Protokoll_eigene_Notiz.TXT", "Serv_20240315_101530.DBF",
+                               "Protokoll_eigene_Notiz.TXT",
+                               "Serv_20240315_101530.DBF",
                                "Ergebnis_2024SO_Teil2_20240715_093012_Torvex.CSV",
-                               "Ergebnis_eigene.CSV", "ProtRechercheListe_Torvex.CSV", "brief.docx"};
+                               "Ergebnis_eigene.CSV",
+                               "ProtRechercheListe_Torvex.CSV",
+                               "brief.docx"};
     const std::vector<Case> cases = {
         {"empty", {}, {}, {QStringLiteral("Hinweis")}, {}},
-        {"foreign files only", {"brief.docx", "Serv_20240315_101530.DBF"}, {},
-         {QStringLiteral("Hinweis")}, {"brief.docx", "Serv_20240315_101530.DBF"}},
-        {"both Yes", mixed, {ui::Reply::Yes, ui::Reply::Yes}, {protCaption, csvCaption},
-         {"Protokoll_eigene_Notiz.TXT", "Serv_20240315_101530.DBF", "Ergebnis_eigene.CSV", "brief.docx"}},
-        {"both No", mixed, {ui::Reply::No, ui::Reply::No}, {protCaption, csvCaption},
+        {"foreign files only",
+         {"brief.docx", "Serv_20240315_101530.DBF"},
+         {},
+         {QStringLiteral("Hinweis")},
+         {"brief.docx", "Serv_20240315_101530.DBF"}},
+        {"both Yes",
+         mixed,
+         {ui::Reply::Yes, ui::Reply::Yes},
+         {protCaption, csvCaption},
+         {"Protokoll_eigene_Notiz.TXT", "Serv_20240315_101530.DBF", "Ergebnis_eigene.CSV",
+          "brief.docx"}},
+        {"both No",
+         mixed,
+         {ui::Reply::No, ui::Reply::No},
+         {protCaption, csvCaption},
          {mixed.begin(), mixed.end()}},
-        {"protocols without the rule's name", {"Protokoll_eigene_Notiz.TXT"}, {ui::Reply::Yes},
-         {protCaption}, {"Protokoll_eigene_Notiz.TXT"}},
+        {"protocols without the rule's name",
+         {"Protokoll_eigene_Notiz.TXT"},
+         {ui::Reply::Yes},
+         {protCaption},
+         {"Protokoll_eigene_Notiz.TXT"}},
     };
     makeShell();
     for (const Case& c : cases) {
@@ -95,8 +113,8 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
         QFile::remove(env->temp + f);
     ui->boxes.clear();
     DELTEMPS(nullptr, env->temp);
-    EXPECT_EQ(ui->boxes.back().text,
-              QStringLiteral("keine temporären Dateien im Ordner\r\n") + env->temp + QStringLiteral("\r\nvorhanden."));
+    EXPECT_EQ(ui->boxes.back().text, QStringLiteral("keine temporären Dateien im Ordner\r\n") +
+                                         env->temp + QStringLiteral("\r\nvorhanden."));
 
     // Without a temp path nothing is looked at, least of all the current folder.
     const QString cwd = QDir::currentPath();
@@ -110,16 +128,18 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));
     EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Prot_Plaus_20240101_080000.txt")));
-    EXPECT_TRUE(QFile::exists(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV")));
+    EXPECT_TRUE(QFile::exists(env->data +
+                              QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV")));
 }
 
 TEST_F(ShellTest, TaskTableCleanUpKeepsEmptyMastersAndCountsErasedTables)
 {
     const QString data = env->data;
-    const QStringList tables = {"2023SO/Tabellen/1_EnGeb/A1_0815.TAB", "2023SO/Tabellen/1_EnGeb/A1_LEER.TAB",
-                                "2023SO/Tabellen/2_IT/x.tab", "2024WI/Tabellen/1_EnGeb/B.TAB",
-                                "2024WI/Tabellen/1_EnGeb/B_leer.TAB", "2024WI/Tabellen/1_EnGeb/notes.txt",
-                                "Archiv/Tabellen/1_EnGeb/C.TAB", "2024XX/Tabellen/1_EnGeb/D.TAB"};
+    const QStringList tables = {
+        "2023SO/Tabellen/1_EnGeb/A1_0815.TAB", "2023SO/Tabellen/1_EnGeb/A1_LEER.TAB",
+        "2023SO/Tabellen/2_IT/x.tab",          "2024WI/Tabellen/1_EnGeb/B.TAB",
+        "2024WI/Tabellen/1_EnGeb/B_leer.TAB",  "2024WI/Tabellen/1_EnGeb/notes.txt",
+        "Archiv/Tabellen/1_EnGeb/C.TAB",       "2024XX/Tabellen/1_EnGeb/D.TAB"};
     for (const QString& t : tables)
         writeFile(data + t);
     QDir().mkpath(data + QStringLiteral("2023SO_alt")); // counts as 2023SO once
@@ -136,7 +156,8 @@ TEST_F(ShellTest, TaskTableCleanUpKeepsEmptyMastersAndCountsErasedTables)
     // The masters are kept however their endings are spelt ("_leer.TAB" too).
     const std::vector<bool> kept = {false, true, false, false, true, true, true, true};
     for (size_t i = 0; i < kept.size(); ++i)
-        EXPECT_EQ(QFile::exists(data + tables[static_cast<qsizetype>(i)]), kept[i]) << tables[static_cast<qsizetype>(i)].toStdString();
+        EXPECT_EQ(QFile::exists(data + tables[static_cast<qsizetype>(i)]), kept[i])
+            << tables[static_cast<qsizetype>(i)].toStdString();
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[1].caption, QStringLiteral("Fertig"));
     EXPECT_EQ(ui->boxes[1].text, QStringLiteral("Es wurden 3 Tabellen der Prüflinge gelöscht."));
@@ -156,9 +177,11 @@ TEST_F(ShellTest, TaskTableCleanUpCountsOnlyErasedTables)
     auto hold = [&](bool on) {
         if (!root)
             return QFile::setPermissions(folder, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    : QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
-        return testsupport::runProgram(QStringLiteral("chattr"), {on ? "+i" : "-i", held}, nullptr) == 0;
+        return testsupport::runProgram(QStringLiteral("chattr"), {on ? "+i" : "-i", held},
+                                       nullptr) == 0;
     };
     if (!hold(true))
         GTEST_SKIP() << "no way to make a file undeletable here";
@@ -170,10 +193,11 @@ TEST_F(ShellTest, TaskTableCleanUpCountsOnlyErasedTables)
     EXPECT_TRUE(QFile::exists(held));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("M_Leer.tab")));
     ASSERT_EQ(ui->boxes.size(), 2u);
-    EXPECT_EQ(ui->boxes[1].text, nurB ? QStringLiteral("Es wurden 1 Tabellen der Prüflinge gelöscht.\r\n"
-                                                       "1 Tabellen konnten nicht gelöscht werden.")
-                                      : QStringLiteral("Es wurden 0 Tabellen der Prüflinge gelöscht.\r\n"
-                                                       "2 Tabellen konnten nicht gelöscht werden."));
+    EXPECT_EQ(ui->boxes[1].text,
+              nurB ? QStringLiteral("Es wurden 1 Tabellen der Prüflinge gelöscht.\r\n"
+                                    "1 Tabellen konnten nicht gelöscht werden.")
+                   : QStringLiteral("Es wurden 0 Tabellen der Prüflinge gelöscht.\r\n"
+                                    "2 Tabellen konnten nicht gelöscht werden."));
 }
 
 TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
@@ -181,7 +205,8 @@ TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
     std::vector<bool> restores;
     makeShell();
     EXPECT_FALSE(shell->menu().action(28768)->isEnabled());
-    shell->setRestoreWindowFactory([&restores](QWidget*, bool exception) { restores.push_back(exception); });
+    shell->setRestoreWindowFactory(
+        [&restores](QWidget*, bool exception) { restores.push_back(exception); });
     EXPECT_TRUE(shell->menu().action(28768)->isEnabled());
 
     ui->replies = {ui::Reply::No};
@@ -242,7 +267,10 @@ TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
     const Case cases[] = {
         {"declined", {ui::Reply::No}, 1, 1, false},
         {"examiners only", {ui::Reply::Yes, ui::Reply::No, ui::Reply::Yes}, 1, 0, false},
-        {"candidates only", {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No, ui::Reply::No}, 0, 1,
+        {"candidates only",
+         {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No, ui::Reply::No},
+         0,
+         1,
          true},
     };
     makeShell();

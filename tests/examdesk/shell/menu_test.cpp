@@ -9,9 +9,9 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -21,7 +21,8 @@
 using namespace edk::shell;
 using shelltest::ShellTest;
 
-namespace {
+namespace
+{
 struct Expected {
     int number;
     const char* caption;
@@ -35,30 +36,43 @@ const Expected kCommands[] = {
     {28755, "Programm b&eenden\tALT+F4", "Dann ist alles vorbei", "Alt+F4"},
     {28757, "&Prüfling-Datenbank öffnen\tF7", "Öffnet die Datenbank der Prüflinge", "F7"},
     {28758, "Änderung der &AVNR", "Datenübernahme bei Wechsel der Ausbildungsvertragsnummer", ""},
-    {28759, "Datenbank-&Werkzeuge", "stellt einige Werkzeuge zur Datenmanipulation zur Verfügung", ""},
-    {28760, "Prü&ferpunkte und Tabellen übernehmen", "Prüferpunkte aus ausgelagerter Datenbank übernehmen", ""},
+    {28759, "Datenbank-&Werkzeuge", "stellt einige Werkzeuge zur Datenmanipulation zur Verfügung",
+     ""},
+    {28760, "Prü&ferpunkte und Tabellen übernehmen",
+     "Prüferpunkte aus ausgelagerter Datenbank übernehmen", ""},
     {28761, "&Plausibilität prüfen", "Prüft die Prüflings-Datenbank", ""},
     {28763, "&Index neu", "Baut die Datenbank-Indexe neu auf", ""},
     {28764, "&Neue leere Datenbank/en erstellen", "Datenbanken neu erzeugen", ""},
-    {28765, "&Reorganisieren der Datenbanken", "Datenbanken neu aufbauen oder Daten aus älteren Versionen übernehmen", ""},
-    {28767, "Daten&sicherung (DBF oder kpl. Datenpfad)", "Datenbanken auf anderen Datenträger oder in anderes Verzeichnis sichern", ""},
-    {28768, "&Wiederherstellung (Datensicherung kpl. einspielen)", "Importieren eines kompl. Datenpfades", ""},
-    {28770, "&Temporäre Dateien löschen", "löscht die Protokoll-Dateien im Temporär-Verzeichnis", ""},
+    {28765, "&Reorganisieren der Datenbanken",
+     "Datenbanken neu aufbauen oder Daten aus älteren Versionen übernehmen", ""},
+    {28767, "Daten&sicherung (DBF oder kpl. Datenpfad)",
+     "Datenbanken auf anderen Datenträger oder in anderes Verzeichnis sichern", ""},
+    {28768, "&Wiederherstellung (Datensicherung kpl. einspielen)",
+     "Importieren eines kompl. Datenpfades", ""},
+    {28770, "&Temporäre Dateien löschen", "löscht die Protokoll-Dateien im Temporär-Verzeichnis",
+     ""},
     {28771, "Datenbanken &bearbeiten", "", ""},
     {28772, "Recherche-B&ool-Suche", "", ""},
     {28774, "&DBASE-DBF-Import-Schnittstelle", "", ""},
-    {28775, "&CSV-Import-Schnittstelle", "Schnittstelle zum Import von Prüflingsdaten aus Excel-Tabellen", ""},
+    {28775, "&CSV-Import-Schnittstelle",
+     "Schnittstelle zum Import von Prüflingsdaten aus Excel-Tabellen", ""},
     {28776, "&ESCAPE-Import-Schnittstelle", "Import-Schnittstelle aus ESCAPE-Software", ""},
-    {28777, "&ODAV-Import-Schnittstelle", "Schnittstelle zum Import von Prüflingsdaten aus der ODAV-Software", ""},
-    {28778, "&xHandwerk-Import-Schnittstelle", "Schnittstelle zum Import der Prüflinge aus einer xHandwerk-XML-Datei", ""},
+    {28777, "&ODAV-Import-Schnittstelle",
+     "Schnittstelle zum Import von Prüflingsdaten aus der ODAV-Software", ""},
+    {28778, "&xHandwerk-Import-Schnittstelle",
+     "Schnittstelle zum Import der Prüflinge aus einer xHandwerk-XML-Datei", ""},
     {28780, "CSV-E&xport-Schnittstelle", "Schnittstelle zur Datenübergabe an Institutionen", ""},
     {28781, "ESCAPE-Ex&port-Schnittstelle", "Export-Schnittstelle zur ESCAPE-Software", ""},
     {28782, "OD&AV-Export-Schnittstelle", "Export-Schnittstelle zur ODAV-Software", ""},
-    {28783, "&xHandwerk-Export-Schnittstelle", "Export-Schnittstelle zu einer xHandwerk-Software", ""},
+    {28783, "&xHandwerk-Export-Schnittstelle", "Export-Schnittstelle zu einer xHandwerk-Software",
+     ""},
     {28785, "&Ergebnislisten", "Druckt die Prüfungsergebnisse", ""},
-    {28786, "Niederschriften / &Zeugnisse / Tabellen", "Druckt Niederschriften / Zeugnisse, gibt Tabellen aus", ""},
-    {28787, "&Laufzettel zur Prüfung", "Laufzettel zur manuellen Eintragung der Prüfungsergebnisse", ""},
-    {28788, "&Tabelle(Ergebnis) zur Prüfung", "Tabellen zur manuellen Eintragung von Prüfungsergebnissen", ""},
+    {28786, "Niederschriften / &Zeugnisse / Tabellen",
+     "Druckt Niederschriften / Zeugnisse, gibt Tabellen aus", ""},
+    {28787, "&Laufzettel zur Prüfung", "Laufzettel zur manuellen Eintragung der Prüfungsergebnisse",
+     ""},
+    {28788, "&Tabelle(Ergebnis) zur Prüfung",
+     "Tabellen zur manuellen Eintragung von Prüfungsergebnissen", ""},
     {28789, "&Prüfungs-Berichtsbogen/Statistik", "Listet die Ergebnisse einer Prüfung auf", ""},
     {28791, "Prüflin&gsliste", "Druckt alle Prüflingsdaten", ""},
     {28793, "Drucker &Setup\tF11", "Druckereinstellungen/Optionen", "F11"},
@@ -66,7 +80,8 @@ const Expected kCommands[] = {
     {28796, "&System/Pfade - Parameter\tF4", "Systemdaten und Pfadangaben ändern", "F4"},
     {28797, "&Gruppenkonfiguration\tF3", "Erzeugt oder ändert die Gruppendefinitionsdateien", "F3"},
     {28799, "P&rüfer-Datenbank\tF8", "Prüfer-Datenbank aufrufen / bearbeiten", "F8"},
-    {28801, "&Internet-Setup-Einstellungen", "Dialog zur Einstellung der Internet-Setup-Parameter", ""},
+    {28801, "&Internet-Setup-Einstellungen", "Dialog zur Einstellung der Internet-Setup-Parameter",
+     ""},
     {28802, "&direkte manuelle Update-Prüfung", "löst eine direkte Update/Setup-Prüfung aus", ""},
     {28804, "&Zugang Nutzer", "Vergabe von Nutzerrechten", ""},
     {28806, "&Starthilfe", "", ""},
@@ -141,8 +156,9 @@ TEST_F(ShellTest, ToolBarCarriesTheMenuCommandsInOrderAndFollowsTheirState)
 {
     makeShell();
     fillHandlers();
-    const std::vector<int> expected = {28755, 0, 0, 28752, 28753, 0, 28757, 0, 0, 28796, 0, 0,
-                                       0, 0, 28785, 0, 0, 0, 0, 28807, 28808, 0, 0, 32031};
+    const std::vector<int> expected = {28755, 0,     0, 28752, 28753, 0, 28757, 0,
+                                       0,     28796, 0, 0,     0,     0, 28785, 0,
+                                       0,     0,     0, 28807, 28808, 0, 0,     32031};
     QToolBar* bar = shell->menu().toolBar();
     std::vector<int> layout;
     for (QAction* a : bar->actions())
@@ -205,10 +221,12 @@ TEST_F(ShellTest, KeyStartsItsCommandOnlyWhileEnabled)
 TEST_F(ShellTest, CaptionBackgroundAndStatusBarClock)
 {
     makeShell();
-    EXPECT_EQ(shell->windowTitle(), QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20"));
+    EXPECT_EQ(shell->windowTitle(),
+              QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20"));
     EXPECT_EQ(shell->objectName(), QStringLiteral("STANDARDSHELLWINDOW"));
     EXPECT_EQ(shell->minimumSize(), QSize(820, 500));
-    EXPECT_TRUE(shell->clock()->text().contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))));
+    EXPECT_TRUE(shell->clock()->text().contains(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))));
 }
 
 TEST_F(ShellTest, HighlightedItemShowsItsDescriptionInTheStatusBar)

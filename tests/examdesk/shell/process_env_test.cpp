@@ -13,9 +13,11 @@
 using namespace edk::shell;
 using shelltest::writeFile;
 
-namespace {
-class ProcessEnvTest : public ::testing::Test {
-protected:
+namespace
+{
+class ProcessEnvTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
     shelltest::RecordingOpener opener;
@@ -23,7 +25,8 @@ protected:
 
     void SetUp() override
     {
-        registry::setLocations(root.file(QStringLiteral("user.ini")), root.file(QStringLiteral("machine.ini")));
+        registry::setLocations(root.file(QStringLiteral("user.ini")),
+                               root.file(QStringLiteral("machine.ini")));
         edk::setStartValues();
         edk::PROGRAMMPFAD = root.path() + QStringLiteral("/");
         edk::settings().UserPath = root.path() + QStringLiteral("/DATEN/");
@@ -47,7 +50,8 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(shell.QUERYCLOSE());
     for (const char* name : {"LastSession", "OriginX", "OriginY", "Breite", "Hoehe"})
-        EXPECT_FALSE(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, QString::fromLatin1(name), false).isEmpty())
+        EXPECT_FALSE(
+            edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, QString::fromLatin1(name), false).isEmpty())
             << name;
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, "Breite", false), QStringLiteral("1000"));
     EXPECT_TRUE(QFile(root.file(QStringLiteral("user.ini"))).size() > 0);

@@ -10,7 +10,8 @@
 using namespace edk::shell;
 using shelltest::ShellTest;
 
-namespace {
+namespace
+{
 const std::set<int> kKept = {28755, 28806, 28807, 28808, 32031, 28813};
 
 std::set<int> with(std::set<int> base, std::initializer_list<int> more)
@@ -60,7 +61,8 @@ TEST_F(ShellTest, RightsTextGreysExactlyTheCommandsItDoesNotGrant)
         {"NJNN      3", true, with(kKept, {28752, 28753, 28785, 28787, 28791})},
     };
     for (const RightsCase& c : cases) {
-        SCOPED_TRACE(std::string(c.rights) + (c.printProgram ? " with certdesk" : " without certdesk"));
+        SCOPED_TRACE(std::string(c.rights) +
+                     (c.printProgram ? " with certdesk" : " without certdesk"));
         QFile::remove(env->programDir + QStringLiteral("certdesk"));
         if (c.printProgram)
             shelltest::writeFile(env->programDir + QStringLiteral("certdesk"));
@@ -123,9 +125,9 @@ TEST(ShellRights, CommandGrantedFollowsThePositions)
         bool granted;
     };
     const Case cases[] = {
-        {"J ", 28764, true},   {"NJNN", 28764, false}, {"NJNN", 28752, true},
+        {"J ", 28764, true},    {"NJNN", 28764, false}, {"NJNN", 28752, true},
         {"NJNN", 28757, false}, {"NNJN", 28757, true},  {"NNNJ", 28767, true},
-        {"NNNN", 28813, true}, {"NNNN", 28770, false}, {"", 28755, true},
+        {"NNNN", 28813, true},  {"NNNN", 28770, false}, {"", 28755, true},
         {"jNNN", 28804, false},
     };
     for (const Case& c : cases)

@@ -20,8 +20,8 @@ TEST_F(ShellTest, MainWindowScreenshot)
     const QImage image = shell->grab().toImage();
     ASSERT_FALSE(image.isNull());
     const QString folder = qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
-        ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-        : root.path();
+                               ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                               : root.path();
     EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("main_window.png"))));
 
     // The middle of the client area is painted red by the background gradient.

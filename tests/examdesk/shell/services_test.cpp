@@ -14,7 +14,8 @@ using namespace edk::shell;
 using shelltest::ShellTest;
 using shelltest::writeFile;
 
-namespace {
+namespace
+{
 const QString kLinkCaption = QStringLiteral("Wichtiger Hinweis");
 const QString kErrorCaption = QStringLiteral("Fehler bei Ausführung einer Datei");
 
@@ -34,17 +35,25 @@ TEST_F(ShellTest, WebLinksAreRecognisedInAnyCaseAndAlwaysAsked)
         int result;
         QString opened; // URL handed to the desktop, empty when none
     };
-    const QString localWithWww = dir(QStringLiteral("DATEN")) + QStringLiteral("www.docs/Liesmich.Txt");
+    const QString localWithWww =
+        dir(QStringLiteral("DATEN")) + QStringLiteral("www.docs/Liesmich.Txt");
     writeFile(localWithWww);
     const Case cases[] = {
-        {QStringLiteral("https://example.org/index.htm"), ui::Reply::No, start_result::kDeclined, {}},
+        {QStringLiteral("https://example.org/index.htm"),
+         ui::Reply::No,
+         start_result::kDeclined,
+         {}},
         {QStringLiteral("HTTPS://EXAMPLE.ORG/INDEX.HTM"), ui::Reply::Yes, start_result::kStarted,
          QStringLiteral("https://example.org/INDEX.HTM")},
         {QStringLiteral("WWW.Example.org"), ui::Reply::Yes, start_result::kStarted,
          QStringLiteral("http://www.example.org")},
-        {localWithWww, ui::Reply::Yes, start_result::kStarted, QUrl::fromLocalFile(localWithWww).toString()},
+        {localWithWww, ui::Reply::Yes, start_result::kStarted,
+         QUrl::fromLocalFile(localWithWww).toString()},
         // A link-looking text with a foreign scheme is asked about and then refused.
-        {QStringLiteral("javascript:alert('http')"), ui::Reply::Yes, start_result::kNoAssociation, {}},
+        {QStringLiteral("javascript:alert('http')"),
+         ui::Reply::Yes,
+         start_result::kNoAssociation,
+         {}},
     };
     makeShell();
     for (const Case& c : cases) {
@@ -55,11 +64,12 @@ TEST_F(ShellTest, WebLinksAreRecognisedInAnyCaseAndAlwaysAsked)
         EXPECT_EQ(shell->CALLEXPLORER(shell.get(), c.file), c.result);
         ASSERT_GE(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].caption, kLinkCaption);
-        EXPECT_EQ(ui->boxes[0].text,
-                  QStringLiteral("Sie rufen einen LINK zu einer Internetseite auf.\r\n") + c.file
-                      + QStringLiteral("\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder "
-                                       "Schadsoftware auf dieser Seite wird nicht übernommen !\r\n\r\n"
-                                       "Möchten Sie den LINK ausführen ?"));
+        EXPECT_EQ(
+            ui->boxes[0].text,
+            QStringLiteral("Sie rufen einen LINK zu einer Internetseite auf.\r\n") + c.file +
+                QStringLiteral("\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder "
+                               "Schadsoftware auf dieser Seite wird nicht übernommen !\r\n\r\n"
+                               "Möchten Sie den LINK ausführen ?"));
         if (c.opened.isEmpty()) {
             EXPECT_TRUE(opener.urls.isEmpty());
         } else {
@@ -96,7 +106,8 @@ TEST_F(ShellTest, FilesGoToTheConfiguredProgramsWithTheirPathAsOneArgument)
     };
     makeShell();
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.file + QLatin1Char(' ') + c.textProg + QLatin1Char(' ') + c.tableProg).toStdString());
+        SCOPED_TRACE((c.file + QLatin1Char(' ') + c.textProg + QLatin1Char(' ') + c.tableProg)
+                         .toStdString());
         env->textProg = c.textProg;
         env->tableProg = c.tableProg;
         opener.urls.clear();
@@ -125,8 +136,8 @@ TEST_F(ShellTest, FailedStartsAreReportedInGerman)
               start_result::kFileNotFound);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
-    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("Dateiname: \r\n") + env->data
-                                     + QStringLiteral("fehlt.pdf\r\nDatei wurde nicht gefunden."));
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("Dateiname: \r\n") + env->data +
+                                     QStringLiteral("fehlt.pdf\r\nDatei wurde nicht gefunden."));
 
     opener.succeed = false;
     writeFile(env->data + QStringLiteral("doc.pdf"));
@@ -138,7 +149,9 @@ TEST_F(ShellTest, FailedStartsAreReportedInGerman)
         QString text;
     };
     const Case cases[] = {
-        {0, QStringLiteral("Zuwenig Speicher, ausführbare Datei war zerstört, Relokationswerte waren ungültig.")},
+        {0,
+         QStringLiteral(
+             "Zuwenig Speicher, ausführbare Datei war zerstört, Relokationswerte waren ungültig.")},
         {4, QStringLiteral("Ein unbekannter Fehler ist aufgetreten. (Fehlercode:4)")},
         {31, QStringLiteral("Keine Anwendung bezüglich der gegebenen Dateinamen-Erweiterung.")},
         {33, QString()},
@@ -166,21 +179,24 @@ TEST_F(ShellTest, EmptyWebAddressSettingOpensIndexWithoutTheLinkQuestion)
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("https://example.org/index.htm")));
 }
 
-namespace {
+namespace
+{
 // A capture-like window: minimises on ICONIZECHILD and comes back on RESIZECHILD.
-class CaptureLike : public QWidget {
+class CaptureLike : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     QStringList calls;
     Q_INVOKABLE void ICONIZECHILD() { calls << QStringLiteral("ICONIZECHILD"); }
-public slots:
+  public slots:
     void RESIZECHILD() { calls << QStringLiteral("RESIZECHILD"); }
 };
 
 // A database-like window: leaves the list and closes on ICONIZECHILD.
-class DatabaseLike : public QWidget {
+class DatabaseLike : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     STANDARDSHELLWINDOW* shell = nullptr;
     int iconized = 0;
     Q_INVOKABLE void ICONIZECHILD()
@@ -213,7 +229,8 @@ TEST_F(ShellTest, ChildListRegistersOnceAndSendsMethodsToThoseThatHaveThem)
     EXPECT_EQ(capture->calls, QStringList{QStringLiteral("ICONIZECHILD")});
     EXPECT_FALSE(shell->GETCHILD(QStringLiteral("SUCH_WND")));
     shell->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
-    EXPECT_EQ(capture->calls, (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("RESIZECHILD")}));
+    EXPECT_EQ(capture->calls,
+              (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("RESIZECHILD")}));
 
     shell->UNREGISTERCHILD(capture).UNREGISTERCHILD(capture);
     EXPECT_EQ(shell->childWindows(), QList<QWidget*>{plain});
@@ -247,7 +264,8 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
     shell->runCommand(28786);
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[1].caption, QStringLiteral("Druckausgabe"));
-    EXPECT_EQ(ui->boxes[1].text, QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
+    EXPECT_EQ(ui->boxes[1].text,
+              QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
     EXPECT_TRUE(shell->isVisible());
     EXPECT_FALSE(env->endFlag);
 
@@ -262,9 +280,10 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
     EXPECT_TRUE(env->endFlag);
     EXPECT_FALSE(shell->isVisible());
     ASSERT_EQ(ui->boxes.size(), 1u); // the notice only: no closing questions
-    EXPECT_EQ(ui->boxes[0].text,
-              QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt automatisch "
-                             "beendet.\r\nStarten Sie es nach dem Drucken erneut."));
+    EXPECT_EQ(
+        ui->boxes[0].text,
+        QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt automatisch "
+                       "beendet.\r\nStarten Sie es nach dem Drucken erneut."));
     EXPECT_FALSE(setting(QStringLiteral("LastSession")).isEmpty());
 }
 
@@ -339,7 +358,8 @@ TEST(ShellWindowPosition, WindowsArePulledBackOntoTheScreen)
         {QRect(-10, 0, 2000, 500), QPoint(-80, 0)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::make_tuple(c.frame.x(), c.frame.y(), c.frame.width())));
+        SCOPED_TRACE(
+            testing::PrintToString(std::make_tuple(c.frame.x(), c.frame.y(), c.frame.width())));
         EXPECT_EQ(correctedWindowPos(c.frame, screen), c.expected);
     }
 }

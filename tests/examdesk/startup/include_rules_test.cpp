@@ -85,9 +85,9 @@ TEST(IncludeRules, RuleForEachPairOfFolders)
         bool allowed;
     };
     const Case cases[] = {
-        {"startup/App.cpp", "examdesk/groups/Window_KONFIG.h", true},    // the root knows all
+        {"startup/App.cpp", "examdesk/groups/Window_KONFIG.h", true}, // the root knows all
         {"startup/App.cpp", "examdesk/startup/App.h", true},
-        {"main.cpp", "examdesk/startup/App.h", true},                    // no area
+        {"main.cpp", "examdesk/startup/App.h", true}, // no area
         {"admin/Window_PFAD.cpp", "examdesk/startup/Startchecks.h", false},
         {"shell/Standard_Shell.h", "examdesk/startup/App.h", false},
         {"shell/Shell_Commands.cpp", "examdesk/groups/Window_KONFIG.h", false},

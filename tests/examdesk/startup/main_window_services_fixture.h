@@ -9,10 +9,12 @@
 #include <QEvent>
 #include <QWidget>
 
-namespace gluetest {
+namespace gluetest
+{
 
-class GlueTest : public shelltest::ShellTest {
-protected:
+class GlueTest : public shelltest::ShellTest
+{
+  protected:
     void SetUp() override
     {
         ShellTest::SetUp();
@@ -29,9 +31,9 @@ protected:
 };
 
 // Records, while it lives, the title of every window of class T that is shown.
-template <class T>
-class ShownWindows : public QObject {
-public:
+template <class T> class ShownWindows : public QObject
+{
+  public:
     QStringList titles;
     ShownWindows() { QCoreApplication::instance()->installEventFilter(this); }
     ~ShownWindows() override { QCoreApplication::instance()->removeEventFilter(this); }

@@ -14,14 +14,16 @@
 
 using gluetest::GlueTest;
 
-namespace {
+namespace
+{
 
 // A capture-like child window that notes the methods the main window sends it.
-class NotedChild : public QWidget {
+class NotedChild : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     QStringList calls;
-public slots:
+  public slots:
     void ICONIZECHILD() { calls << QStringLiteral("ICONIZECHILD"); }
     void RESIZECHILD() { calls << QStringLiteral("RESIZECHILD"); }
 };

@@ -21,7 +21,8 @@
 
 using gluetest::GlueTest;
 
-namespace {
+namespace
+{
 
 // Answers the next modal dialog: notes the text of an information text window and closes it.
 std::function<int(QDialog&)> noteReport(QString* text, QWidget** parent = nullptr)
@@ -162,8 +163,8 @@ TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)
     edk::startup::removeShellServices();
     EXPECT_EQ(edk::printShell(), nullptr);
     const tables::Dienste& d = tables::dienste();
-    EXPECT_FALSE(d.progress || d.reportWindow || d.waitBoxShow || d.mainMenu || d.statusText
-                 || d.busyPointer || d.pruefAnforderungen);
+    EXPECT_FALSE(d.progress || d.reportWindow || d.waitBoxShow || d.mainMenu || d.statusText ||
+                 d.busyPointer || d.pruefAnforderungen);
     auto progress = tables::makeProgress(nullptr, QStringLiteral("ohne Hauptfenster"));
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
 }

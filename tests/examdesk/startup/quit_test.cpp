@@ -49,9 +49,11 @@ QString runScript(const QString& folder, const QuitRun& run)
         "ready=0\n"
         "for i in $(seq 1 120); do\n"
         "  w=$(xdotool search --onlyvisible --name '^Hinweis$' 2>/dev/null | head -1)\n"
-        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Return; sleep 0.3; continue; fi\n"
+        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Return; sleep 0.3; "
+        "continue; fi\n"
         "  w=$(xdotool search --onlyvisible --name '^Wichtige Hinweise' 2>/dev/null | head -1)\n"
-        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Escape; seen=1; sleep 0.5; continue; fi\n"
+        "  if [ -n \"$w\" ]; then xdotool windowfocus --sync $w; xdotool key Escape; seen=1; sleep "
+        "0.5; continue; fi\n"
         "  w=$(xdotool search --onlyvisible --name ' Version ' 2>/dev/null | head -1)\n"
         "  if [ -n \"$w\" ] && [ $seen = 1 ]; then ready=1; break; fi\n"
         "  sleep 0.5\n"
@@ -67,7 +69,8 @@ QString runScript(const QString& folder, const QuitRun& run)
              "    q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
              "    if [ -z \"$q\" ]; then\n"
              "      xdotool windowfocus --sync $w 2>/dev/null\n"
-             "      if [ $attempt -gt 1 ]; then xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.3; fi\n"
+             "      if [ $attempt -gt 1 ]; then xdotool key Escape; sleep 0.3; xdotool key Escape; "
+             "sleep 0.3; fi\n"
              "      for k in %2; do xdotool key $k; sleep 0.4; done\n"
              "      for i in $(seq 1 20); do\n"
              "        q=$(xdotool search --onlyvisible --name '^%1$' 2>/dev/null | head -1)\n"
@@ -76,7 +79,8 @@ QString runScript(const QString& folder, const QuitRun& run)
              "        sleep 0.5\n"
              "      done\n"
              "    fi\n"
-             "    if [ -n \"$q\" ]; then xdotool windowfocus --sync $q 2>/dev/null; xdotool key %3; fi\n"
+             "    if [ -n \"$q\" ]; then xdotool windowfocus --sync $q 2>/dev/null; xdotool key "
+             "%3; fi\n"
              "    for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done\n"
              "  done\n"
              "fi\n")
@@ -126,12 +130,13 @@ TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
     QString output = QString::fromUtf8(drive.readAllStandardOutput());
     QFile errors(home.file(QStringLiteral("programs.err")));
     if (errors.open(QIODevice::ReadOnly))
-        output += QStringLiteral("\nerror output of the programs:\n") + QString::fromUtf8(errors.readAll());
+        output += QStringLiteral("\nerror output of the programs:\n") +
+                  QString::fromUtf8(errors.readAll());
 
     for (const QuitRun& run : kRuns) {
         SCOPED_TRACE(run.name);
-        EXPECT_TRUE(output.contains(QString::fromLatin1(run.name) +
-                                    QStringLiteral(" ready=1 ended rc=0")))
+        EXPECT_TRUE(
+            output.contains(QString::fromLatin1(run.name) + QStringLiteral(" ready=1 ended rc=0")))
             << output.toStdString();
     }
 }

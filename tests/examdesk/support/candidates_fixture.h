@@ -108,7 +108,8 @@ class CandidatesTest : public ::testing::Test
                                      [&](const tables::StructField& x) { return x.name == k; });
                     ASSERT_NE(f, s.end()) << k.toStdString();
                     if (f->type == 'D')
-                        EXPECT_TRUE(db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
+                        EXPECT_TRUE(
+                            db->putDate(k, QDate::fromString(v, QStringLiteral("yyyyMMdd"))));
                     else if (f->type == 'L')
                         EXPECT_TRUE(db->putLog(k, v == QLatin1String("T")));
                     else if (f->type == 'N')

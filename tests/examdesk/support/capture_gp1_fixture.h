@@ -281,8 +281,8 @@ class CaptureTest : public ::testing::Test
             testsupport::systemPython(),
             {QStringLiteral(EDK_SOURCE_DIR "/tests/common/grading/recompute.py"), data}, &report);
         EXPECT_EQ(rc, 0) << report.toStdString();
-        EXPECT_TRUE(report.contains(
-            QStringLiteral("%1 saved records, 0 differences").arg(cases.size())))
+        EXPECT_TRUE(
+            report.contains(QStringLiteral("%1 saved records, 0 differences").arg(cases.size())))
             << report.toStdString();
     }
 

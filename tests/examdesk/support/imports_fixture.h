@@ -110,7 +110,8 @@ class ImportsTest : public ::testing::Test
             for (const auto& [k, v] : rec) {
                 if (k == QLatin1String("*"))
                     EXPECT_TRUE(db->deleteRecord());
-                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") || k == QLatin1String("ZU2"))
+                else if (k == QLatin1String("OK") || k == QLatin1String("ZU1") ||
+                         k == QLatin1String("ZU2"))
                     ASSERT_TRUE(db->putLog(k, v == QLatin1String("T")));
                 else
                     ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
@@ -130,8 +131,8 @@ class ImportsTest : public ::testing::Test
             switch (f.type) {
             case 'C':
                 felder << QStringLiteral("%1 C(%2)")
-                            .arg(f.name)
-                            .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
+                              .arg(f.name)
+                              .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
                 break;
             case 'N':
                 felder << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);

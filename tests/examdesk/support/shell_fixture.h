@@ -21,7 +21,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-namespace shelltest {
+namespace shelltest
+{
 
 struct RecordingOpener : edk::shell::ShellOpener {
     QList<QUrl> urls;
@@ -60,19 +61,24 @@ inline QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ShellTest : public ::testing::Test {
-protected:
+class ShellTest : public ::testing::Test
+{
+  protected:
     testsupport::TempDir root;
     std::unique_ptr<edk::shell::LocalShellEnvironment> env;
     RecordingOpener opener;
     ui::ScopedUi ui;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
 
-    QString dir(const QString& name) const { return root.path() + QLatin1Char('/') + name + QLatin1Char('/'); }
+    QString dir(const QString& name) const
+    {
+        return root.path() + QLatin1Char('/') + name + QLatin1Char('/');
+    }
 
     void SetUp() override
     {
-        env = std::make_unique<edk::shell::LocalShellEnvironment>(root.file(QStringLiteral("settings.ini")));
+        env = std::make_unique<edk::shell::LocalShellEnvironment>(
+            root.file(QStringLiteral("settings.ini")));
         for (const char* d : {"program", "DATEN", "DATEN_inst", "temp"})
             QDir().mkpath(dir(QString::fromLatin1(d)));
         env->programDir = dir(QStringLiteral("program"));

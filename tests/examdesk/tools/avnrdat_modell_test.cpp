@@ -28,7 +28,8 @@ TEST(Tools2bAvnr, PairChecks)
     const C cases[] = {
         {"matching pair", [](AvnrSeite&) {}, false, "Unterschiedlicher ", "2024SO"},
         {"closed in part 1", [](AvnrSeite& n) { n.zu1 = true; }, true, "bereits gegen", "2024SO"},
-        {"closed in part 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.", "2024SO"},
+        {"closed in part 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.",
+         "2024SO"},
         {"same number", [](AvnrSeite& n) { n.avnr = "4711"; }, true,
          "-Die Ausbildungsvertragsnummer ist gleich- ", "2024SO"},
         {"other name", [](AvnrSeite& n) { n.name = "Muster, Eva"; }, true,
@@ -102,20 +103,34 @@ class Tools2bAvnrTable : public candtest::CandidatesTest
     void SetUp() override
     {
         CandidatesTest::SetUp();
-        const candtest::Fields old = {
-            {"NAME", "Muster, Max"}, {"AVNR", "4711"},  {"BERUF", "1"},     {"JAHR", "2024SO"},
-            {"JAHR_G", "2025WI"},    {"PNR", "17"},     {"PGRP", "3"},      {"P1", "55"},
-            {"G1", "12"},            {"GGW", "80"},     {"PP", "88"},       {"PNR_G", "21"},
-            {"P1_G", "44"},          {"GGW_G", "70"},   {"PP_G", "66"},     {"PERSNR", "F4711_000"},
-            {"TINDEX", "20240101_101010_000001_00"},    {"WH", "1"},        {"DATUM", "20240502"}};
-        candtest::Fields prepared = {{"NAME", "Muster, Max"}, {"AVNR", "A815"},
-                                     {"BERUF", "1"},          {"JAHR", "2024SO"},
-                                     {"JAHR_G", "2025WI"},    {"PERSNR", "C0815"},
-                                     {"PNR_G", "9"}};
+        const candtest::Fields old = {{"NAME", "Muster, Max"},
+                                      {"AVNR", "4711"},
+                                      {"BERUF", "1"},
+                                      {"JAHR", "2024SO"},
+                                      {"JAHR_G", "2025WI"},
+                                      {"PNR", "17"},
+                                      {"PGRP", "3"},
+                                      {"P1", "55"},
+                                      {"G1", "12"},
+                                      {"GGW", "80"},
+                                      {"PP", "88"},
+                                      {"PNR_G", "21"},
+                                      {"P1_G", "44"},
+                                      {"GGW_G", "70"},
+                                      {"PP_G", "66"},
+                                      {"PERSNR", "F4711_000"},
+                                      {"TINDEX", "20240101_101010_000001_00"},
+                                      {"WH", "1"},
+                                      {"DATUM", "20240502"}};
+        candtest::Fields prepared = {
+            {"NAME", "Muster, Max"}, {"AVNR", "A815"},    {"BERUF", "1"}, {"JAHR", "2024SO"},
+            {"JAHR_G", "2025WI"},    {"PERSNR", "C0815"}, {"PNR_G", "9"}};
         candtest::Fields filled = prepared;
         filled["AVNR"] = "B900";
         filled["GGW"] = "10";
-        add("PRUEFUNG", {old, prepared, filled,
+        add("PRUEFUNG", {old,
+                         prepared,
+                         filled,
                          {{"NAME", "Other, Ann"}, {"AVNR", "5000"}, {"JAHR", "2024SO"}}});
     }
     QString field(int recno, const char* name) { return val(records(), recno - 1, name); }
@@ -144,8 +159,8 @@ TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
     EXPECT_EQ(r.persnr.trimmed(), "F4711_000");
     EXPECT_EQ(r.tindex.trimmed(), "20240101_101010_000001_00");
     const QJsonObject oldRec = rec(1), now = rec(2);
-    const QStringList part1 = {"JAHR", "PNR", "PGRP", "P1", "P2", "P3", "G1",
-                               "G2", "G3", "G4", "G5", "GGW", "PP"};
+    const QStringList part1 = {"JAHR", "PNR", "PGRP", "P1", "P2",  "P3", "G1",
+                               "G2",   "G3",  "G4",   "G5", "GGW", "PP"};
     for (const QString& f : now.keys()) {
         SCOPED_TRACE(f.toStdString());
         if (part1.contains(f))

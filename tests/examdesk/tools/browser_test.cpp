@@ -28,25 +28,29 @@ class Browser : public toolstest::ToolsTest
     {
         const QString path = dp + name;
         const QString json = path + ".json";
-        importstest::writeAll(json, QStringLiteral("{\"spec\": \"NAME C(10); ZAHL N(5,0); AM D; JA L; NOTIZ M\", "
-                                                   "\"records\": [%1], \"delete\": [%2]}")
-                                        .arg(records, deleted)
-                                        .toUtf8());
+        importstest::writeAll(
+            json, QStringLiteral("{\"spec\": \"NAME C(10); ZAHL N(5,0); AM D; JA L; NOTIZ M\", "
+                                 "\"records\": [%1], \"delete\": [%2]}")
+                      .arg(records, deleted)
+                      .toUtf8());
         QString out;
         const int rc = testsupport::runProgram(
             testsupport::systemPython(),
-            {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/dbf_write.py"), path, kind, codepage, json}, &out);
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/dbf_write.py"), path,
+             kind, codepage, json},
+            &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return path;
     }
     QString standard(const QString& kind = "fp", const QString& cp = "cp1252")
     {
-        return make("T.DBF", kind, cp,
-                    R"({"NAME": "Müller", "ZAHL": 5, "AM": "20240101", "JA": "T", "NOTIZ": "erste"},)"
-                    R"({"NAME": "Weg", "ZAHL": 7},)"
-                    R"({"NAME": "Schmidt", "ZAHL": 15, "JA": "F"},)"
-                    R"({"NAME": "Bauer", "ZAHL": 50, "AM": ""})",
-                    "1");
+        return make(
+            "T.DBF", kind, cp,
+            R"({"NAME": "Müller", "ZAHL": 5, "AM": "20240101", "JA": "T", "NOTIZ": "erste"},)"
+            R"({"NAME": "Weg", "ZAHL": 7},)"
+            R"({"NAME": "Schmidt", "ZAHL": 15, "JA": "F"},)"
+            R"({"NAME": "Bauer", "ZAHL": 50, "AM": ""})",
+            "1");
     }
     static std::array<bool, 4> moves(STDDATAWINDOW& w)
     {
@@ -59,13 +63,15 @@ TEST_F(Browser, OpensForeignFilesWithMarkAndHidesDeleted)
     struct Case {
         QString kind, cp, mark;
     };
-    for (const Case& c : {Case{"fp", "cp1252", " (im ANSI-Format)"}, Case{"db3", "cp850", " (im ASCII-Format)"}}) {
+    for (const Case& c :
+         {Case{"fp", "cp1252", " (im ANSI-Format)"}, Case{"db3", "cp850", " (im ASCII-Format)"}}) {
         const QString file = standard(c.kind, c.cp);
         STDDATAWINDOW w(nullptr, file, false);
         EXPECT_EQ(w.windowTitle(), "Browser Datenbank: " + file + c.mark);
         ASSERT_EQ(w.browser().rowCount(), 3);
         EXPECT_EQ(w.browser().row(0), QStringList({"Müller", "5", "01.01.2024", "T", "erste"}));
-        EXPECT_EQ(w.daten().model().data(w.daten().model().index(2, 0), Qt::DisplayRole).toString(), "Bauer");
+        EXPECT_EQ(w.daten().model().data(w.daten().model().index(2, 0), Qt::DisplayRole).toString(),
+                  "Bauer");
         w.close();
     }
 }
@@ -79,11 +85,14 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
     const Case cases[] = {
         {"", {false, false, false, false}, {false, false, false, false}},
         {R"({"NAME": "A"})", {false, false, false, false}, {false, false, false, false}},
-        {R"({"NAME": "A"}, {"NAME": "B"}, {"NAME": "C"})", {false, false, true, true}, {true, true, false, false}},
+        {R"({"NAME": "A"}, {"NAME": "B"}, {"NAME": "C"})",
+         {false, false, true, true},
+         {true, true, false, false}},
     };
     int i = 0;
     for (const Case& c : cases) {
-        STDDATAWINDOW w(nullptr, make(QString("M%1.DBF").arg(i++), "fp", "cp1252", c.records), false);
+        STDDATAWINDOW w(nullptr, make(QString("M%1.DBF").arg(i++), "fp", "cp1252", c.records),
+                        false);
         EXPECT_EQ(moves(w), (std::array<bool, 4>{true, true, true, true})); // all enabled at first
         w.GOTOP();
         EXPECT_EQ(moves(w), c.top);
@@ -95,7 +104,9 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
     w.GOBOTTOM();
     EXPECT_FALSE(w.SKIPNEXT());
     w.SATZINFO();
-    EXPECT_TRUE(ui->shown("SatzInfo", "Der aktuell selektierte Datensatz ist >5<\r\nDie Gesamtzahl der Datensätze ist >4<"));
+    EXPECT_TRUE(ui->shown(
+        "SatzInfo",
+        "Der aktuell selektierte Datensatz ist >5<\r\nDie Gesamtzahl der Datensätze ist >4<"));
 }
 
 TEST_F(Browser, SearchCases)
@@ -109,10 +120,12 @@ TEST_F(Browser, SearchCases)
         int row; // 3 = end of file
     };
     const Case cases[] = {
-        {"ller", "NAME", true, false, 0},  {"MIDT", "NAME", true, false, 1}, {"MIDT", "NAME", true, true, 3},
-        {" bauer ", "NAME", true, false, 2}, {"5", "ZAHL", true, false, 0}, {"50", "ZAHL", true, false, 2},
-        {"ja", "JA", true, false, 0},       {"x", "JA", true, false, 1},    {"kein", "AM", true, false, 1},
-        {"zzz", "NAME", false, false, 0},   {"ERST", "NOTIZ", true, false, 0},
+        {"ller", "NAME", true, false, 0},  {"MIDT", "NAME", true, false, 1},
+        {"MIDT", "NAME", true, true, 3},   {" bauer ", "NAME", true, false, 2},
+        {"5", "ZAHL", true, false, 0},     {"50", "ZAHL", true, false, 2},
+        {"ja", "JA", true, false, 0},      {"x", "JA", true, false, 1},
+        {"kein", "AM", true, false, 1},    {"zzz", "NAME", false, false, 0},
+        {"ERST", "NOTIZ", true, false, 0},
     };
     for (const Case& c : cases) {
         c.forward ? w.GOTOP() : w.GOBOTTOM();
@@ -151,7 +164,8 @@ TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
     {
         STDDATAWINDOW w(nullptr, file, false);
         EXPECT_FALSE(w.browser().REPLACEFELD("7", "ZAHL"));
-        EXPECT_TRUE(ui->shown("Fehler", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
+        EXPECT_TRUE(ui->shown(
+            "Fehler", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
         w.close();
     }
     EXPECT_EQ(column("ZAHL", file), QStringList({"42", "42", "42"}));
@@ -179,9 +193,10 @@ TEST_F(Browser, DeleteMarkPacksOnCloseOnly)
     }
     EXPECT_EQ(column("NAME", file), QStringList({"Schmidt", "Bauer"}));
     QString count;
-    testsupport::runProgram(testsupport::systemPython(),
-                            {"-c", "import dbfread,sys; print(len(dbfread.DBF(sys.argv[1], raw=True).deleted))", file},
-                            &count);
+    testsupport::runProgram(
+        testsupport::systemPython(),
+        {"-c", "import dbfread,sys; print(len(dbfread.DBF(sys.argv[1], raw=True).deleted))", file},
+        &count);
     EXPECT_EQ(count.trimmed(), "0"); // packed
 }
 
@@ -203,7 +218,8 @@ TEST_F(Browser, ReadOnlyWritesNothing)
 TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
 {
     const QString file = standard("fp", "cp850");
-    const QString other = make("O.DBF", "db3", "cp850", R"({"NAME": "Neu1", "ZAHL": 1}, {"NAME": "Neu2"})");
+    const QString other =
+        make("O.DBF", "db3", "cp850", R"({"NAME": "Neu1", "ZAHL": 1}, {"NAME": "Neu2"})");
     {
         STDDATAWINDOW w(nullptr, file, false);
         w.VIEWFORM();

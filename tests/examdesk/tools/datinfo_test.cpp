@@ -42,8 +42,8 @@ class DatInfo : public ::testing::Test
         QString out;
         const int rc = testsupport::runProgram(
             testsupport::systemPython(),
-            {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/dbf_write.py"), path, kind,
-             codepage, json},
+            {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/dbf_write.py"), path,
+             kind, codepage, json},
             &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return path;
@@ -112,8 +112,8 @@ TEST_F(DatInfo, UnreadableFileIsToldAndShowsNoFields)
 
 TEST_F(DatInfo, OpensModallyThroughTheUiAndEscEnds)
 {
-    const QString path = make(QStringLiteral("T.DBF"), QStringLiteral("fp"),
-                              QStringLiteral("cp1252"), 2);
+    const QString path =
+        make(QStringLiteral("T.DBF"), QStringLiteral("fp"), QStringLiteral("cp1252"), 2);
     QString shownPath;
     ui->dialogHandlers.push_back([&](QDialog& d) {
         shownPath = d.findChild<QLineEdit*>(QStringLiteral("SLE1"))->text();

@@ -1,11 +1,11 @@
 #include "tools_fixture.h"
 
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 
-#include <QDateEdit>
 #include "examdesk/tools/Window_DBTOOLS.h"
+#include <QDateEdit>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -63,17 +63,19 @@ TEST(ToolsRules, GroupNamesSizesAndCorrections)
         int width;
         const char* name;
     };
-    for (const Name& n : {Name{1, false, 2, "01"}, Name{12, false, 2, "12"}, Name{6, false, 2, "06"},
-                          Name{3, false, 1, "3"}, Name{1, true, 1, "AA"}, Name{26, true, 1, "AZ"},
-                          Name{27, true, 1, "BA"}, Name{99, true, 2, "DU"}})
+    for (const Name& n :
+         {Name{1, false, 2, "01"}, Name{12, false, 2, "12"}, Name{6, false, 2, "06"},
+          Name{3, false, 1, "3"}, Name{1, true, 1, "AA"}, Name{26, true, 1, "AZ"},
+          Name{27, true, 1, "BA"}, Name{99, true, 2, "DU"}})
         EXPECT_EQ(gruppenName(n.m, n.alpha, n.width), QString::fromLatin1(n.name)) << n.m;
 
     struct Split {
         int count, groups;
         std::vector<int> sizes;
     };
-    for (const Split& s : {Split{10, 3, {3, 3, 4}}, Split{10, 4, {2, 2, 3, 3}}, Split{9, 3, {3, 3, 3}},
-                           Split{2, 5, {2}}, Split{5, 0, {5}}, Split{7, 1, {7}}}) {
+    for (const Split& s :
+         {Split{10, 3, {3, 3, 4}}, Split{10, 4, {2, 2, 3, 3}}, Split{9, 3, {3, 3, 3}},
+          Split{2, 5, {2}}, Split{5, 0, {5}}, Split{7, 1, {7}}}) {
         Gruppenteiler t(s.count, s.groups);
         std::vector<int> sizes;
         for (int k = 1; k <= s.count; ++k) {
@@ -85,7 +87,8 @@ TEST(ToolsRules, GroupNamesSizesAndCorrections)
         EXPECT_EQ(sizes, s.sizes) << s.count << " in " << s.groups;
     }
 
-    for (auto [text, value] : {std::pair{"01", 1}, {"1", 1}, {" 7x", 7}, {"AB", 0}, {"", 0}, {"-3", -3}})
+    for (auto [text, value] :
+         {std::pair{"01", 1}, {"1", 1}, {" 7x", 7}, {"AB", 0}, {"", 0}, {"-3", -3}})
         EXPECT_EQ(zahlWert(QString::fromLatin1(text)), value) << text;
 
     EXPECT_EQ(startKorrektur(99999, 10), 99989);
@@ -140,8 +143,8 @@ TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
     for (const Case& c : cases) {
         const Pruefungsliste l = HOLELISTE(nullptr, c.w, QStringLiteral("1"));
         EXPECT_TRUE(l.geoeffnet);
-        EXPECT_EQ(l.saetze, c.records) << zeitraumVon(c.w).toStdString() << " "
-                                       << c.w.gruppe.toStdString();
+        EXPECT_EQ(l.saetze, c.records)
+            << zeitraumVon(c.w).toStdString() << " " << c.w.gruppe.toStdString();
         EXPECT_EQ(l.imBereich, c.area);
     }
 }
@@ -152,7 +155,8 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
     makeExaminers({});
     FakeOwner candidateWindow;
     QWidget mainWindow;
-    for (QWidget* owner : {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
+    for (QWidget* owner :
+         {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
         ui->boxes.clear();
         TOOL_WND w(owner);
         ASSERT_TRUE(w.SETUP());
@@ -176,7 +180,8 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_FALSE(c(w, "CHK5")->isChecked());
         EXPECT_FALSE(c<QPushButton>(w, "PSHOK")->isEnabled());
         EXPECT_FALSE(c(w, "CHK6")->isEnabled());
-        EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), fromCandidates); // it lists all periods
+        EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
+                  fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
         edk::ABBRUCH_ANGEFORDERT = true;
         QTest::keyClick(&w, Qt::Key_Escape);
@@ -249,11 +254,13 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     c(w, "CHK7")->click();
     c<QLineEdit>(w, "SLE4")->setText(QStringLiteral("  Innung Mitte  "));
     c<QPushButton>(w, "PSHOK")->click();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("es wurden 10 Datensätze bearbeitet.")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Fertig"), QStringLiteral("es wurden 10 Datensätze bearbeitet.")));
     ASSERT_EQ(owner.setups.size(), 1u);
     EXPECT_EQ(owner.setups[0], std::make_tuple(true, 1, QStringLiteral("2024SO"), false));
     // Stored in reverse order; dbfread reads record order.
-    EXPECT_EQ(column("PNR"), QStringList({"010", "009", "008", "007", "006", "005", "004", "003", "002", "001"}));
+    EXPECT_EQ(column("PNR"),
+              QStringList({"010", "009", "008", "007", "006", "005", "004", "003", "002", "001"}));
     EXPECT_EQ(column("PGRP"), QStringList({"XX", "3", "3", "3", "2", "2", "2", "1", "1", "1"}));
     EXPECT_EQ(column("INNUNG").count(QStringLiteral("Innung Mitte")), 10);
     EXPECT_FALSE(c(w, "CHK5")->isChecked());
@@ -299,18 +306,34 @@ TEST_F(DbTools, BulkPassEdgeCases)
         {"part 2 closes only after part 1",
          {{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"BERUF", "1"}, {"ZU1", "T"}},
           {{"JAHR_G", "2024SO"}, {"PNR_G", "2"}, {"BERUF", "1"}, {"ZU1", "F"}}},
-         close2, "ZU2", {"T", ""}, "es wurden 2 Datensätze bearbeitet."},
+         close2,
+         "ZU2",
+         {"T", ""},
+         "es wurden 2 Datensätze bearbeitet."},
         {"blank periods filled, not counted",
          {kandidat("", "001"), kandidat("", "002"), kandidat("2023SO", "003")},
-         fill, "JAHR", {"2024WI", "2024WI", "2023SO"}, "es wurden 0 Datensätze bearbeitet."},
+         fill,
+         "JAHR",
+         {"2024WI", "2024WI", "2023SO"},
+         "es wurden 0 Datensätze bearbeitet."},
         {"set only for the exact group",
          {kandidat("2024SO", "001", {{"PGRP", "1"}}), kandidat("2024SO", "002", {{"PGRP", "01"}})},
-         set, "P2", {"Berta", ""}, "es wurden 2 Datensätze bearbeitet."},
+         set,
+         "P2",
+         {"Berta", ""},
+         "es wurden 2 Datensätze bearbeitet."},
         {"closed record skipped",
          {kandidat("2024SO", "001", {{"ZU1", "T"}}), kandidat("2024SO", "002")},
-         alpha, "PGRP", {"", "BA"}, "Sätze gesperrt !\r\nes wurden 1 Datensätze bearbeitet."},
+         alpha,
+         "PGRP",
+         {"", "BA"},
+         "Sätze gesperrt !\r\nes wurden 1 Datensätze bearbeitet."},
         {"fewer digits keep the number whole",
-         {kandidat("2024SO", "001")}, shortDigits, "PNR", {"1234"}, "es wurden 1 Datensätze bearbeitet."},
+         {kandidat("2024SO", "001")},
+         shortDigits,
+         "PNR",
+         {"1234"},
+         "es wurden 1 Datensätze bearbeitet."},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -323,14 +346,16 @@ TEST_F(DbTools, BulkPassEdgeCases)
         EXPECT_EQ(fertigText(e), cs.finish);
         EXPECT_EQ(column(cs.field), cs.values);
     }
-    EXPECT_TRUE(ui->shown(QStringLiteral("Prüfer-Set"),
-                          QStringLiteral("Alle Prüfer der Gruppe 1 werden wie folgt überschrieben:\r\n"
-                                         "Prüfer1: Anton\r\nPrüfer2: Berta\r\nPrüfer3: Carl")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Prüfer-Set"),
+                  QStringLiteral("Alle Prüfer der Gruppe 1 werden wie folgt überschrieben:\r\n"
+                                 "Prüfer1: Anton\r\nPrüfer2: Berta\r\nPrüfer3: Carl")));
 }
 
 TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
 {
-    makeCandidates({kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2024SO", "003")});
+    makeCandidates(
+        {kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2024SO", "003")});
     toolstest::FaultEngine engine;
     engine.faults.refuseLock = {2};
     ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
@@ -341,7 +366,8 @@ TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
     const Massenergebnis e = massenaenderung(nullptr, a, {1, 2, 3});
     EXPECT_EQ(e.bearbeitet, 2);
     EXPECT_EQ(e.verriegelt, 1);
-    EXPECT_TRUE(fertigText(e).startsWith(QStringLiteral("1 Sätze konnten nicht verriegelt werden")));
+    EXPECT_TRUE(
+        fertigText(e).startsWith(QStringLiteral("1 Sätze konnten nicht verriegelt werden")));
     EXPECT_EQ(column("INNUNG"), QStringList({"neu", "", "neu"}));
 }
 
@@ -358,7 +384,8 @@ TEST_F(DbTools, FailedPeriodFillIsReported)
     a.neuerZeitraum = "2024WI";
     const Massenergebnis e = massenaenderung(nullptr, a, {1, 2});
     EXPECT_EQ(e.bearbeitet, 0);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Der Satz 1 konnte nicht geschrieben werden:")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("Der Satz 1 konnte nicht geschrieben werden:")));
     EXPECT_EQ(column("JAHR"), QStringList({"", ""}));
 }
 

@@ -41,8 +41,9 @@ class Dialogs : public toolstest::ToolsTest
     }
     QString ordner() const
     {
-        return qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR") ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
-                                                                : root.path();
+        return qEnvironmentVariableIsSet("EDK_SCREENSHOT_DIR")
+                   ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
+                   : root.path();
     }
     void bild(QWidget& w, const QString& name)
     {

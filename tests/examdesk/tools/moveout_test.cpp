@@ -32,7 +32,10 @@ class MoveOut : public toolstest::ToolsTest
         return QStringLiteral("21WI1GP") + part + QLatin1Char('_') +
                edk::groups::TABELLENSCHLUESSEL(name, avnr) + QStringLiteral(".TAB");
     }
-    void makeTab(const QString& file) { importstest::writeAll(tabDir + file, "Tabelle " + file.toUtf8()); }
+    void makeTab(const QString& file)
+    {
+        importstest::writeAll(tabDir + file, "Tabelle " + file.toUtf8());
+    }
     QString ziel() const
     {
         return basis + QStringLiteral("/20240502_101530_GPAuslagerung_Abschluss_bis_2021WI/");
@@ -47,18 +50,41 @@ class MoveOut : public toolstest::ToolsTest
     std::vector<Satz> standard()
     {
         return {
-            kandidat("2021WI", "001", {{"NAME", "Anna"}, {"AVNR", "123"}, {"OK", "T"}, {"JAHR_G", "2021WI"},
-                                       {"TINDEX", "T-A"}, {"WH", "21"}, {"NOTIZ", "Notiz von Anna"}}),
-            kandidat("2020SO", "002", {{"NAME", "Anna"}, {"AVNR", "123"}, {"OK", "F"}, {"JAHR_G", "2020SO"},
-                                       {"TINDEX", "T-A"}}),
-            kandidat("2022SO", "003", {{"NAME", "Carl"}, {"OK", "T"}, {"JAHR_G", "2022SO"}, {"TINDEX", "T-C"}}),
+            kandidat("2021WI", "001",
+                     {{"NAME", "Anna"},
+                      {"AVNR", "123"},
+                      {"OK", "T"},
+                      {"JAHR_G", "2021WI"},
+                      {"TINDEX", "T-A"},
+                      {"WH", "21"},
+                      {"NOTIZ", "Notiz von Anna"}}),
+            kandidat("2020SO", "002",
+                     {{"NAME", "Anna"},
+                      {"AVNR", "123"},
+                      {"OK", "F"},
+                      {"JAHR_G", "2020SO"},
+                      {"TINDEX", "T-A"}}),
+            kandidat("2022SO", "003",
+                     {{"NAME", "Carl"}, {"OK", "T"}, {"JAHR_G", "2022SO"}, {"TINDEX", "T-C"}}),
             kandidat("2020SO", "004", {{"NAME", "Dora"}, {"OK", "T"}, {"JAHR_G", "2020SO"}}),
-            kandidat("2020SO", "005", {{"NAME", "Emil"}, {"OK", "T"}, {"JAHR_G", "2020SO"},
-                                       {"TINDEX", "T-A"}, {"*", ""}}),
-            kandidat("2021WI", "006", {{"NAME", "Anna"}, {"AVNR", "1234"}, {"OK", "F"}, {"JAHR_G", "2021WI"},
-                                       {"TINDEX", "T-F"}}),
-            kandidat("", "007", {{"NAME", "Fritz"}, {"AVNR", "77"}, {"OK", "T"}, {"JAHR_G", "2021WI"},
-                                 {"TINDEX", "T-G"}}),
+            kandidat("2020SO", "005",
+                     {{"NAME", "Emil"},
+                      {"OK", "T"},
+                      {"JAHR_G", "2020SO"},
+                      {"TINDEX", "T-A"},
+                      {"*", ""}}),
+            kandidat("2021WI", "006",
+                     {{"NAME", "Anna"},
+                      {"AVNR", "1234"},
+                      {"OK", "F"},
+                      {"JAHR_G", "2021WI"},
+                      {"TINDEX", "T-F"}}),
+            kandidat("", "007",
+                     {{"NAME", "Fritz"},
+                      {"AVNR", "77"},
+                      {"OK", "T"},
+                      {"JAHR_G", "2021WI"},
+                      {"TINDEX", "T-G"}}),
         };
     }
 };
@@ -66,7 +92,8 @@ class MoveOut : public toolstest::ToolsTest
 TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
 {
     makeCandidates(standard());
-    const QString annaT1 = QStringLiteral("21WI1GP1_") + edk::groups::TABELLENSCHLUESSEL("Anna", "123") + ".TAB";
+    const QString annaT1 =
+        QStringLiteral("21WI1GP1_") + edk::groups::TABELLENSCHLUESSEL("Anna", "123") + ".TAB";
     const QString annaT2 = tab("2", "Anna", "123");
     const QString other = tab("2", "Anna", "1234"); // a longer contract number: not Anna/123's
     const QString empty = QStringLiteral("21WI1GP2_LEER.TAB");
@@ -89,15 +116,22 @@ TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
     EXPECT_TRUE(QFile::exists(tabDir + empty));
     EXPECT_FALSE(QFile::exists(ziel() + rel + other));
 
-    const QString protokoll = edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
+    const QString protokoll =
+        edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
     const QString expected =
         "Protokoll zur Auslagerung bestandenen Datensätze der Prüflingsdatenbank\r\n"
-        "02.05.2024 Zeit:10:15:30\r\nZielordner: " + ziel() + "\r\nZiel-Datei:PRUEFUNG.DBF\r\n\r\n"
+        "02.05.2024 Zeit:10:15:30\r\nZielordner: " +
+        ziel() +
+        "\r\nZiel-Datei:PRUEFUNG.DBF\r\n\r\n"
         "\r\nV**************V\r\n"
         "\r\nDer Datensatz >1< vom Prüfling Anna mit AVNr. 123(2021WI)(2021WI) WH >12 OK TInd > T-A"
         "                      < wurde kopiert, suche Tabellen\r\n"
-        "Tabelle " + tabDir + annaT1 + " wurde kopiert und im Stammordner gelöscht\r\n"
-        "Tabelle " + tabDir + annaT2 + " wurde kopiert und im Stammordner gelöscht\r\n"
+        "Tabelle " +
+        tabDir + annaT1 +
+        " wurde kopiert und im Stammordner gelöscht\r\n"
+        "Tabelle " +
+        tabDir + annaT2 +
+        " wurde kopiert und im Stammordner gelöscht\r\n"
         "2 Tabellen gefunden.\r\n"
         "\r\nDer Datensatz >2< vom Prüfling Anna mit AVNr. 123(2020SO)(2020SO)   TInd > T-A"
         "                      < wurde kopiert, suche Tabellen\r\n"
@@ -110,7 +144,8 @@ TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
         "Es wurden 1 zugehörige Teil1-Tabellen ausgelagert.\r\n"
         "Es wurden 1 zugehörige Teil2-Tabellen ausgelagert.\r\n";
     EXPECT_EQ(protokoll, expected);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Es wurden 3 Prüflings-Datensätze ausgelagert.")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
+                          QStringLiteral("Es wurden 3 Prüflings-Datensätze ausgelagert.")));
     EXPECT_EQ(edk::settings().ImExportPath, basis + "/");
 }
 
@@ -127,8 +162,10 @@ TEST_F(MoveOut, FailedCopyKeepsTheGroupAndTakesCopiesBack)
     EXPECT_TRUE(column("PNR", ziel() + "PRUEFUNG.DBF").isEmpty());
     EXPECT_TRUE(QFile::exists(tabDir + annaT2));
     EXPECT_FALSE(QFile::exists(ziel() + "2021WI/Tabellen/1_EnGeb/" + annaT2));
-    const QString protokoll = edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
-    EXPECT_TRUE(protokoll.contains("bleiben in der Prüflingsdatenbank.")) << protokoll.toStdString();
+    const QString protokoll =
+        edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
+    EXPECT_TRUE(protokoll.contains("bleiben in der Prüflingsdatenbank."))
+        << protokoll.toStdString();
     EXPECT_TRUE(protokoll.contains("Es wurden 0 Prüflings-Datensätze ausgelagert."));
 }
 
@@ -143,11 +180,13 @@ TEST_F(MoveOut, RefusalsChangeNothing)
     EXPECT_FALSE(auslagern(nullptr, {2021, true, false, false, ""}));
     ui->replies = {ui::Reply::Yes};
     EXPECT_FALSE(auslagern(nullptr, {2021, true, false, false, ""})); // no folder chosen
-    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"),
+                          QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch")));
     toolstest::FaultEngine engine;
     engine.faults.failCreate = true;
     EXPECT_FALSE(run());
-    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("Die Datei konnte nicht erzeugt werden !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"),
+                          QStringLiteral("Die Datei konnte nicht erzeugt werden !")));
     EXPECT_EQ(column("PNR").size(), 6); // the deleted record was packed by the index rebuild only
 }
 

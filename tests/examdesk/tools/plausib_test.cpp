@@ -43,12 +43,20 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
 {
     makeWeights("2024SO");
     makeCandidates({
-        voll(kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "1234"}, {"PERSNR", "P7_1"}, {"TINDEX", "A"}})),
-        voll(kandidat("2024SO", "001", {{"NAME", ""}, {"AVNR", "123"}, {"BERUF", "9"}, {"TINDEX", "B"}})),
-        voll(kandidat("2024SO", "003", {{"NAME", "Cleo"}, {"AVNR", "5555"}, {"WH", "3"}, {"TINDEX", "C"}})),
-        kandidat("2024SO", "004", {{"NAME", ""}, {"AVNR", "4444"}, {"ZU1", "T"}, {"ZU2", "T"}, {"VERSION", "VO2021"}}),
-        kandidat("2023WI", "005", {{"NAME", "Emil"}, {"AVNR", "9999"}, {"PERSNR", "P7_2"}, {"TINDEX", "E"}}),
-        voll(kandidat("2024SO", "006", {{"NAME", "Gerd"}, {"AVNR", "6666"}, {"GGW", ""}, {"PP", ""}, {"TINDEX", "G"}})),
+        voll(kandidat("2024SO", "001",
+                      {{"NAME", "Anna"}, {"AVNR", "1234"}, {"PERSNR", "P7_1"}, {"TINDEX", "A"}})),
+        voll(kandidat("2024SO", "001",
+                      {{"NAME", ""}, {"AVNR", "123"}, {"BERUF", "9"}, {"TINDEX", "B"}})),
+        voll(kandidat("2024SO", "003",
+                      {{"NAME", "Cleo"}, {"AVNR", "5555"}, {"WH", "3"}, {"TINDEX", "C"}})),
+        kandidat(
+            "2024SO", "004",
+            {{"NAME", ""}, {"AVNR", "4444"}, {"ZU1", "T"}, {"ZU2", "T"}, {"VERSION", "VO2021"}}),
+        kandidat("2023WI", "005",
+                 {{"NAME", "Emil"}, {"AVNR", "9999"}, {"PERSNR", "P7_2"}, {"TINDEX", "E"}}),
+        voll(kandidat(
+            "2024SO", "006",
+            {{"NAME", "Gerd"}, {"AVNR", "6666"}, {"GGW", ""}, {"PP", ""}, {"TINDEX", "G"}})),
     });
     PlausOptionen o;
     o.jahr = 2024;
@@ -62,29 +70,41 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
     const QString lines[] = {
         "Protokoll zur Plausibilitätsprüfung der Prüflingsdatenbank\r\n02.05.2024 Zeit:10:15:30\r\n"
         "Modus: Satzfolge Ausgabe: bezogen auf Prüfungsteil  1 2024SO\r\n\r\n",
-        zeile("Satz >     1< AVNr.>1234< >Anna", " (2024SO) -VO2021-- " " - OK - "),
-        "Satz >     5< AVNr.>9999< Prüfling >Emil        < - PersonalNr. >P7< ist bereits vorhanden.\r\n"
-        "** neue Ausb.Vertrags-Nummer ** - Satz >1< muss mit Satz >5< verknüpft werden. Bitte prüfen! -\r\n",
-        zeile("Satz >     2< AVNr.>123< > * fehlender Name * ",
-              " ( ! AVNR < 4 Zeichen)  * Feld BERUF enthält unzulässiges Zeichen (9) FATAL !! (2024SO) -VO2021-- "
-              "\r\n *** Die Prüfnummer 001 ist in Teil1 2024SO Satz 2 Anna doppelt vorhanden !!\r\n"),
+        zeile("Satz >     1< AVNr.>1234< >Anna", " (2024SO) -VO2021-- "
+                                                 " - OK - "),
+        "Satz >     5< AVNr.>9999< Prüfling >Emil        < - PersonalNr. >P7< ist bereits "
+        "vorhanden.\r\n"
+        "** neue Ausb.Vertrags-Nummer ** - Satz >1< muss mit Satz >5< verknüpft werden. Bitte "
+        "prüfen! -\r\n",
+        zeile(
+            "Satz >     2< AVNr.>123< > * fehlender Name * ",
+            " ( ! AVNR < 4 Zeichen)  * Feld BERUF enthält unzulässiges Zeichen (9) FATAL !! "
+            "(2024SO) -VO2021-- "
+            "\r\n *** Die Prüfnummer 001 ist in Teil1 2024SO Satz 2 Anna doppelt vorhanden !!\r\n"),
         zeile("Satz >     3< AVNr.>5555< >Cleo",
-              " (2024SO) -VO2021--  ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der Wiederholung) "
+              " (2024SO) -VO2021--  ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der "
+              "Wiederholung) "
               "kann nur 1 bis 3 enthalten. **  ** Wiederholer Teil 1+2 Folge   ** - OK - "),
-        zeile("Satz >     4< AVNr.>4444< > * fehlender Name * ", " (2024SO) -VO2021--  (** abgeschlossen **)"),
+        zeile("Satz >     4< AVNr.>4444< > * fehlender Name * ",
+              " (2024SO) -VO2021--  (** abgeschlossen **)"),
         zeile("Satz >     6< AVNr.>6666< >Gerd",
-              " (2024SO) -VO2021--  - Die Teil1-Ergebnisse im Feld GGW fehlen.  - 30% Punkte Ergebnis Teil1 "
+              " (2024SO) -VO2021--  - Die Teil1-Ergebnisse im Feld GGW fehlen.  - 30% Punkte "
+              "Ergebnis Teil1 "
               "fehlt.  - Datenerfassung komplett - Bitte T1-Dialog neu rechnen und abspeichern."),
         "\r\n\r\nes wurden 5 von 6 Datensätzen geprüft.\r\n",
         "Satz >   2< AVNr.>123< >< doppelt vorhandene Prüfnummer >001< in Satz >1< >1234< Anna\r\n"
-        "\r\nes wurden 5 von 6 Datensätze im Teil 1 geprüft. 1 Fehler in der Prüfnummer Zuteilung.\r\n",
-        "- Satz >4< mit Kennung auf vorherigen Satz >0< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - \r\n"
+        "\r\nes wurden 5 von 6 Datensätze im Teil 1 geprüft. 1 Fehler in der Prüfnummer "
+        "Zuteilung.\r\n",
+        "- Satz >4< mit Kennung auf vorherigen Satz >0< hat keinen Zeitindex(Folgemerkmal). Bitte "
+        "prüfen! - \r\n"
         "\r\nes wurden 5 von 6 Datensätze geprüft. 1 Fehler in der TimeIndex Zuteilung.\r\n",
     };
     qsizetype at = 0;
     for (const QString& line : lines) {
         const qsizetype found = t.indexOf(line, at);
-        EXPECT_GE(found, at) << "missing in order:\n" << line.toStdString() << "\n--- protocol:\n" << t.toStdString();
+        EXPECT_GE(found, at) << "missing in order:\n"
+                             << line.toStdString() << "\n--- protocol:\n"
+                             << t.toStdString();
         if (found >= 0)
             at = found + line.size();
     }
@@ -96,7 +116,8 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     makeCandidates({
         kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "1234"}, {"ZU1", "T"}, {"ZU2", "T"}}),
         kandidat("2022SO", "002", {{"NAME", "Bert"}, {"AVNR", "1234"}, {"ZU1", "T"}, {"ZU2", "T"}}),
-        kandidat("2022SO", "003", {{"NAME", "Cleo"}, {"AVNR", "12345"}, {"ZU1", "T"}, {"ZU2", "T"}}),
+        kandidat("2022SO", "003",
+                 {{"NAME", "Cleo"}, {"AVNR", "12345"}, {"ZU1", "T"}, {"ZU2", "T"}}),
         kandidat("2022SO", "004", {{"NAME", "Dora"}, {"ZU1", "T"}, {"ZU2", "T"}}),
     });
     PlausOptionen o;
@@ -109,12 +130,15 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     EXPECT_TRUE(t.contains("Ausgabe: alle Datensätze\r\n"));
     EXPECT_FALSE(t.contains("Prüfung auf doppelte Prüfnummern"));
     EXPECT_TRUE(t.contains("Prüfung auf fehlende TimeIndexe in allen Datensätzen\r\n"));
-    const QString head = "Doppelte AVNR sind in folgenden Sätzen enthalten:\r\nSatzNr             AVNR             Name\r\n";
-    EXPECT_TRUE(t.contains(head + "   2 " + QString("1234").rightJustified(30) + " Bert\r\n")) << t.toStdString();
+    const QString head = "Doppelte AVNR sind in folgenden Sätzen enthalten:\r\nSatzNr             "
+                         "AVNR             Name\r\n";
+    EXPECT_TRUE(t.contains(head + "   2 " + QString("1234").rightJustified(30) + " Bert\r\n"))
+        << t.toStdString();
     EXPECT_TRUE(t.contains(head + "   1 " + QString("1234").rightJustified(30) + " Anna\r\n"));
     EXPECT_FALSE(t.contains(" Cleo\r\n" + QString("   ")));
     EXPECT_TRUE(t.contains("   4 keine AVNR ! (gravierender Fehler) Dora\r\n"));
-    EXPECT_TRUE(t.contains("es wurden 4 von 4 Datensätze geprüft. 2 Fehler in der AVNR Zuteilung.\r\n"));
+    EXPECT_TRUE(
+        t.contains("es wurden 4 von 4 Datensätze geprüft. 2 Fehler in der AVNR Zuteilung.\r\n"));
     EXPECT_TRUE(t.contains("Prüfung der Satzfolge bei Wiederholern:"));
 }
 
@@ -132,7 +156,8 @@ TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)
     EXPECT_EQ(l.geprueft, 1);
     const QString t = text(l);
     EXPECT_TRUE(t.contains(" - Wichtungen 2024SO für Teil 1 fehlen - \r\n"));
-    EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung wegen eines gravierenden Fehlers.\r\n"));
+    EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung wegen "
+                           "eines gravierenden Fehlers.\r\n"));
 }
 
 // A user interface that presses "Ende" while the run lets window events in.
@@ -170,7 +195,9 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
 
     // A full run shows "Fertig" and opens its protocol once; "Protokoll" then asks for a file.
     w.PSHOK();
-    EXPECT_TRUE(ui->shown("Fertig", "Es wurden 2 von 2 Datensätzen geprüft.\r\nWerten Sie das Protokoll aus ! ")) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown(
+        "Fertig", "Es wurden 2 von 2 Datensätzen geprüft.\r\nWerten Sie das Protokoll aus ! "))
+        << ui->log().join("\n").toStdString();
     EXPECT_EQ(geoeffnet.size(), 1);
     w.PSHPROT();
     EXPECT_EQ(geoeffnet.size(), 1); // the file dialog was cancelled
@@ -183,7 +210,8 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     EXPECT_EQ(w.result(), 2);
     EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
     const QString t = edk::fromAnsi(importstest::readAll(temp + "Prot_Plaus_20240502_101530.TXT"));
-    EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung")) << t.toStdString();
+    EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung"))
+        << t.toStdString();
 }
 
 } // namespace

@@ -58,23 +58,27 @@ TEST_F(Runs, DuplicatesDeleteLaterRecordsButKeepRepeaters)
     ASSERT_TRUE(doppelteLoeschen(nullptr));
     ASSERT_FALSE(ui->boxes.empty());
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Prüflings-Doubletten"));
-    EXPECT_EQ(ui->boxes[0].text,
-              QStringLiteral("Es wurden 5 Datensätze durchlaufen.\r\n"
-                             "Es wurden 1 Datensätze ohne Ausbildungs-Vertrags-Nummern erkannt.\r\n"
-                             "Es wurden 2  erste Ausbildungs-Vertrags-Nummern erkannt.\r\n"
-                             "Es wurden 2 doppelte Ausbildungs-Vertrags-Nummern gefunden.\r\n"
-                             "Davon sind 1 in Wiederholern.\r\n\r\n"
-                             "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?"));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig !"),
-                          QStringLiteral("Es wurden 1 Datensätze gelöscht !\r\n1 Wiederholer wurden "
-                                         "nicht gelöscht (ggf. manuell löschen).")));
+    EXPECT_EQ(
+        ui->boxes[0].text,
+        QStringLiteral(
+            "Es wurden 5 Datensätze durchlaufen.\r\n"
+            "Es wurden 1 Datensätze ohne Ausbildungs-Vertrags-Nummern erkannt.\r\n"
+            "Es wurden 2  erste Ausbildungs-Vertrags-Nummern erkannt.\r\n"
+            "Es wurden 2 doppelte Ausbildungs-Vertrags-Nummern gefunden.\r\n"
+            "Davon sind 1 in Wiederholern.\r\n\r\n"
+            "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?"));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Fertig !"),
+                  QStringLiteral("Es wurden 1 Datensätze gelöscht !\r\n1 Wiederholer wurden "
+                                 "nicht gelöscht (ggf. manuell löschen).")));
     // Packed: the third record is gone for good, dbfread sees four records.
     EXPECT_EQ(column("PNR"), QStringList({"001", "002", "004", "005"}));
 }
 
 TEST_F(Runs, DuplicatesNoOrNothingFoundOrFailedPack)
 {
-    makeCandidates({kandidat("2024SO", "001", {{"AVNR", "1"}}), kandidat("2024SO", "002", {{"AVNR", "1"}})});
+    makeCandidates(
+        {kandidat("2024SO", "001", {{"AVNR", "1"}}), kandidat("2024SO", "002", {{"AVNR", "1"}})});
     ui->replies = {ui::Reply::No};
     doppelteLoeschen(nullptr);
     EXPECT_EQ(column("PNR"), QStringList({"001", "002"}));
@@ -93,8 +97,15 @@ TEST_F(Runs, DuplicatesNoOrNothingFoundOrFailedPack)
 TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
 {
     makeCandidates({
-        {{"NAME", "Müller"}, {"JAHR_G", "2024WI"}, {"PNR_G", "007"}, {"PGRP_G", "2"},
-         {"WH", "21"}, {"OK", "T"}, {"ZU1", "T"}, {"ZU2", "T"}, {"BERUF", "2"}},
+        {{"NAME", "Müller"},
+         {"JAHR_G", "2024WI"},
+         {"PNR_G", "007"},
+         {"PGRP_G", "2"},
+         {"WH", "21"},
+         {"OK", "T"},
+         {"ZU1", "T"},
+         {"ZU2", "T"},
+         {"BERUF", "2"}},
         kandidat("2024SO", "002", {{"AVNR", "99"}}),
         {{"NAME", "Zorn"}, {"BERUF", "9"}, {"*", ""}},
         {{"NAME", "Adam"}, {"BERUF", "x"}},
@@ -139,8 +150,9 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
         tables::BERUFSLISTE = vorher;
         if (f.neunBereiche)
             tables::BERUFSLISTE << QStringLiteral("Neunter Bereich");
-        makeCandidates({kandidat("2024SO", "001", {{"NAME", "Mit"}, {"AVNR", "1234"}, {"BERUF", f.beruf}}),
-                        {{"NAME", "Ohne"}, {"BERUF", f.beruf}}});
+        makeCandidates(
+            {kandidat("2024SO", "001", {{"NAME", "Mit"}, {"AVNR", "1234"}, {"BERUF", f.beruf}}),
+             {{"NAME", "Ohne"}, {"BERUF", f.beruf}}});
         PlausOptionen o;
         o.jahr = 2024;
         o.teil2 = false;
@@ -165,8 +177,11 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
 TEST_F(Runs, ProtocolOfUncalculatedResults)
 {
     makeWeights("2024SO");
-    Satz complete{{"G1", punkte(true)}, {"G2", punkte(true)}, {"G3", punkte(true)},
-                  {"G4", punkte(true)}, {"G5", punkte(true)}};
+    Satz complete{{"G1", punkte(true)},
+                  {"G2", punkte(true)},
+                  {"G3", punkte(true)},
+                  {"G4", punkte(true)},
+                  {"G5", punkte(true)}};
     auto with = [&](Satz s, const Satz& more) {
         for (const auto& [k, v] : more)
             s[k] = v;
@@ -194,7 +209,8 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         "Feld GGW fehlen. Berechnung möglich. , 100 Punkte-Ergebnis Teil1 wurde neu berechnet."
         "\r\nPrüfling >Cleo< mit AVNr. ><  - die Datenerfassung Teil1 ist unvollständig. Keine "
         "Berechnung möglich."
-        "\r\n\r\nEs wurden im Zeitraum 2024SO im Teil1 >3< Prüflinge mit unberechneten Werten gefunden.");
+        "\r\n\r\nEs wurden im Zeitraum 2024SO im Teil1 >3< Prüflinge mit unberechneten Werten "
+        "gefunden.");
     EXPECT_EQ(text, expected);
     EXPECT_EQ(geoeffnet.size(), 1);
     EXPECT_EQ(QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex()), before);
@@ -205,8 +221,9 @@ TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
     makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
     ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2022, false, false, false, ""}, {}));
     const QString text = protocol("Prot_Neuberechnung_");
-    EXPECT_TRUE(text.contains(QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
-                                             "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
+                       "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
         << text.toStdString();
     EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
 
@@ -214,19 +231,23 @@ TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
     QDir().mkpath(temp);
     edk::ABBRUCH_ANGEFORDERT = false;
     ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2030, true, true, false, ""}, {}));
-    EXPECT_TRUE(protocol("Prot_Neuberechnung_").endsWith(
-        "Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit unberechneten Werten gefunden."));
+    EXPECT_TRUE(protocol("Prot_Neuberechnung_")
+                    .endsWith("Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit "
+                              "unberechneten Werten gefunden."));
 }
 
 TEST_F(Runs, PeriodDeletion2019SOIn2024)
 {
     makeCandidates({
         kandidat("2019SO", "001"),
-        {{"JAHR", "2019WI"}, {"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "002"}}, // 2019WI is later
-        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}},  // part 1 blank: deleted
+        {{"JAHR", "2019WI"},
+         {"JAHR_G", "2018WI"},
+         {"BERUF", "1"},
+         {"PNR", "002"}},                                       // 2019WI is later
+        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // part 1 blank: deleted
         {{"JAHR", "2019WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "004"}},
-        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}},  // a part-2 import: stays
-        {{"BERUF", "1"}, {"PNR", "006"}},                        // no period at all: stays
+        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a part-2 import: stays
+        {{"BERUF", "1"}, {"PNR", "006"}},                       // no period at all: stays
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");
@@ -241,17 +262,20 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
         EXPECT_FALSE(QDir(dp + d).exists()) << d;
     EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2019WI"));
     EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2019WI"));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
-                          QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "
-                                         "Prüflinge aus den Daten entfernt.")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Zeiträume"),
+                  QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "
+                                 "Prüflinge aus den Daten entfernt.")));
 
     // Too recent, and a repeat run that finds nothing more.
     ui->boxes.clear();
     EXPECT_FALSE(zeitraeumeLoeschen(nullptr, {2020, false, false, false, ""}));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"), QStringLiteral("Wählen Sie einen Zeitraum unter >2020<")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"),
+                          QStringLiteral("Wählen Sie einen Zeitraum unter >2020<")));
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""}));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"), QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
+                          QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
 }
 
 TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
@@ -265,8 +289,11 @@ TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
     QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No};
     zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""});
-    QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(ui->shown(QStringLiteral("Zeiträume"), QStringLiteral("konnte nicht vollständig entfernt werden")), blocked);
+    QFile::setPermissions(dp + "2017SO/sub",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ui->shown(QStringLiteral("Zeiträume"),
+                        QStringLiteral("konnte nicht vollständig entfernt werden")),
+              blocked);
     EXPECT_EQ(QDir(dp + "2017SO").exists(), blocked);
     EXPECT_FALSE(QDir(dp + "2018SO").exists());
     EXPECT_TRUE(QDir(dp + "2018WI").exists()); // answered No

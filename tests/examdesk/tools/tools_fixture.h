@@ -21,7 +21,7 @@ struct Faults {
     bool failPack = false;
     bool failCreate = false;
     bool failAppendFrom = false;
-    QString failPutField;          // a write to this field fails
+    QString failPutField; // a write to this field fails
 };
 
 class FaultDb final : public tables::Db
@@ -163,7 +163,8 @@ class ToolsTest : public importstest::ImportsTest
     {
         ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
                                             tables::DBSTRUC_PRUEFER(), false));
-        auto db = tables::engine().open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
+        auto db =
+            tables::engine().open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const auto& r : rows) {
             ASSERT_TRUE(db->appendBlank());
@@ -177,7 +178,8 @@ class ToolsTest : public importstest::ImportsTest
     // A weighting table of `period` for area 1: every group has one sub-area.
     void makeWeights(const QString& period)
     {
-        const QString file = dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
+        const QString file =
+            dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
         QDir().mkpath(QFileInfo(file).absolutePath());
         ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
         auto db = tables::engine().open(file, tables::Share::Exclusive);
@@ -189,7 +191,8 @@ class ToolsTest : public importstest::ImportsTest
             EXPECT_TRUE(db->putStr("KZ", "1"));
             EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             for (int g = 1; g <= 5; ++g) {
-                EXPECT_TRUE(db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)));
+                EXPECT_TRUE(
+                    db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)));
                 EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), "20"));
                 EXPECT_TRUE(db->putStr(QStringLiteral("U%1").arg(g) + "1", "1"));
                 EXPECT_TRUE(db->putStr(QStringLiteral("G%1").arg(g) + "1", "100"));

@@ -36,8 +36,10 @@ class Tools2bWindow : public candtest::CandidatesTest
             if (!row.isEmpty())
                 dynamic_cast<edk::candidates::HatUpdate1*>(owner)->UPDATE1(row);
         };
-        const candtest::Fields base = {{"NAME", "Muster, Max"}, {"BERUF", "1"},
-                                       {"JAHR", "2024SO"},      {"JAHR_G", "2025WI"},
+        const candtest::Fields base = {{"NAME", "Muster, Max"},
+                                       {"BERUF", "1"},
+                                       {"JAHR", "2024SO"},
+                                       {"JAHR_G", "2025WI"},
                                        {"DATUM", "20240502"}};
         auto with = [&](candtest::Fields extra) {
             candtest::Fields f = base;
@@ -46,16 +48,20 @@ class Tools2bWindow : public candtest::CandidatesTest
             return f;
         };
         add("PRUEFUNG",
-            {with({{"AVNR", "4711"}, {"GGW", "80"}, {"PNR", "17"}, {"GGW_G", "70"},
-                   {"PNR_G", "21"}, {"PERSNR", "F4711_000"},
-                   {"TINDEX", "20240101_101010_000001_00"}}),     // 1 old
-             with({{"AVNR", "A815"}, {"PERSNR", "C0815"}}),       // 2 prepared
-             with({{"AVNR", "B900"}, {"ZU1", "T"}}),              // 3 closed in part 1
-             with({{"AVNR", "C100"}, {"JAHR", "2000SO"}}),        // 4 placeholder period
+            {with({{"AVNR", "4711"},
+                   {"GGW", "80"},
+                   {"PNR", "17"},
+                   {"GGW_G", "70"},
+                   {"PNR_G", "21"},
+                   {"PERSNR", "F4711_000"},
+                   {"TINDEX", "20240101_101010_000001_00"}}), // 1 old
+             with({{"AVNR", "A815"}, {"PERSNR", "C0815"}}),   // 2 prepared
+             with({{"AVNR", "B900"}, {"ZU1", "T"}}),          // 3 closed in part 1
+             with({{"AVNR", "C100"}, {"JAHR", "2000SO"}}),    // 4 placeholder period
              with({{"AVNR", "D200"}, {"GGW", "1"}, {"ZU1", "T"}, {"ZU2", "T"}}), // 5 closed
-             with({{"AVNR", "E300"}}),                            // 6 no points
-             with({{"AVNR", "F400"}, {"NAME", "Other, Ann"}}),    // 7 other name
-             with({{"AVNR", "G500"}, {"VRECNO", "1"}})});         // 8 names record 1
+             with({{"AVNR", "E300"}}),                                           // 6 no points
+             with({{"AVNR", "F400"}, {"NAME", "Other, Ann"}}),                   // 7 other name
+             with({{"AVNR", "G500"}, {"VRECNO", "1"}})});                        // 8 names record 1
     }
     void TearDown() override
     {

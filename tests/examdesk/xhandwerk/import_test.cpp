@@ -1,10 +1,10 @@
 // The xHandwerk participant import: the file check and its scanners' period and numbering rules,
 // the outside XSLT step with xsltproc, and whole runs into a real candidate table read back with
 // Debian's dbfread; lock and append refusals through the in-memory engine.
-#include "common/tables/tables_fake_engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/xhandwerk/Window_IN_XHW.h"
+#include "common/tables/tables_fake_engine.h"
 #include "examdesk/support/groups_fixture.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "ui_BUE_In_wnd.h"
 
 #include <QJsonArray>
@@ -442,8 +442,7 @@ TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
         w.PSHOK();
         const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
         EXPECT_TRUE(log.contains(QString::fromUtf8(f.zeile))) << log.toStdString();
-        EXPECT_EQ(log.contains(QString::fromUtf8("AV100001< überschrieben.")),
-                  f.failFlushes == 0);
+        EXPECT_EQ(log.contains(QString::fromUtf8("AV100001< überschrieben.")), f.failFlushes == 0);
     }
 }
 

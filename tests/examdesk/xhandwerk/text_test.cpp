@@ -135,12 +135,18 @@ TEST(XhwScanner, MissingClosingTextsKeepTheScanLinear)
         TagBeschreibung tag;
         qsizetype werte;
     } cases[] = {
-        {"unclosed participants", viele(QStringLiteral("<Pruefling>x"), n),
-         {"<Pruefling>", "</Pruefling>", true, {}}, 0},
-        {"unclosed values", viele(QStringLiteral("<AusbildungsnummerAlt>1 "), n),
-         {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}}, 0},
-        {"one self-closing end for all", viele(QStringLiteral("<P>y"), n) + QStringLiteral("/>"),
-         {"<P>", "</P>", false, {}}, 1},
+        {"unclosed participants",
+         viele(QStringLiteral("<Pruefling>x"), n),
+         {"<Pruefling>", "</Pruefling>", true, {}},
+         0},
+        {"unclosed values",
+         viele(QStringLiteral("<AusbildungsnummerAlt>1 "), n),
+         {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}},
+         0},
+        {"one self-closing end for all",
+         viele(QStringLiteral("<P>y"), n) + QStringLiteral("/>"),
+         {"<P>", "</P>", false, {}},
+         1},
         {"closed elements", viele(QStringLiteral("<P>y</P>"), n), {"<P>", "</P>", false, {}}, n},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // captions and the date proposal, the place setting, the locked controls of a run and a whole
 // run through the real tables.
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/support/groups_fixture.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
-#include "examdesk/support/groups_fixture.h"
 #include "ui_BUE_WND.h"
 
 #include <QTest>

@@ -12,9 +12,8 @@ TEST(ProcessTimeout, LimitKillsAndReports)
     EXPECT_FALSE(slow.finished);
     EXPECT_FALSE(slow.ok());
     EXPECT_EQ(slow.error, QStringLiteral("timeout"));
-    const sys::ProcessResult quick =
-        sys::runAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")},
-                        QString(), 10000);
+    const sys::ProcessResult quick = sys::runAndWait(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, QString(), 10000);
     EXPECT_TRUE(quick.finished);
     EXPECT_EQ(quick.exitCode, 3);
     EXPECT_FALSE(sys::runAndWait(QStringLiteral("/nonexistent/prog"), {}, QString(), 1000).started);

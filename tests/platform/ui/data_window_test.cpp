@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace {
+namespace
+{
 
 // A source of n rows with two fields; counts the rows it was asked for.
-class Rows : public ui::RecordSource {
-public:
+class Rows : public ui::RecordSource
+{
+  public:
     explicit Rows(int n) : values(size_t(n)) {}
     std::vector<QString> values;
     std::set<int> read;

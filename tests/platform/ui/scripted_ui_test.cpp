@@ -22,7 +22,8 @@ TEST(ScriptedUi, RunsModalDialogsThroughHandlers)
     QDialog d;
     d.setWindowTitle("Drucken");
     EXPECT_EQ(ui::current().exec(d), QDialog::Rejected);
-    s->dialogHandlers.push_back([](QDialog& dlg) { return dlg.windowTitle() == "Drucken" ? 7 : 0; });
+    s->dialogHandlers.push_back(
+        [](QDialog& dlg) { return dlg.windowTitle() == "Drucken" ? 7 : 0; });
     EXPECT_EQ(ui::current().exec(d), 7);
     EXPECT_EQ(s->dialogs.size(), 2u);
 }

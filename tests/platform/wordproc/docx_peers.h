@@ -43,7 +43,10 @@ inline QJsonObject docxSummary(const QString& file, const QString& secret = {},
     return QJsonDocument::fromJson(text.trimmed().toUtf8()).object();
 }
 
-inline bool haveOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+inline bool haveOffice()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
 
 // Converts with LibreOffice into `outDir` and returns the produced file (empty on failure).
 inline QString officeConvert(const QString& file, const QString& filter, const QString& ext,
@@ -56,15 +59,15 @@ inline QString officeConvert(const QString& file, const QString& filter, const Q
          QStringLiteral("--headless"), QStringLiteral("--norestore"),
          QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, file},
         nullptr, 180000);
-    const QString produced = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName()
-        + QLatin1Char('.') + ext;
+    const QString produced =
+        outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
     return QFileInfo::exists(produced) ? produced : QString();
 }
 
 inline QString officeText(const QString& file, const QString& outDir)
 {
-    const QString txt =
-        officeConvert(file, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"), outDir);
+    const QString txt = officeConvert(file, QStringLiteral("txt:Text (encoded):UTF8"),
+                                      QStringLiteral("txt"), outDir);
     QFile f(txt);
     if (txt.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};

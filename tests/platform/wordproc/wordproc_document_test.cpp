@@ -225,16 +225,17 @@ TEST(WordprocPackage, DamagedPartsAreRefusedNeverCrash)
          true},
         {"no package relationships", [](wordproc::Package& p) { p.parts.erase("_rels/.rels"); }},
         {"no main part", [](wordproc::Package& p) { p.parts.erase("word/document.xml"); }},
-        {"main part cut", [](wordproc::Package& p) {
+        {"main part cut",
+         [](wordproc::Package& p) {
              auto& d = p.parts["word/document.xml"];
              d.resize(d.size() / 2);
          }},
-        {"main part without body", [](wordproc::Package& p) {
+        {"main part without body",
+         [](wordproc::Package& p) {
              p.parts["word/document.xml"] = "<w:document xmlns:w=\"x\"/>";
          }},
-        {"broken relationships", [](wordproc::Package& p) {
-             p.parts["word/_rels/document.xml.rels"] = "<Relationships";
-         }},
+        {"broken relationships",
+         [](wordproc::Package& p) { p.parts["word/_rels/document.xml.rels"] = "<Relationships"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

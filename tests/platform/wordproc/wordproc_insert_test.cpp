@@ -30,7 +30,10 @@ void buildForms(Document& doc, const QString& tpl, int count)
     }
 }
 
-int count(const QString& text, const QString& what) { return text.count(what); }
+int count(const QString& text, const QString& what)
+{
+    return text.count(what);
+}
 } // namespace
 
 TEST(WordprocInsert, ThreeHundredFormsKeepEveryIdUnique)
@@ -65,8 +68,8 @@ TEST(WordprocInsert, ThreeHundredFormsKeepEveryIdUnique)
     EXPECT_EQ(marks.count("AZUBI"), 1);
     EXPECT_EQ(marks.count("TAB"), 1);
     // Every form got its own values; the template's placeholder is gone.
-    const QString text = QJsonDocument(s["paragraphs"].toArray()).toJson()
-        + QJsonDocument(s["cells"].toArray()).toJson();
+    const QString text = QJsonDocument(s["paragraphs"].toArray()).toJson() +
+                         QJsonDocument(s["cells"].toArray()).toJson();
     for (int i : {1, 150, 300}) {
         EXPECT_EQ(count(text, QStringLiteral("\"AZUBI-Wert-%1\"").arg(i)), 0); // not alone
         EXPECT_EQ(count(text, QStringLiteral("Prüfling: AZUBI-Wert-%1\"").arg(i)), 1);
@@ -127,8 +130,8 @@ TEST(WordprocInsert, LegacyTemplateAndDocumentGoThroughOffice)
     // Noted, not required: LibreOffice's Word 97 export drops the comments-only protection.
     const bool kept = s["protection"].toObject()["edit"].toString() == QLatin1String("comments");
     RecordProperty("protection_survives_doc", kept ? "yes" : "no");
-    std::cout << "[ NOTE     ] comments-only protection in DOC output: "
-              << (kept ? "kept" : "lost") << std::endl;
+    std::cout << "[ NOTE     ] comments-only protection in DOC output: " << (kept ? "kept" : "lost")
+              << std::endl;
 }
 
 TEST(WordprocInsert, WithoutOfficeDocxWorksAndLegacyFormatsSayWhy)

@@ -1,7 +1,7 @@
 // Index files of both formats: bulk build order, random inserts and removals against a model,
 // seeks, descending, unique and FOR indexes, cancel, reopen from disk.
-#include "platform/xbase/index.h"
 #include "platform/system/codepage.h"
+#include "platform/xbase/index.h"
 #include "support/temp_env.h"
 #include "test_records.h"
 
@@ -13,16 +13,21 @@
 #include <set>
 
 using namespace xbase;
+using testsupport::TempDir;
 using xbase_test::MemRecord;
 using xbase_test::MemTable;
 using xbase_test::padded;
-using testsupport::TempDir;
 
-namespace {
+namespace
+{
 
 std::vector<FieldInfo> fields()
 {
-    return {{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 9, 2}, {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}, {"ORT", 'C', 6, 0}};
+    return {{"NAME", 'C', 20, 0},
+            {"BETRAG", 'N', 9, 2},
+            {"DATUM", 'D', 8, 0},
+            {"AKTIV", 'L', 1, 0},
+            {"ORT", 'C', 6, 0}};
 }
 
 // Names with shared prefixes, umlauts (CP1252 bytes), blanks and duplicates, numbers of both
@@ -32,13 +37,17 @@ MemTable makeTable(uint32_t n, uint32_t seed)
     MemTable t;
     t.fields = fields();
     std::mt19937 rng(seed);
-    const char* stems[] = {"Müller", "Meier", "Mayer", "Schulz", "Schultz", "Özdemir", "Abel", "Zander", "", "Weiß"};
+    const char* stems[] = {"Müller",  "Meier", "Mayer",  "Schulz", "Schultz",
+                           "Özdemir", "Abel",  "Zander", "",       "Weiß"};
     for (uint32_t i = 0; i < n; ++i) {
         std::string name = sys::fromUtf8(stems[rng() % 10], CodePage::Ansi1252);
         if (rng() % 3)
             name += " " + std::to_string(rng() % 500);
         const double betrag = double(int(rng() % 2000001) - 1000000) / 100.0;
-        const int32_t datum = rng() % 7 == 0 ? 0 : julianFromYmd(1950 + int(rng() % 80), 1 + int(rng() % 12), 1 + int(rng() % 28));
+        const int32_t datum =
+            rng() % 7 == 0
+                ? 0
+                : julianFromYmd(1950 + int(rng() % 80), 1 + int(rng() % 12), 1 + int(rng() % 28));
         t.rows.push_back({padded(name, 20), Value::numeric(betrag, 9, 2), Value::dateValue(datum),
                           Value::logical(rng() % 2 == 0), padded(std::to_string(rng() % 40), 6)});
     }
@@ -56,10 +65,14 @@ std::vector<uint32_t> expectedOrder(const MemTable& t, Sort s, bool desc, bool u
     auto keyStr = [&](uint32_t r) {
         const auto& row = t.rows[r - 1];
         switch (s) {
-        case Sort::Name: return row[0].str;
-        case Sort::UpperName: return sys::upperCp(row[0].str, CodePage::Ansi1252);
-        case Sort::OrtName: return row[4].str + row[0].str;
-        default: return std::string();
+        case Sort::Name:
+            return row[0].str;
+        case Sort::UpperName:
+            return sys::upperCp(row[0].str, CodePage::Ansi1252);
+        case Sort::OrtName:
+            return row[4].str + row[0].str;
+        default:
+            return std::string();
         }
     };
     auto cmp = [&](uint32_t a, uint32_t b) -> int {
@@ -79,7 +92,9 @@ std::vector<uint32_t> expectedOrder(const MemTable& t, Sort s, bool desc, bool u
         return desc ? c > 0 : c < 0;
     });
     if (unique)
-        recs.erase(std::unique(recs.begin(), recs.end(), [&](uint32_t a, uint32_t b) { return cmp(a, b) == 0; }), recs.end());
+        recs.erase(std::unique(recs.begin(), recs.end(),
+                               [&](uint32_t a, uint32_t b) { return cmp(a, b) == 0; }),
+                   recs.end());
     return recs;
 }
 
@@ -104,17 +119,30 @@ std::vector<uint32_t> walkBack(Index& idx)
     return out;
 }
 
-const char* ext(IndexFormat f) { return f == IndexFormat::CDX ? ".cdx" : ".ntx"; }
+const char* ext(IndexFormat f)
+{
+    return f == IndexFormat::CDX ? ".cdx" : ".ntx";
+}
 
-class IndexFormats : public ::testing::TestWithParam<IndexFormat> {};
+class IndexFormats : public ::testing::TestWithParam<IndexFormat>
+{
+};
 
 TEST_P(IndexFormats, BuildGivesTheOrderOfTheValues)
 {
     TempDir dir;
     MemTable t = makeTable(4000, 7);
-    const struct { const char* expr; Sort sort; bool desc; } cases[] = {
-        {"NAME", Sort::Name, false}, {"UPPER(NAME)", Sort::UpperName, false}, {"BETRAG", Sort::Betrag, false},
-        {"DATUM", Sort::Datum, false}, {"ORT+NAME", Sort::OrtName, false}, {"BETRAG", Sort::Betrag, true},
+    const struct {
+        const char* expr;
+        Sort sort;
+        bool desc;
+    } cases[] = {
+        {"NAME", Sort::Name, false},
+        {"UPPER(NAME)", Sort::UpperName, false},
+        {"BETRAG", Sort::Betrag, false},
+        {"DATUM", Sort::Datum, false},
+        {"ORT+NAME", Sort::OrtName, false},
+        {"BETRAG", Sort::Betrag, true},
         {"UPPER(NAME)", Sort::UpperName, true},
     };
     for (const auto& c : cases) {
@@ -124,8 +152,13 @@ TEST_P(IndexFormats, BuildGivesTheOrderOfTheValues)
         IndexOptions o;
         o.keyExpr = c.expr;
         o.descending = c.desc;
-        auto idx = Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, t,
-                                 [&](uint32_t) { ++calls; return true; }, err);
+        auto idx = Index::create(
+            path, GetParam(), o, t.fields, CodePage::Ansi1252, t,
+            [&](uint32_t) {
+                ++calls;
+                return true;
+            },
+            err);
         ASSERT_TRUE(idx) << err.message;
         EXPECT_EQ(calls, 4000u);
         const auto expected = expectedOrder(t, c.sort, c.desc);
@@ -156,7 +189,8 @@ TEST_P(IndexFormats, RandomInsertsAndRemovalsKeepOrderAndCount)
         // Start from the first 1000 records, then insert the rest in random order.
         MemTable start = t;
         start.rows.resize(1000);
-        auto idx = Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, start, nullptr, err);
+        auto idx =
+            Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, start, nullptr, err);
         ASSERT_TRUE(idx) << err.message;
         std::multiset<std::pair<std::string, uint32_t>> model;
         for (uint32_t r = 1; r <= 1000; ++r)
@@ -185,7 +219,8 @@ TEST_P(IndexFormats, RandomInsertsAndRemovalsKeepOrderAndCount)
         auto check = [&](Index& ix) {
             std::vector<std::pair<std::string, uint32_t>> want(model.begin(), model.end());
             if (desc)
-                std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                std::stable_sort(want.begin(), want.end(),
+                                 [](const auto& a, const auto& b) { return a.first > b.first; });
             std::vector<uint32_t> wantRecs;
             for (const auto& w : want)
                 wantRecs.push_back(w.second);
@@ -199,7 +234,8 @@ TEST_P(IndexFormats, RandomInsertsAndRemovalsKeepOrderAndCount)
         ASSERT_TRUE(again) << err.message;
         check(*again);
         // Remove everything that is left, then fill again: empty pages are given back and reused.
-        for (const auto& m : std::vector<std::pair<std::string, uint32_t>>(model.begin(), model.end()))
+        for (const auto& m :
+             std::vector<std::pair<std::string, uint32_t>>(model.begin(), model.end()))
             ASSERT_TRUE(again->remove(m.first, m.second, err)) << err.message;
         model.clear();
         EXPECT_EQ(again->first(err), 0u);
@@ -223,25 +259,38 @@ TEST_P(IndexFormats, SeekExactSoftAndBeginsWith)
     t.fields = fields();
     const char* names[] = {"Abel", "Meier", "Meier", "Meierhof", "Müller", "Zander"};
     for (const char* n : names)
-        t.rows.push_back({padded(sys::fromUtf8(n, CodePage::Ansi1252), 20), Value::numeric(1), Value::dateValue(0),
-                          Value::logical(true), padded("", 6)});
+        t.rows.push_back({padded(sys::fromUtf8(n, CodePage::Ansi1252), 20), Value::numeric(1),
+                          Value::dateValue(0), Value::logical(true), padded("", 6)});
     for (bool desc : {false, true}) {
         Error err;
         IndexOptions o;
         o.keyExpr = "UPPER(NAME)";
         o.descending = desc;
-        auto idx = Index::create((dir.str() + "/" + "s") + ext(GetParam()), GetParam(), o, t.fields, CodePage::Ansi1252, t,
-                                 nullptr, err);
+        auto idx = Index::create((dir.str() + "/" + "s") + ext(GetParam()), GetParam(), o, t.fields,
+                                 CodePage::Ansi1252, t, nullptr, err);
         ASSERT_TRUE(idx) << err.message;
-        const struct { const char* key; bool soft; uint32_t rec; bool found; uint32_t cur; } asc[] = {
-            {"MEIER", false, 2, true, 2},  {"MEI", false, 2, true, 2},   {"MEIERH", false, 4, true, 4},
-            {"MÜ", false, 5, true, 5},     {"MEIERX", false, 0, false, 0}, {"MEIERX", true, 0, false, 5},
-            {"B", true, 0, false, 2},      {"ZZ", true, 0, false, 0},    {"", false, 1, true, 1},
-            {"A", false, 1, true, 1},
+        const struct {
+            const char* key;
+            bool soft;
+            uint32_t rec;
+            bool found;
+            uint32_t cur;
+        } asc[] = {
+            {"MEIER", false, 2, true, 2},   {"MEI", false, 2, true, 2},
+            {"MEIERH", false, 4, true, 4},  {"MÜ", false, 5, true, 5},
+            {"MEIERX", false, 0, false, 0}, {"MEIERX", true, 0, false, 5},
+            {"B", true, 0, false, 2},       {"ZZ", true, 0, false, 0},
+            {"", false, 1, true, 1},        {"A", false, 1, true, 1},
         };
-        const struct { const char* key; bool soft; uint32_t rec; bool found; uint32_t cur; } dsc[] = {
-            {"MEIER", false, 4, true, 4},  {"MEIERX", true, 0, false, 4}, {"B", true, 0, false, 1},
-            {"ZZ", true, 0, false, 6},     {"A", true, 1, true, 1},       {"AA", true, 0, false, 0},
+        const struct {
+            const char* key;
+            bool soft;
+            uint32_t rec;
+            bool found;
+            uint32_t cur;
+        } dsc[] = {
+            {"MEIER", false, 4, true, 4}, {"MEIERX", true, 0, false, 4}, {"B", true, 0, false, 1},
+            {"ZZ", true, 0, false, 6},    {"A", true, 1, true, 1},       {"AA", true, 0, false, 0},
         };
         auto run = [&](const auto& table) {
             for (const auto& c : table) {
@@ -261,7 +310,7 @@ TEST_P(IndexFormats, SeekExactSoftAndBeginsWith)
         err.clear();
         EXPECT_TRUE(idx->seekExact(idx->keyOf(t.record(3)), 3, err));
         EXPECT_EQ(idx->current(), 3u);
-        EXPECT_EQ(idx->next(err), desc ? 1u : 4u);  // equal keys keep record order
+        EXPECT_EQ(idx->next(err), desc ? 1u : 4u); // equal keys keep record order
         EXPECT_FALSE(idx->seekExact(idx->keyOf(t.record(3)), 5, err));
     }
 }
@@ -276,9 +325,11 @@ TEST_P(IndexFormats, NumericAndDateSeeks)
     Error err;
     IndexOptions o;
     o.keyExpr = "BETRAG";
-    auto byNum = Index::create((dir.str() + "/" + "n") + ext(GetParam()), GetParam(), o, t.fields, CodePage::Ansi1252, t, nullptr, err);
+    auto byNum = Index::create((dir.str() + "/" + "n") + ext(GetParam()), GetParam(), o, t.fields,
+                               CodePage::Ansi1252, t, nullptr, err);
     o.keyExpr = "DATUM";
-    auto byDate = Index::create((dir.str() + "/" + "d") + ext(GetParam()), GetParam(), o, t.fields, CodePage::Ansi1252, t, nullptr, err);
+    auto byDate = Index::create((dir.str() + "/" + "d") + ext(GetParam()), GetParam(), o, t.fields,
+                                CodePage::Ansi1252, t, nullptr, err);
     ASSERT_TRUE(byNum && byDate) << err.message;
     EXPECT_EQ(byNum->seek(Value::numeric(-0.5), false, err), 100u);
     EXPECT_EQ(byNum->seek(Value::numeric(12345.67), false, err), 200u);
@@ -348,8 +399,9 @@ TEST_P(IndexFormats, BuildErrorsAndCancel)
     Error err;
     IndexOptions o;
     o.keyExpr = "NAME";
-    auto idx = Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, t,
-                             [](uint32_t r) { return r < 100; }, err);
+    auto idx = Index::create(
+        path, GetParam(), o, t.fields, CodePage::Ansi1252, t, [](uint32_t r) { return r < 100; },
+        err);
     EXPECT_FALSE(idx);
     EXPECT_EQ(err.code, ErrorCode::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -370,10 +422,11 @@ TEST_P(IndexFormats, BuildErrorsAndCancel)
     EXPECT_FALSE(readOnly->remove(readOnly->keyOf(t.record(1)), 1, err));
     EXPECT_EQ(readOnly->first(err), walk(*readOnly).front());
     readOnly.reset();
-    const std::vector<FieldInfo> other {{"VORNAME", 'C', 10, 0}};
+    const std::vector<FieldInfo> other{{"VORNAME", 'C', 10, 0}};
     EXPECT_FALSE(Index::open(path, other, CodePage::Ansi1252, err));
     EXPECT_EQ(err.code, ErrorCode::NoSuchField);
-    EXPECT_FALSE(Index::open((dir.str() + "/" + "fehlt") + ext(GetParam()), t.fields, CodePage::Ansi1252, err));
+    EXPECT_FALSE(Index::open((dir.str() + "/" + "fehlt") + ext(GetParam()), t.fields,
+                             CodePage::Ansi1252, err));
     EXPECT_EQ(err.code, ErrorCode::FileNotFound);
 }
 
@@ -401,11 +454,14 @@ TEST_P(IndexFormats, EmptyTableGivesAnEmptyIndexThatGrows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, IndexFormats, ::testing::Values(IndexFormat::CDX, IndexFormat::NTX),
-                         [](const auto& info) { return info.param == IndexFormat::CDX ? "CDX" : "NTX"; });
+                         [](const auto& info) {
+                             return info.param == IndexFormat::CDX ? "CDX" : "NTX";
+                         });
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Two opens of one file stand for two workstations: each takes its turn (as under the table's
 // lock), drops its cache first and flushes at the end; both always see all keys.
@@ -419,7 +475,8 @@ TEST_P(IndexFormats, TwoOpensTakingTurnsSeeEachOthersChanges)
     Error err;
     IndexOptions o;
     o.keyExpr = "UPPER(NAME)";
-    ASSERT_TRUE(Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, none, nullptr, err));
+    ASSERT_TRUE(
+        Index::create(path, GetParam(), o, t.fields, CodePage::Ansi1252, none, nullptr, err));
     auto a = Index::open(path, t.fields, CodePage::Ansi1252, err);
     auto b = Index::open(path, t.fields, CodePage::Ansi1252, err);
     ASSERT_TRUE(a && b) << err.message;
@@ -438,7 +495,8 @@ TEST_P(IndexFormats, TwoOpensTakingTurnsSeeEachOthersChanges)
         for (int k = 0; k < 30 && !model.empty(); ++k) {
             auto it = model.begin();
             std::advance(it, long(rng() % model.size()));
-            ASSERT_TRUE(me.remove(it->first, it->second, err)) << "turn " << turn << " " << err.message;
+            ASSERT_TRUE(me.remove(it->first, it->second, err))
+                << "turn " << turn << " " << err.message;
             model.erase(it);
         }
         ASSERT_TRUE(me.flush(err)) << err.message;

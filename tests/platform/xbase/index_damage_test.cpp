@@ -17,7 +17,8 @@ using testsupport::TempDir;
 using xbase_test::MemTable;
 using xbase_test::padded;
 
-namespace {
+namespace
+{
 
 MemTable table(uint32_t n)
 {
@@ -52,7 +53,8 @@ void put32be(std::vector<unsigned char>& b, size_t at, uint32_t v)
 }
 uint32_t get32(const std::vector<unsigned char>& b, size_t at)
 {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
 }
 
 // Opens, walks, seeks and changes the index; returns the first error met.
@@ -85,13 +87,15 @@ struct Damage {
 // Builds an index by NAME over `t` in `dir`, damages its bytes with `apply` and returns its
 // path; `bytes` gets the damaged file.
 std::string damagedIndex(const std::string& dir, IndexFormat f, const MemTable& t,
-                         const std::function<void(std::vector<unsigned char>&)>& apply, std::vector<unsigned char>& bytes)
+                         const std::function<void(std::vector<unsigned char>&)>& apply,
+                         std::vector<unsigned char>& bytes)
 {
     const std::string path = dir + "/d" + (f == IndexFormat::CDX ? ".cdx" : ".ntx");
     Error err;
     IndexOptions o;
     o.keyExpr = "NAME";
-    EXPECT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, const_cast<MemTable&>(t), nullptr, err))
+    EXPECT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, const_cast<MemTable&>(t),
+                              nullptr, err))
         << err.message;
     bytes = readAll(path);
     apply(bytes);
@@ -103,14 +107,33 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
 {
     TempDir dir;
     const MemTable t = table(3000);
-    // NTX: header 1024 bytes, pages of 1024. CDX: directory at 0, tag header at 1536, pages from 2560.
+    // NTX: header 1024 bytes, pages of 1024. CDX: directory at 0, tag header at 1536, pages from
+    // 2560.
     const std::vector<Damage> cases = {
         {"ntx root outside the file", IndexFormat::NTX, [](auto& b) { put32(b, 4, 0x7FFFFC00); }},
         {"ntx root not on a page", IndexFormat::NTX, [](auto& b) { put32(b, 4, 1030); }},
-        {"ntx key size impossible", IndexFormat::NTX, [](auto& b) { b[14] = 0; b[15] = 0x10; }},
-        {"ntx max items impossible", IndexFormat::NTX, [](auto& b) { b[18] = 0xFF; b[19] = 0x7F; }},
-        {"ntx key count too high", IndexFormat::NTX, [](auto& b) { const uint32_t r = get32(b, 4); b[r] = 0xFF; b[r + 1] = 0x7F; }},
-        {"ntx item offset outside page", IndexFormat::NTX, [](auto& b) { const uint32_t r = get32(b, 4); b[r + 2] = 0xF0; b[r + 3] = 0x03; }},
+        {"ntx key size impossible", IndexFormat::NTX,
+         [](auto& b) {
+             b[14] = 0;
+             b[15] = 0x10;
+         }},
+        {"ntx max items impossible", IndexFormat::NTX,
+         [](auto& b) {
+             b[18] = 0xFF;
+             b[19] = 0x7F;
+         }},
+        {"ntx key count too high", IndexFormat::NTX,
+         [](auto& b) {
+             const uint32_t r = get32(b, 4);
+             b[r] = 0xFF;
+             b[r + 1] = 0x7F;
+         }},
+        {"ntx item offset outside page", IndexFormat::NTX,
+         [](auto& b) {
+             const uint32_t r = get32(b, 4);
+             b[r + 2] = 0xF0;
+             b[r + 3] = 0x03;
+         }},
         {"ntx child points at its parent", IndexFormat::NTX,
          [](auto& b) {
              const uint32_t r = get32(b, 4);
@@ -127,23 +150,43 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
          }},
         {"ntx truncated", IndexFormat::NTX, [](auto& b) { b.resize(b.size() / 2); }},
         {"ntx empty file", IndexFormat::NTX, [](auto& b) { b.clear(); }},
-        {"cdx tag root outside the file", IndexFormat::CDX, [](auto& b) { put32(b, 1536, 0x7FFFFE00); }},
+        {"cdx tag root outside the file", IndexFormat::CDX,
+         [](auto& b) { put32(b, 1536, 0x7FFFFE00); }},
         {"cdx directory root outside", IndexFormat::CDX, [](auto& b) { put32(b, 0, 0x10000000); }},
-        {"cdx key length impossible", IndexFormat::CDX, [](auto& b) { b[1536 + 12] = 0xFF; b[1536 + 13] = 0x7F; }},
+        {"cdx key length impossible", IndexFormat::CDX,
+         [](auto& b) {
+             b[1536 + 12] = 0xFF;
+             b[1536 + 13] = 0x7F;
+         }},
         {"cdx leaf count impossible", IndexFormat::CDX,
          [](auto& b) {
              for (size_t p = 2560; p + 512 <= b.size(); p += 512)
-                 if (b[p] & 2) { b[p + 2] = 0xFF; b[p + 3] = 0x7F; break; }
+                 if (b[p] & 2) {
+                     b[p + 2] = 0xFF;
+                     b[p + 3] = 0x7F;
+                     break;
+                 }
          }},
         {"cdx leaf packing impossible", IndexFormat::CDX,
          [](auto& b) {
              for (size_t p = 2560; p + 512 <= b.size(); p += 512)
-                 if (b[p] & 2) { b[p + 23] = 40; break; }
+                 if (b[p] & 2) {
+                     b[p + 23] = 40;
+                     break;
+                 }
          }},
         {"cdx leaf shared count too long", IndexFormat::CDX,
          [](auto& b) {
              for (size_t p = 2560; p + 512 <= b.size(); p += 512)
-                 if (b[p] & 2) { b[p + 18] = 0xFF; b[p + 21] = 8; b[p + 20] = 8; b[p + 22] = 1; b[p + 24] = 1; b[p + 25] = 0xFF; break; }
+                 if (b[p] & 2) {
+                     b[p + 18] = 0xFF;
+                     b[p + 21] = 8;
+                     b[p + 20] = 8;
+                     b[p + 22] = 1;
+                     b[p + 24] = 1;
+                     b[p + 25] = 0xFF;
+                     break;
+                 }
          }},
         {"cdx inner child points at itself", IndexFormat::CDX,
          [](auto& b) {
@@ -159,7 +202,11 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
                  for (int k = 0; k < 4; ++k)
                      b[root + 12 + i * 38 + 34 + size_t(k)] = b[first + size_t(k)];
          }},
-        {"cdx page kind unknown", IndexFormat::CDX, [](auto& b) { const uint32_t root = get32(b, 1536); b[root] = 0x77; }},
+        {"cdx page kind unknown", IndexFormat::CDX,
+         [](auto& b) {
+             const uint32_t root = get32(b, 1536);
+             b[root] = 0x77;
+         }},
         {"cdx truncated", IndexFormat::CDX, [](auto& b) { b.resize(2600); }},
     };
     for (const Damage& d : cases) {
@@ -174,7 +221,8 @@ TEST(IndexDamage, EveryKindOfDamageIsReported)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 void put16(std::vector<unsigned char>& b, size_t at, uint32_t v)
 {
@@ -199,9 +247,15 @@ uint32_t appendFreePage(std::vector<unsigned char>& b, IndexFormat f, uint32_t n
 }
 
 // The first CDX leaf and the CDX root of the single tag of a file written here.
-uint32_t cdxRoot(const std::vector<unsigned char>& b) { return get32(b, 1536); }
+uint32_t cdxRoot(const std::vector<unsigned char>& b)
+{
+    return get32(b, 1536);
+}
 constexpr uint32_t kCdxFirstPage = 2560;
-uint32_t ntxRoot(const std::vector<unsigned char>& b) { return get32(b, 4); }
+uint32_t ntxRoot(const std::vector<unsigned char>& b)
+{
+    return get32(b, 4);
+}
 constexpr uint32_t kNtxFirstPage = 1024;
 
 struct FreeListDamage {
@@ -226,10 +280,14 @@ TEST(IndexDamage, DamagedFreePageListIsNotFollowed)
     TempDir dir;
     using F = IndexFormat;
     const std::vector<FreeListDamage> cases = {
-        {"cdx list starts at a leaf in use", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, kCdxFirstPage); }},
-        {"cdx list starts at the root", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
-        {"cdx list starts at the tag header", F::CDX, 300, [](auto& b) { setFreeList(b, F::CDX, 1536); }},
-        {"cdx list starts at the only leaf, which splits", F::CDX, 12, [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
+        {"cdx list starts at a leaf in use", F::CDX, 300,
+         [](auto& b) { setFreeList(b, F::CDX, kCdxFirstPage); }},
+        {"cdx list starts at the root", F::CDX, 300,
+         [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
+        {"cdx list starts at the tag header", F::CDX, 300,
+         [](auto& b) { setFreeList(b, F::CDX, 1536); }},
+        {"cdx list starts at the only leaf, which splits", F::CDX, 12,
+         [](auto& b) { setFreeList(b, F::CDX, cdxRoot(b)); }},
         {"cdx free page links to a leaf in use", F::CDX, 300,
          [](auto& b) { setFreeList(b, F::CDX, appendFreePage(b, F::CDX, kCdxFirstPage)); }},
         {"cdx free pages link to each other", F::CDX, 300,
@@ -239,9 +297,12 @@ TEST(IndexDamage, DamagedFreePageListIsNotFollowed)
              put32(b, a, c);
              setFreeList(b, F::CDX, a);
          }},
-        {"ntx list starts at a leaf in use", F::NTX, 300, [](auto& b) { setFreeList(b, F::NTX, kNtxFirstPage); }},
-        {"ntx list starts at the root", F::NTX, 300, [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
-        {"ntx list starts at the only leaf, which splits", F::NTX, 12, [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
+        {"ntx list starts at a leaf in use", F::NTX, 300,
+         [](auto& b) { setFreeList(b, F::NTX, kNtxFirstPage); }},
+        {"ntx list starts at the root", F::NTX, 300,
+         [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
+        {"ntx list starts at the only leaf, which splits", F::NTX, 12,
+         [](auto& b) { setFreeList(b, F::NTX, ntxRoot(b)); }},
         {"ntx free page links to a leaf in use", F::NTX, 300,
          [](auto& b) { setFreeList(b, F::NTX, appendFreePage(b, F::NTX, kNtxFirstPage)); }},
         {"ntx free pages link to each other", F::NTX, 300,

@@ -2,8 +2,8 @@
 // from the published format descriptions): a compound CDX with three tags and a Clipper NTX with
 // shuffled item slots and equal keys out of record order. They are read here, changed here, and
 // the changed files read again by Perl's XBase::Index.
-#include "platform/xbase/index.h"
 #include "platform/system/codepage.h"
+#include "platform/xbase/index.h"
 #include "support/temp_env.h"
 #include "test_records.h"
 
@@ -20,7 +20,8 @@ using testsupport::TempDir;
 using xbase_test::MemTable;
 using xbase_test::padded;
 
-namespace {
+namespace
+{
 
 const CodePage cp = CodePage::Ansi1252;
 
@@ -35,8 +36,12 @@ MemTable records(uint32_t n)
         if (rng() % 4)
             name.append(" ").append(std::to_string(rng() % 60));
         const double betrag = double(int(rng() % 20001) - 10000) / 100.0;
-        const int32_t jd = rng() % 10 == 0 ? 0 : julianFromYmd(1960 + int(rng() % 60), 1 + int(rng() % 12), 1 + int(rng() % 28));
-        t.rows.push_back({padded(sys::fromUtf8(name, cp), 20), Value::numeric(betrag, 10, 2), Value::dateValue(jd)});
+        const int32_t jd =
+            rng() % 10 == 0
+                ? 0
+                : julianFromYmd(1960 + int(rng() % 60), 1 + int(rng() % 12), 1 + int(rng() % 28));
+        t.rows.push_back({padded(sys::fromUtf8(name, cp), 20), Value::numeric(betrag, 10, 2),
+                          Value::dateValue(jd)});
     }
     return t;
 }
@@ -63,7 +68,9 @@ std::vector<uint32_t> walk(Index& idx)
 }
 
 // Expected order: by the given key, equal keys by record number (falling when asked).
-template <class Key> std::vector<uint32_t> order(const MemTable& t, Key key, bool (*take)(const MemTable&, uint32_t), bool recDesc = false)
+template <class Key>
+std::vector<uint32_t> order(const MemTable& t, Key key, bool (*take)(const MemTable&, uint32_t),
+                            bool recDesc = false)
 {
     std::vector<uint32_t> recs;
     for (uint32_t r = 1; r <= t.rows.size(); ++r)
@@ -78,15 +85,32 @@ template <class Key> std::vector<uint32_t> order(const MemTable& t, Key key, boo
     return recs;
 }
 
-std::string upperName(const MemTable& t, uint32_t r) { return sys::upperCp(t.rows[r - 1][0].str, cp).substr(0, 12); }
-double amount(const MemTable& t, uint32_t r) { return t.rows[r - 1][1].num; }
-int32_t day(const MemTable& t, uint32_t r) { return t.rows[r - 1][2].date; }
-bool all(const MemTable&, uint32_t) { return true; }
-bool positive(const MemTable& t, uint32_t r) { return t.rows[r - 1][1].num > 0; }
-
-std::vector<uint32_t> perlRecnos(const std::string& file, const char* type, const char* tag = nullptr)
+std::string upperName(const MemTable& t, uint32_t r)
 {
-    QStringList args {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/index_dump.pl", QString::fromStdString(file), type};
+    return sys::upperCp(t.rows[r - 1][0].str, cp).substr(0, 12);
+}
+double amount(const MemTable& t, uint32_t r)
+{
+    return t.rows[r - 1][1].num;
+}
+int32_t day(const MemTable& t, uint32_t r)
+{
+    return t.rows[r - 1][2].date;
+}
+bool all(const MemTable&, uint32_t)
+{
+    return true;
+}
+bool positive(const MemTable& t, uint32_t r)
+{
+    return t.rows[r - 1][1].num > 0;
+}
+
+std::vector<uint32_t> perlRecnos(const std::string& file, const char* type,
+                                 const char* tag = nullptr)
+{
+    QStringList args{QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/index_dump.pl",
+                     QString::fromStdString(file), type};
     if (tag)
         args << tag;
     QString out;
@@ -100,8 +124,9 @@ std::vector<uint32_t> perlRecnos(const std::string& file, const char* type, cons
     return recs;
 }
 
-class ForeignIndex : public ::testing::Test {
-protected:
+class ForeignIndex : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         t = records(900);
@@ -112,11 +137,12 @@ protected:
         cdx = dir.str() + "/FREMD.CDX";
         ntx = dir.str() + "/FREMD.NTX";
         QString out;
-        ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
-                                          {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/foreign_index.py",
-                                           QString::fromStdString(dir.str() + "/recs.csv"), QString::fromStdString(cdx),
-                                           QString::fromStdString(ntx)},
-                                          &out),
+        ASSERT_EQ(testsupport::runProgram(
+                      testsupport::systemPython(),
+                      {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/foreign_index.py",
+                       QString::fromStdString(dir.str() + "/recs.csv"), QString::fromStdString(cdx),
+                       QString::fromStdString(ntx)},
+                      &out),
                   0)
             << out.toStdString();
         visible = t;
@@ -131,7 +157,7 @@ protected:
 TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
 {
     Error err;
-    EXPECT_EQ(Index::tagNames(cdx, err), (std::vector<std::string> {"BETRAG", "DATUM", "NAME"}));
+    EXPECT_EQ(Index::tagNames(cdx, err), (std::vector<std::string>{"BETRAG", "DATUM", "NAME"}));
     auto tags = Index::openTags(cdx, t.fields, cp, err);
     ASSERT_EQ(tags.size(), 3u) << err.message;
     Index& byAmount = *tags[0];
@@ -155,8 +181,9 @@ TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
     // Seeks on the foreign keys.
     const auto nameOrder = order(visible, upperName, positive);
     const std::string prefix = upperName(t, nameOrder[5]).substr(0, 4);
-    const auto firstWithPrefix = *std::find_if(nameOrder.begin(), nameOrder.end(),
-                                               [&](uint32_t r) { return upperName(t, r).rfind(prefix, 0) == 0; });
+    const auto firstWithPrefix = *std::find_if(nameOrder.begin(), nameOrder.end(), [&](uint32_t r) {
+        return upperName(t, r).rfind(prefix, 0) == 0;
+    });
     EXPECT_EQ(byName.seek(Value::character(prefix), false, err), firstWithPrefix);
     EXPECT_EQ(byAmount.seek(Value::numeric(amount(t, 10)), false, err) != 0, true);
     EXPECT_EQ(amount(t, byAmount.current()), amount(t, 10));
@@ -182,7 +209,9 @@ TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
     static std::vector<bool>* goneRef;
     goneRef = &gone;
     auto present = [](const MemTable&, uint32_t r) { return !(*goneRef)[r]; };
-    auto presentPositive = [](const MemTable& m, uint32_t r) { return !(*goneRef)[r] && positive(m, r); };
+    auto presentPositive = [](const MemTable& m, uint32_t r) {
+        return !(*goneRef)[r] && positive(m, r);
+    };
     const auto wantName = order(t, upperName, +presentPositive);
     const auto wantAmount = order(t, amount, +present);
     auto again = Index::openTags(cdx, t.fields, cp, err);
@@ -204,7 +233,9 @@ TEST_F(ForeignIndex, ClipperFileWithShuffledSlotsIsReadAndChanged)
     ASSERT_TRUE(idx) << err.message;
     EXPECT_EQ(idx->format(), IndexFormat::NTX);
     EXPECT_EQ(idx->keyExpression(), "UPPER(NAME)");
-    auto fullUpper = [](const MemTable& m, uint32_t r) { return sys::upperCp(m.rows[r - 1][0].str, cp); };
+    auto fullUpper = [](const MemTable& m, uint32_t r) {
+        return sys::upperCp(m.rows[r - 1][0].str, cp);
+    };
     EXPECT_EQ(walk(*idx), order(visible, fullUpper, all, true));
     EXPECT_TRUE(idx->check(err)) << err.message;
 

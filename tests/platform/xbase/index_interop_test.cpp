@@ -1,7 +1,7 @@
 // Index files written here are read by Perl's XBase::Index (libdbd-xbase-perl): every key and
 // record number, in order, after a bulk build and after many inserts and removals.
-#include "platform/xbase/index.h"
 #include "platform/system/codepage.h"
+#include "platform/xbase/index.h"
 #include "support/temp_env.h"
 #include "test_records.h"
 
@@ -18,7 +18,8 @@ using testsupport::TempDir;
 using xbase_test::MemTable;
 using xbase_test::padded;
 
-namespace {
+namespace
+{
 
 MemTable sample(uint32_t n)
 {
@@ -30,8 +31,12 @@ MemTable sample(uint32_t n)
         // ASCII names only: Perl prints the raw bytes and the comparison stays simple.
         std::string name = std::string(stems[rng() % 6]) + " " + std::to_string(rng() % 1000);
         const double betrag = double(int(rng() % 2000001) - 1000000) / 100.0;
-        const int32_t datum = rng() % 9 == 0 ? 0 : julianFromYmd(1900 + int(rng() % 150), 1 + int(rng() % 12), 1 + int(rng() % 28));
-        t.rows.push_back({padded(name, 24), Value::numeric(betrag, 10, 2), Value::dateValue(datum)});
+        const int32_t datum =
+            rng() % 9 == 0
+                ? 0
+                : julianFromYmd(1900 + int(rng() % 150), 1 + int(rng() % 12), 1 + int(rng() % 28));
+        t.rows.push_back(
+            {padded(name, 24), Value::numeric(betrag, 10, 2), Value::dateValue(datum)});
     }
     return t;
 }
@@ -44,9 +49,11 @@ struct Line {
 std::vector<Line> perlDump(const std::string& file, const char* type, std::string* tags = nullptr)
 {
     QString out;
-    const int rc = testsupport::runProgram("perl", {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/index_dump.pl",
-                                                    QString::fromStdString(file), type},
-                                           &out);
+    const int rc = testsupport::runProgram(
+        "perl",
+        {QString(EDK_SOURCE_DIR) + "/tests/platform/xbase/scripts/index_dump.pl",
+         QString::fromStdString(file), type},
+        &out);
     EXPECT_EQ(rc, 0) << out.toStdString();
     std::vector<Line> lines;
     std::istringstream in(out.toStdString());
@@ -60,7 +67,7 @@ std::vector<Line> perlDump(const std::string& file, const char* type, std::strin
                 *tags = l.substr(6);
             continue;
         }
-        lines.push_back(Line {l.substr(0, tab), uint32_t(std::stoul(l.substr(tab + 1)))});
+        lines.push_back(Line{l.substr(0, tab), uint32_t(std::stoul(l.substr(tab + 1)))});
     }
     return lines;
 }
@@ -84,11 +91,12 @@ std::string shownKey(const MemTable& t, uint32_t r, const std::string& expr, Ind
         return buf;
     }
     if (expr == "DATUM") {
-        if (f == IndexFormat::CDX) {   // the Julian day number as a double
+        if (f == IndexFormat::CDX) { // the Julian day number as a double
             std::snprintf(buf, sizeof buf, "%d", row[2].date);
             return buf;
         }
-        std::snprintf(buf, sizeof buf, "%d", row[2].date ? std::atoi(dtos(row[2].date).c_str()) : 0);
+        std::snprintf(buf, sizeof buf, "%d",
+                      row[2].date ? std::atoi(dtos(row[2].date).c_str()) : 0);
         return buf;
     }
     return {};
@@ -117,9 +125,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {IndexFormat::CDX, "NAME", "C", false}, {IndexFormat::CDX, "BETRAG", "N", false},
+    {IndexFormat::CDX, "NAME", "C", false},  {IndexFormat::CDX, "BETRAG", "N", false},
     {IndexFormat::CDX, "DATUM", "N", false}, {IndexFormat::CDX, "NAME", "C", true},
-    {IndexFormat::NTX, "NAME", "C", false}, {IndexFormat::NTX, "BETRAG", "N", false},
+    {IndexFormat::NTX, "NAME", "C", false},  {IndexFormat::NTX, "BETRAG", "N", false},
     {IndexFormat::NTX, "DATUM", "D", false}, {IndexFormat::NTX, "NAME", "C", true},
 };
 
@@ -130,8 +138,10 @@ TEST(IndexInterop, PerlReadsEveryKeyInOrder)
     for (const Case& c : kCases) {
         for (bool changed : {false, true}) {
             SCOPED_TRACE(std::string(c.format == IndexFormat::CDX ? "CDX " : "NTX ") + c.expr +
-                         (c.descending ? " desc" : "") + (changed ? " after changes" : " after build"));
-            const std::string path = dir.str() + "/ix" + (c.format == IndexFormat::CDX ? ".cdx" : ".ntx");
+                         (c.descending ? " desc" : "") +
+                         (changed ? " after changes" : " after build"));
+            const std::string path =
+                dir.str() + "/ix" + (c.format == IndexFormat::CDX ? ".cdx" : ".ntx");
             Error err;
             IndexOptions o;
             o.keyExpr = c.expr;
@@ -139,7 +149,8 @@ TEST(IndexInterop, PerlReadsEveryKeyInOrder)
             MemTable start = t;
             if (changed)
                 start.rows.resize(1500);
-            auto idx = Index::create(path, c.format, o, t.fields, CodePage::Ansi1252, start, nullptr, err);
+            auto idx =
+                Index::create(path, c.format, o, t.fields, CodePage::Ansi1252, start, nullptr, err);
             ASSERT_TRUE(idx) << err.message;
             std::vector<bool> present(t.rows.size() + 1, !changed);
             if (changed) {
@@ -157,7 +168,7 @@ TEST(IndexInterop, PerlReadsEveryKeyInOrder)
             ASSERT_TRUE(idx->flush(err)) << err.message;
             std::vector<Line> ours;
             for (uint32_t r = idx->first(err); r; r = idx->next(err))
-                ours.push_back(Line {shownKey(t, r, c.expr, c.format), r});
+                ours.push_back(Line{shownKey(t, r, c.expr, c.format), r});
             idx.reset();
             const auto theirs = perlDump(path, c.perlType);
             ASSERT_EQ(theirs.size(), ours.size());
@@ -188,7 +199,8 @@ TEST(IndexInterop, PerlReadsEveryKeyAfterAFreeListIntoALeafInUse)
         o.keyExpr = "NAME";
         MemTable start = t;
         start.rows.resize(1500);
-        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, start, nullptr, err)) << err.message;
+        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, start, nullptr, err))
+            << err.message;
         {
             // Free list head (CDX: at 4, NTX: at 8) = the first leaf (CDX 2560, NTX 1024).
             std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -204,7 +216,7 @@ TEST(IndexInterop, PerlReadsEveryKeyAfterAFreeListIntoALeafInUse)
         ASSERT_TRUE(idx->flush(err)) << err.message;
         std::vector<Line> ours;
         for (uint32_t r = idx->first(err); r; r = idx->next(err))
-            ours.push_back(Line {shownKey(t, r, "NAME", f), r});
+            ours.push_back(Line{shownKey(t, r, "NAME", f), r});
         idx.reset();
         EXPECT_EQ(ours.size(), 2000u);
         const auto theirs = perlDump(path, "C");
@@ -224,12 +236,14 @@ TEST(IndexInterop, PerlFindsTheTagOfACompoundFile)
     IndexOptions o;
     o.keyExpr = "UPPER(NAME)";
     const std::string path = dir.str() + "/INNAME.CDX";
-    ASSERT_TRUE(Index::create(path, IndexFormat::CDX, o, t.fields, CodePage::Ansi1252, t, nullptr, err)) << err.message;
+    ASSERT_TRUE(
+        Index::create(path, IndexFormat::CDX, o, t.fields, CodePage::Ansi1252, t, nullptr, err))
+        << err.message;
     std::string tags;
     const auto lines = perlDump(path, "C", &tags);
     EXPECT_EQ(tags, "INNAME");
     EXPECT_EQ(lines.size(), 50u);
-    EXPECT_EQ(Index::tagNames(path, err), std::vector<std::string> {"INNAME"});
+    EXPECT_EQ(Index::tagNames(path, err), std::vector<std::string>{"INNAME"});
 }
 
 } // namespace

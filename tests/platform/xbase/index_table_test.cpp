@@ -14,18 +14,22 @@
 using namespace xbase;
 using testsupport::TempDir;
 
-namespace {
+namespace
+{
 
 // PNR values of the rows in the order Perl walks the index.
-std::vector<std::string> perlOrder(const std::string& dbf, const std::string& index, const char* tag, const char* type)
+std::vector<std::string> perlOrder(const std::string& dbf, const std::string& index,
+                                   const char* tag, const char* type)
 {
     const QString script = QStringLiteral(
         "use XBase; my ($d,$i,$t,$y)=@ARGV; my $tb=XBase->new($d) or die XBase->errstr;"
         "my $c=$tb->prepare_select_with_index([$i,$t,$y],'PNR') or die $tb->errstr;"
         "while (my @r=$c->fetch) { print $r[0], \"\\n\" }");
     QString out;
-    EXPECT_EQ(testsupport::runProgram("perl", {"-e", script, QString::fromStdString(dbf), QString::fromStdString(index),
-                                               QString::fromLatin1(tag), QString::fromLatin1(type)},
+    EXPECT_EQ(testsupport::runProgram("perl",
+                                      {"-e", script, QString::fromStdString(dbf),
+                                       QString::fromStdString(index), QString::fromLatin1(tag),
+                                       QString::fromLatin1(type)},
                                       &out),
               0)
         << out.toStdString();
@@ -56,7 +60,9 @@ struct Order {
 };
 
 const Order kOrders[] = {
-    {"INNR", "JAHR+PNR", "C"}, {"INNAME", "Upper(NAME)", "C"}, {"INPUNKTE", "PUNKTE", "N"},
+    {"INNR", "JAHR+PNR", "C"},
+    {"INNAME", "Upper(NAME)", "C"},
+    {"INPUNKTE", "PUNKTE", "N"},
 };
 
 TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
@@ -65,10 +71,12 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         SCOPED_TRACE(format == IndexFormat::CDX ? "CDX" : "NTX");
         TempDir dir;
         const std::string dbf = dir.str() + "/PRUEFUNG.DBF";
-        const std::vector<FieldInfo> fields {{"JAHR", 'C', 6, 0}, {"PNR", 'C', 5, 0}, {"NAME", 'C', 40, 0},
-                                             {"PUNKTE", 'N', 6, 2}};
+        const std::vector<FieldInfo> fields{
+            {"JAHR", 'C', 6, 0}, {"PNR", 'C', 5, 0}, {"NAME", 'C', 40, 0}, {"PUNKTE", 'N', 6, 2}};
         Error err;
-        ASSERT_TRUE(Table::create(dbf, fields, format == IndexFormat::CDX ? TableFormat::FoxPro2 : TableFormat::DBase3Memo,
+        ASSERT_TRUE(Table::create(dbf, fields,
+                                  format == IndexFormat::CDX ? TableFormat::FoxPro2
+                                                             : TableFormat::DBase3Memo,
                                   CodePage::Ansi1252, err))
             << err.message;
         Table t;
@@ -81,7 +89,9 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
                 ASSERT_TRUE(t.appendBlank(err)) << err.message;
                 EXPECT_TRUE(t.putString("JAHR", rng() % 2 ? "2024SO" : "2023WI", err));
                 EXPECT_TRUE(t.putString("PNR", std::to_string(pnr++), err));
-                EXPECT_TRUE(t.putString("NAME", std::string(names[rng() % 7]) + " " + std::to_string(rng() % 100), err));
+                EXPECT_TRUE(t.putString(
+                    "NAME", std::string(names[rng() % 7]) + " " + std::to_string(rng() % 100),
+                    err));
                 EXPECT_TRUE(t.putDouble("PUNKTE", double(int(rng() % 20000) - 5000) / 100.0, err));
                 ASSERT_FALSE(err) << err.message;
             }
@@ -91,7 +101,8 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         for (const Order& o : kOrders) {
             IndexOptions opt;
             opt.keyExpr = o.expr;
-            ASSERT_TRUE(t.createIndex(dir.str() + "/" + o.name + ext, format, opt, nullptr, err)) << err.message;
+            ASSERT_TRUE(t.createIndex(dir.str() + "/" + o.name + ext, format, opt, nullptr, err))
+                << err.message;
         }
         // Appends and changed keys go into every attached index.
         add(700);
@@ -108,7 +119,9 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         for (size_t i = 0; i < std::size(kOrders); ++i) {
             SCOPED_TRACE(kOrders[i].name);
             EXPECT_EQ(ours[i].size(), 2200u);
-            EXPECT_EQ(perlOrder(dbf, dir.str() + "/" + kOrders[i].name + ext, kOrders[i].name, kOrders[i].perlType), ours[i]);
+            EXPECT_EQ(perlOrder(dbf, dir.str() + "/" + kOrders[i].name + ext, kOrders[i].name,
+                                kOrders[i].perlType),
+                      ours[i]);
         }
     }
 }
@@ -125,11 +138,13 @@ TEST(IndexThroughTable, AppendsKeepEveryRecordWhenTheFreeListLeadsIntoALeaf)
         const std::string ix = dir.str() + (cdx ? "/INNAME.CDX" : "/INNAME.NTX");
         Error err;
         ASSERT_TRUE(Table::create(dbf, {{"PNR", 'C', 5, 0}, {"NAME", 'C', 30, 0}},
-                                  cdx ? TableFormat::FoxPro2 : TableFormat::DBase3Memo, CodePage::Ansi1252, err))
+                                  cdx ? TableFormat::FoxPro2 : TableFormat::DBase3Memo,
+                                  CodePage::Ansi1252, err))
             << err.message;
         auto append = [&](Table& t, int from, int n) {
             for (int i = from; i < from + n; ++i)
-                ASSERT_TRUE(t.appendBlank(err) && t.putString("PNR", std::to_string(10000 + i), err) &&
+                ASSERT_TRUE(t.appendBlank(err) &&
+                            t.putString("PNR", std::to_string(10000 + i), err) &&
                             t.putString("NAME", "Name " + std::to_string(i * 7919 % 10007), err))
                     << err.message;
         };

@@ -12,7 +12,8 @@ using namespace xbase;
 using table_test::runCapture;
 using table_test::scriptPath;
 
-namespace {
+namespace
+{
 
 QByteArray fileBytes(const QString& path)
 {
@@ -27,10 +28,14 @@ void setFileBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-std::vector<FieldInfo> memoFields() { return {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}}; }
+std::vector<FieldInfo> memoFields()
+{
+    return {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}};
+}
 
 // A table with one record per text; returns its path.
-std::string makeTable(const testsupport::TempDir& dir, TableFormat format, const std::vector<std::string>& notes)
+std::string makeTable(const testsupport::TempDir& dir, TableFormat format,
+                      const std::vector<std::string>& notes)
 {
     const std::string path = dir.file("MEMO.DBF").toStdString();
     Error err;
@@ -38,7 +43,8 @@ std::string makeTable(const testsupport::TempDir& dir, TableFormat format, const
     Table t;
     EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
     for (size_t i = 0; i < notes.size(); ++i)
-        EXPECT_TRUE(t.appendBlank(err) && t.putString("NAME", std::string("R").append(std::to_string(i + 1)), err) &&
+        EXPECT_TRUE(t.appendBlank(err) &&
+                    t.putString("NAME", std::string("R").append(std::to_string(i + 1)), err) &&
                     t.putString("NOTIZ", notes[i], err))
             << err.message;
     EXPECT_TRUE(t.close(&err)) << err.message;
@@ -63,13 +69,15 @@ std::vector<std::string> peerMemos(const std::string& path)
 {
     int code = 0;
     QString errors;
-    const QByteArray out = runCapture(testsupport::systemPython(),
-                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"},
-                                      code, &errors);
+    const QByteArray out =
+        runCapture(testsupport::systemPython(),
+                   {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"},
+                   code, &errors);
     EXPECT_EQ(code, 0) << errors.toStdString();
     std::vector<std::string> memos;
     for (const auto& r : QJsonDocument::fromJson(out).object().value("records").toArray())
-        memos.push_back(r.toObject().value("values").toObject().value("NOTIZ").toString().toStdString());
+        memos.push_back(
+            r.toObject().value("values").toObject().value("NOTIZ").toString().toStdString());
     return memos;
 }
 
@@ -94,7 +102,7 @@ TEST(MemoDamage, NextFreeBlockBeyondTheEndIsRepaired)
         const char* label;
         TableFormat format;
         const char* ext;
-        uint32_t beyond;   // blocks past the end the header claims
+        uint32_t beyond; // blocks past the end the header claims
     };
     const Case cases[] = {
         {"fpt far beyond", TableFormat::FoxPro2, "MEMO.FPT", 16000000},
@@ -117,11 +125,14 @@ TEST(MemoDamage, NextFreeBlockBeyondTheEndIsRepaired)
             Table t;
             Error err;
             ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-            ASSERT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) && t.close(&err)) << err.message;
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) &&
+                        t.close(&err))
+                << err.message;
         }
         memo = fileBytes(memoPath);
         EXPECT_LE(memo.size(), before + 512) << "the memo goes to the end of the file";
-        EXPECT_EQ(uint64_t(nextFree(memo, fpt)) * block, uint64_t(memo.size())) << "the header is set right";
+        EXPECT_EQ(uint64_t(nextFree(memo, fpt)) * block, uint64_t(memo.size()))
+            << "the header is set right";
         const std::vector<std::string> want = {"Erste Notiz", "Elf Zeichen"};
         EXPECT_EQ(memosOf(path), want);
         EXPECT_EQ(peerMemos(path), want);
@@ -133,8 +144,8 @@ TEST(MemoDamage, Dbase3MemoWithoutEndMarkStopsAtTheNextMemo)
     const std::string third(1500, 'x');
     struct Case {
         const char* label;
-        size_t damaged;          // the memo whose end mark is overwritten
-        qsizetype tail;          // bytes without end mark added after the file's end
+        size_t damaged; // the memo whose end mark is overwritten
+        qsizetype tail; // bytes without end mark added after the file's end
         std::vector<std::string> want;
     };
     const std::vector<Case> cases = {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -21,13 +21,14 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 constexpr int kWorkers = 4;
 constexpr int kAppendsEach = 150;
 
-template <class F>
-bool retry(F f) {
+template <class F> bool retry(F f)
+{
     for (int attempt = 0; attempt < 2000; ++attempt) {
         if (f())
             return true;
@@ -40,7 +41,8 @@ bool retry(F f) {
 int work(const std::string& path, const std::vector<std::string>& indexes, int id, Error& err);
 
 // Runs the work and reports a failure on stderr (the test shows it with the exit code).
-int worker(const std::string& path, const std::vector<std::string>& indexes, int id) {
+int worker(const std::string& path, const std::vector<std::string>& indexes, int id)
+{
     Error err;
     const int rc = work(path, indexes, id, err);
     if (rc != 0)
@@ -48,7 +50,8 @@ int worker(const std::string& path, const std::vector<std::string>& indexes, int
     return rc;
 }
 
-int work(const std::string& path, const std::vector<std::string>& indexes, int id, Error& err) {
+int work(const std::string& path, const std::vector<std::string>& indexes, int id, Error& err)
+{
     Table t;
     if (!t.open(path, ShareMode::Shared, false, err))
         return 10;
@@ -78,7 +81,8 @@ int work(const std::string& path, const std::vector<std::string>& indexes, int i
             }
             // A key change in the second order and a longer memo that must move.
             if (!t.putString("ORT", "X" + std::to_string(id) + std::to_string(rng() % 10), err) ||
-                !t.putString("NOTIZ", owner + "|" + std::string(100 + rng() % 900, char('a' + id)), err) ||
+                !t.putString("NOTIZ", owner + "|" + std::string(100 + rng() % 900, char('a' + id)),
+                             err) ||
                 !t.putDouble("BETRAG", t.getDouble("BETRAG") + 1, err) || !t.unlockAll(&err))
                 return 16;
         }
@@ -88,10 +92,12 @@ int work(const std::string& path, const std::vector<std::string>& indexes, int i
 
 // A reader process walks the first order again and again while the workers write: the keys it
 // sees must never go backwards and no walk may end in an error.
-int reader(const std::string& path, const std::vector<std::string>& indexes) {
+int reader(const std::string& path, const std::vector<std::string>& indexes)
+{
     Table t;
     Error err;
-    if (!t.open(path, ShareMode::Shared, true, err) || !t.openIndex(indexes[0], err) || !t.setOrder(1, &err))
+    if (!t.open(path, ShareMode::Shared, true, err) || !t.openIndex(indexes[0], err) ||
+        !t.setOrder(1, &err))
         return 20;
     for (int round = 0; round < 30; ++round) {
         std::string last;
@@ -113,16 +119,20 @@ int reader(const std::string& path, const std::vector<std::string>& indexes) {
     return 0;
 }
 
-class TableConcurrency : public ::testing::TestWithParam<DriverCase> {};
+class TableConcurrency : public ::testing::TestWithParam<DriverCase>
+{
+};
 
-TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent) {
+TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsistent)
+{
     const auto& c = GetParam();
     testsupport::TempDir dir;
     const std::string path = dir.file("SHARED.DBF").toStdString();
     const std::vector<std::string> indexes = {dir.file(QString("BYNAME") + c.ext).toStdString(),
                                               dir.file(QString("BYORT") + c.ext).toStdString()};
     Error err;
-    ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err)) << err.message;
+    ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err))
+        << err.message;
     {
         Table t;
         ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
@@ -136,8 +146,7 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
     for (int id = 0; id < kWorkers; ++id) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0)
-        {
+        if (pid == 0) {
             const int rc = worker(path, indexes, id);
             std::fflush(stderr);
             _exit(rc);
@@ -199,7 +208,8 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
         for (size_t k = 0; k < keys.size(); ++k)
             EXPECT_EQ(keys[k], want[k].first) << k;
         std::sort(recnos.begin(), recnos.end());
-        EXPECT_EQ(std::adjacent_find(recnos.begin(), recnos.end()), recnos.end()) << "a record twice in the order";
+        EXPECT_EQ(std::adjacent_find(recnos.begin(), recnos.end()), recnos.end())
+            << "a record twice in the order";
     }
 }
 

@@ -24,7 +24,8 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 // Fails the n-th time (counted from 1) that the engine reaches `step`; with n = 0 it only counts.
 struct FailAt {
@@ -32,7 +33,8 @@ struct FailAt {
     int n = 0;
     std::map<std::string, int> seen;
     std::vector<std::pair<std::string, int>> order; // every step reached, with its count so far
-    FailAt(std::string s, int k) : step(std::move(s)), n(k) {
+    FailAt(std::string s, int k) : step(std::move(s)), n(k)
+    {
         setFaultHook([this](std::string_view at) {
             const int count = ++seen[std::string(at)];
             order.emplace_back(std::string(at), count);
@@ -42,7 +44,8 @@ struct FailAt {
     ~FailAt() { setFaultHook({}); }
 };
 
-std::map<QString, QByteArray> snapshot(const QString& folder) {
+std::map<QString, QByteArray> snapshot(const QString& folder)
+{
     std::map<QString, QByteArray> files;
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
         QFile f(folder + "/" + name);
@@ -52,11 +55,13 @@ std::map<QString, QByteArray> snapshot(const QString& folder) {
     return files;
 }
 
-class TableFaults : public ::testing::TestWithParam<DriverCase> {
-protected:
+class TableFaults : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
     void SetUp() override { makeIndexedSample(dir, GetParam(), "DATEN.DBF", 2, path, indexes); }
 
-    bool openWithIndexes(Table& t, ShareMode mode, Error& err) {
+    bool openWithIndexes(Table& t, ShareMode mode, Error& err)
+    {
         if (!t.open(path, mode, false, err))
             return false;
         for (const auto& i : indexes)
@@ -66,11 +71,12 @@ protected:
     }
 
     // The names and memo texts as Python's dbfread reads them, record by record.
-    QJsonArray peerRecords() {
+    QJsonArray peerRecords()
+    {
         QString out;
-        const int rc = testsupport::runProgram(testsupport::systemPython(),
-                                               {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"},
-                                               &out);
+        const int rc = testsupport::runProgram(
+            testsupport::systemPython(),
+            {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"}, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         return QJsonDocument::fromJson(out.toUtf8()).object().value("records").toArray();
     }
@@ -82,7 +88,8 @@ protected:
     std::vector<std::string> indexes;
 };
 
-TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical) {
+TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical)
+{
     const auto before = snapshot(dir.path());
     const QJsonArray peerBefore = peerRecords();
     // A run without failure names the steps in the order they are reached.
@@ -99,7 +106,8 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical) {
         Error err;
         ASSERT_TRUE(t.open((copy + "/DATEN.DBF").toStdString(), ShareMode::Exclusive, false, err));
         for (const auto& i : indexes)
-            ASSERT_TRUE(t.openIndex((copy + "/" + QString::fromStdString(i).section('/', -1)).toStdString(), err));
+            ASSERT_TRUE(t.openIndex(
+                (copy + "/" + QString::fromStdString(i).section('/', -1)).toStdString(), err));
         FailAt count("", 0);
         ASSERT_TRUE(t.pack(err)) << err.message;
         steps = count.order;
@@ -108,8 +116,11 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical) {
     // What follows the last rename reads the packed table, it writes nothing.
     while (!steps.empty() && steps.back().first != "pack.rename")
         steps.pop_back();
-    for (const char* step : {"pack.memo", "pack.write", "pack.index", "pack.backup", "pack.rename", "record.read"})
-        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const auto& s) { return s.first == step; })) << step;
+    for (const char* step :
+         {"pack.memo", "pack.write", "pack.index", "pack.backup", "pack.rename", "record.read"})
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const auto& s) {
+            return s.first == step;
+        })) << step;
 
     for (const auto& [step, k] : steps) {
         SCOPED_TRACE(step + " #" + std::to_string(k));
@@ -137,7 +148,8 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical) {
         const auto after = snapshot(dir.path());
         ASSERT_EQ(after.size(), before.size()) << "a temporary file was left behind";
         for (const auto& [name, bytes] : before)
-            EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name.toStdString() << " changed";
+            EXPECT_TRUE(after.count(name) && after.at(name) == bytes)
+                << name.toStdString() << " changed";
     }
     EXPECT_EQ(peerRecords(), peerBefore);
 
@@ -158,7 +170,8 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical) {
 
 // A changed record or a new one whose index update fails at some step: the table keeps its
 // former records and count, the indexes agree with them, and a retry writes the change.
-TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing) {
+TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
+{
     struct Case {
         const char* label;
         ShareMode mode;
@@ -190,7 +203,8 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
                 EXPECT_EQ(t.recordCount(), count);
             } else {
                 ASSERT_TRUE(t.go(1, &err) && t.lockRecord(err));
-                ASSERT_TRUE(t.putString("NAME", "Geändert", err) && t.putString("ORT", "Anderswo", err));
+                ASSERT_TRUE(t.putString("NAME", "Geändert", err) &&
+                            t.putString("ORT", "Anderswo", err));
                 EXPECT_FALSE(t.flush(err));
             }
         }
@@ -219,7 +233,8 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         } else {
             ASSERT_TRUE(check.go(1, &err));
             EXPECT_EQ(check.getTrimmed("NAME"), "Geändert");
-            ASSERT_TRUE(check.putString("NAME", name, err) && check.putString("ORT", sampleRows()[0].ort, err));
+            ASSERT_TRUE(check.putString("NAME", name, err) &&
+                        check.putString("ORT", sampleRows()[0].ort, err));
         }
         ASSERT_TRUE(check.flush(err));
         if (c.append) {
@@ -228,7 +243,8 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
     }
 }
 
-TEST_P(TableFaults, AnIndexBuiltFromARecordThatCannotBeReadFails) {
+TEST_P(TableFaults, AnIndexBuiltFromARecordThatCannotBeReadFails)
+{
     Table t;
     Error err;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
@@ -249,7 +265,8 @@ TEST_P(TableFaults, AnIndexBuiltFromARecordThatCannotBeReadFails) {
     EXPECT_EQ(err.code, ErrorCode::ReadFailed);
 }
 
-TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable) {
+TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable)
+{
     Table mine, other;
     Error err;
     ASSERT_TRUE(openWithIndexes(mine, ShareMode::Shared, err)) << err.message;

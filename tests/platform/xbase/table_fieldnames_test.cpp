@@ -15,7 +15,8 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 struct NameCase {
     const char* label;
@@ -29,14 +30,18 @@ const NameCase kNameCases[] = {
     {"OEM_850", CodePage::Oem850, "cp850", 0x9A},
 };
 
-class TableFieldNames : public ::testing::TestWithParam<NameCase> {};
+class TableFieldNames : public ::testing::TestWithParam<NameCase>
+{
+};
 
-TEST_P(TableFieldNames, NamesBeyondAsciiAreStoredInTheCodePageAndFound) {
+TEST_P(TableFieldNames, NamesBeyondAsciiAreStoredInTheCodePageAndFound)
+{
     const auto& c = GetParam();
     testsupport::TempDir dir;
     const std::string path = dir.file("ESCAPE.DBF").toStdString();
     Error err;
-    ASSERT_TRUE(Table::create(path, {{"MÜNDL_J_N", 'C', 1, 0}, {"NAME", 'C', 10, 0}}, TableFormat::FoxPro2, c.cp, err))
+    ASSERT_TRUE(Table::create(path, {{"MÜNDL_J_N", 'C', 1, 0}, {"NAME", 'C', 10, 0}},
+                              TableFormat::FoxPro2, c.cp, err))
         << err.message;
     QFile raw(QString::fromStdString(path));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
@@ -68,21 +73,32 @@ TEST_P(TableFieldNames, NamesBeyondAsciiAreStoredInTheCodePageAndFound) {
 
     // Python's dbfread decodes the header with the table's code page.
     QString out;
-    ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
-                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), c.encoding}, &out),
+    ASSERT_EQ(testsupport::runProgram(
+                  testsupport::systemPython(),
+                  {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), c.encoding},
+                  &out),
               0)
         << out.toStdString();
     const QJsonObject doc = QJsonDocument::fromJson(out.toUtf8()).object();
-    EXPECT_EQ(doc.value("fields").toArray().at(0).toArray().at(0).toString(), QString::fromUtf8("MÜNDL_J_N"));
-    EXPECT_EQ(doc.value("records").toArray().at(1).toObject().value("values").toObject().value(QString::fromUtf8("MÜNDL_J_N")).toString(),
+    EXPECT_EQ(doc.value("fields").toArray().at(0).toArray().at(0).toString(),
+              QString::fromUtf8("MÜNDL_J_N"));
+    EXPECT_EQ(doc.value("records")
+                  .toArray()
+                  .at(1)
+                  .toObject()
+                  .value("values")
+                  .toObject()
+                  .value(QString::fromUtf8("MÜNDL_J_N"))
+                  .toString(),
               "N");
 }
 
-TEST(TableFieldNamesRefused, ANameTheCodePageCannotHoldIsRefused) {
+TEST(TableFieldNamesRefused, ANameTheCodePageCannotHoldIsRefused)
+{
     testsupport::TempDir dir;
     Error err;
-    EXPECT_FALSE(Table::create(dir.file("X.DBF").toStdString(), {{"FELD€", 'C', 1, 0}}, TableFormat::FoxPro2,
-                               CodePage::Oem850, err));
+    EXPECT_FALSE(Table::create(dir.file("X.DBF").toStdString(), {{"FELD€", 'C', 1, 0}},
+                               TableFormat::FoxPro2, CodePage::Oem850, err));
     EXPECT_EQ(err.code, ErrorCode::TypeMismatch);
 }
 

@@ -10,24 +10,28 @@
 
 using namespace xbase;
 
-namespace {
+namespace
+{
 
 struct CpCase {
     sys::CodePage cp;
     const char* python;
 };
-const CpCase kPages[] = {{sys::CodePage::Ansi1252, "cp1252"}, {sys::CodePage::Oem850, "cp850"},
+const CpCase kPages[] = {{sys::CodePage::Ansi1252, "cp1252"},
+                         {sys::CodePage::Oem850, "cp850"},
                          {sys::CodePage::Oem437, "cp437"}};
 
 // Every byte of every code page maps to the character Python's codec gives, and back.
-TEST(Codepage, AllBytesAgreeWithPythonCodecs) {
+TEST(Codepage, AllBytesAgreeWithPythonCodecs)
+{
     for (const auto& c : kPages) {
         SCOPED_TRACE(c.python);
         QProcess p;
         p.start(testsupport::systemPython(),
                 {"-c", QString("import sys\nfor b in range(256):\n"
                                "    try: print(ord(bytes([b]).decode('%1')))\n"
-                               "    except UnicodeDecodeError: print(-1)\n").arg(c.python)});
+                               "    except UnicodeDecodeError: print(-1)\n")
+                           .arg(c.python)});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
         ASSERT_GE(lines.size(), 256);
@@ -38,12 +42,14 @@ TEST(Codepage, AllBytesAgreeWithPythonCodecs) {
             else
                 EXPECT_EQ(sys::toUnicode(uint8_t(b), c.cp), char32_t(want)) << b;
             const std::string one(1, char(b));
-            EXPECT_EQ(sys::fromUtf8(sys::toUtf8(one, c.cp), c.cp), one) << "round trip of byte " << b;
+            EXPECT_EQ(sys::fromUtf8(sys::toUtf8(one, c.cp), c.cp), one)
+                << "round trip of byte " << b;
         }
     }
 }
 
-TEST(Codepage, UmlautsCaseAndUnmappable) {
+TEST(Codepage, UmlautsCaseAndUnmappable)
+{
     struct Row {
         sys::CodePage cp;
         const char* utf8;
@@ -53,8 +59,8 @@ TEST(Codepage, UmlautsCaseAndUnmappable) {
         {sys::CodePage::Ansi1252, "ÄÖÜäöüß€", "\xC4\xD6\xDC\xE4\xF6\xFC\xDF\x80"},
         {sys::CodePage::Oem850, "ÄÖÜäöüß€", "\x8E\x99\x9A\x84\x94\x81\xE1?"},
         {sys::CodePage::Oem437, "ÄÖÜäöüßé", "\x8E\x99\x9A\x84\x94\x81\xE1\x82"},
-        {sys::CodePage::Ansi1252, "a\xFFz\xC3", "a?z?"},      // broken UTF-8
-        {sys::CodePage::Ansi1252, "日本", "??"},              // not in the code page
+        {sys::CodePage::Ansi1252, "a\xFFz\xC3", "a?z?"}, // broken UTF-8
+        {sys::CodePage::Ansi1252, "日本", "??"},         // not in the code page
     };
     for (const auto& r : rows)
         EXPECT_EQ(sys::fromUtf8(r.utf8, r.cp), std::string(r.bytes)) << r.utf8;
@@ -70,15 +76,16 @@ TEST(Codepage, UmlautsCaseAndUnmappable) {
     EXPECT_EQ(sys::convert("\xC4\x80", sys::CodePage::Ansi1252, sys::CodePage::Oem850), "\x8E?");
 }
 
-TEST(DbfFields, NumbersAndDates) {
+TEST(DbfFields, NumbersAndDates)
+{
     struct Num {
         double v;
         int len, dec;
         const char* want; // nullptr = does not fit
     };
     const Num nums[] = {
-        {2.675, 10, 2, "      2.68"}, {-1.5, 4, 0, "  -2"}, {1234.5, 10, 2, "   1234.50"},
-        {-0.001, 5, 2, " 0.00"},      {99999, 5, 0, "99999"}, {100000, 5, 0, nullptr},
+        {2.675, 10, 2, "      2.68"}, {-1.5, 4, 0, "  -2"},    {1234.5, 10, 2, "   1234.50"},
+        {-0.001, 5, 2, " 0.00"},      {99999, 5, 0, "99999"},  {100000, 5, 0, nullptr},
         {-9999.99, 8, 2, "-9999.99"}, {-10000, 5, 0, nullptr},
     };
     for (const auto& n : nums) {
@@ -101,25 +108,31 @@ TEST(DbfFields, NumbersAndDates) {
     EXPECT_EQ(dbfDateFromJulian(0), "        ");
 }
 
-std::string validHeader(TableFormat fmt = TableFormat::FoxPro2) {
+std::string validHeader(TableFormat fmt = TableFormat::FoxPro2)
+{
     DbfHeader h;
     Error err;
     const int nameLength = fmt == TableFormat::VisualFoxPro ? 254 : 300; // VFP stops at 254
-    EXPECT_TRUE(makeDbfHeader({{"NAME", 'C', nameLength, 0}, {"BETRAG", 'N', 8, 2}, {"NOTIZ", 'M', 10, 0}}, fmt,
-                              CodePage::Oem850, h, err))
+    EXPECT_TRUE(
+        makeDbfHeader({{"NAME", 'C', nameLength, 0}, {"BETRAG", 'N', 8, 2}, {"NOTIZ", 'M', 10, 0}},
+                      fmt, CodePage::Oem850, h, err))
         << err.message;
     h.recordCount = 0;
     return buildDbfHeader(h);
 }
 
-TEST(DbfHeader, ParsesWhatItWrites) {
+TEST(DbfHeader, ParsesWhatItWrites)
+{
     for (auto fmt : {TableFormat::DBase3Memo, TableFormat::FoxPro2, TableFormat::VisualFoxPro}) {
         const std::string s = validHeader(fmt);
         DbfHeader h;
         Error err;
-        ASSERT_TRUE(parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h, "T", err)) << err.message;
+        ASSERT_TRUE(
+            parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h, "T", err))
+            << err.message;
         ASSERT_EQ(h.fields.size(), 3u);
-        const int nameLength = fmt == TableFormat::VisualFoxPro ? 254 : 300; // high byte kept for 300
+        const int nameLength =
+            fmt == TableFormat::VisualFoxPro ? 254 : 300; // high byte kept for 300
         EXPECT_EQ(h.fields[0].info.length, nameLength);
         EXPECT_EQ(h.fields[1].offset, nameLength + 1);
         EXPECT_EQ(h.fields[1].info.decimals, 2);
@@ -129,7 +142,8 @@ TEST(DbfHeader, ParsesWhatItWrites) {
     }
 }
 
-TEST(DbfHeader, RejectsDamagedHeaders) {
+TEST(DbfHeader, RejectsDamagedHeaders)
+{
     struct Mutation {
         const char* label;
         void (*apply)(std::string&);
@@ -139,27 +153,45 @@ TEST(DbfHeader, RejectsDamagedHeaders) {
         {"too short", [](std::string& s) { s.resize(20); }, ErrorCode::NotATable},
         {"unknown version", [](std::string& s) { s[0] = 0x02; }, ErrorCode::NotATable},
         {"dBase 7", [](std::string& s) { s[0] = 0x04; }, ErrorCode::NotATable},
-        {"header length 0", [](std::string& s) { s[8] = 0; s[9] = 0; }, ErrorCode::CorruptHeader},
-        {"record length too small", [](std::string& s) { s[10] = 5; s[11] = 0; }, ErrorCode::CorruptHeader},
+        {"header length 0",
+         [](std::string& s) {
+             s[8] = 0;
+             s[9] = 0;
+         },
+         ErrorCode::CorruptHeader},
+        {"record length too small",
+         [](std::string& s) {
+             s[10] = 5;
+             s[11] = 0;
+         },
+         ErrorCode::CorruptHeader},
         {"unknown field type", [](std::string& s) { s[32 + 11] = 'Z'; }, ErrorCode::CorruptHeader},
-        {"date of length 9", [](std::string& s) { s[32 + 32 + 11] = 'D'; s[32 + 32 + 16] = 9; }, ErrorCode::CorruptHeader},
+        {"date of length 9",
+         [](std::string& s) {
+             s[32 + 32 + 11] = 'D';
+             s[32 + 32 + 16] = 9;
+         },
+         ErrorCode::CorruptHeader},
         {"no terminator", [](std::string& s) { s[32 + 96] = 'X'; }, ErrorCode::CorruptHeader},
         {"empty name", [](std::string& s) { s[32] = 0; }, ErrorCode::CorruptHeader},
-        {"header cut in the fields", [](std::string& s) { s.resize(70); }, ErrorCode::CorruptHeader},
+        {"header cut in the fields", [](std::string& s) { s.resize(70); },
+         ErrorCode::CorruptHeader},
     };
     for (const auto& c : cases) {
         std::string s = validHeader();
         c.apply(s);
         DbfHeader h;
         Error err;
-        EXPECT_FALSE(parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h, "T.DBF", err))
+        EXPECT_FALSE(parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h,
+                                    "T.DBF", err))
             << c.label;
         EXPECT_EQ(err.code, c.want) << c.label;
         EXPECT_NE(err.message.find("T.DBF"), std::string::npos) << c.label;
     }
 }
 
-TEST(DbfHeader, CreationChecksTheStructure) {
+TEST(DbfHeader, CreationChecksTheStructure)
+{
     struct Bad {
         std::vector<FieldInfo> fields;
         TableFormat fmt;
@@ -185,7 +217,8 @@ TEST(DbfHeader, CreationChecksTheStructure) {
     }
 }
 
-TEST(MemoBlocks, BrokenPointersAreRefused) {
+TEST(MemoBlocks, BrokenPointersAreRefused)
+{
     // An FPT image: header of 512 bytes (block size 64) and one memo "Hallo" in block 8.
     std::string img(512 + 64, '\0');
     img[7] = 64;
@@ -196,16 +229,19 @@ TEST(MemoBlocks, BrokenPointersAreRefused) {
     std::string out, why;
     EXPECT_TRUE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 8, out, why));
     EXPECT_EQ(out, "Hallo");
-    EXPECT_FALSE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 3, out, why)) << "into the header";
-    EXPECT_FALSE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 9, out, why)) << "past the end";
+    EXPECT_FALSE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 3, out, why))
+        << "into the header";
+    EXPECT_FALSE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 9, out, why))
+        << "past the end";
     img[512 + 6] = 0x7F; // length far beyond the file
     EXPECT_FALSE(MemoFile::parseBlock(MemoKind::Fpt, 64, d, img.size(), 8, out, why));
     EXPECT_FALSE(why.empty());
     // dBase III: text up to 0x1A.
     std::string dbt(1024, '\0');
     dbt.replace(512, 6, "Text\x1A\x1A");
-    EXPECT_TRUE(MemoFile::parseBlock(MemoKind::Dbt3, 512, reinterpret_cast<const unsigned char*>(dbt.data()),
-                                     dbt.size(), 1, out, why));
+    EXPECT_TRUE(MemoFile::parseBlock(MemoKind::Dbt3, 512,
+                                     reinterpret_cast<const unsigned char*>(dbt.data()), dbt.size(),
+                                     1, out, why));
     EXPECT_EQ(out, "Text");
 }
 

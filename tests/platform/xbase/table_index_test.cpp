@@ -19,7 +19,8 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 struct IndexCase {
     const char* label;
@@ -33,16 +34,23 @@ const IndexCase kIndexCases[] = {
     {"NTX", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"},
 };
 
-class TableIndex : public ::testing::TestWithParam<IndexCase> {
-protected:
-    void SetUp() override {
+class TableIndex : public ::testing::TestWithParam<IndexCase>
+{
+  protected:
+    void SetUp() override
+    {
         path = dir.file("IDX.DBF").toStdString();
-        ASSERT_TRUE(Table::create(path, sampleFields(), GetParam().table, CodePage::Oem850, err)) << err.message;
+        ASSERT_TRUE(Table::create(path, sampleFields(), GetParam().table, CodePage::Oem850, err))
+            << err.message;
     }
-    std::string idx(const char* name) const { return dir.file(QString(name) + GetParam().ext).toStdString(); }
+    std::string idx(const char* name) const
+    {
+        return dir.file(QString(name) + GetParam().ext).toStdString();
+    }
 
     // Record numbers in the controlling order.
-    std::vector<uint32_t> walk(Table& t, bool backwards = false) {
+    std::vector<uint32_t> walk(Table& t, bool backwards = false)
+    {
         std::vector<uint32_t> seen;
         backwards ? t.goBottom(&err) : t.goTop(&err);
         while (!(backwards ? t.bof() : t.eof()) && seen.size() < 10000) {
@@ -52,8 +60,8 @@ protected:
         return seen;
     }
     // What the order must be: records sorted by (key, recno), skipping those the predicate drops.
-    template <class Key, class Keep>
-    std::vector<uint32_t> expected(Table& t, Key key, Keep keep) {
+    template <class Key, class Keep> std::vector<uint32_t> expected(Table& t, Key key, Keep keep)
+    {
         std::vector<std::pair<std::string, uint32_t>> v;
         const int order = t.order();
         t.setOrder(0);
@@ -70,9 +78,11 @@ protected:
         return out;
     }
     // Every (key, recno) of an index file as Perl's XBase::Index reads it.
-    std::multiset<std::pair<std::string, uint32_t>> perlKeys(const std::string& file) {
+    std::multiset<std::pair<std::string, uint32_t>> perlKeys(const std::string& file)
+    {
         QString out;
-        const int rc = testsupport::runProgram("perl", {scriptPath("index_dump.pl"), QString::fromStdString(file), "C"}, &out);
+        const int rc = testsupport::runProgram(
+            "perl", {scriptPath("index_dump.pl"), QString::fromStdString(file), "C"}, &out);
         EXPECT_EQ(rc, 0) << out.toStdString();
         std::multiset<std::pair<std::string, uint32_t>> keys;
         std::istringstream in(out.toStdString());
@@ -94,16 +104,21 @@ protected:
     Error err;
 };
 
-std::string upperName(Table& t) { return sys::upperCp(t.rawField(t.fieldIndex("NAME")), t.codePage()); }
+std::string upperName(Table& t)
+{
+    return sys::upperCp(t.rawField(t.fieldIndex("NAME")), t.codePage());
+}
 
-TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange) {
+TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
     std::mt19937 rng(7);
     const char* stems[] = {"meier", "Meyer", "ABEL", "zander", "Becker", "bauer"};
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(t.appendBlank(err));
-        ASSERT_TRUE(t.putString("NAME", std::string(stems[rng() % 6]) + " " + std::to_string(rng() % 50), err));
+        ASSERT_TRUE(t.putString(
+            "NAME", std::string(stems[rng() % 6]) + " " + std::to_string(rng() % 50), err));
         ASSERT_TRUE(t.putDouble("BETRAG", double(int(rng() % 10000) - 5000) / 10.0, err));
     }
     IndexOptions byName;
@@ -121,7 +136,8 @@ TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange) {
         switch (rng() % 4) {
         case 0:
             ASSERT_TRUE(t.appendBlank(err));
-            ASSERT_TRUE(t.putString("NAME", std::string(stems[rng() % 6]) + " neu " + std::to_string(i), err));
+            ASSERT_TRUE(t.putString(
+                "NAME", std::string(stems[rng() % 6]) + " neu " + std::to_string(i), err));
             ASSERT_TRUE(t.putDouble("BETRAG", double(i) - 100, err));
             break;
         case 1:
@@ -130,7 +146,8 @@ TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange) {
             break;
         case 2:
             ASSERT_TRUE(t.go(r, &err));
-            ASSERT_TRUE(t.putDouble("BETRAG", -t.getDouble("BETRAG"), err)); // moves in and out of INPOS
+            ASSERT_TRUE(
+                t.putDouble("BETRAG", -t.getDouble("BETRAG"), err)); // moves in and out of INPOS
             ASSERT_TRUE(t.putString("ORT", "nur Ort", err));
             break;
         case 3:
@@ -151,7 +168,9 @@ TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange) {
     const auto visible = expected(t, upperName, [](Table& x) { return !x.deleted(); });
     EXPECT_EQ(walk(t), visible);
     ASSERT_TRUE(t.setFilter("BETRAG < 0", err));
-    EXPECT_EQ(walk(t), expected(t, upperName, [](Table& x) { return !x.deleted() && x.getDouble("BETRAG") < 0; }));
+    EXPECT_EQ(walk(t), expected(t, upperName, [](Table& x) {
+                  return !x.deleted() && x.getDouble("BETRAG") < 0;
+              }));
     ASSERT_TRUE(t.setFilter("", err));
     t.setHideDeleted(false);
 
@@ -186,7 +205,8 @@ TEST_P(TableIndex, OrdersStayCurrentThroughEveryChange) {
     EXPECT_TRUE(walk(t).empty());
 }
 
-TEST_P(TableIndex, SeekFindsExactPrefixAndSoftPositions) {
+TEST_P(TableIndex, SeekFindsExactPrefixAndSoftPositions)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
     const char* names[] = {"Müller", "Mueller", "Maier", "Meier", "Zander", "Müller", "Öztürk"};
@@ -210,16 +230,16 @@ TEST_P(TableIndex, SeekFindsExactPrefixAndSoftPositions) {
     };
     const Seek seeks[] = {
         {"MÜLLER", false, false, true, 1},
-        {"MÜLLER", false, true, true, 6},  // the deleted first one is hidden
-        {"MÜ", false, false, true, 1},     // begins with
+        {"MÜLLER", false, true, true, 6}, // the deleted first one is hidden
+        {"MÜ", false, false, true, 1},    // begins with
         {"MUELLER", false, false, true, 2},
         {"MEIER", false, false, true, 4},
         {"MB", false, false, false, 0},
-        {"MB", true, false, false, 4},     // soft: the next greater key (MEIER)
-        {"ZZZ", true, false, false, 7},  // Ö (0x99 in 850) sorts after Z
+        {"MB", true, false, false, 4},  // soft: the next greater key (MEIER)
+        {"ZZZ", true, false, false, 7}, // Ö (0x99 in 850) sorts after Z
         {"\xC3\xBF", true, false, false, 7},
         {"\xE2\x96\xA0", true, false, false, 0}, // 0xFE: past every key
-        {"ÖZTÜRK", false, false, true, 7}, // 0x99 in 850 sorts after Z
+        {"ÖZTÜRK", false, false, true, 7},       // 0x99 in 850 sorts after Z
     };
     for (const auto& s : seeks) {
         t.setHideDeleted(s.hideDeleted);
@@ -266,9 +286,11 @@ INSTANTIATE_TEST_SUITE_P(Both, TableIndex, ::testing::ValuesIn(kIndexCases),
 
 } // namespace
 
-namespace {
+namespace
+{
 
-TEST_P(TableIndex, BuildReportsEveryRecordAndCanBeCancelled) {
+TEST_P(TableIndex, BuildReportsEveryRecordAndCanBeCancelled)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
     for (int i = 0; i < 25; ++i) {
@@ -278,13 +300,20 @@ TEST_P(TableIndex, BuildReportsEveryRecordAndCanBeCancelled) {
     IndexOptions o;
     o.keyExpr = "NAME";
     std::vector<uint32_t> seen;
-    ASSERT_TRUE(t.createIndex(idx("INNAME"), GetParam().index, o, [&](uint32_t r) { seen.push_back(r); return true; }, err));
+    ASSERT_TRUE(t.createIndex(
+        idx("INNAME"), GetParam().index, o,
+        [&](uint32_t r) {
+            seen.push_back(r);
+            return true;
+        },
+        err));
     ASSERT_EQ(seen.size(), 25u);
     EXPECT_EQ(seen.front(), 1u);
     EXPECT_EQ(seen.back(), 25u);
 
     Error e;
-    EXPECT_FALSE(t.createIndex(idx("INSTOP"), GetParam().index, o, [](uint32_t r) { return r < 10; }, e));
+    EXPECT_FALSE(t.createIndex(
+        idx("INSTOP"), GetParam().index, o, [](uint32_t r) { return r < 10; }, e));
     EXPECT_EQ(e.code, ErrorCode::Cancelled);
     EXPECT_EQ(t.indexCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(idx("INSTOP")));

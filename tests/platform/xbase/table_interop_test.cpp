@@ -14,15 +14,16 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 struct Case {
     const char* label;
     TableFormat format;
     CodePage cp;
-    const char* encoding;  // Python / Perl name of the code page
-    uint8_t version;       // expected header byte 0
-    uint8_t cpMark;        // expected header byte 29
+    const char* encoding; // Python / Perl name of the code page
+    uint8_t version;      // expected header byte 0
+    uint8_t cpMark;       // expected header byte 29
     const char* memoExt;
 };
 
@@ -32,11 +33,13 @@ const Case kCases[] = {
     {"FoxPro_850", TableFormat::FoxPro2, CodePage::Oem850, "cp850", 0xF5, 0x02, ".FPT"},
     {"FoxPro_1252", TableFormat::FoxPro2, CodePage::Ansi1252, "cp1252", 0xF5, 0x03, ".FPT"},
     {"FoxPro_437", TableFormat::FoxPro2, CodePage::Oem437, "cp437", 0xF5, 0x01, ".FPT"},
-    {"VisualFoxPro_1252", TableFormat::VisualFoxPro, CodePage::Ansi1252, "cp1252", 0x30, 0x03, ".FPT"},
+    {"VisualFoxPro_1252", TableFormat::VisualFoxPro, CodePage::Ansi1252, "cp1252", 0x30, 0x03,
+     ".FPT"},
 };
 
 // Compares a peer's JSON dump with the sample rows, record by record.
-void expectSample(const QByteArray& json, const char* reader) {
+void expectSample(const QByteArray& json, const char* reader)
+{
     SCOPED_TRACE(reader);
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     const QJsonArray recs = root.value("records").toArray();
@@ -47,7 +50,8 @@ void expectSample(const QByteArray& json, const char* reader) {
         SCOPED_TRACE(r.name);
         QJsonObject rec;
         for (const auto& v : recs)
-            if (v.toObject().value("values").toObject().value("NAME").toString().toStdString() == r.name)
+            if (v.toObject().value("values").toObject().value("NAME").toString().toStdString() ==
+                r.name)
                 rec = v.toObject();
         ASSERT_FALSE(rec.isEmpty()) << "record missing";
         const QJsonObject vals = rec.value("values").toObject();
@@ -67,15 +71,19 @@ void expectSample(const QByteArray& json, const char* reader) {
     }
 }
 
-std::string fileBytes(const QString& path) {
+std::string fileBytes(const QString& path)
+{
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll().toStdString();
 }
 
-class TableInterop : public ::testing::TestWithParam<Case> {};
+class TableInterop : public ::testing::TestWithParam<Case>
+{
+};
 
-TEST_P(TableInterop, TablesWrittenHereReadByPeers) {
+TEST_P(TableInterop, TablesWrittenHereReadByPeers)
+{
     const Case& c = GetParam();
     testsupport::TempDir dir;
     const std::string path = dir.file("SAMPLE.DBF").toStdString();
@@ -103,12 +111,14 @@ TEST_P(TableInterop, TablesWrittenHereReadByPeers) {
     const QString dbf = QString::fromStdString(path);
     int code = 0;
     QString errors;
-    QByteArray out = runCapture(testsupport::systemPython(), {scriptPath("dbf_read.py"), "dbfread", dbf, c.encoding},
-                                code, &errors);
+    QByteArray out =
+        runCapture(testsupport::systemPython(),
+                   {scriptPath("dbf_read.py"), "dbfread", dbf, c.encoding}, code, &errors);
     ASSERT_EQ(code, 0) << errors.toStdString();
     expectSample(out, "dbfread");
 
-    out = runCapture(testsupport::systemPython(), {scriptPath("dbf_read.py"), "dbf", dbf, c.encoding}, code, &errors);
+    out = runCapture(testsupport::systemPython(),
+                     {scriptPath("dbf_read.py"), "dbf", dbf, c.encoding}, code, &errors);
     ASSERT_EQ(code, 0) << errors.toStdString();
     expectSample(out, "python dbf");
 
@@ -119,9 +129,12 @@ TEST_P(TableInterop, TablesWrittenHereReadByPeers) {
 
 // The python dbf module writes dBase III, FoxPro and Visual FoxPro tables with memos; every
 // record must read back here as written.
-TEST_P(TableInterop, TablesWrittenByPeerReadHere) {
+TEST_P(TableInterop, TablesWrittenByPeerReadHere)
+{
     const Case& c = GetParam();
-    const char* kind = c.format == TableFormat::DBase3Memo ? "db3" : c.format == TableFormat::FoxPro2 ? "fp" : "vfp";
+    const char* kind = c.format == TableFormat::DBase3Memo ? "db3"
+                       : c.format == TableFormat::FoxPro2  ? "fp"
+                                                           : "vfp";
     testsupport::TempDir dir;
     const QString dbf = dir.file("PEER.DBF");
     QJsonArray recs;
@@ -142,7 +155,8 @@ TEST_P(TableInterop, TablesWrittenByPeerReadHere) {
             del.append(int(i));
     }
     QJsonObject spec;
-    spec["spec"] = "NAME C(30); ORT C(20); BETRAG N(10,2); ANZAHL N(5,0); GEBDAT D; AKTIV L; NOTIZ M";
+    spec["spec"] =
+        "NAME C(30); ORT C(20); BETRAG N(10,2); ANZAHL N(5,0); GEBDAT D; AKTIV L; NOTIZ M";
     spec["records"] = recs;
     spec["delete"] = del;
     const QString specFile = dir.file("spec.json");
@@ -153,7 +167,8 @@ TEST_P(TableInterop, TablesWrittenByPeerReadHere) {
     }
     int code = 0;
     QString errors;
-    runCapture(testsupport::systemPython(), {scriptPath("dbf_write.py"), dbf, kind, c.encoding, specFile}, code, &errors);
+    runCapture(testsupport::systemPython(),
+               {scriptPath("dbf_write.py"), dbf, kind, c.encoding, specFile}, code, &errors);
     ASSERT_EQ(code, 0) << errors.toStdString();
 
     Table t;
@@ -183,11 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, TableInterop, ::testing::ValuesIn(kCases),
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Visual FoxPro's binary field types: integer, currency, date-time and double, written by the
 // python dbf module and read here, and written here and read by dbfread.
-TEST(TableInteropTypes, VisualFoxProBinaryFields) {
+TEST(TableInteropTypes, VisualFoxProBinaryFields)
+{
     testsupport::TempDir dir;
     const QString peer = dir.file("VFPTYPES.DBF");
     int code = 0;
@@ -195,9 +212,11 @@ TEST(TableInteropTypes, VisualFoxProBinaryFields) {
     runCapture(testsupport::systemPython(),
                {"-c",
                 "import dbf, datetime, decimal, sys\n"
-                "t = dbf.Table(sys.argv[1], 'N1 I; C1 Y; T1 T; B1 B; M1 M', dbf_type='vfp', codepage='cp1252')\n"
+                "t = dbf.Table(sys.argv[1], 'N1 I; C1 Y; T1 T; B1 B; M1 M', dbf_type='vfp', "
+                "codepage='cp1252')\n"
                 "t.open(dbf.READ_WRITE)\n"
-                "t.append((42, decimal.Decimal('12.3456'), datetime.datetime(2024,5,6,7,8,9), 3.25, 'Grüße'))\n"
+                "t.append((42, decimal.Decimal('12.3456'), datetime.datetime(2024,5,6,7,8,9), "
+                "3.25, 'Grüße'))\n"
                 "t.append((-7, decimal.Decimal('-1.5'), None, -0.5, ''))\n"
                 "t.close()\n",
                 peer},
@@ -221,9 +240,14 @@ TEST(TableInteropTypes, VisualFoxProBinaryFields) {
     t.close();
 
     const std::string own = dir.file("OWN.DBF").toStdString();
-    ASSERT_TRUE(Table::create(own, {{"N1", 'I', 4, 0}, {"C1", 'Y', 8, 4}, {"T1", 'T', 8, 0}, {"B1", 'B', 8, 2},
-                               {"M1", 'M', 4, 0}}, // dbfread looks for a memo file whenever a B field is there
-                              TableFormat::VisualFoxPro, CodePage::Ansi1252, err))
+    ASSERT_TRUE(Table::create(
+        own,
+        {{"N1", 'I', 4, 0},
+         {"C1", 'Y', 8, 4},
+         {"T1", 'T', 8, 0},
+         {"B1", 'B', 8, 2},
+         {"M1", 'M', 4, 0}}, // dbfread looks for a memo file whenever a B field is there
+        TableFormat::VisualFoxPro, CodePage::Ansi1252, err))
         << err.message;
     ASSERT_TRUE(t.open(own, ShareMode::Exclusive, false, err));
     ASSERT_TRUE(t.appendBlank(err));
@@ -235,11 +259,19 @@ TEST(TableInteropTypes, VisualFoxProBinaryFields) {
     EXPECT_FALSE(t.putDouble("N1", 3e9, e));
     EXPECT_EQ(e.code, ErrorCode::ValueTooLong);
     ASSERT_TRUE(t.close(&err));
-    const QByteArray out = runCapture(testsupport::systemPython(),
-                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(own), "cp1252"}, code, &errors);
+    const QByteArray out =
+        runCapture(testsupport::systemPython(),
+                   {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(own), "cp1252"},
+                   code, &errors);
     ASSERT_EQ(code, 0) << errors.toStdString();
-    const QJsonObject vals =
-        QJsonDocument::fromJson(out).object().value("records").toArray().at(0).toObject().value("values").toObject();
+    const QJsonObject vals = QJsonDocument::fromJson(out)
+                                 .object()
+                                 .value("records")
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value("values")
+                                 .toObject();
     EXPECT_DOUBLE_EQ(vals.value("N1").toDouble(), -123456);
     EXPECT_DOUBLE_EQ(vals.value("C1").toDouble(), 99.125);
     EXPECT_EQ(vals.value("T1").toString().toStdString(), "20240229000000");
@@ -248,16 +280,20 @@ TEST(TableInteropTypes, VisualFoxProBinaryFields) {
 
 // A dBase IV table with its memo file (block headers FF FF 08 00), written by Perl's XBase and
 // marked 0x8B as dBase IV writes it: read here, refused for writing.
-TEST(TableInteropTypes, DBaseFourMemosAreRead) {
+TEST(TableInteropTypes, DBaseFourMemosAreRead)
+{
     testsupport::TempDir dir;
     const QString base = dir.file("D4");
     int code = 0;
     QString errors;
     runCapture("perl",
                {"-MXBase", "-e",
-                "my $t = XBase->create(name => $ARGV[0], version => 4, field_names => ['NAME','NOTIZ','ZAHL'],"
-                " field_types => ['C','M','N'], field_lengths => [20,10,8], field_decimals => [0,0,2]) or die XBase->errstr;"
-                " $t->set_record(0, \"M\\xfcller\", \"Memo eins \\xe4\\xf6\\xfc\", 12.5) or die $t->errstr;"
+                "my $t = XBase->create(name => $ARGV[0], version => 4, field_names => "
+                "['NAME','NOTIZ','ZAHL'],"
+                " field_types => ['C','M','N'], field_lengths => [20,10,8], field_decimals => "
+                "[0,0,2]) or die XBase->errstr;"
+                " $t->set_record(0, \"M\\xfcller\", \"Memo eins \\xe4\\xf6\\xfc\", 12.5) or die "
+                "$t->errstr;"
                 " $t->set_record(1, 'Zwei', 'x' x 1500, -3) or die $t->errstr; $t->close;",
                 base},
                code, &errors);

@@ -16,14 +16,19 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 // A table of five records, NAME "R1".."R5", BETRAG 5, 10, 15, 20, 25; records 2 and 4 deleted.
-class TableOps : public ::testing::Test {
-protected:
-    void SetUp() override {
+class TableOps : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
         path = dir.file("OPS.DBF").toStdString();
-        ASSERT_TRUE(Table::create(path, sampleFields(), TableFormat::FoxPro2, CodePage::Ansi1252, err)) << err.message;
+        ASSERT_TRUE(
+            Table::create(path, sampleFields(), TableFormat::FoxPro2, CodePage::Ansi1252, err))
+            << err.message;
         Table t;
         ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
         for (int i = 1; i <= 5; ++i) {
@@ -37,7 +42,8 @@ protected:
         }
         ASSERT_TRUE(t.close(&err)) << err.message;
     }
-    std::vector<uint32_t> walk(Table& t, bool backwards = false) {
+    std::vector<uint32_t> walk(Table& t, bool backwards = false)
+    {
         std::vector<uint32_t> seen;
         backwards ? t.goBottom(&err) : t.goTop(&err);
         while (!(backwards ? t.bof() : t.eof()) && seen.size() < 20) {
@@ -51,7 +57,8 @@ protected:
     Error err;
 };
 
-TEST_F(TableOps, NavigationHonoursDeletedSwitchAndFilter) {
+TEST_F(TableOps, NavigationHonoursDeletedSwitchAndFilter)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
     EXPECT_EQ(walk(t), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
@@ -88,7 +95,8 @@ TEST_F(TableOps, NavigationHonoursDeletedSwitchAndFilter) {
     EXPECT_EQ(t.getTrimmed("NAME"), "R2");
 }
 
-TEST_F(TableOps, ProcessWideHideDeletedSwitch) {
+TEST_F(TableOps, ProcessWideHideDeletedSwitch)
+{
     Table::setHideDeletedDefault(true);
     Table t;
     const bool opened = t.open(path, ShareMode::Shared, true, err);
@@ -97,7 +105,8 @@ TEST_F(TableOps, ProcessWideHideDeletedSwitch) {
     EXPECT_EQ(walk(t), (std::vector<uint32_t>{1, 3, 5}));
 }
 
-TEST_F(TableOps, PutChecksTypesAndSizes) {
+TEST_F(TableOps, PutChecksTypesAndSizes)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
     ASSERT_TRUE(t.go(1, &err));
@@ -109,9 +118,11 @@ TEST_F(TableOps, PutChecksTypesAndSizes) {
     };
     const Put puts[] = {
         {"NAME", "Straße", ErrorCode::None, "Straße"},
-        {"NAME", "123456789012345678901234567890", ErrorCode::None, "123456789012345678901234567890"},
+        {"NAME", "123456789012345678901234567890", ErrorCode::None,
+         "123456789012345678901234567890"},
         {"NAME", "1234567890123456789012345678901", ErrorCode::ValueTooLong, nullptr},
-        {"NAME", "Kurz                                    ", ErrorCode::None, "Kurz"}, // blanks only beyond
+        {"NAME", "Kurz                                    ", ErrorCode::None,
+         "Kurz"}, // blanks only beyond
         {"BETRAG", "12,5", ErrorCode::None, "12.50"},
         {"BETRAG", "-123456.789", ErrorCode::None, "-123456.79"},
         {"BETRAG", "123456789", ErrorCode::ValueTooLong, nullptr},
@@ -149,15 +160,18 @@ TEST_F(TableOps, PutChecksTypesAndSizes) {
     EXPECT_EQ(e.code, ErrorCode::AccessDenied);
 }
 
-uint32_t memoBlock(const Table& t) {
+uint32_t memoBlock(const Table& t)
+{
     const std::string raw = t.rawField(t.fieldIndex("NOTIZ"));
     return raw.find_first_not_of(' ') == std::string::npos ? 0u : uint32_t(std::stoul(raw));
 }
 
-TEST_F(TableOps, MemoBlocksAreReusedWhenTheTextFits) {
+TEST_F(TableOps, MemoBlocksAreReusedWhenTheTextFits)
+{
     for (auto fmt : {TableFormat::FoxPro2, TableFormat::DBase3Memo}) {
         SCOPED_TRACE(int(fmt));
-        const std::string p = dir.file(fmt == TableFormat::FoxPro2 ? "MEMOF.DBF" : "MEMOD.DBF").toStdString();
+        const std::string p =
+            dir.file(fmt == TableFormat::FoxPro2 ? "MEMOF.DBF" : "MEMOD.DBF").toStdString();
         ASSERT_TRUE(Table::create(p, sampleFields(), fmt, CodePage::Ansi1252, err));
         Table t;
         ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err));
@@ -180,7 +194,8 @@ TEST_F(TableOps, MemoBlocksAreReusedWhenTheTextFits) {
     }
 }
 
-TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks) {
+TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err));
     EXPECT_FALSE(t.pack(err));
@@ -206,8 +221,9 @@ TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks) {
     EXPECT_EQ(std::filesystem::file_size(path), 32u * 8 + 1 + 3 * 85u + 1);
 
     int code = 0;
-    const QByteArray out = runCapture(testsupport::systemPython(),
-                                      {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"}, code);
+    const QByteArray out = runCapture(
+        testsupport::systemPython(),
+        {scriptPath("dbf_read.py"), "dbfread", QString::fromStdString(path), "cp1252"}, code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(QJsonDocument::fromJson(out).object().value("records").toArray().size(), 3);
 
@@ -218,11 +234,14 @@ TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks) {
     EXPECT_EQ(std::filesystem::file_size(t.memoPath()), 512u);
 }
 
-TEST_F(TableOps, AppendFromCopyToAndSortTo) {
+TEST_F(TableOps, AppendFromCopyToAndSortTo)
+{
     // Source in OEM 850 with a different field set; target in ANSI by field names.
     const std::string src = dir.file("SRC.DBF").toStdString();
-    ASSERT_TRUE(Table::create(src, {{"ORT", 'C', 10, 0}, {"NAME", 'C', 40, 0}, {"EXTRA", 'N', 3, 0}, {"NOTIZ", 'M', 10, 0}},
-                              TableFormat::DBase3Memo, CodePage::Oem850, err));
+    ASSERT_TRUE(Table::create(
+        src,
+        {{"ORT", 'C', 10, 0}, {"NAME", 'C', 40, 0}, {"EXTRA", 'N', 3, 0}, {"NOTIZ", 'M', 10, 0}},
+        TableFormat::DBase3Memo, CodePage::Oem850, err));
     {
         Table s;
         ASSERT_TRUE(s.open(src, ShareMode::Exclusive, false, err));
@@ -267,20 +286,23 @@ TEST_F(TableOps, AppendFromCopyToAndSortTo) {
     for (c.goTop(); !c.eof(); c.skip())
         names.push_back(c.getTrimmed("NAME"));
     // Descending by code-page bytes of 1252: Ö (0xD6) > Ä (0xC4) > Z > R.
-    EXPECT_EQ(names, (std::vector<std::string>{"Özdemir", "Äbel", "Zöllner", "R5", "R4", "R3", "R2", "R1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Özdemir", "Äbel", "Zöllner", "R5", "R4", "R3", "R2",
+                                               "R1"}));
     ASSERT_TRUE(c.go(1, &err));
     ASSERT_TRUE(c.getMemo(c.fieldIndex("NOTIZ"), memo, err));
     EXPECT_EQ(memo, "Memo von Özdemir");
 }
 
-bool lockedAt(const std::string& file, off_t offset) {
+bool lockedAt(const std::string& file, off_t offset)
+{
     const int fd = ::open(file.c_str(), O_RDWR);
     const bool locked = ofdLockedByOther(fd, {offset, 1}, LockKind::Write);
     ::close(fd);
     return locked;
 }
 
-TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile) {
+TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile)
+{
     Table a, b;
     ASSERT_TRUE(a.open(path, ShareMode::Exclusive, false, err));
     EXPECT_FALSE(b.open(path, ShareMode::Shared, false, err));
@@ -314,7 +336,8 @@ TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile) {
     EXPECT_EQ(b.getTrimmed("NAME"), "geändert");
     EXPECT_TRUE(b.unlockAll());
 
-    // A shared append takes the append lock, sees the other's count and keeps the new record locked.
+    // A shared append takes the append lock, sees the other's count and keeps the new record
+    // locked.
     ASSERT_TRUE(a.appendBlank(err)) << err.message;
     EXPECT_EQ(a.recno(), 6u);
     ASSERT_TRUE(a.putString("NAME", "neu", err));
@@ -331,7 +354,8 @@ TEST_F(TableOps, LocksExcludeOtherOpensOfTheSameFile) {
     EXPECT_FALSE(lockedAt(path, 0x40000000));
 }
 
-TEST_F(TableOps, ClipperLockOffsetsForDbtTables) {
+TEST_F(TableOps, ClipperLockOffsetsForDbtTables)
+{
     const std::string p = dir.file("CLIP.DBF").toStdString();
     ASSERT_TRUE(Table::create(p, sampleFields(), TableFormat::DBase3Memo, CodePage::Oem850, err));
     Table t;
@@ -346,7 +370,8 @@ TEST_F(TableOps, ClipperLockOffsetsForDbtTables) {
     EXPECT_TRUE(lockedAt(p, 1000000000 + 999999999));
 }
 
-TEST_F(TableOps, DamagedFilesGiveClearErrors) {
+TEST_F(TableOps, DamagedFilesGiveClearErrors)
+{
     const auto bytes = [&]() {
         QFile f(QString::fromStdString(path));
         f.open(QIODevice::ReadOnly);
@@ -374,7 +399,8 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors) {
     // The header counts five records, the file holds three and a half.
     const std::string cut = dir.file("CUT.DBF").toStdString();
     write(cut, bytes.left(32 * 8 + 1 + 85 * 3 + 50));
-    std::filesystem::copy_file(dir.file("OPS.FPT").toStdString(), dir.file("CUT.FPT").toStdString());
+    std::filesystem::copy_file(dir.file("OPS.FPT").toStdString(),
+                               dir.file("CUT.FPT").toStdString());
     EXPECT_FALSE(t.open(cut, ShareMode::Shared, false, err));
     EXPECT_EQ(err.code, ErrorCode::CorruptHeader);
     EXPECT_NE(err.message.find("5"), std::string::npos);
@@ -433,9 +459,11 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors) {
 
 } // namespace
 
-namespace {
+namespace
+{
 
-TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText) {
+TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText)
+{
     // The probe reads a table that another open holds exclusively.
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
@@ -473,9 +501,11 @@ TEST_F(TableOps, HeaderProbeAndBrokenMemoPointerText) {
 
 } // namespace
 
-namespace {
+namespace
+{
 
-TEST_F(TableOps, LocateAndUnmarkedCodePage) {
+TEST_F(TableOps, LocateAndUnmarkedCodePage)
+{
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err));
     t.setHideDeleted(true);

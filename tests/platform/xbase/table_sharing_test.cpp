@@ -23,12 +23,15 @@
 using namespace xbase;
 using namespace table_test;
 
-namespace {
+namespace
+{
 
 // A forked process and two pipes to step along with it.
-class Peer {
-public:
-    explicit Peer(const std::function<int(Peer&)>& body) {
+class Peer
+{
+  public:
+    explicit Peer(const std::function<int(Peer&)>& body)
+    {
         int a[2], b[2];
         if (pipe(a) != 0 || pipe(b) != 0)
             return;
@@ -47,7 +50,8 @@ public:
         out_ = a[1];
         in_ = b[0];
     }
-    ~Peer() {
+    ~Peer()
+    {
         if (pid_ > 0 && !reaped_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -58,31 +62,35 @@ public:
     void signal(char c = '.') { (void)!::write(out_, &c, 1); }
     void send(const std::string& s) { (void)!::write(out_, s.data(), s.size()); }
     // The next byte from the other side, 0 when it has gone.
-    char wait() {
+    char wait()
+    {
         char c = 0;
         return ::read(in_, &c, 1) == 1 ? c : 0;
     }
     int readFd() const { return in_; }
     pid_t pid() const { return pid_; }
-    int exitCode() {
+    int exitCode()
+    {
         int status = 0;
         waitpid(pid_, &status, 0);
         reaped_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int in_ = -1, out_ = -1;
     bool reaped_ = false;
 };
 
-class TableSharing : public ::testing::TestWithParam<DriverCase> {
-protected:
+class TableSharing : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
     void SetUp() override { makeIndexedSample(dir, GetParam(), "SHARED.DBF", 1, path, indexes); }
     void TearDown() override { Table::setLockTimeout(0); }
 
-    bool openShared(Table& t, Error& err, bool withIndexes = true) {
+    bool openShared(Table& t, Error& err, bool withIndexes = true)
+    {
         if (!t.open(path, ShareMode::Shared, false, err))
             return false;
         for (const auto& i : indexes)
@@ -106,7 +114,8 @@ struct HoldCase {
     Hold hold;
 };
 
-TEST_P(TableSharing, ASecondProcessIsRefusedWhileOneHoldsTheTable) {
+TEST_P(TableSharing, ASecondProcessIsRefusedWhileOneHoldsTheTable)
+{
     const HoldCase cases[] = {
         {"exclusive read-only open", Hold::ExclusiveReadOnly},
         {"exclusive open", Hold::Exclusive},
@@ -148,7 +157,8 @@ TEST_P(TableSharing, ASecondProcessIsRefusedWhileOneHoldsTheTable) {
                 Error err;
                 EXPECT_FALSE(t.open(path, mode, readOnly, err));
                 EXPECT_EQ(err.code, ErrorCode::AccessDenied);
-                EXPECT_EQ(err.message, "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
+                EXPECT_EQ(err.message,
+                          "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
             }
         }
         holder.signal();
@@ -166,20 +176,23 @@ TEST_P(TableSharing, ASecondProcessIsRefusedWhileOneHoldsTheTable) {
     expectIndexesAgree();
 }
 
-TEST_P(TableSharing, AnExclusiveOpenIsRefusedWhileAnotherProcessReads) {
+TEST_P(TableSharing, AnExclusiveOpenIsRefusedWhileAnotherProcessReads)
+{
     Table reader;
     Error err;
     ASSERT_TRUE(reader.open(path, ShareMode::Shared, true, err));
     Peer other([&](Peer&) {
         Table t;
         Error e;
-        const bool refused = !t.open(path, ShareMode::Exclusive, true, e) && e.code == ErrorCode::AccessDenied;
+        const bool refused =
+            !t.open(path, ShareMode::Exclusive, true, e) && e.code == ErrorCode::AccessDenied;
         return refused ? 0 : 1;
     });
     EXPECT_EQ(other.exitCode(), 0);
 }
 
-TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWritingAndARetrySucceeds) {
+TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWritingAndARetrySucceeds)
+{
     Table t, appender;
     Error err;
     ASSERT_TRUE(openShared(t, err)) << err.message;
@@ -194,7 +207,8 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     });
     ASSERT_EQ(locker.wait(), '.');
     Table::setLockTimeout(50);
-    struct stat before {};
+    struct stat before {
+    };
     ASSERT_EQ(stat(path.c_str(), &before), 0);
 
     ASSERT_TRUE(t.go(1, &err));
@@ -211,7 +225,8 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     EXPECT_EQ(err.code, ErrorCode::LockFailed);
     EXPECT_EQ(appender.recordCount(), sampleRows().size());
     appender.close();
-    struct stat during {};
+    struct stat during {
+    };
     ASSERT_EQ(stat(path.c_str(), &during), 0);
     EXPECT_EQ(during.st_size, before.st_size);
 
@@ -239,7 +254,8 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     EXPECT_EQ(memo, "kurz");
 }
 
-TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOutside) {
+TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOutside)
+{
     Peer writer([&](Peer& me) {
         Table t;
         Error err;
@@ -247,11 +263,15 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
             return 1;
         for (int i = 0;; ++i) {
             const std::string name = std::string("K").append(std::to_string(10000 + i));
-            if (!t.appendBlank(err) || !t.putString("NAME", name, err) || !t.putString("ORT", "O" + std::to_string(i % 7), err) ||
-                !t.putString("NOTIZ", name + std::string(size_t(50 + i % 300), 'x'), err) || !t.unlockAll(&err))
+            if (!t.appendBlank(err) || !t.putString("NAME", name, err) ||
+                !t.putString("ORT", "O" + std::to_string(i % 7), err) ||
+                !t.putString("NOTIZ", name + std::string(size_t(50 + i % 300), 'x'), err) ||
+                !t.unlockAll(&err))
                 return 2;
             if (i % 4 == 0 && t.go(1 + uint32_t(i) % t.recordCount(), &err) && t.lockRecord(err)) {
-                if (!t.putString("NOTIZ", t.getTrimmed("NAME") + std::string(size_t(400 + i % 500), 'y'), err) ||
+                if (!t.putString("NOTIZ",
+                                 t.getTrimmed("NAME") + std::string(size_t(400 + i % 500), 'y'),
+                                 err) ||
                     !t.unlockAll(&err))
                     return 3;
             }
@@ -284,7 +304,8 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
         ASSERT_TRUE(t.go(r, &err));
         present.insert(t.getTrimmed("NAME"));
         std::string memo;
-        EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, err)) << "record " << r << ": " << err.message;
+        EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, err))
+            << "record " << r << ": " << err.message;
     }
     for (const auto& name : confirmed)
         EXPECT_TRUE(present.count(name)) << name;

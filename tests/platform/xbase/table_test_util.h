@@ -16,14 +16,19 @@
 #include <string>
 #include <vector>
 
-namespace table_test {
+namespace table_test
+{
 
-inline QString scriptPath(const char* name) {
-    return QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/") + QString::fromLatin1(name);
+inline QString scriptPath(const char* name)
+{
+    return QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/") +
+           QString::fromLatin1(name);
 }
 
 // Runs a program; returns stdout, fills `errors` with stderr; exit code in `code`.
-inline QByteArray runCapture(const QString& program, const QStringList& args, int& code, QString* errors = nullptr) {
+inline QByteArray runCapture(const QString& program, const QStringList& args, int& code,
+                             QString* errors = nullptr)
+{
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(120000)) {
@@ -39,27 +44,31 @@ inline QByteArray runCapture(const QString& program, const QStringList& args, in
 
 // One record of the sample data, as text the way the peer readers normalise it.
 struct SampleRow {
-    std::string name;     // C(30)
-    std::string ort;      // C(20)
-    double betrag;        // N(10,2)
-    double anzahl;        // N(5,0)
-    std::string gebdat;   // D, "YYYYMMDD" or ""
-    bool aktiv;           // L
-    std::string notiz;    // M
+    std::string name;   // C(30)
+    std::string ort;    // C(20)
+    double betrag;      // N(10,2)
+    double anzahl;      // N(5,0)
+    std::string gebdat; // D, "YYYYMMDD" or ""
+    bool aktiv;         // L
+    std::string notiz;  // M
     bool deleted;
 };
 
-inline std::vector<xbase::FieldInfo> sampleFields() {
-    return {{"NAME", 'C', 30, 0}, {"ORT", 'C', 20, 0}, {"BETRAG", 'N', 10, 2}, {"ANZAHL", 'N', 5, 0},
-            {"GEBDAT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}};
+inline std::vector<xbase::FieldInfo> sampleFields()
+{
+    return {{"NAME", 'C', 30, 0},  {"ORT", 'C', 20, 0},   {"BETRAG", 'N', 10, 2},
+            {"ANZAHL", 'N', 5, 0}, {"GEBDAT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0},
+            {"NOTIZ", 'M', 10, 0}};
 }
 
-inline std::vector<SampleRow> sampleRows() {
+inline std::vector<SampleRow> sampleRows()
+{
     std::string longMemo;
     for (int i = 0; i < 40; ++i)
         longMemo += "Zeile " + std::to_string(i) + ": Prüfungsausschuss Größe Ärger Öl Übung ß\r\n";
     return {
-        {"Müller, Jürgen", "Köln", 1234.5, 3, "19900307", true, "Erste Notiz\r\nmit Umlauten äöü ÄÖÜ ß", false},
+        {"Müller, Jürgen", "Köln", 1234.5, 3, "19900307", true,
+         "Erste Notiz\r\nmit Umlauten äöü ÄÖÜ ß", false},
         {"Ängström, Björn", "Düsseldorf", -17.25, 0, "", false, "", false},
         {"Weiß, Günther", "Straße 1", 0, 99999, "20241231", true, longMemo, true},
         {"Plain ASCII", "Berlin", 99999.99, -42, "20000229", false, "kurz", false},
@@ -67,13 +76,14 @@ inline std::vector<SampleRow> sampleRows() {
 }
 
 // Writes the sample rows into an open table; false with a failure text.
-inline bool writeSample(xbase::Table& t, std::string& why) {
+inline bool writeSample(xbase::Table& t, std::string& why)
+{
     xbase::Error err;
     for (const auto& r : sampleRows()) {
-        bool ok = t.appendBlank(err) && t.putString("NAME", r.name, err) && t.putString("ORT", r.ort, err) &&
-                  t.putDouble("BETRAG", r.betrag, err) && t.putDouble("ANZAHL", r.anzahl, err) &&
-                  t.putDate("GEBDAT", r.gebdat, err) && t.putBool("AKTIV", r.aktiv, err) &&
-                  t.putString("NOTIZ", r.notiz, err);
+        bool ok = t.appendBlank(err) && t.putString("NAME", r.name, err) &&
+                  t.putString("ORT", r.ort, err) && t.putDouble("BETRAG", r.betrag, err) &&
+                  t.putDouble("ANZAHL", r.anzahl, err) && t.putDate("GEBDAT", r.gebdat, err) &&
+                  t.putBool("AKTIV", r.aktiv, err) && t.putString("NOTIZ", r.notiz, err);
         if (ok && r.deleted)
             ok = t.deleteRecord(err);
         if (!ok) {
@@ -104,12 +114,16 @@ inline const DriverCase kDriverCases[] = {
 
 // A table of the sample rows (written `copies` times) in `folder` with two index files, by NAME
 // and by ORT; fills `path` and `indexes`.
-inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCase& c, const QString& name, int copies,
-                              std::string& path, std::vector<std::string>& indexes) {
+inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCase& c,
+                              const QString& name, int copies, std::string& path,
+                              std::vector<std::string>& indexes)
+{
     path = folder.file(name).toStdString();
-    indexes = {folder.file(QString("BYNAME") + c.ext).toStdString(), folder.file(QString("BYORT") + c.ext).toStdString()};
+    indexes = {folder.file(QString("BYNAME") + c.ext).toStdString(),
+               folder.file(QString("BYORT") + c.ext).toStdString()};
     xbase::Error err;
-    ASSERT_TRUE(xbase::Table::create(path, sampleFields(), c.table, xbase::CodePage::Ansi1252, err)) << err.message;
+    ASSERT_TRUE(xbase::Table::create(path, sampleFields(), c.table, xbase::CodePage::Ansi1252, err))
+        << err.message;
     xbase::Table t;
     ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, false, err));
     std::string why;
@@ -124,7 +138,8 @@ inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCa
 
 // Both index files of makeIndexedSample hold exactly the keys of the records, in order, and
 // pass their own check.
-inline void expectIndexesAgree(const std::string& path, const std::vector<std::string>& indexes) {
+inline void expectIndexesAgree(const std::string& path, const std::vector<std::string>& indexes)
+{
     xbase::Table t;
     xbase::Error err;
     ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, true, err)) << err.message;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace xbase_test {
+namespace xbase_test
+{
 
-class MemRecord : public xbase::RecordView {
-public:
+class MemRecord : public xbase::RecordView
+{
+  public:
     const std::vector<xbase::FieldInfo>* fields = nullptr;
     std::vector<xbase::Value> values;
     uint32_t no = 1;
@@ -23,8 +25,9 @@ public:
     bool deleted() const override { return del; }
 };
 
-class MemTable : public xbase::RecordSource {
-public:
+class MemTable : public xbase::RecordSource
+{
+  public:
     std::vector<xbase::FieldInfo> fields;
     std::vector<std::vector<xbase::Value>> rows;
 
@@ -45,7 +48,7 @@ public:
         return r;
     }
 
-private:
+  private:
     MemRecord cur_;
 };
 

@@ -1,7 +1,7 @@
 // The expression compiler fed random and truncated text: a result or a German message, never a
 // crash; whatever compiles also evaluates without crashing.
-#include "platform/xbase/expr.h"
 #include "../test_records.h"
+#include "platform/xbase/expr.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +11,80 @@ using namespace xbase;
 using xbase_test::MemRecord;
 using xbase_test::padded;
 
-namespace {
+namespace
+{
 
 TEST(ExpressionFuzz, RandomAndTruncatedTextNeverCrashes)
 {
-    const std::vector<FieldInfo> fields {{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 8, 2}, {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}};
+    const std::vector<FieldInfo> fields{
+        {"NAME", 'C', 20, 0}, {"BETRAG", 'N', 8, 2}, {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}};
     MemRecord rec;
     rec.fields = &fields;
-    rec.values = {padded("Müller", 20), Value::numeric(3.5, 8, 2), Value::dateValue(2460000), Value::logical(true)};
-    const char* tokens[] = {"NAME", "BETRAG", "DATUM", "AKTIV", "UPPER(", "SUBSTR(", "STR(", "IIF(", "PADL(", "AT(",
-                            "CTOD(", "DTOC(", "VAL(", "LEN(", "RECNO()", "DELETED()", "DATE()", ")", "(", ",", "+", "-",
-                            "*", "/", "^", "%", "=", "==", "<>", "#", "<", ">=", "$", ".AND.", ".OR.", ".NOT.", "!",
-                            ".T.", ".F.", "'ab'", "\"x\"", "[q]", "{^2024-01-31}", "{}", "0", "1", "-5", "3.25",
-                            "1e400", "99999999999", " ", "ä", "\x01", "'", "{", "[", "->", "..", ".", "&"};
+    rec.values = {padded("Müller", 20), Value::numeric(3.5, 8, 2), Value::dateValue(2460000),
+                  Value::logical(true)};
+    const char* tokens[] = {"NAME",
+                            "BETRAG",
+                            "DATUM",
+                            "AKTIV",
+                            "UPPER(",
+                            "SUBSTR(",
+                            "STR(",
+                            "IIF(",
+                            "PADL(",
+                            "AT(",
+                            "CTOD(",
+                            "DTOC(",
+                            "VAL(",
+                            "LEN(",
+                            "RECNO()",
+                            "DELETED()",
+                            "DATE()",
+                            ")",
+                            "(",
+                            ",",
+                            "+",
+                            "-",
+                            "*",
+                            "/",
+                            "^",
+                            "%",
+                            "=",
+                            "==",
+                            "<>",
+                            "#",
+                            "<",
+                            ">=",
+                            "$",
+                            ".AND.",
+                            ".OR.",
+                            ".NOT.",
+                            "!",
+                            ".T.",
+                            ".F.",
+                            "'ab'",
+                            "\"x\"",
+                            "[q]",
+                            "{^2024-01-31}",
+                            "{}",
+                            "0",
+                            "1",
+                            "-5",
+                            "3.25",
+                            "1e400",
+                            "99999999999",
+                            " ",
+                            "ä",
+                            "\x01",
+                            "'",
+                            "{",
+                            "[",
+                            "->",
+                            "..",
+                            ".",
+                            "&"};
     std::mt19937 rng(7);
-    const std::string good = "IIF(AKTIV .AND. BETRAG > 1, UPPER(SUBSTR(NAME,2,3))+STR(BETRAG,8,2), DTOC(DATUM+1))";
+    const std::string good =
+        "IIF(AKTIV .AND. BETRAG > 1, UPPER(SUBSTR(NAME,2,3))+STR(BETRAG,8,2), DTOC(DATUM+1))";
     std::vector<std::string> inputs;
     for (size_t n = 0; n <= good.size(); ++n)
         inputs.push_back(good.substr(0, n));

@@ -1,10 +1,10 @@
 // Random damage to whole index files and random page images fed to the page decoders: every
 // run ends with a result or an error, under the address sanitizer, without crash or hang.
+#include "../test_records.h"
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/ntx_tree.h"
 #include "support/temp_env.h"
-#include "../test_records.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ using testsupport::TempDir;
 using xbase_test::MemTable;
 using xbase_test::padded;
 
-namespace {
+namespace
+{
 
 MemTable table(uint32_t n, bool numeric)
 {
@@ -25,8 +26,9 @@ MemTable table(uint32_t n, bool numeric)
     t.fields = {{"NAME", 'C', 18, 0}, {"BETRAG", 'N', 8, 2}};
     std::mt19937 rng(n);
     for (uint32_t i = 0; i < n; ++i)
-        t.rows.push_back({padded(std::string("K").append(std::to_string(rng() % (numeric ? 50 : 5000))), 18),
-                          Value::numeric(double(int(rng() % 20000) - 10000) / 100, 8, 2)});
+        t.rows.push_back(
+            {padded(std::string("K").append(std::to_string(rng() % (numeric ? 50 : 5000))), 18),
+             Value::numeric(double(int(rng() % 20000) - 10000) / 100, 8, 2)});
     return t;
 }
 
@@ -64,10 +66,18 @@ void exercise(const std::string& path, MemTable& t, std::mt19937& rng)
         const uint32_t rec = 1 + uint32_t(rng() % t.rows.size());
         const std::string key = idx->keyOf(t.record(rec));
         switch (rng() % 4) {
-        case 0: idx->seek(key.substr(0, rng() % (key.size() + 1)), rng() % 2 == 0, err); break;
-        case 1: idx->insert(key, rec + 100000, err); break;
-        case 2: idx->remove(key, rec, err); break;
-        default: idx->seekExact(key, rec, err); break;
+        case 0:
+            idx->seek(key.substr(0, rng() % (key.size() + 1)), rng() % 2 == 0, err);
+            break;
+        case 1:
+            idx->insert(key, rec + 100000, err);
+            break;
+        case 2:
+            idx->remove(key, rec, err);
+            break;
+        default:
+            idx->seekExact(key, rec, err);
+            break;
         }
     }
     err.clear();
@@ -85,25 +95,27 @@ TEST(IndexFuzz, RandomlyDamagedFilesNeverCrash)
     for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
         for (const char* expr : {"NAME", "BETRAG"}) {
             MemTable t = table(1500, std::string(expr) == "BETRAG");
-            const std::string clean = dir.str() + "/clean" + (f == IndexFormat::CDX ? ".cdx" : ".ntx");
+            const std::string clean =
+                dir.str() + "/clean" + (f == IndexFormat::CDX ? ".cdx" : ".ntx");
             const std::string path = dir.str() + "/fz" + (f == IndexFormat::CDX ? ".cdx" : ".ntx");
             Error err;
             IndexOptions o;
             o.keyExpr = expr;
-            ASSERT_TRUE(Index::create(clean, f, o, t.fields, CodePage::Ansi1252, t, nullptr, err)) << err.message;
+            ASSERT_TRUE(Index::create(clean, f, o, t.fields, CodePage::Ansi1252, t, nullptr, err))
+                << err.message;
             const auto original = readAll(clean);
             for (int round = 0; round < 150; ++round) {
                 auto bytes = original;
                 const int kind = round % 3;
-                if (kind == 0) {  // a few random bytes anywhere
+                if (kind == 0) { // a few random bytes anywhere
                     for (int k = 0; k < 1 + int(rng() % 8); ++k)
                         bytes[rng() % bytes.size()] = char(rng());
-                } else if (kind == 1) {  // one page (or header) filled with noise
+                } else if (kind == 1) { // one page (or header) filled with noise
                     const size_t page = f == IndexFormat::CDX ? 512 : 1024;
                     const size_t at = (rng() % (bytes.size() / page)) * page;
                     for (size_t k = 0; k < page; ++k)
                         bytes[at + k] = char(rng());
-                } else {  // truncated
+                } else { // truncated
                     bytes.resize(rng() % bytes.size());
                 }
                 writeAll(path, bytes);
@@ -125,7 +137,8 @@ TEST(IndexFuzz, FreeListHeadAtEveryPage)
         Error err;
         IndexOptions o;
         o.keyExpr = "NAME";
-        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, t, nullptr, err)) << err.message;
+        ASSERT_TRUE(Index::create(path, f, o, t.fields, CodePage::Ansi1252, t, nullptr, err))
+            << err.message;
         const auto original = readAll(path);
         const size_t page = cdx ? 512 : 1024;
         for (size_t head = page; head + page <= original.size(); head += page) {
@@ -137,7 +150,9 @@ TEST(IndexFuzz, FreeListHeadAtEveryPage)
             auto idx = Index::open(path, t.fields, CodePage::Ansi1252, err);
             ASSERT_TRUE(idx) << err.message;
             for (uint32_t i = 0; i < 300; ++i)
-                ASSERT_TRUE(idx->insert(std::string("N").append(std::to_string(i * 7 % 300)), 1000 + i, err)) << err.message;
+                ASSERT_TRUE(idx->insert(std::string("N").append(std::to_string(i * 7 % 300)),
+                                        1000 + i, err))
+                    << err.message;
             EXPECT_EQ(idx->keyCount(err), 360u);
             EXPECT_FALSE(err) << err.message;
         }
@@ -156,7 +171,7 @@ TEST(IndexFuzz, PageDecodersRejectNoise)
         unsigned char page[1024];
         for (auto& b : page)
             b = uint8_t(rng());
-        if (i % 2) {  // plausible counts make the decoders go deeper
+        if (i % 2) { // plausible counts make the decoders go deeper
             page[0] = uint8_t(rng() % 40);
             page[1] = 0;
             page[2] = uint8_t(rng() % 4);

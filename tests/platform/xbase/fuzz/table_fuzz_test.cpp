@@ -14,24 +14,32 @@
 
 using namespace xbase;
 
-namespace {
+namespace
+{
 
-std::string readAll(const std::string& p) {
+std::string readAll(const std::string& p)
+{
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void writeAll(const std::string& p, const std::string& s) {
+void writeAll(const std::string& p, const std::string& s)
+{
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(s.data(), std::streamsize(s.size()));
 }
 
 // A small table with memos in the given format; returns the DBF path.
-std::string makeTable(const std::string& dir, TableFormat fmt) {
+std::string makeTable(const std::string& dir, TableFormat fmt)
+{
     const std::string p = dir + "/SEED.DBF";
     Error err;
-    EXPECT_TRUE(Table::create(p, {{"NAME", 'C', 12, 0}, {"BETRAG", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
-                                   {"OK", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}},
+    EXPECT_TRUE(Table::create(p,
+                              {{"NAME", 'C', 12, 0},
+                               {"BETRAG", 'N', 8, 2},
+                               {"DATUM", 'D', 8, 0},
+                               {"OK", 'L', 1, 0},
+                               {"NOTIZ", 'M', 10, 0}},
                               fmt, CodePage::Oem850, err))
         << err.message;
     Table t;
@@ -51,7 +59,8 @@ std::string makeTable(const std::string& dir, TableFormat fmt) {
 }
 
 // Opens and reads everything; optionally writes (append, replace, pack). Must not crash.
-void exercise(const std::string& path, bool write) {
+void exercise(const std::string& path, bool write)
+{
     Table t;
     Error err;
     if (!t.open(path, write ? ShareMode::Exclusive : ShareMode::Shared, !write, err)) {
@@ -82,7 +91,8 @@ void exercise(const std::string& path, bool write) {
     t.close();
 }
 
-TEST(TableFuzz, MutatedHeadersParseOrFailCleanly) {
+TEST(TableFuzz, MutatedHeadersParseOrFailCleanly)
+{
     testsupport::TempDir dir;
     std::mt19937 rng(1234);
     for (auto fmt : {TableFormat::DBase3Memo, TableFormat::FoxPro2, TableFormat::VisualFoxPro}) {
@@ -96,7 +106,8 @@ TEST(TableFuzz, MutatedHeadersParseOrFailCleanly) {
                 s.resize(rng() % s.size());
             DbfHeader h;
             Error err;
-            if (parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h, "F", err)) {
+            if (parseDbfHeader(reinterpret_cast<const unsigned char*>(s.data()), s.size(), h, "F",
+                               err)) {
                 for (const auto& f : h.fields)
                     EXPECT_LE(uint32_t(f.offset + f.info.length), h.recordLength);
             } else {
@@ -106,7 +117,8 @@ TEST(TableFuzz, MutatedHeadersParseOrFailCleanly) {
     }
 }
 
-TEST(TableFuzz, TruncatedAndDamagedTablesNeverCrash) {
+TEST(TableFuzz, TruncatedAndDamagedTablesNeverCrash)
+{
     testsupport::TempDir dir;
     std::mt19937 rng(99);
     for (auto fmt : {TableFormat::DBase3Memo, TableFormat::FoxPro2, TableFormat::VisualFoxPro}) {
@@ -147,7 +159,8 @@ TEST(TableFuzz, TruncatedAndDamagedTablesNeverCrash) {
 
 // Next-free blocks anywhere in the memo header (also far past the end) and dBase III end marks
 // overwritten: an appended memo and a pack never make the memo file grow beyond what they write.
-TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile) {
+TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile)
+{
     testsupport::TempDir dir;
     std::mt19937 rng(321);
     for (auto fmt : {TableFormat::DBase3Memo, TableFormat::FoxPro2}) {
@@ -159,7 +172,8 @@ TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile) {
         const std::string memo = dir.str() + (dbt ? "/CASE.DBT" : "/CASE.FPT");
         for (int round = 0; round < 80; ++round) {
             std::string m = seedMemo;
-            const uint32_t next = round % 2 ? rng() : uint32_t(m.size() / (dbt ? 512 : 64)) + rng() % 8;
+            const uint32_t next =
+                round % 2 ? rng() : uint32_t(m.size() / (dbt ? 512 : 64)) + rng() % 8;
             for (int i = 0; i < 4; ++i)
                 m[size_t(dbt ? i : 3 - i)] = char(uint8_t(next >> (8 * i)));
             for (char& c : m)
@@ -171,7 +185,9 @@ TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile) {
             Table t;
             Error err;
             ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-            EXPECT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) && t.flush(err)) << err.message;
+            EXPECT_TRUE(t.appendBlank(err) && t.putString("NOTIZ", "Elf Zeichen", err) &&
+                        t.flush(err))
+                << err.message;
             EXPECT_LE(std::filesystem::file_size(memo), bound) << "next free block " << next;
             EXPECT_TRUE(t.pack(err)) << err.message;
             t.close();
@@ -180,7 +196,8 @@ TEST(TableFuzz, DamagedMemoHeadersNeverBloatTheFile) {
     }
 }
 
-TEST(TableFuzz, RandomMemoImages) {
+TEST(TableFuzz, RandomMemoImages)
+{
     std::mt19937 rng(5);
     for (auto kind : {MemoKind::Fpt, MemoKind::Dbt3, MemoKind::Dbt4}) {
         for (int round = 0; round < 3000; ++round) {
@@ -190,8 +207,8 @@ TEST(TableFuzz, RandomMemoImages) {
             const uint32_t bs = kind == MemoKind::Dbt3 ? 512 : 1 + rng() % 1024;
             std::string out, why;
             const uint32_t block = rng() % 2 ? rng() % 64 : rng();
-            if (!MemoFile::parseBlock(kind, bs, reinterpret_cast<const unsigned char*>(img.data()), img.size(), block,
-                                      out, why)) {
+            if (!MemoFile::parseBlock(kind, bs, reinterpret_cast<const unsigned char*>(img.data()),
+                                      img.size(), block, out, why)) {
                 EXPECT_FALSE(why.empty());
             }
             EXPECT_LE(out.size(), img.size());
