@@ -8,6 +8,7 @@
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/shell/Besitzer.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -25,11 +26,6 @@ namespace
 {
 const QString CRLF = QStringLiteral("\r\n");
 
-EscWiederholerFenster& wiederholerSlot()
-{
-    static EscWiederholerFenster f;
-    return f;
-}
 EscKandidatenNeuLaden& neuLadenSlot()
 {
     static EscKandidatenNeuLaden f;
@@ -82,11 +78,6 @@ QString firmenSchluessel(const PhSatz& s)
 }
 } // namespace
 
-void setWiederholerFenster(EscWiederholerFenster f)
-{
-    wiederholerSlot() = std::move(f);
-}
-
 void setKandidatenNeuLaden(EscKandidatenNeuLaden f)
 {
     neuLadenSlot() = std::move(f);
@@ -103,8 +94,9 @@ const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldate
 class EscapeImportRun
 {
   public:
-    EscapeImportRun(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft)
-        : fenster_(fenster), a_(a), laeuft_(laeuft),
+    EscapeImportRun(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
+                    candidates::Services* dienste)
+        : fenster_(fenster), a_(a), laeuft_(laeuft), dienste_(dienste),
           teil2_(a.art.toUpper().contains(QLatin1String("GESELLE"))),
           sfx_(teil2_ ? QStringLiteral("_G") : QString())
     {
@@ -571,8 +563,7 @@ class EscapeImportRun
         int i = 0;
         for (const EscWiederholer& w : wiederholer_) {
             ++i;
-            const EscWiederholerFenster& f = wiederholerSlot();
-            const int r = f ? f(fenster_, w, teil()) : -1;
+            const int r = wiederholerDialog(w);
             if (r == 1) {
                 ++e_.zugefuegt;
                 ++e_.wiederholerZugefuegt;
@@ -599,9 +590,20 @@ class EscapeImportRun
                 }
     }
 
+    // The repeat dialog for one repeater: -1 not shown, 1 a record was stored, 0 none.
+    int wiederholerDialog(const EscWiederholer& w)
+    {
+        if (!dienste_)
+            return -1;
+        const int r =
+            dienste_->openRepeatDialog(fenster_, w.recno, w.pnr, w.pNummer, teil(), w.wiederholung);
+        return r < 0 ? -1 : (r == 1 ? 1 : 0);
+    }
+
     QWidget* fenster_;
     const EscImportAuftrag& a_;
     bool* laeuft_;
+    candidates::Services* dienste_;
     const bool teil2_;
     const QString sfx_; // "_G" for part 2: the field suffix of the part's number, group, period
     EscImportErgebnis e_;
@@ -627,9 +629,10 @@ class EscapeImportRun
 
 } // namespace
 
-EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft)
+EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
+                                   candidates::Services* dienste)
 {
-    return EscapeImportRun(fenster, a, laeuft).run();
+    return EscapeImportRun(fenster, a, laeuft, dienste).run();
 }
 
 } // namespace edk::escape

@@ -17,6 +17,11 @@
 
 class QWidget;
 
+namespace edk::candidates
+{
+class Services;
+}
+
 namespace edk::escape
 {
 
@@ -50,20 +55,16 @@ struct EscWiederholer {
     QString recno, pnr, pNummer, wiederholung;
 };
 
-// The repeat-examination window (WIEDER_WND): -1 its SETUP refused, 0 shown but nothing
-// stored, 1 a repeat record was stored. Installed by the program; unset, every repeat
-// candidate is reported as "nicht aufgerufen".
-using EscWiederholerFenster = std::function<int(QWidget* owner, const EscWiederholer& w, int teil)>;
-void setWiederholerFenster(EscWiederholerFenster f);
-
 // Reloads the open candidate window after the repeat dialogs (its SETUP with the part-2 flag).
 // Unset, the candidate window's plain SETUP is called when it offers one.
 using EscKandidatenNeuLaden = std::function<void(QWidget* suchWnd, bool teil2)>;
 void setKandidatenNeuLaden(EscKandidatenNeuLaden f);
 
 // The run (PSHOK of the import window). `fenster` is the import window: its owner gets UPDATE,
-// it owns the repeat dialogs. `laeuft` is set while the record loop runs (_LTURN).
+// it owns the repeat dialogs. `laeuft` is set while the record loop runs (_LTURN). Each
+// repeater goes to the repeat-examination dialog of `dienste`; without one, every repeater is
+// reported as "nicht aufgerufen".
 EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a,
-                                   bool* laeuft = nullptr);
+                                   bool* laeuft = nullptr, candidates::Services* dienste = nullptr);
 
 } // namespace edk::escape

@@ -27,7 +27,8 @@ const char* kWeiss = "background-color: white;";
 const char* kRot = "background-color: red;";
 } // namespace
 
-ESC_WND::ESC_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ESC_WND>())
+ESC_WND::ESC_WND(QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), ui_(std::make_unique<Ui::ESC_WND>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESC_WND"));
@@ -275,7 +276,7 @@ void ESC_WND::PSHOK()
     a.gruppe = ui_->CHK3->isChecked();
     a.gruppeStellen = ui_->SLE7->text().toInt();
     a.zusatz = ui_->SLE2->text();
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(this, a, &_LTURN);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(this, a, &_LTURN, dienste_);
     _LTURN = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT)
@@ -314,11 +315,11 @@ void ESC_WND::reject()
     PSHCANCEL();
 }
 
-void ESCAPEIMPORT(QWidget* owner)
+void ESCAPEIMPORT(QWidget* owner, candidates::Services& dienste)
 {
     if (!shell::requireRight(owner, 28776))
         return;
-    ESC_WND w(owner);
+    ESC_WND w(owner, &dienste);
     if (w.SETUP())
         ui::current().exec(w);
 }

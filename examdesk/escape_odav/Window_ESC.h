@@ -12,14 +12,21 @@ namespace Ui
 class ESC_WND;
 }
 
+namespace edk::candidates
+{
+class Services;
+}
+
 namespace edk::escape
 {
 
+// `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are
+// reported as not handled); it outlives the window.
 class ESC_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ESC_WND(QWidget* owner);
+    explicit ESC_WND(QWidget* owner, candidates::Services* dienste = nullptr);
     ~ESC_WND() override;
 
     bool SETUP();
@@ -40,6 +47,7 @@ class ESC_WND : public QDialog
     void rot(QWidget* w, bool an);
 
     std::unique_ptr<Ui::ESC_WND> ui_;
+    candidates::Services* dienste_;
     bool _LTURN = false;
     QString _CDATEI;
     bool setzt_ = false;
@@ -47,6 +55,6 @@ class ESC_WND : public QDialog
 
 // ESCAPEIMPORT: the import window with `owner` (the main window or the interface chooser),
 // shown modally when its SETUP allows; refused without the command's right.
-void ESCAPEIMPORT(QWidget* owner);
+void ESCAPEIMPORT(QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::escape

@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
@@ -185,6 +186,7 @@ struct Lauf {
     CsvImport& m;
     CsvZeilen& daten;
     const std::function<void()>& anzeigen;
+    candidates::Services* dienste;
     CsvLaufErgebnis r;
     QStringList felder; // field names of the rows
     tables::Db* db = nullptr;
@@ -612,13 +614,14 @@ struct Lauf {
         const CsvLaufHaken& h = csvLaufHaken();
         int aufgenommen = 0;
         for (size_t i = 0; i < warteschlange.size(); ++i) {
-            if (!h.wiederholung) {
+            if (!dienste) {
                 qWarning("CSV import: no repeat-exam window installed; entry %d skipped",
                          int(i) + 1);
                 continue;
             }
             const auto& e = warteschlange[i];
-            const int erg = h.wiederholung(w, e[0], e[1], e[2], m.teil2 ? 2 : 1);
+            const int erg =
+                dienste->openRepeatDialog(w, e[0], e[1], e[2], m.teil2 ? 2 : 1, QString());
             if (erg < 0)
                 continue;
             ++aufgenommen;
@@ -740,9 +743,9 @@ struct Lauf {
 } // namespace
 
 CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
-                               const std::function<void()>& anzeigen)
+                               const std::function<void()>& anzeigen, candidates::Services* dienste)
 {
-    Lauf l{fenster, m, adatendb, anzeigen, {}, {}, nullptr, {}, {}, false, {}};
+    Lauf l{fenster, m, adatendb, anzeigen, dienste, {}, {}, nullptr, {}, {}, false, {}};
     l.lauf();
     return l.r;
 }

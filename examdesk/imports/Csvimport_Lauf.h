@@ -25,17 +25,17 @@
 
 class QWidget;
 
+namespace edk::candidates
+{
+class Services;
+}
+
 namespace edk::imports
 {
 
 class CsvImport;
 
 struct CsvLaufHaken {
-    // The repeat-exam window: SETUP(record number text, PNR_G, PERSNR, Teil 1/2) and shown.
-    // Returns -1 when SETUP refused, else the window's result (1: the record was created).
-    std::function<int(QWidget* owner, const QString& satz, const QString& pnrG,
-                      const QString& persnr, int teil)>
-        wiederholung;
     // True when the candidate window "Such_wnd" is open (the main window's GETCHILD).
     std::function<bool(QWidget* owner)> suchFensterOffen;
     // Reloads the open candidate window's list for the Teil: SETUP(true, , , teil2, false) on
@@ -79,8 +79,10 @@ struct CsvLaufErgebnis {
 
 // PSHOK. `fenster` is the import window: owner of the preview (it receives the kept rows through
 // CSVDATEN into `adatendb`) and of every box. `anzeigen` is called after the window's state
-// changed (locked, unlocked).
+// changed (locked, unlocked). Every queued repeater goes to the repeat-examination dialog of
+// `dienste` (record number text, PNR_G, PERSNR, Teil 1/2); without one, it is skipped.
 CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
-                               const std::function<void()>& anzeigen = {});
+                               const std::function<void()>& anzeigen = {},
+                               candidates::Services* dienste = nullptr);
 
 } // namespace edk::imports

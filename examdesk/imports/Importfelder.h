@@ -6,6 +6,8 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
+#include <utility>
+
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
@@ -31,12 +33,14 @@ struct Importfelder {
 };
 
 // A menu command of the imports: checks the right of `befehl` inside the command (so the
-// interface chooser's road is checked too), then opens the window modally with `owner`.
-template <class Fenster> void importFenster(QWidget* owner, int befehl)
+// interface chooser's road is checked too), then opens the window modally with `owner` and
+// whatever else its constructor takes.
+template <class Fenster, class... Weitere>
+void importFenster(QWidget* owner, int befehl, Weitere&&... weitere)
 {
     if (!shell::requireRight(owner, befehl))
         return;
-    Fenster w(owner);
+    Fenster w(owner, std::forward<Weitere>(weitere)...);
     if (w.SETUP())
         ui::current().exec(w);
 }

@@ -66,7 +66,8 @@ int gewaehlt(const QTreeWidget* lv)
 
 } // namespace
 
-CSVIN_WND::CSVIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::CSVIn_wnd>())
+CSVIN_WND::CSVIN_WND(QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), ui_(std::make_unique<Ui::CSVIn_wnd>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -268,7 +269,8 @@ void CSVIN_WND::PSHOK()
 {
     formNachModell();
     laeuft_ = true;
-    const CsvLaufErgebnis r = CSVIMPORT_LAUF(this, m_, adatendb_, [this] { anzeigen(); });
+    const CsvLaufErgebnis r = CSVIMPORT_LAUF(
+        this, m_, adatendb_, [this] { anzeigen(); }, dienste_);
     laeuft_ = false;
     if (r.protokoll)
         PSHPROT();
@@ -303,9 +305,9 @@ void CSVIN_WND::reject()
     PSHCANCEL();
 }
 
-void CSVIMPORT(QWidget* owner)
+void CSVIMPORT(QWidget* owner, candidates::Services& dienste)
 {
-    importFenster<CSVIN_WND>(owner, 28775);
+    importFenster<CSVIN_WND>(owner, 28775, &dienste);
 }
 
 } // namespace edk::imports

@@ -12,6 +12,11 @@
 
 class QTreeWidgetItem;
 
+namespace edk::candidates
+{
+class Services;
+}
+
 namespace Ui
 {
 class CSVIn_wnd;
@@ -22,11 +27,13 @@ namespace edk::imports
 
 struct Importfelder;
 
+// `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are
+// skipped); it outlives the window.
 class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 {
     Q_OBJECT
   public:
-    explicit CSVIN_WND(QWidget* owner);
+    explicit CSVIN_WND(QWidget* owner, candidates::Services* dienste = nullptr);
     ~CSVIN_WND() override;
 
     bool SETUP();
@@ -59,6 +66,7 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
     Importfelder felder() const; // boxes and edits the user may have changed
 
     std::unique_ptr<Ui::CSVIn_wnd> ui_;
+    candidates::Services* dienste_;
     CsvImport m_;
     CsvZeilen adatendb_;
     bool laeuft_ = false; // PSHOK is working
@@ -66,6 +74,6 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 
 // The menu command 28775 (and the interface chooser's road): checks the right, opens the window
 // with `owner` as owner.
-void CSVIMPORT(QWidget* owner);
+void CSVIMPORT(QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::imports

@@ -28,6 +28,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/tools/Window_AVNRDAT.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_FILT.h"
@@ -92,10 +93,22 @@ const std::vector<CommandBinding>& commandBindings()
          },
          nullptr},
         {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},
-        {28775, "CSVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::CSVIMPORT(o); }},
-        {28776, "ESCAPEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEIMPORT(o); }},
+        {28775, "CSVIMPORT", nullptr, nullptr,
+         [](S&, QWidget* o) {
+             startup::CandidateServices dienste;
+             imports::CSVIMPORT(o, dienste);
+         }},
+        {28776, "ESCAPEIMPORT", nullptr, nullptr,
+         [](S&, QWidget* o) {
+             startup::CandidateServices dienste;
+             escape::ESCAPEIMPORT(o, dienste);
+         }},
         {28777, "ODAVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::ODAVIMPORT(o); }},
-        {28778, "BUEIMPORT", nullptr, nullptr, [](S&, QWidget* o) { xhw::BUEIMPORT(o); }},
+        {28778, "BUEIMPORT", nullptr, nullptr,
+         [](S&, QWidget* o) {
+             startup::CandidateServices dienste;
+             xhw::BUEIMPORT(o, dienste);
+         }},
         {28780, "CSVEXPORT", nullptr, nullptr,
          [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},
         {28781, "ESCAPEOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEOUT(o); }},

@@ -27,13 +27,22 @@
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 #include "examdesk/tools/Window_STD_DTA.h"
-#include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "platform/ui/ui.h"
 
 #include <QPointer>
 
 namespace edk::startup
 {
+
+int CandidateServices::openRepeatDialog(QWidget* owner, const QString& recno,
+                                        const QString& examNumber, const QString& reference,
+                                        int mode, const QString& repetition)
+{
+    candidates::WIEDER_WND window(owner);
+    if (!window.SETUP(recno, examNumber, reference, mode, repetition))
+        return -1;
+    return ui::current().exec(window);
+}
 
 void wireWindows()
 {
@@ -81,8 +90,8 @@ void wireWindows()
     };
 
     // The candidate window's "Daten-Import Schnittstellen" opens the interface chooser, which
-    // sets its owner up again after an import; the ESCAPE import hands its repeaters to the
-    // repeat-examination dialog and reloads the candidate window in the part it imported.
+    // sets its owner up again after an import; the ESCAPE import reloads the candidate window
+    // in the part it imported.
     candidates::fremdFenster().schnittstellen = escape::SCHNITTSTELLEN;
     escape::setBesitzerNeuLaden([](QWidget* owner) {
         if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(owner))
@@ -92,29 +101,15 @@ void wireWindows()
         if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(such))
             liste->SETUP(true, 1, QString(), teil2);
     });
-    escape::setWiederholerFenster([](QWidget* owner, const escape::EscWiederholer& w, int teil) {
-        candidates::WIEDER_WND window(owner);
-        if (!window.SETUP(w.recno, w.pnr, w.pNummer, teil, w.wiederholung))
-            return -1;
-        return ui::current().exec(window) == 1 ? 1 : 0;
-    });
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
     // the group configuration and of the reorganisation.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
-    // The CSV import hands its repeaters to the repeat-examination dialog and reloads the
-    // candidate window it was started from; the reorganisation's import button opens the DBF
-    // import.
+    // The CSV import reloads the candidate window it was started from; the reorganisation's
+    // import button opens the DBF import.
     imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    csv.wiederholung = [](QWidget* owner, const QString& satz, const QString& pnrG,
-                          const QString& persnr, int teil) {
-        candidates::WIEDER_WND window(owner);
-        if (!window.SETUP(satz, pnrG, persnr, teil))
-            return -1;
-        return ui::current().exec(window);
-    };
     csv.suchFensterOffen = [](QWidget* owner) {
         shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner);
         return s && s->GETCHILD(QStringLiteral("Such_wnd"));
@@ -132,14 +127,6 @@ void wireWindows()
         if (window.SETUP(recno))
             ui::current().exec(window);
     };
-
-    // Repeaters found by the participant import get the repeat-examination dialog.
-    xhw::setWiederholerDialog([](QWidget* owner, const xhw::Wiederholer& w) {
-        candidates::WIEDER_WND window(owner);
-        if (!window.SETUP(QString::number(w.recno), QString(), QString(), w.teil, w.wiederholung))
-            return -1;
-        return ui::current().exec(window) == 1 ? 1 : 0;
-    });
 }
 
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)

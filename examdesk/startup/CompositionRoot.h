@@ -8,6 +8,8 @@
 // one window alone leave them empty or install stand-ins.
 #pragma once
 
+#include "examdesk/candidates/Services.h"
+
 namespace edk::shell
 {
 class STANDARDSHELLWINDOW;
@@ -17,6 +19,16 @@ namespace edk::startup
 {
 
 class APP;
+
+// What the candidates area offers the others, as the program provides it: the repeat-examination
+// dialog is WIEDER_WND, shown modally through the message-box layer. Holds no state; the command
+// table makes one for each window that needs it.
+class CandidateServices final : public candidates::Services
+{
+  public:
+    int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
+                         const QString& reference, int mode, const QString& repetition) override;
+};
 
 // The program's hooks on the application object: the login at start (PWStart) and the login
 // before the group configuration.

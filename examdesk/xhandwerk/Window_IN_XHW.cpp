@@ -7,6 +7,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Besitzer.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -28,12 +29,6 @@ const QString kHkcu = QStringLiteral("HKCU");
 // Text scanned between two looks at the window while a file is scanned.
 constexpr qsizetype kSchrittZeichen = 64 * 1024;
 
-WiederholerDialog& wiederholerDialogSlot()
-{
-    static WiederholerDialog d;
-    return d;
-}
-
 QString berufsname()
 {
     const int code = settings().Beruf.trimmed().toInt();
@@ -42,12 +37,8 @@ QString berufsname()
 }
 } // namespace
 
-void setWiederholerDialog(WiederholerDialog d)
-{
-    wiederholerDialogSlot() = std::move(d);
-}
-
-BUE_IN_WND::BUE_IN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_In_wnd>())
+BUE_IN_WND::BUE_IN_WND(QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_IN_WND"));
@@ -312,8 +303,11 @@ Nummerierung BUE_IN_WND::nummerierung()
 
 int BUE_IN_WND::wiederholerDialog(const Wiederholer& w)
 {
-    const WiederholerDialog& d = wiederholerDialogSlot();
-    return d ? d(this, w) : -1;
+    if (!dienste_)
+        return -1;
+    const int r = dienste_->openRepeatDialog(this, QString::number(w.recno), QString(), QString(),
+                                             w.teil, w.wiederholung);
+    return r < 0 ? -1 : (r == 1 ? 1 : 0);
 }
 
 void BUE_IN_WND::nachLauf()
@@ -401,11 +395,11 @@ bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void BUEIMPORT(QWidget* owner)
+void BUEIMPORT(QWidget* owner, candidates::Services& dienste)
 {
     if (!shell::requireRight(owner, 28778))
         return;
-    BUE_IN_WND w(owner);
+    BUE_IN_WND w(owner, &dienste);
     if (w.SETUP())
         ui::current().exec(w);
 }

@@ -16,14 +16,21 @@ namespace Ui
 class BUE_In_wnd;
 }
 
+namespace edk::candidates
+{
+class Services;
+}
+
 namespace edk::xhw
 {
 
+// `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are only
+// listed in the log); it outlives the window.
 class BUE_IN_WND : public QDialog, public ImportFenster
 {
     Q_OBJECT
   public:
-    explicit BUE_IN_WND(QWidget* owner);
+    explicit BUE_IN_WND(QWidget* owner, candidates::Services* dienste = nullptr);
     ~BUE_IN_WND() override;
 
     bool SETUP();
@@ -66,18 +73,14 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void nummerStartGeaendert();
 
     std::unique_ptr<Ui::BUE_In_wnd> ui_;
+    candidates::Services* dienste_;
     QString _XML_STRING;
     QString _CPDATEI;
     bool _LTURN = false;
     bool setzt_ = false; // the window itself changes SLE1
 };
 
-// The repeat-examination dialog for an imported repeater: -1 set-up failed, 1 stored, 0 left.
-// Installed by the program at start-up; unset, repeaters are only listed in the log.
-using WiederholerDialog = std::function<int(QWidget* owner, const Wiederholer& w)>;
-void setWiederholerDialog(WiederholerDialog d);
-
 // BUEIMPORT: opens the import window modally with `owner` (the main window or the chooser).
-void BUEIMPORT(QWidget* owner);
+void BUEIMPORT(QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::xhw

@@ -9,6 +9,7 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Besitzer.h"
+#include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
 #include "ui_ESC_WND.h"
 
@@ -34,12 +35,6 @@ struct Besitzer : QWidget, shell::Aktualisierbar {
 class EscapeImport : public escapetest::EscapeTest
 {
   protected:
-    void TearDown() override
-    {
-        setWiederholerFenster({});
-        EscapeTest::TearDown();
-    }
-
     // Participants: `n` records of one examination (header values from the first).
     QByteArray teilnehmer(int n, const QString& periode = QStringLiteral("SOMMER"),
                           const QString& fach = QStringLiteral("Gebäudetechnik"))
@@ -117,10 +112,11 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
             {{"AVNR", "77777_1"}, {"NAME", "Nahe, Nora"}, {"PERSNR", "47_1"}}});
     const auto vorher = phHashes();
     std::vector<std::pair<EscWiederholer, int>> dialoge;
-    setWiederholerFenster([&](QWidget*, const EscWiederholer& w, int teil) {
-        dialoge.push_back({w, teil});
+    candidatestest::FakeCandidateServices dienste;
+    dienste.answer = [&](const candidatestest::RepeatDialogCall& c) {
+        dialoge.push_back({{c.recno, c.examNumber, c.reference, c.repetition}, c.mode});
         return 1;
-    });
+    };
     Besitzer besitzer;
     QWidget fenster(&besitzer);
     EscImportAuftrag a;
@@ -130,7 +126,7 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
     a.jahr = "2024";
     a.periode = "SOMMER";
     bool laeuft = true;
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(&fenster, a, &laeuft);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(&fenster, a, &laeuft, &dienste);
     EXPECT_FALSE(laeuft);
     EXPECT_EQ(e.gelesen, 5);
     EXPECT_EQ(e.zugefuegt, 3); // two appended, one repeat record

@@ -5,6 +5,7 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QDirIterator>
@@ -84,7 +85,9 @@ class ImportsCsvLauf : public ImportsTest
         });
     }
 
-    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten); }
+    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten, {}, dienste); }
+    // The repeat dialog handed to the run (none unless a test sets one).
+    edk::candidates::Services* dienste = nullptr;
 
     QStringList protokoll() const { return edk::fromAnsi(readAll(m.cdatei)).split("\r\n"); }
     QStringList protokolle() const { return QDir(temp).entryList({"Prot_CSV_IMP_*"}, QDir::Files); }
@@ -359,11 +362,12 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"},
           {{"1", "Eins", "", "", "", "21"}, {"9", "Neun", "", "", "", "21"}}, "Liste_T2.csv");
     std::vector<QStringList> aufrufe;
-    csvLaufHaken().wiederholung = [&](QWidget*, const QString& a, const QString& b,
-                                      const QString& c, int teil) {
-        aufrufe.push_back({a, b, c, QString::number(teil)});
+    edk::candidatestest::FakeCandidateServices wiederholung;
+    wiederholung.answer = [&](const edk::candidatestest::RepeatDialogCall& c) {
+        aufrufe.push_back({c.recno, c.examNumber, c.reference, QString::number(c.mode)});
         return 1;
     };
+    dienste = &wiederholung;
     vorschau({0, 1});
     const CsvLaufErgebnis r = lauf();
     EXPECT_EQ(aufrufe, (std::vector<QStringList>{{"1", "042", "C1_000", "2"}}));

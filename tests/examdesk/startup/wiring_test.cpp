@@ -23,7 +23,7 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     const candidates::FremdFenster& fremd = candidates::fremdFenster();
     EXPECT_TRUE(fremd.werkzeuge && fremd.schnittstellen && fremd.personalnummer);
     const imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    EXPECT_TRUE(csv.wiederholung && csv.suchFensterOffen && csv.suchListeNeu);
+    EXPECT_TRUE(csv.suchFensterOffen && csv.suchListeNeu);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.

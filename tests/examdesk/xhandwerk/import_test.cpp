@@ -3,6 +3,7 @@
 // Debian's dbfread; lock and append refusals through the in-memory engine.
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/tables_fake_engine.h"
+#include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "ui_BUE_In_wnd.h"
@@ -100,7 +101,6 @@ class XhwImport : public groupstest::GroupsTest
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        setWiederholerDialog({});
         settings().ImExportPath = saved_;
         GroupsTest::TearDown();
     }
@@ -142,12 +142,8 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     stored({{{"AVNR", "AV1000011"}, {"NAME", "Anders, Ute"}}, // begins with AV100001
             {{"AVNR", "AV200003"}, {"NAME", "Bekannt, Ben"}, {"JAHR_G", "2024SO"}},
             {{"AVNR", "AV300006"}, {"NAME", "Früher, Fred"}, {"JAHR", "2023WI"}, {"PNR", "11"}}});
-    std::vector<Wiederholer> repeaters;
-    setWiederholerDialog([&](QWidget*, const Wiederholer& w) {
-        repeaters.push_back(w);
-        return 1;
-    });
-    BUE_IN_WND w(nullptr);
+    candidatestest::FakeCandidateServices dienste;
+    BUE_IN_WND w(nullptr, &dienste);
     ASSERT_TRUE(w.SETUP());
     w.PSHDATEI(copy("teilnahme.xml"));
     auto& f = w.form();
@@ -168,15 +164,18 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(f.TXT104->text(), "1");
     EXPECT_TRUE(ui->shown("FERTIG !", "6 Datensätze gelesen, lesen Sie das Protokoll !"));
     EXPECT_TRUE(ui->shown("Wiederholungsprüfung", "Es wurden 1 Wiederholer-Datensätze erkannt."));
-    ASSERT_EQ(repeaters.size(), 1u);
-    EXPECT_EQ(repeaters[0].avnr, "AV100002");
-    EXPECT_EQ(repeaters[0].teil, 2);
-    EXPECT_EQ(repeaters[0].wiederholung, "2");
+    ASSERT_EQ(dienste.calls.size(), 1u);
+    EXPECT_EQ(dienste.calls[0].mode, 2);
+    EXPECT_EQ(dienste.calls[0].repetition, "2");
     EXPECT_TRUE(f.PSHPROT->isEnabled());
     EXPECT_FALSE(f.PSHOK->isEnabled());
 
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     ASSERT_EQ(recs.size(), 6); // three stored, three new
+    // The repeat dialog was opened for the repeater's record.
+    const int wiederholerSatz = dienste.calls[0].recno.toInt();
+    ASSERT_TRUE(wiederholerSatz >= 1 && wiederholerSatz <= 6);
+    EXPECT_EQ(recs[wiederholerSatz - 1].toObject().value("AVNR").toString().trimmed(), "AV100002");
     const QJsonObject p1 = byAvnr(recs, "AV100001");
     EXPECT_EQ(p1.value("NAME").toString(), QStringLiteral("Kühn, Jörg"));
     EXPECT_EQ(p1.value("ANREDE").toString(), "Herr");

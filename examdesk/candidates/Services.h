@@ -1,0 +1,34 @@
+// What the candidates area offers to the other areas: the interface through which an import
+// hands a repeat candidate to the repeat-examination dialog. The program's implementation lives
+// with the composition root; tests hand in a stand-in. A window or run that takes a null pointer
+// skips the dialog and reports the candidate as not handled.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace edk::candidates
+{
+
+class Services
+{
+  public:
+    virtual ~Services() = default;
+
+    // The repeat-examination dialog (WIEDER_WND) set up for one candidate and shown modally:
+    // recno the candidate's record number in PRUEFUNG, examNumber and reference as far as the
+    // caller knows them, mode 1 part 1, 2 part 2, repetition the repeat count from the import
+    // ("" or "0" none). Returns -1 when the set-up refused, else the dialog's result
+    // (1: a repeat record was stored).
+    virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
+                                 const QString& reference, int mode,
+                                 const QString& repetition) = 0;
+
+  protected:
+    Services() = default;
+    Services(const Services&) = default;
+    Services& operator=(const Services&) = default;
+};
+
+} // namespace edk::candidates
