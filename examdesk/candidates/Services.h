@@ -22,8 +22,7 @@ class Services
     // ("" or "0" none). Returns -1 when the set-up refused, else the dialog's result
     // (1: a repeat record was stored).
     virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
-                                 const QString& reference, int mode,
-                                 const QString& repetition) = 0;
+                                 const QString& reference, int mode, const QString& repetition) = 0;
 
   protected:
     Services() = default;
