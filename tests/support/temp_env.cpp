@@ -64,11 +64,13 @@ bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& progr
         env.insert(key, extra.value(key));
     run.setProcessEnvironment(env);
     const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
-    run.start(xvfb,
-              QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
-                          QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
-                          QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"), program} +
-                  args);
+    // -noreset: by default the server resets when its last client leaves, and a program
+    // started right after another one ended can find no display during that reset.
+    run.start(xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber,
+                                QStringLiteral("-f"), home.file(QStringLiteral(".Xauthority")),
+                                QStringLiteral("-s"),
+                                QStringLiteral("-noreset -screen 0 1280x900x24"), program} +
+                        args);
     return true;
 }
 

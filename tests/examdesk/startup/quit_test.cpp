@@ -41,6 +41,10 @@ QString runScript(const QString& folder, const QuitRun& run)
 {
     const QString program = QDir(folder).filePath(QString::fromLatin1(run.program));
     QString s;
+    // The display must answer before the program starts (it is still coming up for the first run).
+    s += QStringLiteral(
+        "for i in $(seq 1 40); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; "
+        "sleep 0.25; done\n");
     // The programs' error output is kept beside the home and shown when a run fails.
     s += QStringLiteral("\"%1\" >/dev/null 2>>\"$HOME/programs.err\" &\npid=$!\n").arg(program);
     // Boxes before the main window can be used; the main window's caption holds " Version ".
