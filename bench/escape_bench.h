@@ -20,16 +20,16 @@ namespace escapebench
 // `root`/temp/, trade area 1. False when the candidate table cannot be created.
 inline bool umgebung(const QString& root)
 {
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::WARNGRDAT_AKTIV = false;
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().WARNGRDAT_AKTIV = false;
     edk::settings().Beruf = QStringLiteral("1");
     tables::BERUFSLISTE.clear();
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
     const QString data = root + QStringLiteral("/DATEN/");
-    edk::TEMPPFAD = root + QStringLiteral("/temp/");
+    edk::run().TEMPPFAD = root + QStringLiteral("/temp/");
     edk::settings().ImExportPath = root + QStringLiteral("/tausch/");
-    for (const QString& d : {data, edk::TEMPPFAD, edk::settings().ImExportPath})
+    for (const QString& d : {data, edk::run().TEMPPFAD, edk::settings().ImExportPath})
         QDir().mkpath(d);
     tables::setDataPath(data);
     return tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG"));

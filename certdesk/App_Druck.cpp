@@ -33,14 +33,14 @@ namespace
 // The two brushes of the template window: editable fields and read-only fields.
 void pinselAnlegen()
 {
-    PINSEL_EINGABE = eingabePinsel();
-    PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
+    edk::run().PINSEL_EINGABE = eingabePinsel();
+    edk::run().PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
 }
 
 void pinselFreigeben()
 {
-    PINSEL_EINGABE = QBrush();
-    PINSEL_NURLESEN = QBrush();
+    edk::run().PINSEL_EINGABE = QBrush();
+    edk::run().PINSEL_NURLESEN = QBrush();
 }
 
 // certdesk's wait box as the table services' wait box (the reorganisation of the start-up shows
@@ -104,13 +104,13 @@ void APP::START()
 {
     endedAt_ = 0;
     // 1. Fixed values; 3. the program folder (the executable's own) and the warning flag.
-    setStartValues();
+    edk::run().setStartValues();
     setzeFesteWerte();
     // 2. Run-wide formats (deleted records stay visible for the whole run).
     setRunWideFormats();
     if (!programFolder.isEmpty())
-        PROGRAMMPFAD = tables::withSlash(programFolder);
-    RESSOURCEN_HINWEIS = true;
+        edk::run().PROGRAMMPFAD = tables::withSlash(programFolder);
+    edk::run().RESSOURCEN_HINWEIS = true;
     // The common dialogs reach the desktop the way certdesk does.
     dialogs::Context& dienste = dialogs::context();
     dienste.callMailClient = CALLMAILCLIENT;
@@ -178,7 +178,7 @@ void APP::START()
     }
 
     // 15. Index format; index files of the other format are left alone.
-    STANDARDTREIBER = INDEXFORMAT(DATENPFAD());
+    edk::run().STANDARDTREIBER = INDEXFORMAT(DATENPFAD());
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();

@@ -85,7 +85,7 @@ Laufeinstellungen laufEinstellungen()
     const edk::Settings& s = edk::settings();
     Laufeinstellungen e;
     e.datenpfad = tables::dataPath();
-    e.tempPfad = edk::TEMPPFAD;
+    e.tempPfad = edk::run().TEMPPFAD;
     e.beruf = s.Beruf;
     e.berufe = tables::BERUFSLISTE;
     e.officeDocx = einstellungen().Office_DOCX;
@@ -112,7 +112,7 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     bool abbruch = false;
     edk::Textzeilen t = edk::HOLEGRUPPE(db, edk::gradingSettings(), abbruch, a);
     if (abbruch)
-        edk::ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     return t;
 }
 
@@ -132,7 +132,7 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
     edk::Ergebnismatrix m =
         edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter, edk::gradingSettings(), abbruch);
     if (abbruch)
-        edk::ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     return m;
 }
 
@@ -302,7 +302,7 @@ bool Formularlauf::tabelleAnlegen()
 
 bool Formularlauf::kandidatenDrucken()
 {
-    edk::ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ort_ = w_.ortUndDatum() ? w_.ortText() + QStringLiteral(", ") +
                                   w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
                             : QStringLiteral("    ");
@@ -334,7 +334,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     } else if (!gruppe_.isEmpty() && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
         return Weiter::Naechster;
     }
-    if (edk::ABBRUCH_ANGEFORDERT)
+    if (edk::run().ABBRUCH_ANGEFORDERT)
         return Weiter::Abbrechen;
     const double punkte =
         db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
@@ -538,7 +538,7 @@ void Formularlauf::abschliessen()
 {
     w_._LTURN = false;
     if (w_.nurAusgewaehlte() && w_.anzahlAusgewaehlt() == 1 && fehler_)
-        edk::ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     if (wort_) {
         VBA_WORD& o = *w_._OWORD;
         o.ALLESMARKIEREN();
@@ -548,7 +548,7 @@ void Formularlauf::abschliessen()
     }
     schliessePruefung();
 
-    if (wort_ && !ohneNamen_.isEmpty() && !edk::ABBRUCH_ANGEFORDERT) {
+    if (wort_ && !ohneNamen_.isEmpty() && !edk::run().ABBRUCH_ANGEFORDERT) {
         ui::error(owner_, QStringLiteral("Formulardruck"),
                   QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
                       QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
@@ -557,12 +557,12 @@ void Formularlauf::abschliessen()
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, arbeitsdateien_);
-            edk::ABBRUCH_ANGEFORDERT = false;
+            edk::run().ABBRUCH_ANGEFORDERT = false;
             return;
         }
     }
 
-    if (edk::ABBRUCH_ANGEFORDERT) {
+    if (edk::run().ABBRUCH_ANGEFORDERT) {
         if (wort_)
             abbrechenOhneMeldung(w_, arbeitsdateien_);
         ui::information(nullptr, QStringLiteral("Abbruch"),
@@ -572,7 +572,7 @@ void Formularlauf::abschliessen()
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
     }
-    edk::ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 } // namespace

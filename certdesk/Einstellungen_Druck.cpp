@@ -85,10 +85,10 @@ QString DOKUMENTPASSWORT()
 
 void setzeFesteWerte()
 {
-    VERSIONSDATUM = kVersionstext;
-    PROGRAMMTITEL = kProgrammtitel;
-    PRODUKTWORT = QStringLiteral("Torvex");
-    INSTALLATIONSHINWEIS = kInstallationsHinweis;
+    edk::run().VERSIONSDATUM = kVersionstext;
+    edk::run().PROGRAMMTITEL = kProgrammtitel;
+    edk::run().PRODUKTWORT = QStringLiteral("Torvex");
+    edk::run().INSTALLATIONSHINWEIS = kInstallationsHinweis;
 }
 
 void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
@@ -132,10 +132,10 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
                                  {"TextProg", 255}});
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
-        TEMPPFAD = b["TempPath"];
-        if (TEMPPFAD.isEmpty()) {
-            TEMPPFAD = TEMPPATHREG(owner);
-            b.zurueck.push_back({QStringLiteral("TempPath"), TEMPPFAD});
+        edk::run().TEMPPFAD = b["TempPath"];
+        if (edk::run().TEMPPFAD.isEmpty()) {
+            edk::run().TEMPPFAD = TEMPPATHREG(owner);
+            b.zurueck.push_back({QStringLiteral("TempPath"), edk::run().TEMPPFAD});
         }
         s.ZeitGP1 = b.oder("ZeitGP1", QString());
         s.ZeitGP2 = b.oder("ZeitGP2", QString());

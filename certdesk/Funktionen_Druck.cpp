@@ -66,7 +66,7 @@ edk::HELPABOUT* HELPABOUT(QWidget* owner)
 {
     edk::AboutText t;
     t.title = kProgrammtitel;
-    t.version = edk::VERSIONSDATUM;
+    t.version = edk::run().VERSIONSDATUM;
     t.lines = {QStringLiteral("Druckausgabe der Niederschriften, Zeugnisse und Ergebnistabellen"),
                QStringLiteral("für die Prüfungsausschüsse der Gesellenprüfung")};
     t.mail = kSupportAdresse;

@@ -94,7 +94,7 @@ bool DAT_PRUEF(QWidget* owner)
             continue;
         }
         // A data path without templates gets the program's samples, registered.
-        if (tables::MUSTERVORLAGEN_ANLEGEN(PROGRAMMPFAD, path))
+        if (tables::MUSTERVORLAGEN_ANLEGEN(edk::run().PROGRAMMPFAD, path))
             continue;
         if (!DAT_CREATE(owner, path + name))
             return false;

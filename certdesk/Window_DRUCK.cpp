@@ -103,8 +103,8 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
     ui_->SLE1->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), this));
     // Edits on the edit brush, counters white, the bar green on blue.
-    hintergrund(ui_->SLE1, PINSEL_EINGABE, QPalette::Base);
-    hintergrund(ui_->SLE2, PINSEL_EINGABE, QPalette::Base);
+    hintergrund(ui_->SLE1, edk::run().PINSEL_EINGABE, QPalette::Base);
+    hintergrund(ui_->SLE2, edk::run().PINSEL_EINGABE, QPalette::Base);
     for (QWidget* zaehler : {ui_->TXT102, ui_->TXT103, ui_->TXT104})
         hintergrund(zaehler, QBrush(Qt::white), QPalette::Window);
     hintergrund(ui_->BAR1, QBrush(Qt::blue), QPalette::Base);
@@ -146,7 +146,7 @@ void DRUCK_WND::POSTINIT()
     // The help file opens as a whole in the desktop's viewer (topic "Formular-Druck").
     auto* hilfe = new QShortcut(QKeySequence::HelpContents, this);
     connect(hilfe, &QShortcut::activated, this, [this] {
-        const QString datei = PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
+        const QString datei = edk::run().PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
         if (hilfeOeffnen)
             hilfeOeffnen(datei);
         else
@@ -160,8 +160,9 @@ void DRUCK_WND::POSTINIT()
 
 bool DRUCK_WND::SETUP()
 {
-    const QString caption = kFenstertitel + QStringLiteral(" * Version ") + VERSIONSDATUM +
-                            QStringLiteral(" * aktueller Datenpfad = ") + DATENPFAD();
+    const QString caption = kFenstertitel + QStringLiteral(" * Version ") +
+                            edk::run().VERSIONSDATUM + QStringLiteral(" * aktueller Datenpfad = ") +
+                            DATENPFAD();
     setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
     _LNEU = false;
@@ -218,7 +219,7 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     const bool zeilen = !HOLEGRUPPE(tabellen, gradingSettings(), abbruch, abfrage).empty();
     // Missing weighting data have been reported; like every such report it asks runs to stop.
     if (abbruch)
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     return zeilen;
 }
 
@@ -409,7 +410,7 @@ void DRUCK_WND::PSHDRUCK()
     if (!FORMULARDRUCK)
         return;
     fehlmeldungen_.clear();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     laufSperre(true);
     FORMULARDRUCK(*this);
     // The document was saved and handed over, or discarded: the layer is not needed any more.
@@ -438,8 +439,8 @@ void DRUCK_WND::PSHCANCEL()
 {
     if (_LTURN) {
         // The first press asks the run to stop; a further one closes once the run has returned.
-        if (!ABBRUCH_ANGEFORDERT)
-            ABBRUCH_ANGEFORDERT = true;
+        if (!edk::run().ABBRUCH_ANGEFORDERT)
+            edk::run().ABBRUCH_ANGEFORDERT = true;
         else
             schliessenNachLauf_ = true;
         return;
@@ -449,8 +450,8 @@ void DRUCK_WND::PSHCANCEL()
 
 void DRUCK_WND::schliessen()
 {
-    TEMPDATEIENLOESCHEN(this, TEMPPFAD, DATENPFAD());
-    ERFASSUNGSPROGRAMMSTARTEN(this, PROGRAMMPFAD, starter);
+    TEMPDATEIENLOESCHEN(this, edk::run().TEMPPFAD, DATENPFAD());
+    ERFASSUNGSPROGRAMMSTARTEN(this, edk::run().PROGRAMMPFAD, starter);
     beendet_ = true;
     done(2);
 }

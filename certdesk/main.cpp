@@ -1,5 +1,6 @@
 // certdesk: the print program for minutes, certificates and result tables.
 #include "certdesk/App_Druck.h"
+#include "common/foundation/RunContext.h"
 
 #include <QApplication>
 
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
+    edk::RunContext context;
+    edk::installRunContext(&context);
     edk::certdesk::APP start;
     start.START();
     return 0;

@@ -54,6 +54,10 @@ function(edk_test name dir)
   if(NOT srcs)
     return()
   endif()
+  # Tests of the programs' code get a fresh run context per test.
+  if(ARG_DEPS MATCHES "common_|examdesk|certdesk")
+    list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/support/fresh_context.cpp)
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS} edk_warnings)
   target_compile_definitions(${name} PRIVATE

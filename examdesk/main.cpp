@@ -21,7 +21,7 @@ namespace
 
 void endWithoutQuestions(QWidget& window)
 {
-    edk::ENDE_OHNE_ABFRAGE = true;
+    edk::run().ENDE_OHNE_ABFRAGE = true;
     window.close();
 }
 
@@ -63,6 +63,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
+    // The run's context lives as long as the program; everything built below works with it.
+    edk::RunContext context;
+    edk::installRunContext(&context);
     edk::startup::APP app;
     edk::startup::wireApplication(app);
     installReviewHooks(app);

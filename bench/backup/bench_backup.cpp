@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const QString dp = root.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
     tables::setDataPath(dp);
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
     edk::settings().Beruf = QStringLiteral("1");
     for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"})
         tables::DAT_CREATE(nullptr, dp + QLatin1String(t));

@@ -78,8 +78,8 @@ int main(int argc, char** argv)
     registry::setLocations(home.filePath(QStringLiteral("user.ini")),
                            home.filePath(QStringLiteral("machine.ini")));
     tables::setDataPath(dp);
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::RECHTESTRING = QStringLiteral("J ");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     edk::settings().Beruf = QStringLiteral("1");
     int code = 1;
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {

@@ -182,8 +182,8 @@ int main(int argc, char** argv)
     const QString dp = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
     tables::setDataPath(dp);
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::WARNGRDAT_AKTIV = false;
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().WARNGRDAT_AKTIV = false;
     edk::settings().Beruf = QStringLiteral("1");
     edk::settings().ZeitGP1 = QStringLiteral("2020SO");
     tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf")};
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
         byName.push_back(load(
             "SLE1",
             QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10, QLatin1Char('0'))));
-        edk::EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();
         w.PSHSAVE(true);
@@ -228,7 +228,7 @@ int main(int argc, char** argv)
     QElapsedTimer rt;
     rt.start();
     for (int i = 0; i < kRecompute; ++i) {
-        edk::EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         w.seite(1 + i % 5).RECHNENEU(true);
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
@@ -246,7 +246,7 @@ int main(int argc, char** argv)
         lt.start();
         w2.laden(n);
         load2.push_back(w2.SATZNUMMER() == n ? lt.nsecsElapsed() / 1e6 : -1.0);
-        edk::EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();
         save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);

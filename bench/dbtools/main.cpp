@@ -163,9 +163,9 @@ int main(int argc, char** argv)
                            root.filePath(QStringLiteral("machine.ini")));
     tables::setDataPath(dp);
     settings().Beruf = QStringLiteral("1");
-    STANDARDTREIBER = QStringLiteral("DBFCDX");
-    TEMPPFAD = temp;
-    RECHTESTRING = QStringLiteral("J ");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().TEMPPFAD = temp;
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
     dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };

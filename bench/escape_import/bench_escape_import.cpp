@@ -105,10 +105,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escape-XXXXXX"));
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
     const QString tausch = root.path() + QStringLiteral("/tausch/");
-    QDir().mkpath(edk::TEMPPFAD);
+    QDir().mkpath(edk::run().TEMPPFAD);
     QDir().mkpath(tausch);
     if (!phTables(tausch, participants)) {
         std::fprintf(stderr, "could not write the PH tables (python3-dbf)\n");

@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + "/aus");
     tables::setDataPath(dp);
     edk::settings().Beruf = "1";
-    edk::STANDARDTREIBER = "DBFCDX";
-    edk::TEMPPFAD = root.path() + "/temp/";
+    edk::run().STANDARDTREIBER = "DBFCDX";
+    edk::run().TEMPPFAD = root.path() + "/temp/";
     ZeitUi zeitUi;
     ui::install(&zeitUi);
     ZeitUi* scripted = &zeitUi;

@@ -189,9 +189,9 @@ int main(int argc, char** argv)
     const QString dp = tmp.filePath(QStringLiteral("DATEN/"));
     QDir().mkpath(dp);
     tables::setDataPath(dp);
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::WARNGRDAT_AKTIV = false;
-    edk::TEMPPFAD = tmp.path() + QLatin1Char('/');
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().WARNGRDAT_AKTIV = false;
+    edk::run().TEMPPFAD = tmp.path() + QLatin1Char('/');
     edk::settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;

@@ -73,8 +73,8 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + QStringLiteral("/temp"));
     tables::setDataPath(dp);
     edk::settings().Beruf = QStringLiteral("1");
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
     ui::ScopedUi scripted;
     edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
 

@@ -109,12 +109,12 @@ int main(int argc, char** argv)
     const QString data = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(data);
     set("InstallPath", data);
-    set("Setup", edk::VERSIONSDATUM);
+    set("Setup", edk::run().VERSIONSDATUM);
     set("UpdateInfo", QStringLiteral("FALSE"));
     set("StartInfo", QStringLiteral("FALSE"));
 
     const auto closeAtOnce = [](edk::shell::STANDARDSHELLWINDOW& shell) {
-        edk::ENDE_OHNE_ABFRAGE = true;
+        edk::run().ENDE_OHNE_ABFRAGE = true;
         shell.close();
     };
 

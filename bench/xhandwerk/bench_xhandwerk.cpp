@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     const QString data = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(data);
     tables::setDataPath(data);
-    STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
     settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;

@@ -88,7 +88,7 @@ void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, in
                 t->setReadOnly(!editable);
             else if (auto* pt = qobject_cast<QPlainTextEdit*>(control))
                 pt->setReadOnly(!editable);
-            setBackground(control, editable ? PINSEL_EINGABE : PINSEL_WEISS);
+            setBackground(control, editable ? edk::run().PINSEL_EINGABE : edk::run().PINSEL_WEISS);
         }
     }
 }

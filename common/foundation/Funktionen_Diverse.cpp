@@ -203,7 +203,7 @@ QString PROPERB(const QString& text)
 
 QString CSP(int count, int factor)
 {
-    if (!XML_EINRUECKUNG || count <= 0 || factor <= 0)
+    if (!edk::run().XML_EINRUECKUNG || count <= 0 || factor <= 0)
         return {};
     return QString(count * factor, QLatin1Char(' '));
 }

@@ -340,7 +340,7 @@ bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length,
     const int err = errno;
     if (written == length)
         return true;
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     if (written < 0 || (written < bytes.size())) {
         DOS_ERRORBOX(owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6), QString(),
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));

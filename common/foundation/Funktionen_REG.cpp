@@ -56,7 +56,7 @@ QString windowKey(QWidget* window)
     QString name = window ? window->objectName() : QString();
     if (name.isEmpty() && window)
         name = QString::fromLatin1(window->metaObject()->className());
-    return QStringLiteral("Software\\KARNO\\") + PRODUKTWORT + QLatin1Char('\\') + name;
+    return QStringLiteral("Software\\KARNO\\") + edk::run().PRODUKTWORT + QLatin1Char('\\') + name;
 }
 
 } // namespace
@@ -68,7 +68,8 @@ RegWert regAnfrage(const QString& name, int buffer)
 
 QString settingsKey()
 {
-    return QStringLiteral("Software\\KARNO\\") + PRODUKTWORT + QStringLiteral("\\INIFolder");
+    return QStringLiteral("Software\\KARNO\\") + edk::run().PRODUKTWORT +
+           QStringLiteral("\\INIFolder");
 }
 
 RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
@@ -92,7 +93,7 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
             for (const RegWert& w : values) {
                 // Only an installation with a machine key has a Setup to refresh from; without
                 // one (a per-user installation) there is nothing to compare with.
-                if (w.name == QLatin1String("Setup") && w.text != VERSIONSDATUM &&
+                if (w.name == QLatin1String("Setup") && w.text != edk::run().VERSIONSDATUM &&
                     registry::keyExists(registry::Hive::LocalMachine, key)) {
                     const QString machine = GETREG_EINZELWERT(owner, QStringLiteral("HKLM"), key,
                                                               QStringLiteral("Setup"), true);
@@ -114,8 +115,8 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         }
         SAVEREGISTRY(owner, QStringLiteral("HKCU"), key, taken, true);
         ui::information(nullptr, QStringLiteral("Hinweis nach der Installation"),
-                        !INSTALLATIONSHINWEIS.isEmpty()
-                            ? INSTALLATIONSHINWEIS
+                        !edk::run().INSTALLATIONSHINWEIS.isEmpty()
+                            ? edk::run().INSTALLATIONSHINWEIS
                             : QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf +
                                   kCrLf + list + kCrLf +
                                   QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
@@ -280,8 +281,7 @@ QString GETUSERPROFILEPATH(QWidget* owner)
 
 Settings& settings()
 {
-    static Settings s;
-    return s;
+    return run().settings();
 }
 
 namespace
@@ -429,13 +429,13 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.WndMove = switchOr(a2, "WndMove", true, true);
         a2.textOr("JavaBAT", QString::fromLatin1(kJavaBatVorgabe), true);
         const QString warn = a2.text("WarnGrDat").toUpper();
-        WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
-                          !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
+        edk::run().WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
+                                     !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
-        DATEN_GEAENDERT = false;
-        CHK6_MERKER = true;
-        SLE12_SUCHTEXT.clear();
+        edk::run().DATEN_GEAENDERT = false;
+        edk::run().CHK6_MERKER = true;
+        edk::run().SLE12_SUCHTEXT.clear();
         a2.writeDefaults();
     }
 

@@ -38,7 +38,7 @@ void setRunWideFormats()
     german.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(german);
     xbase::Table::setHideDeletedDefault(false);
-    STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 
 bool loadNationalModule()
@@ -64,19 +64,21 @@ bool loadNationalModule()
 void createBrushes()
 {
     const QPalette palette = QApplication::palette();
-    PINSEL_EINGABE = eingabePinsel();
-    PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
-    PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
-    PINSEL_WEISS = QBrush(QColor(255, 255, 255));
-    PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red
-    PINSEL_FARBE3 = QBrush(QColor(170, 240, 240)); // cyan
-    PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
+    edk::run().PINSEL_EINGABE = eingabePinsel();
+    edk::run().PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
+    edk::run().PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
+    edk::run().PINSEL_WEISS = QBrush(QColor(255, 255, 255));
+    edk::run().PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red
+    edk::run().PINSEL_FARBE3 = QBrush(QColor(170, 240, 240)); // cyan
+    edk::run().PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
 }
 
 void releaseBrushes()
 {
-    for (QBrush* brush : {&PINSEL_EINGABE, &PINSEL_NURLESEN, &PINSEL_FARBE2, &PINSEL_WEISS,
-                          &PINSEL_FARBE4, &PINSEL_FARBE3, &PINSEL_ORANGE})
+    for (QBrush* brush :
+         {&edk::run().PINSEL_EINGABE, &edk::run().PINSEL_NURLESEN, &edk::run().PINSEL_FARBE2,
+          &edk::run().PINSEL_WEISS, &edk::run().PINSEL_FARBE4, &edk::run().PINSEL_FARBE3,
+          &edk::run().PINSEL_ORANGE})
         *brush = QBrush();
 }
 
@@ -108,8 +110,8 @@ bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine)
                                  "Registry enthalten.") +
                   kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
                   kCrLf;
-    if (!versionMatches(VERSIONSDATUM, setup))
-        message += mismatchLine + VERSIONSDATUM + kCrLf +
+    if (!versionMatches(edk::run().VERSIONSDATUM, setup))
+        message += mismatchLine + edk::run().VERSIONSDATUM + kCrLf +
                    QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
                    QStringLiteral(" in der Registry.") + kCrLf;
     if (message.isEmpty())

@@ -1,4 +1,5 @@
 #include "common/grading/Notentabelle.h"
+#include "common/foundation/RunContext.h"
 
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
@@ -34,7 +35,7 @@ template <class Text> void keyRow(AUSGABE& doc, std::int32_t y, std::int32_t row
 {
     DOC_TABELLE table(doc, 0, y, 6, 1);
     table.TAB_ZEILENHOEHE(rowHeight);
-    table.TAB_SPALTENBREITE(DRUCK_SEITENBREITE / 6);
+    table.TAB_SPALTENBREITE(edk::run().DRUCK_SEITENBREITE / 6);
     table.TAB_RAHMEN(1, 1, 6, 1, 0, 0, 2, 3);
     for (int c = 0; c < 6; ++c)
         table.TAB_SETZE_ZELLEEX(c + 1, 1, 0, 0, kCellFormat, text(kColumns[c]));
@@ -45,11 +46,11 @@ template <class Text> void keyRow(AUSGABE& doc, std::int32_t y, std::int32_t row
 std::int32_t NOTENTABELLE(QWidget* /*owner*/, AUSGABE& doc, std::int32_t /*y*/,
                           const PrintSettings& settings)
 {
-    std::int32_t y = DRUCK_SEITENHOEHE - 100;
+    std::int32_t y = edk::run().DRUCK_SEITENHOEHE - 100;
 
     const std::int32_t h = settings.SG3;
     doc.WAEHLE_SCHRIFT(settings.SName, h, kPitchAndFamily, 0);
-    DRUCK_SCHRIFTHOEHE = h;
+    edk::run().DRUCK_SCHRIFTHOEHE = h;
     const std::int32_t line = h + h / 7;
 
     doc.TXT_GERICHTET(y, 1, QStringLiteral("Punkte-Notenschlüssel"));
@@ -60,7 +61,7 @@ std::int32_t NOTENTABELLE(QWidget* /*owner*/, AUSGABE& doc, std::int32_t /*y*/,
     keyRow(doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
 
     doc.WAEHLE_SCHRIFT(settings.SName, settings.SG2, kPitchAndFamily, 0);
-    DRUCK_SCHRIFTHOEHE = settings.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = settings.SG2;
     return y;
 }
 

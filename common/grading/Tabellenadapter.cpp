@@ -190,7 +190,7 @@ GradingSettings gradingSettings()
     g.wichtungT2 = s.WichtungT2;
     g.beruf = s.Beruf;
     g.berufNamen = tables::BERUFSLISTE;
-    g.warnGrDat = WARNGRDAT_AKTIV;
+    g.warnGrDat = edk::run().WARNGRDAT_AKTIV;
     g.datenpfad = tables::dataPath();
     g.installPath = tables::installPath();
     return g;

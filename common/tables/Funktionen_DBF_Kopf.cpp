@@ -23,7 +23,7 @@ QString treiberFuerVersion(unsigned char versionByte)
     case 0x8B: // dBASE IV with memo
         return QStringLiteral("DBFMDX");
     default:
-        return STANDARDTREIBER;
+        return edk::run().STANDARDTREIBER;
     }
 }
 
@@ -53,17 +53,17 @@ QString GETDRIVER(QWidget* owner, const QString& file)
 {
     const std::unique_ptr<QFile> f = BIN_OPEN(owner, file, false);
     if (!f)
-        return STANDARDTREIBER;
+        return edk::run().STANDARDTREIBER;
     char header[32];
     const qint64 n = ::read(f->handle(), header, sizeof header);
     if (n < 0) {
         const int err = errno;
         DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Lese-Fehler des Datenbanktreibers !"));
-        return STANDARDTREIBER;
+        return edk::run().STANDARDTREIBER;
     }
     if (n == 0)
-        return STANDARDTREIBER;
+        return edk::run().STANDARDTREIBER;
     return treiberFuerVersion(static_cast<unsigned char>(header[0]));
 }
 

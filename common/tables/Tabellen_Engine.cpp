@@ -1,23 +1,31 @@
 #include "common/tables/Tabellen_Engine.h"
 
+#include "common/foundation/RunContext.h"
+
 namespace tables
 {
 
 Engine& defaultEngine(); // Tabellen_Engine_XBase.cpp
 
-namespace
-{
-Engine* installed = nullptr;
-}
-
 Engine& engine()
 {
-    return installed ? *installed : defaultEngine();
+    return edk::run().engine();
 }
 
 void installEngine(Engine* e)
 {
-    installed = e;
+    edk::run().setEngine(e);
 }
 
 } // namespace tables
+
+namespace edk
+{
+
+// Defined beside the standard engine: the run context itself knows no table layer.
+tables::Engine& RunContext::engine() const
+{
+    return engine_ ? *engine_ : tables::defaultEngine();
+}
+
+} // namespace edk

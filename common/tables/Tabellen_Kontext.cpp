@@ -21,7 +21,7 @@ void setDataPath(const QString& path)
 }
 QString programPath()
 {
-    return withSlash(edk::PROGRAMMPFAD);
+    return withSlash(edk::run().PROGRAMMPFAD);
 }
 QString installPath()
 {
@@ -29,7 +29,7 @@ QString installPath()
 }
 Driver driver()
 {
-    return edk::STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX;
+    return edk::run().STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX;
 }
 bool loginOn()
 {
@@ -86,7 +86,7 @@ bool insideDataPath(const QString& path)
 
 QString workingIndexFile(const QString& order)
 {
-    QString folder = edk::TEMPPFAD.isEmpty() ? QDir::tempPath() : edk::TEMPPFAD;
+    QString folder = edk::run().TEMPPFAD.isEmpty() ? QDir::tempPath() : edk::run().TEMPPFAD;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + order + QLatin1Char('_') +

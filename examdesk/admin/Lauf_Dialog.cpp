@@ -10,7 +10,7 @@ namespace edk::admin
 void LaufDialog::abbrechenOderSchliessen()
 {
     if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
     QDialog::reject();
@@ -24,7 +24,7 @@ void LaufDialog::reject()
 void LaufDialog::closeEvent(QCloseEvent* event)
 {
     if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }

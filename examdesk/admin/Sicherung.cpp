@@ -259,7 +259,7 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
         }
         for (const QString& rel : reihe[gruppe]) {
             ui::current().processEvents();
-            if (ABBRUCH_ANGEFORDERT) {
+            if (edk::run().ABBRUCH_ANGEFORDERT) {
                 r.abgebrochen = true;
                 return fehler(rel, QStringLiteral("Die Datensicherung wurde abgebrochen."));
             }

@@ -108,8 +108,8 @@ Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QSt
                   {QStringLiteral("LastSession"), jetztText()}},
                  false);
     // What the start-up derives from the data path, in the start-up's order.
-    STRUKTURPFAD = neu + QStringLiteral("Struktur/");
-    STANDARDTREIBER = tables::INDEXFORMAT(neu);
+    edk::run().STRUKTURPFAD = neu + QStringLiteral("Struktur/");
+    edk::run().STANDARDTREIBER = tables::INDEXFORMAT(neu);
     if (!tables::DAT_PRUEF(owner))
         return Wechsel::TabellenFehler;
     tables::HOLEBERUFE(owner);

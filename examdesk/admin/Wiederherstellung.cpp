@@ -341,7 +341,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
     int erledigt = 0;
     for (const Datei& d : dateien) {
         ui::current().processEvents();
-        if (ABBRUCH_ANGEFORDERT) {
+        if (edk::run().ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
             return fehler(d.rel, QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
         }

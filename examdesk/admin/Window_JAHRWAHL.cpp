@@ -195,8 +195,9 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     auto* shell = shell::GETSHELL(this);
     // The successor checks that no other instance is registered: this one steps back first.
     HAUPTFENSTERABMELDEN();
-    const bool gestartet = shell && shell->opener().startDetached(
-                                        QCoreApplication::applicationFilePath(), {}, PROGRAMMPFAD);
+    const bool gestartet =
+        shell && shell->opener().startDetached(QCoreApplication::applicationFilePath(), {},
+                                               edk::run().PROGRAMMPFAD);
     if (!gestartet) {
         ui::information(this, QStringLiteral("Torvex-Programm"),
                         QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
@@ -205,13 +206,13 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
                       {QStringLiteral("TabPath"), alterTabPath}},
                      false);
         settings().TabPath = laufTabPath;
-        PRUEFTASK(this, PROGRAMMTITEL + QStringLiteral(" * Version"));
+        PRUEFTASK(this, edk::run().PROGRAMMTITEL + QStringLiteral(" * Version"));
         if (shell)
             SETHAUPTFENSTERTITEL(shell->windowTitle());
         ui_->TXT103->setText(DATENPFAD());
         return false;
     }
-    ENDE_OHNE_ABFRAGE = true;
+    edk::run().ENDE_OHNE_ABFRAGE = true;
     shell->environment().setEndWithoutQuestions(true);
     QDialog::accept();
     shell->FILEEXIT();

@@ -35,7 +35,7 @@ SICHIMPORT_WND::~SICHIMPORT_WND() = default;
 
 bool SICHIMPORT_WND::SETUP(bool ausnahme)
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->CHK1->setChecked(ausnahme);
     zeigeAusnahme();
     ui_->TXT100->setText(DATENPFAD());
@@ -58,7 +58,7 @@ void SICHIMPORT_WND::PSHPFAD()
 
 QString SICHIMPORT_WND::FOLDER(const QString& start)
 {
-    const QString von = start.isEmpty() ? PROGRAMMPFAD : start;
+    const QString von = start.isEmpty() ? edk::run().PROGRAMMPFAD : start;
     const QString wahl =
         ui::current()
             .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
@@ -132,7 +132,7 @@ void SICHIMPORT_WND::PSHOK()
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     laeuft_ = true;
     const WiederherstellungsErgebnis r =
         WIEDERHERSTELLUNG(this, dp, quelle, ausnahme, behalten, [this](int done, int total) {
@@ -140,7 +140,7 @@ void SICHIMPORT_WND::PSHOK()
             ui_->FORTSCHRITT->setValue(done);
         });
     laeuft_ = false;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->FORTSCHRITT->setVisible(false);
     if (!r.ok) {
         ui::information(

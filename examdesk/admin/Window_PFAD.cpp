@@ -94,7 +94,7 @@ bool PFAD_WND::SETUP()
     ui_->SLE2->setText(s.TabPath);
     ui_->SLE3->setText(s.SichPath);
     ui_->SLE4->setText(s.TabellenProg);
-    ui_->SLE5->setText(TEMPPFAD);
+    ui_->SLE5->setText(edk::run().TEMPPFAD);
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
@@ -127,7 +127,7 @@ bool PFAD_WND::SETUP()
     ui_->CHK2->setChecked(s.DisplayNull);
     ui_->CHK7->setChecked(s.Visual);
     visualControl(s.Visual);
-    ui_->CHK8->setChecked(WARNGRDAT_AKTIV);
+    ui_->CHK8->setChecked(edk::run().WARNGRDAT_AKTIV);
     ui_->CHK9->setChecked(s.WndMove);
     ui_->CHK10->setChecked(s.PWStart);
     ui_->CHK11->setChecked(s.InfoErwDaten);
@@ -258,7 +258,7 @@ void PFAD_WND::PSHSAVE()
                 QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
                                "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
                                "hat.\r\nBitte starten Sie das Programm neu."));
-            ENDE_OHNE_ABFRAGE = true;
+            edk::run().ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
             if (auto* shell = shell::GETSHELL(parentWidget())) {
                 shell->environment().setEndWithoutQuestions(true);
@@ -267,7 +267,8 @@ void PFAD_WND::PSHSAVE()
             return;
         }
         if (auto* shell = shell::GETSHELL(parentWidget()))
-            shell->setWindowTitle(PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM +
+            shell->setWindowTitle(edk::run().PROGRAMMTITEL + QStringLiteral(" * Version ") +
+                                  edk::run().VERSIONSDATUM +
                                   QStringLiteral(" * aktueller Pfad = ") + DATENPFAD());
     } else {
         Seitenwerte w;
@@ -347,10 +348,10 @@ void PFAD_WND::ordnerWahl(int nummer)
         einzelwertSpeichern(this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
-        const QString pfad = FOLDER(TEMPPFAD);
+        const QString pfad = FOLDER(edk::run().TEMPPFAD);
         ui_->SLE5->setText(pfad);
         einzelwertSpeichern(this, QStringLiteral("TempPath"), pfad);
-        TEMPPFAD = pfad;
+        edk::run().TEMPPFAD = pfad;
     }
 }
 
@@ -440,10 +441,10 @@ void PFAD_WND::schalter(int nummer)
         break;
     }
     case 8:
-        WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
+        edk::run().WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
         einzelwertSpeichern(this, QStringLiteral("WarnGrDat"),
-                            warnGrDatText(WARNGRDAT_AKTIV, jetzt().date()));
-        if (!WARNGRDAT_AKTIV)
+                            warnGrDatText(edk::run().WARNGRDAT_AKTIV, jetzt().date()));
+        if (!edk::run().WARNGRDAT_AKTIV)
             ui::information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "
@@ -457,7 +458,7 @@ void PFAD_WND::schalter(int nummer)
     case 10: {
         const bool an = ui_->CHK10->isChecked();
         // Password protection guards the rights of every user: only an administrator changes it.
-        if (!shell::requireRight(this, RECHTESTRING, shell::Right::Administrator)) {
+        if (!shell::requireRight(this, edk::run().RECHTESTRING, shell::Right::Administrator)) {
             ui_->CHK10->setChecked(!an);
             return;
         }
@@ -555,7 +556,7 @@ void PFAD_WND::explorer(int nummer)
                      : nummer == 103 ? ui_->TXT102->text()
                                      : ui_->SLE5->text();
     if (ordner.trimmed().isEmpty())
-        ordner = PROGRAMMPFAD;
+        ordner = edk::run().PROGRAMMPFAD;
     if (auto* shell = shell::GETSHELL(this))
         shell->CALLEXPLORER(this, ordner);
 }

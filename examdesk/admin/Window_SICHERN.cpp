@@ -39,7 +39,7 @@ SICH_WND::~SICH_WND() = default;
 
 bool SICH_WND::SETUP()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->TXT101->setText(DATENPFAD());
     if (!settings().SichPath.isEmpty() && QFileInfo(settings().SichPath).isDir())
         ui_->TXT102->setText(settings().SichPath);
@@ -156,14 +156,14 @@ void SICH_WND::PSHOK()
     ui_->PSHZIEL->setEnabled(false);
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     laeuft_ = true;
     const SicherungsErgebnis r = SICHERUNG(this, dp, ordner, m, [this](int done, int total) {
         ui_->FORTSCHRITT->setMaximum(total);
         ui_->FORTSCHRITT->setValue(done);
     });
     laeuft_ = false;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->FORTSCHRITT->setVisible(false);
 
     if (!r.ok) {
@@ -192,7 +192,7 @@ void SICH_WND::PSHOK()
                       pfad + kHinweisDatei +
                           QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
         ui_->PSHHINWEIS->setEnabled(true);
-        DATEN_GEAENDERT = false;
+        edk::run().DATEN_GEAENDERT = false;
     } else {
         ui::information(this, QStringLiteral("Hinweis"),
                         QStringLiteral("Es wurden %1 von %2 Datenbank-Kopie/n\r\nund %3 "
@@ -201,7 +201,7 @@ void SICH_WND::PSHOK()
                                 .arg(r.vorhanden)
                                 .arg(r.tabellen) +
                             ordner + QStringLiteral("\r\n\r\ngesichert."));
-        DATEN_GEAENDERT = false;
+        edk::run().DATEN_GEAENDERT = false;
     }
     ui_->PSHOK->setEnabled(true);
     ui_->PSHZIEL->setEnabled(true);
@@ -211,7 +211,7 @@ void SICH_WND::PSHEXPLORER()
 {
     QString ziel = ui_->TXT102->text();
     if (ziel.isEmpty())
-        ziel = PROGRAMMPFAD;
+        ziel = edk::run().PROGRAMMPFAD;
     if (auto* shell = shell::GETSHELL(this))
         shell->CALLEXPLORER(this, ziel);
 }

@@ -205,7 +205,7 @@ bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFor
     }
     db.close();
     if (written)
-        DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
     return written;
 }
 
@@ -231,7 +231,7 @@ bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name)
     }
     db.close();
     if (done)
-        DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
     return done;
 }
 
@@ -268,7 +268,7 @@ bool loescheSet(QWidget* owner, const QString& key, const QString& member)
     }
     db.close();
     if (changed)
-        DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
     return changed && !fehler;
 }
 

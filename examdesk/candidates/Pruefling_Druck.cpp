@@ -33,7 +33,7 @@ DruckMasse druckMasse()
 
 QString logoDatei()
 {
-    return PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    return edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
 }
 
 void seitenAnfang(AUSGABE& doc)

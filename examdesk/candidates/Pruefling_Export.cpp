@@ -104,13 +104,13 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
     progress.COUNT(quint32(rows.size()));
     progress.LASTREC(quint32(rows.size()));
     progress.show();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     quint32 n = 0;
     QSet<QString> made; // target folders made in this run
     for (const ListenZeile& row : rows) {
         // The window is updated (and asked for a cancel) every 25 records.
         if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
-            ABBRUCH_ANGEFORDERT) {
+            edk::run().ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
             break;
         }

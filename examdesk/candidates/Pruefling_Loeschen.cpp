@@ -37,7 +37,7 @@ void packenUndPruefen(QWidget* owner, tables::Db& db)
                             kCrLf + db.lastError());
     db.close();
     tables::FOLGENUMMER(owner);
-    DATEN_GEAENDERT = true;
+    edk::run().DATEN_GEAENDERT = true;
 }
 } // namespace
 

@@ -56,7 +56,7 @@ void setDate(QDateEdit* d, const QDate& date)
 
 bool rechtKandidaten()
 {
-    return shell::rightGranted(RECHTESTRING, shell::Right::Candidates);
+    return shell::rightGranted(edk::run().RECHTESTRING, shell::Right::Candidates);
 }
 
 CandidateListSettings listSettings(QWidget* owner)
@@ -188,7 +188,7 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     setWindowTitle((part2 ? QStringLiteral("Datenbank-Suche nach Prüflingen GP2 ")
                           : QStringLiteral("Datenbank-Suche nach Prüflingen GP1 ")) +
                    filter);
-    ui_->SLE12->setText(SLE12_SUCHTEXT);
+    ui_->SLE12->setText(edk::run().SLE12_SUCHTEXT);
     CLEARSLE(false, true);
     const QDate today = heute();
     ui_->DTP1->setDateRange(today.addDays(-36500), today.addDays(-3650));
@@ -510,7 +510,7 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
     if (name == QLatin1String("SLE12")) {
         if (!field->text().isEmpty())
             ui_->PSHLIST->setEnabled(true);
-        SLE12_SUCHTEXT = field->text();
+        edk::run().SLE12_SUCHTEXT = field->text();
     } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
         const QString stored =
             listSettings(this).storeNumberLength(name == QLatin1String("SLE14"), field->text());
@@ -607,7 +607,7 @@ void SUCH_WND::PSHSAVE()
     if (r.art == SpeicherErgebnis::Gespeichert) {
         ui_->LISTVIEW1->setEnabled(true);
         SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
-        DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
         return;
     }
     if (r.art == SpeicherErgebnis::NichtGespeichert) {

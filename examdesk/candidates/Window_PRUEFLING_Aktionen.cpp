@@ -107,7 +107,8 @@ void SUCH_WND::PSHAUSLAG()
     k.wiederholer = ui_->CHK9->isChecked();
     k.gruppe = ui_->SLE12->text();
     const QString name = exportName(this, k);
-    const QString start = settings().SichPath.isEmpty() ? PROGRAMMPFAD : settings().SichPath;
+    const QString start =
+        settings().SichPath.isEmpty() ? edk::run().PROGRAMMPFAD : settings().SichPath;
     // A cancelled folder choice ends the export.
     const QString parent = ui::current().folder(
         this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"), start);
@@ -147,13 +148,13 @@ void SUCH_WND::PSHAUSLAG()
 void SUCH_WND::PSHEMAIL()
 {
     const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
-    const QString file = TEMPPFAD + QStringLiteral("Serv_") +
+    const QString file = edk::run().TEMPPFAD + QStringLiteral("Serv_") +
                          jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          QStringLiteral(".DBF");
-    if (TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
+    if (edk::run().TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
         return;
     if (memoOeffnen())
-        memoOeffnen()(this, TEMPPFAD);
+        memoOeffnen()(this, edk::run().TEMPPFAD);
     if (QFileInfo::exists(file))
         ui::information(this, QStringLiteral("Export für EMail an Service"),
                         serviceText(avnr, name, file));

@@ -84,7 +84,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                 ui_->PSHSAVE->setEnabled(false);
                 lLoad_ = false;
                 lChange_ = false;
-                EINGABE_GEAENDERT = false;
+                edk::run().EINGABE_GEAENDERT = false;
                 return;
             }
             db.close();
@@ -201,7 +201,8 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     lLoad_ = false;
     lChange_ = false;
     ui_->CHK10->setEnabled(true);
-    ui_->PSHZUSATZ->setEnabled(shell::rightGranted(RECHTESTRING, shell::Right::Candidates));
+    ui_->PSHZUSATZ->setEnabled(
+        shell::rightGranted(edk::run().RECHTESTRING, shell::Right::Candidates));
     if (lModus_) {
         ui_->PSHDEL->setEnabled(true);
         ui_->PSHWIEDER->setEnabled(leadingNumber(wiederholung) < 2 && !gesperrt && !bestanden &&

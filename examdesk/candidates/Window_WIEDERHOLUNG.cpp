@@ -314,7 +314,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
                               QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
                                              "berechnet werden."));
         const double w = zahlWert(g[4][2]);
-        WICHTUNG_FACHGESPRAECH = w;
+        edk::run().WICHTUNG_FACHGESPRAECH = w;
         const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
         txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
         txt(107)->setText(xhw.mid(41, 7));
@@ -543,7 +543,7 @@ void WIEDER_WND::PSHOK()
                                        "abgeschlossen werden."));
     if (auto* list = dynamic_cast<SUCH_WND*>(parent()))
         list->SETUP(true, 1, {}, e.modus != WhModus::Teil1, true);
-    DATEN_GEAENDERT = true;
+    edk::run().DATEN_GEAENDERT = true;
     ui::information(this, QStringLiteral("Hinweis"),
                     QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
     done(1);

@@ -46,7 +46,7 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
             GruppenAbfrage a;
             a.gruppe = group;
             a.zeitraum = period;
-            return HOLEGRUPPE(db, gradingSettings(), ABBRUCH_ANGEFORDERT, a);
+            return HOLEGRUPPE(db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT, a);
         };
     }
     if (!d_.pruefgruppe) {
@@ -157,14 +157,14 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
         tables::SERVER_PRUEFUNG.reset();
     }
     z_.setHaken(QStringLiteral("CHK1"), true);
-    IMMER_RECHNEN = true;
+    edk::run().IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
     z_.setText(txt(100), zeitraumText(period));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     // A weighting that fails the group check (reported by the check above) sets up no page.
     Tabellenadapter weights(d_.besitzer);
     if (wichtungsmangel(weights, period, Wichtungsumfang::teil(false)) ||
-        !seite(1).SETUP(1, period) || ABBRUCH_ANGEFORDERT) {
+        !seite(1).SETUP(1, period) || edk::run().ABBRUCH_ANGEFORDERT) {
         if (d_.anmelden)
             d_.anmelden(false);
         if (d_.menue)
@@ -175,7 +175,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     seitenEinrichten(period, 2);
     pruefer_.SETCB(false);
     nrecno_ = 0;
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     lclear_ = true;
     z_.setText(txt(50), settings().ErfassModus);
     z_.setText(txt(52), formatPlain(settings().WichtungT1));
@@ -186,14 +186,14 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
 
 bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z)
 {
-    if (!EINGABE_GEAENDERT || nrecno <= 0)
+    if (!edk::run().EINGABE_GEAENDERT || nrecno <= 0)
         return false;
     ui::information(owner, QStringLiteral("Hinweis"),
                     QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
                         kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
     if (!pruefer.PRUEFCBEX())
         z.setAktiv(QStringLiteral("PSHSAVE"), true);
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     return true;
 }
 
@@ -235,30 +235,30 @@ void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
         lset_ = !text.isEmpty();
         z_.setAktiv(QStringLiteral("PSHSET"), lset_);
     } else if (control.startsWith(QLatin1String("CBEX"))) {
-        EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         pruefer_.PRUEFCHANGE();
     }
 }
 
 void ErfassungGP1::PSHCLEAR(bool keepSearch)
 {
-    if (EINGABE_GEAENDERT) {
+    if (edk::run().EINGABE_GEAENDERT) {
         if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                          QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                              QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
                                             "Prüflings speichern ?")))
             PSHSAVE(false);
         else
-            EINGABE_GEAENDERT = false;
-        if (EINGABE_GEAENDERT)
+            edk::run().EINGABE_GEAENDERT = false;
+        if (edk::run().EINGABE_GEAENDERT)
             return;
     }
     z_.setAktiv(QStringLiteral("PSHCLEAR"), false);
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     nrecno_ = 0;
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     CLEARALL(false, keepSearch);
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     if (!keepSearch) {
         z_.setText(QStringLiteral("SLE1"), QString());
         z_.setText(QStringLiteral("SLE2"), QString());
@@ -288,15 +288,15 @@ void ErfassungGP1::CLEARALL(bool enable, bool keepSearch)
 void ErfassungGP1::PSHRECHNE()
 {
     // The flag goes back to what it was: a computation is no reason to forget typed points.
-    const bool vorher = EINGABE_GEAENDERT;
-    IMMER_RECHNEN = true;
-    EINGABE_GEAENDERT = true;
+    const bool vorher = edk::run().EINGABE_GEAENDERT;
+    edk::run().IMMER_RECHNEN = true;
+    edk::run().EINGABE_GEAENDERT = true;
     for (int n = 1; n <= 5; ++n)
         seite(n).RECHNENEU(true);
     ui::current().tone(1000, 50);
-    EINGABE_GEAENDERT = vorher;
+    edk::run().EINGABE_GEAENDERT = vorher;
     if (!z_.haken(QStringLiteral("CHK1")))
-        IMMER_RECHNEN = false;
+        edk::run().IMMER_RECHNEN = false;
 }
 
 void ErfassungGP1::ENABLERECHNE()
@@ -307,7 +307,7 @@ void ErfassungGP1::ENABLERECHNE()
 void ErfassungGP1::immerRechnenGeklickt(bool ticked)
 {
     z_.vonAnsichtHaken(QStringLiteral("CHK1"), ticked);
-    IMMER_RECHNEN = ticked;
+    edk::run().IMMER_RECHNEN = ticked;
 }
 
 void ErfassungGP1::saisonGeklickt(bool winter)
@@ -377,7 +377,7 @@ bool lueckenSpeichern(QWidget* owner, const QStringList& stellen)
 
 bool ungespeichertVorDruck(QWidget* owner)
 {
-    if (!EINGABE_GEAENDERT)
+    if (!edk::run().EINGABE_GEAENDERT)
         return false;
     ui::information(owner, QStringLiteral("Hinweis"),
                     QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +

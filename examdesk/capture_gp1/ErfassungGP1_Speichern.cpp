@@ -99,7 +99,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
             d_.besitzer, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
         if (reload)
             PSHSUCH(nrecno_);
         return false;
@@ -129,14 +129,14 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     schliessen(tables::SERVER_PRUEFUNG);
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     lclear_ = false;
     if (reload)
         PSHSUCH(nrecno_);
 
     pruefer_.PRUEFERUEBERNEHMEN();
-    EINGABE_GEAENDERT = false;
-    DATEN_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = false;
+    edk::run().DATEN_GEAENDERT = true;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     return true;
 }

@@ -68,10 +68,10 @@ int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) con
 
 void ErfassungGP1::PSHSUCH(int recno)
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
-    if (EINGABE_GEAENDERT &&
+    if (edk::run().EINGABE_GEAENDERT &&
         ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                      QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                          QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
@@ -79,7 +79,7 @@ void ErfassungGP1::PSHSUCH(int recno)
         // Stored without a reload, so that the typed search goes on; a save that stored
         // nothing stops the search and keeps the input.
         PSHSAVE(false);
-        if (EINGABE_GEAENDERT)
+        if (edk::run().EINGABE_GEAENDERT)
             return ende();
     }
     const QString& sle1 = z_.text(QStringLiteral("SLE1"));
@@ -145,7 +145,7 @@ void ErfassungGP1::PSHSUCH(int recno)
             nrecno_ = 0;
             z_.setAktiv(QStringLiteral("PSHSAVE"), false);
             z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
-            EINGABE_GEAENDERT = false;
+            edk::run().EINGABE_GEAENDERT = false;
             return ende();
         }
         nrecno_ = satz;
@@ -179,7 +179,7 @@ void ErfassungGP1::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHSAVE"), endwertAnders);
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     lturn_ = false;
 }
 

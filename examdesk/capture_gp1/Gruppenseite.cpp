@@ -50,7 +50,7 @@ Gruppenseite::Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle q
 bool Gruppenseite::PRESETUP(int group, const QString& period)
 {
     cgruppe_ = QString::number(group);
-    IMMER_RECHNEN = false;
+    edk::run().IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
@@ -124,14 +124,14 @@ void Gruppenseite::UPDATE(const Satz& record)
     if (!apr_.empty())
         z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull()));
     SETSLE(rows);
-    IMMER_RECHNEN = true;
+    edk::run().IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }
 
 Gruppenseite& Gruppenseite::RECHNENEU(bool force)
 {
-    if (EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (edk::run().EINGABE_GEAENDERT && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_);
         DISPLAYARRAY();
         lchange_ = false;

@@ -22,7 +22,7 @@ void Gruppenseite::BUTTONCLICK(int box, bool ticked)
         SETCHK1();
     else
         SETCHK2();
-    if (IMMER_RECHNEN)
+    if (edk::run().IMMER_RECHNEN)
         RECHNENEU(true);
 }
 
@@ -111,7 +111,7 @@ void Gruppenseite::CLEARGRP(bool enable)
         setzeFeld(i, QString());
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    IMMER_RECHNEN = true;
+    edk::run().IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp1

@@ -84,8 +84,8 @@ void Prueferfamilie::PRUEFCHANGE()
         alle = alle && !z.text(cb(i)).isEmpty();
     if (suche && alle) {
         z.setAktiv(QStringLiteral("PSHSAVE"),
-                   EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
-    } else if (!EINGABE_GEAENDERT) {
+                   edk::run().EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
+    } else if (!edk::run().EINGABE_GEAENDERT) {
         z.setAktiv(QStringLiteral("PSHSAVE"), false);
     }
 }
@@ -149,7 +149,7 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
         if (g == QLatin1String("1") || g == QLatin1String("2") || g == QLatin1String("3"))
             z.setText(QStringLiteral("CBEX") + g, row[0]);
     }
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
 }
 
 void Prueferfamilie::PRUEFERUEBERNEHMEN()

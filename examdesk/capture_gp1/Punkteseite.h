@@ -83,10 +83,10 @@ template <class Seite, int Felder> class Punkteseite
     {
         for (int n = 1; n <= Felder; ++n)
             eintrag(n) = z_.text(feld(n));
-        const bool vorher = EINGABE_GEAENDERT;
-        EINGABE_GEAENDERT = true;
+        const bool vorher = edk::run().EINGABE_GEAENDERT;
+        edk::run().EINGABE_GEAENDERT = true;
         selbst().RECHNENEU(true);
-        EINGABE_GEAENDERT = vorher;
+        edk::run().EINGABE_GEAENDERT = vorher;
     }
     // Rows (1-based, three fields each) in which some examiners gave points and others none:
     // a missing value would count as 0. Rows not in use and unticked rows are empty.
@@ -104,7 +104,7 @@ template <class Seite, int Felder> class Punkteseite
         return out;
     }
     // The "+" key in field n: the text of the field left last, trimmed.
-    void plus(int n) { setzeFeld(n, LETZTER_WERT.trimmed()); }
+    void plus(int n) { setzeFeld(n, edk::run().LETZTER_WERT.trimmed()); }
 
     const Gruppenpunkte& eingaben() const { return ain_; }
     const Seitenergebnis& ergebnis() const { return aout_; }
@@ -139,7 +139,7 @@ template <class Seite, int Felder> class Punkteseite
 
 template <class Seite, int Felder> void Punkteseite<Seite, Felder>::EDITCHANGE()
 {
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     lchange_ = true;
     basisBesitzer_.PRUEFCHANGE();
 }
@@ -149,7 +149,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     if (n < 1 || n > Felder)
         return;
     const QString vorher = eintrag(n);
-    LETZTER_WERT = z_.text(feld(n));
+    edk::run().LETZTER_WERT = z_.text(feld(n));
     // A refused value never enters the computation, not even one that runs while the box is
     // open; after the box the page computes from what the fields hold.
     if (MAXCONTROL(z_.text(feld(n)))) {
@@ -162,7 +162,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     eintrag(n) = z_.text(feld(n));
     if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
         ERFSPRUNG(n);
-    if (IMMER_RECHNEN && lchange_)
+    if (edk::run().IMMER_RECHNEN && lchange_)
         selbst().RECHNENEU(true);
 }
 

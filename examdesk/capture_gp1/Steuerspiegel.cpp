@@ -17,19 +17,19 @@ QBrush pinselFarbe(Pinsel p)
 {
     switch (p) {
     case Pinsel::Eingabe:
-        return PINSEL_EINGABE;
+        return edk::run().PINSEL_EINGABE;
     case Pinsel::Gesperrt:
-        return PINSEL_NURLESEN;
+        return edk::run().PINSEL_NURLESEN;
     case Pinsel::Weiss:
-        return PINSEL_WEISS;
+        return edk::run().PINSEL_WEISS;
     case Pinsel::Gruen:
-        return PINSEL_FARBE2;
+        return edk::run().PINSEL_FARBE2;
     case Pinsel::Tuerkis:
-        return PINSEL_FARBE3;
+        return edk::run().PINSEL_FARBE3;
     case Pinsel::Rot:
-        return PINSEL_FARBE4;
+        return edk::run().PINSEL_FARBE4;
     case Pinsel::Orange:
-        return PINSEL_ORANGE;
+        return edk::run().PINSEL_ORANGE;
     case Pinsel::Keiner:
         break;
     }

@@ -57,21 +57,21 @@ Bereichsseite::Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsque
 bool Bereichsseite::PRESETUP(int area, const QString& period)
 {
     cgruppe_ = QString::number(area);
-    IMMER_RECHNEN = false;
+    edk::run().IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
     apr_ = quelle_ ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG()) : Textzeilen();
-    if (apr_.empty() || ABBRUCH_ANGEFORDERT)
+    if (apr_.empty() || edk::run().ABBRUCH_ANGEFORDERT)
         return false;
     if (area == 1) {
-        WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
-        WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
-        const QString fg = QStringLiteral("Fachgespräch ") + formatPlain(WICHTUNG_FACHGESPRAECH) +
-                           QStringLiteral("%");
+        edk::run().WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
+        edk::run().WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
+        const QString fg = QStringLiteral("Fachgespräch ") +
+                           formatPlain(edk::run().WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
         z_.setText(txt(147), fg);
-        if (WICHTUNG_FACHGESPRAECH < 20 || WICHTUNG_FACHGESPRAECH > 30) {
+        if (edk::run().WICHTUNG_FACHGESPRAECH < 20 || edk::run().WICHTUNG_FACHGESPRAECH > 30) {
             ui::information(nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
                             QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +
                                 QStringLiteral(" ist nicht im Bereich 20-30.\r\n") +
@@ -173,14 +173,14 @@ void Bereichsseite::UPDATE(const Satz& record)
             z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull()));
         SETSLE(rows);
     }
-    IMMER_RECHNEN = true;
+    edk::run().IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }
 
 Bereichsseite& Bereichsseite::RECHNENEU(bool force)
 {
-    if (!uebernommen_ && EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (!uebernommen_ && edk::run().EINGABE_GEAENDERT && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_, true);
         DISPLAYARRAY();
         lchange_ = false;

@@ -26,21 +26,21 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
     if (box == 1) {
         z_.vonAnsichtHaken(kChk1, ticked);
         SETCHK1();
-        if (IMMER_RECHNEN)
+        if (edk::run().IMMER_RECHNEN)
             RECHNENEU(true);
         return;
     }
     if (box != 2)
         return;
     z_.vonAnsichtHaken(kChk2, ticked);
-    const bool vorher = EINGABE_GEAENDERT;
-    EINGABE_GEAENDERT = true;
+    const bool vorher = edk::run().EINGABE_GEAENDERT;
+    edk::run().EINGABE_GEAENDERT = true;
     if (ticked) {
         if (!ui::askYesNo(nullptr, QStringLiteral("Anfrage"),
                           QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
                                          "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {
             // Points typed before stay unsaved input.
-            EINGABE_GEAENDERT = vorher;
+            edk::run().EINGABE_GEAENDERT = vorher;
             z_.setHaken(kChk2, false);
             return;
         }
@@ -115,7 +115,7 @@ void Bereichsseite::CLEARGRP(bool enable)
     z_.setAktiv(kChk2, false);
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    IMMER_RECHNEN = true;
+    edk::run().IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp2

@@ -70,7 +70,7 @@ bool ErfassungGP2::SETUP(const QString& period)
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
-            ok = bereit && !ABBRUCH_ANGEFORDERT;
+            ok = bereit && !edk::run().ABBRUCH_ANGEFORDERT;
     }
     return ok;
 }
@@ -81,7 +81,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     const bool warTest = ltest_;
     ltest_ = false;
     z_.setAktiv(QStringLiteral("PSHTEST"), false);
-    if (!warTest && EINGABE_GEAENDERT && nrecno_ > 0 &&
+    if (!warTest && edk::run().EINGABE_GEAENDERT && nrecno_ > 0 &&
         ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                      QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                          QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
@@ -90,7 +90,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         if (!PSHSAVE(false))
             return;
     }
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     if (recno <= 0 && z_.text(QStringLiteral("SLE1")).trimmed().isEmpty() &&
         z_.text(QStringLiteral("SLE2")).trimmed().isEmpty()) {
         // The pick of the candidate window comes back through SUCHRECNO.
@@ -99,7 +99,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         return;
     }
     lturn_ = true;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     panel_.zuruecksetzen();
     z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
@@ -133,8 +133,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     Tabellenadapter tabellen(d_.besitzer);
     // The stored requirement counts against the period's definitions; the areas a repeater
     // keeps carry the counts of their earlier attempt and are left alone.
-    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), ABBRUCH_ANGEFORDERT, recno,
-                       db.str(QStringLiteral("G5_G")).left(4));
+    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT,
+                       recno, db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
     const gp1::DbSatz satz(db);
     if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true) ||
@@ -144,7 +144,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         z_.setText(QStringLiteral("SLE2"), QString());
         nrecno_ = 0;
         z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
         schliessen();
         return;
     }
@@ -152,7 +152,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         // Refused: no candidate counts as loaded, so no save writes the pages into this record.
         nrecno_ = 0;
         z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
         schliessen();
         return;
     }
@@ -254,7 +254,7 @@ void ErfassungGP2::PSHSUCH(int recno)
                 tables::engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
                                       tables::Share::Shared),
                 d_.besitzer);
-            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, WICHTUNG_KUNDENAUFTRAG))
+            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, edk::run().WICHTUNG_KUNDENAUFTRAG))
                 nachrechnen = ui::askYesNo(
                     d_.besitzer, QStringLiteral("Fehler"),
                     QStringLiteral("Das DB-Feld OK enthält die Information: ") +
@@ -291,16 +291,16 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     if (gewichteAnders) {
         // Leaving the candidate now asks the unsaved-input question.
-        EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
     }
     if (nachrechnen) {
         // Runs after the load has closed its table; the save's reload is a load of its own.
         PSHRECHNE(false);
-        EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         PSHSAVE(true);
     }
 }
@@ -327,11 +327,11 @@ void ErfassungGP2::PSHTEST()
                           kCrLf + kCrLf +
                           QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
         return;
-    if (EINGABE_GEAENDERT) {
+    if (edk::run().EINGABE_GEAENDERT) {
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         ui::information(d_.besitzer, QStringLiteral("Hinweis"),
                         QStringLiteral("Es wurden Daten geändert. Bitte speichern."));
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
         return;
     }
     ltest_ = true;
@@ -378,13 +378,13 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
-    EINGABE_GEAENDERT = false;
-    DATEN_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = false;
+    edk::run().DATEN_GEAENDERT = true;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     if (reload)
         laden(nrecno_);
     pruefer_.PRUEFERUEBERNEHMEN();
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     return true;
 }
 
@@ -438,16 +438,16 @@ void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool e
 void ErfassungGP2::PSHCLEAR(bool keepSearch)
 {
     panel_.lok = false;
-    if (EINGABE_GEAENDERT && !ltest_) {
+    if (edk::run().EINGABE_GEAENDERT && !ltest_) {
         if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
                          QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                              QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
                                             "Prüflings speichern ?"))) {
             // A save that stored nothing keeps the input and the candidate shown.
-            if (!PSHSAVE(false) && EINGABE_GEAENDERT)
+            if (!PSHSAVE(false) && edk::run().EINGABE_GEAENDERT)
                 return;
         }
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
     }
     ltest_ = false;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
@@ -455,23 +455,23 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
     for (const char* c : {"PSHCLEAR", "PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST"})
         z_.setAktiv(QString::fromLatin1(c), false);
     nrecno_ = 0;
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     CLEARALL(false, keepSearch);
-    EINGABE_GEAENDERT = false;
+    edk::run().EINGABE_GEAENDERT = false;
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
 void ErfassungGP2::PSHRECHNE(bool beep)
 {
-    const bool vorher = EINGABE_GEAENDERT;
+    const bool vorher = edk::run().EINGABE_GEAENDERT;
     // The exemption state the WiSo page shows is the one the credit and the save use.
     panel_.lwiso = seite(4).z().haken(QStringLiteral("CHK2"));
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())
             seite(a).RECHNENEU(true);
-    EINGABE_GEAENDERT = vorher;
+    edk::run().EINGABE_GEAENDERT = vorher;
     if (beep)
         ui::current().tone(800, 100);
 }
@@ -524,7 +524,7 @@ void ErfassungGP2::PSHJAHR()
     const QString vorher = period_;
     PSHCLEAR();
     // Unsaved input the user chose to keep: nothing is switched.
-    if (EINGABE_GEAENDERT) {
+    if (edk::run().EINGABE_GEAENDERT) {
         z_.setAktiv(QStringLiteral("PSHJAHR"), true);
         lturn_ = false;
         return;

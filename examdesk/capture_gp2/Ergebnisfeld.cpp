@@ -65,7 +65,7 @@ ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet)
     ErgebnisOptionen o;
     o.quiet = quiet;
     o.wisoBefreit = lwiso;
-    o.wichtungKundenauftrag = WICHTUNG_KUNDENAUFTRAG;
+    o.wichtungKundenauftrag = edk::run().WICHTUNG_KUNDENAUFTRAG;
     o.displayNull = settings().DisplayNull;
     return o;
 }

@@ -22,7 +22,7 @@ Bereichsquelle bereichsquelleAusTabellen(QWidget* owner)
         a.zeitraum = period;
         a.teil2 = true;
         a.vo = regulation;
-        return HOLEGRUPPE(db, gradingSettings(), ABBRUCH_ANGEFORDERT, a);
+        return HOLEGRUPPE(db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT, a);
     };
 }
 

@@ -84,7 +84,7 @@ Speicherung speichernGP2(QWidget* owner, int recno,
     }
     if (db.log(QStringLiteral("ZU2"))) {
         schliessen();
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
         ui::information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +

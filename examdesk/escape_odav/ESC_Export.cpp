@@ -91,7 +91,7 @@ class EscapeExportRun
 
     EscExportErgebnis run()
     {
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         if (Tabellenadapter weights(owner_);
             !PRUEFWICHTUNG(owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
             return e_;
@@ -102,7 +102,7 @@ class EscapeExportRun
         for (size_t j = 1; k_ && j <= a_.liste.size(); ++j) {
             if (pump_)
                 pump_();
-            if (ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
+            if (edk::run().ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
                 break;
         }
         finish();
@@ -288,7 +288,7 @@ class EscapeExportRun
         const Textzeilen def = HOLEGRUPPE(zugang_, s_, fehlend, q);
         if (def.empty() || fehlend) {
             gebrochen_ = true;
-            ABBRUCH_ANGEFORDERT = true;
+            edk::run().ABBRUCH_ANGEFORDERT = true;
             return;
         }
         const Gruppenpunkte gp = LIESDATEN(satz);
@@ -383,7 +383,7 @@ class EscapeExportRun
         k_.reset();
         if (pz_)
             pz_->close();
-        e_.abgebrochen = ABBRUCH_ANGEFORDERT || gebrochen_;
+        e_.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT || gebrochen_;
         if (!gesichert)
             ui::information(
                 owner_, QStringLiteral("Fehler"),
@@ -398,7 +398,7 @@ class EscapeExportRun
                                 QStringLiteral("es wurden die Daten von ") +
                                 QString::number(e_.geschrieben) +
                                 QStringLiteral(" Prüflingen ausgegeben."));
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
 
     QWidget* owner_;

@@ -165,7 +165,7 @@ class EscapeImportRun
                         QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") +
                             CRLF + QString::number(e_.zugefuegt) +
                             QStringLiteral(" Prüflings-Datensätze zugefügt"));
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
 
     // --- candidate table ---
@@ -278,7 +278,7 @@ class EscapeImportRun
 
     void importRecords()
     {
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         if (laeuft_)
             *laeuft_ = true;
         zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
@@ -463,7 +463,7 @@ class EscapeImportRun
         satzOk_ = db.flush() && satzOk_;
         const QString grund = db.lastError();
         db.unlockAll();
-        DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
         if (satzOk_)
             return true;
         line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +

@@ -59,7 +59,7 @@ bool kopienUnveraendert(const QString& ordner, const QStringList& namen)
 
 QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner)
 {
-    const QString start = aktuell.trimmed().isEmpty() ? PROGRAMMPFAD : aktuell;
+    const QString start = aktuell.trimmed().isEmpty() ? edk::run().PROGRAMMPFAD : aktuell;
     QString gewaehlt = ui::current().folder(owner, caption, start, neuerOrdner);
     while (gewaehlt.endsWith(QLatin1Char(' ')))
         gewaehlt.chop(1);
@@ -169,7 +169,7 @@ bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfa
 {
     const QString crLf = QStringLiteral("\r\n");
     const QDateTime start = jetzt();
-    pfad = TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
+    pfad = edk::run().TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
            start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     const QString kopf = k.titel + crLf + DTOC(start.date()) + QStringLiteral(" Zeit:") +
                          start.time().toString(QStringLiteral("hh:mm:ss")) + crLf +

@@ -135,12 +135,12 @@ bool odavListe(const QString& zeitraum, bool teil2, const QString& gruppe, std::
 OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<void()>& pump)
 {
     OdavErgebnis e;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     const GradingSettings s = gradingSettings();
     const bool dn = s.displayNull;
     const QDateTime start = jetzt();
     const QString name = odavDateiname(a, start);
-    e.protokoll = TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
+    e.protokoll = edk::run().TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
                   start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
                    QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
@@ -155,7 +155,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         ui::information(owner, QStringLiteral("Pfadwechsel"),
                         QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
                                        "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
-        settings().ImExportPath = TEMPPFAD;
+        settings().ImExportPath = edk::run().TEMPPFAD;
     }
     e.datei = settings().ImExportPath + name;
     if (!WRITE_STREAM(owner, QString(), e.datei, true, true)) {
@@ -171,7 +171,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     for (size_t n = 0; t && n < a.liste.size(); ++n) {
         if (pump)
             pump();
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         ++erreicht;
         if (!t->goTo(a.liste[n]))
@@ -179,7 +179,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         bool abbruch = false;
         const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, a.zeitraum, db, s, abbruch);
         if (abbruch)
-            ABBRUCH_ANGEFORDERT = true;
+            edk::run().ABBRUCH_ANGEFORDERT = true;
         ++bearbeitet;
         const auto f = [&](const char* feld) { return t->text(QString::fromLatin1(feld)); };
         const bool zu1 = f("ZU1").trimmed() == QLatin1String("T");
@@ -324,7 +324,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner);
     if (e.protokollGeschrieben && shell)
         shell->CALLEXPLORER(owner, e.protokoll);
-    e.abgebrochen = ABBRUCH_ANGEFORDERT;
+    e.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
     if (e.abgebrochen) {
         ui::information(owner, QStringLiteral("Abbruch"),
                         QStringLiteral("Ausgabe-Vorgang abgebrochen"));
@@ -338,7 +338,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
                QFileInfo::exists(e.datei) && shell) {
         shell->CALLEXPLORER(owner, e.datei);
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     return e;
 }
 

@@ -80,7 +80,7 @@ bool ESC_WND::SETUP()
                              ? tables::BERUFSLISTE.at(code - 1)
                              : QString());
     ui_->MLE1->setPlainText(settings().ImExportPath);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ZEIGPHLLROLL();
     return true;
 }
@@ -300,14 +300,14 @@ void ESC_WND::PSHPROT()
 
 void ESC_WND::PSHCANCEL()
 {
-    if (!_LTURN || ABBRUCH_ANGEFORDERT) {
-        ABBRUCH_ANGEFORDERT = false;
+    if (!_LTURN || edk::run().ABBRUCH_ANGEFORDERT) {
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         if (_LTURN)
             return; // the run still needs its window; it ends by itself
         done(QDialog::Rejected);
         return;
     }
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
 }
 
 void ESC_WND::reject()

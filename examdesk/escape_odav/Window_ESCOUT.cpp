@@ -83,7 +83,7 @@ bool ESCOUT_WND::SETUP()
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
     ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     HOLEDATEN();
     ui_->TXT1->setText(QStringLiteral("Wählen Sie den ESCAPE-Datenpfad mit den Import-Dateien zur "
                                       "rechts einzustellenden Prüfung."));
@@ -334,7 +334,7 @@ void ESCOUT_WND::PSHPROT()
 
 void ESCOUT_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     if (laeuft_) {
         schliessen_ = true;
         return;

@@ -89,7 +89,7 @@ bool OUT_ODAV_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("4"));
     ui_->SLE2->setText(QStringLiteral("2"));
     ui_->CHK5->setEnabled(false);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     HOLEDATEN();
     return true;
 }
@@ -178,7 +178,7 @@ void OUT_ODAV_WND::PSHPROT()
 
 void OUT_ODAV_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     if (laeuft_) {
         closeAfterRun_ = true; // the window closes once the run has returned
         return;

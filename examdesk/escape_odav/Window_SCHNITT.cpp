@@ -46,8 +46,8 @@ bool SCHNITT_WND::SETUP()
     shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this);
     QRadioButton* erster = nullptr;
     for (const Wahl& w : wahlen_) {
-        const bool frei =
-            s && s->hasHandler(w.befehl) && shell::commandGranted(RECHTESTRING, w.befehl);
+        const bool frei = s && s->hasHandler(w.befehl) &&
+                          shell::commandGranted(edk::run().RECHTESTRING, w.befehl);
         w.knopf->setEnabled(frei);
         if (frei && !erster)
             erster = w.knopf;

@@ -1,4 +1,5 @@
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
+#include "common/foundation/RunContext.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -36,7 +37,7 @@ QString text(const QStringList& l, int i)
 // The lowest y a table row may reach: above the grade key.
 std::int32_t grenze()
 {
-    return DRUCK_SEITENHOEHE - 100 - 10;
+    return edk::run().DRUCK_SEITENHOEHE - 100 - 10;
 }
 
 void kopfZeichnen(AUSGABE& doc, const DruckKopf& kopf, bool alle, const QString& logo,
@@ -47,7 +48,8 @@ void kopfZeichnen(AUSGABE& doc, const DruckKopf& kopf, bool alle, const QString&
     doc.SEITE_SETZE_RAENDER(ps.LSR, ps.OSR, ps.RSR, ps.USR);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
     if (!logo.isEmpty() && QFileInfo(logo).isFile())
-        doc.DI_BITMAP_BLT(DRUCK_SEITENBREITE - 100, 70, DRUCK_SEITENBREITE, 192, logo);
+        doc.DI_BITMAP_BLT(edk::run().DRUCK_SEITENBREITE - 100, 70, edk::run().DRUCK_SEITENBREITE,
+                          192, logo);
     doc.TXT_GERICHTET(0, 1, kopf.links);
     doc.TXT_GERICHTET(0, 2, kopf.rechts);
     doc.TXT_GERICHTET(75, 1, kopf.zeile75);

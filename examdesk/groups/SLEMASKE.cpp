@@ -25,7 +25,7 @@ bool SLEMASKE::oeffnetTabelle(const QString& fieldName)
 void SLEMASKE::keyPressEvent(QKeyEvent* event)
 {
     if (event->text() == QLatin1String("+")) {
-        setText(LETZTER_WERT.trimmed());
+        setText(edk::run().LETZTER_WERT.trimmed());
         focusNextPrevChild(true);
         event->accept();
         return;

@@ -169,7 +169,7 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
-            [this] { openFile(PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
+            [this] { openFile(edk::run().PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
@@ -333,7 +333,7 @@ void KONFIG_WND::clearAllFields()
 
 bool KONFIG_WND::SETUP(const QString& periodArg)
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     lNeuRec_ = false;
     QString period = periodArg;
     if (period.isEmpty()) {
@@ -413,7 +413,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     q.zeitraum = period;
     q.teil2 = ui_->CHK2->isChecked();
     q.beruf = cBeruf_;
-    const Textzeilen def = HOLEGRUPPE(db, gs, ABBRUCH_ANGEFORDERT, q);
+    const Textzeilen def = HOLEGRUPPE(db, gs, edk::run().ABBRUCH_ANGEFORDERT, q);
     if (def.empty())
         return false;
 

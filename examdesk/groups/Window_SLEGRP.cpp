@@ -91,9 +91,9 @@ SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND)
     ui_->SLE6->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;]{0,25}")), this));
     for (QLineEdit* e : {ui_->SLE4, ui_->SLE5, ui_->SLE6})
-        farbe(e, PINSEL_EINGABE);
+        farbe(e, edk::run().PINSEL_EINGABE);
     for (QLineEdit* e : {ui_->TXT1, ui_->TXT2, ui_->TXT3, ui_->TXT4, ui_->TXT5, ui_->TXT50})
-        farbe(e, PINSEL_FARBE3);
+        farbe(e, edk::run().PINSEL_FARBE3);
     for (int i = 1; i <= 6; ++i)
         sle(i)->installEventFilter(this);
 
@@ -189,7 +189,7 @@ QString SLEGRP_WND::zeitraumTitel() const
 
 bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     cSleName_ = fieldName;
     nItem_ = 0;
     seite_ = dynamic_cast<AufgabentabelleSeite*>(page);
@@ -212,7 +212,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
     cSle_ = QStringLiteral("123");
     lOk_ = false;
     ui_->TXT50->setText(settings().ErfassModus);
-    chk(6)->setChecked(CHK6_MERKER);
+    chk(6)->setChecked(edk::run().CHK6_MERKER);
 
     if (!seite_) {
         chk(5)->setChecked(false);
@@ -258,7 +258,7 @@ void SLEGRP_WND::PSHCANCEL()
 {
     if (lChange_ && WARNSAVE())
         return;
-    CHK6_MERKER = true;
+    edk::run().CHK6_MERKER = true;
     QDialog::reject();
 }
 
@@ -320,7 +320,7 @@ void SLEGRP_WND::SETERFMODUS()
 
 void SLEGRP_WND::feldOffen(QLineEdit* e, bool open)
 {
-    farbe(e, open ? PINSEL_EINGABE : palette().button());
+    farbe(e, open ? edk::run().PINSEL_EINGABE : palette().button());
     e->setEnabled(open);
 }
 
@@ -434,7 +434,7 @@ void SLEGRP_WND::RECHNE()
     txt(2)->setText(summen_.t2);
     txt(3)->setText(summen_.t3);
     txt(4)->setText(summen_.w);
-    farbe(txt(4), summen_.band ? PINSEL_WEISS : PINSEL_ORANGE);
+    farbe(txt(4), summen_.band ? edk::run().PINSEL_WEISS : edk::run().PINSEL_ORANGE);
     ui_->PSHOK->setEnabled(summen_.uebergabe());
     ui_->PSHDRUCK->setEnabled(true);
     FILLLISTVIEW();
@@ -499,7 +499,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
     const QString name = field->objectName();
     const int n = name.mid(3).toInt();
     if (n >= 1 && n <= 3) {
-        LETZTER_WERT = field->text();
+        edk::run().LETZTER_WERT = field->text();
         if (MAXCONTROL(field->text())) {
             field->clear();
             field->setFocus();
@@ -516,7 +516,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
             }
         }
     } else if (n == 4) {
-        LETZTER_WERT = field->text();
+        edk::run().LETZTER_WERT = field->text();
         if (toDouble(field->text()) > 99) {
             field->clear();
             field->setFocus();
@@ -556,7 +556,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
 void SLEGRP_WND::BUTTONCLICK(QCheckBox* box)
 {
     if (box == chk(6)) {
-        CHK6_MERKER = box->isChecked();
+        edk::run().CHK6_MERKER = box->isChecked();
         return;
     }
     if (box == chk(5))

@@ -340,7 +340,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
-        for (int i = 0; i < anzahl && self && !ABBRUCH_ANGEFORDERT; ++i) {
+        for (int i = 0; i < anzahl && self && !edk::run().ABBRUCH_ANGEFORDERT; ++i) {
             if (files) {
                 cDatei_ = files->at(i);
                 ui_->TXT5->setText(pfadAnzeige(cDatei_));
@@ -360,7 +360,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
                 e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
                   : kopfMenueModus(atexte_);
             tabelleDrucken(this, *doc, kopf, alist_, chk(5)->isChecked(),
-                           PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
+                           edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
         }
     }
     doc->DOC_VERARBEITEN();
@@ -371,7 +371,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
                         QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
                                        "gedruckt:") +
                             kCrLf + ohneAufgaben.join(kCrLf));
-    if (CHK6_MERKER)
+    if (edk::run().CHK6_MERKER)
         schliessen();
 }
 

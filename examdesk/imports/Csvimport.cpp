@@ -139,7 +139,7 @@ void CsvImport::setup()
 {
     felder = angeboteneFelder();
     zusatz.clear();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     nZahl = 0;
     txt105 = QStringLiteral("0");
     okAktiv = liste2Aktiv = false;

@@ -143,7 +143,7 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QStri
     const int wh = int(u.felder.indexOf(QStringLiteral("WH")));
     const int anzahl = std::min<int>(m.txt103.toInt(), int(m.zeilen.size()));
     for (int r = 0; r < anzahl; ++r) {
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         const QStringList& zeile = m.zeilen[size_t(r)];
         CsvZeile werte;
@@ -539,7 +539,7 @@ struct Lauf {
     {
         int pos = 0;
         for (const CsvZeile& z : daten) {
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
             ++pos;
             ++r.bearbeitet;
@@ -655,7 +655,7 @@ struct Lauf {
     void lauf()
     {
         sperren(false);
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         if (!pruefen()) {
             sperren(true);
             return;
@@ -678,7 +678,7 @@ struct Lauf {
         }
         r.gestartet = true;
         const QDateTime t = jetzt();
-        m.cdatei = TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
+        m.cdatei = edk::run().TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
                    t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                    (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) +
                    QStringLiteral(".txt");
@@ -690,7 +690,7 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-        if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
+        if (edk::run().TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
             ui::information(w, QStringLiteral("Fehler"),
                             QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();
@@ -708,7 +708,7 @@ struct Lauf {
                 return;
             }
             const uint32_t anzahl = db->recordCount();
-            const bool abgebrochen = ABBRUCH_ANGEFORDERT;
+            const bool abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
             const bool ok = protokoll(
                 kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
@@ -720,7 +720,7 @@ struct Lauf {
                 QStringLiteral(
                     "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
                     "eingelesenen Datensätze!"));
-            ABBRUCH_ANGEFORDERT = false;
+            edk::run().ABBRUCH_ANGEFORDERT = false;
             tab.schliessen();
             if (!ok) {
                 sperren(true);

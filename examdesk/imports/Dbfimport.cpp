@@ -302,8 +302,8 @@ namespace
 
 QString indexEndung()
 {
-    return STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
-                                                      : QStringLiteral(".CDX");
+    return edk::run().STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
+                                                                 : QStringLiteral(".CDX");
 }
 
 // A source value converted to the target field; false (with `v` untouched) when it cannot be.
@@ -839,7 +839,7 @@ struct Lauf {
         quelle = in.datei.toUpper();
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
         const QDateTime jetztZeit = jetzt();
-        r.protokoll = TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
+        r.protokoll = edk::run().TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
                       jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                       QStringLiteral(".TXT");
         const QString kopf =
@@ -849,7 +849,7 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
+        if (edk::run().TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
             ui::information(w, QStringLiteral("Fehler"),
                             QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;

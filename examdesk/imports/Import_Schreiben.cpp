@@ -67,8 +67,8 @@ namespace
 
 QString indexEndung()
 {
-    return STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
-                                                      : QStringLiteral(".CDX");
+    return edk::run().STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
+                                                                 : QStringLiteral(".CDX");
 }
 
 void indexFehler(QWidget* owner, const QString& index)
@@ -87,7 +87,7 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
     db = tables::SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
     const QString stamm =
-        TEMPPFAD +
+        edk::run().TEMPPFAD +
         QStringLiteral("INPERSNR_%1_%2").arg(QCoreApplication::applicationPid()).arg(++zaehler);
     auto arbeitsIndex = [&](const QString& pfad, const QString& schluessel) {
         arbeitsIndexe_ << pfad;

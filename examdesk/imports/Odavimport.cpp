@@ -47,7 +47,7 @@ void OdavImport::setup()
     sle1 = QStringLiteral("1");
     sle5 = QStringLiteral("2");
     zeitraeume = VORGABEZEITRAUM(QString(), false);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 void OdavImport::setAutomatisch(bool an)
@@ -91,7 +91,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
                         QStringLiteral("Die Anzahl der notwendigen Felder ist kleiner 74 !") +
                             kCrLf + kAbbruch);
     };
-    for (qsizetype i = 0; i < linien.size() && !ABBRUCH_ANGEFORDERT; ++i) {
+    for (qsizetype i = 0; i < linien.size() && !edk::run().ABBRUCH_ANGEFORDERT; ++i) {
         QString linie = linien[i];
         if (linie.endsWith(QLatin1Char('\r')))
             linie.chop(1);
@@ -128,7 +128,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     OdavErgebnis r;
     okAktiv = false;
     const QDateTime t = jetzt();
-    cdatei = TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
+    cdatei = edk::run().TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
              t.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Import") + kCrLf +
                    t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
@@ -136,18 +136,18 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                    QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
     ImportTabelle tab;
     if (!tab.oeffnen(owner, false)) {
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         return r;
     }
     r.gelaufen = true;
     tables::Db& db = *tab.db;
     const tables::Structure struktur = db.structure();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     lTurn = true;
     int n = 0;               // records taken up, the one the question box cancelled included
     bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         ++n;
         const QString betrnr = feld(z, 3);
@@ -217,7 +217,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 continue;
             }
             if (a != ui::Reply::Yes) {
-                ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
                 zeileOffen = true;
                 break;
             }
@@ -277,9 +277,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
     prot += QString::number(r.geschrieben) + QStringLiteral(" Datensätze geschrieben.") + kCrLf +
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
-    if (ABBRUCH_ANGEFORDERT)
+    if (edk::run().ABBRUCH_ANGEFORDERT)
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
-    r.protokoll = !TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
+    r.protokoll = !edk::run().TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
     if (r.protokoll)
         ui::information(owner, QStringLiteral("Hinweis"),
                         QStringLiteral("Protokolldatei wurde geschrieben !"));
@@ -291,7 +291,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     ui::information(nullptr, QStringLiteral("FERTIG !"),
                     QString::number(r.geschrieben) + QStringLiteral(" Datensätze eingelesen"));
     protAktiv = true;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     return r;
 }
 

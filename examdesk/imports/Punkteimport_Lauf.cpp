@@ -371,19 +371,19 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
                                            "Prüflingsdatei ! Abbruch des Imports."));
             return l.r;
         }
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         for (uint32_t recno : in.saetze) {
             const int vorher = l.r.gefunden;
             l.satz(recno);
             if (l.r.gefunden != vorher && geaendert)
                 geaendert(l.r.geaendert);
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
         }
     }
     l.ziel.reset();
     l.quelle->close();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 
     const PunkteLaufErgebnis& r = l.r;
     l.zeile(QString());
@@ -408,9 +408,10 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
                            "theoretischen Teils statt."));
     l.r.gelaufen = true;
 
-    const QString datei = TEMPPFAD + QLatin1String(kPunkteProtokoll);
+    const QString datei = edk::run().TEMPPFAD + QLatin1String(kPunkteProtokoll);
     // Without a temp path there is no place for the protocol (never the working folder).
-    l.r.geschrieben = !TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
+    l.r.geschrieben =
+        !edk::run().TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
     if (l.r.geschrieben) {
         INFOMLE_WND info(owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
@@ -422,7 +423,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
         ui::information(owner, QStringLiteral("Punkte Import"),
                         QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }
-    if (!TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
+    if (!edk::run().TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() &&
+        dialogs::context().callExplorer)
         dialogs::context().callExplorer(owner, datei);
     return l.r;
 }

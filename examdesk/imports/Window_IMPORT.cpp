@@ -53,7 +53,7 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
                     QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !") +
                         kCrLf +
                         QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     m_.setup(spalten, zeilen, teil);
     // One column per field, head text and identifier the field name, ten characters wide.
     QTreeWidget* lv = ui_->LISTVIEW1;
@@ -101,7 +101,7 @@ void IMPORT_WND::PSHOK()
 
 void IMPORT_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     timer_->stop();
     done(Abbrechen);
 }

@@ -236,8 +236,9 @@ void CSVIN_WND::PSHDELETE()
 void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
-    const QString start =
-        STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/") : STRUKTURPFAD;
+    const QString start = edk::run().STRUKTURPFAD.isEmpty()
+                              ? tables::dataPath() + QStringLiteral("Struktur/")
+                              : edk::run().STRUKTURPFAD;
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
     const QString pfad = ui::current().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
                                                     start + muster, QStringLiteral("*.STU *.stu"));
@@ -247,8 +248,9 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 
 void CSVIN_WND::PSHSAVESTRUC()
 {
-    const QString start =
-        STRUKTURPFAD.isEmpty() ? tables::dataPath() + QStringLiteral("Struktur/") : STRUKTURPFAD;
+    const QString start = edk::run().STRUKTURPFAD.isEmpty()
+                              ? tables::dataPath() + QStringLiteral("Struktur/")
+                              : edk::run().STRUKTURPFAD;
     const QString pfad = ui::current().saveFileName(
         this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
         QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));
@@ -259,8 +261,9 @@ void CSVIN_WND::PSHSAVESTRUC()
 void CSVIN_WND::PSHPROT()
 {
     if (m_.cdatei.isEmpty())
-        m_.cdatei = ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"),
-                                               TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
+        m_.cdatei =
+            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"),
+                                       edk::run().TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
     if (!m_.cdatei.isEmpty() && QFileInfo(m_.cdatei).isFile() && dialogs::context().callExplorer)
         dialogs::context().callExplorer(this, m_.cdatei);
 }
@@ -288,10 +291,10 @@ void CSVIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     if (m_.geaendert &&
         ui::askYesNo(this, QStringLiteral("Anfrage"),
                      QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "

@@ -62,7 +62,7 @@ DBFIN_WND::~DBFIN_WND() = default;
 
 bool DBFIN_WND::SETUP()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     anzeigen();
     return true;
 }
@@ -173,7 +173,7 @@ void DBFIN_WND::PSHCANCEL()
     // The run cannot be cancelled; the window stays open until it has ended.
     if (laeuft_)
         return;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

@@ -126,10 +126,10 @@ void ODAIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

@@ -136,7 +136,7 @@ Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& pe
                     q.vo = vo;
                     const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
                     if (abbruch)
-                        ABBRUCH_ANGEFORDERT = true;
+                        edk::run().ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
                         ohneDefinition.insert(vo);
                     else
@@ -233,7 +233,7 @@ class Bericht
 
     void font(int h, bool bold)
     {
-        DRUCK_SCHRIFTHOEHE = h;
+        edk::run().DRUCK_SCHRIFTHOEHE = h;
         doc_.WAEHLE_SCHRIFT(ps_.SName, h, 48, bold ? 1 : 0);
     }
     void neueSeite()
@@ -244,8 +244,8 @@ class Bericht
     // A line that would run past the usable height goes on on a new page.
     void platz(int hoehe)
     {
-        if (y_ + hoehe > DRUCK_SEITENHOEHE) {
-            const int h = DRUCK_SCHRIFTHOEHE;
+        if (y_ + hoehe > edk::run().DRUCK_SEITENHOEHE) {
+            const int h = edk::run().DRUCK_SCHRIFTHOEHE;
             const bool bold = fett_;
             neueSeite();
             font(h, bold);
@@ -283,7 +283,7 @@ class Bericht
                 band(1450, 1800, 3, z.status);
             else
                 band(1500, 1650, 2, z.anrechnung);
-            if (y_ + 100 >= DRUCK_SEITENHOEHE) {
+            if (y_ + 100 >= edk::run().DRUCK_SEITENHOEHE) {
                 neueSeite();
                 font(ps_.SG2, true);
             }
@@ -317,7 +317,7 @@ class Bericht
                         sys::CodePage::Ansi1252));
         font(ps_.SG2, false);
         fett_ = false;
-        const int w = doc_.TXT_STRING_POS(text, DRUCK_SEITENBREITE - 100);
+        const int w = doc_.TXT_STRING_POS(text, edk::run().DRUCK_SEITENBREITE - 100);
         for (const QString& zeile : umbrechen(text, w > 0 ? w : 100)) {
             platz(lh(ps_.SG2));
             doc_.TXT_GERICHTET(y_, 1, zeile);
@@ -327,8 +327,8 @@ class Bericht
 
     void berichtsseite(const Notenspiegel& s)
     {
-        const int w = DRUCK_SEITENBREITE;
-        const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+        const int w = edk::run().DRUCK_SEITENBREITE;
+        const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
         font(ps_.SG1, true);
@@ -418,7 +418,7 @@ class Bericht
                                           "getroffen(bitte ankreuzen):"));
         y_ += l;
         const int f = n_ + 1;
-        if (y_ + 50 + f * 50 > DRUCK_SEITENHOEHE)
+        if (y_ + 50 + f * 50 > edk::run().DRUCK_SEITENHOEHE)
             neueSeite();
         font(40, true);
         const int t2 = y_ + 50;
@@ -465,7 +465,7 @@ BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& a)
     PrintSettings ps = printSettings();
     ps.SName = QStringLiteral("ARIAL");
     settings().SName = ps.SName; // in memory only
-    DRUCK_SCHRIFTHOEHE = ps.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
     setPageValues(ps, lh(ps.SG2));
     auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPStatistik_T") +
                                          (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));

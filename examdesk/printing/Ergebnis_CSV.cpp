@@ -146,7 +146,7 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
     if (!PRUEFWICHTUNG(owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
         return res;
     const GradingSettings gs = gradingSettings();
-    const QString datei = TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
+    const QString datei = edk::run().TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
         return res;
@@ -172,7 +172,7 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         q.teil2 = a.teil2;
         const Textzeilen t = HOLEGRUPPE(db, gs, abbruch, q);
         if (abbruch)
-            ABBRUCH_ANGEFORDERT = true;
+            edk::run().ABBRUCH_ANGEFORDERT = true;
         definitionen[g] = t;
         return t;
     };
@@ -182,7 +182,7 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         ui::current().processEvents();
         if (zwischen)
             zwischen(r);
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         // goTo fails for a record marked as deleted.
         if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
@@ -202,7 +202,7 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         ++res.anzahl;
     }
     t.reset();
-    res.abgebrochen = ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
     if (schreibfehler) {
         // An incomplete export is no export: the partial file goes.
         QFile::remove(datei);

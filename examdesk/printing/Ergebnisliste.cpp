@@ -125,7 +125,7 @@ Ergebnisliste::~Ergebnisliste() = default;
 
 void Ergebnisliste::font(int height, bool bold)
 {
-    DRUCK_SCHRIFTHOEHE = height;
+    edk::run().DRUCK_SCHRIFTHOEHE = height;
     doc_->WAEHLE_SCHRIFT(ps_.SName, height, 48, bold ? 1 : 0);
 }
 
@@ -165,7 +165,7 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
     q.vo = vo;
     Textzeilen t = HOLEGRUPPE(db_, gs_, abbruch, q);
     if (abbruch)
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     if (!t.empty())
         gruppen_[key] = t;
     return t;
@@ -176,10 +176,10 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
 int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
 {
     beginListPage(doc, ps_);
-    const int w = DRUCK_SEITENBREITE;
+    const int w = edk::run().DRUCK_SEITENBREITE;
     const QString face = ps_.SName;
     auto fontOn = [&](int h, std::uint32_t flags) {
-        DRUCK_SCHRIFTHOEHE = h;
+        edk::run().DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
     auto feld = [&](const char* name) {
@@ -187,7 +187,7 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     };
     auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
-        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(DRUCK_SCHRIFTHOEHE), 1, s);
+        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(edk::run().DRUCK_SCHRIFTHOEHE), 1, s);
     };
     const int lH = zeilenhoehe(ps_.SG2);
     if (!full) {
@@ -200,7 +200,7 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         return 2 * lH;
     }
     fontOn(ps_.SG1, 1);
-    const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
@@ -282,7 +282,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         if (flags.mid(1, 1) == QLatin1String("T"))
             ++r;
     }
-    DRUCK_SCHRIFTHOEHE = 30;
+    edk::run().DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
     static const char* const captions[] = {"%", "P1", "P2", "P3", "PSum", "", "/3x%"};
     const struct {
@@ -315,7 +315,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
                                         3);
             }
     }
-    DRUCK_SCHRIFTHOEHE = 40;
+    edk::run().DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps_.SName, 40, 48, 0);
     return y;
 }
@@ -331,15 +331,15 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
-    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
     setPageValues(ps_, lH);
-    fussY_ = DRUCK_SEITENHOEHE;
-    breite_ = DRUCK_SEITENBREITE;
+    fussY_ = edk::run().DRUCK_SEITENHOEHE;
+    breite_ = edk::run().DRUCK_SEITENBREITE;
     y_ = 0;
 
-    auto ende = [&] { ABBRUCH_ANGEFORDERT = false; };
+    auto ende = [&] { edk::run().ABBRUCH_ANGEFORDERT = false; };
     if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
@@ -353,7 +353,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (t) {
         if (a_.einzeln) {
             doc_->DOC_FUSSZEILEN_MODUS();
-            doc_->WAEHLE_SCHRIFT(ps_.SName, DRUCK_SCHRIFTHOEHE, 48, 0);
+            doc_->WAEHLE_SCHRIFT(ps_.SName, edk::run().DRUCK_SCHRIFTHOEHE, 48, 0);
             doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
         }
         doc_->DOC_SEITEN_MODUS();
@@ -375,7 +375,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                         continue;
                     }
                 }
-                if (ABBRUCH_ANGEFORDERT)
+                if (edk::run().ABBRUCH_ANGEFORDERT)
                     break;
                 const QString pp =
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
@@ -418,12 +418,12 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         satz_ = nullptr;
         t.reset();
     }
-    res.abgebrochen = ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
     if (res.fehler) {
         ui::error(owner_, QStringLiteral("Fehler"),
                   QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") +
                       kCrLf + QStringLiteral("Es wird nichts ausgegeben."));
-    } else if (ABBRUCH_ANGEFORDERT) {
+    } else if (edk::run().ABBRUCH_ANGEFORDERT) {
         ui::information(nullptr, QStringLiteral("Abbruch"),
                         QStringLiteral("Druckvorgang abgebrochen"));
     } else if (liste.size() >= 2) {
@@ -431,7 +431,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                         QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
                             QString::number(res.abgearbeitet) + QStringLiteral(" ausgegeben."));
     }
-    if (!res.fehler && !ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
+    if (!res.fehler && !edk::run().ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
         res.ausgegeben = doc_->DOC_VERARBEITEN();
     doc_.reset();
     ende();
@@ -452,7 +452,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     bool abbruch = false;
     const Textzeilen def = HOLEGRUPPE(db_, gs_, abbruch, q);
     if (abbruch)
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     const QString fg = zelltext(def, 34, 1);
     gewichtFachgespraech_ = toDouble(fg);
     if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {
@@ -493,7 +493,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
 {
     satz_ = &t;
     y_ = SEITENEU(*doc_, true, &t);
-    font(DRUCK_SCHRIFTHOEHE, true);
+    font(edk::run().DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();
     if (a_.teil2)

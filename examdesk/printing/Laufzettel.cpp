@@ -24,12 +24,12 @@ constexpr int kRechts = -200000;
 
 int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil2)
 {
-    const int w = DRUCK_SEITENBREITE;
+    const int w = edk::run().DRUCK_SEITENBREITE;
     const int h = ps.SG2 + ps.SG2 / 7;
     beginListPage(doc, ps);
-    DRUCK_SCHRIFTHOEHE = ps.SG1;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG1;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, 48, 1);
-    const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     doc.TXT_GERICHTET(0, 1,
@@ -45,7 +45,7 @@ int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil
                           (code >= 1 && code <= tables::BERUFSLISTE.size()
                                ? tables::BERUFSLISTE[code - 1].trimmed()
                                : QString()));
-    DRUCK_SCHRIFTHOEHE = ps.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 1);
     doc.TXT_GERICHTET(250, 1, QStringLiteral("Name:"));
     doc.TXT_BEREICH(800, 250, 1000, 250 + h, 1, QStringLiteral("Prüf-Nr.:"));
@@ -66,7 +66,7 @@ void block(AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr, int g, 
     const int n = static_cast<int>(zellwert(apr, 7, 3));
     const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
     const int l = teil2 && g > 1 ? n + 2 : 0;
-    DRUCK_SCHRIFTHOEHE = 40;
+    edk::run().DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps.SName, 40, 48, 1);
     {
         DOC_TABELLE t(doc, 0, y, 1, r);
@@ -116,7 +116,7 @@ void block(AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr, int g, 
                                 zelltext(apr, 8, 3) + QStringLiteral("%"));
         t.TAB_RAHMEN(1, 1, 1, 1, 0, 0, 5, 9);
     }
-    DRUCK_SCHRIFTHOEHE = ps.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 0);
     for (int k = 1; k <= n; ++k) {
         const int yk = y + 50 * k;
@@ -156,7 +156,7 @@ LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2)
             q.teil2 = teil2;
             const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
             if (abbruch)
-                ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
             if (apr.empty())
                 return res;
             gruppen.push_back(apr);
@@ -167,7 +167,7 @@ LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2)
             const int n = static_cast<int>(zellwert(apr, 7, 3));
             const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
             // A block that would run past the footer line starts on a new page.
-            if (y + 50 * r > DRUCK_SEITENHOEHE)
+            if (y + 50 * r > edk::run().DRUCK_SEITENHOEHE)
                 y = kopf(*doc, ps, period, teil2);
             block(*doc, ps, apr, g, teil2, y);
             y += 50 * r + 100;

@@ -95,14 +95,14 @@ int Prueflingsliste::SEITENEU(bool kopf)
 {
     beginListPage(*doc_, ps_);
     if (kopf) {
-        DRUCK_SCHRIFTHOEHE = ps_.SG1;
+        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG1;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
         const QString auswahl =
             a_.alle ? QStringLiteral("Alle Prüflinge")
                     : (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
                                                                    : QStringLiteral("SOMMER ")) +
                           a_.zeitraum.left(4);
-        const QString logo = PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+        const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_->DI_BITMAP_BLT(breite_ - 100, 70, 100, 122, logo);
         QString titel = QStringLiteral("Prüflingsliste");
@@ -112,7 +112,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
         doc_->TXT_GERICHTET(0, 1, titel);
         doc_->TXT_GERICHTET(0, 2, auswahl);
         doc_->TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(settings().Beruf));
-        DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
                                                "Prüfnummer", "Rangfolge"};
@@ -137,11 +137,11 @@ int Prueflingsliste::SEITENEU(bool kopf)
             doc_->GDI_LINE(0, y, kRechts, y);
             y += 10;
         }
-        DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
         return y;
     }
-    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     return 0;
 }
@@ -306,10 +306,10 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     settings().SName = ps_.SName; // in memory only
     schritt_ = ps_.SG2 + ps_.SG2 / 7;
-    DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
     setPageValues(ps_, schritt_);
-    fussY_ = DRUCK_SEITENHOEHE;
-    breite_ = DRUCK_SEITENBREITE;
+    fussY_ = edk::run().DRUCK_SEITENHOEHE;
+    breite_ = edk::run().DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
     int vorschau = rang ? 0
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
@@ -359,14 +359,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
         y_ = SEITENEU(true);
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         std::vector<Rang> rangliste;
         const QString beruf = settings().Beruf.trimmed();
         for (size_t i = 0; i < folge.size(); ++i) {
             ui::current().processEvents();
             if (nachEreignissen)
                 nachEreignissen(static_cast<int>(i + 1));
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
             db.goTo(folge[i].second);
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
@@ -396,7 +396,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             if (y_ + 50 >= fussY_ - 50 * vorschau)
                 y_ = SEITENEU(a_.kopfJedeSeite);
         }
-        res.abgebrochen = ABBRUCH_ANGEFORDERT;
+        res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
         if (rang) {
             rangfolge(rangliste);
         } else {
@@ -410,7 +410,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     }
     db.close();
     tables::SERVER_PRUEFUNG.reset();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     if (res.fehler) {
         ui::error(owner_, QStringLiteral("Fehler"),
                   QStringLiteral("Beim Aufbau der Prüflingsliste ist ein Fehler aufgetreten.") +

@@ -164,7 +164,7 @@ void DRUCK_WND::PSHDRUCK()
 void DRUCK_WND::PSHCANCEL()
 {
     if (running_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
     done(2);
@@ -178,7 +178,7 @@ void DRUCK_WND::reject()
 void DRUCK_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }

@@ -29,7 +29,7 @@ DRUCKLZ_WND::DRUCKLZ_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &DRUCKLZ_WND::PSHCANCEL);
     connect(ui_->ODCCHK3, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
     connect(ui_->ODCCHK4, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
-    connect(ui_->ODCCHK6, &QCheckBox::clicked, this, [](bool on) { CHK6_MERKER = on; });
+    connect(ui_->ODCCHK6, &QCheckBox::clicked, this, [](bool on) { edk::run().CHK6_MERKER = on; });
     connect(ui_->ODCCB1, &QComboBox::activated, this,
             [](int index) { tables::setBeruf(QString::number(index + 1)); });
 }
@@ -55,7 +55,7 @@ bool DRUCKLZ_WND::SETUP()
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     ui_->ODCDTP2->setDate(jetzt().date());
     beschriften();
-    ui_->ODCCHK6->setChecked(CHK6_MERKER);
+    ui_->ODCCHK6->setChecked(edk::run().CHK6_MERKER);
     return true;
 }
 
@@ -67,7 +67,7 @@ void DRUCKLZ_WND::PSHDRUCK()
     LAUFZETTEL(this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
                ui_->ODCCHK4->isChecked());
     ui_->OCCPSHDRUCK->setEnabled(true);
-    if (CHK6_MERKER) {
+    if (edk::run().CHK6_MERKER) {
         tables::setBeruf(cberuf_);
         done(2);
     }
@@ -76,7 +76,7 @@ void DRUCKLZ_WND::PSHDRUCK()
 void DRUCKLZ_WND::PSHCANCEL()
 {
     tables::setBeruf(cberuf_);
-    CHK6_MERKER = true;
+    edk::run().CHK6_MERKER = true;
     done(2);
 }
 

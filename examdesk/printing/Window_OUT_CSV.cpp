@@ -78,7 +78,7 @@ bool ERGEB_WND::SETUP()
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     beschriften();
     HOLEDATEN();
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     return true;
 }
 
@@ -118,9 +118,9 @@ void ERGEB_WND::PSHOK()
             ui::information(this, QStringLiteral("Fertig"),
                             QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                                 QFileInfo(last_.datei).fileName() +
-                                QStringLiteral(" im Verzeichnis\r\n") + TEMPPFAD);
+                                QStringLiteral(" im Verzeichnis\r\n") + edk::run().TEMPPFAD);
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->OCCPSHOK->setEnabled(true);
     ui_->OCCPSHCANCEL->setEnabled(true);
     running_ = false;

@@ -151,7 +151,7 @@ void PLISTE_WND::PSHCANCEL()
     // A running print sees the flag and returns; the window closes then. Without a run the
     // flag stays as it is, so that no later run of another window starts cancelled.
     if (running_)
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
     else
         done(2);
 }
@@ -164,7 +164,7 @@ void PLISTE_WND::reject()
 void PLISTE_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }

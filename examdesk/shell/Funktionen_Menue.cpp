@@ -94,12 +94,12 @@ bool requireRight(QWidget* owner, const QString& rights, Right right)
 
 bool requireRight(QWidget* owner, int command)
 {
-    return requireRight(owner, RECHTESTRING, command);
+    return requireRight(owner, edk::run().RECHTESTRING, command);
 }
 
 bool requireRight(QWidget* owner, Right right)
 {
-    return requireRight(owner, RECHTESTRING, right);
+    return requireRight(owner, edk::run().RECHTESTRING, right);
 }
 
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent)

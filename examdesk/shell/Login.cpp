@@ -39,7 +39,8 @@ bool runLogin(QWidget* owner, PASSW_WND::Use use)
 void openUserAdministration(QWidget* owner)
 {
     // Without a first administrator who can log in, the window is the way to create one.
-    if (zugang::hasUsableAdministrator() && !requireRight(owner, RECHTESTRING, kUserAdministration))
+    if (zugang::hasUsableAdministrator() &&
+        !requireRight(owner, edk::run().RECHTESTRING, kUserAdministration))
         return;
     runAdministration(owner);
 }
@@ -57,8 +58,8 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
     if (!settings().PWStart)
         return true;
     // No rights until somebody has passed the password check.
-    RECHTESTRING.clear();
-    BENUTZERNAME.clear();
+    edk::run().RECHTESTRING.clear();
+    edk::run().BENUTZERNAME.clear();
     zugang::ensureCurrent(&shell);
     if (!zugang::hasUsableAdministrator()) {
         runAdministration(&shell);
@@ -67,12 +68,12 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
                             QStringLiteral("Es gibt keinen Administrator mit Passwort.\r\n"
                                            "Ohne ihn kann das Programm nicht benutzt werden "
                                            "und wird jetzt beendet."));
-            ENDE_OHNE_ABFRAGE = true;
+            edk::run().ENDE_OHNE_ABFRAGE = true;
             return false;
         }
     }
     if (!runLogin(&shell, PASSW_WND::Use::Start)) {
-        ENDE_OHNE_ABFRAGE = true;
+        edk::run().ENDE_OHNE_ABFRAGE = true;
         return false;
     }
     return true;
@@ -82,7 +83,7 @@ bool loginForCommand(STANDARDSHELLWINDOW& shell, int command)
 {
     if (!runLogin(&shell, PASSW_WND::Use::Command))
         return false;
-    return requireRight(&shell, RECHTESTRING, command);
+    return requireRight(&shell, edk::run().RECHTESTRING, command);
 }
 
 } // namespace edk::shell

@@ -13,7 +13,7 @@ const QString kUserHive = QStringLiteral("HKCU");
 
 QString ProcessShellEnvironment::programFolder() const
 {
-    return withSeparator(PROGRAMMPFAD);
+    return withSeparator(edk::run().PROGRAMMPFAD);
 }
 QString ProcessShellEnvironment::dataPath() const
 {
@@ -25,7 +25,7 @@ QString ProcessShellEnvironment::installPath() const
 }
 QString ProcessShellEnvironment::tempPath() const
 {
-    return withSeparator(TEMPPFAD);
+    return withSeparator(edk::run().TEMPPFAD);
 }
 QString ProcessShellEnvironment::textProgram() const
 {
@@ -41,23 +41,23 @@ bool ProcessShellEnvironment::windowLimitOff() const
 }
 bool ProcessShellEnvironment::ntxDriver() const
 {
-    return STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
+    return edk::run().STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
 }
 QString ProcessShellEnvironment::rights() const
 {
-    return RECHTESTRING;
+    return edk::run().RECHTESTRING;
 }
 bool ProcessShellEnvironment::endWithoutQuestions() const
 {
-    return ENDE_OHNE_ABFRAGE;
+    return edk::run().ENDE_OHNE_ABFRAGE;
 }
 void ProcessShellEnvironment::setEndWithoutQuestions(bool on)
 {
-    ENDE_OHNE_ABFRAGE = on;
+    edk::run().ENDE_OHNE_ABFRAGE = on;
 }
 bool ProcessShellEnvironment::dataChanged() const
 {
-    return DATEN_GEAENDERT;
+    return edk::run().DATEN_GEAENDERT;
 }
 
 QString ProcessShellEnvironment::readSetting(const QString& name) const

@@ -67,7 +67,7 @@ bool PASSW_WND::PWPRUEF()
     QString rights;
     const zugang::LoginResult r = zugang::checkLogin(ui_->SLE1->text(), ui_->SLE2->text(), rights);
     if (r == zugang::LoginResult::Ok) {
-        RECHTESTRING = rights;
+        edk::run().RECHTESTRING = rights;
         loggedIn_ = true;
         return true;
     }
@@ -102,8 +102,8 @@ void PASSW_WND::PSHOK()
 {
     if (!loggedIn_)
         return;
-    BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
-    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, BENUTZERNAME, false);
+    edk::run().BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
+    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, edk::run().BENUTZERNAME, false);
     ui_->SLE2->clear();
     done(0);
 }
@@ -120,7 +120,7 @@ void PASSW_WND::PSHCANCEL()
     // Only the start-up login ends the program; a command's login just ends the command, and
     // the program's own end later still asks its closing questions.
     if (use_ == Use::Start)
-        ENDE_OHNE_ABFRAGE = true;
+        edk::run().ENDE_OHNE_ABFRAGE = true;
     ui_->SLE2->clear();
     done(2);
 }

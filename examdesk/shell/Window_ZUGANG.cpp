@@ -188,7 +188,7 @@ void ZUGANG_WND::LISTBOXCLICK()
 void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
 {
     QListWidgetItem* item = ui_->LST1->currentItem();
-    if (!bypassProtection && item && item->text() == kLeitr && BENUTZERNAME != kLeitr) {
+    if (!bypassProtection && item && item->text() == kLeitr && edk::run().BENUTZERNAME != kLeitr) {
         ui_->SLE1->setEnabled(false);
         return;
     }

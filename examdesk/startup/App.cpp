@@ -93,7 +93,7 @@ void APP::end(int step)
     if (!endedAt_)
         endedAt_ = step;
     if (shell_) {
-        ENDE_OHNE_ABFRAGE = true;
+        edk::run().ENDE_OHNE_ABFRAGE = true;
         shell_->close();
         removeShellServices();
         shell_.reset();
@@ -116,11 +116,11 @@ void APP::START()
 
     // 1. Fixed values: title, version date, product word, cipher key (Globals).
     // 3. Program folder, the flags, the default rights and the empty user name.
-    setStartValues();
+    edk::run().setStartValues();
     // 2. Run-wide formats.
     setRunWideFormats();
     if (!programFolder.isEmpty())
-        PROGRAMMPFAD = withSlash(programFolder);
+        edk::run().PROGRAMMPFAD = withSlash(programFolder);
 
     // 4. A short pause.
     if (pauseMs > 0)
@@ -167,9 +167,9 @@ void APP::START()
     if (settings().PWStart) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
-            PINSEL_EINGABE = eingabePinsel();
+            edk::run().PINSEL_EINGABE = eingabePinsel();
             if (!loginStep(*shell_)) {
-                PINSEL_EINGABE = QBrush();
+                edk::run().PINSEL_EINGABE = QBrush();
                 end(9);
                 return;
             }
@@ -186,7 +186,7 @@ void APP::START()
     }
 
     // 10. No second program of the family on this desktop.
-    if (PRUEFTASK(shell_.get(), PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+    if (PRUEFTASK(shell_.get(), edk::run().PROGRAMMTITEL + QStringLiteral(" * Version"))) {
         end(10);
         return;
     }
@@ -201,9 +201,9 @@ void APP::START()
 
     // 12. Start paths and the temporary folder.
     const QString dataPath = DATENPFAD();
-    STARTDATENPFAD = dataPath;
-    STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
-    TEMPPFAD = TEMPPATHREG(shell_.get());
+    edk::run().STARTDATENPFAD = dataPath;
+    edk::run().STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
+    edk::run().TEMPPFAD = TEMPPATHREG(shell_.get());
 
     // 13. The update check when it is due.
     if (settings().UpdateInfo &&
@@ -239,7 +239,7 @@ void APP::START()
                        false);
 
     // 18. Index format of the data path.
-    STANDARDTREIBER = INDEXFORMAT(dataPath);
+    edk::run().STANDARDTREIBER = INDEXFORMAT(dataPath);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(shell_.get())) {
@@ -260,10 +260,11 @@ void APP::START()
     shell::RECHTE(*shell_);
 
     // 21. From here on closing asks the closing questions.
-    ENDE_OHNE_ABFRAGE = false;
+    edk::run().ENDE_OHNE_ABFRAGE = false;
 
     // 22. Caption, size and place of the main window, then shown.
-    const QString caption = PROGRAMMTITEL + QStringLiteral(" * Version ") + VERSIONSDATUM +
+    const QString caption = edk::run().PROGRAMMTITEL + QStringLiteral(" * Version ") +
+                            edk::run().VERSIONSDATUM +
                             QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
     shell_->setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
@@ -297,7 +298,7 @@ void APP::START()
     PRUEFBERUF(shell_.get(), settings().Beruf);
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
-    if (const QString marker = reindexMarker(PROGRAMMPFAD); !marker.isEmpty()) {
+    if (const QString marker = reindexMarker(edk::run().PROGRAMMPFAD); !marker.isEmpty()) {
         tables::REINDEX(shell_.get(), false);
         QFile::remove(marker);
     }

@@ -89,7 +89,7 @@ bool ERSTINSTALLATION()
         return false; // nothing written: the start-up ends with the data-path box
 
     RegWerte values{{QStringLiteral("InstallPath"), path},
-                    {QStringLiteral("Setup"), VERSIONSDATUM}};
+                    {QStringLiteral("Setup"), edk::run().VERSIONSDATUM}};
     // Without the address of an update server the check at every start could only fail; the
     // user switches it on in the update parameters once a server is set.
     if (quietValue(kUser, QStringLiteral("URLKarno")).isEmpty() &&
@@ -118,7 +118,7 @@ bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
     if (!made)
         return false;
     // The print program's sample templates, registered, so that it can print at once.
-    tables::MUSTERVORLAGEN_ANLEGEN(PROGRAMMPFAD, DATENPFAD());
+    tables::MUSTERVORLAGEN_ANLEGEN(edk::run().PROGRAMMPFAD, DATENPFAD());
     // The candidate table is this workstation's own: its stamp is the one to compare with.
     const QString table = fileNoCase(DATENPFAD(), QStringLiteral("PRUEFUNG.DBF"));
     if (!table.isEmpty()) {

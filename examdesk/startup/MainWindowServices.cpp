@@ -138,9 +138,10 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
     // The whole-table check after a re-index; a cancel left over from an earlier run does not
     // stop this one before it starts.
     d.pruefAnforderungen = [](QWidget* owner) {
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         Tabellenadapter db(owner);
-        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), ABBRUCH_ANGEFORDERT).protokoll;
+        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT)
+            .protokoll;
     };
 }
 

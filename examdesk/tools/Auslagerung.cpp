@@ -155,7 +155,8 @@ bool auslagernZuNeu(const Pruefungswahl& wahl)
 
 bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
 {
-    ABBRUCH_ANGEFORDERT = false; // a request left over from an earlier run must not stop this one
+    edk::run().ABBRUCH_ANGEFORDERT =
+        false; // a request left over from an earlier run must not stop this one
     if (!shell::requireRight(owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
@@ -245,7 +246,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
     bool neueZurueck = false; // records of failed groups were appended and marked again
     const uint32_t n = db->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         ui::current().processEvents();
         if (!db->goTo(r) || db->deleted() || !db->log(QStringLiteral("OK")) ||

@@ -29,7 +29,7 @@ bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs,
         if (cache && cache->count(key)) {
             p = cache->at(key);
         } else {
-            p = HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, a);
+            p = HOLEGRUPPE(adapter, gs, edk::run().ABBRUCH_ANGEFORDERT, a);
             if (cache && p.size() >= 7)
                 (*cache)[key] = p;
         }

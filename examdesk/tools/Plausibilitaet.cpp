@@ -351,7 +351,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         if (jahrG <= current_ && !jahrG.trimmed().isEmpty()) {
             bool ohne = false;
             const bool offen = unvollstaendig(true, jahrG.trimmed(), ohne);
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 t += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec) +
                      QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") +
                      kCrLf;
@@ -398,7 +398,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         a.teil2 = true;
                         a.beruf = db.str(QStringLiteral("BERUF"));
                         a.vo = version.trimmed();
-                        const Textzeilen def = HOLEGRUPPE(adapter_, gs_, ABBRUCH_ANGEFORDERT, a);
+                        const Textzeilen def =
+                            HOLEGRUPPE(adapter_, gs_, edk::run().ABBRUCH_ANGEFORDERT, a);
                         if (def.empty()) {
                             fehler_ = true;
                             nurSchreiben = true;
@@ -513,7 +514,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     personenAufbauen();
     long long geprueft = 0;
     for (bool ok = erster(); ok; ok = naechster()) {
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         ui::current().processEvents();
         if (!gehoert())
@@ -534,7 +535,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
                     QStringLiteral(" von ") + zahl(n_) + QStringLiteral(" Datensätzen geprüft.") +
                     kCrLf;
-    if (ABBRUCH_ANGEFORDERT)
+    if (edk::run().ABBRUCH_ANGEFORDERT)
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
     write(summe);
     return geprueft;
@@ -689,7 +690,7 @@ void anforderungen(QWidget* owner, const QString& file)
 {
     Tabellenadapter adapter(owner);
     const AnforderungsPruefung a =
-        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), ABBRUCH_ANGEFORDERT);
+        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
@@ -759,12 +760,12 @@ PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
                          const std::function<void(long long)>& zaehler)
 {
     PlausLauf out;
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     QString file;
     if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
-        file = TEMPPFAD + QStringLiteral("Prot_Plaus_") +
+        file = edk::run().TEMPPFAD + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
         out.protokoll = file;
         const QString kopf =

@@ -388,7 +388,7 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
         gesucht = matchCase ? term.trimmed() : term.trimmed().toUpper();
     for (;;) {
         ui::current().processEvents();
-        if (ABBRUCH_ANGEFORDERT || eof())
+        if (edk::run().ABBRUCH_ANGEFORDERT || eof())
             break;
         db_->goTo(visible_[size_t(pos_)]);
         bool treffer = false;
@@ -465,7 +465,7 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     bool ok = true;
     for (const uint32_t r : visible_) {
         ui::current().processEvents();
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         ok = db_->goTo(r) && db_->putStr(fields_[size_t(f)].name, v) && db_->flush();
         if (!ok)

@@ -164,14 +164,15 @@ bool listeOhneAvnr(QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
 bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
                            const std::vector<uint32_t>& /*liste*/)
 {
-    ABBRUCH_ANGEFORDERT = false; // a request left over from an earlier run must not stop this one
+    edk::run().ABBRUCH_ANGEFORDERT =
+        false; // a request left over from an earlier run must not stop this one
     if (!shell::requireRight(owner, kDbTools))
         return false;
     const bool teil2 = wahl.teil2;
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const QDateTime now = jetzt();
-    const QString file = TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
+    const QString file = edk::run().TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
                          now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                          now.toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".txt");
     const QString head =
@@ -199,7 +200,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
         Parametercache parameter;
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
             ui::current().processEvents();
             if (!db->goTo(r) || db->deleted())
@@ -215,7 +216,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
             alle.teil2 = teil2;
             alle.beruf = db->str(QStringLiteral("BERUF"));
             alle.vo = version;
-            if (HOLEGRUPPE(adapter, gs, ABBRUCH_ANGEFORDERT, alle).size() < 31)
+            if (HOLEGRUPPE(adapter, gs, edk::run().ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
             bool ohneParameter = false;
             const bool unvollstaendig =
@@ -269,7 +270,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
 
 bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     if (!shell::requireRight(owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
@@ -302,7 +303,7 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (ABBRUCH_ANGEFORDERT) {
+            if (edk::run().ABBRUCH_ANGEFORDERT) {
                 abgebrochen = true;
                 break;
             }

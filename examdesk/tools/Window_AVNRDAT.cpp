@@ -429,7 +429,7 @@ void AVNRDAT_WND::PSHOK()
 
 void AVNRDAT_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

@@ -475,11 +475,11 @@ void TOOL_WND::PSHDELZEITRAUM()
 void TOOL_WND::PSHCANCEL()
 {
     aList_.clear();
-    if (lTurn_ && !ABBRUCH_ANGEFORDERT) {
-        ABBRUCH_ANGEFORDERT = true;
+    if (lTurn_ && !edk::run().ABBRUCH_ANGEFORDERT) {
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

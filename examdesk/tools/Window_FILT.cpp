@@ -103,7 +103,7 @@ bool FILT_WND::SETUP()
             kCrLf +
             QStringLiteral("Alle weniger Experimentierfreudigen sollten den Dialog gleich wieder "
                            "schließen."));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->PSHOK->setEnabled(false);
     bau_.reset();
     ui_->LST2->clear();

@@ -130,7 +130,7 @@ void PLAUS_WND::PSHOK()
     }
     RESETBUTTON(true);
     if (closeAfterRun_) {
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         done(2);
     }
 }
@@ -139,8 +139,8 @@ void PLAUS_WND::PSHPROT()
 {
     if (cProtokoll_.isEmpty() || !QFileInfo::exists(cProtokoll_)) {
         const QString chosen =
-            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"), TEMPPFAD,
-                                       QStringLiteral("Prot_Plaus_*.TXT"));
+            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"),
+                                       edk::run().TEMPPFAD, QStringLiteral("Prot_Plaus_*.TXT"));
         if (chosen.isEmpty())
             return;
         cProtokoll_ = chosen;
@@ -154,11 +154,11 @@ void PLAUS_WND::PSHCANCEL()
 {
     if (running_) {
         // The run notices the request before its next record; the window closes after it.
-        ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         closeAfterRun_ = true;
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

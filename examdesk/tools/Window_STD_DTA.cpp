@@ -458,7 +458,7 @@ STDSUCH_WND::~STDSUCH_WND() = default;
 
 bool STDSUCH_WND::SETUP()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ui_->RDB1->setChecked(true);
     QStringList namen;
     Tabellenbrowser& b = owner_.browser();
@@ -547,7 +547,7 @@ void STDSUCH_WND::PSHERSETZ()
         const bool vor = ui_->RDB1->isChecked();
         for (;;) {
             ui::current().processEvents();
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
             if (vor ? !b.skipNext() : !b.skipPrevious())
                 break;
@@ -561,7 +561,7 @@ void STDSUCH_WND::PSHERSETZ()
 
 void STDSUCH_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     done(2);
 }
 
@@ -605,7 +605,7 @@ REPLACE_WND::~REPLACE_WND() = default;
 
 bool REPLACE_WND::SETUP()
 {
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     Tabellenbrowser& b = owner_.browser();
     const QSignalBlocker block(ui_->CMB1);
     for (int f = 0; f < b.fieldCount(); ++f)
@@ -636,7 +636,7 @@ void REPLACE_WND::PSHOK()
 
 void REPLACE_WND::PSHCANCEL()
 {
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     done(2);
 }
 

@@ -80,7 +80,7 @@ bool BUE_IN_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("1"));
     setzt_ = false;
     ui_->SLE2->setText(QStringLiteral("2"));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     speicher();
     const QString bat = GETREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
     ui_->SLE4->setText(bat.isEmpty() ? QString::fromLatin1(kJavaBatVorgabe) : bat);
@@ -161,7 +161,8 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             ui_->TXT107->setText(importXmlDatei());
             if (!XMLKONVERT(
                     this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
-                    [] { ui::current().processEvents(); }, [] { return ABBRUCH_ANGEFORDERT; })) {
+                    [] { ui::current().processEvents(); },
+                    [] { return edk::run().ABBRUCH_ANGEFORDERT; })) {
                 ui::information(this, QStringLiteral("Fehler"),
                                 QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
                                                "ABBRUCH !"));
@@ -177,9 +178,9 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         return;
     }
     const QStringList teilnehmer = DURCHFUEHRUNG();
-    if (teilnehmer.isEmpty() && ABBRUCH_ANGEFORDERT) {
+    if (teilnehmer.isEmpty() && edk::run().ABBRUCH_ANGEFORDERT) {
         // Cancelled while the file was scanned: nothing of it is offered for the import.
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         ui_->TXT101->clear();
         SETCONTROLS(false);
         return;
@@ -230,7 +231,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
                 ui_->TXT101->setText(QString::number(gefunden));
                 ereignisse();
             }
-            return !ABBRUCH_ANGEFORDERT;
+            return !edk::run().ABBRUCH_ANGEFORDERT;
         });
     _LTURN = lief;
     if (d.abgebrochen)
@@ -374,10 +375,10 @@ void BUE_IN_WND::PSHOK()
 void BUE_IN_WND::PSHCANCEL()
 {
     if (_LTURN) {
-        ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
+        edk::run().ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

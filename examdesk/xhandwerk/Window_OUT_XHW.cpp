@@ -34,8 +34,8 @@ BUE_WND::BUE_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_
                        static_cast<QWidget*>(ui_->TXT102), static_cast<QWidget*>(ui_->TXT103),
                        static_cast<QWidget*>(ui_->TXT104), static_cast<QWidget*>(ui_->TXT105)}) {
         QPalette p = w->palette();
-        p.setBrush(QPalette::Base, PINSEL_EINGABE);
-        p.setBrush(QPalette::Window, PINSEL_EINGABE);
+        p.setBrush(QPalette::Base, edk::run().PINSEL_EINGABE);
+        p.setBrush(QPalette::Window, edk::run().PINSEL_EINGABE);
         w->setPalette(p);
     }
     ui_->SLE2->installEventFilter(this);
@@ -95,7 +95,7 @@ bool BUE_WND::SETUP()
     ui_->DTP2->setDate(heute());
     captions();
     ui_->TXT104->setText(settings().ImExportPath);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     laden_ = false;
     HOLEDATEN();
     const int code = settings().Beruf.trimmed().toInt();
@@ -124,7 +124,7 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
     Tabellenadapter db(this);
     bool abbruch = false;
     const bool ok = xhw::WECHSLEGRUPPE(db, gradingSettings(), z, teil2, _AGRP, abbruch);
-    ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || abbruch;
+    edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
     return ok;
 }
 
@@ -201,7 +201,8 @@ void BUE_WND::PSHPFAD()
 
 void BUE_WND::PSHEXPLORER()
 {
-    const QString target = ui_->TXT104->text().isEmpty() ? PROGRAMMPFAD : ui_->TXT104->text();
+    const QString target =
+        ui_->TXT104->text().isEmpty() ? edk::run().PROGRAMMPFAD : ui_->TXT104->text();
     oeffnen(target);
 }
 
@@ -229,7 +230,7 @@ void BUE_WND::PSHOK()
         exportPfad += QLatin1Char('/');
     const QString vorher = exportPfad;
     schliessenNachLauf_ = false;
-    run.PSHOK(a, exportPfad, TEMPPFAD);
+    run.PSHOK(a, exportPfad, edk::run().TEMPPFAD);
     if (exportPfad != vorher)
         settings().ImExportPath = exportPfad; // the temp folder for the rest of the run, not stored
     _AGRP = run.AGRP;
@@ -244,11 +245,11 @@ void BUE_WND::PSHCANCEL()
     if (_LTURN) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
-        schliessenNachLauf_ = ABBRUCH_ANGEFORDERT;
-        ABBRUCH_ANGEFORDERT = true;
+        schliessenNachLauf_ = edk::run().ABBRUCH_ANGEFORDERT;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     done(QDialog::Rejected);
 }
 

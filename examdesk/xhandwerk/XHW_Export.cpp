@@ -542,7 +542,7 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
 void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QString& tempPfad)
 {
     fenster_.SETCONTROLS(false);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
     if (a.ort.isEmpty()) {
@@ -558,7 +558,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     bool abbruch = false;
     WECHSLEGRUPPE(db_, s_, a.zeitraum, a.teil2, AGRP, abbruch);
-    ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || abbruch;
+    edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
 
     const QString name = ergebnisName(a, jetzt());
     CDATEI = exportPfad + name;
@@ -602,7 +602,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     // The file is built under a temporary name beside its target and renamed when complete.
     const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
-    XML_EINRUECKUNG = true;
+    edk::run().XML_EINRUECKUNG = true;
     if (!appendBytes(owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
         QFile::remove(arbeit);
         ui::information(owner_, QStringLiteral("Fehler"),
@@ -617,7 +617,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     for (const int recno : a.liste) {
         fenster_.ereignisse();
         const bool da = tab->goTo(recno);
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             break;
         if (!da)
             continue; // marked as deleted (or gone): no entry
@@ -648,7 +648,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             ++bearbeitet;
             bool hgAbbruch = false;
             Kandidat k = bearbeite(a, *tab, hgAbbruch);
-            ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || hgAbbruch;
+            edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || hgAbbruch;
             eintrag += k.eintrag;
             if (k.fehlendeWerte) {
                 ++fehlend;
@@ -711,7 +711,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                         QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
                                        "geschrieben werden und wurde entfernt.") +
                             CRLF + CDATEI);
-    } else if (ABBRUCH_ANGEFORDERT) {
+    } else if (edk::run().ABBRUCH_ANGEFORDERT) {
         ui::information(owner_, QStringLiteral("Abbruch"),
                         QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     } else {
@@ -729,7 +729,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             ui::information(owner_, QString(), T);
         }
     }
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     freigeben();
 }
 

@@ -111,7 +111,7 @@ class ParticipantImportRun
     void ende()
     {
         QFile::remove(a_.exportPfad + importXmlDatei());
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void zaehlen() { fenster_.zaehler(imp_.uebergangen, imp_.neu, imp_.ueberschrieben); }
 
@@ -160,7 +160,7 @@ class ParticipantImportRun
             schreibeLog(offen_ + CRLF + CRLF);
             offen_.clear();
             fenster_.ereignisse();
-            if (ABBRUCH_ANGEFORDERT)
+            if (edk::run().ABBRUCH_ANGEFORDERT)
                 break;
             fenster_.ereignisse();
             behandelt_ = i;
@@ -336,7 +336,7 @@ class ParticipantImportRun
         }
         if (r != ui::Reply::Yes) {
             offen_ += QStringLiteral("Import wird abgebrochen.") + CRLF;
-            ABBRUCH_ANGEFORDERT = true;
+            edk::run().ABBRUCH_ANGEFORDERT = true;
             behandelt_ = i - 1;
             return Wahl::Abbrechen;
         }
@@ -400,7 +400,7 @@ class ParticipantImportRun
             SCHREIBSCHRITT(owner_, db, grading_, k_, element, i, istNeu, avnr, offen_, wiederholer_,
                            abbruch);
             db.unlockAll();
-            ABBRUCH_ANGEFORDERT = ABBRUCH_ANGEFORDERT || abbruch;
+            edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
             if (!istNeu)
                 ++imp_.ueberschrieben;
         } else {
@@ -470,7 +470,7 @@ class ParticipantImportRun
         if (imp_.neu > 0)
             schluss +=
                 QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
-        if (ABBRUCH_ANGEFORDERT)
+        if (edk::run().ABBRUCH_ANGEFORDERT)
             schluss += CRLF + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + CRLF;
         schreibeLog(schluss);
     }

@@ -3,6 +3,7 @@
 // back, "Formulare bearbeiten" opens the template window over VORLAGEN, "Info" the about box,
 // and leaving the place field keeps the place as a setting.
 #include "certdesk_fixture.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
@@ -87,8 +88,8 @@ class CertdeskDruck : public CertdeskTest
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        edk::TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
-        QDir().mkpath(edk::TEMPPFAD);
+        edk::run().TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
+        QDir().mkpath(edk::run().TEMPPFAD);
         w = std::make_unique<DRUCK_WND>();
         ASSERT_TRUE(w->SETUP());
     }

@@ -46,8 +46,8 @@ class CertdeskTest : public ::testing::Test
         edk::settings() = edk::Settings{};
         edk::settings().UserPath = daten;
         edk::certdesk::einstellungen() = edk::certdesk::DruckEinstellungen{};
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {

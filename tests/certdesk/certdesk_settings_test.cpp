@@ -1,6 +1,7 @@
 // certdesk's reading of the shared settings key: the hives it reads, the defaults it writes back
 // (checked in the INI file itself) and the values it leaves alone.
 #include "certdesk_fixture.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Einstellungen_Druck.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -95,10 +96,10 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
             EXPECT_TRUE(ini.contains(QString::fromLatin1(zeile))) << zeile;
         // A stored temp path is taken as stored; an empty one is searched and stored.
         if (f.userHive) {
-            EXPECT_EQ(edk::TEMPPFAD, "/kein/test/");
+            EXPECT_EQ(edk::run().TEMPPFAD, "/kein/test/");
             EXPECT_TRUE(ini.contains("SName=TIMES"));
         } else {
-            EXPECT_EQ(edk::TEMPPFAD, tmp.path() + "/");
+            EXPECT_EQ(edk::run().TEMPPFAD, tmp.path() + "/");
             EXPECT_TRUE(ini.contains("TempPath=" + tmp.path() + "/"));
             EXPECT_TRUE(ui->shown("Hinweis", tmp.path()));
         }
@@ -154,7 +155,7 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     ASSERT_TRUE(
         edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
     edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(edk::TEMPPFAD, profil.file("Temp") + "/");
+    EXPECT_EQ(edk::run().TEMPPFAD, profil.file("Temp") + "/");
     EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
     EXPECT_TRUE(ui->shown("Hinweis", profil.file("Temp")));
     ui->boxes.clear();

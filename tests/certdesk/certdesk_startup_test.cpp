@@ -1,6 +1,7 @@
 // certdesk's start-up offscreen with temporary settings and data path: the situations that end
 // it early, the writes it leaves, and where the window opens.
 #include "certdesk_fixture.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/App_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
@@ -167,7 +168,7 @@ TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
     // "No" keeps the warning off for the rest of the run.
-    EXPECT_FALSE(edk::RESSOURCEN_HINWEIS);
+    EXPECT_FALSE(edk::run().RESSOURCEN_HINWEIS);
     quelle = vorher;
 }
 

@@ -2,6 +2,7 @@
 // trade areas, the start-up check, the opening by name, and a template table held open by
 // another process.
 #include "certdesk_fixture.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Tabellen_Druck.h"
 #include "common/tables/Berufe.h"
@@ -94,11 +95,11 @@ TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
 // back with python3-dbfread); a board's own "Formular/" folder keeps the table empty.
 TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
 {
-    const QString altProgramm = edk::PROGRAMMPFAD;
-    edk::PROGRAMMPFAD = root.file("programm") + "/";
+    const QString altProgramm = edk::run().PROGRAMMPFAD;
+    edk::run().PROGRAMMPFAD = root.file("programm") + "/";
     const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
     for (const QString& d : QDir(quelle).entryList(QDir::Files))
-        datei(edk::PROGRAMMPFAD + "Formular/" + d, [&] {
+        datei(edk::run().PROGRAMMPFAD + "Formular/" + d, [&] {
             QFile f(quelle + d);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
@@ -116,7 +117,7 @@ TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
         EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
         EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     }
-    edk::PROGRAMMPFAD = altProgramm;
+    edk::run().PROGRAMMPFAD = altProgramm;
 }
 
 TEST_F(CertdeskTest, TemplateTableWidened)

@@ -2,6 +2,7 @@
 // counters, sorts and selection, the checks before a run, a cancel during a run, and the end
 // with the clean-up questions and the restart of examdesk.
 #include "certdesk_fixture.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -53,9 +54,9 @@ class CertdeskWindow : public CertdeskTest
                 kandidat("1", "Neu, Max", "1", "80", "1", "2025SO")});
         indizes();
         edk::settings().PruefOrt = "Musterstadt";
-        edk::TEMPPFAD = root.file("tmp") + "/";
-        QDir().mkpath(edk::TEMPPFAD);
-        edk::PROGRAMMPFAD = root.file("programm") + "/";
+        edk::run().TEMPPFAD = root.file("tmp") + "/";
+        QDir().mkpath(edk::run().TEMPPFAD);
+        edk::run().PROGRAMMPFAD = root.file("programm") + "/";
         w = std::make_unique<DRUCK_WND>();
         w->FORMULARDRUCK = [this](DRUCK_WND&) { ++laeufe; };
         w->slotsGeaendert();
@@ -265,7 +266,7 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
         f.LISTVIEWCOLUMNCLICK(1);
         EXPECT_EQ(spalte(1), vorher);
         f.reject(); // Esc: asks the run to stop
-        EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
         f.PSHCANCEL(); // a second press: close once the run has returned
         offenImLauf = !f.beendet();
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));
@@ -291,7 +292,7 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     const QString temp = daten + "Temp/";
     for (const char* n :
          {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
-        datei(edk::TEMPPFAD + n);
+        datei(edk::run().TEMPPFAD + n);
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
     // The registration the start-up would hold.
@@ -311,15 +312,16 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     ASSERT_EQ(ui->boxes.size(), 4u) << boxes().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, "Temporäre csv-Dateien löschen");
     EXPECT_EQ(ui->boxes[0].text,
-              "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::TEMPPFAD +
+              "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::run().TEMPPFAD +
                   "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
     EXPECT_EQ(ui->boxes[1].caption, "Temporäre DOC-Dateien löschen");
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
     EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
     EXPECT_EQ(ui->boxes[3].caption, "Torvex-Programm starten");
-    EXPECT_EQ(QDir(edk::TEMPPFAD).entryList(QDir::Files), QStringList({"fremd.csv"}));
+    EXPECT_EQ(QDir(edk::run().TEMPPFAD).entryList(QDir::Files), QStringList({"fremd.csv"}));
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({"d.docx"}));
-    EXPECT_EQ(gestartet, QStringList({edk::PROGRAMMPFAD + "examdesk", "", edk::PROGRAMMPFAD}));
+    EXPECT_EQ(gestartet,
+              QStringList({edk::run().PROGRAMMPFAD + "examdesk", "", edk::run().PROGRAMMPFAD}));
     EXPECT_EQ(w->result(), 2);
 
     // No files left: only the restart question; a failed start is told, the end goes on.
@@ -408,5 +410,5 @@ TEST_F(CertdeskWindow, HelpKeyOpensTheHelpFile)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QTest::keyClick(w.get(), Qt::Key_F1);
-    EXPECT_EQ(geoeffnet, QStringList({edk::PROGRAMMPFAD + "certdesk_V21.chm"}));
+    EXPECT_EQ(geoeffnet, QStringList({edk::run().PROGRAMMPFAD + "certdesk_V21.chm"}));
 }

@@ -68,7 +68,7 @@ class DocsFixture : public ::testing::Test
         tables::DATABASECLOSE();
         edk::settings().UserPath = savedUser_;
         edk::settings().Beruf = savedBeruf_;
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 
@@ -168,7 +168,7 @@ class Fenster : public edk::certdesk::DruckFenster
     {
         fortschritte.emplace_back(p, z);
         if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
-            edk::ABBRUCH_ANGEFORDERT = true; // what the window's cancel button does in a run
+            edk::run().ABBRUCH_ANGEFORDERT = true; // what the window's cancel button does in a run
     }
     void fuelle()
     {
@@ -186,7 +186,7 @@ class Fenster : public edk::certdesk::DruckFenster
         if (echteBewertung)
             return DruckFenster::holeGruppe(z, b, v);
         if (definitionFehlt) {
-            edk::ABBRUCH_ANGEFORDERT = true;
+            edk::run().ABBRUCH_ANGEFORDERT = true;
             return {};
         }
         edk::Textzeilen t(34);

@@ -1,5 +1,6 @@
 // The print run end to end on a temporary data path: candidates and templates in real tables,
 // the document read back with python-docx and lxml, the boxes read from the ScriptedUi.
+#include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
@@ -83,7 +84,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
     EXPECT_FALSE(w._LTURN);
-    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
@@ -140,7 +141,7 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
             EXPECT_TRUE(w.geoeffnet.isEmpty());
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         }
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     }
     // No candidate printed: the document is saved under the base "!".
     ui->boxes.clear();
@@ -264,7 +265,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }
@@ -344,7 +345,7 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }

@@ -7,6 +7,7 @@
 #include "certdesk/Formularwerte.h"
 #include "certdesk/Kandidatensatz.h"
 #include "certdesk/Tabellen_Druck.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Mustervorlagen.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
@@ -216,7 +217,7 @@ class DocsProof : public DocsFixture
         ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
                                             tables::DBSTRUC_PRUEFER(), false));
 
-        edk::PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
+        edk::run().PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
         ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
         ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
                   static_cast<int>(tables::mustervorlagen().size()) + 1);
@@ -261,10 +262,10 @@ class DocsProof : public DocsFixture
 
     void TearDown() override
     {
-        edk::PROGRAMMPFAD = altProgramm_;
+        edk::run().PROGRAMMPFAD = altProgramm_;
         DocsFixture::TearDown();
     }
-    QString altProgramm_ = edk::PROGRAMMPFAD;
+    QString altProgramm_ = edk::run().PROGRAMMPFAD;
 
     // One run of the print program; the document it made.
     QString lauf(FormularArt art, bool teil2)

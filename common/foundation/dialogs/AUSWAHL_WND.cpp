@@ -25,7 +25,7 @@ AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL
     lv->verticalHeader()->setVisible(false);
     lv->viewport()->installEventFilter(this);
     ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
-    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_NURLESEN);
+    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_NURLESEN);
 }
 
 AUSWAHL_WND::~AUSWAHL_WND() = default;

@@ -26,7 +26,7 @@ DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_W
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->ODCTXTPERCENT), static_cast<QWidget*>(ui_->ODCTXT1),
           static_cast<QWidget*>(ui_->ODCTXT2), static_cast<QWidget*>(ui_->ODCTXT3)})
-        dialogs::hintergrund(w, PINSEL_FARBE2);
+        dialogs::hintergrund(w, edk::run().PINSEL_FARBE2);
     QPalette bar = ui_->ODCBARFEEDBACK->palette();
     bar.setColor(QPalette::Base, QColor(240, 240, 240));
     bar.setColor(QPalette::Highlight, QColor(0, 120, 215));
@@ -126,7 +126,7 @@ void DLGFEEDBACK::PSHCANCEL()
     if (!canCancel_)
         return;
     cancelled_ = true;
-    ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     ENDDIALOG();
     ui::current().processEvents();
 }

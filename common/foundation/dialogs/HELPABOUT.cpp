@@ -71,7 +71,7 @@ HELPABOUT::HELPABOUT(QWidget* oOwner, const AboutText& text)
     for (QLabel* l : findChildren<QLabel*>())
         if (l->objectName().startsWith(QLatin1String("ODCTXT")) &&
             l->objectName() != QLatin1String("ODCTXTEMAIL") && l->objectName().size() <= 8)
-            dialogs::hintergrund(l, PINSEL_FARBE2);
+            dialogs::hintergrund(l, edk::run().PINSEL_FARBE2);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &HELPABOUT::PSHCANCEL);
     connect(ui_->OCCPSHEMAIL, &QPushButton::clicked, this, &HELPABOUT::PSHEMAIL);
     connect(&timer_, &QTimer::timeout, this, &HELPABOUT::VIEWMEMORY);
@@ -93,8 +93,8 @@ void HELPABOUT::POSTINIT()
         programText_ += CR + QStringLiteral("E-Mail: ") + about_.mail;
     } else {
         ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
-        programText_ = CR + PROGRAMMTITEL + CR + QStringLiteral("Version ") + VERSIONSDATUM + CR +
-                       QStringLiteral("Installationsmodus >") +
+        programText_ = CR + edk::run().PROGRAMMTITEL + CR + QStringLiteral("Version ") +
+                       edk::run().VERSIONSDATUM + CR + QStringLiteral("Installationsmodus >") +
                        (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
                        QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
                        QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
@@ -109,7 +109,7 @@ void HELPABOUT::POSTINIT()
         os = QSysInfo::prettyProductName().trimmed();
     ui_->ODCTXT11->setText(os);
     ui_->ODCTXT12->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
-    ui_->ODCTXT14->setText(PROGRAMMPFAD);
+    ui_->ODCTXT14->setText(edk::run().PROGRAMMPFAD);
     VIEWMEMORY();
     timer_.start(1000);
 }

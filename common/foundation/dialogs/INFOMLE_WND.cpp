@@ -48,8 +48,8 @@ INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE
     setObjectName(WINDOW_NAME);
     setModal(true);
     setSizeGripEnabled(true);
-    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
-    dialogs::hintergrund(ui_->ODCTXT1, PINSEL_FARBE2);
+    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCTXT1, edk::run().PINSEL_FARBE2);
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &INFOMLE_WND::PSHCANCEL);

@@ -36,7 +36,7 @@ START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui_->CHK1->setChecked(false);
-    dialogs::hintergrund(ui_->ODCMLE1, PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_WEISS);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &START_WND::PSHCANCEL);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { BUTTONCLICK(ui_->CHK1); });
 }
@@ -45,7 +45,7 @@ START_WND::~START_WND() = default;
 
 bool START_WND::SETUP()
 {
-    QFile f(PROGRAMMPFAD + HINTS_FILE);
+    QFile f(edk::run().PROGRAMMPFAD + HINTS_FILE);
     if (f.exists() && f.open(QIODevice::ReadOnly)) {
         QString t = decodeText(f.readAll());
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

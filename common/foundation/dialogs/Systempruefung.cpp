@@ -39,7 +39,7 @@ int RESSOURCENINFO(QWidget* oOwner, int threshold)
 {
     const auto& source = dialogs::context().freeResourcesPercent;
     const int percent = source ? source() : 100;
-    if (RESSOURCEN_HINWEIS && percent < threshold) {
+    if (edk::run().RESSOURCEN_HINWEIS && percent < threshold) {
         const bool keep = ui::askYesNo(
             oOwner, QStringLiteral("Hinweis"),
             QStringLiteral(
@@ -53,7 +53,7 @@ int RESSOURCENINFO(QWidget* oOwner, int threshold)
                 QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
                                "angezeigt werden ?"));
         if (!keep)
-            RESSOURCEN_HINWEIS = false;
+            edk::run().RESSOURCEN_HINWEIS = false;
     }
     return percent;
 }

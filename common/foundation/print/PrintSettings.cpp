@@ -1,13 +1,10 @@
 #include "common/foundation/print/PrintSettings.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 
 namespace edk
 {
-
-int DRUCK_SCHRIFTHOEHE = 0;
-int DRUCK_SEITENHOEHE = 0;
-int DRUCK_SEITENBREITE = 0;
 
 PrintSettings printSettings()
 {
@@ -27,8 +24,8 @@ PrintSettings printSettings()
 
 void setPageValues(const PrintSettings& settings, int lineHeight)
 {
-    DRUCK_SEITENBREITE = settings.usableWidth();
-    DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
+    edk::run().DRUCK_SEITENBREITE = settings.usableWidth();
+    edk::run().DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
 }
 
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)

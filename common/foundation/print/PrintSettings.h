@@ -29,15 +29,9 @@ struct PrintSettings {
 // The list settings of the run, as start-up read them into edk::settings().
 PrintSettings printSettings();
 
-// Process-wide print values of the list being laid out, in tenths of a millimetre: the current
-// font height, and the printable height and width of the page between the margins. The print
-// routine that lays out a page sets them (setPageValues); the grade key reads them.
-extern int DRUCK_SCHRIFTHOEHE;
-extern int DRUCK_SEITENHOEHE;
-extern int DRUCK_SEITENBREITE;
-
-// Sets the printable width (2100 less the side margins) and height (2970 less the top and bottom
-// margins and one line of `lineHeight`) of an A4 portrait page of the settings.
+// Sets the run's print values (RunContext::DRUCK_SEITENBREITE, DRUCK_SEITENHOEHE): the printable
+// width (2100 less the side margins) and height (2970 less the top and bottom margins and one line
+// of `lineHeight`) of an A4 portrait page of the settings.
 void setPageValues(const PrintSettings& settings, int lineHeight);
 
 // Starts a page of a list: a new page, A4 portrait and the margins of the settings. Returns the

@@ -334,7 +334,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     }
 
     QString message;
-    QString base = !TEMPPFAD.isEmpty() ? TEMPPFAD : TEMPPATHREG(owner);
+    QString base = !edk::run().TEMPPFAD.isEmpty() ? edk::run().TEMPPFAD : TEMPPATHREG(owner);
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QString folder = base.isEmpty() ? QString() : privateFolder(base);
@@ -376,7 +376,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                                    false, QStringLiteral("InternetUpdate 98"), false)
                           .text;
     const QString p =
-        STRDATE2DATE(VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true).text;
+        STRDATE2DATE(edk::run().VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true)
+            .text;
     const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
     const QString m =
         minRaw.isEmpty()
@@ -408,7 +409,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         }
     } else {
         ui::information(owner, QStringLiteral("Internet-Update"),
-                        QStringLiteral("Die Programm-Version ") + VERSIONSDATUM +
+                        QStringLiteral("Die Programm-Version ") + edk::run().VERSIONSDATUM +
                             QStringLiteral(" ist aktuell.") + kCrLf + PRUEF_HINWEIS);
         QDir(folder).removeRecursively();
         return false;
@@ -460,7 +461,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                             QStringLiteral(" konnte nicht gestartet werden !"));
         return finish();
     }
-    ENDE_OHNE_ABFRAGE = true;
+    edk::run().ENDE_OHNE_ABFRAGE = true;
     result = true;
     return result;
 }

@@ -22,7 +22,7 @@ class SystemCheckTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        RESSOURCEN_HINWEIS = true;
+        edk::run().RESSOURCEN_HINWEIS = true;
         dialogs::resetContext();
         dialogs::context().freeResourcesPercent = [this] { return freePercent; };
     }
@@ -125,10 +125,10 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
                 "Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als 40%, "
                 "aktuell 39%\r\n"));
         }
-        EXPECT_EQ(RESSOURCEN_HINWEIS, s.stillWarning);
+        EXPECT_EQ(edk::run().RESSOURCEN_HINWEIS, s.stillWarning);
     }
     // The single-instance check asks first.
-    RESSOURCEN_HINWEIS = true;
+    edk::run().RESSOURCEN_HINWEIS = true;
     ui->boxes.clear();
     freePercent = 5;
     ui->replies.push_back(ui::Reply::Yes);

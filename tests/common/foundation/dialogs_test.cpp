@@ -41,9 +41,9 @@ class DialogsTest : public ::testing::Test
     void SetUp() override
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        setStartValues();
+        edk::run().setStartValues();
         settings() = Settings{};
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         dialogs::resetContext();
         dialogs::context().fitIntoScreen = nullptr;
     }
@@ -231,7 +231,7 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
-    const bool& flag = ABBRUCH_ANGEFORDERT;
+    const bool& flag = edk::run().ABBRUCH_ANGEFORDERT;
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
@@ -457,7 +457,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
 
 TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 {
-    PROGRAMMPFAD = dir.path() + "/";
+    edk::run().PROGRAMMPFAD = dir.path() + "/";
     {
         START_WND w(nullptr);
         EXPECT_TRUE(w.SETUP());
@@ -520,7 +520,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 
 TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
 {
-    PROGRAMMPFAD = "/opt/examdesk/";
+    edk::run().PROGRAMMPFAD = "/opt/examdesk/";
     QString mailed;
     dialogs::context().callMailClient = [&](QWidget*, const QString& a) { mailed = a; };
     const QString user = GETUSER().trimmed();

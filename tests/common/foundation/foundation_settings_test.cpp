@@ -29,8 +29,8 @@ class SettingsTest : public ::testing::Test
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
         settings() = Settings{};
-        WARNGRDAT_AKTIV = true;
-        VERSIONSDATUM = "23/11/20";
+        edk::run().WARNGRDAT_AKTIV = true;
+        edk::run().VERSIONSDATUM = "23/11/20";
     }
     void TearDown() override { registry::setLocations({}, {}); }
 
@@ -243,18 +243,18 @@ TEST_F(SettingsTest, CipherKeyIsASettingWithTheBuiltInDefault)
 
 TEST_F(SettingsTest, StartValues)
 {
-    RECHTESTRING = "N123";
-    BENUTZERNAME = "MEIER";
-    ENDE_OHNE_ABFRAGE = false;
-    setStartValues();
-    EXPECT_EQ(RECHTESTRING, "J ");
-    EXPECT_TRUE(BENUTZERNAME.isEmpty());
-    EXPECT_TRUE(ENDE_OHNE_ABFRAGE);
-    EXPECT_TRUE(RESSOURCEN_HINWEIS);
-    EXPECT_EQ(PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
-    EXPECT_EQ(VERSIONSDATUM, "23/11/20");
-    EXPECT_TRUE(PROGRAMMPFAD.endsWith('/'));
-    EXPECT_TRUE(QFileInfo(PROGRAMMPFAD).isDir());
+    edk::run().RECHTESTRING = "N123";
+    edk::run().BENUTZERNAME = "MEIER";
+    edk::run().ENDE_OHNE_ABFRAGE = false;
+    edk::run().setStartValues();
+    EXPECT_EQ(edk::run().RECHTESTRING, "J ");
+    EXPECT_TRUE(edk::run().BENUTZERNAME.isEmpty());
+    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(edk::run().RESSOURCEN_HINWEIS);
+    EXPECT_EQ(edk::run().PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
+    EXPECT_EQ(edk::run().VERSIONSDATUM, "23/11/20");
+    EXPECT_TRUE(edk::run().PROGRAMMPFAD.endsWith('/'));
+    EXPECT_TRUE(QFileInfo(edk::run().PROGRAMMPFAD).isDir());
     EXPECT_EQ(settingsKey(), kKey);
 }
 
@@ -321,7 +321,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     EXPECT_FALSE(s.DisplayNull);
     EXPECT_TRUE(s.WndMove);
     EXPECT_FALSE(s.PWStart);
-    EXPECT_TRUE(WARNGRDAT_AKTIV);
+    EXPECT_TRUE(edk::run().WARNGRDAT_AKTIV);
     EXPECT_EQ(s.Beruf, "1");
     EXPECT_EQ(s.TabPath, "2024SO/Tabellen/");
     EXPECT_EQ(s.SichPath, sich);
@@ -392,7 +392,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_TRUE(s.DisplayNull);
     EXPECT_FALSE(s.WndMove);
     EXPECT_TRUE(s.PWStart);
-    EXPECT_FALSE(WARNGRDAT_AKTIV);
+    EXPECT_FALSE(edk::run().WARNGRDAT_AKTIV);
     EXPECT_EQ(s.OSR, 0);
     EXPECT_EQ(s.USR, 12);
     EXPECT_EQ(s.LSR, -5);
@@ -462,7 +462,8 @@ TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
         ScopedJetzt day(QDateTime(c.today, QTime(9, 0)));
         put(Hive::CurrentUser, "WarnGrDat", c.text);
         REGDATENAUSLESEN(nullptr, "Start");
-        EXPECT_EQ(WARNGRDAT_AKTIV, c.active) << c.text << " " << c.today.toString().toStdString();
+        EXPECT_EQ(edk::run().WARNGRDAT_AKTIV, c.active)
+            << c.text << " " << c.today.toString().toStdString();
     }
     EXPECT_EQ(user("WarnGrDat").value_or("?"), "FALSE"); // never rewritten
 }

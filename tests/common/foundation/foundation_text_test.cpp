@@ -133,14 +133,14 @@ TEST(TextHelpers, TokensAndBlanks)
 
 TEST(TextHelpers, IndentationOnlyAfterTheXmlExportStarted)
 {
-    XML_EINRUECKUNG = false;
+    edk::run().XML_EINRUECKUNG = false;
     EXPECT_EQ(CSP(4), "");
     EXPECT_EQ(CSP(4, 3), "");
-    XML_EINRUECKUNG = true;
+    edk::run().XML_EINRUECKUNG = true;
     EXPECT_EQ(CSP(4), "    ");
     EXPECT_EQ(CSP(2, 3), "      ");
     EXPECT_EQ(CSP(0), "");
-    XML_EINRUECKUNG = false;
+    edk::run().XML_EINRUECKUNG = false;
 }
 
 TEST(TextHelpers, DecodingQuotedValues)

@@ -1,6 +1,7 @@
 // The points-to-grade key: its place above the page's printable foot, the two rows of six
 // columns read back from PDF, the font heights it leaves behind and the settings it reads.
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Notentabelle.h"
@@ -24,7 +25,7 @@ struct KeyPage {
         doc->DOC_SEITEN_MODUS();
         beginListPage(*doc, s);
         doc->WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 0);
-        DRUCK_SCHRIFTHOEHE = s.SG2;
+        edk::run().DRUCK_SCHRIFTHOEHE = s.SG2;
         setPageValues(s, s.SG2 + s.SG2 / 7);
     }
     pdfprobe::Layout read(const testsupport::TempDir& dir) const
@@ -59,12 +60,12 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         testsupport::TempDir dir;
         KeyPage page(s);
         const int line = s.SG3 + s.SG3 / 7;
-        const int top = DRUCK_SEITENHOEHE - 100;
+        const int top = edk::run().DRUCK_SEITENHOEHE - 100;
 
         // The given y is not used: two calls on different y give the same place.
         const int y = NOTENTABELLE(nullptr, *page.doc, 5000, s);
         EXPECT_EQ(y, top + line + 2 * line + 20);
-        EXPECT_EQ(DRUCK_SCHRIFTHOEHE, s.SG2);
+        EXPECT_EQ(edk::run().DRUCK_SCHRIFTHOEHE, s.SG2);
         EXPECT_TRUE(ui->boxes.empty());
 
         const auto layout = page.read(dir);
@@ -77,7 +78,7 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         EXPECT_LT(title->yMax - title->yMin, s.SG3 * 1.4);
 
         // Each grade heading over its range, in its sixth of the printable width.
-        const double column = DRUCK_SEITENBREITE / 6;
+        const double column = edk::run().DRUCK_SEITENBREITE / 6;
         const char* headings[] = {"ungenügend",   "mangelhaft", "ausreichend",
                                   "befriedigend", "gut",        "sehr"};
         const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};

@@ -33,11 +33,11 @@ class AdapterTest : public ::testing::Test
     void SetUp() override
     {
         saved_ = edk::settings().UserPath;
-        savedDriver_ = edk::STANDARDTREIBER;
+        savedDriver_ = edk::run().STANDARDTREIBER;
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
         tables::setDataPath(dp);
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
         file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
         ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
         std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
@@ -65,7 +65,7 @@ class AdapterTest : public ::testing::Test
     void TearDown() override
     {
         edk::settings().UserPath = saved_;
-        edk::STANDARDTREIBER = savedDriver_;
+        edk::run().STANDARDTREIBER = savedDriver_;
     }
 
     QString dbfreadField(int index, const char* field)

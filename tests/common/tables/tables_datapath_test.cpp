@@ -2,6 +2,7 @@
 // layout is upgraded without losing a record, every failure of the reorganisation leaves the
 // original intact, and the tables and index files written here are read by independent readers
 // (Python dbfread, Perl XBase::Index).
+#include "common/foundation/RunContext.h"
 #include "tables_test_env.h"
 
 #include "common/tables/Berufe.h"
@@ -478,7 +479,7 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
 {
-    edk::STANDARDTREIBER = "DBFNTX";
+    edk::run().STANDARDTREIBER = "DBFNTX";
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
@@ -784,7 +785,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 {
     for (const char* driver : {"DBFCDX", "DBFNTX"}) {
         SCOPED_TRACE(driver);
-        edk::STANDARDTREIBER = driver;
+        edk::run().STANDARDTREIBER = driver;
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
         ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
@@ -843,11 +844,12 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
 {
     ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    edk::TEMPPFAD = env.dir.path() + "/temp/";
-    QDir().mkpath(edk::TEMPPFAD);
+    edk::run().TEMPPFAD = env.dir.path() + "/temp/";
+    QDir().mkpath(edk::run().TEMPPFAD);
     const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(edk::TEMPPFAD) && first.endsWith(".CDX")) << first.toStdString();
+    EXPECT_TRUE(first.startsWith(edk::run().TEMPPFAD) && first.endsWith(".CDX"))
+        << first.toStdString();
     std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
     std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && mine);
@@ -856,5 +858,5 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     // shares the table.
     EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
     EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
-    edk::TEMPPFAD.clear();
+    edk::run().TEMPPFAD.clear();
 }

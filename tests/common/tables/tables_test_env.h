@@ -26,25 +26,25 @@ class DataPathEnv
         QDir().mkpath(dp);
         QDir().mkpath(dir.path() + QStringLiteral("/prog"));
         savedUser_ = edk::settings().UserPath;
-        savedProg_ = edk::PROGRAMMPFAD;
-        savedDriver_ = edk::STANDARDTREIBER;
+        savedProg_ = edk::run().PROGRAMMPFAD;
+        savedDriver_ = edk::run().STANDARDTREIBER;
         savedBeruf_ = edk::settings().Beruf;
         savedLogin_ = edk::settings().PWStart;
         tables::setDataPath(dp);
-        edk::PROGRAMMPFAD = dir.path() + QStringLiteral("/prog/");
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().PROGRAMMPFAD = dir.path() + QStringLiteral("/prog/");
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().PWStart = false;
     }
     ~DataPathEnv()
     {
         edk::settings().UserPath = savedUser_;
-        edk::PROGRAMMPFAD = savedProg_;
-        edk::STANDARDTREIBER = savedDriver_;
+        edk::run().PROGRAMMPFAD = savedProg_;
+        edk::run().STANDARDTREIBER = savedDriver_;
         edk::settings().Beruf = savedBeruf_;
         edk::settings().PWStart = savedLogin_;
     }
-    QString prog() const { return edk::PROGRAMMPFAD; }
+    QString prog() const { return edk::run().PROGRAMMPFAD; }
 
     testsupport::TempDir dir;
     QString dp;

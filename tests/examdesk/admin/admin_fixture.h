@@ -34,7 +34,7 @@ class AdminTest : public tasktest::TaskTest
         TaskTest::SetUp();
         savedCopy = edk::admin::sicherungKopie();
         savedRename = edk::admin::sicherungUmbenennen();
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         sich = root.path() + QStringLiteral("/Sicherung/");
         QDir().mkpath(sich);
         for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE"})
@@ -60,7 +60,7 @@ class AdminTest : public tasktest::TaskTest
     {
         edk::admin::sicherungKopie() = savedCopy;
         edk::admin::sicherungUmbenennen() = savedRename;
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         tables::DATABASECLOSE();
         TaskTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // The backup model: folder names, the three modes checked with diff -r and sha256sum, the task
 // tables of "_DBFTab", and failures that must leave nothing behind.
 #include "admin_fixture.h"
+#include "common/foundation/RunContext.h"
 
 using namespace edk::admin;
 
@@ -123,7 +124,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
                 x.write("X");
             }
             if (f.abbruchBei && n == f.abbruchBei)
-                edk::ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
             return ok;
         };
         sicherungUmbenennen() = [&](const QString& a, const QString& b) {
@@ -131,7 +132,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         };
         QString ordner;
         const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_FALSE(r.problem.isEmpty()) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruchBei != 0) << f.was;

@@ -2,6 +2,7 @@
 // a switch that restarts the program (the successor's single-instance claim passes), and a
 // failed restart that writes the previous settings back.
 #include "admin_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/shell/Shell_Environment.h"
@@ -50,10 +51,10 @@ class QuickSwitch : public admintest::AdminTest
     {
         AdminTest::SetUp();
         saved = edk::settings();
-        savedEnde = edk::ENDE_OHNE_ABFRAGE;
-        savedTitel = edk::PROGRAMMTITEL;
-        edk::ENDE_OHNE_ABFRAGE = false;
-        edk::PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
+        savedEnde = edk::run().ENDE_OHNE_ABFRAGE;
+        savedTitel = edk::run().PROGRAMMTITEL;
+        edk::run().ENDE_OHNE_ABFRAGE = false;
+        edk::run().PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
         edk::settings().InstallPath = dp;
         edk::settings().TabPath = dp + QStringLiteral("2024SO/Tabellen/");
         neu = root.path() + QStringLiteral("/DATEN_2025/");
@@ -77,8 +78,8 @@ class QuickSwitch : public admintest::AdminTest
         edk::HAUPTFENSTERABMELDEN();
         shell.reset();
         edk::settings() = saved;
-        edk::ENDE_OHNE_ABFRAGE = savedEnde;
-        edk::PROGRAMMTITEL = savedTitel;
+        edk::run().ENDE_OHNE_ABFRAGE = savedEnde;
+        edk::run().PROGRAMMTITEL = savedTitel;
         AdminTest::TearDown();
     }
     QString reg(const char* name)
@@ -138,7 +139,7 @@ TEST_F(QuickSwitch, SwitchRestartsTheProgramItselfAndEnds)
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
-    EXPECT_TRUE(edk::ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
     EXPECT_TRUE(env->endFlag);
 }
 
@@ -154,7 +155,7 @@ TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("TabPath"), laufTab);
     EXPECT_EQ(edk::settings().TabPath, laufTab);
-    EXPECT_FALSE(edk::ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
     // Registered again: another instance would now be refused.
     auto claim = sys::MainWindowRegistration::claim({kSuche}, kSuche);
     EXPECT_EQ(claim.registered, nullptr);

@@ -2,6 +2,7 @@
 // other folders of the data path are kept, incomplete or damaged backups are refused untouched,
 // and failures before the swap leave the data path byte-identical without a staging folder.
 #include "admin_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "platform/xbase/table.h"
 
@@ -172,14 +173,14 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
             if (++kopien == f.kopieFehler)
                 return false;
             if (kopien == f.abbruch)
-                edk::ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
             return savedCopy(a, b);
         };
         sicherungUmbenennen() = [&](const QString& a, const QString& b) {
             return ++namen == f.umbenennenFehler ? false : savedRename(a, b);
         };
         const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false);
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruch != 0) << f.was;
         EXPECT_TRUE(gleich(snap, dp)) << f.was;

@@ -2,6 +2,7 @@
 // refused copy and nested paths, the re-derived run values, and the upper block's handlers
 // (periods, digit counts, warning switch, password protection).
 #include "admin_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"
@@ -26,9 +27,9 @@ class Settings : public admintest::AdminTest
     {
         AdminTest::SetUp();
         saved = edk::settings();
-        savedTemp = edk::TEMPPFAD;
-        savedStruktur = edk::STRUKTURPFAD;
-        savedRechte = edk::RECHTESTRING;
+        savedTemp = edk::run().TEMPPFAD;
+        savedStruktur = edk::run().STRUKTURPFAD;
+        savedRechte = edk::run().RECHTESTRING;
         edk::settings().InstallPath = dp;
         edk::settings().ZeitGP1 = QStringLiteral("2023WI");
         edk::settings().ZeitGP2 = QStringLiteral("2024SO");
@@ -36,9 +37,9 @@ class Settings : public admintest::AdminTest
     void TearDown() override
     {
         edk::settings() = saved;
-        edk::TEMPPFAD = savedTemp;
-        edk::STRUKTURPFAD = savedStruktur;
-        edk::RECHTESTRING = savedRechte;
+        edk::run().TEMPPFAD = savedTemp;
+        edk::run().STRUKTURPFAD = savedStruktur;
+        edk::run().RECHTESTRING = savedRechte;
         AdminTest::TearDown();
     }
 };
@@ -93,8 +94,8 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(edk::settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
-    EXPECT_EQ(edk::STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
-    EXPECT_EQ(edk::STANDARDTREIBER, QStringLiteral("DBFCDX"));
+    EXPECT_EQ(edk::run().STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
+    EXPECT_EQ(edk::run().STANDARDTREIBER, QStringLiteral("DBFCDX"));
     EXPECT_FALSE(QFileInfo::exists(neu + QStringLiteral("ALT.NTX"))); // index format re-derived
     EXPECT_TRUE(gleich(dp + QStringLiteral("2023WI"), neu + QStringLiteral("2023WI")));
     EXPECT_TRUE(gleich(dp + QStringLiteral("PRUEFUNG.DBF"), neu + QStringLiteral("PRUEFUNG.DBF")));
@@ -156,7 +157,7 @@ TEST_F(Settings, UpperBlockHandlers)
     w.form().CHK8->setChecked(true);
     w.form().CHK8->click();
     EXPECT_EQ(reg("WarnGrDat"), QStringLiteral("FALSE-02.05.2024"));
-    EXPECT_FALSE(edk::WARNGRDAT_AKTIV);
+    EXPECT_FALSE(edk::run().WARNGRDAT_AKTIV);
 }
 
 // The program choosers take executables only; a cancelled choice asks whether to clear.
@@ -188,12 +189,12 @@ TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
     ASSERT_TRUE(w.SETUP());
     ASSERT_TRUE(w.form().CHK10->isChecked());
 
-    edk::RECHTESTRING = QStringLiteral("NJJJ");
+    edk::run().RECHTESTRING = QStringLiteral("NJJJ");
     w.form().CHK10->click();
     EXPECT_TRUE(w.form().CHK10->isChecked());
     EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile()));
 
-    edk::RECHTESTRING = QStringLiteral("J ");
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     ui->replies = {ui::Reply::No};
     w.form().CHK10->click();
     EXPECT_TRUE(w.form().CHK10->isChecked());

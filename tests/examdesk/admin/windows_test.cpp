@@ -2,6 +2,7 @@
 // refusals, the flag of changed data, the note file, the periods of the settings after a
 // restore, and the main window's commands installed at start-up.
 #include "admin_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/groups/Window_KONFIG.h"
@@ -29,14 +30,14 @@ class Windows : public admintest::AdminTest
         savedGp1 = edk::settings().ZeitGP1;
         savedGp2 = edk::settings().ZeitGP2;
         edk::settings().SichPath = sich;
-        edk::DATEN_GEAENDERT = true;
+        edk::run().DATEN_GEAENDERT = true;
     }
     void TearDown() override
     {
         edk::settings().SichPath = savedSich;
         edk::settings().ZeitGP1 = savedGp1;
         edk::settings().ZeitGP2 = savedGp2;
-        edk::DATEN_GEAENDERT = false;
+        edk::run().DATEN_GEAENDERT = false;
         AdminTest::TearDown();
     }
 };
@@ -65,7 +66,7 @@ TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("nicht im Datenpfad")));
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("Sicherung")));
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
     EXPECT_EQ(ui->boxes.size(), 4u) << ui->log().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -76,7 +77,7 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
 
     ui->replies = {ui::Reply::No};
     w.PSHOK();
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
     EXPECT_TRUE(eintraege(sich).isEmpty());
 
     // A failing copy: "Problem" names the file, the flag stays, nothing remains.
@@ -87,7 +88,7 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("PRUEFER.DBF")))
         << ui->log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(w.form().PSHHINWEIS->isEnabled());
     EXPECT_TRUE(w.form().PSHOK->isEnabled());
@@ -96,19 +97,19 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("übertragen.")));
-    EXPECT_FALSE(edk::DATEN_GEAENDERT);
+    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
     EXPECT_TRUE(w.form().PSHHINWEIS->isEnabled());
     const QString ordner = sich + w.ordnerName() + QLatin1Char('/');
     EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
               (ordner + QStringLiteral("\r\n")).toLocal8Bit());
     EXPECT_TRUE(manifestStimmt(ordner));
 
-    edk::DATEN_GEAENDERT = true;
+    edk::run().DATEN_GEAENDERT = true;
     w.form().RB2->click();
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("und 3 Prüflings-Tabelle/n")));
-    EXPECT_FALSE(edk::DATEN_GEAENDERT);
+    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
 }
 
 TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)

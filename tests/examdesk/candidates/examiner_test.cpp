@@ -1,6 +1,7 @@
 // Examiners and examiner sets: the set-list rules, the checks of a save (whole keys, every key
 // after a group change), writes under the lock, the set list with pick and deletions, and the
 // set-key field that opens the list.
+#include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
 #include "common/tables/Prueferset.h"
@@ -102,7 +103,7 @@ TEST_F(Examiners, EmptyTableIsReindexedAndShowsThePlaceholder)
     ui->replies = {Reply::Yes};
     w.control<QPushButton>("PSHDEL")->click();
     EXPECT_EQ(records("PRUEFER").size(), 0);
-    EXPECT_FALSE(edk::DATEN_GEAENDERT);
+    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
 }
 
 TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
@@ -114,7 +115,7 @@ TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
     w.control<QLineEdit>("SLE2")->setText("1");
     w.control<QLineEdit>("SLE3")->setText("Z9");
     w.PSHSAVE();
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
     QJsonArray recs = records("PRUEFER");
     ASSERT_EQ(recs.size(), 1);
     EXPECT_EQ(val(recs, 0, "PRNAME"), "Ernst, Eva");
@@ -195,7 +196,7 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
     QJsonArray recs = records("PRUEFER");
     EXPECT_EQ(val(recs, 1, "SET"), "");
     EXPECT_EQ(val(recs, 0, "SET"), "A1|B7");
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
 
     del.listClick(1);
     ui->replies = {Reply::Yes};

@@ -1,6 +1,7 @@
 // Saving a candidate: which check wins with its text, what a new record gets, the mended faults
 // (birth date of the default day, padded exam numbers, declined locks, renumbered records) and
 // the task-table upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
+#include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Speichern.h"
@@ -206,7 +207,7 @@ TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
 
 TEST_F(CandidateSave, WritingCommandsCheckTheRightsThemselves)
 {
-    edk::RECHTESTRING = "NJNN"; // capture and lists only
+    edk::run().RECHTESTRING = "NJNN"; // capture and lists only
     PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
     f.ort = "Neustadt";
     EXPECT_EQ(PSHSAVE(nullptr, f, loaded(4)).art, SpeicherErgebnis::Abbruch);
@@ -264,7 +265,7 @@ TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
     EXPECT_EQ(ort->text(), "Neustadt");
     ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
     w.control<QPushButton>("PSHSAVE")->click();
-    EXPECT_TRUE(edk::DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
     EXPECT_EQ(val(records(), int(shown) - 1, "ORT"), "Neustadt");
 }
 

@@ -98,7 +98,7 @@ class PageTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G1")] = g1;
         page->UPDATE(r);
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
     }
     void type(int n, const QString& t)
     {
@@ -118,9 +118,9 @@ class PageTest : public ::testing::Test
     {
         settings().DisplayNull = savedNull;
         settings().ErfassModus = savedModus;
-        EINGABE_GEAENDERT = false;
-        IMMER_RECHNEN = true;
-        LETZTER_WERT.clear();
+        edk::run().EINGABE_GEAENDERT = false;
+        edk::run().IMMER_RECHNEN = true;
+        edk::run().LETZTER_WERT.clear();
     }
 };
 
@@ -181,7 +181,7 @@ TEST_F(PageTest, ComputesTheGroupWithATalkPhase)
     EXPECT_EQ(cell(301), "110,00");
     EXPECT_EQ(cell(312), "215,45");
     EXPECT_EQ(page->LESEGEWSUMMEN(), "  72,73  71,82  70,91");
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
 
     // no talk phase: divisor 1, "Summe bereinigt" equals row S; zero cells follow DisplayNull
     for (bool on : {false, true}) {
@@ -215,7 +215,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     type(1, "100");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(page->eingaben().punkte[0], "100");
-    EXPECT_EQ(LETZTER_WERT, "100");
+    EXPECT_EQ(edk::run().LETZTER_WERT, "100");
     EXPECT_EQ(cell(141), "100,00"); // recomputed at once (IMMER_RECHNEN after the load)
     type(2, "101");
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     EXPECT_EQ(field(2), "");
     EXPECT_EQ(page->eingaben().punkte[1], "");
     EXPECT_EQ(page->z().fokus(), "SLE2");
-    EXPECT_EQ(LETZTER_WERT, "101");
+    EXPECT_EQ(edk::run().LETZTER_WERT, "101");
     // "+" types the text of the field left last
     type(1, "100");
     page->plus(4);
@@ -286,7 +286,7 @@ TEST_F(PageTest, TalkPhaseBoxes)
     EXPECT_EQ(page->GRUPPE()[5][0], "10");
     EXPECT_TRUE(page->eingaben().gefuehrt1);
     EXPECT_EQ(page->z().pinsel("SLE17"), Pinsel::Eingabe);
-    EXPECT_FALSE(EINGABE_GEAENDERT); // a click alone marks nothing
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT); // a click alone marks nothing
     type(16, "50");
     page->BUTTONCLICK(2, true);
     type(19, "40");
@@ -312,7 +312,7 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SLEUPDATE("SLE4", {"85", "90", "78", ""});
     EXPECT_EQ(field(4) + field(5) + field(6), "859078");
     EXPECT_EQ(page->eingaben().punkte[5], "78");
-    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
     page->SLEUPDATE("SLE1", {"101", "0", "0"}); // no 100-point test here
     EXPECT_EQ(field(1), "101");
     EXPECT_TRUE(ui->boxes.empty());
@@ -324,9 +324,9 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SETTABFOCUS();
     EXPECT_EQ(page->z().fokus(), "SLE5");
 
-    IMMER_RECHNEN = false;
+    edk::run().IMMER_RECHNEN = false;
     page->CLEARGRP(false);
-    EXPECT_TRUE(IMMER_RECHNEN);
+    EXPECT_TRUE(edk::run().IMMER_RECHNEN);
     EXPECT_EQ(field(4), "");
     EXPECT_FALSE(page->z().aktiv("SLE1"));
     EXPECT_FALSE(page->z().aktiv("CHK1"));

@@ -2,6 +2,7 @@
 // weighting definitions are loaded into the capture model and saved through the save pipeline
 // (without the one-second notice); the stored fields read back by dbfread are recomputed by the
 // grading's Python script with exact decimals and must agree byte for byte.
+#include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
 
 #include "examdesk/capture_gp1/ErfassungGP1.h"
@@ -146,7 +147,7 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         w.PSHCLEAR();
         w.PSHSUCH();
         ASSERT_EQ(w.SATZNUMMER(), next + 1);
-        EINGABE_GEAENDERT = true;
+        edk::run().EINGABE_GEAENDERT = true;
         ASSERT_TRUE(w.PSHSAVE(false)) << next;
     }
 

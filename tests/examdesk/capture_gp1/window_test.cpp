@@ -1,6 +1,7 @@
 // ERFGP1_WND offscreen on a DBF data path: opened by command 28752 of the main window, search by
 // number, name and list, load, typing, save and reload, the button states, the neighbours'
 // call-backs through stand-ins, closing, and screenshots for review.
+#include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
@@ -124,7 +125,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
     // type group 1 fully; the save button follows
     for (int n = 1; n <= 9; ++n)
         type(1, n, "90");
-    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
     EXPECT_TRUE(on("PSHSAVE"));
     EXPECT_EQ(w->seite(1)->findChild<QLabel*>("TXT141")->text(), "270,00");
     EXPECT_EQ(label("TXT14"), "54");
@@ -135,7 +136,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
 
     QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
     EXPECT_EQ(ui->dialogs.back(), "Speichern"); // the one-second notice
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
     EXPECT_EQ(record(1)["G1"].toString().left(27), QStringLiteral(" 90 90 90").repeated(3));
     // reloaded: the page shows what is stored, its tab turns green
     EXPECT_EQ(c<QLineEdit>("SLE1")->text(), "Abel");

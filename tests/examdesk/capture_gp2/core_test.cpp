@@ -2,6 +2,7 @@
 // and 3 loaded, edited and saved (read back by dbfread), the part-1 value offered when it is
 // missing, and a refused trade area.
 #include "capture_gp2_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/support/stoer_engine.h"
 
@@ -63,7 +64,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(w->z().text("SLE1"), "Kandidat 1");
     EXPECT_EQ(w->z().text("TXT14"), "120"); // (60 + 20) x 3 x 50 / 100
     EXPECT_EQ(w->z().text("TXT9"), "3");
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
     EXPECT_TRUE(manual.empty());
 
     // WiSo 25 each: grade 6 turns Block 2 red; then saved
@@ -75,7 +76,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     }
     EXPECT_EQ(w->z().text("TXT11"), "6");
     EXPECT_EQ(w->z().pinsel("TXT11"), gp1::Pinsel::Rot);
-    ASSERT_TRUE(EINGABE_GEAENDERT);
+    ASSERT_TRUE(edk::run().EINGABE_GEAENDERT);
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(notices, QStringList{"Speichern|Geänderte Daten wurden gespeichert !"});
     const QJsonObject r = record(1);
@@ -83,7 +84,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(field(r, "G4_G").mid(71, 19), "  7,5000  30,0000 6");
     EXPECT_EQ(field(r, "ANFORD"), "     1111");
     EXPECT_EQ(field(r, "PP_G"), w->z().text("TXT7"));
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
     EXPECT_EQ(w->SATZNUMMER(), 1); // reloaded
     EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "25");
 }
@@ -110,7 +111,7 @@ TEST_F(Gp2CoreTest, RepeaterKeepsAreasOneAndThree)
     EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
     EXPECT_EQ(manual, std::vector<int>{1});
 
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     ASSERT_TRUE(w->PSHSAVE(true));
     const QJsonObject r = record(1);
     EXPECT_EQ(field(r, "G1_G"), "first attempt 1");
@@ -128,7 +129,7 @@ TEST_F(Gp2CoreTest, AnotherTradeAreaIsRefused)
     w->laden(1);
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(ui->shown("Fehler", "Fachbereich"));
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 
@@ -138,7 +139,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     rec["P2_G"] = "Neuling";
     candidates({rec});
     w->laden(1);
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Anfrage", "NEULING"));
@@ -146,7 +147,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     for (const QJsonValue& v : dbfread("PRUEFER"))
         names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
     EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
 }
 
 TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
@@ -169,8 +170,8 @@ TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_TRUE(ui->shown("Fehler beim Speichern",
                           "Die geänderten Daten konnten NICHT gespeichert werden !"));
-    EXPECT_TRUE(EINGABE_GEAENDERT);
-    EXPECT_FALSE(DATEN_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(wiso.z().text("SLE1").trimmed(), "25");
     // the record keeps what it held
@@ -205,7 +206,7 @@ TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));

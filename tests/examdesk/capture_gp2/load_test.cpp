@@ -3,6 +3,7 @@
 // without weighted sums, part-1 points without a part-1 value, differing weights, differing
 // pass flag).
 #include "capture_gp2_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
 using namespace gp2test;
@@ -127,7 +128,7 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     ASSERT_TRUE(w->z().aktiv("PSHTEST"));
 
     // Unsaved input: the notice asks to save first; no test candidate is made.
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     ui->replies = {ui::Reply::Yes};
     w->PSHTEST();
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Daten geändert. Bitte speichern."));
@@ -184,7 +185,7 @@ TEST_F(Gp2LoadTest, LoadNotices)
     w->laden(3);
     // The stored weights (12) are not the pages' weights: save offered, input marked unsaved.
     EXPECT_TRUE(ui->shown("Achtung !", "Die Werte der Wichtungen der TABs stimmen nicht"));
-    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     const bool lok3 = w->panel().lok;
     w->laden(4); // asks the unsaved-input question first (answered No)
@@ -263,13 +264,13 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         {"reload dropping the input",
          [&] {
              ui->replies = {ui::Reply::No, ui::Reply::No};
-             EINGABE_GEAENDERT = false;
+             edk::run().EINGABE_GEAENDERT = false;
              w->laden(1);
          },
          "1111111"},
         {"test candidate",
          [&] {
-             EINGABE_GEAENDERT = false;
+             edk::run().EINGABE_GEAENDERT = false;
              ui->replies = {ui::Reply::Yes};
              w->PSHTEST();
          },
@@ -307,7 +308,7 @@ TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
     EXPECT_EQ(r["OK"].toString(), lok ? "T" : "F");
     EXPECT_EQ(r["PP_G"].toString().trimmed(), w->z().text("TXT7"));
     EXPECT_EQ(w->SATZNUMMER(), target);
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
 }
 
 TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
@@ -319,7 +320,7 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
     EXPECT_FALSE(ui->boxes.empty()); // the check told why
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(w->z().text("SLE2").isEmpty());
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 

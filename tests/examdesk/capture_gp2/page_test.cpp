@@ -43,7 +43,7 @@ class Gp2AreaTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G%1_G").arg(area)] = stored;
         page->UPDATE(r);
-        EINGABE_GEAENDERT = false;
+        edk::run().EINGABE_GEAENDERT = false;
     }
     void type(int n, const QString& t)
     {
@@ -57,17 +57,17 @@ class Gp2AreaTest : public ::testing::Test
     {
         settings().DisplayNull = false;
         settings().ErfassModus = QStringLiteral("3");
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
         settings().DisplayNull = savedNull;
         settings().ErfassModus = savedModus;
-        EINGABE_GEAENDERT = false;
-        IMMER_RECHNEN = true;
-        LETZTER_WERT.clear();
-        WICHTUNG_FACHGESPRAECH = 0;
-        WICHTUNG_KUNDENAUFTRAG = 0;
+        edk::run().EINGABE_GEAENDERT = false;
+        edk::run().IMMER_RECHNEN = true;
+        edk::run().LETZTER_WERT.clear();
+        edk::run().WICHTUNG_FACHGESPRAECH = 0;
+        edk::run().WICHTUNG_KUNDENAUFTRAG = 0;
     }
 };
 
@@ -86,8 +86,8 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
         const double rest = 100 - c.fg.toDouble();
         EXPECT_EQ(make(1, definition(1, {QString::number(rest)}, "50", c.fg)), c.ok)
             << c.fg.toStdString();
-        EXPECT_EQ(WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
-        EXPECT_EQ(WICHTUNG_KUNDENAUFTRAG, 50);
+        EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
+        EXPECT_EQ(edk::run().WICHTUNG_KUNDENAUFTRAG, 50);
         if (c.ok) {
             EXPECT_TRUE(ui->boxes.empty());
             EXPECT_EQ(cell(147), "Fachgespräch " + c.fg + "%");
@@ -239,13 +239,13 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
     EXPECT_TRUE(page->z().sichtbar("CHK2"));
     load(4, bereichssatz({"50", "50", "50"}, false));
     type(1, "60");
-    ASSERT_TRUE(EINGABE_GEAENDERT);
+    ASSERT_TRUE(edk::run().EINGABE_GEAENDERT);
 
     // No keeps the typed points as unsaved input and saves nothing
     ui->replies.push_back(ui::Reply::No);
     page->BUTTONCLICK(2, true);
     EXPECT_FALSE(page->z().haken("CHK2"));
-    EXPECT_TRUE(EINGABE_GEAENDERT);
+    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
     EXPECT_EQ(owner.saves, 0);
     EXPECT_EQ(field(1), "60");
 
@@ -294,7 +294,7 @@ TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_FALSE(page->z().aktiv("SLE1"));
 
     // nothing recomputes it from stale points: not a click, a field or the window
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     page->BUTTONCLICK(1, true);
     page->RECHNENEU(true);
     page->SETMEP(true, "VO2021", 5);

@@ -41,7 +41,7 @@ class Gp2PanelTest : public ::testing::Test
     void SetUp() override
     {
         settings().DisplayNull = false;
-        WICHTUNG_KUNDENAUFTRAG = 50;
+        edk::run().WICHTUNG_KUNDENAUFTRAG = 50;
         panel.zuruecksetzen();
         panel.cneu = "VO2021";
         panel.tabok = {true, true, true, true, false, false, false};
@@ -49,7 +49,7 @@ class Gp2PanelTest : public ::testing::Test
     void TearDown() override
     {
         settings().DisplayNull = savedNull;
-        WICHTUNG_KUNDENAUFTRAG = 0;
+        edk::run().WICHTUNG_KUNDENAUFTRAG = 0;
     }
     // Area 1 (weight 50) and areas 2-4 (weights 10, 10, 30) on the 300 scale.
     void areas(double a1, double a2, double a3, double a4)

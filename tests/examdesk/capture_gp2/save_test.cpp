@@ -1,6 +1,7 @@
 // The part-2 save and the manual part-1 value on a DBF candidate table, read back with
 // python3-dbfread and python3-dbf.
 #include "capture_gp2_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
@@ -158,14 +159,14 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
 
     // part 2 closed: the notice, nothing written
-    EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
     EXPECT_EQ(speichernGP2(nullptr, 2,
                            [&](const Satz& stored) { return satzGP2(stored, s, fenster, false); }),
               Speicherung::Abgeschlossen);
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"));
-    EXPECT_FALSE(EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
     EXPECT_EQ(feld(record(2), "PP_G"), "1");
 }
 
@@ -212,7 +213,7 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     ASSERT_TRUE(p1.SETUP(1, "2024SO"));
     EXPECT_EQ(p1.z().text("TXT147"), "Fachgespräch 25%");
     EXPECT_EQ(p1.z().text("TXT150"), "50,0");
-    EXPECT_EQ(WICHTUNG_FACHGESPRAECH, 25);
+    EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, 25);
     EXPECT_EQ(o.title, "Auftrag");
     Bereichsseite p2(2, o, bereichsquelleAusTabellen(nullptr));
     ASSERT_TRUE(p2.SETUP(2, "2024SO"));
@@ -223,7 +224,7 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     o.vo = "VO2013";
     Bereichsseite p3(3, o, bereichsquelleAusTabellen(nullptr));
     EXPECT_FALSE(p3.SETUP(3, "2024SO"));
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
@@ -292,12 +293,12 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
                  {"JAHR_G", "2024SO"},
                  {"PP", "10"},
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
-    WICHTUNG_FACHGESPRAECH = 0;
+    edk::run().WICHTUNG_FACHGESPRAECH = 0;
     {
         edk::candidates::WIEDER_WND w(nullptr);
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
     }
-    EXPECT_EQ(WICHTUNG_FACHGESPRAECH, 20);
+    EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, 20);
     // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
     Bereichsseite page(1, owner,
                        [](const QString&, const QString&, const QString&) { return Textzeilen{}; });
@@ -306,5 +307,5 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
     r.f["G1_G"] = bereichssatz({}, false);
     page.UPWHOLER(r);
     EXPECT_EQ(page.z().text("TXT501"), "80,00");
-    WICHTUNG_FACHGESPRAECH = 0;
+    edk::run().WICHTUNG_FACHGESPRAECH = 0;
 }

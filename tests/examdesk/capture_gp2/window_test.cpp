@@ -2,6 +2,7 @@
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
@@ -222,13 +223,13 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     const QJsonObject r = dbfread("PRUEFUNG").at(0).toObject();
     EXPECT_TRUE(r["G2_G"].toString().startsWith(" 60 40 40"));
     EXPECT_TRUE(r["G4_G"].toString().startsWith("F" + QString(70, ' ')));
-    EXPECT_FALSE(edk::EINGABE_GEAENDERT);
+    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
     EXPECT_FALSE(save->isEnabled());
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 
     // "Ende" with unsaved input warns once and stays open; the second closes
-    edk::EINGABE_GEAENDERT = true;
+    edk::run().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
     EXPECT_TRUE(w.close());

@@ -28,10 +28,10 @@ class EscapeChooser : public shelltest::ShellTest
     {
         ShellTest::SetUp();
         makeShell();
-        saved_ = RECHTESTRING;
-        RECHTESTRING = QStringLiteral("J ");
+        saved_ = edk::run().RECHTESTRING;
+        edk::run().RECHTESTRING = QStringLiteral("J ");
     }
-    void TearDown() override { RECHTESTRING = saved_; }
+    void TearDown() override { edk::run().RECHTESTRING = saved_; }
     QString saved_;
 };
 
@@ -68,14 +68,14 @@ TEST_F(EscapeChooser, GreysMissingAndRefusedCommandsAndPassesTheRefreshOn)
     {
         // Only the ESCAPE import has a window; a user without rights gets nothing.
         shell->setHandler(28776, [] {});
-        RECHTESTRING = QStringLiteral("NNNN");
+        edk::run().RECHTESTRING = QStringLiteral("NNNN");
         SCHNITT_WND w(&such);
         w.SETUP();
         for (const auto& wahl : w.wahlen())
             EXPECT_FALSE(wahl.knopf->isEnabled()) << wahl.befehl;
         EXPECT_FALSE(w.findChild<QPushButton*>("PSHOK")->isEnabled());
     }
-    RECHTESTRING = QStringLiteral("J ");
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     SCHNITT_WND w(&such);
     w.SETUP();
     EXPECT_TRUE(w.wahlen()[0].knopf->isEnabled());

@@ -17,23 +17,23 @@ class EscapeTest : public groupstest::GroupsTest
     {
         GroupsTest::SetUp();
         savedPath_ = edk::settings().ImExportPath;
-        savedTemp_ = edk::TEMPPFAD;
+        savedTemp_ = edk::run().TEMPPFAD;
         savedNull_ = edk::settings().DisplayNull;
         ordner = root.path() + QStringLiteral("/tausch/");
-        edk::TEMPPFAD = root.path() + QStringLiteral("/temp/");
+        edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
         QDir().mkpath(ordner);
-        QDir().mkpath(edk::TEMPPFAD);
+        QDir().mkpath(edk::run().TEMPPFAD);
         edk::settings().ImExportPath = ordner;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
         edk::settings().ImExportPath = savedPath_;
         edk::settings().DisplayNull = savedNull_;
-        edk::DATEN_GEAENDERT = false; // an import marks the data as changed
-        edk::TEMPPFAD = savedTemp_;
+        edk::run().DATEN_GEAENDERT = false; // an import marks the data as changed
+        edk::run().TEMPPFAD = savedTemp_;
         GroupsTest::TearDown();
     }
 

@@ -259,8 +259,8 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     EXPECT_EQ(f.SLE1->text(), "3");
 
     w.PSHCANCEL();
-    EXPECT_TRUE(ABBRUCH_ANGEFORDERT);
-    ABBRUCH_ANGEFORDERT = false;
+    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
@@ -278,8 +278,8 @@ TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
     const OdavErgebnis e = ODAVLAUF(nullptr, a);
     EXPECT_TRUE(ui->shown("Pfadwechsel", QStringLiteral("Es wird zur Ausgabe der Datei auf den "
                                                         "Temporär-Pfad gewechselt.")));
-    EXPECT_EQ(settings().ImExportPath, TEMPPFAD);
-    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", TEMPPFAD);
+    EXPECT_EQ(settings().ImExportPath, edk::run().TEMPPFAD);
+    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", edk::run().TEMPPFAD);
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ImExportPath", false), "");
 }
 

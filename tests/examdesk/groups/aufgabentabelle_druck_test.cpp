@@ -2,6 +2,7 @@
 // title block, the rules and the three tables, the cells of a master and of a candidate's
 // table, continuation pages), and real PDFs from the window read back with pdftotext.
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print_sample.h"
@@ -176,7 +177,7 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
     const int rows = zeilenProSeite(ps);
-    EXPECT_LE(600 + 50 * (rows + 1), edk::DRUCK_SEITENHOEHE - 100);
+    EXPECT_LE(600 + 50 * (rows + 1), edk::run().DRUCK_SEITENHOEHE - 100);
 }
 
 namespace
@@ -255,7 +256,7 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     schreibe(leer, "T;nur Kopf\r\n");
     schreibe(kein, "W;;;;;100\r\n");
     const QString pdf = root.file("serie.pdf");
-    edk::CHK6_MERKER = false;
+    edk::run().CHK6_MERKER = false;
     SLEGRP_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(nullptr, "Test"));
     ui->paths = {QStringList({a, leer, b, kein, c}).join('\n')};

@@ -2,6 +2,7 @@
 // a master of the configuration window loading, the walk from field to field in the entry
 // modes 3, 2 and 1, the hand-over, the unsaved-changes question, saving, drops, the count
 // field, the examiner boxes, the entry-mode dialog and the points field.
+#include "common/foundation/RunContext.h"
 #include "examdesk/groups/SLEMASKE.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/shell/Shell_Environment.h"
@@ -89,7 +90,7 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(w->chk(6)->isEnabled());
     EXPECT_FALSE(w->changed());
 
-    edk::CHK6_MERKER = false;
+    edk::run().CHK6_MERKER = false;
     SLEGRP_WND menu(nullptr);
     ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
     EXPECT_EQ(menu.windowTitle(),
@@ -183,7 +184,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         const Zeile& z = w->zeilen()[0];
         EXPECT_EQ(QStringList({z[P1], z[P2], z[P3]}), c.row1) << c.mode;
         EXPECT_TRUE(w->changed());
-        EXPECT_EQ(edk::LETZTER_WERT, c.typed.back().second);
+        EXPECT_EQ(edk::run().LETZTER_WERT, c.typed.back().second);
     }
     // Mode 1: leaving the only field unchanged stays on the row.
     tippe(w->sle(1), "");
@@ -440,7 +441,7 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
     erf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&erf));
 
-    edk::LETZTER_WERT = " 7 ";
+    edk::run().LETZTER_WERT = " 7 ";
     felder[0]->setFocus();
     QTest::keyClick(felder[0], Qt::Key_Plus);
     EXPECT_EQ(felder[0]->text(), "7");

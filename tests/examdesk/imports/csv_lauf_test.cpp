@@ -1,6 +1,7 @@
 // The CSV import run driving the real preview: required links, what the preview keeps, new
 // records, existing candidates, repeat rows, the protocol, and failures of the engine.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
@@ -427,7 +428,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage"))
-                edk::ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
             return ScriptedUi::box(o, k, c, t, b, d);
         }
     } abbruchUi;
@@ -440,7 +441,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     const CsvLaufErgebnis r = lauf();
     ui::install(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
-    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     EXPECT_TRUE(protokoll().contains(
         "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);

@@ -1,5 +1,6 @@
 // The CSV import window's model: reading files, offered fields, presets, linking and mapping
 // files.
+#include "common/foundation/RunContext.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Csvimport.h"
 
@@ -24,13 +25,13 @@ class ImportsCsv : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        struktur_ = std::exchange(edk::STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
+        struktur_ = std::exchange(edk::run().STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
         makePruefung({});
         m.setup();
     }
     void TearDown() override
     {
-        edk::STRUKTURPFAD = struktur_;
+        edk::run().STRUKTURPFAD = struktur_;
         ImportsTest::TearDown();
     }
     QString struktur_;
@@ -472,7 +473,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
     EXPECT_EQ(m.strukturVorschlag(), "StrukturCSV_Pruefung_T2.STU");
 
     // Saving into the missing folder "Struktur/" creates it.
-    const QString stu = edk::STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = edk::run().STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
     m.strukturSpeichern(nullptr, stu);
     EXPECT_EQ(readAll(stu), "01;02\r\n03;04\r\n");
     EXPECT_FALSE(m.geaendert);
@@ -480,8 +481,8 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
 
     // A failed write keeps the unsaved mark.
     m.geaendert = true;
-    QDir().mkpath(edk::STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
-    m.strukturSpeichern(nullptr, edk::STRUKTURPFAD + "Ordner.STU");
+    QDir().mkpath(edk::run().STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
+    m.strukturSpeichern(nullptr, edk::run().STRUKTURPFAD + "Ordner.STU");
     EXPECT_TRUE(
         ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
     EXPECT_TRUE(m.geaendert);
@@ -502,7 +503,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
         SCOPED_TRACE(f.inhalt.toStdString());
         ASSERT_TRUE(m.dateiLesen(nullptr, csv));
         ui->boxes.clear();
-        const QString datei = edk::STRUKTURPFAD + "A_T1.stu";
+        const QString datei = edk::run().STRUKTURPFAD + "A_T1.stu";
         writeAll(datei, f.inhalt);
         m.teil2 = true;
         m.strukturOeffnen(nullptr, datei);

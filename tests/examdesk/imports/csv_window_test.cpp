@@ -1,6 +1,7 @@
 // The CSV import window driven offscreen: file choice, the offered mapping file, linking by
 // double-click, the run through the preview, the last protocol, closing, the menu command and a
 // screenshot for review.
+#include "common/foundation/RunContext.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Window_IN_CSV.h"
 
@@ -24,13 +25,13 @@ class ImportsCsvWindow : public ImportsTest
     {
         ImportsTest::SetUp();
         verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
-        struktur_ = std::exchange(edk::STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
+        struktur_ = std::exchange(edk::run().STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
     }
     void TearDown() override
     {
         IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
-        edk::STRUKTURPFAD = struktur_;
+        edk::run().STRUKTURPFAD = struktur_;
         ImportsTest::TearDown();
     }
     int verzoegerung_ = 0;
@@ -110,7 +111,7 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     w.PSHCANCEL();
     EXPECT_TRUE(ui->shown("Anfrage", "Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
                                      "gespeichert."));
-    EXPECT_FALSE(QDir(edk::STRUKTURPFAD).exists());
+    EXPECT_FALSE(QDir(edk::run().STRUKTURPFAD).exists());
 }
 
 // The mapping file offered after reading is taken over; its name presets the Teil.
@@ -118,7 +119,7 @@ TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
 {
     const QString csv = aus + "Pruefung_2024WI_T2.csv";
     writeAll(csv, "A;B;C\r\n1;2;3\r\n");
-    const QString stu = edk::STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = edk::run().STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
     writeAll(stu, "01;02\r\n03;04\r\n");
     CSVIN_WND w(nullptr);
     w.SETUP();

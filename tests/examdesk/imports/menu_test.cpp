@@ -14,7 +14,7 @@ using shelltest::ShellTest;
 TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 {
     makeShell();
-    edk::RECHTESTRING = QStringLiteral("J ");
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     QWidget* owner = nullptr;
     ui->dialogHandlers.push_back([&owner](QDialog& d) {
         owner = d.parentWidget();
@@ -34,15 +34,15 @@ TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
     // The rights are process-wide: the tests after this one get them back as they were.
     const auto rechteZurueck =
-        qScopeGuard([vorher = edk::RECHTESTRING] { edk::RECHTESTRING = vorher; });
+        qScopeGuard([vorher = edk::run().RECHTESTRING] { edk::run().RECHTESTRING = vorher; });
     makeShell();
-    const QString rechteVorher = edk::RECHTESTRING;
+    const QString rechteVorher = edk::run().RECHTESTRING;
     for (const auto& [befehl, titel, rechte, offen] :
          {std::tuple{28775, "CSV-Datei einlesen", "J ", true},
           {28775, "CSV-Datei einlesen", "N ", false},
           {28777, "ODAV-IRIS-Schnittstelle", "J ", true},
           {28777, "ODAV-IRIS-Schnittstelle", "N ", false}}) {
-        edk::RECHTESTRING = QString::fromLatin1(rechte);
+        edk::run().RECHTESTRING = QString::fromLatin1(rechte);
         QWidget* owner = nullptr;
         ui->dialogs.clear();
         ui->dialogHandlers.push_back([&owner](QDialog& d) {
@@ -59,5 +59,5 @@ TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
         }
         ui->dialogHandlers.clear();
     }
-    edk::RECHTESTRING = rechteVorher;
+    edk::run().RECHTESTRING = rechteVorher;
 }

@@ -1,6 +1,7 @@
 // The ODAV candidate import: reading AZUBI files of 74 fields, the run with its question, exact
 // AVNR matches, the protocol written once, failures of the engine, and the window.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IN_ODAV.h"
@@ -199,7 +200,7 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
                           ? 1
                           : 0;
         EXPECT_EQ(lebend, 0) << f.zeile;
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -230,13 +231,13 @@ TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
         int angehaengt = 0;
         const OdavErgebnis r = m.lauf(nullptr, [&] {
             if (++angehaengt == f.knopfNach)
-                edk::ABBRUCH_ANGEFORDERT = true;
+                edk::run().ABBRUCH_ANGEFORDERT = true;
         });
         EXPECT_EQ(r.behandelt, f.behandelt);
         EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
                                          " Prüfling/en importiert."))
             << protokoll().join('\n').toStdString();
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     }
 }
 

@@ -2,6 +2,7 @@
 // list with its hidden record-number column, marks and radio buttons, the run from the button,
 // the rights check of the menu command, and pictures of both import windows for review (saved
 // in EDK_SCREENSHOT_DIR when it is set).
+#include "common/foundation/RunContext.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/support/imports_fixture.h"
@@ -124,11 +125,11 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
 
 TEST_F(ImportsPunkteWindow, MenuCommandChecksTheRight)
 {
-    edk::RECHTESTRING = QStringLiteral("NNNN");
+    edk::run().RECHTESTRING = QStringLiteral("NNNN");
     PUNKTEIMPORT(nullptr);
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_FALSE(ui->boxes.empty());
-    edk::RECHTESTRING = QStringLiteral("J ");
+    edk::run().RECHTESTRING = QStringLiteral("J ");
     PUNKTEIMPORT(nullptr);
     ASSERT_EQ(ui->dialogs.size(), 1u);
     EXPECT_EQ(ui->dialogs[0], "Punkte-Import");

@@ -59,9 +59,9 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
 {
     CsvZeilen data = rows();
     IMPORT_WND w(&owner);
-    edk::ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     ASSERT_TRUE(w.SETUP(kSpalten, data, "2"));
-    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[0].text, "Der nachfolgende Dialog ist noch in der Erprobungsphase !\r\n"
@@ -135,10 +135,10 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
     EXPECT_EQ(f.TXT102->text(), "0");
 
-    edk::ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(w.result(), IMPORT_WND::Abbrechen);
-    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     EXPECT_EQ(owner.aufrufe, 0);
 }
 

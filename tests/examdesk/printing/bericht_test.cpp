@@ -1,6 +1,7 @@
 // The examination report: grading of the selected candidates with the correction of stored
 // group grades (read back with dbfread), the grade distribution and statuses, and the printed
 // report read back with pdftotext: positions, the counts as DisplayNull says, the forms texts.
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Berichtsbogen.h"
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "printing_fixture.h"
@@ -217,14 +218,14 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
 TEST_F(BerichtTest, WithoutTheRightTheReportNeitherPrintsNorCorrects)
 {
     const int rec = teil1Kandidat("Zwei", "85", 250, '5');
-    const QString saved = edk::RECHTESTRING;
-    edk::RECHTESTRING = QStringLiteral("NJNN"); // capture only
+    const QString saved = edk::run().RECHTESTRING;
+    edk::run().RECHTESTRING = QStringLiteral("NJNN"); // capture only
     STAT_WND w(nullptr);
     ASSERT_TRUE(w.SETUP());
     const QString pdf = root.file(QStringLiteral("ohne.pdf"));
     druckInDatei(pdf);
     w.PSHDRUCK();
-    edk::RECHTESTRING = saved;
+    edk::run().RECHTESTRING = saved;
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(dbfread(rec - 1, "G1").mid(89, 1), "5");

@@ -2,6 +2,7 @@
 // after the weights, 44/41 fields, trimmed fields, umlauts, names that hold ";" or begin
 // with "=", record order, deleted and foreign records skipped; the complex layout; a failed
 // write leaves no file.
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
                           QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei "
                                          "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV im "
                                          "Verzeichnis\r\n") +
-                              edk::TEMPPFAD))
+                              edk::run().TEMPPFAD))
         << log().toStdString();
     const QJsonArray rows = csvRows(file);
     ASSERT_EQ(rows.size(), 3);
@@ -202,9 +203,9 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     w.zwischen = [](int rec) {
         if (rec != 1)
             return;
-        const QStringList files = QDir(edk::TEMPPFAD).entryList(QDir::Files);
+        const QStringList files = QDir(edk::run().TEMPPFAD).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        const QString path = edk::TEMPPFAD + files[0];
+        const QString path = edk::run().TEMPPFAD + files[0];
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
@@ -214,11 +215,11 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
         << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(QDir(edk::TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
+    EXPECT_TRUE(QDir(edk::run().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
 
     // A temp folder that cannot take the file: the header fails, nothing is left either.
     ui->boxes.clear();
-    edk::TEMPPFAD = root.path() + QStringLiteral("/missing/");
+    edk::run().TEMPPFAD = root.path() + QStringLiteral("/missing/");
     w.zwischen = {};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),

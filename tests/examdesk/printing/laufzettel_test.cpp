@@ -1,6 +1,7 @@
 // The routing slip: the page head, one block per group (rows n + 1, n + 4, n + 3 with the shaded
 // oral row of Teil 2), a new page with the head before a block that does not fit, and the
 // window's trade-area box that every way out puts back.
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "printing_fixture.h"
 
@@ -94,7 +95,7 @@ TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
     QCheckBox* keep = w.findChild<QCheckBox*>("ODCCHK6");
     EXPECT_TRUE(keep->isChecked());
     keep->click();
-    EXPECT_FALSE(edk::CHK6_MERKER);
+    EXPECT_FALSE(edk::run().CHK6_MERKER);
     // Printing with the box unticked: the window stays and so does the trade area. No weighting
     // record of area 3 exists, so the check refuses before the print dialog.
     w.PSHDRUCK();
@@ -102,5 +103,5 @@ TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
     EXPECT_EQ(edk::settings().Beruf, "3");
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(edk::settings().Beruf, "1");
-    EXPECT_TRUE(edk::CHK6_MERKER);
+    EXPECT_TRUE(edk::run().CHK6_MERKER);
 }

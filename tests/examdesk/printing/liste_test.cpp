@@ -1,6 +1,7 @@
 // The result list: the candidates collected by the dialog, the print run through the print
 // dialog into a PDF read back with pdftotext (texts and positions), the run's notices, output and
 // dialog state, and the Teil-1 tail of G5_G read back with dbfread.
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Window_DRUCK.h"
@@ -362,7 +363,7 @@ TEST_F(ListeTest, RunCases)
         EXPECT_EQ(QFileInfo::exists(pdf), c.output);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.closes);
         EXPECT_TRUE(w.findChild<QWidget*>("PSHDRUCK")->isEnabled());
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
         if (c.lockHeld) {
             EXPECT_EQ(dbfread(0, "G5_G"), "") << "nothing written without the lock";
         } else if (!c.teil2 && c.output) {

@@ -1,6 +1,7 @@
 // The candidate list: the window's count and box rules, and the print run into a PDF read back
 // with pdftotext: every data block, repeat chains, locked records, the ranking with ties, a note
 // longer than a page, Esc during a run and a missing table.
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "printing_fixture.h"
 
@@ -228,7 +229,7 @@ TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)
     EXPECT_TRUE(all.contains(QStringLiteral("Kandidat1")));
     EXPECT_FALSE(all.contains(QStringLiteral("Kandidat2")));
     EXPECT_TRUE(all.contains(QStringLiteral("1 Datensätze")));
-    EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(PListeTest, MissingTableEndsWithoutOutput)

@@ -79,13 +79,13 @@ class PrintingTest : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
         saved_ = edk::settings();
-        savedDriver_ = edk::STANDARDTREIBER;
-        savedWarn_ = edk::WARNGRDAT_AKTIV;
-        savedTemp_ = edk::TEMPPFAD;
-        savedProgram_ = edk::PROGRAMMPFAD;
+        savedDriver_ = edk::run().STANDARDTREIBER;
+        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
+        savedTemp_ = edk::run().TEMPPFAD;
+        savedProgram_ = edk::run().PROGRAMMPFAD;
         // The print commands check the run's rights: an administrator, whatever ran before.
-        savedRights_ = edk::RECHTESTRING;
-        edk::RECHTESTRING = QStringLiteral("J ");
+        savedRights_ = edk::run().RECHTESTRING;
+        edk::run().RECHTESTRING = QStringLiteral("J ");
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
@@ -93,12 +93,12 @@ class PrintingTest : public ::testing::Test
         edk::settings().WichtungT1 = 30;
         edk::settings().WichtungT2 = 70;
         edk::settings().SName = QStringLiteral("Liberation Sans");
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::WARNGRDAT_AKTIV = false;
-        edk::TEMPPFAD = root.path() + QStringLiteral("/tmp/");
-        edk::PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
-        QDir().mkpath(edk::TEMPPFAD);
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().WARNGRDAT_AKTIV = false;
+        edk::run().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
+        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
+        QDir().mkpath(edk::run().TEMPPFAD);
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -114,12 +114,12 @@ class PrintingTest : public ::testing::Test
         tables::DATABASECLOSE();
         xbase::Table::setHideDeletedDefault(false);
         edk::settings() = saved_;
-        edk::STANDARDTREIBER = savedDriver_;
-        edk::WARNGRDAT_AKTIV = savedWarn_;
-        edk::TEMPPFAD = savedTemp_;
-        edk::PROGRAMMPFAD = savedProgram_;
-        edk::RECHTESTRING = savedRights_;
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().STANDARDTREIBER = savedDriver_;
+        edk::run().WARNGRDAT_AKTIV = savedWarn_;
+        edk::run().TEMPPFAD = savedTemp_;
+        edk::run().PROGRAMMPFAD = savedProgram_;
+        edk::run().RECHTESTRING = savedRights_;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 

@@ -2,6 +2,7 @@
 // the CSV result export, the ESCAPE/ODAV export and the xHandwerk export refuse such a period
 // with a box that names the group and write nothing. The sound weighting of the same period is
 // the control: no entry refuses it.
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
@@ -65,7 +66,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
     indizieren();
     const QString exportDir = root.file(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(exportDir);
-    QDir().mkpath(edk::TEMPPFAD);
+    QDir().mkpath(edk::run().TEMPPFAD);
 
     const struct Entry {
         const char* name;
@@ -111,7 +112,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.ort = QStringLiteral("Musterstadt");
              a.liste = {rec};
              QString dir = exportDir;
-             e.PSHOK(a, dir, edk::TEMPPFAD);
+             e.PSHOK(a, dir, edk::run().TEMPPFAD);
          }},
     };
     const QString caption = QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%");

@@ -50,21 +50,21 @@ class LoginTest : public ::testing::Test
 
     void SetUp() override
     {
-        saved_ = {edk::settings().UserPath, edk::PROGRAMMPFAD, edk::STANDARDTREIBER,
-                  edk::RECHTESTRING, edk::BENUTZERNAME};
+        saved_ = {edk::settings().UserPath, edk::run().PROGRAMMPFAD, edk::run().STANDARDTREIBER,
+                  edk::run().RECHTESTRING, edk::run().BENUTZERNAME};
         savedLogin_ = edk::settings().PWStart;
-        savedEnd_ = edk::ENDE_OHNE_ABFRAGE;
+        savedEnd_ = edk::run().ENDE_OHNE_ABFRAGE;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         dataPath = root.file(QStringLiteral("DATEN/"));
         QDir().mkpath(dataPath);
         QDir().mkpath(root.file(QStringLiteral("prog")));
         tables::setDataPath(dataPath);
-        edk::PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::RECHTESTRING = QStringLiteral("J ");
-        edk::BENUTZERNAME.clear();
-        edk::ENDE_OHNE_ABFRAGE = false;
+        edk::run().PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().RECHTESTRING = QStringLiteral("J ");
+        edk::run().BENUTZERNAME.clear();
+        edk::run().ENDE_OHNE_ABFRAGE = false;
         edk::settings().PWStart = true;
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(env, &opener);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
@@ -74,12 +74,12 @@ class LoginTest : public ::testing::Test
     {
         shell.reset();
         edk::settings().UserPath = saved_[0];
-        edk::PROGRAMMPFAD = saved_[1];
-        edk::STANDARDTREIBER = saved_[2];
-        edk::RECHTESTRING = saved_[3];
-        edk::BENUTZERNAME = saved_[4];
+        edk::run().PROGRAMMPFAD = saved_[1];
+        edk::run().STANDARDTREIBER = saved_[2];
+        edk::run().RECHTESTRING = saved_[3];
+        edk::run().BENUTZERNAME = saved_[4];
         edk::settings().PWStart = savedLogin_;
-        edk::ENDE_OHNE_ABFRAGE = savedEnd_;
+        edk::run().ENDE_OHNE_ABFRAGE = savedEnd_;
         registry::setLocations(QString(), QString());
     }
 

@@ -27,24 +27,24 @@ class ProcessEnvTest : public ::testing::Test
     {
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        edk::setStartValues();
-        edk::PROGRAMMPFAD = root.path() + QStringLiteral("/");
+        edk::run().setStartValues();
+        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/");
         edk::settings().UserPath = root.path() + QStringLiteral("/DATEN/");
         edk::settings().InstallPath = edk::settings().UserPath;
-        edk::TEMPPFAD = root.path() + QStringLiteral("/");
+        edk::run().TEMPPFAD = root.path() + QStringLiteral("/");
         QDir().mkpath(edk::settings().UserPath);
     }
     void TearDown() override
     {
         registry::setLocations({}, {});
-        edk::setStartValues();
+        edk::run().setStartValues();
     }
 };
 } // namespace
 
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
-    edk::ENDE_OHNE_ABFRAGE = false;
+    edk::run().ENDE_OHNE_ABFRAGE = false;
     STANDARDSHELLWINDOW shell(env, &opener);
     shell.resize(1000, 700);
     ui->replies = {ui::Reply::No};
@@ -58,7 +58,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ASSERT_EQ(ui->boxes.size(), 1u);
 
     // The end flag of the process silences the questions.
-    edk::ENDE_OHNE_ABFRAGE = true;
+    edk::run().ENDE_OHNE_ABFRAGE = true;
     ui->boxes.clear();
     EXPECT_TRUE(shell.QUERYCLOSE());
     EXPECT_TRUE(ui->boxes.empty());
@@ -66,7 +66,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 
 TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
-    edk::RECHTESTRING = QStringLiteral("NNJN      4");
+    edk::run().RECHTESTRING = QStringLiteral("NNJN      4");
     STANDARDSHELLWINDOW shell(env, &opener);
     for (const auto& item : shell.menu().ITEMS())
         if (!shell.hasHandler(item.number))
@@ -78,16 +78,16 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
     EXPECT_FALSE(requireRight(nullptr, 28770));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
-    edk::ENDE_OHNE_ABFRAGE = true;
+    edk::run().ENDE_OHNE_ABFRAGE = true;
 }
 
 TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
-    edk::ENDE_OHNE_ABFRAGE = false;
-    writeFile(edk::PROGRAMMPFAD + QStringLiteral("certdesk"));
+    edk::run().ENDE_OHNE_ABFRAGE = false;
+    writeFile(edk::run().PROGRAMMPFAD + QStringLiteral("certdesk"));
     STANDARDSHELLWINDOW shell(env, &opener);
     shell.runCommand(28786);
-    EXPECT_TRUE(edk::ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
     ASSERT_EQ(opener.starts.size(), 1);
 }
 

@@ -134,7 +134,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         db->close();
     }
     // A cancel left over from an earlier run does not stop the check.
-    edk::ABBRUCH_ANGEFORDERT = true;
+    edk::run().ABBRUCH_ANGEFORDERT = true;
     gluetest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
@@ -155,7 +155,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_FALSE(QApplication::overrideCursor());
     flushDeletes();
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
-    edk::ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)

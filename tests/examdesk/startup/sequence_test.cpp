@@ -1,5 +1,6 @@
 // The start-up of examdesk run whole, offscreen: on an empty data path, on a fresh machine, and
 // with the conditions that end it or only warn.
+#include "common/foundation/RunContext.h"
 #include "startup_fixture.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -49,7 +50,7 @@ TEST_F(StartupTest, EmptyDataPathReachesTheShownMainWindow)
     EXPECT_FALSE(get("LastSession").isEmpty());
     EXPECT_EQ(get("UserDate"), edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Ende"), QStringLiteral("wirklich beenden")));
-    EXPECT_FALSE(edk::ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
     // Laying down the installation is silent, and the new candidate table is this
     // workstation's own: no notices of created tables, no workstation warning.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Überprüfung")));
@@ -72,7 +73,7 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
     EXPECT_EQ(edk::startup::defaultDataPath(), data);
     EXPECT_EQ(get("InstallPath"), data);
     EXPECT_EQ(get("UserPath"), data);
-    EXPECT_EQ(get("Setup"), edk::VERSIONSDATUM);
+    EXPECT_EQ(get("Setup"), edk::run().VERSIONSDATUM);
     EXPECT_EQ(get("UpdateInfo"), QStringLiteral("FALSE"));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
@@ -230,7 +231,7 @@ TEST_F(StartupTest, LoginAtStart)
     EXPECT_FALSE(shown);
     EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
                   ++calls;
-                  edk::RECHTESTRING = QStringLiteral("NJNN");
+                  edk::run().RECHTESTRING = QStringLiteral("NJNN");
                   return true;
               }),
               0);
@@ -302,7 +303,7 @@ TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
     QDir().mkpath(data);
     installed(data);
     edk::REGDATENAUSLESEN(nullptr);
-    edk::STANDARDTREIBER = QStringLiteral("DBFNTX");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFNTX");
     ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr)) << boxes().toStdString();
     ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBT")));
     ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("INNAME.NTX")));
@@ -310,10 +311,10 @@ TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
     touch(data + QStringLiteral("INNAME.CDX"));
     QFile::remove(data + QStringLiteral("INNR.NTX"));
 
-    edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
+    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
     ui->boxes.clear();
     ASSERT_EQ(start(), 0) << boxes().toStdString();
-    EXPECT_EQ(edk::STANDARDTREIBER, QStringLiteral("DBFNTX"));
+    EXPECT_EQ(edk::run().STANDARDTREIBER, QStringLiteral("DBFNTX"));
     EXPECT_TRUE(QDir(data).entryList({QStringLiteral("*.CDX"), QStringLiteral("*.cdx")}).isEmpty());
     // The index check of the start built the missing file in the data path's own format.
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));

@@ -4,6 +4,7 @@
 // with outside tools (iconv, python csv, pdftotext).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
@@ -93,7 +94,7 @@ class TaskTest : public groupstest::GroupsTest
         GroupsTest::SetUp();
         savedTabPath = edk::settings().TabPath;
         savedMode = edk::settings().ErfassModus;
-        savedMerker = edk::CHK6_MERKER;
+        savedMerker = edk::run().CHK6_MERKER;
         edk::settings().ErfassModus = QStringLiteral("3");
         ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2024SO")));
         tabellen = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
@@ -103,7 +104,7 @@ class TaskTest : public groupstest::GroupsTest
     {
         edk::settings().TabPath = savedTabPath;
         edk::settings().ErfassModus = savedMode;
-        edk::CHK6_MERKER = savedMerker;
+        edk::run().CHK6_MERKER = savedMerker;
         GroupsTest::TearDown();
     }
 

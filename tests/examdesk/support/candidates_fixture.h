@@ -54,15 +54,15 @@ class CandidatesTest : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
         saved_ = edk::settings();
-        savedDriver_ = edk::STANDARDTREIBER;
-        savedRights_ = edk::RECHTESTRING;
+        savedDriver_ = edk::run().STANDARDTREIBER;
+        savedRights_ = edk::run().RECHTESTRING;
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().InfoErwDaten = false;
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::RECHTESTRING = QStringLiteral("J ");
-        edk::DATEN_GEAENDERT = false;
-        edk::SLE12_SUCHTEXT.clear();
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().RECHTESTRING = QStringLiteral("J ");
+        edk::run().DATEN_GEAENDERT = false;
+        edk::run().SLE12_SUCHTEXT.clear();
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -80,8 +80,8 @@ class CandidatesTest : public ::testing::Test
     {
         tables::DATABASECLOSE();
         edk::settings() = saved_;
-        edk::STANDARDTREIBER = savedDriver_;
-        edk::RECHTESTRING = savedRights_;
+        edk::run().STANDARDTREIBER = savedDriver_;
+        edk::run().RECHTESTRING = savedRights_;
         edk::candidates::tabellenPflege() = {};
         registry::setLocations(QString(), QString());
     }

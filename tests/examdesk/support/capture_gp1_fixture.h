@@ -102,9 +102,9 @@ class CaptureTest : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
         saved_ = edk::settings();
-        savedDriver_ = edk::STANDARDTREIBER;
-        savedWarn_ = edk::WARNGRDAT_AKTIV;
-        savedRights_ = edk::RECHTESTRING;
+        savedDriver_ = edk::run().STANDARDTREIBER;
+        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
+        savedRights_ = edk::run().RECHTESTRING;
         tables::setDataPath(dp);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
@@ -114,10 +114,10 @@ class CaptureTest : public ::testing::Test
         edk::settings().DisplayNull = false;
         edk::settings().WichtungT1 = 30;
         edk::settings().WichtungT2 = 70;
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::WARNGRDAT_AKTIV = false;
-        edk::RECHTESTRING = QStringLiteral("J ");
-        edk::EINGABE_GEAENDERT = false;
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().WARNGRDAT_AKTIV = false;
+        edk::run().RECHTESTRING = QStringLiteral("J ");
+        edk::run().EINGABE_GEAENDERT = false;
         tables::BERUFSLISTE =
             QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
         tables::BERUFSORDNER = QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
@@ -129,14 +129,14 @@ class CaptureTest : public ::testing::Test
     void TearDown() override
     {
         edk::settings() = saved_;
-        edk::STANDARDTREIBER = savedDriver_;
-        edk::WARNGRDAT_AKTIV = savedWarn_;
-        edk::RECHTESTRING = savedRights_;
-        edk::EINGABE_GEAENDERT = false;
-        edk::DATEN_GEAENDERT = false;
-        edk::ABBRUCH_ANGEFORDERT = false;
-        edk::IMMER_RECHNEN = true;
-        edk::LETZTER_WERT.clear();
+        edk::run().STANDARDTREIBER = savedDriver_;
+        edk::run().WARNGRDAT_AKTIV = savedWarn_;
+        edk::run().RECHTESTRING = savedRights_;
+        edk::run().EINGABE_GEAENDERT = false;
+        edk::run().DATEN_GEAENDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
+        edk::run().IMMER_RECHNEN = true;
+        edk::run().LETZTER_WERT.clear();
         registry::setLocations(QString(), QString());
     }
 

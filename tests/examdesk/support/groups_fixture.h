@@ -58,13 +58,13 @@ class GroupsTest : public ::testing::Test
         QDir().mkpath(dp);
         savedUser_ = edk::settings().UserPath;
         savedBeruf_ = edk::settings().Beruf;
-        savedDriver_ = edk::STANDARDTREIBER;
-        savedWarn_ = edk::WARNGRDAT_AKTIV;
+        savedDriver_ = edk::run().STANDARDTREIBER;
+        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::WARNGRDAT_AKTIV = false;
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().WARNGRDAT_AKTIV = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
@@ -84,8 +84,8 @@ class GroupsTest : public ::testing::Test
     {
         edk::settings().UserPath = savedUser_;
         edk::settings().Beruf = savedBeruf_;
-        edk::STANDARDTREIBER = savedDriver_;
-        edk::WARNGRDAT_AKTIV = savedWarn_;
+        edk::run().STANDARDTREIBER = savedDriver_;
+        edk::run().WARNGRDAT_AKTIV = savedWarn_;
         registry::setLocations(QString(), QString());
     }
 

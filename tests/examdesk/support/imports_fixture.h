@@ -69,13 +69,13 @@ class ImportsTest : public ::testing::Test
         QDir().mkpath(dp);
         QDir().mkpath(aus);
         QDir().mkpath(temp);
-        saved_ = {edk::settings().UserPath, edk::settings().Beruf, edk::STANDARDTREIBER,
-                  edk::TEMPPFAD, edk::RECHTESTRING};
+        saved_ = {edk::settings().UserPath, edk::settings().Beruf, edk::run().STANDARDTREIBER,
+                  edk::run().TEMPPFAD, edk::run().RECHTESTRING};
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
-        edk::STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::TEMPPFAD = temp;
-        edk::RECHTESTRING = QStringLiteral("J ");
+        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        edk::run().TEMPPFAD = temp;
+        edk::run().RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -91,9 +91,9 @@ class ImportsTest : public ::testing::Test
         tables::DATABASECLOSE();
         edk::settings().UserPath = saved_[0];
         edk::settings().Beruf = saved_[1];
-        edk::STANDARDTREIBER = saved_[2];
-        edk::TEMPPFAD = saved_[3];
-        edk::RECHTESTRING = saved_[4];
+        edk::run().STANDARDTREIBER = saved_[2];
+        edk::run().TEMPPFAD = saved_[3];
+        edk::run().RECHTESTRING = saved_[4];
         edk::dialogs::resetContext();
         registry::setLocations(QString(), QString());
     }

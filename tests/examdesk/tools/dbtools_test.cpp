@@ -1,3 +1,4 @@
+#include "common/foundation/RunContext.h"
 #include "tools_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -183,10 +184,10 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
                   fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
-        edk::ABBRUCH_ANGEFORDERT = true;
+        edk::run().ABBRUCH_ANGEFORDERT = true;
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
-        EXPECT_FALSE(edk::ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -406,7 +407,7 @@ TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
     b.berufNr = 0;
     EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
     b.berufNr = 3;
-    edk::RECHTESTRING = QStringLiteral("NNNN");
+    edk::run().RECHTESTRING = QStringLiteral("NNNN");
     EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
     EXPECT_EQ(column("BERUF"), QStringList({"1"}));
 }

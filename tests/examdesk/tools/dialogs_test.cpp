@@ -1,6 +1,7 @@
 // The search and replace dialogs of the table browser driven through their controls, and
 // pictures of the tools' windows for review: saved as tools_*.png in the folder named by
 // EDK_SCREENSHOT_DIR (for example under xvfb-run), else in the test's temporary folder.
+#include "common/foundation/RunContext.h"
 #include "tools_fixture.h"
 
 #include "examdesk/tools/Window_DATINFO.h"
@@ -88,7 +89,7 @@ TEST_F(Dialogs, SearchFindsNextAndReplacesToTheEnd)
     ersetz->click();
     EXPECT_FALSE(s.findChild<QCheckBox*>("CHK3")->isChecked());
     QTest::keyClick(&s, Qt::Key_Escape);
-    EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
     w.close();
     EXPECT_EQ(column("NAME"), QStringList({"Anna Berg", "Tal", "Tal"}));
 }

@@ -1,3 +1,4 @@
+#include "common/foundation/RunContext.h"
 #include "tools_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -196,7 +197,7 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
     });
     const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
-    edk::ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
+    edk::run().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
     ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2024, false, false, false, ""}, {}));
     const QString text = protocol("Prot_Neuberechnung_20240502_10_15_30");
     const QString expected = QString::fromUtf8(
@@ -225,11 +226,12 @@ TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
         QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
                        "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
         << text.toStdString();
-    EXPECT_TRUE(edk::ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
+    EXPECT_TRUE(
+        edk::run().ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
 
     QDir(temp).removeRecursively();
     QDir().mkpath(temp);
-    edk::ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
     ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2030, true, true, false, ""}, {}));
     EXPECT_TRUE(protocol("Prot_Neuberechnung_")
                     .endsWith("Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit "

@@ -3,6 +3,7 @@
 // (refused record locks, a failing pack, create, append or field write) into the real engine.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/support/imports_fixture.h"
 
 #include "common/tables/Reindex.h"
@@ -136,11 +137,11 @@ class ToolsTest : public importstest::ImportsTest
     {
         ImportsTest::SetUp();
         edk::settings().ZeitGP1 = QStringLiteral("2019SO");
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
-        edk::ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
         ImportsTest::TearDown();
     }
 

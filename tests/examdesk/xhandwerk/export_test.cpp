@@ -69,8 +69,8 @@ class XhwExport : public ::testing::Test
     void SetUp() override
     {
         pinned = std::make_unique<ScopedJetzt>(QDateTime(QDate(2023, 4, 7), QTime(13, 18, 32)));
-        ABBRUCH_ANGEFORDERT = false;
-        XML_EINRUECKUNG = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
+        edk::run().XML_EINRUECKUNG = false;
         settings.beruf = "1";
         settings.wichtungT1 = 30;
         settings.wichtungT2 = 70;
@@ -250,7 +250,7 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     EXPECT_EQ(win.opened, QStringList{e.CPDATEI});
     EXPECT_EQ(win.calls.first(), "gesperrt");
     EXPECT_EQ(win.calls.last(), "frei");
-    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     // No temporary file is left.
     EXPECT_EQ(QDir(exportDir).entryList(QDir::Files).size(), 2);
 }
@@ -349,7 +349,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
     {
         // A cancel during the loop leaves a framed file and says so.
         struct Cancel : FakeWindow {
-            void ereignisse() override { ABBRUCH_ANGEFORDERT = true; }
+            void ereignisse() override { edk::run().ABBRUCH_ANGEFORDERT = true; }
         } c;
         XHW_Export e(nullptr, db, settings, c);
         run(auftrag(true), e);
@@ -357,7 +357,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
         EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
         EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
                         .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
-        EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     }
 }
 

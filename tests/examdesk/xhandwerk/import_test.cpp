@@ -1,6 +1,7 @@
 // The xHandwerk participant import: the file check and its scanners' period and numbering rules,
 // the outside XSLT step with xsltproc, and whole runs into a real candidate table read back with
 // Debian's dbfread; lock and append refusals through the in-memory engine.
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/tables_fake_engine.h"
 #include "examdesk/support/candidate_services_fake.h"
@@ -96,7 +97,7 @@ class XhwImport : public groupstest::GroupsTest
         settings().ImExportPath = exchange;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
-        ABBRUCH_ANGEFORDERT = false;
+        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
@@ -278,7 +279,7 @@ TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
     EXPECT_TRUE(log.contains(QString::fromUtf8("Import wird abgebrochen.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("davon 0 Prüfling/e ausgewertet.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("Vorgang vom Benutzer abgebrochen!")));
-    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
@@ -473,7 +474,7 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(w.isVisible()); // the click stopped the scan, it did not close the window
     EXPECT_TRUE(f.TXT101->text().isEmpty());
     EXPECT_FALSE(f.PSHOK->isEnabled());
-    EXPECT_FALSE(ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
     // Chosen again without a click, the same file is offered whole.
     w.PSHDATEI(file);
     EXPECT_EQ(f.TXT101->text(), "50000");

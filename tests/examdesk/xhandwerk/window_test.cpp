@@ -1,6 +1,7 @@
 // The export window offscreen over a real data path: the candidate search by index, the
 // captions and the date proposal, the place setting, the locked controls of a run and a whole
 // run through the real tables.
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
@@ -161,10 +162,10 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
 
     w.setLaeuft(true);
     w.PSHCANCEL();
-    EXPECT_TRUE(ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
     EXPECT_EQ(w.result(), 0);
     w.setLaeuft(false);
-    ABBRUCH_ANGEFORDERT = false;
+    edk::run().ABBRUCH_ANGEFORDERT = false;
 
     w.PSHOK();
     const QStringList files = QDir(settings().ImExportPath).entryList(QDir::Files);

@@ -1,0 +1,151 @@
+// The run context: everything one run of a program holds beside its windows and tables. The
+// program's identity (title, version date, product word), its folders, the logged-in user and
+// rights, the run flags, the settings read from the settings store, the print values of the list
+// being laid out, the values a window remembers for the next one, and the table engine and the
+// message-box layer the run talks through.
+//
+// The composition root of each program builds one context at start and hands it to the windows
+// and services it builds; a test builds a fresh one per test (see tests/support), so no value
+// leaks from one test into the next and nothing needs saving or restoring.
+//
+// Paths end with the platform's separator '/'. The member names that stand in capitals are the
+// names the program's rules use for these values.
+#pragma once
+
+#include "common/foundation/Funktionen_REG.h"
+
+#include <QBrush>
+#include <QString>
+
+namespace tables
+{
+class Engine;
+}
+namespace ui
+{
+class Ui;
+}
+
+namespace edk
+{
+
+class RunContext
+{
+  public:
+    // A context with the start values of examdesk: its title, version date and product word,
+    // PROGRAMMPFAD from the running executable, the flags as at the very start of a run,
+    // RECHTESTRING "J " (administrator) and no user, the standard table engine and the Qt
+    // message boxes.
+    RunContext();
+    // Puts back the values of the very start of a run (a program's START begins with it): the
+    // identity, PROGRAMMPFAD, ENDE_OHNE_ABFRAGE, RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true,
+    // RECHTESTRING "J " and no user.
+    void setStartValues();
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // --- Identity of the program ----------------------------------------------------------
+    QString PROGRAMMTITEL; // part of the caption and of the single-instance check
+    QString VERSIONSDATUM; // yy/mm/dd; compared with the setting `Setup`
+    QString PRODUKTWORT;   // word of the settings key ("Software\KARNO\" + word + "\INIFolder")
+    // certdesk: text of the notice "Hinweis nach der Installation" after the administrator's
+    // values were taken over into the user's key; empty: the list of the taken values.
+    QString INSTALLATIONSHINWEIS;
+
+    // --- Folders --------------------------------------------------------------------------
+    QString PROGRAMMPFAD;   // folder of the executable
+    QString STARTDATENPFAD; // the data path as it was at start
+    QString STRUKTURPFAD;   // data path + "Struktur/" (CSV column-mapping files)
+    QString TEMPPFAD;       // writable temporary folder, or empty
+    // Default table driver of the run: "DBFCDX" (CDX index, FPT memo) or "DBFNTX" (NTX index,
+    // DBT memo); the start-up decides it from the data path.
+    QString STANDARDTREIBER = QStringLiteral("DBFCDX");
+
+    // --- User and run state ---------------------------------------------------------------
+    QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
+    QString BENUTZERNAME;                        // logged-in user; empty without login
+    bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
+    bool WARNGRDAT_AKTIV = true;      // warnings about a period's group file (setting WarnGrDat)
+    bool ENDE_OHNE_ABFRAGE = true;    // the main window closes without its closing questions
+    bool DATEN_GEAENDERT = false;     // data were saved since the last backup in this run
+    bool EINGABE_GEAENDERT = false;   // a capture window holds unsaved input
+    bool ABBRUCH_ANGEFORDERT = false; // a long run was asked to stop
+    // Indentation of the xHandwerk XML export: false until that export first runs, then true
+    // for the rest of the run.
+    bool XML_EINRUECKUNG = false;
+
+    // --- Remembered between windows -------------------------------------------------------
+    bool CHK6_MERKER = true; // check box CHK6 of the routing-sheet print and batch capture
+    QString SLE12_SUCHTEXT;  // text of the candidate search window's field SLE12
+    QString LETZTER_WERT;    // task tables: the points text left last ("+" types it)
+
+    // --- Capture --------------------------------------------------------------------------
+    // Recompute a capture page after every changed field.
+    bool IMMER_RECHNEN = true;
+    // Weight of the Teil-2 area Kundenauftrag in force, and the Fachgespräch weight in percent
+    // of it (0 until a Teil-2 definition was read). The area-1 page of the Teil-2 capture and
+    // the repeat-record window (for an xHandwerk participant) set them; the capture reads them.
+    double WICHTUNG_KUNDENAUFTRAG = 0;
+    double WICHTUNG_FACHGESPRAECH = 0;
+
+    // --- Print values of the list being laid out, in tenths of a millimetre ---------------
+    // The current font height and the printable height and width of the page between the
+    // margins; the print routine that lays out a page sets them, the grade key reads them.
+    int DRUCK_SCHRIFTHOEHE = 0;
+    int DRUCK_SEITENHOEHE = 0;
+    int DRUCK_SEITENBREITE = 0;
+
+    // --- Backgrounds of fields (the start-up sets them from the visual style) --------------
+    QBrush PINSEL_EINGABE{QColor(255, 255, 225)};  // editable fields
+    QBrush PINSEL_NURLESEN{QColor(240, 240, 240)}; // read-only fields of the capture pages
+    QBrush PINSEL_WEISS{QColor(255, 255, 255)};    // fields made read-only by CLEARCONTROL
+    QBrush PINSEL_FARBE2{QColor(170, 235, 170)};   // light green
+    QBrush PINSEL_FARBE3{QColor(170, 240, 240)};   // cyan
+    QBrush PINSEL_FARBE4{QColor(255, 80, 80)};     // red
+    QBrush PINSEL_ORANGE{QColor(255, 128, 0)};
+
+    // --- Settings -------------------------------------------------------------------------
+    // The settings of the run as REGDATENAUSLESEN read them.
+    Settings& settings() { return settings_; }
+    const Settings& settings() const { return settings_; }
+
+    // --- Engine and message boxes ---------------------------------------------------------
+    // The table engine of the run: the one set with setEngine, else the standard xBase engine.
+    tables::Engine& engine() const;
+    void setEngine(tables::Engine* engine) { engine_ = engine; } // not owned; nullptr: standard
+    tables::Engine* engineOverride() const { return engine_; }
+    // The message-box layer of the run: the one set with setUi, else the Qt message boxes.
+    ui::Ui& ui() const;
+    void setUi(ui::Ui* ui); // not owned; nullptr: the Qt message boxes
+    ui::Ui* uiOverride() const { return ui_; }
+
+  private:
+    Settings settings_;
+    tables::Engine* engine_ = nullptr;
+    ui::Ui* ui_ = nullptr;
+};
+
+// The context of the running program or test. The composition root installs the one it built;
+// a test gets a fresh one per test. Code that is not handed a context reaches it here.
+RunContext& run();
+
+// Installs `context` as the running one (not owned) and returns the one it replaces; nullptr
+// installs the process's own default context.
+RunContext* installRunContext(RunContext* context);
+
+// Installs a fresh context for the life of the object and puts back the previous one after.
+class ScopedRunContext
+{
+  public:
+    ScopedRunContext() : previous_(installRunContext(&context_)) {}
+    ~ScopedRunContext();
+    ScopedRunContext(const ScopedRunContext&) = delete;
+    ScopedRunContext& operator=(const ScopedRunContext&) = delete;
+    RunContext& context() { return context_; }
+
+  private:
+    RunContext context_;
+    RunContext* previous_;
+};
+
+} // namespace edk
