@@ -8,6 +8,7 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 
 #include <QApplication>
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     // The run's context lives as long as the program; everything built below works with it.
     edk::RunContext context;
     edk::installRunContext(&context);
-    edk::startup::APP app;
+    edk::startup::Composition composition(context);
+    edk::startup::APP app(composition);
     edk::startup::wireApplication(app);
     installReviewHooks(app);
     app.START();

@@ -15,6 +15,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -120,7 +121,8 @@ int main(int argc, char** argv)
 
     // The data path: laid down by a first start, then filled and indexed.
     {
-        edk::startup::APP first;
+        edk::startup::Composition composition(edk::run());
+        edk::startup::APP first(composition);
         first.pauseMs = 0;
         first.onShown = closeAtOnce;
         first.START();
@@ -147,7 +149,8 @@ int main(int argc, char** argv)
         scripted->boxes.clear();
         QElapsedTimer t;
         double shownAt = -1;
-        edk::startup::APP run;
+        edk::startup::Composition composition(edk::run());
+        edk::startup::APP run(composition);
         run.onShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
             shownAt = static_cast<double>(t.nsecsElapsed()) / 1e6;
             closeAtOnce(shell);

@@ -1,6 +1,5 @@
-// The binding of the command table (commandBindings(), filled by the start-up's
-// CommandTable.cpp) to the main window's menu handlers, and the run of a command for another
-// owner than the main window.
+// The binding of the command table (built by the start-up's CommandTable.cpp) to the main window's
+// menu handlers, and the run of a command for another owner than the main window.
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
 
@@ -15,12 +14,12 @@ namespace
 QPointer<QWidget> commandOwner;
 } // namespace
 
-void STANDARDSHELLWINDOW::wireCommands()
+void STANDARDSHELLWINDOW::wireCommands(const std::vector<CommandBinding>& table)
 {
     for (const MenuEntry& e : menuTable())
         if (e.type == MenuEntry::Type::Item)
             setHandler(e.number, {});
-    for (const CommandBinding& b : commandBindings())
+    for (const CommandBinding& b : table)
         if (b.run)
             setHandler(b.number, [this, run = b.run] { run(*this); });
         else if (b.runOwned)

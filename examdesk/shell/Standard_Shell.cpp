@@ -106,7 +106,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpe
     setWindowTitle(QString::fromUtf8(kProgramTitle) + QStringLiteral(" Version ") +
                    QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
-    wireCommands();
+    wireCommands({});
     installPrintShell(this);
 }
 

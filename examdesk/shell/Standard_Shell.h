@@ -50,6 +50,8 @@ inline constexpr const char* kDefaultAssociation = "Fachverband";
 QString backgroundTitleText();
 
 // The window is the print previews' PrintShell from its construction to its destruction.
+struct CommandBinding;
+
 class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public edk::PrintShell
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
     ~STANDARDSHELLWINDOW() override;
 
     ShellEnvironment& environment() const { return env_; }
+    // Binds the menu's commands to the lines of `table`; a command without a line stays greyed.
+    void wireCommands(const std::vector<CommandBinding>& table);
     EMPTYSHELLMENU& menu() const { return *menu_; }
     ShellClientArea& clientArea() const { return *client_; }
     ShellOpener& opener() const { return *opener_; }
@@ -154,7 +158,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
     void moveEvent(QMoveEvent* event) override;
 
   private:
-    void wireCommands();
     void updateClock();
 
     ShellEnvironment& env_;
@@ -180,18 +183,17 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
 };
 
 // One line of the command table: the method a menu command calls, or (run and runOwned both
-// nullptr) the part of the program whose window it is still waiting for. The interface commands
-// take the owner of their window (runOwned); the menu passes the main window. The table itself,
-// commandBindings(), is defined by the start-up (examdesk/startup/CommandTable.cpp) and bound by
-// every main window when it is built.
+// empty) the part of the program whose window it is still waiting for. The interface commands
+// take the owner of their window (runOwned); the menu passes the main window. The start-up
+// builds the table (examdesk/startup/CommandTable.cpp) and hands it to the main window
+// (wireCommands).
 struct CommandBinding {
     int number;
     const char* method;
-    void (*run)(STANDARDSHELLWINDOW& shell);
+    std::function<void(STANDARDSHELLWINDOW& shell)> run;
     const char* waitingFor;
-    void (*runOwned)(STANDARDSHELLWINDOW& shell, QWidget* owner) = nullptr;
+    std::function<void(STANDARDSHELLWINDOW& shell, QWidget* owner)> runOwned = {};
 };
-const std::vector<CommandBinding>& commandBindings();
 
 // GETSHELL: follows the owners of `window` up to the main window; null when there is none.
 STANDARDSHELLWINDOW* GETSHELL(QWidget* window);

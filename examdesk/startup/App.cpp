@@ -80,7 +80,7 @@ class CloseWatcher : public QObject
 
 } // namespace
 
-APP::APP() = default;
+APP::APP(Composition& composition) : composition_(composition) {}
 
 APP::~APP()
 {
@@ -161,7 +161,7 @@ void APP::START()
     environment_ = std::make_unique<shell::ProcessShellEnvironment>();
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
-    wireMainWindow(*shell_);
+    wireMainWindow(*shell_, composition_);
 
     // 9. Login.
     if (settings().PWStart) {

@@ -24,10 +24,13 @@ class ProcessShellEnvironment;
 namespace edk::startup
 {
 
+class Composition;
+
 class APP
 {
   public:
-    APP();
+    // The program built from `composition` (its context and area services).
+    explicit APP(Composition& composition);
     ~APP();
     APP(const APP&) = delete;
     APP& operator=(const APP&) = delete;
@@ -62,6 +65,7 @@ class APP
     void end(int step);
     void runMessageLoop();
 
+    Composition& composition_;
     std::unique_ptr<shell::ProcessShellEnvironment> environment_;
     std::unique_ptr<shell::STANDARDSHELLWINDOW> shell_;
     int endedAt_ = 0;

@@ -1,7 +1,8 @@
-// The command table of the main menu: which method each command number calls. A command whose
-// window is not part of the program yet has no method here and names the part it waits for; it
-// stays in the menu, greyed, until its line gets a method. The main window binds this table when
-// it is built (STANDARDSHELLWINDOW::wireCommands); only this file knows the areas' windows.
+// The command table of the main menu: which method each command number calls, with the
+// composition's context and area services handed to the windows it opens. A command whose window
+// is not part of the program yet has no method here and names the part it waits for; it stays in
+// the menu, greyed, until its line gets a method. The start-up hands the table to the main window
+// (STANDARDSHELLWINDOW::wireCommands); only the start-up knows the areas' windows.
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
@@ -28,6 +29,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/tools/Window_AVNRDAT.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
@@ -36,11 +38,12 @@
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
-namespace edk::shell
+namespace edk::startup
 {
 
 namespace
 {
+using namespace edk::shell;
 using S = STANDARDSHELLWINDOW;
 
 // The menu's right check and the main window's services, handed to the group configuration.
@@ -58,9 +61,9 @@ groups::KonfigShell konfigShell(S& s)
 }
 } // namespace
 
-const std::vector<CommandBinding>& commandBindings()
+std::vector<CommandBinding> commandTable(Composition& c)
 {
-    static const std::vector<CommandBinding> table = {
+    return {
         {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
         {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
@@ -94,21 +97,12 @@ const std::vector<CommandBinding>& commandBindings()
          nullptr},
         {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},
         {28775, "CSVIMPORT", nullptr, nullptr,
-         [](S&, QWidget* o) {
-             startup::CandidateServices dienste;
-             imports::CSVIMPORT(o, dienste);
-         }},
+         [&c](S&, QWidget* o) { imports::CSVIMPORT(o, c.candidates()); }},
         {28776, "ESCAPEIMPORT", nullptr, nullptr,
-         [](S&, QWidget* o) {
-             startup::CandidateServices dienste;
-             escape::ESCAPEIMPORT(o, dienste);
-         }},
+         [&c](S&, QWidget* o) { escape::ESCAPEIMPORT(o, c.candidates()); }},
         {28777, "ODAVIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::ODAVIMPORT(o); }},
         {28778, "BUEIMPORT", nullptr, nullptr,
-         [](S&, QWidget* o) {
-             startup::CandidateServices dienste;
-             xhw::BUEIMPORT(o, dienste);
-         }},
+         [&c](S&, QWidget* o) { xhw::BUEIMPORT(o, c.candidates()); }},
         {28780, "CSVEXPORT", nullptr, nullptr,
          [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},
         {28781, "ESCAPEOUT", nullptr, nullptr, [](S&, QWidget* o) { escape::ESCAPEOUT(o); }},
@@ -142,7 +136,6 @@ const std::vector<CommandBinding>& commandBindings()
         {32031, "HELPABOUTDIALOG", nullptr, "dialogs: HELPABOUT (setAboutBoxFactory)"},
         {28813, "INTERNETURL", [](S& s) { s.INTERNETURL(); }, nullptr},
     };
-    return table;
 }
 
-} // namespace edk::shell
+} // namespace edk::startup

@@ -8,7 +8,6 @@
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
-#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
@@ -33,16 +32,6 @@
 
 namespace edk::startup
 {
-
-int CandidateServices::openRepeatDialog(QWidget* owner, const QString& recno,
-                                        const QString& examNumber, const QString& reference,
-                                        int mode, const QString& repetition)
-{
-    candidates::WIEDER_WND window(owner);
-    if (!window.SETUP(recno, examNumber, reference, mode, repetition))
-        return -1;
-    return ui::current().exec(window);
-}
 
 void wireWindows()
 {
@@ -140,8 +129,9 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
     groups::konfigDienste().berufFenster = admin::berufeKonfigurieren;
 }
 
-void wireMainWindow(shell::STANDARDSHELLWINDOW& shell)
+void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
+    shell.wireCommands(commandTable(composition));
     shell.setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
         printing::DRUCKEN(owner, recno, period, part2);
     });

@@ -8,27 +8,15 @@
 // one window alone leave them empty or install stand-ins.
 #pragma once
 
-#include "examdesk/candidates/Services.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/Composition.h"
 
-namespace edk::shell
-{
-class STANDARDSHELLWINDOW;
-}
+#include <vector>
 
 namespace edk::startup
 {
 
 class APP;
-
-// What the candidates area offers the others, as the program provides it: the repeat-examination
-// dialog is WIEDER_WND, shown modally through the message-box layer. Holds no state; the command
-// table makes one for each window that needs it.
-class CandidateServices final : public candidates::Services
-{
-  public:
-    int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
-                         const QString& reference, int mode, const QString& repetition) override;
-};
 
 // The program's hooks on the application object: the login at start (PWStart) and the login
 // before the group configuration.
@@ -37,7 +25,11 @@ void wireApplication(APP& app);
 // Everything a freshly created, still hidden main window is connected with: its print and table
 // window factories, the common modules' services (MainWindowServices.h), the cross-area window
 // slots and the administration's commands.
-void wireMainWindow(shell::STANDARDSHELLWINDOW& shell);
+void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
+
+// The command table of the main menu (CommandTable.cpp): which method each command number calls,
+// with the composition's context and services handed to the windows it opens.
+std::vector<shell::CommandBinding> commandTable(Composition& composition);
 
 // The factory slots through which one window opens a window of a different area, and the
 // helpers a window borrows from another area. Installed once at start-up.

@@ -29,6 +29,26 @@ class Ui
     // Enter presses (Ok/Yes unless the caller says otherwise).
     virtual Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
                       Buttons buttons, Reply defaultReply) = 0;
+    // Short forms of box.
+    void information(QWidget* owner, const QString& caption, const QString& text)
+    {
+        box(owner, Kind::Information, caption, text, Buttons::Ok, Reply::Ok);
+    }
+    void warning(QWidget* owner, const QString& caption, const QString& text)
+    {
+        box(owner, Kind::Warning, caption, text, Buttons::Ok, Reply::Ok);
+    }
+    void error(QWidget* owner, const QString& caption, const QString& text)
+    {
+        box(owner, Kind::Error, caption, text, Buttons::Ok, Reply::Ok);
+    }
+    // Yes/No question; true for Yes.
+    bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
+                  Reply defaultReply = Reply::Yes)
+    {
+        return box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply) ==
+               Reply::Yes;
+    }
     // A tone of `hz` for `ms` milliseconds (serious warnings use 1000 Hz).
     virtual void tone(int hz, int ms) = 0;
     // Lets pending window events run, so that long loops keep the windows alive.
@@ -68,25 +88,23 @@ Ui& current();
 // Installs `ui` (not owned; nullptr restores the Qt implementation).
 void install(Ui* ui);
 
-// Short forms used all over the programs.
+// The same short forms on the process-wide instance.
 inline void information(QWidget* owner, const QString& caption, const QString& text)
 {
-    current().box(owner, Kind::Information, caption, text, Buttons::Ok, Reply::Ok);
+    current().information(owner, caption, text);
 }
 inline void warning(QWidget* owner, const QString& caption, const QString& text)
 {
-    current().box(owner, Kind::Warning, caption, text, Buttons::Ok, Reply::Ok);
+    current().warning(owner, caption, text);
 }
 inline void error(QWidget* owner, const QString& caption, const QString& text)
 {
-    current().box(owner, Kind::Error, caption, text, Buttons::Ok, Reply::Ok);
+    current().error(owner, caption, text);
 }
-// Yes/No question; true for Yes.
 inline bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
                      Reply defaultReply = Reply::Yes)
 {
-    return current().box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply) ==
-           Reply::Yes;
+    return current().askYesNo(owner, caption, text, defaultReply);
 }
 
 } // namespace ui

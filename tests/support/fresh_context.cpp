@@ -1,6 +1,6 @@
 // Every test of a program's code runs in a run context of its own: a fresh one is installed
 // before each test and dropped after it, so that no value a test sets reaches the next one.
-#include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,22 @@ class FreshRunContext : public ::testing::EmptyTestEventListener
     }
     void OnTestEnd(const ::testing::TestInfo&) override { scope_.reset(); }
 
+  public:
     std::unique_ptr<edk::ScopedRunContext> scope_;
 };
 
+FreshRunContext* listener = nullptr;
+
 const bool registered = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunContext);
+    listener = new FreshRunContext;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
     return true;
 }();
 
 } // namespace
+
+edk::RunContext& testsupport::context()
+{
+    // Outside a test (a fixture's static set-up) the process's own context serves.
+    return listener && listener->scope_ ? listener->scope_->context() : edk::run();
+}

@@ -7,6 +7,7 @@
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/program_commands.h"
 #include "platform/system/instance.h"
 #include "ui_Jahrwahl_wnd.h"
 
@@ -70,6 +71,7 @@ class QuickSwitch : public admintest::AdminTest
         env->data = dp;
         env->programDir = root.path() + QLatin1Char('/');
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &starter);
+        testsupport::wireProgramCommands(*shell);
         shell->setWindowTitle(kSuche + QStringLiteral(" 23/11/20 * aktueller Daten-Pfad = ") + dp);
         ASSERT_FALSE(edk::PRUEFTASK(nullptr, kSuche)); // this instance is registered
     }

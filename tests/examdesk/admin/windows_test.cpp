@@ -9,6 +9,7 @@
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
+#include "examdesk/support/program_commands.h"
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
 
@@ -202,6 +203,7 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     env.data = dp;
     env.programDir = root.path() + QLatin1Char('/');
     edk::shell::STANDARDSHELLWINDOW shell(env);
+    testsupport::wireProgramCommands(shell);
     EXPECT_FALSE(shell.hasHandler(28768));
     const auto savedBeruf = edk::groups::konfigDienste().berufFenster;
     edk::startup::installAdminCommands(shell);

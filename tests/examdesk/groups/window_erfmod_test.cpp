@@ -8,6 +8,7 @@
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "examdesk/support/program_commands.h"
 
 #include <QCheckBox>
 #include <QMimeData>
@@ -115,6 +116,7 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     env.temp = root.path() + "/";
     env.endFlag = true;
     edk::shell::STANDARDSHELLWINDOW shell(env);
+    testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     QStringList opened;
     const auto saved = slegrpDienste().oeffnen;

@@ -4,6 +4,7 @@
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/groups_fixture.h"
+#include "examdesk/support/program_commands.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -37,6 +38,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     env.temp = root.path() + QStringLiteral("/");
     env.endFlag = true;
     edk::shell::STANDARDSHELLWINDOW shell(env);
+    testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28797));
 

@@ -12,6 +12,7 @@
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
@@ -67,6 +68,7 @@ class LoginTest : public ::testing::Test
         edk::run().ENDE_OHNE_ABFRAGE = false;
         edk::settings().PWStart = true;
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(env, &opener);
+        testsupport::wireProgramCommands(*shell);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
 

@@ -2,6 +2,7 @@
 // login switched on, the login dialog's tries, the rights a login puts on the menu, the rights
 // checks of the commands, and the administration window's rules on which record it changes.
 #include "common/foundation/RunContext.h"
+#include "examdesk/support/program_commands.h"
 #include "login_fixture.h"
 
 #include "common/tables/Tabellen_Struktur.h"
@@ -204,6 +205,7 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shell = std::make_unique<STANDARDSHELLWINDOW>(env, &opener);
+        testsupport::wireProgramCommands(*shell);
         for (const auto& item : shell->menu().ITEMS())
             if (!shell->hasHandler(item.number))
                 shell->setHandler(item.number, [] {});

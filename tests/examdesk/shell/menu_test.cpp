@@ -1,6 +1,7 @@
 // The main menu: every command with its number, caption, status text and key; the popups under
 // their own numbers; the tool bar's buttons in order; keys that start their command only while it
 // is enabled; and a command table that covers every menu item.
+#include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_fixture.h"
 
 #include "common/foundation/dialogs/Funktionen_Menue.h"
@@ -191,7 +192,8 @@ TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)
 {
     makeShell();
     std::multiset<int> bound;
-    for (const CommandBinding& b : commandBindings()) {
+    edk::startup::Composition composition(testsupport::context());
+    for (const CommandBinding& b : edk::startup::commandTable(composition)) {
         bound.insert(b.number);
         EXPECT_TRUE(b.run || b.runOwned || b.waitingFor) << b.number;
         EXPECT_EQ(MENUGETID(shell->menu(), QString::fromLatin1(b.method)), b.number) << b.method;

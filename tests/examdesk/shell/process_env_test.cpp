@@ -1,5 +1,6 @@
 // The shell over the running program's own values: the settings store of the foundation (in a
 // temporary settings file), the process-wide rights and end flags.
+#include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_fixture.h"
 
 #include "common/foundation/Funktionen_REG.h"
@@ -46,6 +47,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
     edk::run().ENDE_OHNE_ABFRAGE = false;
     STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(shell.QUERYCLOSE());
@@ -68,6 +70,7 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
     edk::run().RECHTESTRING = QStringLiteral("NNJN      4");
     STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::wireProgramCommands(shell);
     for (const auto& item : shell.menu().ITEMS())
         if (!shell.hasHandler(item.number))
             shell.setHandler(item.number, [] {});
@@ -86,6 +89,7 @@ TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
     edk::run().ENDE_OHNE_ABFRAGE = false;
     writeFile(edk::run().PROGRAMMPFAD + QStringLiteral("certdesk"));
     STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
     EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
     ASSERT_EQ(opener.starts.size(), 1);

@@ -7,8 +7,10 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/Composition.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -82,7 +84,8 @@ class StartupTest : public ::testing::Test
     int start(const std::function<bool(edk::shell::STANDARDSHELLWINDOW&)>& login = {})
     {
         shown = false;
-        edk::startup::APP app;
+        edk::startup::Composition composition(testsupport::context());
+        edk::startup::APP app(composition);
         app.programFolder = programDir;
         app.pauseMs = 0;
         app.loginStep = login;

@@ -13,6 +13,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
@@ -328,6 +329,7 @@ class ShellCaptureTest : public CaptureTest
         QFile help(root.file("Torvex1_V21.chm"));
         ASSERT_TRUE(help.open(QIODevice::WriteOnly));
         main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        testsupport::wireProgramCommands(*main);
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }
     void TearDown() override

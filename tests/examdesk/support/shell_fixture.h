@@ -5,6 +5,7 @@
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/program_commands.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_env.h"
 
@@ -90,6 +91,7 @@ class ShellTest : public ::testing::Test
     void makeShell()
     {
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        testsupport::wireProgramCommands(*shell);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
 

@@ -1,0 +1,25 @@
+// What the candidates area offers the others, as the program provides it.
+#pragma once
+
+#include "examdesk/candidates/Services.h"
+
+namespace edk::startup
+{
+
+class Composition;
+
+class CandidateServices final : public candidates::Services
+{
+  public:
+    explicit CandidateServices(Composition& composition) : composition_(composition) {}
+
+    // The repeat-examination dialog is WIEDER_WND, shown modally through the message boxes of
+    // the run.
+    int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
+                         const QString& reference, int mode, const QString& repetition) override;
+
+  private:
+    Composition& composition_;
+};
+
+} // namespace edk::startup
