@@ -16,11 +16,51 @@ namespace edk::candidates
 {
 class Services;
 }
+namespace edk::admin
+{
+class Services;
+}
+namespace edk::gp
+{
+class Services;
+}
+namespace edk::escape
+{
+class Services;
+}
+namespace edk::groups
+{
+class Services;
+}
+namespace edk::imports
+{
+class Services;
+}
+namespace edk::printing
+{
+class Services;
+}
+namespace edk::tools
+{
+class Services;
+}
+namespace edk::xhw
+{
+class Services;
+}
 
 namespace edk::startup
 {
 
 class CandidateServices;
+class AdminServices;
+class CaptureServices;
+class EscapeServices;
+class GroupServices;
+class ImportServices;
+class PrintingServices;
+class ToolServices;
+class XhwServices;
 
 class Composition
 {
@@ -34,10 +74,26 @@ class Composition
 
     // What each area offers the others, as this program provides it.
     candidates::Services& candidates();
+    admin::Services& admin();
+    gp::Services& capture();
+    escape::Services& escape();
+    groups::Services& groups();
+    imports::Services& imports();
+    printing::Services& printing();
+    tools::Services& tools();
+    xhw::Services& xhandwerk();
 
   private:
     RunContext& context_;
     std::unique_ptr<CandidateServices> candidates_;
+    std::unique_ptr<AdminServices> admin_;
+    std::unique_ptr<CaptureServices> capture_;
+    std::unique_ptr<EscapeServices> escape_;
+    std::unique_ptr<GroupServices> groups_;
+    std::unique_ptr<ImportServices> imports_;
+    std::unique_ptr<PrintingServices> printing_;
+    std::unique_ptr<ToolServices> tools_;
+    std::unique_ptr<XhwServices> xhandwerk_;
 };
 
 } // namespace edk::startup

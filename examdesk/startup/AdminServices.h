@@ -1,0 +1,21 @@
+// What the administration (backup, restore, data path, trade areas, reorganisation) area offers the
+// others, as the program provides it.
+#pragma once
+
+#include "examdesk/admin/Services.h"
+
+namespace edk::startup
+{
+
+class Composition;
+
+class AdminServices final : public admin::Services
+{
+  public:
+    explicit AdminServices(Composition& composition) : composition_(composition) {}
+
+  private:
+    [[maybe_unused]] Composition& composition_;
+};
+
+} // namespace edk::startup

@@ -1,0 +1,20 @@
+// What the group configuration and task tables area offers the others, as the program provides it.
+#pragma once
+
+#include "examdesk/groups/Services.h"
+
+namespace edk::startup
+{
+
+class Composition;
+
+class GroupServices final : public groups::Services
+{
+  public:
+    explicit GroupServices(Composition& composition) : composition_(composition) {}
+
+  private:
+    [[maybe_unused]] Composition& composition_;
+};
+
+} // namespace edk::startup

@@ -1,0 +1,20 @@
+// What the database tools area offers the others, as the program provides it.
+#pragma once
+
+#include "examdesk/tools/Services.h"
+
+namespace edk::startup
+{
+
+class Composition;
+
+class ToolServices final : public tools::Services
+{
+  public:
+    explicit ToolServices(Composition& composition) : composition_(composition) {}
+
+  private:
+    [[maybe_unused]] Composition& composition_;
+};
+
+} // namespace edk::startup
