@@ -1,0 +1,49 @@
+# Build-time check of the include rules between the folders of examdesk (run by the target
+# examdesk_include_check): a feature area includes its own files, the main window's folder
+# shell/, common/ and platform/, and of another area only that area's Services.h; no area
+# includes the start-up, and shell/ includes no area. Only startup/ (the composition root) and
+# main.cpp know every area. Fails the build with one line per offending include.
+#
+# Arguments: -DSOURCE_DIR=<examdesk folder> -DSTAMP=<file touched on success>
+#            -DTIES="from:to;..." ties between areas that are still allowed (should be empty).
+cmake_minimum_required(VERSION 3.25)
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(offences "")
+foreach(file IN LISTS sources)
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+  string(FIND "${rel}" "/" slash)
+  if(slash LESS 0)
+    continue() # main.cpp: no area
+  endif()
+  string(SUBSTRING "${rel}" 0 ${slash} from)
+  if(from STREQUAL "startup")
+    continue()
+  endif()
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"examdesk/")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"examdesk/([^\"]+)\".*" "\\1" path "${line}")
+    string(FIND "${path}" "/" s)
+    if(s LESS 0)
+      continue()
+    endif()
+    string(SUBSTRING "${path}" 0 ${s} to)
+    if("${to}" STREQUAL "${from}")
+      continue()
+    endif()
+    if("${to}" STREQUAL "startup")
+      list(APPEND offences "${rel}: includes examdesk/${path}: no area includes the start-up")
+    elseif("${from}" STREQUAL "shell")
+      list(APPEND offences "${rel}: includes examdesk/${path}: shell/ includes no area")
+    elseif("${to}" STREQUAL "shell")
+      # the main window's folder serves every area
+    elseif(NOT path MATCHES "/Services\\.h$" AND NOT "${from}:${to}" IN_LIST TIES)
+      list(APPEND offences
+        "${rel}: includes examdesk/${path}: an area reaches another only through its Services.h")
+    endif()
+  endforeach()
+endforeach()
+if(offences)
+  list(JOIN offences "\n  " text)
+  message(FATAL_ERROR "Include rules between the areas of examdesk broken:\n  ${text}")
+endif()
+file(TOUCH "${STAMP}")
