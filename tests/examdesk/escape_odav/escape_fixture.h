@@ -23,7 +23,6 @@ class EscapeTest : public groupstest::GroupsTest
         QDir().mkpath(testsupport::context().TEMPPFAD);
         testsupport::context().settings().ImExportPath = ordner;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {

@@ -261,7 +261,6 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
 
     w.PSHCANCEL();
     EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)

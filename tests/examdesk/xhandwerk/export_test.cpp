@@ -70,8 +70,6 @@ class XhwExport : public ::testing::Test
     void SetUp() override
     {
         pinned = std::make_unique<ScopedJetzt>(QDateTime(QDate(2023, 4, 7), QTime(13, 18, 32)));
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
-        testsupport::context().XML_EINRUECKUNG = false;
         settings.beruf = "1";
         settings.wichtungT1 = 30;
         settings.wichtungT2 = 70;

@@ -97,7 +97,6 @@ class XhwImport : public groupstest::GroupsTest
         testsupport::context().settings().ImExportPath = exchange;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
