@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         a.para2 = QStringList{"111", "112", "211", "212", "221", "222", "231", "232"};
         QElapsedTimer t;
         t.start();
-        geschrieben = edk::escape::ESCAPEEXPORTLAUF(nullptr, a).geschrieben;
+        geschrieben = edk::escape::ESCAPEEXPORTLAUF(edk::run(), nullptr, a).geschrieben;
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());

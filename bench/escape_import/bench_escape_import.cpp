@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         a.autoStellen = 3;
         QElapsedTimer t;
         t.start();
-        const auto e = edk::escape::ESCAPEIMPORTLAUF(nullptr, a);
+        const auto e = edk::escape::ESCAPEIMPORTLAUF(edk::run(), nullptr, a);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("run %d: %d read, %d added, %.1f ms\n", r + 1, e.gelesen, e.zugefuegt,
                     ms.back());

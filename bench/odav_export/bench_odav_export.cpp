@@ -82,9 +82,9 @@ int main(int argc, char** argv)
             a.avnr = true;
             QElapsedTimer t;
             t.start();
-            edk::escape::odavListe(a.zeitraum, teil2, QString(), a.liste);
+            edk::escape::odavListe(edk::run(), a.zeitraum, teil2, QString(), a.liste);
             scripted->replies.push_back(ui::Reply::No);
-            const auto e = edk::escape::ODAVLAUF(nullptr, a);
+            const auto e = edk::escape::ODAVLAUF(edk::run(), nullptr, a);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             geschrieben = e.geschrieben;
         }

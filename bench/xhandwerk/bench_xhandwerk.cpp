@@ -216,7 +216,7 @@ int main(int argc, char** argv)
         t.start();
         xhw::kandidatenSuche(a.zeitraum, true, QString(), QStringLiteral("1"), a.liste);
         Tabellenadapter db;
-        xhw::XHW_Export e(nullptr, db, s, fenster);
+        xhw::XHW_Export e(edk::run(), nullptr, db, s, fenster);
         QString out = folder;
         e.PSHOK(a, out, folder);
         exportMs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
         a.teil = QStringLiteral("2");
         a.anzahl = QString::number(people);
         Tabellenadapter db;
-        xhw::XHW_Import run(nullptr, db, s, fenster);
+        xhw::XHW_Import run(edk::run(), nullptr, db, s, fenster);
         QElapsedTimer t;
         t.start();
         run.PSHOK(a);

@@ -3,6 +3,7 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
@@ -83,15 +84,15 @@ QString blockSchluessel(double x, double y, double z)
 class EscapeExportRun
 {
   public:
-    EscapeExportRun(QWidget* owner, const EscExportAuftrag& a, const std::function<void()>& pump,
-                    const std::function<void(int)>& zaehler)
-        : owner_(owner), a_(a), pump_(pump), zaehler_(zaehler), zugang_(owner)
+    EscapeExportRun(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
+                    const std::function<void()>& pump, const std::function<void(int)>& zaehler)
+        : context_(context), owner_(owner), a_(a), pump_(pump), zaehler_(zaehler), zugang_(owner)
     {
     }
 
     EscExportErgebnis run()
     {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         if (Tabellenadapter weights(owner_);
             !PRUEFWICHTUNG(owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
             return e_;
@@ -102,7 +103,7 @@ class EscapeExportRun
         for (size_t j = 1; k_ && j <= a_.liste.size(); ++j) {
             if (pump_)
                 pump_();
-            if (edk::run().ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
+            if (context_.ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
                 break;
         }
         finish();
@@ -127,7 +128,7 @@ class EscapeExportRun
                                     a_.art,
                                     a_.jahr,
                                     a_.periode};
-        return escProtokollAnlegen(owner_, kopf, e_.protokoll);
+        return escProtokollAnlegen(context_, owner_, kopf, e_.protokoll);
     }
     // One protocol line; after the first failure (told once) nothing more is written.
     bool line(const QString& text)
@@ -136,7 +137,7 @@ class EscapeExportRun
             return false;
         if (WRITE_STREAM(owner_, text + CRLF, e_.protokoll))
             return true;
-        ui::information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
+        context_.ui().information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
         abbruch_ = true;
         return false;
     }
@@ -151,11 +152,12 @@ class EscapeExportRun
         if (!k_)
             return true;
         const QString kopie = a_.ordner + QStringLiteral("PZPRNIED.DBF");
-        pz_ = tables::engine().open(kopie, tables::Share::Exclusive, false);
+        pz_ = context_.engine().open(kopie, tables::Share::Exclusive, false);
         if (pz_ && pz_->isOpen())
             return true;
         k_.reset();
-        ui::error(owner_, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + kopie);
+        context_.ui().error(owner_, QString(),
+                            QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + kopie);
         return false;
     }
     // The copy's keys and piece codes, read once: the block of a candidate is the run of
@@ -288,7 +290,7 @@ class EscapeExportRun
         const Textzeilen def = HOLEGRUPPE(zugang_, s_, fehlend, q);
         if (def.empty() || fehlend) {
             gebrochen_ = true;
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+            context_.ABBRUCH_ANGEFORDERT = true;
             return;
         }
         const Gruppenpunkte gp = LIESDATEN(satz);
@@ -379,28 +381,29 @@ class EscapeExportRun
                           QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
                               QStringLiteral(" Prüfling/en exportiert.") + CRLF,
                           e_.protokoll))
-            ui::information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
+            context_.ui().information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
         k_.reset();
         if (pz_)
             pz_->close();
-        e_.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT || gebrochen_;
+        e_.abgebrochen = context_.ABBRUCH_ANGEFORDERT || gebrochen_;
         if (!gesichert)
-            ui::information(
+            context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
                                "geschrieben !"));
         else if (e_.abgebrochen)
-            ui::information(owner_, QStringLiteral("Abbruch"),
-                            QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+            context_.ui().information(owner_, QStringLiteral("Abbruch"),
+                                      QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
-            ui::information(owner_, QStringLiteral("Fertig"),
-                            QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
-                                QStringLiteral("es wurden die Daten von ") +
-                                QString::number(e_.geschrieben) +
-                                QStringLiteral(" Prüflingen ausgegeben."));
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+            context_.ui().information(owner_, QStringLiteral("Fertig"),
+                                      QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
+                                          QStringLiteral("es wurden die Daten von ") +
+                                          QString::number(e_.geschrieben) +
+                                          QStringLiteral(" Prüflingen ausgegeben."));
+        context_.ABBRUCH_ANGEFORDERT = false;
     }
 
+    RunContext& context_;
     QWidget* owner_;
     const EscExportAuftrag& a_;
     const std::function<void()>& pump_;
@@ -426,11 +429,11 @@ class EscapeExportRun
 
 } // namespace
 
-EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
+EscExportErgebnis ESCAPEEXPORTLAUF(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
                                    const std::function<void()>& pump,
                                    const std::function<void(int)>& zaehler)
 {
-    return EscapeExportRun(owner, a, pump, zaehler).run();
+    return EscapeExportRun(context, owner, a, pump, zaehler).run();
 }
 
 } // namespace edk::escape

@@ -16,6 +16,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::escape
 {
 
@@ -41,7 +46,7 @@ struct EscExportErgebnis {
 };
 
 // The run (PSHOK of the export window); `zaehler` shows the count of written candidates.
-EscExportErgebnis ESCAPEEXPORTLAUF(QWidget* owner, const EscExportAuftrag& a,
+EscExportErgebnis ESCAPEEXPORTLAUF(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
                                    const std::function<void()>& pump = {},
                                    const std::function<void(int)>& zaehler = {});
 

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -25,12 +26,6 @@ namespace edk::escape
 namespace
 {
 const QString CRLF = QStringLiteral("\r\n");
-
-EscKandidatenNeuLaden& neuLadenSlot()
-{
-    static EscKandidatenNeuLaden f;
-    return f;
-}
 
 QString satzText(uint32_t recno)
 {
@@ -76,15 +71,6 @@ QString firmenSchluessel(const PhSatz& s)
     };
     return teil(QStringLiteral("BETRIEBSNR")) + teil(QStringLiteral("VBNR"));
 }
-} // namespace
-
-void setKandidatenNeuLaden(EscKandidatenNeuLaden f)
-{
-    neuLadenSlot() = std::move(f);
-}
-
-namespace
-{
 
 const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
 
@@ -94,9 +80,9 @@ const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldate
 class EscapeImportRun
 {
   public:
-    EscapeImportRun(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
+    EscapeImportRun(RunContext& context, QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
                     candidates::Services* dienste)
-        : fenster_(fenster), a_(a), laeuft_(laeuft), dienste_(dienste),
+        : context_(context), fenster_(fenster), a_(a), laeuft_(laeuft), dienste_(dienste),
           teil2_(a.art.toUpper().contains(QLatin1String("GESELLE"))),
           sfx_(teil2_ ? QStringLiteral("_G") : QString())
     {
@@ -135,7 +121,7 @@ class EscapeImportRun
                                     a_.art,
                                     a_.jahr,
                                     a_.periode};
-        if (!escProtokollAnlegen(fenster_, kopf, e_.protokoll))
+        if (!escProtokollAnlegen(context_, fenster_, kopf, e_.protokoll))
             return false;
         e_.gestartet = true;
         return true;
@@ -145,14 +131,14 @@ class EscapeImportRun
     void writeOrTell(const QString& text)
     {
         if (!write(text))
-            ui::information(fenster_, QStringLiteral("Fehler"), kProtokollFehler);
+            context_.ui().information(fenster_, QStringLiteral("Fehler"), kProtokollFehler);
     }
     // One protocol line of the record loop; a failure is told with `meldung` and ends the loop.
     bool line(const QString& text, const QString& meldung = kProtokollFehler)
     {
         if (write(text + CRLF))
             return true;
-        ui::information(fenster_, QStringLiteral("Fehler"), meldung);
+        context_.ui().information(fenster_, QStringLiteral("Fehler"), meldung);
         abbruch_ = true;
         return false;
     }
@@ -161,11 +147,11 @@ class EscapeImportRun
         if (reindex)
             tables::REINDEX(fenster_, false, {}, {}, false);
         writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
-        ui::information(fenster_, QStringLiteral("FERTIG !"),
-                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") +
-                            CRLF + QString::number(e_.zugefuegt) +
-                            QStringLiteral(" Prüflings-Datensätze zugefügt"));
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ui().information(
+            fenster_, QStringLiteral("FERTIG !"),
+            QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
+                QString::number(e_.zugefuegt) + QStringLiteral(" Prüflings-Datensätze zugefügt"));
+        context_.ABBRUCH_ANGEFORDERT = false;
     }
 
     // --- candidate table ---
@@ -175,14 +161,15 @@ class EscapeImportRun
     {
         const QString ext = tables::indexExtension();
         const QString dp = tables::dataPath();
-        if (auto excl = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                              tables::Share::Exclusive)) {
+        if (auto excl = context_.engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
+                                               tables::Share::Exclusive)) {
             if (excl->isOpen() &&
                 !excl->createIndex(dp + QStringLiteral("INAVNR") + ext, QStringLiteral("AVNR"), {}))
-                ui::error(fenster_, QString(),
-                          QStringLiteral("Fehler bei Indizierung") + CRLF +
-                              QStringLiteral("Datei PRUEFUNG") + CRLF + QStringLiteral("Index ") +
-                              dp + QStringLiteral("INAVNR") + ext);
+                context_.ui().error(fenster_, QString(),
+                                    QStringLiteral("Fehler bei Indizierung") + CRLF +
+                                        QStringLiteral("Datei PRUEFUNG") + CRLF +
+                                        QStringLiteral("Index ") + dp + QStringLiteral("INAVNR") +
+                                        ext);
             excl->close();
         }
     }
@@ -230,15 +217,15 @@ class EscapeImportRun
             {QStringLiteral("PHPRTEIL"), &prteil_}};
         for (const auto& [name, ziel] : ph) {
             const QString pfad = a_.ordner + name + QStringLiteral(".DBF");
-            if (!phLesen(pfad, *ziel)) {
+            if (!phLesen(context_, pfad, *ziel)) {
                 db_->close();
-                ui::error(fenster_, QString(),
-                          QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+                context_.ui().error(fenster_, QString(),
+                                    QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
                 return false;
             }
             if (ziel->empty())
-                ui::information(fenster_, QStringLiteral("Wichtiger Hinweis"),
-                                QStringLiteral("Keine Datensätze in") + CRLF + pfad);
+                context_.ui().information(fenster_, QStringLiteral("Wichtiger Hinweis"),
+                                          QStringLiteral("Keine Datensätze in") + CRLF + pfad);
         }
         const auto perKey = [](const PhSatz& s) { return s.t(QStringLiteral("PERSNUMMER")); };
         person_ = ersteJeSchluessel(adress_, perKey);
@@ -278,11 +265,11 @@ class EscapeImportRun
 
     void importRecords()
     {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         if (laeuft_)
             *laeuft_ = true;
         zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
-        beruf_ = settings().Beruf.trimmed();
+        beruf_ = context_.settings().Beruf.trimmed();
         if (llroll_.size() != prteil_.size())
             line(QStringLiteral("Hinweis: PHLLROLL enthält ") + QString::number(llroll_.size()) +
                  QStringLiteral(" Datensätze, PHPRTEIL ") + QString::number(prteil_.size()) +
@@ -463,7 +450,7 @@ class EscapeImportRun
         satzOk_ = db.flush() && satzOk_;
         const QString grund = db.lastError();
         db.unlockAll();
-        edk::run().DATEN_GEAENDERT = true;
+        context_.DATEN_GEAENDERT = true;
         if (satzOk_)
             return true;
         line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
@@ -553,11 +540,12 @@ class EscapeImportRun
         for (const EscWiederholer& w : wiederholer_)
             liste += w.recno + QLatin1Char('|') + w.pnr + QLatin1Char('|') + w.pNummer +
                      QLatin1Char('|') + w.wiederholung + QLatin1Char('|') + CRLF;
-        ui::information(nullptr, QStringLiteral("Wiederholungsprüfung"),
-                        QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") +
-                            QStringLiteral(",") + CRLF + QStringLiteral("Es werden jetzt ") +
-                            QString::number(wiederholer_.size()) +
-                            QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF + liste);
+        context_.ui().information(
+            nullptr, QStringLiteral("Wiederholungsprüfung"),
+            QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") +
+                QStringLiteral(",") + CRLF + QStringLiteral("Es werden jetzt ") +
+                QString::number(wiederholer_.size()) +
+                QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF + liste);
         QString bericht = QStringLiteral("Nachfolgende Wiederholer sollen zugefügt werden:") +
                           CRLF + liste + CRLF;
         int i = 0;
@@ -583,8 +571,8 @@ class EscapeImportRun
         if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(fenster_))
             for (QWidget* w : s->childWindows())
                 if (w->objectName().compare(QLatin1String("Such_wnd"), Qt::CaseInsensitive) == 0) {
-                    if (neuLadenSlot())
-                        neuLadenSlot()(w, teil2_);
+                    if (dienste_)
+                        dienste_->reloadCandidateList(w, teil2_);
                     else
                         shell::besitzerEinrichten(w);
                 }
@@ -600,6 +588,7 @@ class EscapeImportRun
         return r < 0 ? -1 : (r == 1 ? 1 : 0);
     }
 
+    RunContext& context_;
     QWidget* fenster_;
     const EscImportAuftrag& a_;
     bool* laeuft_;
@@ -629,10 +618,10 @@ class EscapeImportRun
 
 } // namespace
 
-EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
-                                   candidates::Services* dienste)
+EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
+                                   bool* laeuft, candidates::Services* dienste)
 {
-    return EscapeImportRun(fenster, a, laeuft, dienste).run();
+    return EscapeImportRun(context, fenster, a, laeuft, dienste).run();
 }
 
 } // namespace edk::escape

@@ -13,9 +13,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::candidates
 {
@@ -55,16 +59,12 @@ struct EscWiederholer {
     QString recno, pnr, pNummer, wiederholung;
 };
 
-// Reloads the open candidate window after the repeat dialogs (its SETUP with the part-2 flag).
-// Unset, the candidate window's plain SETUP is called when it offers one.
-using EscKandidatenNeuLaden = std::function<void(QWidget* suchWnd, bool teil2)>;
-void setKandidatenNeuLaden(EscKandidatenNeuLaden f);
-
 // The run (PSHOK of the import window). `fenster` is the import window: its owner gets UPDATE,
 // it owns the repeat dialogs. `laeuft` is set while the record loop runs (_LTURN). Each
 // repeater goes to the repeat-examination dialog of `dienste`; without one, every repeater is
-// reported as "nicht aufgerufen".
-EscImportErgebnis ESCAPEIMPORTLAUF(QWidget* fenster, const EscImportAuftrag& a,
+// reported as "nicht aufgerufen". After the repeat dialogs the open candidate list is reloaded
+// in the imported part through `dienste` (without one, a list that offers a plain SETUP gets it).
+EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
                                    bool* laeuft = nullptr, candidates::Services* dienste = nullptr);
 
 } // namespace edk::escape

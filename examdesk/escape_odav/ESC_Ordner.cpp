@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
@@ -57,17 +58,18 @@ bool kopienUnveraendert(const QString& ordner, const QStringList& namen)
     return true;
 }
 
-QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner)
+QString FOLDER(RunContext& context, QWidget* owner, const QString& caption, const QString& aktuell,
+               bool neuerOrdner)
 {
-    const QString start = aktuell.trimmed().isEmpty() ? edk::run().PROGRAMMPFAD : aktuell;
-    QString gewaehlt = ui::current().folder(owner, caption, start, neuerOrdner);
+    const QString start = aktuell.trimmed().isEmpty() ? context.PROGRAMMPFAD : aktuell;
+    QString gewaehlt = context.ui().folder(owner, caption, start, neuerOrdner);
     while (gewaehlt.endsWith(QLatin1Char(' ')))
         gewaehlt.chop(1);
     if (gewaehlt.isEmpty())
         return start;
     if (!gewaehlt.endsWith(QLatin1Char('/')) && !gewaehlt.endsWith(QLatin1Char('\\')))
         gewaehlt += QLatin1Char('/');
-    settings().ImExportPath = gewaehlt;
+    context.settings().ImExportPath = gewaehlt;
     if (gewaehlt != start)
         SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
                            gewaehlt);
@@ -120,10 +122,10 @@ QString zahlText(double v, int dezimalen)
 }
 } // namespace
 
-bool phLesen(const QString& datei, std::vector<PhSatz>& saetze)
+bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze)
 {
     saetze.clear();
-    std::unique_ptr<tables::Db> db = tables::engine().open(datei, tables::Share::Shared, true);
+    std::unique_ptr<tables::Db> db = context.engine().open(datei, tables::Share::Shared, true);
     if (!db || !db->isOpen())
         return false;
     const tables::Structure s = db->structure();
@@ -165,11 +167,12 @@ bool phLesen(const QString& datei, std::vector<PhSatz>& saetze)
     return true;
 }
 
-bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfad)
+bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokollKopf& k,
+                         QString& pfad)
 {
     const QString crLf = QStringLiteral("\r\n");
     const QDateTime start = jetzt();
-    pfad = edk::run().TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
+    pfad = context.TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
            start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     const QString kopf = k.titel + crLf + DTOC(start.date()) + QStringLiteral(" Zeit:") +
                          start.time().toString(QStringLiteral("hh:mm:ss")) + crLf +
@@ -179,8 +182,8 @@ bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfa
                          k.periode.trimmed() + crLf + crLf;
     if (WRITE_STREAM(owner, kopf, pfad, true, true))
         return true;
-    ui::information(owner, QStringLiteral("Fehler"),
-                    QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+    context.ui().information(owner, QStringLiteral("Fehler"),
+                             QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     return false;
 }
 

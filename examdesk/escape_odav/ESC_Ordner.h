@@ -15,6 +15,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::escape
 {
 
@@ -31,8 +36,9 @@ bool kopienUnveraendert(const QString& ordner, const QStringList& namen);
 
 // FOLDER: the folder choice. An empty `aktuell` starts at the program folder. Cancelled: the
 // start folder, nothing stored. Else the chosen folder with a trailing separator becomes the
-// process-wide ImExportPath, stored in the settings when it differs from the start folder.
-QString FOLDER(QWidget* owner, const QString& caption, const QString& aktuell, bool neuerOrdner);
+// run's ImExportPath, stored in the settings when it differs from the start folder.
+QString FOLDER(RunContext& context, QWidget* owner, const QString& caption, const QString& aktuell,
+               bool neuerOrdner);
 
 // Decimal digits of `x` (1 for 0 and below).
 int stellen(long long x);
@@ -66,7 +72,7 @@ struct PhSatz {
 
 // Reads every record not marked as deleted of `datei` (full path with ".DBF"), shared and
 // read-only. False when the table cannot be opened.
-bool phLesen(const QString& datei, std::vector<PhSatz>& saetze);
+bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& saetze);
 
 // Begins the protocol of an import or export run: "Prot_ESCAPE_<kennung>_yyyymmdd_hhmmss.TXT"
 // in the temp path, headed by `titel`, date and time, examination circle, kind and period.
@@ -74,6 +80,7 @@ bool phLesen(const QString& datei, std::vector<PhSatz>& saetze);
 struct EscProtokollKopf {
     QString kennung, titel, kreis, art, jahr, periode;
 };
-bool escProtokollAnlegen(QWidget* owner, const EscProtokollKopf& k, QString& pfad);
+bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokollKopf& k,
+                         QString& pfad);
 
 } // namespace edk::escape

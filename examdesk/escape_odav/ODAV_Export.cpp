@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
@@ -96,13 +97,14 @@ QString odavDateiname(const OdavAuftrag& a, const QDateTime& zeit)
            zeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
 }
 
-bool odavListe(const QString& zeitraum, bool teil2, const QString& gruppe, std::vector<int>& liste)
+bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const QString& gruppe,
+               std::vector<int>& liste)
 {
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString sfx = teil2 ? QStringLiteral("_G") : QString();
-    const QString beruf = settings().Beruf.trimmed();
+    const QString beruf = context.settings().Beruf.trimmed();
     const QString g = gruppe.trimmed();
     liste.clear();
     const auto passt = [&] {
@@ -132,15 +134,16 @@ bool odavListe(const QString& zeitraum, bool teil2, const QString& gruppe, std::
     return true;
 }
 
-OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<void()>& pump)
+OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
+                      const std::function<void()>& pump)
 {
     OdavErgebnis e;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
     const GradingSettings s = gradingSettings();
     const bool dn = s.displayNull;
     const QDateTime start = jetzt();
     const QString name = odavDateiname(a, start);
-    e.protokoll = edk::run().TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
+    e.protokoll = context.TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
                   start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
                    QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
@@ -151,16 +154,18 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         prot += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     prot += QStringLiteral("Prüfdatum: ") + DTOC(a.pruefdatum) + CRLF + CRLF;
 
-    if (!PFADPRUEF(owner, settings().ImExportPath)) {
-        ui::information(owner, QStringLiteral("Pfadwechsel"),
-                        QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
-                                       "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
-        settings().ImExportPath = edk::run().TEMPPFAD;
+    if (!PFADPRUEF(owner, context.settings().ImExportPath)) {
+        context.ui().information(
+            owner, QStringLiteral("Pfadwechsel"),
+            QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
+                           "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
+        context.settings().ImExportPath = context.TEMPPFAD;
     }
-    e.datei = settings().ImExportPath + name;
+    e.datei = context.settings().ImExportPath + name;
     if (!WRITE_STREAM(owner, QString(), e.datei, true, true)) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
+        context.ui().information(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
         return e;
     }
     e.dateiAngelegt = true;
@@ -171,7 +176,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     for (size_t n = 0; t && n < a.liste.size(); ++n) {
         if (pump)
             pump();
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context.ABBRUCH_ANGEFORDERT)
             break;
         ++erreicht;
         if (!t->goTo(a.liste[n]))
@@ -179,7 +184,7 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         bool abbruch = false;
         const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, a.zeitraum, db, s, abbruch);
         if (abbruch)
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+            context.ABBRUCH_ANGEFORDERT = true;
         ++bearbeitet;
         const auto f = [&](const char* feld) { return t->text(QString::fromLatin1(feld)); };
         const bool zu1 = f("ZU1").trimmed() == QLatin1String("T");
@@ -293,8 +298,9 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
         if (WRITE_STREAM(owner, zeile, e.datei))
             ++e.geschrieben;
         else
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
+            context.ui().information(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
         if (zweifel)
             prot += QStringLiteral("Werte möglicherweise fehlerhaft, ") +
                     (gesperrt.isEmpty() ? QStringLiteral("Prüfling in T1/T2-Dialog neu berechnen.")
@@ -319,26 +325,26 @@ OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<
     prot += QStringLiteral("wurden bewertet ") + QString::number(e.geschrieben);
     e.protokollGeschrieben = WRITE_STREAM(owner, prot, e.protokoll, true, true);
     if (!e.protokollGeschrieben)
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner);
     if (e.protokollGeschrieben && shell)
         shell->CALLEXPLORER(owner, e.protokoll);
-    e.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
+    e.abgebrochen = context.ABBRUCH_ANGEFORDERT;
     if (e.abgebrochen) {
-        ui::information(owner, QStringLiteral("Abbruch"),
-                        QStringLiteral("Ausgabe-Vorgang abgebrochen"));
-    } else if (ui::askYesNo(
+        context.ui().information(owner, QStringLiteral("Abbruch"),
+                                 QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+    } else if (context.ui().askYesNo(
                    owner, QStringLiteral("Fertig"),
                    QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
                        QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name + CRLF +
-                       QStringLiteral(" im Verzeichnis") + CRLF + settings().ImExportPath + CRLF +
-                       CRLF +
+                       QStringLiteral(" im Verzeichnis") + CRLF + context.settings().ImExportPath +
+                       CRLF + CRLF +
                        QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
                QFileInfo::exists(e.datei) && shell) {
         shell->CALLEXPLORER(owner, e.datei);
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
     return e;
 }
 

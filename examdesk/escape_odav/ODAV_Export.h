@@ -12,6 +12,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::escape
 {
 
@@ -53,9 +58,11 @@ QString odavDateiname(const OdavAuftrag& a, const QDateTime& zeit);
 // HOLEDATEN: the record numbers of the candidates of `zeitraum` (JAHR, or JAHR_G for part 2)
 // and of the installation's trade area, in examination-number order, optionally of one group
 // (compared exactly, trimmed). False when the candidate table cannot be opened.
-bool odavListe(const QString& zeitraum, bool teil2, const QString& gruppe, std::vector<int>& liste);
+bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const QString& gruppe,
+               std::vector<int>& liste);
 
 // The run (PSHOK of the ODAV window). `pump` lets pending window events run once per candidate.
-OdavErgebnis ODAVLAUF(QWidget* owner, const OdavAuftrag& a, const std::function<void()>& pump = {});
+OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
+                      const std::function<void()>& pump = {});
 
 } // namespace edk::escape

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/escape_odav/ESC_Import.h"
@@ -27,8 +28,8 @@ const char* kWeiss = "background-color: white;";
 const char* kRot = "background-color: red;";
 } // namespace
 
-ESC_WND::ESC_WND(QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), ui_(std::make_unique<Ui::ESC_WND>()), dienste_(dienste)
+ESC_WND::ESC_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESC_WND>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESC_WND"));
@@ -75,12 +76,12 @@ bool ESC_WND::SETUP()
     ui_->SLE5->setText(QStringLiteral("2"));
     ui_->SLE6->setText(QStringLiteral("2"));
     ui_->SLE7->setText(QStringLiteral("1"));
-    const int code = settings().Beruf.trimmed().toInt();
+    const int code = context_.settings().Beruf.trimmed().toInt();
     ui_->TXT108->setText(code >= 1 && code <= tables::BERUFSLISTE.size()
                              ? tables::BERUFSLISTE.at(code - 1)
                              : QString());
-    ui_->MLE1->setPlainText(settings().ImExportPath);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    ui_->MLE1->setPlainText(context_.settings().ImExportPath);
+    context_.ABBRUCH_ANGEFORDERT = false;
     ZEIGPHLLROLL();
     return true;
 }
@@ -100,18 +101,19 @@ bool ESC_WND::ZEIGPHLLROLL()
 
     const QStringList fehlt = fehlendeDateien(ordner, escapeDateien());
     if (!fehlt.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Im ESCAPE-Import-Ordner") + CRLF + ordner + CRLF +
-                            QStringLiteral("wurden folgende notwendige Dateien nicht gefunden:") +
-                            CRLF + fehlt.join(CRLF) + CRLF + CRLF + CRLF +
-                            QStringLiteral("im nächsten Fenster kann ein alternativer Import-Pfad "
-                                           "gewählt werden."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Im ESCAPE-Import-Ordner") + CRLF + ordner + CRLF +
+                QStringLiteral("wurden folgende notwendige Dateien nicht gefunden:") + CRLF +
+                fehlt.join(CRLF) + CRLF + CRLF + CRLF +
+                QStringLiteral("im nächsten Fenster kann ein alternativer Import-Pfad "
+                               "gewählt werden."));
         return sperren();
     }
     const QString pfad = ordner + QStringLiteral("PHPRTEIL.DBF");
     std::vector<PhSatz> teil;
-    if (!phLesen(pfad, teil)) {
-        ui::error(this, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+    if (!phLesen(context_, pfad, teil)) {
+        context_.ui().error(this, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
         return sperren();
     }
     const int anzahl = int(teil.size());
@@ -126,7 +128,7 @@ bool ESC_WND::ZEIGPHLLROLL()
         // An empty trade area of the chamber software counts as another area.
         const QString fach = erster.t(QStringLiteral("FACHRICHT"));
         if (fach.isEmpty() || !ui_->TXT108->text().toUpper().contains(fach.toUpper())) {
-            if (!ui::askYesNo(
+            if (!context_.ui().askYesNo(
                     this, QStringLiteral("Anderer Fachbereich"),
                     QStringLiteral("Der aktuell im Torvex-Programm gewählte "
                                    "Fachbereich") +
@@ -139,9 +141,10 @@ bool ESC_WND::ZEIGPHLLROLL()
         }
     }
     if (anzahl == 0) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die ESCAPE-Dateien wurden gefunden, aber beinhalten keine "
-                                       "Datensätze."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Die ESCAPE-Dateien wurden gefunden, aber beinhalten keine "
+                           "Datensätze."));
         return sperren();
     }
     // Digits: the start keeps the highest automatic number within five digits.
@@ -163,16 +166,16 @@ bool ESC_WND::ZEIGPHLLROLL()
         if (l->text().trimmed().isEmpty())
             leer += QString::fromUtf8(text) + CRLF;
     if (!leer.isEmpty()) {
-        ui::information(this, QStringLiteral("Fehler"), leer);
+        context_.ui().information(this, QStringLiteral("Fehler"), leer);
         return sperren();
     }
     const QString jahrAktuell = ZEITRAUM().left(4);
     if (ui_->TXT106->text() != jahrAktuell &&
-        ui::askYesNo(this, QStringLiteral("Umgehung !"),
-                     QStringLiteral("Im Feld 'JAHR' der ESCAPE-Datei steht >") +
-                         ui_->TXT106->text() + CRLF +
-                         QStringLiteral("Sollen die Daten unter dem aktuellen Prüfungszeitraum ") +
-                         jahrAktuell + QStringLiteral(" verarbeitet werden?"))) {
+        context_.ui().askYesNo(
+            this, QStringLiteral("Umgehung !"),
+            QStringLiteral("Im Feld 'JAHR' der ESCAPE-Datei steht >") + ui_->TXT106->text() + CRLF +
+                QStringLiteral("Sollen die Daten unter dem aktuellen Prüfungszeitraum ") +
+                jahrAktuell + QStringLiteral(" verarbeitet werden?"))) {
         ui_->TXT106->setText(jahrAktuell);
         rot(ui_->TXT106, true);
     }
@@ -185,23 +188,24 @@ bool ESC_WND::ZEIGPHLLROLL()
                                             "'WINTER' verarbeitet werden.") +
                              CRLF;
         if (art == SaisonArt::Unbrauchbar) {
-            ui::information(this, QStringLiteral("Hinweis"), text);
+            context_.ui().information(this, QStringLiteral("Hinweis"), text);
             return sperren();
         }
         // Declined, the season stays one the run cannot store: the import stays closed.
-        if (!ui::askYesNo(this, QStringLiteral("Umgehung !"),
-                          text + QStringLiteral("Soll diese Prüfung jetzt als ") + vorschlag +
-                              QStringLiteral("-Prüfung angelegt werden ?")))
+        if (!context_.ui().askYesNo(this, QStringLiteral("Umgehung !"),
+                                    text + QStringLiteral("Soll diese Prüfung jetzt als ") +
+                                        vorschlag + QStringLiteral("-Prüfung angelegt werden ?")))
             return sperren();
         ui_->TXT107->setText(vorschlag);
         rot(ui_->TXT107, true);
     }
     const QString zeitraum = ui_->TXT106->text().trimmed() + ui_->TXT107->text().left(2).toUpper();
     if (!istZeitraum(zeitraum)) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Aus Jahr >") + ui_->TXT106->text() +
-                            QStringLiteral("< und Periode >") + ui_->TXT107->text() +
-                            QStringLiteral("< ergibt sich kein gültiger Prüfungszeitraum."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Aus Jahr >") + ui_->TXT106->text() + QStringLiteral("< und Periode >") +
+                ui_->TXT107->text() +
+                QStringLiteral("< ergibt sich kein gültiger Prüfungszeitraum."));
         return sperren();
     }
     ui_->PSHOK->setEnabled(true);
@@ -243,7 +247,8 @@ void ESC_WND::startGeaendert()
 
 void ESC_WND::PSHPFAD()
 {
-    ui_->MLE1->setPlainText(FOLDER(this, QStringLiteral("ImPort-Pfad für ESCAPE-Dateien auswählen"),
+    ui_->MLE1->setPlainText(FOLDER(context_, this,
+                                   QStringLiteral("ImPort-Pfad für ESCAPE-Dateien auswählen"),
                                    ui_->MLE1->toPlainText().trimmed(), false));
     ZEIGPHLLROLL();
 }
@@ -276,7 +281,7 @@ void ESC_WND::PSHOK()
     a.gruppe = ui_->CHK3->isChecked();
     a.gruppeStellen = ui_->SLE7->text().toInt();
     a.zusatz = ui_->SLE2->text();
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(this, a, &_LTURN, dienste_);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &_LTURN, dienste_);
     _LTURN = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT)
@@ -300,14 +305,14 @@ void ESC_WND::PSHPROT()
 
 void ESC_WND::PSHCANCEL()
 {
-    if (!_LTURN || edk::run().ABBRUCH_ANGEFORDERT) {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+    if (!_LTURN || context_.ABBRUCH_ANGEFORDERT) {
+        context_.ABBRUCH_ANGEFORDERT = false;
         if (_LTURN)
             return; // the run still needs its window; it ends by itself
         done(QDialog::Rejected);
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
 }
 
 void ESC_WND::reject()
@@ -315,13 +320,13 @@ void ESC_WND::reject()
     PSHCANCEL();
 }
 
-void ESCAPEIMPORT(QWidget* owner, candidates::Services& dienste)
+void ESCAPEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)
 {
     if (!shell::requireRight(owner, 28776))
         return;
-    ESC_WND w(owner, &dienste);
+    ESC_WND w(context, owner, &dienste);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::escape

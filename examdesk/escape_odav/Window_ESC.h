@@ -12,6 +12,10 @@ namespace Ui
 class ESC_WND;
 }
 
+namespace edk
+{
+class RunContext;
+}
 namespace edk::candidates
 {
 class Services;
@@ -26,7 +30,7 @@ class ESC_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ESC_WND(QWidget* owner, candidates::Services* dienste = nullptr);
+    ESC_WND(RunContext& context, QWidget* owner, candidates::Services* dienste = nullptr);
     ~ESC_WND() override;
 
     bool SETUP();
@@ -46,6 +50,7 @@ class ESC_WND : public QDialog
     void startGeaendert();
     void rot(QWidget* w, bool an);
 
+    RunContext& context_;
     std::unique_ptr<Ui::ESC_WND> ui_;
     candidates::Services* dienste_;
     bool _LTURN = false;
@@ -55,6 +60,6 @@ class ESC_WND : public QDialog
 
 // ESCAPEIMPORT: the import window with `owner` (the main window or the interface chooser),
 // shown modally when its SETUP allows; refused without the command's right.
-void ESCAPEIMPORT(QWidget* owner, candidates::Services& dienste);
+void ESCAPEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::escape

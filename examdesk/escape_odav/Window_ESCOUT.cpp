@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
@@ -30,7 +31,8 @@ const QStringList& exportDateien()
 }
 } // namespace
 
-ESCOUT_WND::ESCOUT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ESCOUT_WND>())
+ESCOUT_WND::ESCOUT_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESCOUT_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESCOUT_WND"));
@@ -70,11 +72,12 @@ bool ESCOUT_WND::SETUP()
     HOLEESCPARA();
     if (!escParaVollstaendig()) {
         paraMeldung();
-        ui::information(this, QStringLiteral("ESCAPE-Parameter"),
-                        QStringLiteral("Bitte erfassen Sie zuerst die Parameter für ESCAPE !"));
+        context_.ui().information(
+            this, QStringLiteral("ESCAPE-Parameter"),
+            QStringLiteral("Bitte erfassen Sie zuerst die Parameter für ESCAPE !"));
         PSHPARA();
     }
-    ui_->MLE1->setPlainText(settings().ImExportPath);
+    ui_->MLE1->setPlainText(context_.settings().ImExportPath);
     const QString z = ZEITRAUM().left(6);
     {
         const QSignalBlocker b(ui_->DTP1);
@@ -83,7 +86,7 @@ bool ESCOUT_WND::SETUP()
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
     ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     HOLEDATEN();
     ui_->TXT1->setText(QStringLiteral("Wählen Sie den ESCAPE-Datenpfad mit den Import-Dateien zur "
                                       "rechts einzustellenden Prüfung."));
@@ -112,22 +115,22 @@ bool ESCOUT_WND::escParaVollstaendig()
 
 void ESCOUT_WND::paraMeldung()
 {
-    ui::information(this, QStringLiteral("Fehlerhafte ESC-Parameter"),
-                    QStringLiteral("GP1 = ") + QString::number(_APARA1.size()) +
-                        QStringLiteral(" von 5") + CRLF + QStringLiteral("GP2 = ") +
-                        QString::number(_APARA2.size()) + QStringLiteral(" von 8"));
+    context_.ui().information(this, QStringLiteral("Fehlerhafte ESC-Parameter"),
+                              QStringLiteral("GP1 = ") + QString::number(_APARA1.size()) +
+                                  QStringLiteral(" von 5") + CRLF + QStringLiteral("GP2 = ") +
+                                  QString::number(_APARA2.size()) + QStringLiteral(" von 8"));
 }
 
 void ESCOUT_WND::PSHPARA()
 {
-    ESCPARA_WND w(this);
+    ESCPARA_WND w(context_, this);
     if (w.SETUP(_APARA1, _APARA2))
-        ui::current().exec(w);
+        context_.ui().exec(w);
 }
 
 void ESCOUT_WND::PSHPFAD()
 {
-    ui_->MLE1->setPlainText(FOLDER(this,
+    ui_->MLE1->setPlainText(FOLDER(context_, this,
                                    QStringLiteral("Export-Pfad für die ESCAPE-Dateien "
                                                   "auswählen"),
                                    ui_->MLE1->toPlainText().trimmed(), true));
@@ -141,7 +144,7 @@ bool ESCOUT_WND::ZEIGPZPR()
     ui_->TXT103->clear();
     const QStringList fehlt = fehlendeDateien(ordner, exportDateien());
     if (!fehlt.isEmpty()) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Der Datenpfad mit den ESCAPE-Dateien wurde nicht gefunden,") + CRLF +
                 QStringLiteral("oder folgende notwendige Dateien für den Export "
@@ -156,7 +159,7 @@ bool ESCOUT_WND::ZEIGPZPR()
     const QStringList ergebnis = {QStringLiteral("PHPRNIED.DBF"), QStringLiteral("PHPRNIED.FPT")};
     const bool ergebnisErsetzen =
         kopienUnveraendert(ordner, ergebnis) ||
-        ui::askYesNo(
+        context_.ui().askYesNo(
             this, QStringLiteral("Achtung"),
             QStringLiteral("Die Arbeitskopie ") + ordner + arbeitskopie(ergebnis.at(0)) + CRLF +
                 QStringLiteral("weicht von der ESCAPE-Datei ") + ergebnis.at(0) +
@@ -178,17 +181,17 @@ bool ESCOUT_WND::ZEIGPZPR()
                         QFile::rename(neu, ziel);
         if (!ok) {
             QFile::remove(neu);
-            ui::error(this, QString(),
-                      QStringLiteral("Datei ") + ziel +
-                          QStringLiteral(" konnte nicht generiert werden !") + CRLF +
-                          QStringLiteral("Der Export-Vorgang wird abgebrochen !"));
+            context_.ui().error(this, QString(),
+                                QStringLiteral("Datei ") + ziel +
+                                    QStringLiteral(" konnte nicht generiert werden !") + CRLF +
+                                    QStringLiteral("Der Export-Vorgang wird abgebrochen !"));
             return false;
         }
     }
     const QString pfad = ordner + QStringLiteral("PZPRTEIL.DBF");
     std::vector<PhSatz> teil;
-    if (!phLesen(pfad, teil)) {
-        ui::error(this, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
+    if (!phLesen(context_, pfad, teil)) {
+        context_.ui().error(this, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + pfad);
         return false;
     }
     ui_->TXT101->setText(QString::number(teil.size()));
@@ -209,7 +212,7 @@ void ESCOUT_WND::HOLEDATEN()
     if (laeuft_)
         return; // the run walks the list
     std::vector<int> l;
-    if (odavListe(zeitraum(), ui_->CHK4->isChecked(), QString(), l)) {
+    if (odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), QString(), l)) {
         _ALIST = std::move(l);
         ui_->TXT102->setText(QString::number(_ALIST.size()));
     }
@@ -258,15 +261,15 @@ bool ESCOUT_WND::VERGLEICH()
             text += satz;
             passt = false;
         } else if (sa == SaisonArt::Umwandeln) {
-            if (ui::askYesNo(nullptr, QStringLiteral("Umgehung !"),
-                             QStringLiteral("Der Zeitraum (Periode) '") + ui_->TXT107->text() +
-                                 QStringLiteral("' in den ESCAPE-Datenbanken stimmt nicht ") +
-                                 QStringLiteral("mit dem Zeitraum aus der Programm-Datenbank "
-                                                "überein !") +
-                                 CRLF + CRLF +
-                                 QStringLiteral("Sollen die Export-Daten jetzt aus der ") + esc +
-                                 QStringLiteral("-Prüfung ") + ui_->TXT106->text() +
-                                 QStringLiteral(" generiert werden ?"))) {
+            if (context_.ui().askYesNo(
+                    nullptr, QStringLiteral("Umgehung !"),
+                    QStringLiteral("Der Zeitraum (Periode) '") + ui_->TXT107->text() +
+                        QStringLiteral("' in den ESCAPE-Datenbanken stimmt nicht ") +
+                        QStringLiteral("mit dem Zeitraum aus der Programm-Datenbank "
+                                       "überein !") +
+                        CRLF + CRLF + QStringLiteral("Sollen die Export-Daten jetzt aus der ") +
+                        esc + QStringLiteral("-Prüfung ") + ui_->TXT106->text() +
+                        QStringLiteral(" generiert werden ?"))) {
                 ui_->TXT107->setText(esc);
                 ui_->TXT107->setStyleSheet(QStringLiteral("background-color: red;"));
             } else {
@@ -309,7 +312,7 @@ void ESCOUT_WND::PSHOK()
     a.periode = ui_->TXT107->text();
     laeuft_ = true;
     const EscExportErgebnis e = ESCAPEEXPORTLAUF(
-        this, a, [] { ui::current().processEvents(); },
+        context_, this, a, [this] { context_.ui().processEvents(); },
         [this](int n) { ui_->TXT103->setText(QString::number(n)); });
     laeuft_ = false;
     for (QWidget* w : gesperrt)
@@ -334,7 +337,7 @@ void ESCOUT_WND::PSHPROT()
 
 void ESCOUT_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
     if (laeuft_) {
         schliessen_ = true;
         return;
@@ -347,13 +350,13 @@ void ESCOUT_WND::reject()
     PSHCANCEL();
 }
 
-void ESCAPEOUT(QWidget* owner)
+void ESCAPEOUT(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(owner, 28781))
         return;
-    ESCOUT_WND w(owner);
+    ESCOUT_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::escape

@@ -12,6 +12,11 @@
 #include <memory>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class ESCOUT_WND;
@@ -24,7 +29,7 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
 {
     Q_OBJECT
   public:
-    explicit ESCOUT_WND(QWidget* owner);
+    ESCOUT_WND(RunContext& context, QWidget* owner);
     ~ESCOUT_WND() override;
 
     bool SETUP();
@@ -50,6 +55,7 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
   private:
     void paraMeldung();
 
+    RunContext& context_;
     std::unique_ptr<Ui::ESCOUT_WND> ui_;
     std::vector<int> _ALIST;
     QStringList _APARA1, _APARA2;
@@ -59,6 +65,6 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
 };
 
 // ESCAPEOUT: the ESCAPE export window with `owner`, refused without the command's right.
-void ESCAPEOUT(QWidget* owner);
+void ESCAPEOUT(RunContext& context, QWidget* owner);
 
 } // namespace edk::escape

@@ -1,6 +1,7 @@
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_ESCPARA_WND.h"
@@ -39,7 +40,8 @@ const QStringList& escape2Vorgabe()
     return v;
 }
 
-ESCPARA_WND::ESCPARA_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ESCPARA_WND>())
+ESCPARA_WND::ESCPARA_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESCPARA_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESCPARA_WND"));
@@ -101,10 +103,11 @@ void ESCPARA_WND::PSHSTANDARD()
     const auto gefuellt = std::count_if(felder_.begin(), felder_.end(),
                                         [](QLineEdit* e) { return !e->text().isEmpty(); });
     if (gefuellt > 0 &&
-        !ui::askYesNo(this, QStringLiteral("Standard-Vorgaben"),
-                      QString::number(gefuellt) + QStringLiteral(" Felder enthalten Werte !\r\n") +
-                          QStringLiteral("Sollen die Felder durch die Standard-Vorgaben "
-                                         "überschrieben werden ?")))
+        !context_.ui().askYesNo(this, QStringLiteral("Standard-Vorgaben"),
+                                QString::number(gefuellt) +
+                                    QStringLiteral(" Felder enthalten Werte !\r\n") +
+                                    QStringLiteral("Sollen die Felder durch die Standard-Vorgaben "
+                                                   "überschrieben werden ?")))
         return;
     const QStringList vorgabe = escape1Vorgabe() + escape2Vorgabe();
     for (size_t i = 0; i < felder_.size(); ++i)

@@ -10,6 +10,11 @@
 
 class QLineEdit;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class ESCPARA_WND;
@@ -36,7 +41,7 @@ class ESCPARA_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ESCPARA_WND(QWidget* owner);
+    ESCPARA_WND(RunContext& context, QWidget* owner);
     ~ESCPARA_WND() override;
 
     // The codes as split from Escape1 and Escape2; an empty list leaves its fields empty.
@@ -55,6 +60,7 @@ class ESCPARA_WND : public QDialog
   private:
     void EDITCHANGE();
 
+    RunContext& context_;
     std::unique_ptr<Ui::ESCPARA_WND> ui_;
     std::vector<QLineEdit*> felder_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -26,8 +27,8 @@ void schreibbar(QLineEdit* e, bool an)
 }
 } // namespace
 
-OUT_ODAV_WND::OUT_ODAV_WND(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+OUT_ODAV_WND::OUT_ODAV_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
       ui_(std::make_unique<Ui::OUT_ODAV_WND>())
 {
     ui_->setupUi(this);
@@ -89,7 +90,7 @@ bool OUT_ODAV_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("4"));
     ui_->SLE2->setText(QStringLiteral("2"));
     ui_->CHK5->setEnabled(false);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     HOLEDATEN();
     return true;
 }
@@ -100,7 +101,7 @@ void OUT_ODAV_WND::HOLEDATEN()
         return; // the run walks the list; it must not change under it
     ui_->PSHOK->setEnabled(false);
     std::vector<int> l;
-    if (!odavListe(zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l))
+    if (!odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l))
         return;
     _ALIST = std::move(l);
     ui_->TXT102->setText(QString::number(_ALIST.size()));
@@ -154,7 +155,7 @@ void OUT_ODAV_WND::PSHOK()
     a.l2 = ui_->SLE2->text().toInt();
     a.liste = _ALIST;
     laeuft_ = true;
-    const OdavErgebnis e = ODAVLAUF(this, a, [] { ui::current().processEvents(); });
+    const OdavErgebnis e = ODAVLAUF(context_, this, a, [this] { context_.ui().processEvents(); });
     laeuft_ = false;
     _CPDATEI = e.protokoll;
     for (QWidget* w : gesperrt)
@@ -178,7 +179,7 @@ void OUT_ODAV_WND::PSHPROT()
 
 void OUT_ODAV_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
     if (laeuft_) {
         closeAfterRun_ = true; // the window closes once the run has returned
         return;
@@ -191,13 +192,13 @@ void OUT_ODAV_WND::reject()
     PSHCANCEL();
 }
 
-void ODAVOUT(QWidget* owner)
+void ODAVOUT(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(owner, 28782))
         return;
-    OUT_ODAV_WND w(owner);
+    OUT_ODAV_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::escape

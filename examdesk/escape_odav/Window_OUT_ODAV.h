@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class OUT_ODAV_WND;
@@ -21,7 +26,7 @@ class OUT_ODAV_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit OUT_ODAV_WND(QWidget* owner);
+    OUT_ODAV_WND(RunContext& context, QWidget* owner);
     ~OUT_ODAV_WND() override;
 
     bool SETUP();
@@ -41,6 +46,7 @@ class OUT_ODAV_WND : public QDialog
     void chk2Geklickt();
     void chk5Geklickt();
 
+    RunContext& context_;
     std::unique_ptr<Ui::OUT_ODAV_WND> ui_;
     std::vector<int> _ALIST;
     QString _CPDATEI;
@@ -50,6 +56,6 @@ class OUT_ODAV_WND : public QDialog
 };
 
 // ODAVOUT: the ODAV export window with `owner`, refused without the command's right.
-void ODAVOUT(QWidget* owner);
+void ODAVOUT(RunContext& context, QWidget* owner);
 
 } // namespace edk::escape

@@ -1,6 +1,8 @@
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -10,21 +12,9 @@
 namespace edk::escape
 {
 
-namespace
-{
-BesitzerNeuLaden& neuLadenSlot()
-{
-    static BesitzerNeuLaden f;
-    return f;
-}
-} // namespace
-
-void setBesitzerNeuLaden(BesitzerNeuLaden f)
-{
-    neuLadenSlot() = std::move(f);
-}
-
-SCHNITT_WND::SCHNITT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::SCHNITT_WND>())
+SCHNITT_WND::SCHNITT_WND(RunContext& context, QWidget* owner, candidates::Services* candidates)
+    : QDialog(owner), context_(context), candidates_(candidates),
+      ui_(std::make_unique<Ui::SCHNITT_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SCHNITT_WND"));
@@ -46,8 +36,8 @@ bool SCHNITT_WND::SETUP()
     shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this);
     QRadioButton* erster = nullptr;
     for (const Wahl& w : wahlen_) {
-        const bool frei = s && s->hasHandler(w.befehl) &&
-                          shell::commandGranted(edk::run().RECHTESTRING, w.befehl);
+        const bool frei =
+            s && s->hasHandler(w.befehl) && shell::commandGranted(context_.RECHTESTRING, w.befehl);
         w.knopf->setEnabled(frei);
         if (frei && !erster)
             erster = w.knopf;
@@ -79,17 +69,17 @@ void SCHNITT_WND::PSHCANCEL()
 
 void SCHNITT_WND::UPDATE()
 {
-    if (neuLadenSlot())
-        neuLadenSlot()(parentWidget());
+    if (candidates_)
+        candidates_->reloadCandidateWindow(parentWidget());
     else
         shell::besitzerEinrichten(parentWidget());
 }
 
-void SCHNITTSTELLEN(QWidget* owner)
+void SCHNITTSTELLEN(RunContext& context, QWidget* owner, candidates::Services& candidates)
 {
-    SCHNITT_WND w(owner);
+    SCHNITT_WND w(context, owner, &candidates);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::escape

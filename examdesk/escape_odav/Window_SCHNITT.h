@@ -2,17 +2,27 @@
 // opened by the candidate window. "Aus&führen" runs the chosen interface's command on the main
 // window with the chooser as the owner of the window it opens, then the chooser closes. An
 // import run that took candidates over calls the chooser's UPDATE, which reloads the chooser's
-// own owner through its SETUP. A button whose command has no window yet or is not granted to the
-// user is greyed like its menu item; the command still checks the right itself.
+// own owner through its SETUP (through the candidates' services when the chooser has them). A
+// button whose command has no window yet or is not granted to the user is greyed like its menu
+// item; the command still checks the right itself.
 #pragma once
 
 #include "examdesk/shell/Besitzer.h"
 
 #include <QDialog>
-#include <functional>
 #include <memory>
+#include <vector>
 
 class QRadioButton;
+
+namespace edk
+{
+class RunContext;
+}
+namespace edk::candidates
+{
+class Services;
+}
 
 namespace Ui
 {
@@ -26,7 +36,9 @@ class SCHNITT_WND : public QDialog, public shell::Aktualisierbar
 {
     Q_OBJECT
   public:
-    explicit SCHNITT_WND(QWidget* owner);
+    // `candidates` reloads the candidate window after an import (none: an owner that offers
+    // shell::Einrichtbar is set up again); it outlives the window.
+    SCHNITT_WND(RunContext& context, QWidget* owner, candidates::Services* candidates = nullptr);
     ~SCHNITT_WND() override;
 
     // Greys the buttons without a usable command and presses the first usable one ("ESCAPE
@@ -44,16 +56,13 @@ class SCHNITT_WND : public QDialog, public shell::Aktualisierbar
     const std::vector<Wahl>& wahlen() const { return wahlen_; }
 
   private:
+    RunContext& context_;
+    candidates::Services* candidates_;
     std::unique_ptr<Ui::SCHNITT_WND> ui_;
     std::vector<Wahl> wahlen_;
 };
 
 // The candidate window's "Daten-Import Schnittstellen": the chooser with `owner`, shown modally.
-void SCHNITTSTELLEN(QWidget* owner);
-
-// How UPDATE reloads the chooser's owner (the candidate window's SETUP without arguments).
-// Unset, an owner that offers shell::Einrichtbar is set up again.
-using BesitzerNeuLaden = std::function<void(QWidget* owner)>;
-void setBesitzerNeuLaden(BesitzerNeuLaden f);
+void SCHNITTSTELLEN(RunContext& context, QWidget* owner, candidates::Services& candidates);
 
 } // namespace edk::escape

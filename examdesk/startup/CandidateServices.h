@@ -18,6 +18,10 @@ class CandidateServices final : public candidates::Services
     int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                          const QString& reference, int mode, const QString& repetition) override;
 
+    // --- for escape_odav ---
+    void reloadCandidateWindow(QWidget* owner) override;
+    void reloadCandidateList(QWidget* list, bool part2) override;
+
   private:
     Composition& composition_;
 };

@@ -9,7 +9,6 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
@@ -33,7 +32,7 @@
 namespace edk::startup
 {
 
-void wireWindows()
+void wireWindows(Composition& composition)
 {
     gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
@@ -79,17 +78,10 @@ void wireWindows()
     };
 
     // The candidate window's "Daten-Import Schnittstellen" opens the interface chooser, which
-    // sets its owner up again after an import; the ESCAPE import reloads the candidate window
-    // in the part it imported.
-    candidates::fremdFenster().schnittstellen = escape::SCHNITTSTELLEN;
-    escape::setBesitzerNeuLaden([](QWidget* owner) {
-        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(owner))
-            liste->SETUP();
-    });
-    escape::setKandidatenNeuLaden([](QWidget* such, bool teil2) {
-        if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(such))
-            liste->SETUP(true, 1, QString(), teil2);
-    });
+    // sets its owner up again after an import through the candidates' services.
+    candidates::fremdFenster().schnittstellen = [&composition](QWidget* owner) {
+        escape::SCHNITTSTELLEN(composition.context(), owner, composition.candidates());
+    };
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
     // the group configuration and of the reorganisation.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
@@ -136,7 +128,7 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
         printing::DRUCKEN(owner, recno, period, part2);
     });
     installShellServices(shell);
-    wireWindows();
+    wireWindows(composition);
     installAdminCommands(shell);
     shell.setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
         tools::tabellenFenster(owner, file, readOnly);

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
@@ -29,16 +30,16 @@ const QString kHkcu = QStringLiteral("HKCU");
 // Text scanned between two looks at the window while a file is scanned.
 constexpr qsizetype kSchrittZeichen = 64 * 1024;
 
-QString berufsname()
+QString berufsname(const RunContext& context)
 {
-    const int code = settings().Beruf.trimmed().toInt();
+    const int code = context.settings().Beruf.trimmed().toInt();
     return code >= 1 && code <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(code - 1)
                                                            : QString();
 }
 } // namespace
 
-BUE_IN_WND::BUE_IN_WND(QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
+BUE_IN_WND::BUE_IN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_IN_WND"));
@@ -80,7 +81,7 @@ bool BUE_IN_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("1"));
     setzt_ = false;
     ui_->SLE2->setText(QStringLiteral("2"));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     speicher();
     const QString bat = GETREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
     ui_->SLE4->setText(bat.isEmpty() ? QString::fromLatin1(kJavaBatVorgabe) : bat);
@@ -118,16 +119,16 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
     sle4Sperren();
     const QString datei =
         dateiIn.isEmpty()
-            ? ui::current()
+            ? context_.ui()
                   .openFileName(this, QStringLiteral("X-Handwerk-Datei im Import-Pfad auswählen"),
-                                settings().ImExportPath, QStringLiteral("*.XML *.xml"))
+                                context_.settings().ImExportPath, QStringLiteral("*.XML *.xml"))
                   .trimmed()
             : dateiIn;
     if (datei.isEmpty())
         return;
     ui_->MLE1->setPlainText(datei);
     const QString ordner = QFileInfo(datei).absolutePath() + QLatin1Char('/');
-    settings().ImExportPath = ordner;
+    context_.settings().ImExportPath = ordner;
     SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), ordner);
     ui_->PSHVIEW->setEnabled(true);
 
@@ -135,8 +136,9 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         QFile f(file);
         _XML_STRING = f.open(QIODevice::ReadOnly) ? dateiText(f.readAll()) : QString();
         if (_XML_STRING.isEmpty())
-            ui::information(this, QStringLiteral("Fehler"),
-                            QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !"));
+            context_.ui().information(
+                this, QStringLiteral("Fehler"),
+                QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !"));
         return !_XML_STRING.isEmpty();
     };
     if (!lies(datei))
@@ -145,8 +147,8 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
     for (;;) {
         bool utf8 = false;
         if (!xmlKopfOk(_XML_STRING, utf8)) {
-            ui::information(this, QStringLiteral("Fehler"),
-                            QStringLiteral("kein XML-Header in der Datei, ABBRUCH !"));
+            context_.ui().information(this, QStringLiteral("Fehler"),
+                                      QStringLiteral("kein XML-Header in der Datei, ABBRUCH !"));
             return;
         }
         const Dateiform form = dateiform(_XML_STRING);
@@ -154,18 +156,19 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             break;
         // A converted file is transformed only once: still an announcement, it is refused.
         if (form == Dateiform::Meldung && !konvertiert) {
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("die gewählte XML-Datei muss für den Import "
-                                           "konvertiert werden."));
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      QStringLiteral("die gewählte XML-Datei muss für den Import "
+                                                     "konvertiert werden."));
             _XML_STRING.clear();
             ui_->TXT107->setText(importXmlDatei());
             if (!XMLKONVERT(
-                    this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
-                    [] { ui::current().processEvents(); },
-                    [] { return edk::run().ABBRUCH_ANGEFORDERT; })) {
-                ui::information(this, QStringLiteral("Fehler"),
-                                QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
-                                               "ABBRUCH !"));
+                    context_, this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
+                    [this] { context_.ui().processEvents(); },
+                    [this] { return context_.ABBRUCH_ANGEFORDERT; })) {
+                context_.ui().information(
+                    this, QStringLiteral("Fehler"),
+                    QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
+                                   "ABBRUCH !"));
                 return;
             }
             konvertiert = true;
@@ -173,37 +176,40 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
                 return;
             continue;
         }
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"));
         return;
     }
     const QStringList teilnehmer = DURCHFUEHRUNG();
-    if (teilnehmer.isEmpty() && edk::run().ABBRUCH_ANGEFORDERT) {
+    if (teilnehmer.isEmpty() && context_.ABBRUCH_ANGEFORDERT) {
         // Cancelled while the file was scanned: nothing of it is offered for the import.
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         ui_->TXT101->clear();
         SETCONTROLS(false);
         return;
     }
     const QString aktuell = ZEITRAUM().left(6);
     if (ui_->TXT105->text() != aktuell) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Der Zeitraum >") + ui_->TXT105->text() +
-                            QStringLiteral("< der Prüfungsdurchführung in der Datei ist ungleich "
-                                           "zum aktuellen Programm-Zeitraum ") +
-                            aktuell);
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Der Zeitraum >") + ui_->TXT105->text() +
+                QStringLiteral("< der Prüfungsdurchführung in der Datei ist ungleich "
+                               "zum aktuellen Programm-Zeitraum ") +
+                aktuell);
         if (ui_->TXT105->text().isEmpty())
             return;
     }
     const int anzahl = int(teilnehmer.size());
     ui_->TXT101->setText(QString::number(anzahl));
     speicher();
-    ui::information(this, QStringLiteral("BUE-Datei-Hinweis"),
-                    QStringLiteral("ACHTUNG !!! Die Struktur der XML-Import-Datei ist noch nicht "
-                                   "endgültig definiert.\r\nDer Import-Vorgang kann daher "
-                                   "möglicherweise noch fehlerbehaftet sein.\r\nMachen Sie "
-                                   "unbedingt vor dem Import eine Datensicherung Ihres aktuellen "
-                                   "Bestandes!"));
+    context_.ui().information(
+        this, QStringLiteral("BUE-Datei-Hinweis"),
+        QStringLiteral("ACHTUNG !!! Die Struktur der XML-Import-Datei ist noch nicht "
+                       "endgültig definiert.\r\nDer Import-Vorgang kann daher "
+                       "möglicherweise noch fehlerbehaftet sein.\r\nMachen Sie "
+                       "unbedingt vor dem Import eine Datensicherung Ihres aktuellen "
+                       "Bestandes!"));
     const int start = ui_->SLE1->text().toInt();
     if (nummerStart(start, anzahl, true) != start)
         ui_->SLE1->setText(QString::number(nummerStart(start, anzahl, true)));
@@ -231,7 +237,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
                 ui_->TXT101->setText(QString::number(gefunden));
                 ereignisse();
             }
-            return !edk::run().ABBRUCH_ANGEFORDERT;
+            return !context_.ABBRUCH_ANGEFORDERT;
         });
     _LTURN = lief;
     if (d.abgebrochen)
@@ -242,15 +248,15 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
         ui_->TXT108->setText(d.teil);
         ui_->SLE5->setText(d.prefix);
     }
-    const QString eigener = berufsname();
+    const QString eigener = berufsname(context_);
     ui_->TXT106->setText(eigener);
     if (!d.berufGefunden.isEmpty() && !eigener.startsWith(d.berufGefunden))
-        ui::information(this, QStringLiteral("Beruf"),
-                        QStringLiteral("der Beruf der zu importierenden Daten\r\n") +
-                            d.berufGefunden +
-                            QStringLiteral("\r\nentspricht nicht dem Beruf der "
-                                           "Programm-Einstellung ! ") +
-                            d.berufGefunden);
+        context_.ui().information(this, QStringLiteral("Beruf"),
+                                  QStringLiteral("der Beruf der zu importierenden Daten\r\n") +
+                                      d.berufGefunden +
+                                      QStringLiteral("\r\nentspricht nicht dem Beruf der "
+                                                     "Programm-Einstellung ! ") +
+                                      d.berufGefunden);
     return d.pruefling;
 }
 
@@ -283,7 +289,7 @@ void BUE_IN_WND::speicher()
 
 void BUE_IN_WND::ereignisse()
 {
-    ui::current().processEvents();
+    context_.ui().processEvents();
 }
 
 void BUE_IN_WND::okFreigeben()
@@ -336,7 +342,7 @@ void BUE_IN_WND::PSHVIEW()
     if (gewaehlt.isEmpty() || !QFileInfo::exists(gewaehlt))
         return;
     oeffnen(ui_->TXT107->text().isEmpty() ? gewaehlt
-                                          : settings().ImExportPath + ui_->TXT107->text());
+                                          : context_.settings().ImExportPath + ui_->TXT107->text());
 }
 
 void BUE_IN_WND::PSHPROT()
@@ -349,9 +355,10 @@ void BUE_IN_WND::PSHBATEDIT()
 {
     ui_->SLE4->setEnabled(true);
     ui_->SLE4->setReadOnly(false);
-    ui::warning(this, QStringLiteral("Wwarnung"),
-                QStringLiteral("Dieser Eintrag ist für die Dateikonvertierung per JAVA.\r\nÄndern "
-                               "Sie hier nur etwas, wenn Sie genau wissen was Sie tun !"));
+    context_.ui().warning(
+        this, QStringLiteral("Wwarnung"),
+        QStringLiteral("Dieser Eintrag ist für die Dateikonvertierung per JAVA.\r\nÄndern "
+                       "Sie hier nur etwas, wenn Sie genau wissen was Sie tun !"));
     ui_->SLE4->setFocus();
 }
 
@@ -360,14 +367,14 @@ void BUE_IN_WND::PSHOK()
     if (!shell::requireRight(this, 28778))
         return;
     ImportAuftrag a;
-    a.exportPfad = settings().ImExportPath;
+    a.exportPfad = context_.settings().ImExportPath;
     a.datei = ui_->MLE1->toPlainText().trimmed();
     a.konvertiert = ui_->TXT107->text();
     a.zeitraum = ui_->TXT105->text();
     a.teil = ui_->TXT108->text();
     a.anzahl = ui_->TXT101->text();
     Tabellenadapter grading(this);
-    XHW_Import run(this, grading, gradingSettings(), *this);
+    XHW_Import run(context_, this, grading, gradingSettings(), *this);
     run.PSHOK(a);
     _CPDATEI = run.CPDATEI;
 }
@@ -375,10 +382,10 @@ void BUE_IN_WND::PSHOK()
 void BUE_IN_WND::PSHCANCEL()
 {
     if (_LTURN) {
-        edk::run().ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
+        context_.ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -396,13 +403,13 @@ bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void BUEIMPORT(QWidget* owner, candidates::Services& dienste)
+void BUEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)
 {
     if (!shell::requireRight(owner, 28778))
         return;
-    BUE_IN_WND w(owner, &dienste);
+    BUE_IN_WND w(context, owner, &dienste);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::xhw

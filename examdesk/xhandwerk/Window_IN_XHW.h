@@ -16,6 +16,10 @@ namespace Ui
 class BUE_In_wnd;
 }
 
+namespace edk
+{
+class RunContext;
+}
 namespace edk::candidates
 {
 class Services;
@@ -30,7 +34,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
 {
     Q_OBJECT
   public:
-    explicit BUE_IN_WND(QWidget* owner, candidates::Services* dienste = nullptr);
+    BUE_IN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste = nullptr);
     ~BUE_IN_WND() override;
 
     bool SETUP();
@@ -72,6 +76,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void sle4Sperren();
     void nummerStartGeaendert();
 
+    RunContext& context_;
     std::unique_ptr<Ui::BUE_In_wnd> ui_;
     candidates::Services* dienste_;
     QString _XML_STRING;
@@ -81,6 +86,6 @@ class BUE_IN_WND : public QDialog, public ImportFenster
 };
 
 // BUEIMPORT: opens the import window modally with `owner` (the main window or the chooser).
-void BUEIMPORT(QWidget* owner, candidates::Services& dienste);
+void BUEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::xhw

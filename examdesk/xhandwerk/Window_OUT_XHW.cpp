@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -23,7 +24,8 @@ namespace
 const QString kHkcu = QStringLiteral("HKCU");
 } // namespace
 
-BUE_WND::BUE_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_WND>())
+BUE_WND::BUE_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_WND"));
@@ -34,8 +36,8 @@ BUE_WND::BUE_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::BUE_
                        static_cast<QWidget*>(ui_->TXT102), static_cast<QWidget*>(ui_->TXT103),
                        static_cast<QWidget*>(ui_->TXT104), static_cast<QWidget*>(ui_->TXT105)}) {
         QPalette p = w->palette();
-        p.setBrush(QPalette::Base, edk::run().PINSEL_EINGABE);
-        p.setBrush(QPalette::Window, edk::run().PINSEL_EINGABE);
+        p.setBrush(QPalette::Base, context_.PINSEL_EINGABE);
+        p.setBrush(QPalette::Window, context_.PINSEL_EINGABE);
         w->setPalette(p);
     }
     ui_->SLE2->installEventFilter(this);
@@ -94,15 +96,15 @@ bool BUE_WND::SETUP()
     ui_->CHK2->setChecked(false);
     ui_->DTP2->setDate(heute());
     captions();
-    ui_->TXT104->setText(settings().ImExportPath);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    ui_->TXT104->setText(context_.settings().ImExportPath);
+    context_.ABBRUCH_ANGEFORDERT = false;
     laden_ = false;
     HOLEDATEN();
-    const int code = settings().Beruf.trimmed().toInt();
+    const int code = context_.settings().Beruf.trimmed().toInt();
     ui_->TXT105->setText(code >= 1 && code <= tables::BERUFSLISTE.size()
                              ? tables::BERUFSLISTE.at(code - 1)
                              : QString());
-    ui_->SLE2->setText(settings().PruefOrt);
+    ui_->SLE2->setText(context_.settings().PruefOrt);
     return true;
 }
 
@@ -110,8 +112,8 @@ void BUE_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     std::vector<int> liste;
-    if (!kandidatenSuche(zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(), settings().Beruf,
-                         liste))
+    if (!kandidatenSuche(zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(),
+                         context_.settings().Beruf, liste))
         return;
     _ALIST = std::move(liste);
     ui_->TXT102->setText(QString::number(_ALIST.size()));
@@ -124,7 +126,7 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
     Tabellenadapter db(this);
     bool abbruch = false;
     const bool ok = xhw::WECHSLEGRUPPE(db, gradingSettings(), z, teil2, _AGRP, abbruch);
-    edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
+    context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
     return ok;
 }
 
@@ -168,7 +170,7 @@ void BUE_WND::fokusOrt()
 
 void BUE_WND::ereignisse()
 {
-    ui::current().processEvents();
+    context_.ui().processEvents();
 }
 
 void BUE_WND::oeffnen(const QString& file)
@@ -179,16 +181,16 @@ void BUE_WND::oeffnen(const QString& file)
 
 QString BUE_WND::FOLDER(const QString& startIn)
 {
-    const QString start = startIn.isEmpty() ? settings().ImExportPath : startIn;
+    const QString start = startIn.isEmpty() ? context_.settings().ImExportPath : startIn;
     QString f =
-        ui::current()
+        context_.ui()
             .folder(this, QStringLiteral("Export-Pfad für die X-Handwerk-Dateien auswählen"), start)
             .trimmed();
     if (f.isEmpty())
         return start;
     if (!f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
-    settings().ImExportPath = f;
+    context_.settings().ImExportPath = f;
     if (f != start)
         SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), f);
     return f;
@@ -202,7 +204,7 @@ void BUE_WND::PSHPFAD()
 void BUE_WND::PSHEXPLORER()
 {
     const QString target =
-        ui_->TXT104->text().isEmpty() ? edk::run().PROGRAMMPFAD : ui_->TXT104->text();
+        ui_->TXT104->text().isEmpty() ? context_.PROGRAMMPFAD : ui_->TXT104->text();
     oeffnen(target);
 }
 
@@ -224,15 +226,16 @@ void BUE_WND::PSHOK()
     a.ergebnisZeigen = ui_->CHK3->isChecked();
     a.liste = _ALIST;
     Tabellenadapter db(this);
-    XHW_Export run(this, db, gradingSettings(), *this);
+    XHW_Export run(context_, this, db, gradingSettings(), *this);
     QString exportPfad = ui_->TXT104->text().trimmed();
     if (!exportPfad.isEmpty() && !exportPfad.endsWith(QLatin1Char('/')))
         exportPfad += QLatin1Char('/');
     const QString vorher = exportPfad;
     schliessenNachLauf_ = false;
-    run.PSHOK(a, exportPfad, edk::run().TEMPPFAD);
+    run.PSHOK(a, exportPfad, context_.TEMPPFAD);
     if (exportPfad != vorher)
-        settings().ImExportPath = exportPfad; // the temp folder for the rest of the run, not stored
+        context_.settings().ImExportPath =
+            exportPfad; // the temp folder for the rest of the run, not stored
     _AGRP = run.AGRP;
     _CDATEI = run.CDATEI;
     _CPDATEI = run.CPDATEI;
@@ -245,11 +248,11 @@ void BUE_WND::PSHCANCEL()
     if (_LTURN) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
-        schliessenNachLauf_ = edk::run().ABBRUCH_ANGEFORDERT;
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        schliessenNachLauf_ = context_.ABBRUCH_ANGEFORDERT;
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(QDialog::Rejected);
 }
 
@@ -261,20 +264,21 @@ void BUE_WND::reject()
 bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->SLE2 && event->type() == QEvent::FocusOut &&
-        ui_->SLE2->text() != settings().PruefOrt) {
-        settings().PruefOrt = ui_->SLE2->text();
-        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"), settings().PruefOrt);
+        ui_->SLE2->text() != context_.settings().PruefOrt) {
+        context_.settings().PruefOrt = ui_->SLE2->text();
+        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"),
+                           context_.settings().PruefOrt);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void BUEOUT(QWidget* owner)
+void BUEOUT(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(owner, 28783))
         return;
-    BUE_WND w(owner);
+    BUE_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::xhw

@@ -11,6 +11,11 @@
 #include <memory>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class BUE_WND;
@@ -23,7 +28,7 @@ class BUE_WND : public QDialog, public ExportFenster
 {
     Q_OBJECT
   public:
-    explicit BUE_WND(QWidget* owner);
+    BUE_WND(RunContext& context, QWidget* owner);
     ~BUE_WND() override;
 
     // Initial values from the current period and the settings; always true.
@@ -61,6 +66,7 @@ class BUE_WND : public QDialog, public ExportFenster
     void datumsVorschlag();
     void captions();
 
+    RunContext& context_;
     std::unique_ptr<Ui::BUE_WND> ui_;
     std::vector<int> _ALIST;
     Gruppenliste _AGRP;
@@ -72,6 +78,6 @@ class BUE_WND : public QDialog, public ExportFenster
 };
 
 // BUEOUT: opens the export window modally with `owner` (the main window or the chooser).
-void BUEOUT(QWidget* owner);
+void BUEOUT(RunContext& context, QWidget* owner);
 
 } // namespace edk::xhw

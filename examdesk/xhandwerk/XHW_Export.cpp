@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Wichtungspruefung.h"
@@ -176,9 +177,9 @@ QDate datumsVorschlag(int jahr, bool winter)
     return d;
 }
 
-XHW_Export::XHW_Export(QWidget* owner, Tabellenzugang& db, const GradingSettings& settings,
-                       ExportFenster& fenster)
-    : owner_(owner), db_(db), s_(settings), fenster_(fenster)
+XHW_Export::XHW_Export(RunContext& context, QWidget* owner, Tabellenzugang& db,
+                       const GradingSettings& settings, ExportFenster& fenster)
+    : context_(context), owner_(owner), db_(db), s_(settings), fenster_(fenster)
 {
 }
 
@@ -542,12 +543,12 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
 void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QString& tempPfad)
 {
     fenster_.SETCONTROLS(false);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
     if (a.ort.isEmpty()) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kein Ort der Prüfung eingetragen !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kein Ort der Prüfung eingetragen !"));
         freigeben();
         fenster_.fokusOrt();
         return;
@@ -558,7 +559,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     bool abbruch = false;
     WECHSLEGRUPPE(db_, s_, a.zeitraum, a.teil2, AGRP, abbruch);
-    edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
+    context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
 
     const QString name = ergebnisName(a, jetzt());
     CDATEI = exportPfad + name;
@@ -567,7 +568,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                               QStringLiteral("ist im Verzeichnis") + CRLF + exportPfad + CRLF +
                               QStringLiteral("bereits vorhanden !") + CRLF +
                               QStringLiteral("Möchten Sie die Datei überschreiben ?");
-        if (!ui::askYesNo(owner_, QStringLiteral("Anfrage"), frage)) {
+        if (!context_.ui().askYesNo(owner_, QStringLiteral("Anfrage"), frage)) {
             freigeben();
             return;
         }
@@ -588,25 +589,26 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         kopfLog += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     kopfLog += QStringLiteral("Prüfdatum: ") + a.pruefTagText + CRLF + CRLF;
     if (!WRITE_STREAM(owner_, kopfLog, CPDATEI, true, true)) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         freigeben();
         return;
     }
     if (!PFADPRUEF(owner_, exportPfad)) {
-        ui::information(owner_, QStringLiteral("Pfadwechsel"),
-                        QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
-                                       "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
+        context_.ui().information(
+            owner_, QStringLiteral("Pfadwechsel"),
+            QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
+                           "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
         exportPfad = tempPfad;
         CDATEI = exportPfad + name;
     }
     // The file is built under a temporary name beside its target and renamed when complete.
     const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
-    edk::run().XML_EINRUECKUNG = true;
+    context_.XML_EINRUECKUNG = true;
     if (!appendBytes(owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
         QFile::remove(arbeit);
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Ergebnis-Export-Datei nicht erzeugen !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann Ergebnis-Export-Datei nicht erzeugen !"));
         freigeben();
         return;
     }
@@ -617,7 +619,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     for (const int recno : a.liste) {
         fenster_.ereignisse();
         const bool da = tab->goTo(recno);
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context_.ABBRUCH_ANGEFORDERT)
             break;
         if (!da)
             continue; // marked as deleted (or gone): no entry
@@ -648,7 +650,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             ++bearbeitet;
             bool hgAbbruch = false;
             Kandidat k = bearbeite(a, *tab, hgAbbruch);
-            edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || hgAbbruch;
+            context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || hgAbbruch;
             eintrag += k.eintrag;
             if (k.fehlendeWerte) {
                 ++fehlend;
@@ -669,8 +671,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             }
         }
         if (!logOk) {
-            ui::information(owner_, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+            context_.ui().information(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
             break;
         }
         if (dateiFehler)
@@ -699,37 +702,39 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         summe += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
     summe += QStringLiteral("wurden bewertet ") + QString::number(geschrieben) + CRLF;
     if (!WRITE_STREAM(owner_, summe, CPDATEI))
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
     if (QFileInfo::exists(CPDATEI)) {
         fenster_.oeffnen(CPDATEI);
         fenster_.protokollVorhanden();
     }
 
     if (dateiFehler) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
-                                       "geschrieben werden und wurde entfernt.") +
-                            CRLF + CDATEI);
-    } else if (edk::run().ABBRUCH_ANGEFORDERT) {
-        ui::information(owner_, QStringLiteral("Abbruch"),
-                        QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        context_.ui().information(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
+                           "geschrieben werden und wurde entfernt.") +
+                CRLF + CDATEI);
+    } else if (context_.ABBRUCH_ANGEFORDERT) {
+        context_.ui().information(owner_, QStringLiteral("Abbruch"),
+                                  QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     } else {
         const QString T = QStringLiteral("Sie finden die Ergebnis-Export-Datei") + CRLF +
                           QFileInfo(CDATEI).fileName() + CRLF + QStringLiteral("im Verzeichnis") +
                           CRLF + exportPfad;
         if (a.ergebnisZeigen) {
-            if (ui::askYesNo(owner_, QStringLiteral("Fertig"),
-                             QStringLiteral("Ausgabe-Vorgang beendet") + CRLF + T + CRLF + CRLF +
-                                 QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System "
-                                                "öffnen ?")) &&
+            if (context_.ui().askYesNo(
+                    owner_, QStringLiteral("Fertig"),
+                    QStringLiteral("Ausgabe-Vorgang beendet") + CRLF + T + CRLF + CRLF +
+                        QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System "
+                                       "öffnen ?")) &&
                 QFileInfo::exists(CDATEI))
                 fenster_.oeffnen(CDATEI);
         } else {
-            ui::information(owner_, QString(), T);
+            context_.ui().information(owner_, QString(), T);
         }
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     freigeben();
 }
 

@@ -25,6 +25,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::xhw
 {
 
@@ -105,8 +110,8 @@ class ExportFenster
 class XHW_Export
 {
   public:
-    XHW_Export(QWidget* owner, Tabellenzugang& db, const GradingSettings& settings,
-               ExportFenster& fenster);
+    XHW_Export(RunContext& context, QWidget* owner, Tabellenzugang& db,
+               const GradingSettings& settings, ExportFenster& fenster);
 
     // The run behind "BUE-Export-Datei erzeugen". Folders end with '/'. `exportPfad` may be
     // switched to `tempPfad` when it cannot be reached (the caller keeps the switch).
@@ -131,6 +136,7 @@ class XHW_Export
     struct Kandidat;
     Kandidat bearbeite(const ExportAuftrag& a, const Satz& rec, bool& abbruch);
 
+    RunContext& context_;
     QWidget* owner_;
     Tabellenzugang& db_;
     GradingSettings s_;

@@ -1,5 +1,6 @@
 #include "examdesk/xhandwerk/XHW_Import.h"
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "platform/system/process.h"
@@ -131,9 +132,9 @@ int nummerStellen(int start, int anzahl)
     return n <= 0 ? 1 : int(std::floor(std::log10(double(n)))) + 1;
 }
 
-bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordnerIn,
-                const QString& eingabe, int zeitlimitMs, const std::function<void()>& pump,
-                const std::function<bool()>& abbrechen)
+bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
+                const QString& ordnerIn, const QString& eingabe, int zeitlimitMs,
+                const std::function<void()>& pump, const std::function<bool()>& abbrechen)
 {
     const QString ordner = QDir(ordnerIn).absolutePath() + QLatin1Char('/');
     const QStringList teile = QProcess::splitCommand(kommando);
@@ -147,12 +148,13 @@ bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordnerIn
                           : QString())
                    : QStandardPaths::findExecutable(programm));
     if (gefunden.isEmpty()) {
-        ui::information(owner, QStringLiteral("Problem"),
-                        QStringLiteral("Das Programm >") + programm +
-                            QStringLiteral("< der XML-Datei-Konvertierung wurde auf diesem "
-                                           "Rechner nicht gefunden.\r\nInstallieren Sie es oder "
-                                           "importieren Sie eine bereits an anderer Stelle "
-                                           "konvertierte Datei."));
+        context.ui().information(
+            owner, QStringLiteral("Problem"),
+            QStringLiteral("Das Programm >") + programm +
+                QStringLiteral("< der XML-Datei-Konvertierung wurde auf diesem "
+                               "Rechner nicht gefunden.\r\nInstallieren Sie es oder "
+                               "importieren Sie eine bereits an anderer Stelle "
+                               "konvertierte Datei."));
         return false;
     }
     const bool jars = kommando.contains(QLatin1String(".jar"), Qt::CaseInsensitive);
@@ -167,7 +169,7 @@ bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordnerIn
             text += QStringLiteral("\r\n\"xalan-*.jar\"   (inkl. Versionsstand z.B. 2.7.2)"
                                    "\r\n\"serializer-*.jar\"   (inkl. Versionsstand)");
         text += QStringLiteral("\r\n\"karno.xsl\"");
-        ui::information(owner, QStringLiteral("Problem"), text);
+        context.ui().information(owner, QStringLiteral("Problem"), text);
         return false;
     }
     const QString ausgabe = ordner + kImportXml;

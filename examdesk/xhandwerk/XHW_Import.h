@@ -25,6 +25,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace tables
 {
 class Db;
@@ -85,7 +90,7 @@ QString importXmlDatei();
 // always, the jar files when the command names jar files). A stale "Import.xml" is removed
 // first. True when the program ended with code 0 within `zeitlimitMs` and left a non-empty
 // "Import.xml". `pump` serves the windows while it waits; `abbrechen` ends the program.
-bool XMLKONVERT(QWidget* owner, const QString& kommando, const QString& ordner,
+bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, const QString& ordner,
                 const QString& eingabe, int zeitlimitMs = 10000,
                 const std::function<void()>& pump = {},
                 const std::function<bool()>& abbrechen = {});
@@ -120,9 +125,10 @@ struct Wiederholer {
 // Stores participant `element` (position `pos` in the file, `neu` for a record appended for it)
 // into the current, locked record of `db`. Appends its log lines to `log` and a repeater to
 // `wiederholer`. `abbruch` is set when the group definition of a WiSo exemption is missing.
-void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
-                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
-                    std::vector<Wiederholer>& wiederholer, bool& abbruch);
+void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
+                    const ImportKontext& k, const QString& element, int pos, bool neu,
+                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
+                    bool& abbruch);
 
 // --- The run --------------------------------------------------------------------------------
 
@@ -159,14 +165,15 @@ struct ImportAuftrag {
 class XHW_Import
 {
   public:
-    XHW_Import(QWidget* owner, Tabellenzugang& grading, const GradingSettings& settings,
-               ImportFenster& fenster);
+    XHW_Import(RunContext& context, QWidget* owner, Tabellenzugang& grading,
+               const GradingSettings& settings, ImportFenster& fenster);
     // PSHOK: the whole run. CPDATEI names its log afterwards.
     void PSHOK(const ImportAuftrag& a);
     QString CPDATEI;
     int uebergangen = 0, neu = 0, ueberschrieben = 0;
 
   private:
+    RunContext& context_;
     QWidget* owner_;
     Tabellenzugang& grading_;
     GradingSettings s_;

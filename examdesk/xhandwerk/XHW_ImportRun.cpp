@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -31,10 +32,11 @@ const QString CRLF = QStringLiteral("\r\n");
 class ParticipantImportRun
 {
   public:
-    ParticipantImportRun(XHW_Import& imp, QWidget* owner, Tabellenzugang& grading,
-                         const GradingSettings& settings, ImportFenster& fenster,
-                         const ImportAuftrag& a)
-        : imp_(imp), owner_(owner), grading_(grading), s_(settings), fenster_(fenster), a_(a)
+    ParticipantImportRun(RunContext& context, XHW_Import& imp, QWidget* owner,
+                         Tabellenzugang& grading, const GradingSettings& settings,
+                         ImportFenster& fenster, const ImportAuftrag& a)
+        : context_(context), imp_(imp), owner_(owner), grading_(grading), s_(settings),
+          fenster_(fenster), a_(a)
     {
     }
 
@@ -62,9 +64,9 @@ class ParticipantImportRun
         fenster_.setLaeuft(false);
         writeSummary();
         fenster_.nachLauf();
-        ui::information(nullptr, QStringLiteral("FERTIG !"),
-                        a_.anzahl +
-                            QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
+        context_.ui().information(
+            nullptr, QStringLiteral("FERTIG !"),
+            a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -97,21 +99,22 @@ class ParticipantImportRun
             a_.zeitraum + CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
         if (WRITE_STREAM(owner_, kopf, imp_.CPDATEI, true, true))
             return true;
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return false;
     }
     void schreibeLog(const QString& text)
     {
         if (!WRITE_STREAM(owner_, text, imp_.CPDATEI))
-            ui::information(owner_, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+            context_.ui().information(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
     }
     // The converted file goes and the cancel request is reset, however the run ended.
     void ende()
     {
         QFile::remove(a_.exportPfad + importXmlDatei());
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
     }
     void zaehlen() { fenster_.zaehler(imp_.uebergangen, imp_.neu, imp_.ueberschrieben); }
 
@@ -160,7 +163,7 @@ class ParticipantImportRun
             schreibeLog(offen_ + CRLF + CRLF);
             offen_.clear();
             fenster_.ereignisse();
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context_.ABBRUCH_ANGEFORDERT)
                 break;
             fenster_.ereignisse();
             behandelt_ = i;
@@ -325,7 +328,7 @@ class ParticipantImportRun
                  QStringLiteral("zu überschreiben (JA),") + CRLF +
                  QStringLiteral("den Vorgang zu überspringen (NEIN),") + CRLF +
                  QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + CRLF;
-        const ui::Reply r = ui::current().box(owner_, ui::Kind::Question, QStringLiteral("Anfrage"),
+        const ui::Reply r = context_.ui().box(owner_, ui::Kind::Question, QStringLiteral("Anfrage"),
                                               frage, ui::Buttons::YesNoCancel, ui::Reply::Yes);
         offen_ += QStringLiteral(" (Dialog) ");
         if (r == ui::Reply::No) {
@@ -336,7 +339,7 @@ class ParticipantImportRun
         }
         if (r != ui::Reply::Yes) {
             offen_ += QStringLiteral("Import wird abgebrochen.") + CRLF;
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+            context_.ABBRUCH_ANGEFORDERT = true;
             behandelt_ = i - 1;
             return Wahl::Abbrechen;
         }
@@ -397,10 +400,10 @@ class ParticipantImportRun
         db.goTo(ziel);
         if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
             bool abbruch = false;
-            SCHREIBSCHRITT(owner_, db, grading_, k_, element, i, istNeu, avnr, offen_, wiederholer_,
-                           abbruch);
+            SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
+                           wiederholer_, abbruch);
             db.unlockAll();
-            edk::run().ABBRUCH_ANGEFORDERT = edk::run().ABBRUCH_ANGEFORDERT || abbruch;
+            context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
             if (!istNeu)
                 ++imp_.ueberschrieben;
         } else {
@@ -428,10 +431,11 @@ class ParticipantImportRun
 
     void runRepeatDialogs()
     {
-        ui::information(owner_, QStringLiteral("Wiederholungsprüfung"),
-                        QStringLiteral("Es wurden ") + QString::number(wiederholer_.size()) +
-                            QStringLiteral(" Wiederholer-Datensätze erkannt.") +
-                            QStringLiteral("und können jetzt zugefügt werden."));
+        context_.ui().information(owner_, QStringLiteral("Wiederholungsprüfung"),
+                                  QStringLiteral("Es wurden ") +
+                                      QString::number(wiederholer_.size()) +
+                                      QStringLiteral(" Wiederholer-Datensätze erkannt.") +
+                                      QStringLiteral("und können jetzt zugefügt werden."));
         offen_ = CRLF + QStringLiteral("Es wurden ") + QString::number(wiederholer_.size()) +
                  QStringLiteral(" Wiederholer-Datensätze erkannt.") + CRLF;
         for (const Wiederholer& w : wiederholer_) {
@@ -470,11 +474,12 @@ class ParticipantImportRun
         if (imp_.neu > 0)
             schluss +=
                 QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context_.ABBRUCH_ANGEFORDERT)
             schluss += CRLF + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + CRLF;
         schreibeLog(schluss);
     }
 
+    RunContext& context_;
     XHW_Import& imp_;
     QWidget* owner_;
     Tabellenzugang& grading_;
@@ -493,15 +498,15 @@ class ParticipantImportRun
 
 } // namespace
 
-XHW_Import::XHW_Import(QWidget* owner, Tabellenzugang& grading, const GradingSettings& settings,
-                       ImportFenster& fenster)
-    : owner_(owner), grading_(grading), s_(settings), fenster_(fenster)
+XHW_Import::XHW_Import(RunContext& context, QWidget* owner, Tabellenzugang& grading,
+                       const GradingSettings& settings, ImportFenster& fenster)
+    : context_(context), owner_(owner), grading_(grading), s_(settings), fenster_(fenster)
 {
 }
 
 void XHW_Import::PSHOK(const ImportAuftrag& a)
 {
-    ParticipantImportRun(*this, owner_, grading_, s_, fenster_, a).run();
+    ParticipantImportRun(context_, *this, owner_, grading_, s_, fenster_, a).run();
 }
 
 } // namespace edk::xhw

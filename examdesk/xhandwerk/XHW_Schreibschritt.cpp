@@ -5,6 +5,7 @@
 #include "examdesk/xhandwerk/XHW_Import.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/XHW_Satz.h"
 #include "common/grading/Zahl.h"
@@ -89,13 +90,14 @@ class Felder
 class ParticipantWriter
 {
   public:
-    ParticipantWriter(QWidget* owner, tables::Db& db, Tabellenzugang& grading,
+    ParticipantWriter(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
                       const ImportKontext& k, const QString& element, int pos, bool neu,
                       const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
                       bool& abbruch)
-        : owner_(owner), db_(db), grading_(grading), k_(k), element_(element), pos_(pos), neu_(neu),
-          avnr_(avnr), log_(log), wiederholer_(wiederholer), abbruch_(abbruch),
-          f_(db, k, log, QStringLiteral("Prüfling ") + avnr), zeitraum_(k.zeitraum), teil_(k.teil)
+        : context_(context), owner_(owner), db_(db), grading_(grading), k_(k), element_(element),
+          pos_(pos), neu_(neu), avnr_(avnr), log_(log), wiederholer_(wiederholer),
+          abbruch_(abbruch), f_(db, k, log, QStringLiteral("Prüfling ") + avnr),
+          zeitraum_(k.zeitraum), teil_(k.teil)
     {
     }
 
@@ -360,10 +362,11 @@ class ParticipantWriter
         q.vo = f_.lies(QStringLiteral("VERSION")).trimmed();
         const Textzeilen def = HOLEGRUPPE(grading_, k_.settings, abbruch_, q);
         if (def.size() < 31) {
-            ui::information(owner_, QStringLiteral("Fehler"),
-                            f_.lies(QStringLiteral("NAME")).trimmed() + CRLF +
-                                QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
-                                               "Zeitraum der Prüfung."));
+            context_.ui().information(
+                owner_, QStringLiteral("Fehler"),
+                f_.lies(QStringLiteral("NAME")).trimmed() + CRLF +
+                    QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
+                                   "Zeitraum der Prüfung."));
             return;
         }
         for (int g = 1; g <= 3; ++g) {
@@ -394,6 +397,7 @@ class ParticipantWriter
         log_ += kind(1) + QStringLiteral(", ") + kind(2) + CRLF;
     }
 
+    RunContext& context_;
     QWidget* owner_;
     tables::Db& db_;
     Tabellenzugang& grading_;
@@ -418,11 +422,13 @@ class ParticipantWriter
 
 } // namespace
 
-void SCHREIBSCHRITT(QWidget* owner, tables::Db& db, Tabellenzugang& grading, const ImportKontext& k,
-                    const QString& element, int pos, bool neu, const QString& avnr, QString& log,
-                    std::vector<Wiederholer>& wiederholer, bool& abbruch)
+void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
+                    const ImportKontext& k, const QString& element, int pos, bool neu,
+                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
+                    bool& abbruch)
 {
-    ParticipantWriter(owner, db, grading, k, element, pos, neu, avnr, log, wiederholer, abbruch)
+    ParticipantWriter(context, owner, db, grading, k, element, pos, neu, avnr, log, wiederholer,
+                      abbruch)
         .run();
 }
 

@@ -6,6 +6,7 @@
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 
 namespace escapetest
 {
@@ -16,24 +17,16 @@ class EscapeTest : public groupstest::GroupsTest
     void SetUp() override
     {
         GroupsTest::SetUp();
-        savedPath_ = edk::settings().ImExportPath;
-        savedTemp_ = edk::run().TEMPPFAD;
-        savedNull_ = edk::settings().DisplayNull;
         ordner = root.path() + QStringLiteral("/tausch/");
-        edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
+        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/temp/");
         QDir().mkpath(ordner);
-        QDir().mkpath(edk::run().TEMPPFAD);
-        edk::settings().ImExportPath = ordner;
+        QDir().mkpath(testsupport::context().TEMPPFAD);
+        testsupport::context().settings().ImExportPath = ordner;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
-        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        edk::settings().ImExportPath = savedPath_;
-        edk::settings().DisplayNull = savedNull_;
-        edk::run().DATEN_GEAENDERT = false; // an import marks the data as changed
-        edk::run().TEMPPFAD = savedTemp_;
         GroupsTest::TearDown();
     }
 
@@ -41,8 +34,8 @@ class EscapeTest : public groupstest::GroupsTest
     // as deleted.
     void stored(const std::vector<groupstest::Fields>& records, uint32_t geloescht = 0)
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const groupstest::Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -81,8 +74,6 @@ class EscapeTest : public groupstest::GroupsTest
     QString ordner;
 
   private:
-    QString savedPath_, savedTemp_;
-    bool savedNull_ = false;
 };
 
 } // namespace escapetest

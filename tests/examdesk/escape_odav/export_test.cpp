@@ -5,6 +5,7 @@
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "support/run_context.h"
 #include "ui_ESCOUT_WND.h"
 
 #include <QCryptographicHash>
@@ -93,7 +94,7 @@ class EscapeExport : public escapetest::EscapeTest
         a.liste = {1};
         a.para1 = QStringList{"111", "112", "113", "114", "115"};
         a.para2 = QStringList{"111", "112", "211", "212", "221", "222", "231", "232"};
-        e = ESCAPEEXPORTLAUF(nullptr, a);
+        e = ESCAPEEXPORTLAUF(testsupport::context(), nullptr, a);
         recs = kopie();
     }
 
@@ -165,7 +166,7 @@ TEST_F(EscapeExport, Part1RunWritesThePiecesOfEveryGroup)
     a.art = QStringLiteral("Zwischenprüfung");
     a.jahr = "2024";
     a.periode = "SOMMER";
-    const EscExportErgebnis e = ESCAPEEXPORTLAUF(nullptr, a);
+    const EscExportErgebnis e = ESCAPEEXPORTLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(e.geschrieben, 1);
     EXPECT_TRUE(
         ui->shown("Fertig", QStringLiteral("es wurden die Daten von 1 Prüflingen ausgegeben.")));
@@ -255,7 +256,7 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
                                                 {"PERIODE", QString::fromUtf8(f.periode)}}}}});
         for (ui::Reply r : f.antworten)
             ui->replies.push_back(r);
-        ESCOUT_WND w(nullptr);
+        ESCOUT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(w.form().PSHOK->isEnabled(), f.frei) << f.periode;
         EXPECT_EQ(w.form().TXT107->text(), QString::fromUtf8(f.gezeigt)) << f.periode;
@@ -264,7 +265,7 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
         EXPECT_FALSE(QFileInfo::exists(ordner + "PZPRNIED.DBF.neu"));
     }
     // The folder choice of this window offers the new-folder button.
-    ESCOUT_WND w(nullptr);
+    ESCOUT_WND w(testsupport::context(), nullptr);
     w.SETUP();
     ui->paths.push_back(ordner);
     w.PSHPFAD();
@@ -317,7 +318,7 @@ TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
         schreiben("PZPRTEIL.DBF", "alt");
         ui->boxes.clear();
         ui->replies.assign(f.antworten.begin(), f.antworten.end());
-        ESCOUT_WND w(nullptr);
+        ESCOUT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(
             ui->shown("Achtung",
@@ -344,7 +345,7 @@ TEST_F(EscapeExport, WithoutPieceCodesThePieceWindowOpens)
     stored({});
     phTabellen(QJsonObject{});
     ui->dialogHandlers.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    ESCOUT_WND w(nullptr);
+    ESCOUT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_TRUE(ui->shown("Fehlerhafte ESC-Parameter", "GP1 = 0 von 5\r\nGP2 = 0 von 8"));
     EXPECT_TRUE(ui->shown("ESCAPE-Parameter", QStringLiteral("Bitte erfassen Sie zuerst")));

@@ -9,8 +9,11 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/run_context.h"
 #include "ui_ESC_WND.h"
 
 #include <QCryptographicHash>
@@ -126,7 +129,8 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
     a.jahr = "2024";
     a.periode = "SOMMER";
     bool laeuft = true;
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(&fenster, a, &laeuft, &dienste);
+    const EscImportErgebnis e =
+        ESCAPEIMPORTLAUF(testsupport::context(), &fenster, a, &laeuft, &dienste);
     EXPECT_FALSE(laeuft);
     EXPECT_EQ(e.gelesen, 5);
     EXPECT_EQ(e.zugefuegt, 3); // two appended, one repeat record
@@ -188,6 +192,34 @@ TEST_F(EscapeImport, RunWritesCandidatesProtocolAndRepeatDialogs)
     EXPECT_EQ(byAvnr(recs, "21000_1"), QJsonObject()); // a repeater not found is never appended
 }
 
+TEST_F(EscapeImport, RepeatDialogsReloadTheOpenCandidateListInTheImportedPart)
+{
+    // The import window hangs below a main window whose open child windows include the
+    // candidate search list; after the repeat dialogs the candidates' services reload it in
+    // part 2, and no other child window.
+    phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
+    stored({{{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}}});
+    shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
+    shell::STANDARDSHELLWINDOW haupt(umgebung);
+    QWidget such(&haupt), anderes(&haupt), fenster(&haupt);
+    such.setObjectName(QStringLiteral("Such_wnd"));
+    anderes.setObjectName(QStringLiteral("Gp1_wnd"));
+    haupt.REGISTERCHILD(&anderes).REGISTERCHILD(&such);
+    candidatestest::FakeCandidateServices dienste;
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.art = QStringLiteral("Gesellenprüfung");
+    a.jahr = "2024";
+    a.periode = "SOMMER";
+    const EscImportErgebnis e =
+        ESCAPEIMPORTLAUF(testsupport::context(), &fenster, a, nullptr, &dienste);
+    EXPECT_EQ(e.wiederholerZugefuegt, 1);
+    ASSERT_EQ(dienste.calls.size(), 1u);
+    ASSERT_EQ(dienste.reloadedLists.size(), 1u);
+    EXPECT_EQ(dienste.reloadedLists[0].first, &such);
+    EXPECT_TRUE(dienste.reloadedLists[0].second);
+}
+
 TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
 {
     // Three contracts, two participants: the third is read too, with a line on the counts.
@@ -204,7 +236,7 @@ TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
     a.jahr = "2024";
     a.periode = "WINTER";
     a.zusatz = " Innung Nord ";
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(nullptr, a);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(e.gelesen, 3);
     EXPECT_EQ(e.zugefuegt, 2);
     const QString log = QString::fromLatin1(groupstest::readAll(e.protokoll));
@@ -236,10 +268,10 @@ TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
         a.jahr = "2024";
         a.periode = "WINTER";
         a.zusatz = f.innung;
-        importstest::StoerEngine e(tables::engine());
+        importstest::StoerEngine e(testsupport::context().engine());
         e.s.feld = QString::fromLatin1(f.feld);
         tables::installEngine(&e);
-        const EscImportErgebnis r = ESCAPEIMPORTLAUF(nullptr, a);
+        const EscImportErgebnis r = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
         tables::installEngine(nullptr);
         const QString log = QString::fromLatin1(groupstest::readAll(r.protokoll));
         EXPECT_EQ(log.contains("AVNr.>501_1< die Daten konnten nicht vollständig geschrieben "
@@ -260,7 +292,7 @@ TEST_F(EscapeImport, WindowTestsTheFolder)
     // offers no new-folder button.
     phTabellen(teilnehmer(40));
     QFile::remove(ordner + "PHPRNIED.FPT");
-    ESC_WND w(nullptr);
+    ESC_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     auto& f = w.form();
     EXPECT_TRUE(ui->shown("Hinweis", QStringLiteral("nicht gefunden:\r\nPHPRNIED.FPT\r\n")));
@@ -299,7 +331,7 @@ TEST_F(EscapeImport, WindowTestsTheFolder)
     };
     for (const Fall& fall : faelle) {
         phTabellen(teilnehmer(fall.anzahl, fall.periode, fall.fach));
-        ESC_WND x(nullptr);
+        ESC_WND x(testsupport::context(), nullptr);
         ui->boxes.clear();
         for (ui::Reply r : fall.antworten)
             ui->replies.push_back(r);
@@ -316,7 +348,7 @@ TEST_F(EscapeImport, WindowRunRefreshesTheOwnerAndOpensTheProtocol)
 {
     phTabellen(teilnehmer(3));
     Besitzer besitzer;
-    ESC_WND w(&besitzer);
+    ESC_WND w(testsupport::context(), &besitzer);
     ASSERT_TRUE(w.SETUP());
     ASSERT_TRUE(w.form().PSHOK->isEnabled());
     w.PSHOK();
@@ -341,17 +373,18 @@ TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
     phTabellen(teilnehmer(3));
     stored({{{"AVNR", "777_1"}}});
     {
-        auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
     }
-    auto anderer = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    auto anderer = testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(anderer && anderer->isOpen());
     EscImportAuftrag a;
     a.ordner = ordner;
     a.art = QStringLiteral("Zwischenprüfung");
     a.jahr = "2024";
     a.periode = "SOMMER";
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(nullptr, a);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(e.zugefuegt, 3);
     anderer->close();
     QString keys;

@@ -8,6 +8,7 @@
 #include "escape_fixture.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "support/run_context.h"
 #include "ui_OUT_ODAV_WND.h"
 
 #include <QJsonArray>
@@ -107,7 +108,7 @@ TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
     a.l2 = 4;
     a.liste = {1, 2, 3, 4, 5, 6, 7};
     ui->replies.push_back(ui::Reply::No);
-    const OdavErgebnis e = ODAVLAUF(nullptr, a);
+    const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(e.geschrieben, 3);
     EXPECT_FALSE(e.abgebrochen);
     EXPECT_EQ(e.datei, ordner + "Ergebnis_2024SO_Teil1_20241211_153012.TXT");
@@ -120,7 +121,7 @@ TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
     // The last entry passed over: the file ends with the line end of the line before.
     a.liste = {2, 6};
     ui->replies.push_back(ui::Reply::No);
-    const OdavErgebnis e2 = ODAVLAUF(nullptr, a);
+    const OdavErgebnis e2 = ODAVLAUF(testsupport::context(), nullptr, a);
     EXPECT_TRUE(groupstest::readAll(e2.datei).endsWith("|3|\r\n"));
 }
 
@@ -129,16 +130,16 @@ TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
     // WichtungT1 0 cannot turn the credited points into a result: 0, and the values are marked.
     stored({kandidat("01", "Null, Nina", "1",
                      {{"PP", "20"}, {"BETRNR", "12345"}, {"GEBDATUM", "20040305"}})});
-    const double w = settings().WichtungT1;
-    settings().WichtungT1 = 0;
+    const double w = testsupport::context().settings().WichtungT1;
+    testsupport::context().settings().WichtungT1 = 0;
     OdavAuftrag a;
     a.zeitraum = "2024SO";
     a.pruefdatum = QDate(2024, 5, 30);
     a.liste = {1};
     for (const bool null : {false, true}) {
-        settings().DisplayNull = null;
+        testsupport::context().settings().DisplayNull = null;
         ui->replies.push_back(ui::Reply::No);
-        const OdavErgebnis e = ODAVLAUF(nullptr, a);
+        const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
         const QString zeile = QString::fromLatin1(groupstest::readAll(e.datei));
         EXPECT_EQ(zeile, QStringLiteral("NULL|NINA|05.03.2004|12345  050320040|30.05.2024| |") +
                              (null ? "0" : "") + "|0|0|0|0|0|0|2|| |")
@@ -148,7 +149,7 @@ TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
         now.reset();
         now = std::make_unique<ScopedJetzt>(QDateTime(QDate(2024, 12, 11), QTime(15, 31, 0)));
     }
-    settings().WichtungT1 = w;
+    testsupport::context().settings().WichtungT1 = w;
 }
 
 TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
@@ -162,21 +163,21 @@ TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
                       {"PP_G", "60"},
                       {"GGW_G", QString(20, ' ') + "1"},
                       {"WH", "22"}})});
-    settings().DisplayNull = true;
+    testsupport::context().settings().DisplayNull = true;
     OdavAuftrag a;
     a.zeitraum = "2024SO";
     a.teil2 = true;
     a.gruppe = "07";
     a.pruefdatum = QDate(2024, 6, 3);
     std::vector<int> liste;
-    ASSERT_TRUE(odavListe(a.zeitraum, true, "07", liste));
+    ASSERT_TRUE(odavListe(testsupport::context(), a.zeitraum, true, "07", liste));
     ASSERT_EQ(liste, std::vector<int>{1});
     std::vector<int> keine;
-    ASSERT_TRUE(odavListe(a.zeitraum, true, "7", keine)); // "7" is not "07"
+    ASSERT_TRUE(odavListe(testsupport::context(), a.zeitraum, true, "7", keine)); // "7" is not "07"
     EXPECT_TRUE(keine.empty());
     a.liste = liste;
     ui->replies.push_back(ui::Reply::No);
-    const OdavErgebnis e = ODAVLAUF(nullptr, a);
+    const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
     EXPECT_EQ(QFileInfo(e.datei).fileName(), "Ergebnis_2024SO_Teil2PG07_20241211_153012.TXT");
     ASSERT_EQ(e.geschrieben, 1);
     QString out;
@@ -224,7 +225,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
             kandidat("05", "E, E", "5", {{"JAHR", "2024WI"}})});
     now.reset();
     now = std::make_unique<ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 0)));
-    OUT_ODAV_WND w(nullptr);
+    OUT_ODAV_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     auto& f = w.form();
     EXPECT_EQ(f.DTP1->date(), QDate(2024, 1, 1));
@@ -259,8 +260,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     EXPECT_EQ(f.SLE1->text(), "3");
 
     w.PSHCANCEL();
-    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
@@ -270,16 +270,16 @@ TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
     QFile b(blocker);
     ASSERT_TRUE(b.open(QIODevice::WriteOnly));
     b.close();
-    settings().ImExportPath = blocker + QStringLiteral("/unter/");
+    testsupport::context().settings().ImExportPath = blocker + QStringLiteral("/unter/");
     OdavAuftrag a;
     a.zeitraum = "2024SO";
     a.liste = {1};
     ui->replies.push_back(ui::Reply::No);
-    const OdavErgebnis e = ODAVLAUF(nullptr, a);
+    const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
     EXPECT_TRUE(ui->shown("Pfadwechsel", QStringLiteral("Es wird zur Ausgabe der Datei auf den "
                                                         "Temporär-Pfad gewechselt.")));
-    EXPECT_EQ(settings().ImExportPath, edk::run().TEMPPFAD);
-    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", edk::run().TEMPPFAD);
+    EXPECT_EQ(testsupport::context().settings().ImExportPath, testsupport::context().TEMPPFAD);
+    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", testsupport::context().TEMPPFAD);
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ImExportPath", false), "");
 }
 

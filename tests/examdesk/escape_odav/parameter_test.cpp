@@ -2,6 +2,7 @@
 // stored settings byte for byte as the settings file holds them.
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 #include "ui_ESCPARA_WND.h"
 
 #include <QLineEdit>
@@ -32,7 +33,7 @@ class EscapeParameter : public groupstest::GroupsTest
 TEST_F(EscapeParameter, DefaultsAreStoredOnlyBySave)
 {
     Export besitzer;
-    ESCPARA_WND w(&besitzer);
+    ESCPARA_WND w(testsupport::context(), &besitzer);
     ASSERT_TRUE(w.SETUP({}, {}));
     auto& f = w.form();
     EXPECT_FALSE(f.PSHSAVE->isEnabled());
@@ -55,7 +56,7 @@ TEST_F(EscapeParameter, DefaultsAreStoredOnlyBySave)
 
 TEST_F(EscapeParameter, StandardAsksBeforeOverwritingAndEnterMovesOn)
 {
-    ESCPARA_WND w(nullptr);
+    ESCPARA_WND w(testsupport::context(), nullptr);
     // Stored lists: a part-1 list with its empty sixth element, a part-2 list longer than eight.
     w.SETUP({"1", "2", "", "4", "5", ""}, {"9", "8", "7", "6", "5", "4", "3", "2", "1"});
     auto& f = w.form();

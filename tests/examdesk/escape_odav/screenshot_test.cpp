@@ -7,6 +7,7 @@
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
+#include "support/run_context.h"
 
 #include <QTest>
 
@@ -17,16 +18,16 @@ using EscapeScreenshot = escapetest::EscapeTest;
 
 TEST_F(EscapeScreenshot, Windows)
 {
-    edk::escape::SCHNITT_WND schnitt(nullptr);
+    edk::escape::SCHNITT_WND schnitt(testsupport::context(), nullptr);
     schnitt.SETUP();
-    edk::escape::ESC_WND import(nullptr);
+    edk::escape::ESC_WND import(testsupport::context(), nullptr);
     import.SETUP(); // an empty exchange folder: the notice names the files
-    edk::escape::ESCPARA_WND para(nullptr);
+    edk::escape::ESCPARA_WND para(testsupport::context(), nullptr);
     para.SETUP(edk::escape::escape1Vorgabe(), edk::escape::escape2Vorgabe());
-    edk::escape::OUT_ODAV_WND odav(nullptr);
+    edk::escape::OUT_ODAV_WND odav(testsupport::context(), nullptr);
     odav.SETUP();
     ui->dialogHandlers.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    edk::escape::ESCOUT_WND aus(nullptr);
+    edk::escape::ESCOUT_WND aus(testsupport::context(), nullptr);
     aus.SETUP(); // without piece codes: the request and the piece-code window first
     for (QDialog* w : {static_cast<QDialog*>(&schnitt), static_cast<QDialog*>(&import),
                        static_cast<QDialog*>(&para), static_cast<QDialog*>(&odav),

@@ -9,6 +9,7 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QDirIterator>
 #include <functional>
@@ -97,13 +98,13 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.zeitraum = QStringLiteral("2024SO");
              a.teil2 = true;
              a.liste = {rec};
-             edk::escape::ESCAPEEXPORTLAUF(nullptr, a);
+             edk::escape::ESCAPEEXPORTLAUF(testsupport::context(), nullptr, a);
          }},
         {"xHandwerk export",
          [&] {
              edk::Tabellenadapter db;
              StillWindow w;
-             edk::xhw::XHW_Export e(nullptr, db, edk::gradingSettings(), w);
+             edk::xhw::XHW_Export e(testsupport::context(), nullptr, db, edk::gradingSettings(), w);
              edk::xhw::ExportAuftrag a;
              a.teil2 = true;
              a.zeitraum = QStringLiteral("2024SO");

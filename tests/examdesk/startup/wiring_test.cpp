@@ -6,7 +6,9 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,8 @@ using namespace edk;
 
 TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
-    startup::wireWindows();
+    startup::Composition composition(testsupport::context());
+    startup::wireWindows(composition);
     const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
@@ -30,4 +33,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                      QStringLiteral("12.345")),
               QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));
+    // The chooser's slot reaches this test's composition, which ends here.
+    candidates::fremdFenster().schnittstellen = {};
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace edk::candidatestest
@@ -29,6 +30,15 @@ class FakeCandidateServices final : public candidates::Services
     {
         calls.push_back({owner, recno, examNumber, reference, mode, repetition});
         return answer(calls.back());
+    }
+
+    // --- for escape_odav ---
+    std::vector<QWidget*> reloadedWindows;
+    std::vector<std::pair<QWidget*, bool>> reloadedLists;
+    void reloadCandidateWindow(QWidget* owner) override { reloadedWindows.push_back(owner); }
+    void reloadCandidateList(QWidget* list, bool part2) override
+    {
+        reloadedLists.emplace_back(list, part2);
     }
 };
 

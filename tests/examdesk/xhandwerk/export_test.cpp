@@ -7,6 +7,7 @@
 #include "examdesk/xhandwerk/XHW_Export.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -69,8 +70,6 @@ class XhwExport : public ::testing::Test
     void SetUp() override
     {
         pinned = std::make_unique<ScopedJetzt>(QDateTime(QDate(2023, 4, 7), QTime(13, 18, 32)));
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        edk::run().XML_EINRUECKUNG = false;
         settings.beruf = "1";
         settings.wichtungT1 = 30;
         settings.wichtungT2 = 70;
@@ -237,7 +236,7 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     ExportAuftrag a = auftrag(true);
     a.gruppe = "3";
     a.ergebnisZeigen = true;
-    XHW_Export e(nullptr, db, settings, win);
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
     run(a, e);
 
     EXPECT_TRUE(e.CDATEI.endsWith("Muste_GPErgebnis_2023SO_Teil2_20230407_131832.XML"));
@@ -250,7 +249,7 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     EXPECT_EQ(win.opened, QStringList{e.CPDATEI});
     EXPECT_EQ(win.calls.first(), "gesperrt");
     EXPECT_EQ(win.calls.last(), "frei");
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     // No temporary file is left.
     EXPECT_EQ(QDir(exportDir).entryList(QDir::Files).size(), 2);
 }
@@ -259,7 +258,7 @@ TEST_F(XhwExport, PartOneGoldenFileWithDisplayNull)
 {
     cand->records.push_back(part1(QStringLiteral("Kühn, Jörg"), "A-100"));
     settings.displayNull = true;
-    XHW_Export e(nullptr, db, settings, win);
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
     run(auftrag(false), e);
     expectGolden(e.CDATEI, "teil1.xml");
     expectSchemaValid(e.CDATEI);
@@ -289,7 +288,7 @@ TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
     r["G2_G"] = group({70, -1, 74}, false, "12,0000", true); // a point entry missing
     r["GGW_G"] = "";
     cand->records.push_back(r);
-    XHW_Export e(nullptr, db, settings, win);
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
     run(auftrag(true), e);
     const QByteArray xml = read(e.CDATEI);
     EXPECT_TRUE(xml.endsWith("  </xhwk:Gesellenprüfung>\r\n</xhwk:Gesellenprüfungen>\r\n"));
@@ -310,7 +309,7 @@ TEST_F(XhwExport, WeightFaultRefusesTheRunAndWritesNothing)
     auto w = db.tables["2023SO/23SO_WICHTUNG"];
     w->records[1]["G21"] = "80";
     cand->records.push_back(part2("Falsch, Gabi", "I-900"));
-    XHW_Export e(nullptr, db, settings, win);
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
     run(auftrag(true), e);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Gruppe 2 ist ungleich 100%"),
                           QStringLiteral("Gruppe 2 (Systementwurf) sind 80 %")));
@@ -325,7 +324,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
         // An empty place refuses the run.
         ExportAuftrag a = auftrag(true);
         a.ort.clear();
-        XHW_Export e(nullptr, db, settings, win);
+        XHW_Export e(testsupport::context(), nullptr, db, settings, win);
         run(a, e);
         EXPECT_TRUE(ui->shown("Fehler", "Kein Ort der Prüfung eingetragen !"));
         EXPECT_TRUE(win.calls.contains("fokus"));
@@ -333,7 +332,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
     }
     {
         // An existing result file is kept when the overwrite question is answered No.
-        XHW_Export e(nullptr, db, settings, win);
+        XHW_Export e(testsupport::context(), nullptr, db, settings, win);
         const QString target = exportDir + e.ergebnisName(auftrag(true), jetzt());
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -349,15 +348,15 @@ TEST_F(XhwExport, FailuresEndInOrder)
     {
         // A cancel during the loop leaves a framed file and says so.
         struct Cancel : FakeWindow {
-            void ereignisse() override { edk::run().ABBRUCH_ANGEFORDERT = true; }
+            void ereignisse() override { testsupport::context().ABBRUCH_ANGEFORDERT = true; }
         } c;
-        XHW_Export e(nullptr, db, settings, c);
+        XHW_Export e(testsupport::context(), nullptr, db, settings, c);
         run(auftrag(true), e);
         EXPECT_TRUE(ui->shown("Abbruch", "Ausgabe-Vorgang abgebrochen"));
         EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
         EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
                         .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -368,13 +367,13 @@ TEST_F(XhwExport, UnwritableFolderSwitchesToTempAndWriteFailureRemovesFile)
     {
         ExportAuftrag a = auftrag(true);
         QString dir = tmp.path() + "/missing/deeper/";
-        XHW_Export e(nullptr, db, settings, win);
+        XHW_Export e(testsupport::context(), nullptr, db, settings, win);
         e.PSHOK(a, dir, tmp.path() + "/");
         EXPECT_TRUE(ui->shown("Fehler", "Kann Protokolldatei nicht erzeugen !"));
     }
     // A result file that cannot be completed is removed and never reported as done.
     {
-        XHW_Export e(nullptr, db, settings, win);
+        XHW_Export e(testsupport::context(), nullptr, db, settings, win);
         QString dir = exportDir;
         const QString name = e.ergebnisName(auftrag(true), jetzt());
         QDir().mkpath(exportDir + "~" + name + ".tmp"); // a folder where the file should go

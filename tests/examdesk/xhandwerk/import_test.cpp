@@ -7,6 +7,7 @@
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
+#include "support/run_context.h"
 #include "ui_BUE_In_wnd.h"
 
 #include <QJsonArray>
@@ -91,25 +92,22 @@ class XhwImport : public groupstest::GroupsTest
     void SetUp() override
     {
         GroupsTest::SetUp();
-        saved_ = settings().ImExportPath;
         exchange = root.path() + QStringLiteral("/tausch/");
         QDir().mkpath(exchange);
-        settings().ImExportPath = exchange;
+        testsupport::context().settings().ImExportPath = exchange;
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
-        edk::run().ABBRUCH_ANGEFORDERT = false;
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        settings().ImExportPath = saved_;
         GroupsTest::TearDown();
     }
 
     void stored(const std::vector<groupstest::Fields>& records)
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const groupstest::Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -135,7 +133,7 @@ class XhwImport : public groupstest::GroupsTest
         return {};
     }
 
-    QString exchange, saved_;
+    QString exchange;
 };
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
@@ -144,7 +142,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
             {{"AVNR", "AV200003"}, {"NAME", "Bekannt, Ben"}, {"JAHR_G", "2024SO"}},
             {{"AVNR", "AV300006"}, {"NAME", "Früher, Fred"}, {"JAHR", "2023WI"}, {"PNR", "11"}}});
     candidatestest::FakeCandidateServices dienste;
-    BUE_IN_WND w(nullptr, &dienste);
+    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
     ASSERT_TRUE(w.SETUP());
     w.PSHDATEI(copy("teilnahme.xml"));
     auto& f = w.form();
@@ -267,7 +265,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
 TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
 {
     stored({{{"AVNR", "AV100001"}, {"NAME", "Alt, Ada"}, {"JAHR_G", "2024SO"}}});
-    BUE_IN_WND w(nullptr);
+    BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.PSHDATEI(copy("teilnahme.xml"));
     ui->replies.push_back(ui::Reply::Cancel);
@@ -279,7 +277,7 @@ TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
     EXPECT_TRUE(log.contains(QString::fromUtf8("Import wird abgebrochen.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("davon 0 Prüfling/e ausgewertet.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("Vorgang vom Benutzer abgebrochen!")));
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
@@ -287,14 +285,14 @@ TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
     stored({{{"AVNR", "AV100001"}, {"NAME", "Erst, Ada"}, {"JAHR_G", "2024SO"}},
             {{"AVNR", "AV100001"}, {"NAME", "Zweit, Ada"}, {"JAHR_G", "2024WI"}}});
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->putLog("ZU1", true));
         EXPECT_TRUE(db->putLog("ZU2", true));
         db->close();
     }
-    BUE_IN_WND w(nullptr);
+    BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.PSHDATEI(copy("teilnahme.xml"));
     w.PSHOK();
@@ -316,8 +314,8 @@ TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
-        ASSERT_TRUE(
-            XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange, exchange + name))
+        ASSERT_TRUE(XMLKONVERT(testsupport::context(), nullptr,
+                               QString::fromLatin1(kJavaBatVorgabe), exchange, exchange + name))
             << name.toStdString();
         const QByteArray out = groupstest::readAll(exchange + "Import.xml");
         EXPECT_TRUE(out.contains("<Ausbildungsnummer>AV500002</Ausbildungsnummer>"));
@@ -327,27 +325,30 @@ TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
     bad.write("<not a style sheet");
     bad.close();
-    EXPECT_FALSE(XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange,
-                            exchange + "Meldung 1.xml"));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe),
+                            exchange, exchange + "Meldung 1.xml"));
     EXPECT_FALSE(QFileInfo::exists(exchange + "Import.xml"));
     // A missing program and a missing style sheet are named.
-    EXPECT_FALSE(XMLKONVERT(nullptr, "kein-solches-programm %1 %2", exchange, "x.xml"));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "kein-solches-programm %1 %2",
+                            exchange, "x.xml"));
     EXPECT_TRUE(ui->shown("Problem", "kein-solches-programm"));
     QFile::remove(xsl);
-    EXPECT_FALSE(XMLKONVERT(nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange, "x.xml"));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe),
+                            exchange, "x.xml"));
     EXPECT_TRUE(ui->shown("Problem", "\"karno.xsl\""));
     EXPECT_FALSE(ui->shown("Problem", "xalan"));
-    EXPECT_FALSE(XMLKONVERT(nullptr, "xsltproc -cp xalan.jar %1", exchange, "x.xml"));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "xsltproc -cp xalan.jar %1", exchange,
+                            "x.xml"));
     EXPECT_TRUE(ui->shown("Problem", "\"xalan-*.jar\""));
     // A command over the time limit is ended and fails.
     QFile::copy(kFix + "karno.xsl", xsl);
-    EXPECT_FALSE(XMLKONVERT(nullptr, "sleep 5", exchange, "x.xml", 200));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "sleep 5", exchange, "x.xml", 200));
 }
 
 TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
 {
     QFile::copy(kFix + "karno.xsl", exchange + "karno.xsl");
-    BUE_IN_WND w(nullptr);
+    BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.show();
     auto& f = w.form();
@@ -401,7 +402,7 @@ TEST_F(XhwImport, RefusedLockAndAppendSkipTheParticipant)
     t->refuseLocks = 11;
     t->failAppends = 1000;
     ui->replies.assign(20, ui::Reply::No); // give up each retry question
-    BUE_IN_WND w(nullptr);
+    BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.PSHDATEI(copy("teilnahme.xml"));
     w.PSHOK();
@@ -436,7 +437,7 @@ TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
         t->failAppends = 1000; // only the known candidate is written
         t->failFlushes = f.failFlushes;
         ui->replies.assign(20, ui::Reply::No);
-        BUE_IN_WND w(nullptr);
+        BUE_IN_WND w(testsupport::context(), nullptr);
         w.SETUP();
         w.PSHDATEI(copy("teilnahme.xml"));
         w.PSHOK();
@@ -464,7 +465,7 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(xml);
     }
-    BUE_IN_WND w(nullptr);
+    BUE_IN_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.show();
     auto& f = w.form();
@@ -474,7 +475,7 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(w.isVisible()); // the click stopped the scan, it did not close the window
     EXPECT_TRUE(f.TXT101->text().isEmpty());
     EXPECT_FALSE(f.PSHOK->isEnabled());
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     // Chosen again without a click, the same file is offered whole.
     w.PSHDATEI(file);
     EXPECT_EQ(f.TXT101->text(), "50000");

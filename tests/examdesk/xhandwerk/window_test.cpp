@@ -6,6 +6,7 @@
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
+#include "support/run_context.h"
 #include "ui_BUE_WND.h"
 
 #include <QTest>
@@ -21,27 +22,23 @@ class XhwWindow : public groupstest::GroupsTest
     void SetUp() override
     {
         GroupsTest::SetUp();
-        savedOrt_ = settings().PruefOrt;
-        savedExport_ = settings().ImExportPath;
-        settings().PruefOrt = QStringLiteral("Nordhafen");
-        settings().ImExportPath = root.path() + QStringLiteral("/export/");
-        QDir().mkpath(settings().ImExportPath);
+        testsupport::context().settings().PruefOrt = QStringLiteral("Nordhafen");
+        testsupport::context().settings().ImExportPath = root.path() + QStringLiteral("/export/");
+        QDir().mkpath(testsupport::context().settings().ImExportPath);
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        settings().PruefOrt = savedOrt_;
-        settings().ImExportPath = savedExport_;
         GroupsTest::TearDown();
     }
 
     // Appends candidates (field -> text, "*" deletes) and builds the two number indexes.
     void candidates(const std::vector<groupstest::Fields>& records)
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const groupstest::Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -77,8 +74,6 @@ class XhwWindow : public groupstest::GroupsTest
         }
         return f;
     }
-
-    QString savedOrt_, savedExport_;
 };
 
 TEST_F(XhwWindow, SearchCaptionsAndDateProposal)
@@ -94,7 +89,7 @@ TEST_F(XhwWindow, SearchCaptionsAndDateProposal)
     candidates({complete("103", "Cora"), complete("101", "Anna"), other, deleted,
                 complete("102", "Bert"), part2});
 
-    xhw::BUE_WND w(nullptr);
+    xhw::BUE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     auto& f = w.form();
     EXPECT_EQ(w.zeitraum(), "2024SO");
@@ -130,7 +125,7 @@ TEST_F(XhwWindow, SearchCaptionsAndDateProposal)
 TEST_F(XhwWindow, PlaceIsStoredWhenLeftChanged)
 {
     candidates({complete("101", "Anna")});
-    xhw::BUE_WND w(nullptr);
+    xhw::BUE_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.show();
     auto& f = w.form();
@@ -139,7 +134,7 @@ TEST_F(XhwWindow, PlaceIsStoredWhenLeftChanged)
     f.SLE2->setText(QStringLiteral("Südstadt"));
     f.SLE1->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(settings().PruefOrt, QStringLiteral("Südstadt"));
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, QStringLiteral("Südstadt"));
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "PruefOrt"),
               QStringLiteral("Südstadt"));
 }
@@ -147,7 +142,7 @@ TEST_F(XhwWindow, PlaceIsStoredWhenLeftChanged)
 TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
 {
     candidates({complete("101", "Anna"), complete("102", "Bert")});
-    xhw::BUE_WND w(nullptr);
+    xhw::BUE_WND w(testsupport::context(), nullptr);
     w.SETUP();
     auto& f = w.form();
     // While the run walks the list, its inputs are locked and a cancel only asks it to stop.
@@ -162,19 +157,20 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
 
     w.setLaeuft(true);
     w.PSHCANCEL();
-    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
     EXPECT_EQ(w.result(), 0);
     w.setLaeuft(false);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    testsupport::context().ABBRUCH_ANGEFORDERT = false;
 
     w.PSHOK();
-    const QStringList files = QDir(settings().ImExportPath).entryList(QDir::Files);
+    const QStringList files =
+        QDir(testsupport::context().settings().ImExportPath).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 2) << files.join(",").toStdString();
     EXPECT_TRUE(ui->shown("", "Sie finden die Ergebnis-Export-Datei"));
     EXPECT_EQ(f.TXT103->text(), "2");
     EXPECT_TRUE(f.PSHPROT->isEnabled());
-    const QByteArray log =
-        groupstest::readAll(settings().ImExportPath + files.filter("Export").first());
+    const QByteArray log = groupstest::readAll(testsupport::context().settings().ImExportPath +
+                                               files.filter("Export").first());
     EXPECT_TRUE(log.contains("Anna | AV101 | \r\n75.00||\r\n70.00|75.00|80.00\r\n"));
     EXPECT_TRUE(log.contains("wurden bewertet 2"));
 
@@ -193,9 +189,9 @@ namespace
 TEST_F(XhwWindow, Screenshots)
 {
     candidates({complete("101", "Anna")});
-    xhw::BUE_WND out(nullptr);
+    xhw::BUE_WND out(testsupport::context(), nullptr);
     out.SETUP();
-    xhw::BUE_IN_WND in(nullptr);
+    xhw::BUE_IN_WND in(testsupport::context(), nullptr);
     in.SETUP();
     for (QDialog* w : {static_cast<QDialog*>(&out), static_cast<QDialog*>(&in)}) {
         w->show();
