@@ -1,7 +1,10 @@
 // Every test of a program's code runs in a run context of its own: a fresh one is installed
-// before each test and dropped after it, so that no value a test sets reaches the next one.
+// before each test and dropped after it, so that no value a test sets reaches the next one. The
+// working folder, which the programs set to their program folder (a temporary one in tests), is
+// put back after each test as well.
 #include "support/run_context.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,9 +16,16 @@ class FreshRunContext : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        folder_ = QDir::currentPath();
         scope_ = std::make_unique<edk::ScopedRunContext>();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { scope_.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        scope_.reset();
+        QDir::setCurrent(folder_);
+    }
+
+    QString folder_;
 
   public:
     std::unique_ptr<edk::ScopedRunContext> scope_;
