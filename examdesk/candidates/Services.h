@@ -24,6 +24,11 @@ class Services
     virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                                  const QString& reference, int mode, const QString& repetition) = 0;
 
+    // --- for imports ---
+    // Reloads the candidate window `owner` (the one that opened the import) in the part an import
+    // wrote: part2 false Teil 1, true Teil 2. Nothing when `owner` is no candidate window.
+    virtual void reloadCandidateList(QWidget* owner, bool part2) = 0;
+
   protected:
     Services() = default;
     Services(const Services&) = default;

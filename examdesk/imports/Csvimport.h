@@ -26,6 +26,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::imports
 {
 
@@ -88,6 +93,8 @@ struct ImportVorgaben {
 class CsvImport : public ImportVorgaben
 {
   public:
+    explicit CsvImport(RunContext& context) : context_(context) {}
+
     static constexpr int kKopfLaenge = 1000;
     static constexpr int kZeilenLaenge = 2000;
     // Larger files are refused before reading (a real candidate file is well under this).
@@ -153,6 +160,7 @@ class CsvImport : public ImportVorgaben
     int sichtbar = -1;      // column row to scroll into view
 
   private:
+    RunContext& context_;
     int linkZahl() const;
 };
 

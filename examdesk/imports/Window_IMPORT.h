@@ -14,6 +14,10 @@
 
 class QTimer;
 
+namespace edk
+{
+class RunContext;
+}
 namespace Ui
 {
 class Import_wnd;
@@ -37,7 +41,7 @@ class IMPORT_WND : public QDialog
     // Result codes.
     enum { Ausfuehren = 1, Abbrechen = 2 };
 
-    explicit IMPORT_WND(QWidget* owner);
+    IMPORT_WND(RunContext& context, QWidget* owner);
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
@@ -71,6 +75,7 @@ class IMPORT_WND : public QDialog
     void anzeigen();
     std::vector<bool> auswahl() const;
 
+    RunContext& context_;
     std::unique_ptr<Ui::Import_wnd> ui_;
     QTimer* timer_ = nullptr;
     ImportVorschau m_;
@@ -79,6 +84,7 @@ class IMPORT_WND : public QDialog
 // Opens the preview modally with `owner` as owner (which should offer CSVDATEN) and returns its
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them.
-int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
+int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
+                const QString& teil);
 
 } // namespace edk::imports

@@ -1,5 +1,6 @@
 #include "examdesk/startup/CandidateServices.h"
 
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/ui/ui.h"
@@ -15,6 +16,13 @@ int CandidateServices::openRepeatDialog(QWidget* owner, const QString& recno,
     if (!window.SETUP(recno, examNumber, reference, mode, repetition))
         return -1;
     return composition_.context().ui().exec(window);
+}
+
+// --- for imports ---
+void CandidateServices::reloadCandidateList(QWidget* owner, bool part2)
+{
+    if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(owner))
+        liste->SETUP(true, 1, QString(), part2, false);
 }
 
 } // namespace edk::startup

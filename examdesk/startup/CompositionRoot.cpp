@@ -15,7 +15,6 @@
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
-#include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/printing/Window_DRUCK.h"
 #include "examdesk/shell/Login.h"
@@ -33,7 +32,7 @@
 namespace edk::startup
 {
 
-void wireWindows()
+void wireWindows(Composition& composition)
 {
     gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
@@ -96,19 +95,10 @@ void wireWindows()
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
-    // The CSV import reloads the candidate window it was started from; the reorganisation's
-    // import button opens the DBF import.
-    imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    csv.suchFensterOffen = [](QWidget* owner) {
-        shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner);
-        return s && s->GETCHILD(QStringLiteral("Such_wnd"));
+    // The reorganisation's import button opens the DBF import.
+    admin::reorgFabriken().dbfImport = [&composition](QWidget* owner) {
+        imports::DBFIMPORT(composition.context(), owner, composition.groups());
     };
-    csv.suchListeNeu = [](QWidget* owner, bool teil2) {
-        if (auto* liste =
-                dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
-            liste->SETUP(true, 1, QString(), teil2, false);
-    };
-    admin::reorgFabriken().dbfImport = [](QWidget* owner) { imports::DBFIMPORT(owner); };
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
@@ -136,7 +126,7 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
         printing::DRUCKEN(owner, recno, period, part2);
     });
     installShellServices(shell);
-    wireWindows();
+    wireWindows(composition);
     installAdminCommands(shell);
     shell.setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
         tools::tabellenFenster(owner, file, readOnly);

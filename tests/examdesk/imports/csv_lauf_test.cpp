@@ -32,19 +32,18 @@ class Empfaenger : public QWidget, public CsvDatenEmpfaenger
 class ImportsCsvLauf : public ImportsTest
 {
   protected:
-    CsvImport m;
+    CsvImport m{context};
     Empfaenger fenster;
 
     void SetUp() override
     {
         ImportsTest::SetUp();
         verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
-        edk::settings().WichtungT1 = 30;
+        context.settings().WichtungT1 = 30;
     }
     void TearDown() override
     {
         tables::installEngine(nullptr);
-        csvLaufHaken() = {};
         IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
         ImportsTest::TearDown();
     }
@@ -86,7 +85,10 @@ class ImportsCsvLauf : public ImportsTest
         });
     }
 
-    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten, {}, dienste); }
+    CsvLaufErgebnis lauf()
+    {
+        return CSVIMPORT_LAUF(context, &fenster, m, fenster.daten, {}, dienste);
+    }
     // The repeat dialog handed to the run (none unless a test sets one).
     edk::candidates::Services* dienste = nullptr;
 
@@ -406,7 +408,7 @@ TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
     for (const Fall& f : faelle) {
         makePruefung({});
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"7", "Sieben", "S", "77777", "O"}});
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s = f.s;
         tables::installEngine(&e);
         vorschau({0});
@@ -428,7 +430,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage"))
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                testsupport::context().ABBRUCH_ANGEFORDERT = true;
             return ScriptedUi::box(o, k, c, t, b, d);
         }
     } abbruchUi;
@@ -441,7 +443,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     const CsvLaufErgebnis r = lauf();
     ui::install(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     EXPECT_TRUE(protokoll().contains(
         "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
@@ -457,7 +459,8 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage")) {
-                auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+                auto db = testsupport::context().engine().open(dp + "PRUEFUNG.DBF",
+                                                               tables::Share::Shared);
                 db->goTo(1);
                 db->lockRecord();
                 EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
@@ -499,7 +502,7 @@ TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver
     for (const Fall& f : faelle) {
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.feld);
         tables::installEngine(&e);
         vorschau({0});
@@ -523,7 +526,7 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
     makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"3", "C", "", "", ""}, {"2", "B", "", "", ""}});
-    auto andere = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    auto andere = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(andere && andere->isOpen());
     vorschau({0, 1});
     EXPECT_EQ(lauf().zugefuegt, 2);

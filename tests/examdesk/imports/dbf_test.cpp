@@ -21,12 +21,11 @@ const QString D = QString(QChar(127));
 class ImportsDbf : public ImportsTest
 {
   protected:
-    DbfImport m;
+    DbfImport m{context};
 
     void TearDown() override
     {
         tables::installEngine(nullptr);
-        dbfLaufHaken() = {};
         ImportsTest::TearDown();
     }
 
@@ -85,7 +84,7 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
-        m = DbfImport();
+        DbfImport m{context};
         ui->boxes.clear();
         m.dateiWahl(nullptr, aus + f.datei);
         EXPECT_EQ(int(m.zeilen.size()), f.zeilen);
@@ -145,7 +144,8 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     m.dateiWahl(nullptr, aus + "KOPIE.DBF");
     m.rb1();
     ui->replies = {ui::Reply::No}; // no task tables
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
     EXPECT_TRUE(r.beendet);
     EXPECT_EQ(r.gefunden, 3);
     EXPECT_EQ(r.importiert, 2);
@@ -185,14 +185,14 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
         m.rb1();
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         if (stoeren)
             tables::installEngine(&e);
         int geloescht = 0;
-        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r =
-            DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, loeschen);
         tables::installEngine(nullptr);
         if (stoeren) {
             EXPECT_FALSE(r.beendet);
@@ -230,18 +230,18 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         SCOPED_TRACE(f.gestoert);
         makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
         const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
-        m = DbfImport();
+        DbfImport m{context};
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
         ASSERT_TRUE(m.klick({true, false, true, true}));
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.gestoert);
         tables::installEngine(&e);
         int geloescht = 0;
-        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->boxes.clear();
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r =
-            DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, false, true, m.gewaehlt()}, gruppen, loeschen);
         tables::installEngine(nullptr);
         EXPECT_TRUE(ui->shown(
             "Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
@@ -288,7 +288,8 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     m.dateiWahl(nullptr, aus + "KOPIE.DBF");
     m.rb1();
     ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(r.teil2, 0);
     EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
@@ -315,16 +316,17 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
     {
         // A stored examiner who must go.
         std::unique_ptr<tables::Db> t =
-            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+            context.engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Xaver Alt") && t->flush());
     }
     m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
     ASSERT_FALSE(m.kandidaten);
     ASSERT_TRUE(m.klick({true, false, true, true}));
     int geloescht = 0;
-    dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+    const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
     ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, false, false, true, m.gewaehlt()});
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+        context, nullptr, {m.datei, false, false, true, m.gewaehlt()}, gruppen, loeschen);
     EXPECT_TRUE(r.beendet);
     EXPECT_EQ(r.importiert, 2);
     QStringList namen;
@@ -342,7 +344,7 @@ TEST_F(ImportsDbf, ExaminersAndTheWindow)
     ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
     makePruefung({});
     prueferKopie(aus + "ALT_PRUEFER.DBF", {"Anna Alt", "Bernd Bau"});
-    DBFIN_WND w(nullptr);
+    DBFIN_WND w(context, nullptr, gruppen);
     ASSERT_TRUE(w.SETUP());
     Ui::DBFIn_wnd& f = w.form();
     EXPECT_EQ(w.windowTitle(), "DBASE (DBF) Import-Schnittstelle");

@@ -5,8 +5,9 @@
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ using namespace edk;
 
 TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
-    startup::wireWindows();
+    startup::Composition composition(testsupport::context());
+    startup::wireWindows(composition);
     const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
@@ -22,8 +24,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_TRUE(pflege.nachSpeichern && pflege.loeschen && pflege.tabellen);
     const candidates::FremdFenster& fremd = candidates::fremdFenster();
     EXPECT_TRUE(fremd.werkzeuge && fremd.schnittstellen && fremd.personalnummer);
-    const imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    EXPECT_TRUE(csv.suchFensterOffen && csv.suchListeNeu);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.

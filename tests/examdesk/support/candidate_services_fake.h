@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace edk::candidatestest
@@ -29,6 +30,14 @@ class FakeCandidateServices final : public candidates::Services
     {
         calls.push_back({owner, recno, examNumber, reference, mode, repetition});
         return answer(calls.back());
+    }
+
+    // --- for imports ---
+    std::vector<std::pair<QWidget*, bool>> reloads; // owner, part2 of every list reload
+
+    void reloadCandidateList(QWidget* owner, bool part2) override
+    {
+        reloads.emplace_back(owner, part2);
     }
 };
 
