@@ -6,6 +6,8 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
 
@@ -67,7 +69,7 @@ class ImportsCsvLauf : public ImportsTest
     // column `sortiere` (0: no sort); an empty `behalte` cancels.
     void vorschau(std::vector<int> behalte, int sortiere = 0, bool abbrechen = false)
     {
-        dynamic_cast<ui::ScriptedUi&>(ui::current()).dialogHandlers.push_back([=](QDialog& d) {
+        dynamic_cast<ui::ScriptedUi&>(context.ui()).dialogHandlers.push_back([=](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
             w.timerTick();
             if (abbrechen) {
@@ -392,6 +394,35 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
         EXPECT_EQ(wiederholerKennung(QString(wh), true), code) << wh;
         EXPECT_EQ(wiederholerKennung(QString(wh), false), "") << wh;
     }
+}
+
+// After the repeaters, the candidate window that opened the import is reloaded in the imported
+// part, but only while the main window holds it.
+TEST_F(ImportsCsvLauf, AfterTheRepeatersTheOpenCandidateWindowIsReloaded)
+{
+    edk::shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
+    edk::shell::STANDARDSHELLWINDOW hauptfenster(umgebung);
+    QWidget kandidaten(&hauptfenster);
+    kandidaten.setObjectName(QStringLiteral("Such_wnd"));
+    fenster.setParent(&kandidaten);
+    edk::candidatestest::FakeCandidateServices kandidatenDienste;
+    dienste = &kandidatenDienste;
+    makePruefung({{{"AVNR", "1"}, {"PERSNR", "C1_000"}, {"PNR_G", "042"}, {"NAME", "Eins"}}});
+    for (const bool offen : {false, true}) {
+        SCOPED_TRACE(offen);
+        if (offen)
+            hauptfenster.REGISTERCHILD(&kandidaten);
+        kandidatenDienste.reloads.clear();
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"}, {{"1", "Eins", "", "", "", "21"}},
+              "Liste_T2.csv");
+        vorschau({0});
+        lauf();
+        EXPECT_EQ(kandidatenDienste.calls.size(), offen ? 2u : 1u);
+        using Neuladen = std::vector<std::pair<QWidget*, bool>>;
+        const Neuladen erwartet = offen ? Neuladen{{&kandidaten, true}} : Neuladen{};
+        EXPECT_EQ(kandidatenDienste.reloads, erwartet);
+    }
+    fenster.setParent(nullptr);
 }
 
 // Failures injected through the engine leave no blank or half-filled record and are noted.
