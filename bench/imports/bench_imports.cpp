@@ -142,7 +142,6 @@ int main(int argc, char** argv)
     ui::install(&zeitUi);
     ZeitUi* scripted = &zeitUi;
     edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
-    IMPORT_WND::pruefVerzoegerung() = 0;
     auto vorschauAlle = [scripted, &zeitUi] {
         scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
@@ -173,6 +172,7 @@ int main(int argc, char** argv)
                         .toLatin1());
         f.close();
         CsvImport m(context);
+        m.pruefVerzoegerung = 0;
         m.setup();
         QElapsedTimer t;
         t.start();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "examdesk/imports/Csv_Leser.h"
+#include "examdesk/imports/Import_Vorschau.h"
 
 #include <QDate>
 #include <QString>
@@ -154,10 +155,11 @@ class CsvImport : public ImportVorgaben
     bool okAktiv = false, dateiZeigenAktiv = false, felderAktiv = false, deleteAktiv = false;
     bool strucOeffnenAktiv = false, strucSpeichernAktiv = false, liste2Aktiv = false;
     bool protAktiv = true;
-    bool lTurn = false;     // _LTURN: the run's import loop works
-    QString cdatei;         // _CDATEI: protocol of the last run
-    bool liste1Neu = false; // the left list must be drawn again
-    int sichtbar = -1;      // column row to scroll into view
+    int pruefVerzoegerung = kPruefVerzoegerungMs; // of the run's preview (tests shorten it)
+    bool lTurn = false;                           // _LTURN: the run's import loop works
+    QString cdatei;                               // _CDATEI: protocol of the last run
+    bool liste1Neu = false;                       // the left list must be drawn again
+    int sichtbar = -1;                            // column row to scroll into view
 
   private:
     RunContext& context_;

@@ -680,8 +680,8 @@ struct Lauf {
         }
         felder = u.felder;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
-                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1")) !=
-            IMPORT_WND::Ausfuehren) {
+                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"),
+                        m.pruefVerzoegerung) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }

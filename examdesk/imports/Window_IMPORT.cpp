@@ -16,15 +16,9 @@
 namespace edk::imports
 {
 
-int& IMPORT_WND::pruefVerzoegerung()
-{
-    static int ms = 1000;
-    return ms;
-}
-
-IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Import_wnd>()),
-      timer_(new QTimer(this))
+IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung)
+    : QDialog(owner), context_(context), pruefVerzoegerung_(pruefVerzoegerung),
+      ui_(std::make_unique<Ui::Import_wnd>()), timer_(new QTimer(this))
 {
     ui_->setupUi(this);
     setModal(true);
@@ -65,7 +59,7 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
     for (int c = 0; c < spalten.size(); ++c)
         lv->setColumnWidth(c, breite);
     anzeigen();
-    timer_->start(pruefVerzoegerung());
+    timer_->start(pruefVerzoegerung_);
     return true;
 }
 
@@ -210,9 +204,9 @@ std::vector<bool> IMPORT_WND::auswahl() const
 }
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil)
+                const QString& teil, int pruefVerzoegerung)
 {
-    IMPORT_WND w(context, owner);
+    IMPORT_WND w(context, owner, pruefVerzoegerung);
     if (!w.SETUP(spalten, zeilen, teil))
         return IMPORT_WND::Abbrechen;
     const int r = context.ui().exec(w);

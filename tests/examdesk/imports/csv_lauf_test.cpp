@@ -40,16 +40,14 @@ class ImportsCsvLauf : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
+        m.pruefVerzoegerung = 0;
         context.settings().WichtungT1 = 30;
     }
     void TearDown() override
     {
         tables::installEngine(nullptr);
-        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
         ImportsTest::TearDown();
     }
-    int verzoegerung_ = 0;
 
     // Reads `rows` under `kopf` and links every column whose name is a field name.
     void lesen(const QStringList& kopf, const std::vector<QStringList>& rows,

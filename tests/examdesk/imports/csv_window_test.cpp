@@ -24,16 +24,9 @@ class ImportsCsvWindow : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
         context.STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
     }
-    void TearDown() override
-    {
-        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
-        ImportsTest::TearDown();
-    }
-    int verzoegerung_ = 0;
 
     static void doppelklick(QTreeWidget* lv, int zeile)
     {
@@ -52,6 +45,7 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
                 {"2", "-", "Neu", "Weg", "12345", "Stadt"},
                 {"3", "-", "Dritt", "Weg", "12345", "Stadt"}});
     CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     ASSERT_TRUE(w.SETUP());
     Ui::CSVIn_wnd& f = w.form();
     EXPECT_EQ(w.windowTitle(), "CSV-Datei einlesen");
@@ -120,6 +114,7 @@ TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
     const QString stu = context.STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
     writeAll(stu, "01;02\r\n03;04\r\n");
     CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     w.SETUP();
     ui->paths = {csv, stu};
     w.PSHDATEI();
@@ -141,6 +136,7 @@ TEST_F(ImportsCsvWindow, Screenshot)
     pyCsv(csv, {{"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort"},
                 {"2", "Neu", "Nina", "Weg", "12345", "Stadt"}});
     CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     w.SETUP();
     ui->paths = {csv, QString()};
     w.PSHDATEI();
