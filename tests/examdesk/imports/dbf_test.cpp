@@ -306,6 +306,34 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
         p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
 }
 
+// The candidates' tables are recognised by the key the group area's services make of name and
+// AVNR.
+TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
+{
+    struct EigenerSchluessel final : edk::groups::Services {
+        QString taskTableKey(const QString&, const QString& avnr) const override
+        {
+            return "K_" + avnr.trimmed();
+        }
+    } schluessel;
+    makePruefung({});
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "12"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}}});
+    const QString von = aus + "2024SO_KOPIE/Tabellen/1_EnGeb/";
+    const QString nach = dp + "2024SO/Tabellen/1_EnGeb/";
+    const QString eigene = "24SO1GP1_1_K_12.TAB";
+    const QString ueblich = "24SO1GP1_1_MusterMax" + D + "12.TAB";
+    for (const QString& n : {eigene, ueblich})
+        writeAll(von + n, n.toUtf8());
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes};
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, schluessel);
+    EXPECT_EQ(r.teil1, 1);
+    EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
+    EXPECT_FALSE(QFile::exists(nach + ueblich));
+}
+
 // The examiner table emptied with marked rows: a name already taken by this run is reported,
 // the other marked names replace the table, and no task tables are asked about.
 TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
