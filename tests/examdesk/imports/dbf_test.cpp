@@ -47,6 +47,15 @@ class ImportsDbf : public ImportsTest
             &out);
         ASSERT_EQ(rc, 0) << out.toStdString();
     }
+    // Takes the whole copy over, with its task tables under the candidates' keys of `dienste`.
+    DbfLaufErgebnis alleMitTabellen(edk::groups::Services& dienste)
+    {
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        ui->replies = {ui::Reply::Yes};
+        return DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()},
+                              dienste);
+    }
     QStringList protokoll(const QString& datei) const
     {
         return edk::fromAnsi(readAll(datei)).split("\r\n");
@@ -285,11 +294,7 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     for (const QString& n : {eigene, fremde, zweite})
         writeAll(von + n, n.toUtf8());
     writeAll(nach + zweite, "bleibt");
-    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-    m.rb1();
-    ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r =
-        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
+    const DbfLaufErgebnis r = alleMitTabellen(gruppen);
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(r.teil2, 0);
     EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
@@ -324,11 +329,7 @@ TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
     const QString ueblich = "24SO1GP1_1_MusterMax" + D + "12.TAB";
     for (const QString& n : {eigene, ueblich})
         writeAll(von + n, n.toUtf8());
-    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-    m.rb1();
-    ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r =
-        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, schluessel);
+    const DbfLaufErgebnis r = alleMitTabellen(schluessel);
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
     EXPECT_FALSE(QFile::exists(nach + ueblich));
