@@ -3,6 +3,7 @@
 // Targets: opening under 1 s, a sort under 0.5 s. Each figure is the median of several runs.
 //
 // Usage: bench_csv_preview [rows=5000] [runs=5]
+#include "common/foundation/RunContext.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "platform/ui/scripted_ui.h"
 #include "ui_Import_wnd.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         CsvZeilen rows = vorlage;
         QElapsedTimer t;
         t.start();
-        IMPORT_WND w(nullptr);
+        IMPORT_WND w(edk::run(), nullptr);
         w.SETUP(spalten, rows, QStringLiteral("1"));
         const bool ok = w.PRUEFDATEN();
         oeffnen.push_back(t.nsecsElapsed() / 1e6);

@@ -11,6 +11,7 @@
 // Usage: bench_imports [candidates=20000] [rows=5000]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
@@ -23,6 +24,7 @@
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/startup/Composition.h"
 #include "platform/ui/scripted_ui.h"
 #include "ui_Import_wnd.h"
 
@@ -132,13 +134,14 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + "/aus");
     tables::setDataPath(dp);
     edk::settings().Beruf = "1";
+    edk::RunContext& context = edk::run();
+    edk::startup::Composition composition(context);
     edk::run().STANDARDTREIBER = "DBFCDX";
     edk::run().TEMPPFAD = root.path() + "/temp/";
     ZeitUi zeitUi;
     ui::install(&zeitUi);
     ZeitUi* scripted = &zeitUi;
     edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
-    IMPORT_WND::pruefVerzoegerung() = 0;
     auto vorschauAlle = [scripted, &zeitUi] {
         scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
@@ -168,7 +171,8 @@ int main(int argc, char** argv)
                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                         .toLatin1());
         f.close();
-        CsvImport m;
+        CsvImport m(context);
+        m.pruefVerzoegerung = 0;
         m.setup();
         QElapsedTimer t;
         t.start();
@@ -178,13 +182,13 @@ int main(int argc, char** argv)
             typen.push_back({s.name, s.type});
         scripted->replies.push_back(ui::Reply::Yes);
         m.PSHFELDER(nullptr);
-        const CsvUmwandlung u = csvUmwandeln(m, typen);
+        const CsvUmwandlung u = csvUmwandeln(context, m, typen);
         if (!vorhanden)
             zeile("CSV: 5,000 rows read and converted", t.elapsed() / 1000.0, 0.5);
         Empfaenger fenster;
         vorschauAlle();
         zeitUi.messen(QStringLiteral("FERTIG !"));
-        const CsvLaufErgebnis r = CSVIMPORT_LAUF(&fenster, m, fenster.daten);
+        const CsvLaufErgebnis r = CSVIMPORT_LAUF(context, &fenster, m, fenster.daten);
         const double s = zeitUi.sekunden();
         if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen))
             std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet,
@@ -211,7 +215,7 @@ int main(int argc, char** argv)
             f.write(z.join(';').toLatin1() + "\r\n");
         }
         f.close();
-        OdavImport m;
+        OdavImport m(context);
         m.setup();
         m.dateiLesen(nullptr, datei);
         zeitUi.messen(QStringLiteral("Hinweis"));
@@ -226,19 +230,21 @@ int main(int argc, char** argv)
         const QString kopie = root.path() + "/aus/KOPIE.DBF";
         if (!fuellen(kopie, zeilen, 500000))
             return 1;
-        DbfImport m;
+        DbfImport m(context);
         m.dateiWahl(nullptr, kopie);
         m.rb1();
         scripted->replies.push_back(ui::Reply::No); // no task tables
         zeitUi.messen(QStringLiteral("Stopp"));
-        DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, false, m.gewaehlt()});
+        DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {kopie, true, true, false, m.gewaehlt()}, composition.groups());
         zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 3.0);
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
         scripted->replies.push_back(ui::Reply::Yes); // replace the table
         scripted->replies.push_back(ui::Reply::No);  // no task tables
         zeitUi.messen(QStringLiteral("Stopp"));
-        r = DBFIMPORT_LAUF(nullptr, {kopie, true, true, true, m.gewaehlt()});
+        r = DBFIMPORT_LAUF(context, nullptr, {kopie, true, true, true, m.gewaehlt()},
+                           composition.groups());
         zeile("DBF: whole file", zeitUi.sekunden(), 1.0);
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);

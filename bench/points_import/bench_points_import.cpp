@@ -6,6 +6,7 @@
 // Usage: bench_points_import [candidates=20000] [rows=2000]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -13,6 +14,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
+#include "examdesk/startup/Composition.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
     QDir().mkpath(root.path() + QStringLiteral("/temp"));
     tables::setDataPath(dp);
     edk::settings().Beruf = QStringLiteral("1");
+    edk::startup::Composition composition(edk::run());
     edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
     edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
     ui::ScopedUi scripted;
@@ -121,7 +124,7 @@ int main(int argc, char** argv)
     scripted->dialogHandlers.push_back([](QDialog&) { return 0; });
     QElapsedTimer t;
     t.start();
-    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(nullptr, in);
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(edk::run(), nullptr, in, composition.groups());
     const double ms = t.nsecsElapsed() / 1e6;
     std::printf("points import, %d marked rows against %d candidates\n", zeilen, kandidaten);
     std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d\n", ms, r.gefunden,

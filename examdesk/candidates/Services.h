@@ -24,12 +24,12 @@ class Services
     virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                                  const QString& reference, int mode, const QString& repetition) = 0;
 
-    // --- for escape_odav ---
+    // --- for escape_odav and imports ---
     // Sets the candidate window `owner` up again as it opens (its SETUP without arguments), after
     // an import started from the interface chooser took candidates over. Any other window is left.
     virtual void reloadCandidateWindow(QWidget* owner) = 0;
     // Reloads the candidate search list `list` with the candidates of part 2 (`part2`) or part 1,
-    // after the ESCAPE import wrote them. Any other window is left.
+    // after an import (ESCAPE, CSV) wrote them. Any other window is left.
     virtual void reloadCandidateList(QWidget* list, bool part2) = 0;
 
   protected:

@@ -3,6 +3,8 @@
 // stand-in.
 #pragma once
 
+#include <QString>
+
 namespace edk::groups
 {
 
@@ -10,6 +12,11 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for imports ---
+    // The key that ends the file names of a candidate's task tables ("_" key ".TAB"), made of
+    // the candidate's name and AVNR.
+    virtual QString taskTableKey(const QString& name, const QString& avnr) const = 0;
 
   protected:
     Services() = default;

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -34,21 +35,23 @@ QString zwei(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-void zuGrossMelden(QWidget* owner)
+void zuGrossMelden(RunContext& context, QWidget* owner)
 {
-    ui::information(owner, kCsvBox,
-                    QStringLiteral("Die CSV-Datei ist größer als %1 MB und wird nicht eingelesen !")
-                            .arg(CsvImport::kMaxDateiBytes >> 20) +
-                        kCrLf + kAbbruch);
+    context.ui().information(
+        owner, kCsvBox,
+        QStringLiteral("Die CSV-Datei ist größer als %1 MB und wird nicht eingelesen !")
+                .arg(CsvImport::kMaxDateiBytes >> 20) +
+            kCrLf + kAbbruch);
 }
 
 // The question before automatic linking and before the reset.
-bool wirklich(QWidget* owner, const QString& knopf)
+bool wirklich(RunContext& context, QWidget* owner, const QString& knopf)
 {
-    return ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                        QStringLiteral("Sie haben den ") + knopf +
-                            QStringLiteral(" betätigt.\r\nMöchten Sie diesen Vorgang wirklich "
-                                           "ausführen ?"));
+    return context.ui().askYesNo(
+        owner, QStringLiteral("Anfrage"),
+        QStringLiteral("Sie haben den ") + knopf +
+            QStringLiteral(" betätigt.\r\nMöchten Sie diesen Vorgang wirklich "
+                           "ausführen ?"));
 }
 
 void loesen(CsvSpalte& s)
@@ -139,7 +142,7 @@ void CsvImport::setup()
 {
     felder = angeboteneFelder();
     zusatz.clear();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     nZahl = 0;
     txt105 = QStringLiteral("0");
     okAktiv = liste2Aktiv = false;
@@ -200,8 +203,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     if (pfad.isEmpty())
         return false;
     if (!pfad.endsWith(QLatin1String(".CSV"), Qt::CaseInsensitive)) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        context_.ui().error(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Falsche Datei ") + pfad.toUpper());
         return false;
     }
     const QString name = QFileInfo(pfad).fileName().toUpper();
@@ -215,7 +218,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         vorgabeZeitraum(name.mid(name.indexOf(QLatin1String("_20")) + 1, 6));
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
-    settings().ImExportPath = ordner;
+    context_.settings().ImExportPath = ordner;
     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
                        ordner);
 
@@ -235,7 +238,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     if (!f)
         return false;
     if (f->size() > kMaxDateiBytes) {
-        zuGrossMelden(owner);
+        zuGrossMelden(context_, owner);
         return false;
     }
     CsvLeser leser(*f, oem, kMaxDateiBytes);
@@ -247,10 +250,11 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         if (satz == QStringLiteral("\x1a"))
             satz.clear();
         if (leser.zuLang()) {
-            ui::information(owner, kCsvBox,
-                            QStringLiteral("Die Zeile ") + QString::number(i + 1) +
-                                QStringLiteral(" ist länger als ") + QString::number(grenze) +
-                                QStringLiteral(" Zeichen !") + kCrLf + kAbbruch);
+            context_.ui().information(owner, kCsvBox,
+                                      QStringLiteral("Die Zeile ") + QString::number(i + 1) +
+                                          QStringLiteral(" ist länger als ") +
+                                          QString::number(grenze) + QStringLiteral(" Zeichen !") +
+                                          kCrLf + kAbbruch);
             break;
         }
         if (i == 0) {
@@ -262,7 +266,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         }
         const QStringList teile = csvTeile(satz);
         if (teile.size() != qsizetype(spalten.size())) {
-            ui::information(
+            context_.ui().information(
                 owner, kCsvBox,
                 QStringLiteral("Die Spaltenzahl des Headers (") + QString::number(spalten.size()) +
                     QStringLiteral(") ist ungleich der der Datensätze (") +
@@ -277,7 +281,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         spalten.clear();
         zeilen.clear();
         txt102.clear();
-        zuGrossMelden(owner);
+        zuGrossMelden(context_, owner);
         return false;
     }
     txt103 = QString::number(zeilen.size());
@@ -286,9 +290,10 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     dateiZeigenAktiv = true;
 
     if (spalten.empty() || zeilen.empty()) {
-        ui::information(owner, kCsvBox,
-                        QStringLiteral("Keinen gültigen Datensatz in der CSV-Datei gefunden !\r\n"
-                                       "Der Vorgang wird abgebrochen."));
+        context_.ui().information(
+            owner, kCsvBox,
+            QStringLiteral("Keinen gültigen Datensatz in der CSV-Datei gefunden !\r\n"
+                           "Der Vorgang wird abgebrochen."));
         return false;
     }
     liste2Aktiv = true;
@@ -312,12 +317,13 @@ void CsvImport::nachStrukturAngebot(QWidget* owner)
     const int n = gleichnamige();
     felderAktiv = false;
     if (n > 2 && txt104.isEmpty()) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("In der CSV-Datei und in der Datenbank sind ") +
-                            QString::number(n) + QStringLiteral(" Spalten gleichnamig.") + kCrLf +
-                            QStringLiteral("Diese können per Button 'autm.Felder' automatisch "
-                                           "verlinkt werden, wenn Sie noch keine Strukturdatei "
-                                           "angelegt haben."));
+        context_.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("In der CSV-Datei und in der Datenbank sind ") + QString::number(n) +
+                QStringLiteral(" Spalten gleichnamig.") + kCrLf +
+                QStringLiteral("Diese können per Button 'autm.Felder' automatisch "
+                               "verlinkt werden, wenn Sie noch keine Strukturdatei "
+                               "angelegt haben."));
         felderAktiv = true;
     }
     strucOeffnenAktiv = true;
@@ -345,8 +351,8 @@ void CsvImport::doppelklick(QWidget* owner, bool links, int spalte, int feld)
     if (links ? spalten.empty() : felder.empty())
         return;
     if ((links ? spalte : feld) < 0) {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(owner, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
     } else {
         VERBINDEN(owner, spalte, feld);
     }
@@ -366,17 +372,19 @@ void CsvImport::VERBINDEN(QWidget* owner, int spalte, int feld)
     if (!s.verknuepft()) {
         if (feld < 0 || feld >= int(felder.size())) {
             // Leaves the unsaved-changes mark as it was, so closing still asks for earlier links.
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Bitte erst im rechten ListView ein XBase-Feld "
-                                           "selektieren !"));
+            context_.ui().information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Bitte erst im rechten ListView ein XBase-Feld "
+                               "selektieren !"));
             return;
         }
         const CsvFeld& f = felder[size_t(feld)];
         for (const CsvSpalte& andere : spalten)
             if (andere.feldNr == f.nr) {
-                ui::information(owner, QStringLiteral("Hinweis"),
-                                QStringLiteral("Das Feld ") + f.nr + QLatin1Char(' ') + f.name +
-                                    QStringLiteral(" der XBase-Tabelle ist bereits verknüpft !"));
+                context_.ui().information(
+                    owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Das Feld ") + f.nr + QLatin1Char(' ') + f.name +
+                        QStringLiteral(" der XBase-Tabelle ist bereits verknüpft !"));
                 return;
             }
         s.feldNr = f.nr;
@@ -394,7 +402,8 @@ void CsvImport::VERBINDEN(QWidget* owner, int spalte, int feld)
 void CsvImport::PSHFELDER(QWidget* owner)
 {
     felderAktiv = false;
-    if (!wirklich(owner, QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
+    if (!wirklich(context_, owner,
+                  QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
         return;
     nZahl = 0;
     for (CsvSpalte& s : spalten) {
@@ -417,7 +426,7 @@ void CsvImport::PSHFELDER(QWidget* owner)
 void CsvImport::PSHDELETE(QWidget* owner)
 {
     deleteAktiv = false;
-    if (!wirklich(owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
+    if (!wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
         return;
     for (CsvSpalte& s : spalten)
         loesen(s);
@@ -446,9 +455,10 @@ void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
             text += s.nr + QLatin1Char(';') + s.feldNr + kCrLf;
     QDir().mkpath(QFileInfo(pfad).absolutePath());
     const bool ok = WRITE_STREAM(owner, text, pfad, true, true);
-    ui::information(owner, QStringLiteral("Struktur schreiben"),
-                    ok ? QStringLiteral("die Strukturdatei wurde geschrieben !")
-                       : QStringLiteral("die Strukturdatei konnte nicht geschrieben werden !"));
+    context_.ui().information(
+        owner, QStringLiteral("Struktur schreiben"),
+        ok ? QStringLiteral("die Strukturdatei wurde geschrieben !")
+           : QStringLiteral("die Strukturdatei konnte nicht geschrieben werden !"));
     // A failed write keeps the mark: the links are still not saved anywhere.
     if (ok)
         geaendert = false;
@@ -459,8 +469,8 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
     if (pfad.isEmpty())
         return;
     if (!pfad.endsWith(QLatin1String(".STU"), Qt::CaseInsensitive)) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Falsche Datei ") + pfad.toUpper());
+        context_.ui().error(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Falsche Datei ") + pfad.toUpper());
         return;
     }
     txt104 = QFileInfo(pfad).fileName();
@@ -488,9 +498,10 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
         if (!okF || feld < 1 || feld > int(felder.size()) || !okC || spalte < 1)
             continue;
         if (spalte > int(spalten.size())) {
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Struktur (Spaltenzahl) passt nicht zu den "
-                                           "CSV-Daten!"));
+            context_.ui().information(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Die Struktur (Spaltenzahl) passt nicht zu den "
+                               "CSV-Daten!"));
             fehler = true;
             break;
         }

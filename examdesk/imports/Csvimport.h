@@ -18,6 +18,7 @@
 #pragma once
 
 #include "examdesk/imports/Csv_Leser.h"
+#include "examdesk/imports/Import_Vorschau.h"
 
 #include <QDate>
 #include <QString>
@@ -25,6 +26,11 @@
 #include <vector>
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::imports
 {
@@ -88,6 +94,8 @@ struct ImportVorgaben {
 class CsvImport : public ImportVorgaben
 {
   public:
+    explicit CsvImport(RunContext& context) : context_(context) {}
+
     static constexpr int kKopfLaenge = 1000;
     static constexpr int kZeilenLaenge = 2000;
     // Larger files are refused before reading (a real candidate file is well under this).
@@ -147,12 +155,14 @@ class CsvImport : public ImportVorgaben
     bool okAktiv = false, dateiZeigenAktiv = false, felderAktiv = false, deleteAktiv = false;
     bool strucOeffnenAktiv = false, strucSpeichernAktiv = false, liste2Aktiv = false;
     bool protAktiv = true;
-    bool lTurn = false;     // _LTURN: the run's import loop works
-    QString cdatei;         // _CDATEI: protocol of the last run
-    bool liste1Neu = false; // the left list must be drawn again
-    int sichtbar = -1;      // column row to scroll into view
+    int pruefVerzoegerung = kPruefVerzoegerungMs; // of the run's preview (tests shorten it)
+    bool lTurn = false;                           // _LTURN: the run's import loop works
+    QString cdatei;                               // _CDATEI: protocol of the last run
+    bool liste1Neu = false;                       // the left list must be drawn again
+    int sichtbar = -1;                            // column row to scroll into view
 
   private:
+    RunContext& context_;
     int linkZahl() const;
 };
 

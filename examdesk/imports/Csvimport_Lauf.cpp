@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -15,6 +16,7 @@
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
@@ -26,12 +28,6 @@
 
 namespace edk::imports
 {
-
-CsvLaufHaken& csvLaufHaken()
-{
-    static CsvLaufHaken h;
-    return h;
-}
 
 namespace
 {
@@ -122,7 +118,8 @@ Kette kettenPraefix(const QString& persnrIn)
     return {p, false};
 }
 
-CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen)
+CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
+                           const std::vector<std::pair<QString, char>>& typen)
 {
     CsvUmwandlung u;
     auto typ = [&](const QString& feld) -> char {
@@ -143,7 +140,7 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QStri
     const int wh = int(u.felder.indexOf(QStringLiteral("WH")));
     const int anzahl = std::min<int>(m.txt103.toInt(), int(m.zeilen.size()));
     for (int r = 0; r < anzahl; ++r) {
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context.ABBRUCH_ANGEFORDERT)
             break;
         const QStringList& zeile = m.zeilen[size_t(r)];
         CsvZeile werte;
@@ -182,6 +179,7 @@ namespace
 {
 
 struct Lauf {
+    RunContext& context_;
     QWidget* w;
     CsvImport& m;
     CsvZeilen& daten;
@@ -191,9 +189,9 @@ struct Lauf {
     QStringList felder; // field names of the rows
     tables::Db* db = nullptr;
     tables::Structure struktur;
-    ImportTabelle tab;
+    ImportTabelle tab{context_};
     bool schreibFehler = false;
-    std::vector<std::array<QString, 3>> warteschlange;
+    std::vector<std::array<QString, 3>> warteschlange{};
     // Exam numbers of the part taken per period: read from the table once per period before the
     // first automatic number of it, then completed by every number this run writes.
     std::map<QString, std::set<long long>> belegt{};
@@ -211,8 +209,9 @@ struct Lauf {
     {
         if (WRITE_STREAM(w, text + kCrLf, m.cdatei))
             return true;
-        ui::information(w, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
+        context_.ui().information(
+            w, QStringLiteral("Fehler"),
+            QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
         schreibFehler = true;
         return false;
     }
@@ -238,17 +237,18 @@ struct Lauf {
         };
         for (const Pflicht& p : kPflicht) {
             if (!verknuepft(QString::fromLatin1(p.feld))) {
-                ui::information(w, kFehler,
-                                QStringLiteral("Das Datenbankfeld ") + QString::fromLatin1(p.feld) +
-                                    QStringLiteral(" wurde nicht verknüpft !") + kCrLf +
-                                    QStringLiteral("Ohne ") + QString::fromUtf8(p.text) +
-                                    QStringLiteral(" ist keine Übernahme möglich."));
+                context_.ui().information(w, kFehler,
+                                          QStringLiteral("Das Datenbankfeld ") +
+                                              QString::fromLatin1(p.feld) +
+                                              QStringLiteral(" wurde nicht verknüpft !") + kCrLf +
+                                              QStringLiteral("Ohne ") + QString::fromUtf8(p.text) +
+                                              QStringLiteral(" ist keine Übernahme möglich."));
                 return false;
             }
         }
         if (!m.automatisch &&
             !verknuepft(m.teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"))) {
-            ui::information(
+            context_.ui().information(
                 w, kFehler,
                 QStringLiteral("Das Datenbankfeld Prüfnummer ") +
                     (m.teil2 ? QStringLiteral("PRN_G (für Teil 2)")
@@ -270,7 +270,7 @@ struct Lauf {
         if (!pp || !pp100)
             return;
         const QString a = text("PP"), b = text("PP100");
-        const double gewicht = settings().WichtungT1;
+        const double gewicht = context_.settings().WichtungT1;
         if (gewicht == 0)
             return;
         if (a.isEmpty() && !b.isEmpty())
@@ -342,7 +342,7 @@ struct Lauf {
             block += QString::number(i + 1) + QStringLiteral(" Personal-Nummer >") + e.persnr +
                      QStringLiteral("< AV-Nummer >") + e.avnr + QLatin1Char('<') + kCrLf;
         }
-        ui::information(w, QString::number(pos), box + kCrLf);
+        context_.ui().information(w, QString::number(pos), box + kCrLf);
         if (!protokoll(block))
             return false;
         db->goTo(liste.back().satz);
@@ -403,7 +403,7 @@ struct Lauf {
                 QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") + kCrLf +
                 kCrLf + unterschied + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie diese übernehmen?");
-            if (!ui::askYesNo(w, QStringLiteral("Anfrage"), frage)) {
+            if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
             } else if (!tables::LOCK(w, db, QStringLiteral("R"))) {
                 ergebnis =
@@ -524,7 +524,7 @@ struct Lauf {
         const QDateTime jetztZeit = jetzt();
         setze("DATUM", jetztZeit.date());
         if (text("BERUF").isEmpty())
-            setze("BERUF", settings().Beruf);
+            setze("BERUF", context_.settings().Beruf);
         setze("VERSION", QStringLiteral("VO2021"));
         setze("VRECNO", 0.0);
         setze("PERSNR", QStringLiteral("C") + text("AVNR") + QStringLiteral("_000"));
@@ -539,7 +539,7 @@ struct Lauf {
     {
         int pos = 0;
         for (const CsvZeile& z : daten) {
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context_.ABBRUCH_ANGEFORDERT)
                 break;
             ++pos;
             ++r.bearbeitet;
@@ -601,17 +601,23 @@ struct Lauf {
         }
     }
 
+    // True when the main window holds the candidate window "Such_wnd".
+    bool suchFensterOffen() const
+    {
+        const shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(w);
+        return s && s->GETCHILD(QStringLiteral("Such_wnd"));
+    }
+
     void wiederholer()
     {
         if (warteschlange.empty())
             return;
         r.warteschlange = int(warteschlange.size());
-        ui::information(w, QStringLiteral("Wiederholungsprüfung"),
-                        QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") +
-                            kCrLf + QStringLiteral("Es werden jetzt ") +
-                            QString::number(warteschlange.size()) +
-                            QStringLiteral(" Wiederholer-Datensätze zugefügt."));
-        const CsvLaufHaken& h = csvLaufHaken();
+        context_.ui().information(
+            w, QStringLiteral("Wiederholungsprüfung"),
+            QString::number(r.bearbeitet) + QStringLiteral(" Datensätze gelesen,") + kCrLf +
+                QStringLiteral("Es werden jetzt ") + QString::number(warteschlange.size()) +
+                QStringLiteral(" Wiederholer-Datensätze zugefügt."));
         int aufgenommen = 0;
         for (size_t i = 0; i < warteschlange.size(); ++i) {
             if (!dienste) {
@@ -631,31 +637,33 @@ struct Lauf {
                               QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
                                   QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
                               m.cdatei)) {
-                ui::information(w, QStringLiteral("Fehler"),
-                                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+                context_.ui().information(
+                    w, QStringLiteral("Fehler"),
+                    QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
                 break;
             }
         }
-        if (h.suchFensterOffen && h.suchListeNeu && h.suchFensterOffen(w))
-            h.suchListeNeu(w->parentWidget(), m.teil2);
+        if (dienste && suchFensterOffen())
+            dienste->reloadCandidateList(w->parentWidget(), m.teil2);
         if (!WRITE_STREAM(w,
                           kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
                               QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
                               QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
                           m.cdatei))
-            ui::information(w, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-        ui::information(w, QStringLiteral("FERTIG !"),
-                        QString::number(aufgenommen) +
-                            QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
-                            QString::number(r.wiederholer) +
-                            QStringLiteral(" Prüflings-Datensätze zugefügt"));
+            context_.ui().information(
+                w, QStringLiteral("Fehler"),
+                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        context_.ui().information(w, QStringLiteral("FERTIG !"),
+                                  QString::number(aufgenommen) +
+                                      QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +
+                                      QString::number(r.wiederholer) +
+                                      QStringLiteral(" Prüflings-Datensätze zugefügt"));
     }
 
     void lauf()
     {
         sperren(false);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         if (!pruefen()) {
             sperren(true);
             return;
@@ -668,17 +676,18 @@ struct Lauf {
                 typen.push_back({f.name.toUpper(), f.type});
             tables::SERVER_PRUEFUNG->close();
             tables::SERVER_PRUEFUNG.reset();
-            u = csvUmwandeln(m, typen);
+            u = csvUmwandeln(context_, m, typen);
         }
         felder = u.felder;
-        if (CSVVORSCHAU(w, felder, u.zeilen, m.teil2 ? QStringLiteral("2") : QStringLiteral("1")) !=
-            IMPORT_WND::Ausfuehren) {
+        if (CSVVORSCHAU(context_, w, felder, u.zeilen,
+                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"),
+                        m.pruefVerzoegerung) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
         r.gestartet = true;
         const QDateTime t = jetzt();
-        m.cdatei = edk::run().TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
+        m.cdatei = context_.TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
                    t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                    (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) +
                    QStringLiteral(".txt");
@@ -690,9 +699,9 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-        if (edk::run().TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
-            ui::information(w, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
+        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
+            context_.ui().information(w, QStringLiteral("Fehler"),
+                                      QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();
             sperren(true);
             return;
@@ -708,7 +717,7 @@ struct Lauf {
                 return;
             }
             const uint32_t anzahl = db->recordCount();
-            const bool abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
+            const bool abgebrochen = context_.ABBRUCH_ANGEFORDERT;
             const bool ok = protokoll(
                 kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
@@ -720,16 +729,17 @@ struct Lauf {
                 QStringLiteral(
                     "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
                     "eingelesenen Datensätze!"));
-            edk::run().ABBRUCH_ANGEFORDERT = false;
+            context_.ABBRUCH_ANGEFORDERT = false;
             tab.schliessen();
             if (!ok) {
                 sperren(true);
                 return;
             }
             shell::besitzerAktualisieren(w->parentWidget());
-            ui::information(w, QStringLiteral("FERTIG !"),
-                            QString::number(r.bearbeitet) +
-                                QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
+            context_.ui().information(
+                w, QStringLiteral("FERTIG !"),
+                QString::number(r.bearbeitet) +
+                    QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
             wiederholer();
             tables::REINDEX(w, false);
         } else {
@@ -742,10 +752,11 @@ struct Lauf {
 
 } // namespace
 
-CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
-                               const std::function<void()>& anzeigen, candidates::Services* dienste)
+CsvLaufErgebnis CSVIMPORT_LAUF(RunContext& context, QWidget* fenster, CsvImport& m,
+                               CsvZeilen& adatendb, const std::function<void()>& anzeigen,
+                               candidates::Services* dienste)
 {
-    Lauf l{fenster, m, adatendb, anzeigen, dienste, {}, {}, nullptr, {}, {}, false, {}};
+    Lauf l{context, fenster, m, adatendb, anzeigen, dienste, {}, {}, nullptr, {}};
     l.lauf();
     return l.r;
 }

@@ -12,8 +12,8 @@
 // The working index over PERSNR is built per run in the temp path and removed at the end of the
 // run, so concurrent imports never share or delete each other's file.
 //
-// Windows of other feature areas are reached through the hooks of csvLaufHaken(); an empty hook
-// skips its step (noted in the program log).
+// The repeat-examination dialog and the reload of the candidate window go through the candidates
+// area's services; without them the run skips both steps (noted in the program log).
 #pragma once
 
 #include "examdesk/imports/Import_Vorschau.h"
@@ -25,6 +25,10 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
 namespace edk::candidates
 {
 class Services;
@@ -35,15 +39,6 @@ namespace edk::imports
 
 class CsvImport;
 
-struct CsvLaufHaken {
-    // True when the candidate window "Such_wnd" is open (the main window's GETCHILD).
-    std::function<bool(QWidget* owner)> suchFensterOffen;
-    // Reloads the open candidate window's list for the Teil: SETUP(true, , , teil2, false) on
-    // the owner of `owner` (the candidate window that opened the interface chooser).
-    std::function<void(QWidget* owner, bool teil2)> suchListeNeu;
-};
-CsvLaufHaken& csvLaufHaken();
-
 // A converted row: field names (one per linked column whose field the table knows) and values.
 struct CsvUmwandlung {
     QStringList felder;
@@ -53,7 +48,8 @@ struct CsvUmwandlung {
 
 // Converts the window's records by the field types of `struktur` (name -> type letter).
 // `abbruch` is tested before every record.
-CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen);
+CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
+                           const std::vector<std::pair<QString, char>>& typen);
 
 // The repeat code of a WH value in a Teil 2 import ("" when none).
 QString wiederholerKennung(const QVariant& wh, bool teil2);
@@ -80,9 +76,10 @@ struct CsvLaufErgebnis {
 // PSHOK. `fenster` is the import window: owner of the preview (it receives the kept rows through
 // CSVDATEN into `adatendb`) and of every box. `anzeigen` is called after the window's state
 // changed (locked, unlocked). Every queued repeater goes to the repeat-examination dialog of
-// `dienste` (record number text, PNR_G, PERSNR, Teil 1/2); without one, it is skipped.
-CsvLaufErgebnis CSVIMPORT_LAUF(QWidget* fenster, CsvImport& m, CsvZeilen& adatendb,
-                               const std::function<void()>& anzeigen = {},
+// `dienste` (record number text, PNR_G, PERSNR, Teil 1/2); without one, it is skipped. After the
+// repeaters, an open candidate window (the owner of `fenster`) is reloaded in the imported part.
+CsvLaufErgebnis CSVIMPORT_LAUF(RunContext& context, QWidget* fenster, CsvImport& m,
+                               CsvZeilen& adatendb, const std::function<void()>& anzeigen = {},
                                candidates::Services* dienste = nullptr);
 
 } // namespace edk::imports

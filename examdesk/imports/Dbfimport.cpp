@@ -1,5 +1,4 @@
 #include "examdesk/imports/Dbfimport.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -16,6 +15,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/shell/Besitzer.h"
@@ -34,10 +34,13 @@
 namespace edk::imports
 {
 
-DbfLaufHaken& dbfLaufHaken()
+void hauptfensterTabellenLoeschen(QWidget* owner)
 {
-    static DbfLaufHaken h;
-    return h;
+    for (QWidget* p = owner; p; p = p->parentWidget())
+        if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
+            s->TABELLENLOESCH();
+            break;
+        }
 }
 
 const QStringList& dbfSpaltenKandidaten()
@@ -100,8 +103,8 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         return;
     }
     if (pfadIn.right(4).toUpper() != QLatin1String(".DBF")) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
+        context_.ui().error(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
         return;
     }
     const QString pfad = pfadIn.trimmed();
@@ -113,17 +116,17 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     else
         return;
     if (kopf.size() < 32) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  pfad + kCrLf + QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
+        context_.ui().error(owner, QStringLiteral("Fehler"),
+                            pfad + kCrLf + QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
         return;
     }
     const QString endung = memoEndung(static_cast<unsigned char>(kopf[0]));
     if (!endung.isEmpty() && !QFileInfo::exists(daneben(pfad, endung))) {
-        ui::information(owner, QStringLiteral("gravierender Fehler"),
-                        QStringLiteral("Die für den Import der Datei ") + kCrLf + pfad + kCrLf +
-                            QStringLiteral("notwendige MEMO-Datei") + kCrLf +
-                            daneben(pfad, endung) + kCrLf +
-                            QStringLiteral("ist im selben Ordner nicht vorhanden."));
+        context_.ui().information(owner, QStringLiteral("gravierender Fehler"),
+                                  QStringLiteral("Die für den Import der Datei ") + kCrLf + pfad +
+                                      kCrLf + QStringLiteral("notwendige MEMO-Datei") + kCrLf +
+                                      daneben(pfad, endung) + kCrLf +
+                                      QStringLiteral("ist im selben Ordner nicht vorhanden."));
         return;
     }
     const QString gross = pfad.toUpper();
@@ -136,7 +139,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     listeNeu = true;
     const bool passt = tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, pfad, kandidaten);
     const QString nicht = passt ? QString() : QStringLiteral("nicht ");
-    ui::information(
+    context_.ui().information(
         owner, kHinweis,
         pfad + kCrLf + kCrLf + QStringLiteral("Die Struktur der einzulesenden Datei entspricht ") +
             nicht + QStringLiteral("der Struktur der Stammdatei > ") +
@@ -159,7 +162,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     if (kandidaten)
         chk1Text = QStringLiteral("bestehende Prüflings-Datenbank löschen");
     if (!nehmen) {
-        ui::information(
+        context_.ui().information(
             owner, kHinweis,
             pfad + kCrLf + kCrLf +
                 QStringLiteral("Die Struktur der einzulesenden Datei entspricht nicht der "
@@ -169,12 +172,13 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         return;
     }
     // Exclusively and read-only: a copy that another program holds is not listed.
-    std::unique_ptr<tables::Db> db = tables::engine().open(pfad, tables::Share::Exclusive, true);
+    std::unique_ptr<tables::Db> db = context_.engine().open(pfad, tables::Share::Exclusive, true);
     if (!db || !db->isOpen()) {
-        ui::information(owner, kHinweis,
-                        QStringLiteral("Die Datei ") + pfad + kCrLf +
-                            QStringLiteral("kann nicht gelesen werden oder wird von einem anderen "
-                                           "Programm benutzt."));
+        context_.ui().information(
+            owner, kHinweis,
+            QStringLiteral("Die Datei ") + pfad + kCrLf +
+                QStringLiteral("kann nicht gelesen werden oder wird von einem anderen "
+                               "Programm benutzt."));
         okAktiv = false;
         return;
     }
@@ -300,12 +304,6 @@ std::vector<DbfZeile> DbfImport::gewaehlt() const
 namespace
 {
 
-QString indexEndung()
-{
-    return edk::run().STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
-                                                                 : QStringLiteral(".CDX");
-}
-
 // A source value converted to the target field; false (with `v` untouched) when it cannot be.
 bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
 {
@@ -369,6 +367,9 @@ QVariant lesen(tables::Db& db, const tables::StructField& f)
 }
 
 struct Lauf {
+    RunContext& context_;
+    groups::Services& gruppen;
+    const TabellenLoeschen& tabellenLoeschen;
     QWidget* w;
     const DbfLaufEingabe& in;
     DbfLaufErgebnis r;
@@ -380,7 +381,7 @@ struct Lauf {
     {
         if (WRITE_STREAM(w, text, r.protokoll))
             return true;
-        ui::information(w, QStringLiteral("Fehler"), kSchreibFehler);
+        context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
         fehler = true;
         return false;
     }
@@ -420,9 +421,9 @@ struct Lauf {
         // Only a target that nobody else uses may be replaced.
         {
             std::unique_ptr<tables::Db> t =
-                tables::engine().open(basis() + ".DBF", tables::Share::Exclusive);
+                context_.engine().open(basis() + ".DBF", tables::Share::Exclusive);
             if (QFileInfo::exists(basis() + ".DBF") && (!t || !t->isOpen())) {
-                ui::information(
+                context_.ui().information(
                     w, QStringLiteral("Wichtiger Hinweis !!"),
                     QStringLiteral("Datei ") + ziel +
                         QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
@@ -433,13 +434,13 @@ struct Lauf {
         temporaerWeg();
         const tables::Structure def =
             in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
-        if (!tables::engine().create(temporaer() + ".DBF", def, false)) {
-            ui::warning(nullptr, QStringLiteral("Wichtiger Hinweis !!"),
-                        QStringLiteral("Datei ") + ziel +
-                            QStringLiteral(" konnte nicht erzeugt werden,") + kCrLf +
-                            QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
-                            kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") +
-                            kCrLf + QStringLiteral("Datenbank-Verzeichnis."));
+        if (!context_.engine().create(temporaer() + ".DBF", def, false)) {
+            context_.ui().warning(
+                nullptr, QStringLiteral("Wichtiger Hinweis !!"),
+                QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
+                    kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
+                    kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") + kCrLf +
+                    QStringLiteral("Datenbank-Verzeichnis."));
             return false;
         }
         return true;
@@ -448,9 +449,9 @@ struct Lauf {
     // The failure box of a take-over that left the target as it was.
     void nichtEingelesen(const QString& zusatz = {})
     {
-        ui::error(w, QStringLiteral("Fehler"),
-                  QStringLiteral("Datei ") + quelle +
-                      QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
+        context_.ui().error(w, QStringLiteral("Fehler"),
+                            QStringLiteral("Datei ") + quelle +
+                                QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
     }
 
     // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
@@ -495,15 +496,8 @@ struct Lauf {
     {
         if (!in.kandidaten)
             return;
-        if (dbfLaufHaken().tabellenLoeschen) {
-            dbfLaufHaken().tabellenLoeschen(w);
-            return;
-        }
-        for (QWidget* p = w; p; p = p->parentWidget())
-            if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
-                s->TABELLENLOESCH();
-                break;
-            }
+        if (tabellenLoeschen)
+            tabellenLoeschen(w);
     }
 
     // The whole file into a new table under a temporary name, swapped in only when complete.
@@ -512,11 +506,11 @@ struct Lauf {
         if (!neuesZiel())
             return false;
         std::unique_ptr<tables::Db> t =
-            tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
-        long long n = t ? tables::engine().appendFrom(*t, in.datei) : -1;
+            context_.engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+        long long n = t ? context_.engine().appendFrom(*t, in.datei) : -1;
         uint32_t sichtbar = 0;
         if (std::unique_ptr<tables::Db> q =
-                tables::engine().open(in.datei, tables::Share::Exclusive, true)) {
+                context_.engine().open(in.datei, tables::Share::Exclusive, true)) {
             for (uint32_t i = 1; i <= q->recordCount(); ++i)
                 if (q->goTo(i) && !q->deleted())
                     ++sichtbar;
@@ -569,7 +563,7 @@ struct Lauf {
                QStringLiteral(" Datensätze.");
         if (!schreiben(prot + kCrLf))
             return false;
-        ui::information(w, kHinweis, prot);
+        context_.ui().information(w, kHinweis, prot);
         nachDemLeeren();
         return true;
     }
@@ -579,7 +573,7 @@ struct Lauf {
         if (!quelle.contains(QLatin1String("PRUEFUNG21.DBF")))
             return {};
         std::unique_ptr<tables::Db> q =
-            tables::engine().open(in.datei, tables::Share::Exclusive, true);
+            context_.engine().open(in.datei, tables::Share::Exclusive, true);
         if (!q || !q->goTo(1))
             return {};
         QString v;
@@ -617,18 +611,19 @@ struct Lauf {
     {
         // Every chosen source record is read before the first write.
         std::unique_ptr<tables::Db> q =
-            tables::engine().open(in.datei, tables::Share::Exclusive, true);
+            context_.engine().open(in.datei, tables::Share::Exclusive, true);
         if (!q || !q->isOpen()) {
-            ui::information(w, kHinweis, QStringLiteral("Fehlerhafte Treiber-Auslesung."));
+            context_.ui().information(w, kHinweis,
+                                      QStringLiteral("Fehlerhafte Treiber-Auslesung."));
             return true;
         }
         const tables::Structure qs = q->structure();
         std::vector<std::vector<QVariant>> saetze;
         for (const DbfZeile& z : in.gewaehlt) {
             if (!q->goTo(z.recno)) {
-                ui::error(w, QStringLiteral("Fehler"),
-                          QStringLiteral("Datei ") + quelle +
-                              QStringLiteral(" konnte nicht eingelesen werden !"));
+                context_.ui().error(w, QStringLiteral("Fehler"),
+                                    QStringLiteral("Datei ") + quelle +
+                                        QStringLiteral(" konnte nicht eingelesen werden !"));
                 return false;
             }
             std::vector<QVariant> werte;
@@ -645,19 +640,19 @@ struct Lauf {
             // The new table alone, with an index of its own for the duplicate check.
             if (!neuesZiel())
                 return false;
-            t = tables::engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+            t = context_.engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
             if (!t || !t->isOpen() ||
-                !t->createIndex(temporaer() + QStringLiteral("_X") + indexEndung(),
+                !t->createIndex(temporaer() + QStringLiteral("_X") + indexEndung(context_),
                                 doppelSchluessel(), {})) {
                 nichtEingelesen();
                 return false;
             }
             ordnung = 1;
         } else {
-            t = tables::engine().open(tables::dataPath() + ziel, tables::Share::Shared);
+            t = context_.engine().open(tables::dataPath() + ziel, tables::Share::Shared);
             if (!t || !t->isOpen()) {
-                ui::error(w, QStringLiteral("Fehler"),
-                          QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
+                context_.ui().error(w, QStringLiteral("Fehler"),
+                                    QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
                 return false;
             }
             // Every index file of the target follows the appends.
@@ -666,7 +661,7 @@ struct Lauf {
             for (const tables::IndexOrder& o : tables::indexOrders()) {
                 if (o.table != tabelle)
                     continue;
-                const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung());
+                const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung(context_));
                 if (o.order ==
                     (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
                     ordnung = n;
@@ -839,7 +834,7 @@ struct Lauf {
         quelle = in.datei.toUpper();
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
         const QDateTime jetztZeit = jetzt();
-        r.protokoll = edk::run().TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
+        r.protokoll = context_.TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
                       jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                       QStringLiteral(".TXT");
         const QString kopf =
@@ -849,13 +844,13 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (edk::run().TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
-            ui::information(w, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
+            context_.ui().information(w, QStringLiteral("Fehler"),
+                                      QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
         }
         if (in.leeren &&
-            !ui::askYesNo(
+            !context_.ui().askYesNo(
                 w, QStringLiteral("Achtung !!!"),
                 QStringLiteral("Die Datenbank ") + ziel +
                     (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
@@ -867,7 +862,7 @@ struct Lauf {
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler)
             return;
-        ui::information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
+        context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
         tables::REINDEX(w, false);
         shell::besitzerAktualisieren(w ? w->parentWidget() : nullptr);
         const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
@@ -878,7 +873,8 @@ struct Lauf {
             return;
         QString schluss = zahlen;
         if (in.kandidaten) {
-            const TabellenErgebnis t = TABELLENUEBERNAHME(w, in.datei, in.gewaehlt, r.protokoll);
+            const TabellenErgebnis t =
+                TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt, r.protokoll, gruppen);
             if (t.abbruch)
                 return;
             r.teil1 = t.teil1;
@@ -888,26 +884,29 @@ struct Lauf {
                       QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf + kCrLf;
         }
         r.beendet = true;
-        ui::information(w, QStringLiteral("Import beendet"),
-                        schluss + QStringLiteral("Beachten Sie die Angaben des nach diesem Hinweis "
-                                                 "erscheinenden Protokolls !"));
+        context_.ui().information(
+            w, QStringLiteral("Import beendet"),
+            schluss + QStringLiteral("Beachten Sie die Angaben des nach diesem Hinweis "
+                                     "erscheinenden Protokolls !"));
     }
 };
 
 } // namespace
 
-DbfLaufErgebnis DBFIMPORT_LAUF(QWidget* owner, const DbfLaufEingabe& eingabe)
+DbfLaufErgebnis DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
+                               groups::Services& gruppen, const TabellenLoeschen& tabellenLoeschen)
 {
-    Lauf l{owner, eingabe, {}, {}, {}, {}, false};
+    Lauf l{context, gruppen, tabellenLoeschen, owner, eingabe, {}, {}, {}, {}, false};
     l.lauf();
     return l.r;
 }
 
-TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll)
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen)
 {
     TabellenErgebnis r;
-    if (!ui::askYesNo(
+    if (!context.ui().askYesNo(
             owner, QStringLiteral("Tabellen-Import"),
             QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
                            "Prüflingen ebenfalls einlesen ?") +
@@ -921,13 +920,13 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                           QString::number(gewaehlt.size()) +
                           QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
                       protokoll)) {
-        ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+        context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
         r.abbruch = true;
         return r;
     }
     WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
     warte.show();
-    ui::current().processEvents();
+    context.ui().processEvents();
     const QString ordner = PFADNAME(datei.trimmed());
     QStringList perioden;
     for (const QString& n :
@@ -940,7 +939,7 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                                tables::cleanFolderPart(kurz) + QLatin1Char('/');
     for (const DbfZeile& z : gewaehlt) {
         const QString schluessel =
-            QLatin1Char('_') + groups::TABELLENSCHLUESSEL(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+            QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
         for (int k = 1; k <= 2; ++k) {
             const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
             // Only a real period names folders; an empty one writes no block.
@@ -1001,7 +1000,7 @@ TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
                     QStringLiteral(" zugehörige Teil") + tn +
                     QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
             if (!WRITE_STREAM(owner, text, protokoll)) {
-                ui::information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+                context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
                 break;
             }
         }

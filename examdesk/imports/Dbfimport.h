@@ -24,6 +24,15 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::imports
 {
 
@@ -37,6 +46,8 @@ struct DbfZeile {
 class DbfImport
 {
   public:
+    explicit DbfImport(RunContext& context) : context_(context) {}
+
     // PSHDATEI after the dialog: checks and lists `pfad` (empty: the path display is emptied).
     void dateiWahl(QWidget* owner, const QString& pfad);
     // A click on the head of column `spalte` (0-based): sorts when it is a sort column.
@@ -59,6 +70,9 @@ class DbfImport
     bool listeAktiv = false, keinEintrag = false, spalten = false;
     bool rb1An = false, rb2An = false, rbAktiv = false, rb2Aktiv = false, okAktiv = false;
     bool listeNeu = false;
+
+  private:
+    RunContext& context_;
 };
 
 // The column heads of the two lists (without the hidden record number).
@@ -79,14 +93,16 @@ struct DbfLaufErgebnis {
     QString protokoll;
 };
 
-// Hooks to the main window, found from the owner chain unless a test installs them.
-struct DbfLaufHaken {
-    // TABELLENLOESCH of the main window (asks whether to delete all task tables).
-    std::function<void(QWidget* owner)> tabellenLoeschen;
-};
-DbfLaufHaken& dbfLaufHaken();
+// What the run does after it replaced the candidate table. The program asks the main window, found
+// from the owner chain, whether all task tables go too (TABELLENLOESCH); tests hand in their own.
+using TabellenLoeschen = std::function<void(QWidget* owner)>;
+void hauptfensterTabellenLoeschen(QWidget* owner);
 
-DbfLaufErgebnis DBFIMPORT_LAUF(QWidget* owner, const DbfLaufEingabe& eingabe);
+// The import run; `gruppen` names the candidates' task tables for their take-over.
+DbfLaufErgebnis
+DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
+               groups::Services& gruppen,
+               const TabellenLoeschen& tabellenLoeschen = hauptfensterTabellenLoeschen);
 
 // The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
 // is the run's protocol file. `abbruch` is set when the first protocol write failed.
@@ -94,8 +110,8 @@ struct TabellenErgebnis {
     int teil1 = 0, teil2 = 0;
     bool abbruch = false;
 };
-TabellenErgebnis TABELLENUEBERNAHME(QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt,
-                                    const QString& protokoll);
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen);
 
 } // namespace edk::imports

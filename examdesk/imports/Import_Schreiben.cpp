@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -62,20 +63,21 @@ bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuel
     return ok;
 }
 
+QString indexEndung(const RunContext& context)
+{
+    return context.STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
+                                                              : QStringLiteral(".CDX");
+}
+
 namespace
 {
 
-QString indexEndung()
+void indexFehler(RunContext& context, QWidget* owner, const QString& index)
 {
-    return edk::run().STANDARDTREIBER == QLatin1String("DBFNTX") ? QStringLiteral(".NTX")
-                                                                 : QStringLiteral(".CDX");
-}
-
-void indexFehler(QWidget* owner, const QString& index)
-{
-    ui::error(owner, QStringLiteral("Fehler"),
-              QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei PRUEFUNG") +
-                  kCrLf + QStringLiteral("Index ") + index);
+    context.ui().error(owner, QStringLiteral("Fehler"),
+                       QStringLiteral("Fehler bei Indizierung") + kCrLf +
+                           QStringLiteral("Datei PRUEFUNG") + kCrLf + QStringLiteral("Index ") +
+                           index);
 }
 
 } // namespace
@@ -87,28 +89,28 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
     db = tables::SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
     const QString stamm =
-        edk::run().TEMPPFAD +
+        context_.TEMPPFAD +
         QStringLiteral("INPERSNR_%1_%2").arg(QCoreApplication::applicationPid()).arg(++zaehler);
     auto arbeitsIndex = [&](const QString& pfad, const QString& schluessel) {
         arbeitsIndexe_ << pfad;
         return db->createIndex(pfad, schluessel, {}) ? db->attachIndex(pfad) : 0;
     };
     if (mitPersnr) {
-        ordPersnr = arbeitsIndex(stamm + indexEndung(), QStringLiteral("PERSNR"));
+        ordPersnr = arbeitsIndex(stamm + indexEndung(context_), QStringLiteral("PERSNR"));
         if (ordPersnr == 0)
-            indexFehler(owner, QStringLiteral("PERSNR"));
+            indexFehler(context_, owner, QStringLiteral("PERSNR"));
     }
     const QString dp = tables::dataPath();
     for (const char* n : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-        const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung());
+        const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung(context_));
         if (qstrcmp(n, "INAVNR") == 0)
             ordAvnr = o;
     }
     if (ordAvnr == 0)
-        ordAvnr =
-            arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(), QStringLiteral("AVNR"));
+        ordAvnr = arbeitsIndex(stamm + QStringLiteral("_AVNR") + indexEndung(context_),
+                               QStringLiteral("AVNR"));
     if (ordAvnr == 0) {
-        indexFehler(owner, QStringLiteral("AVNR"));
+        indexFehler(context_, owner, QStringLiteral("AVNR"));
         schliessen();
         return false;
     }

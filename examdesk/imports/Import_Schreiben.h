@@ -3,6 +3,7 @@
 // half-filled record behind.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QStringList>
@@ -27,6 +28,9 @@ const tables::StructField* feldIn(const tables::Structure& s, const QString& nam
 bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuellen,
                const std::function<bool()>& vorher = {});
 
+// The index file ending of the run's table driver: ".NTX" for DBFNTX, else ".CDX".
+QString indexEndung(const RunContext& context);
+
 // PRUEFUNG opened shared for an import run, with every index file of the data path attached so
 // that appends and writes keep them current, ordered by AVNR. Without INAVNR, and for PERSNR when
 // asked, working indexes are built in the temp path under names of this run; they are removed
@@ -34,6 +38,9 @@ bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuel
 class ImportTabelle
 {
   public:
+    explicit ImportTabelle(RunContext& context) : context_(context) {}
+    ImportTabelle(const ImportTabelle&) = delete;
+    ImportTabelle& operator=(const ImportTabelle&) = delete;
     ~ImportTabelle() { schliessen(); }
     // False after OPENDB's message or a failed AVNR index ("Fehler bei Indizierung").
     bool oeffnen(QWidget* owner, bool mitPersnr);
@@ -45,6 +52,7 @@ class ImportTabelle
     int ordAvnr = 0, ordPersnr = 0;
 
   private:
+    RunContext& context_;
     QStringList arbeitsIndexe_;
 };
 

@@ -48,6 +48,9 @@ int neuePosition(Taste taste, int p, int n, int k, int t);
 // numbers with a decimal comma, logicals as "T"/"F".
 QString zellenText(const QVariant& v);
 
+// The delay of the preview's pre-check after it opened.
+inline constexpr int kPruefVerzoegerungMs = 1000;
+
 // The state of the preview window.
 class ImportVorschau
 {

@@ -2,6 +2,7 @@
 // with their season boxes), mirrored to and from ImportVorgaben.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
@@ -36,13 +37,13 @@ struct Importfelder {
 // interface chooser's road is checked too), then opens the window modally with `owner` and
 // whatever else its constructor takes.
 template <class Fenster, class... Weitere>
-void importFenster(QWidget* owner, int befehl, Weitere&&... weitere)
+void importFenster(RunContext& context, QWidget* owner, int befehl, Weitere&&... weitere)
 {
     if (!shell::requireRight(owner, befehl))
         return;
-    Fenster w(owner, std::forward<Weitere>(weitere)...);
+    Fenster w(context, owner, std::forward<Weitere>(weitere)...);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::imports

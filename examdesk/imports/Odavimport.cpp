@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Reindex.h"
@@ -47,7 +48,7 @@ void OdavImport::setup()
     sle1 = QStringLiteral("1");
     sle5 = QStringLiteral("2");
     zeitraeume = VORGABEZEITRAUM(QString(), false);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
 }
 
 void OdavImport::setAutomatisch(bool an)
@@ -73,7 +74,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         return false;
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
-    settings().ImExportPath = ordner;
+    context_.settings().ImExportPath = ordner;
     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
                        ordner);
     ansehenAktiv = true;
@@ -87,19 +88,20 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     if (!linien.isEmpty() && linien.last().isEmpty())
         linien.removeLast(); // the line end of the last line
     auto feldzahlFehler = [&] {
-        ui::information(owner, kOdavBox,
-                        QStringLiteral("Die Anzahl der notwendigen Felder ist kleiner 74 !") +
-                            kCrLf + kAbbruch);
+        context_.ui().information(
+            owner, kOdavBox,
+            QStringLiteral("Die Anzahl der notwendigen Felder ist kleiner 74 !") + kCrLf +
+                kAbbruch);
     };
-    for (qsizetype i = 0; i < linien.size() && !edk::run().ABBRUCH_ANGEFORDERT; ++i) {
+    for (qsizetype i = 0; i < linien.size() && !context_.ABBRUCH_ANGEFORDERT; ++i) {
         QString linie = linien[i];
         if (linie.endsWith(QLatin1Char('\r')))
             linie.chop(1);
         if (linie.size() > kZeilenLaenge) {
-            ui::information(owner, kOdavBox,
-                            QStringLiteral("Die Zeile ") + QString::number(i + 1) +
-                                QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf +
-                                kAbbruch);
+            context_.ui().information(owner, kOdavBox,
+                                      QStringLiteral("Die Zeile ") + QString::number(i + 1) +
+                                          QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf +
+                                          kAbbruch);
             break;
         }
         const int teile = int(linie.count(QLatin1Char(';'))) + 1;
@@ -128,26 +130,26 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     OdavErgebnis r;
     okAktiv = false;
     const QDateTime t = jetzt();
-    cdatei = edk::run().TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
+    cdatei = context_.TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
              t.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Import") + kCrLf +
                    t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
                    t.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QString::number(zeilen.size()) +
                    QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-    ImportTabelle tab;
+    ImportTabelle tab(context_);
     if (!tab.oeffnen(owner, false)) {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         return r;
     }
     r.gelaufen = true;
     tables::Db& db = *tab.db;
     const tables::Structure struktur = db.structure();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     lTurn = true;
     int n = 0;               // records taken up, the one the question box cancelled included
     bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context_.ABBRUCH_ANGEFORDERT)
             break;
         ++n;
         const QString betrnr = feld(z, 3);
@@ -192,7 +194,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             }
             if (!zusatz.trimmed().isEmpty() && db.str(QStringLiteral("ZUSATZ")).trimmed().isEmpty())
                 setze("ZUSATZ", zusatz.trimmed());
-            setze("BERUF", settings().Beruf);
+            setze("BERUF", context_.settings().Beruf);
             setze("VERSION", QStringLiteral("VO2021"));
             return ok;
         };
@@ -203,7 +205,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
         };
 
         if (tab.suchen(nummer)) {
-            const ui::Reply a = ui::current().box(
+            const ui::Reply a = context_.ui().box(
                 owner, ui::Kind::Question, QStringLiteral("Anfrage"),
                 QStringLiteral("Ein Prüfling mit Ausbildungsvertragsnummer >") + nummer +
                     QStringLiteral("< ist bereits vorhanden!") + kCrLf +
@@ -217,7 +219,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 continue;
             }
             if (a != ui::Reply::Yes) {
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                context_.ABBRUCH_ANGEFORDERT = true;
                 zeileOffen = true;
                 break;
             }
@@ -277,21 +279,22 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
     prot += QString::number(r.geschrieben) + QStringLiteral(" Datensätze geschrieben.") + kCrLf +
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
-    if (edk::run().ABBRUCH_ANGEFORDERT)
+    if (context_.ABBRUCH_ANGEFORDERT)
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
-    r.protokoll = !edk::run().TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
+    r.protokoll = !context_.TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
     if (r.protokoll)
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Protokolldatei wurde geschrieben !"));
+        context_.ui().information(owner, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Protokolldatei wurde geschrieben !"));
     else
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context_.ui().information(owner, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::besitzerAktualisieren(owner ? owner->parentWidget() : nullptr);
     tables::REINDEX(owner, false);
-    ui::information(nullptr, QStringLiteral("FERTIG !"),
-                    QString::number(r.geschrieben) + QStringLiteral(" Datensätze eingelesen"));
+    context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
+                              QString::number(r.geschrieben) +
+                                  QStringLiteral(" Datensätze eingelesen"));
     protAktiv = true;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     return r;
 }
 

@@ -29,6 +29,8 @@ struct OdavErgebnis {
 class OdavImport : public ImportVorgaben
 {
   public:
+    explicit OdavImport(RunContext& context) : context_(context) {}
+
     static constexpr int kFelder = 74;
     static constexpr int kZeilenLaenge = 1000;
 
@@ -50,6 +52,9 @@ class OdavImport : public ImportVorgaben
     bool okAktiv = false, protAktiv = false, ansehenAktiv = false;
     bool lTurn = false;
     QString cdatei;
+
+  private:
+    RunContext& context_;
 };
 
 } // namespace edk::imports

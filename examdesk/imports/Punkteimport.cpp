@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -92,7 +93,8 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
         return;
     }
     if (!gewaehlt.toUpper().endsWith(QLatin1String(".DBF"))) {
-        ui::error(owner, QString(), QStringLiteral("Falsche Datei ") + gewaehlt.toUpper());
+        context_.ui().error(owner, QString(),
+                            QStringLiteral("Falsche Datei ") + gewaehlt.toUpper());
         return;
     }
     const QString file = gewaehlt.trimmed();
@@ -101,10 +103,11 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
         QString erwartet;
         if (memoDatei(file, &erwartet).isEmpty()) {
             fehlgeschlagen();
-            ui::information(owner, QStringLiteral("gravierender Fehler"),
-                            QStringLiteral("Die für den Import der Datei ") + kCrLf + file + kCrLf +
-                                QStringLiteral("notwendige MEMO-Datei") + kCrLf + erwartet + kCrLf +
-                                QStringLiteral("ist im selben Ordner nicht vorhanden."));
+            context_.ui().information(owner, QStringLiteral("gravierender Fehler"),
+                                      QStringLiteral("Die für den Import der Datei ") + kCrLf +
+                                          file + kCrLf + QStringLiteral("notwendige MEMO-Datei") +
+                                          kCrLf + erwartet + kCrLf +
+                                          QStringLiteral("ist im selben Ordner nicht vorhanden."));
             return;
         }
     } else if (!QFileInfo(file).isFile()) {
@@ -117,9 +120,9 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
     const QString teil = teilText(basis);
     if (teil.isEmpty()) {
         fehlgeschlagen();
-        ui::information(owner, QStringLiteral("Problem"),
-                        QStringLiteral("Keine Datei zum Punkte-Import erkannt.") + kCrLf +
-                            QStringLiteral("Dateiname muss _T1 oder _T2 enthalten."));
+        context_.ui().information(owner, QStringLiteral("Problem"),
+                                  QStringLiteral("Keine Datei zum Punkte-Import erkannt.") + kCrLf +
+                                      QStringLiteral("Dateiname muss _T1 oder _T2 enthalten."));
         return;
     }
     fehlgeschlagen(); // from here on the previous file's list is gone
@@ -127,19 +130,21 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
     {
         // A file that another program holds cannot be read: tell so before the structure test.
         std::unique_ptr<tables::Db> probe =
-            tables::engine().open(file, tables::Share::Exclusive, true);
+            context_.engine().open(file, tables::Share::Exclusive, true);
         if (!probe || !probe->isOpen()) {
             fehlgeschlagen();
-            ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+            context_.ui().error(owner, QString(),
+                                QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
             return;
         }
     }
     if (!tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, file, true)) {
         fehlgeschlagen();
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        file + kCrLf + kCrLf +
-                            QStringLiteral("Die Struktur der einzulesenden Datei entspricht "
-                                           "nicht der Struktur der Stammdatei > PRUEFUNG"));
+        context_.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            file + kCrLf + kCrLf +
+                QStringLiteral("Die Struktur der einzulesenden Datei entspricht "
+                               "nicht der Struktur der Stammdatei > PRUEFUNG"));
         return;
     }
     spalten = true;
@@ -185,9 +190,10 @@ void PunkteImport::fehlgeschlagen()
 
 bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
 {
-    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive, true);
+    std::unique_ptr<tables::Db> db = context_.engine().open(file, tables::Share::Exclusive, true);
     if (!db || !db->isOpen()) {
-        ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+        context_.ui().error(owner, QString(),
+                            QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return false;
     }
     const uint32_t n = db->recordCount();

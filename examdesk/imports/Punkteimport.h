@@ -15,6 +15,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::imports
 {
 
@@ -51,6 +56,8 @@ const std::vector<PunkteSpalte>& punkteSpalten();
 class PunkteImport
 {
   public:
+    explicit PunkteImport(RunContext& context) : context_(context) {}
+
     // The file choice after the dialog: `gewaehlt` is the chosen path ("" = cancelled).
     void dateiWahl(QWidget* owner, const QString& gewaehlt);
     // "alle Daten übernehmen" / "nur markierte übernehmen".
@@ -84,6 +91,7 @@ class PunkteImport
     bool leseZeilen(QWidget* owner, const QString& file);
     int zaehle() const;
 
+    RunContext& context_;
     std::vector<PunkteZeile> alist_;
     QString datei_, teil_;
 };

@@ -1,11 +1,11 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/grading/Ergebnis.h"
@@ -14,6 +14,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -90,6 +91,8 @@ bool schreibe(tables::Db& db, const tables::StructField& f, const QString& v)
 }
 
 struct Lauf {
+    RunContext& context_;
+    groups::Services& gruppen;
     QWidget* owner;
     const PunkteLaufEingabe& in;
     PunkteLaufErgebnis r;
@@ -213,7 +216,7 @@ struct Lauf {
                     QStringLiteral("oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.") +
                     kCrLf + kCrLf +
                     QStringLiteral("Soll jede vorhandene Tabelle überschrieben werden ?");
-                if (!ui::askYesNo(owner, QStringLiteral("Achtung"), text))
+                if (!context_.ui().askYesNo(owner, QStringLiteral("Achtung"), text))
                     kopieren = false;
                 gefragt = true;
             }
@@ -309,7 +312,7 @@ struct Lauf {
         }
         zeile(s);
         ++r.gefunden;
-        const QString schluessel = groups::TABELLENSCHLUESSEL(z("NAME"), z("AVNR"));
+        const QString schluessel = gruppen.taskTableKey(z("NAME"), z("AVNR"));
         tabellen(1, schluessel);
         tabellen(2, schluessel);
     }
@@ -317,10 +320,11 @@ struct Lauf {
 
 } // namespace
 
-PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in,
+PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
+                                     const PunkteLaufEingabe& in, groups::Services& gruppen,
                                      const std::function<void(int)>& geaendert)
 {
-    Lauf l{owner, in, {}};
+    Lauf l{context, gruppen, owner, in, {}};
     l.t1 = in.teil.contains(QLatin1String("Teil1"));
     l.t2 = in.teil.contains(QLatin1String("Teil2"));
     l.basis = DELEXPRESSION(FILENAME(in.datei));
@@ -336,15 +340,16 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
     for (const char* e : {".DBT", ".FPT", ".dbt", ".fpt"})
         memo = memo || QFileInfo::exists(stamm + QLatin1String(e));
     if (!memo) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Zur Import-Datei ") + FILENAME(in.datei) +
-                            QStringLiteral(" fehlt die gleichnamige MEMO-Datei mit der "
-                                           "Erweiterung (.DBT oder .FTP), Abbruch !"));
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Zur Import-Datei ") + FILENAME(in.datei) +
+                                     QStringLiteral(" fehlt die gleichnamige MEMO-Datei mit der "
+                                                    "Erweiterung (.DBT oder .FTP), Abbruch !"));
         return l.r;
     }
-    l.quelle = tables::engine().open(in.datei, tables::Share::Exclusive, true);
+    l.quelle = context.engine().open(in.datei, tables::Share::Exclusive, true);
     if (!l.quelle || !l.quelle->isOpen()) {
-        ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + in.datei);
+        context.ui().error(owner, QString(),
+                           QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + in.datei);
         return l.r;
     }
     l.qs = l.quelle->structure();
@@ -359,31 +364,33 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
         const int order = l.ziel->db().attachIndex(index);
         zielOffen = order > 0 && l.ziel->db().setOrder(order);
         if (!zielOffen)
-            ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + index);
+            context.ui().error(owner, QString(),
+                               QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + index);
     }
     if (zielOffen) {
         if (l.r.quellSaetze == 0 || feldPosition(l.qs, QStringLiteral("AVNR")) !=
                                         feldPosition(l.zs, QStringLiteral("AVNR"))) {
             l.ziel.reset();
             l.quelle->close();
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Import-Datei ist leer oder passt nicht zur "
-                                           "Prüflingsdatei ! Abbruch des Imports."));
+            context.ui().information(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Die Import-Datei ist leer oder passt nicht zur "
+                               "Prüflingsdatei ! Abbruch des Imports."));
             return l.r;
         }
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context.ABBRUCH_ANGEFORDERT = false;
         for (uint32_t recno : in.saetze) {
             const int vorher = l.r.gefunden;
             l.satz(recno);
             if (l.r.gefunden != vorher && geaendert)
                 geaendert(l.r.geaendert);
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context.ABBRUCH_ANGEFORDERT)
                 break;
         }
     }
     l.ziel.reset();
     l.quelle->close();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
 
     const PunkteLaufErgebnis& r = l.r;
     l.zeile(QString());
@@ -408,23 +415,22 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& in
                            "theoretischen Teils statt."));
     l.r.gelaufen = true;
 
-    const QString datei = edk::run().TEMPPFAD + QLatin1String(kPunkteProtokoll);
+    const QString datei = context.TEMPPFAD + QLatin1String(kPunkteProtokoll);
     // Without a temp path there is no place for the protocol (never the working folder).
     l.r.geschrieben =
-        !edk::run().TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
+        !context.TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
     if (l.r.geschrieben) {
         INFOMLE_WND info(owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
                                   "Hinweis erscheinenden Protokolls !") +
                        kCrLf + l.r.protokoll,
                    QString());
-        ui::current().exec(info);
+        context.ui().exec(info);
     } else {
-        ui::information(owner, QStringLiteral("Punkte Import"),
-                        QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
+        context.ui().information(owner, QStringLiteral("Punkte Import"),
+                                 QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }
-    if (!edk::run().TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() &&
-        dialogs::context().callExplorer)
+    if (!context.TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
         dialogs::context().callExplorer(owner, datei);
     return l.r;
 }

@@ -18,6 +18,15 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::imports
 {
 
@@ -37,7 +46,8 @@ struct PunkteLaufErgebnis {
 };
 
 // The run. `geaendert` is told the number of changed records after each matched row.
-PunkteLaufErgebnis PUNKTEIMPORT_LAUF(QWidget* owner, const PunkteLaufEingabe& eingabe,
+PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
+                                     const PunkteLaufEingabe& eingabe, groups::Services& gruppen,
                                      const std::function<void(int)>& geaendert = {});
 
 // The file name of the protocol in the temp path.

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
@@ -15,14 +16,9 @@
 namespace edk::imports
 {
 
-int& IMPORT_WND::pruefVerzoegerung()
-{
-    static int ms = 1000;
-    return ms;
-}
-
-IMPORT_WND::IMPORT_WND(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::Import_wnd>()), timer_(new QTimer(this))
+IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung)
+    : QDialog(owner), context_(context), pruefVerzoegerung_(pruefVerzoegerung),
+      ui_(std::make_unique<Ui::Import_wnd>()), timer_(new QTimer(this))
 {
     ui_->setupUi(this);
     setModal(true);
@@ -49,11 +45,11 @@ IMPORT_WND::~IMPORT_WND() = default;
 
 bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
 {
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !") +
-                        kCrLf +
-                        QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !") + kCrLf +
+            QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
+    context_.ABBRUCH_ANGEFORDERT = false;
     m_.setup(spalten, zeilen, teil);
     // One column per field, head text and identifier the field name, ten characters wide.
     QTreeWidget* lv = ui_->LISTVIEW1;
@@ -63,7 +59,7 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
     for (int c = 0; c < spalten.size(); ++c)
         lv->setColumnWidth(c, breite);
     anzeigen();
-    timer_->start(pruefVerzoegerung());
+    timer_->start(pruefVerzoegerung_);
     return true;
 }
 
@@ -101,7 +97,7 @@ void IMPORT_WND::PSHOK()
 
 void IMPORT_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     timer_->stop();
     done(Abbrechen);
 }
@@ -122,8 +118,8 @@ void IMPORT_WND::LISTVIEWMOUSEBUTTONDOWN()
     if (m_.anzahl() == 0)
         return;
     if (!m_.klick(auswahl()))
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
     anzeigen();
 }
 
@@ -207,12 +203,13 @@ std::vector<bool> IMPORT_WND::auswahl() const
     return gewaehlteZeilen(ui_->LISTVIEW1, size_t(ui_->LISTVIEW1->topLevelItemCount()));
 }
 
-int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
+int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
+                const QString& teil, int pruefVerzoegerung)
 {
-    IMPORT_WND w(owner);
+    IMPORT_WND w(context, owner, pruefVerzoegerung);
     if (!w.SETUP(spalten, zeilen, teil))
         return IMPORT_WND::Abbrechen;
-    const int r = ui::current().exec(w);
+    const int r = context.ui().exec(w);
     return r == IMPORT_WND::Ausfuehren ? r : int(IMPORT_WND::Abbrechen);
 }
 

@@ -14,6 +14,10 @@
 
 class QTimer;
 
+namespace edk
+{
+class RunContext;
+}
 namespace Ui
 {
 class Import_wnd;
@@ -37,7 +41,8 @@ class IMPORT_WND : public QDialog
     // Result codes.
     enum { Ausfuehren = 1, Abbrechen = 2 };
 
-    explicit IMPORT_WND(QWidget* owner);
+    // `pruefVerzoegerung`: the delay of the pre-check after opening, in ms.
+    IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung = kPruefVerzoegerungMs);
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
@@ -57,9 +62,6 @@ class IMPORT_WND : public QDialog
     Ui::Import_wnd& form() { return *ui_; }
     QTimer& timer() { return *timer_; }
 
-    // The delay of the pre-check after opening (1000 ms; tests may shorten it).
-    static int& pruefVerzoegerung();
-
   protected:
     bool eventFilter(QObject* obj, QEvent* e) override;
     void reject() override; // Esc and the close box
@@ -71,6 +73,8 @@ class IMPORT_WND : public QDialog
     void anzeigen();
     std::vector<bool> auswahl() const;
 
+    RunContext& context_;
+    const int pruefVerzoegerung_;
     std::unique_ptr<Ui::Import_wnd> ui_;
     QTimer* timer_ = nullptr;
     ImportVorschau m_;
@@ -79,6 +83,7 @@ class IMPORT_WND : public QDialog
 // Opens the preview modally with `owner` as owner (which should offer CSVDATEN) and returns its
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them.
-int CSVVORSCHAU(QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
+int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
+                const QString& teil, int pruefVerzoegerung = kPruefVerzoegerungMs);
 
 } // namespace edk::imports

@@ -66,8 +66,9 @@ int gewaehlt(const QTreeWidget* lv)
 
 } // namespace
 
-CSVIN_WND::CSVIN_WND(QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), ui_(std::make_unique<Ui::CSVIn_wnd>()), dienste_(dienste)
+CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::CSVIn_wnd>()), dienste_(dienste),
+      m_(context)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -178,8 +179,8 @@ void CSVIN_WND::PSHDATEI()
 {
     formNachModell();
     const QString pfad =
-        ui::current().openFileName(this, QStringLiteral("CSV-Datei im Import-Pfad auswählen"),
-                                   settings().ImExportPath, QStringLiteral("*.CSV *.csv"));
+        context_.ui().openFileName(this, QStringLiteral("CSV-Datei im Import-Pfad auswählen"),
+                                   context_.settings().ImExportPath, QStringLiteral("*.CSV *.csv"));
     const bool gelesen = m_.dateiLesen(this, pfad);
     anzeigen();
     if (!gelesen)
@@ -236,11 +237,11 @@ void CSVIN_WND::PSHDELETE()
 void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
-    const QString start = edk::run().STRUKTURPFAD.isEmpty()
+    const QString start = context_.STRUKTURPFAD.isEmpty()
                               ? tables::dataPath() + QStringLiteral("Struktur/")
-                              : edk::run().STRUKTURPFAD;
+                              : context_.STRUKTURPFAD;
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
-    const QString pfad = ui::current().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
+    const QString pfad = context_.ui().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
                                                     start + muster, QStringLiteral("*.STU *.stu"));
     m_.strukturOeffnen(this, pfad);
     anzeigen();
@@ -248,10 +249,10 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 
 void CSVIN_WND::PSHSAVESTRUC()
 {
-    const QString start = edk::run().STRUKTURPFAD.isEmpty()
+    const QString start = context_.STRUKTURPFAD.isEmpty()
                               ? tables::dataPath() + QStringLiteral("Struktur/")
-                              : edk::run().STRUKTURPFAD;
-    const QString pfad = ui::current().saveFileName(
+                              : context_.STRUKTURPFAD;
+    const QString pfad = context_.ui().saveFileName(
         this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
         QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));
     m_.strukturSpeichern(this, pfad);
@@ -262,8 +263,8 @@ void CSVIN_WND::PSHPROT()
 {
     if (m_.cdatei.isEmpty())
         m_.cdatei =
-            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"),
-                                       edk::run().TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
+            context_.ui().openFileName(this, QStringLiteral("Protokoll auswählen"),
+                                       context_.TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
     if (!m_.cdatei.isEmpty() && QFileInfo(m_.cdatei).isFile() && dialogs::context().callExplorer)
         dialogs::context().callExplorer(this, m_.cdatei);
 }
@@ -273,7 +274,7 @@ void CSVIN_WND::PSHOK()
     formNachModell();
     laeuft_ = true;
     const CsvLaufErgebnis r = CSVIMPORT_LAUF(
-        this, m_, adatendb_, [this] { anzeigen(); }, dienste_);
+        context_, this, m_, adatendb_, [this] { anzeigen(); }, dienste_);
     laeuft_ = false;
     if (r.protokoll)
         PSHPROT();
@@ -291,14 +292,15 @@ void CSVIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     if (m_.geaendert &&
-        ui::askYesNo(this, QStringLiteral("Anfrage"),
-                     QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
-                                    "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?")))
+        context_.ui().askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
+                           "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?")))
         PSHSAVESTRUC();
     done(0);
 }
@@ -308,9 +310,9 @@ void CSVIN_WND::reject()
     PSHCANCEL();
 }
 
-void CSVIMPORT(QWidget* owner, candidates::Services& dienste)
+void CSVIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)
 {
-    importFenster<CSVIN_WND>(owner, 28775, &dienste);
+    importFenster<CSVIN_WND>(context, owner, 28775, &dienste);
 }
 
 } // namespace edk::imports

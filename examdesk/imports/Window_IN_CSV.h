@@ -33,7 +33,8 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 {
     Q_OBJECT
   public:
-    explicit CSVIN_WND(QWidget* owner, candidates::Services* dienste = nullptr);
+    explicit CSVIN_WND(RunContext& context, QWidget* owner,
+                       candidates::Services* dienste = nullptr);
     ~CSVIN_WND() override;
 
     bool SETUP();
@@ -65,6 +66,7 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
     void formNachModell();
     Importfelder felder() const; // boxes and edits the user may have changed
 
+    RunContext& context_;
     std::unique_ptr<Ui::CSVIn_wnd> ui_;
     candidates::Services* dienste_;
     CsvImport m_;
@@ -74,6 +76,6 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 
 // The menu command 28775 (and the interface chooser's road): checks the right, opens the window
 // with `owner` as owner.
-void CSVIMPORT(QWidget* owner, candidates::Services& dienste);
+void CSVIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste);
 
 } // namespace edk::imports

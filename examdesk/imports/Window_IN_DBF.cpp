@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
@@ -18,7 +19,9 @@
 namespace edk::imports
 {
 
-DBFIN_WND::DBFIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::DBFIn_wnd>())
+DBFIN_WND::DBFIN_WND(RunContext& context, QWidget* owner, groups::Services& gruppen)
+    : QDialog(owner), context_(context), gruppen_(gruppen), ui_(std::make_unique<Ui::DBFIn_wnd>()),
+      m_(context)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -45,7 +48,7 @@ DBFIN_WND::DBFIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
         m_.chk1 = an;
         if (an)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Achtung !!!"),
                 QStringLiteral("Die Checkbox für 'alle Daten löschen' ist markiert !\r\n"
                                "Sind Sie sicher ? Datensicherung erfolgt ?"));
@@ -62,7 +65,7 @@ DBFIN_WND::~DBFIN_WND() = default;
 
 bool DBFIN_WND::SETUP()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     anzeigen();
     return true;
 }
@@ -134,8 +137,8 @@ bool DBFIN_WND::eventFilter(QObject* obj, QEvent* e)
         // The list settles its selection after this filter; read it once it has.
         QTimer::singleShot(0, this, [this] {
             if (!m_.klick(auswahl()))
-                ui::information(this, QStringLiteral("Hinweis"),
-                                QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+                context_.ui().information(this, QStringLiteral("Hinweis"),
+                                          QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
             anzeigen();
         });
     }
@@ -145,8 +148,8 @@ bool DBFIN_WND::eventFilter(QObject* obj, QEvent* e)
 void DBFIN_WND::PSHDATEI()
 {
     const QString pfad =
-        ui::current().openFileName(this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"),
-                                   settings().SichPath, QStringLiteral("*.DBF *.dbf"));
+        context_.ui().openFileName(this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"),
+                                   context_.settings().SichPath, QStringLiteral("*.DBF *.dbf"));
     m_.dateiWahl(this, pfad);
     anzeigen();
 }
@@ -158,7 +161,7 @@ void DBFIN_WND::PSHOK()
     anzeigen();
     DbfLaufEingabe in{m_.datei, m_.kandidaten, ui_->RB1->isChecked(), m_.chk1, m_.gewaehlt()};
     laeuft_ = true;
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(this, in);
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(context_, this, in, gruppen_);
     laeuft_ = false;
     if (r.beendet) {
         m_.chk1 = false;
@@ -173,7 +176,7 @@ void DBFIN_WND::PSHCANCEL()
     // The run cannot be cancelled; the window stays open until it has ended.
     if (laeuft_)
         return;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -182,9 +185,9 @@ void DBFIN_WND::reject()
     PSHCANCEL();
 }
 
-void DBFIMPORT(QWidget* owner)
+void DBFIMPORT(RunContext& context, QWidget* owner, groups::Services& gruppen)
 {
-    importFenster<DBFIN_WND>(owner, 28774);
+    importFenster<DBFIN_WND>(context, owner, 28774, gruppen);
 }
 
 } // namespace edk::imports

@@ -8,6 +8,14 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
 namespace Ui
 {
 class DBFIn_wnd;
@@ -20,7 +28,7 @@ class DBFIN_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit DBFIN_WND(QWidget* owner);
+    DBFIN_WND(RunContext& context, QWidget* owner, groups::Services& gruppen);
     ~DBFIN_WND() override;
 
     bool SETUP();
@@ -40,12 +48,14 @@ class DBFIN_WND : public QDialog
     void scrollen();
     std::vector<bool> auswahl() const;
 
+    RunContext& context_;
+    groups::Services& gruppen_;
     std::unique_ptr<Ui::DBFIn_wnd> ui_;
     DbfImport m_;
     bool laeuft_ = false;
 };
 
 // The menu command 28774 (and the interface chooser's road): checks the right, opens the window.
-void DBFIMPORT(QWidget* owner);
+void DBFIMPORT(RunContext& context, QWidget* owner, groups::Services& gruppen);
 
 } // namespace edk::imports

@@ -26,7 +26,8 @@ void oeffnen(QWidget* owner, const QString& datei)
 
 } // namespace
 
-ODAIN_WND::ODAIN_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::odaIn_wnd>())
+ODAIN_WND::ODAIN_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::odaIn_wnd>()), m_(context)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -91,8 +92,8 @@ void ODAIN_WND::PSHDATEI()
 {
     formNachModell();
     const QString pfad =
-        ui::current().openFileName(this, QStringLiteral("ODAV-Datei im Import-Pfad auswählen"),
-                                   settings().ImExportPath, QStringLiteral("AZUBI-*.TXT"));
+        context_.ui().openFileName(this, QStringLiteral("ODAV-Datei im Import-Pfad auswählen"),
+                                   context_.settings().ImExportPath, QStringLiteral("AZUBI-*.TXT"));
     m_.dateiLesen(this, pfad);
     anzeigen();
 }
@@ -109,7 +110,7 @@ void ODAIN_WND::PSHOK()
     anzeigen();
     const OdavErgebnis r = m_.lauf(this, [this] {
         setzeTexte({ui_->TXT104}, {m_.txt104});
-        ui::current().processEvents();
+        context_.ui().processEvents();
     });
     laeuft_ = false;
     anzeigen();
@@ -126,10 +127,10 @@ void ODAIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -138,9 +139,9 @@ void ODAIN_WND::reject()
     PSHCANCEL();
 }
 
-void ODAVIMPORT(QWidget* owner)
+void ODAVIMPORT(RunContext& context, QWidget* owner)
 {
-    importFenster<ODAIN_WND>(owner, 28777);
+    importFenster<ODAIN_WND>(context, owner, 28777);
 }
 
 } // namespace edk::imports

@@ -22,7 +22,7 @@ class ODAIN_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ODAIN_WND(QWidget* owner);
+    ODAIN_WND(RunContext& context, QWidget* owner);
     ~ODAIN_WND() override;
 
     bool SETUP();
@@ -43,12 +43,13 @@ class ODAIN_WND : public QDialog
     void formNachModell();
     Importfelder felder() const;
 
+    RunContext& context_;
     std::unique_ptr<Ui::odaIn_wnd> ui_;
     OdavImport m_;
     bool laeuft_ = false;
 };
 
 // The menu command 28777 (and the interface chooser's road): checks the right, opens the window.
-void ODAVIMPORT(QWidget* owner);
+void ODAVIMPORT(RunContext& context, QWidget* owner);
 
 } // namespace edk::imports

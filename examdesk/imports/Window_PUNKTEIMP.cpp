@@ -1,9 +1,10 @@
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
+#include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
-#include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_PunkteImp_wnd.h"
@@ -16,8 +17,9 @@
 namespace edk::imports
 {
 
-PUNKTEIMP_WND::PUNKTEIMP_WND(QWidget* owner)
-    : QDialog(owner), ui_(std::make_unique<Ui::PunkteImp_wnd>())
+PUNKTEIMP_WND::PUNKTEIMP_WND(RunContext& context, QWidget* owner, groups::Services& gruppen)
+    : QDialog(owner), context_(context), gruppen_(gruppen),
+      ui_(std::make_unique<Ui::PunkteImp_wnd>()), m_(context)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -54,9 +56,9 @@ PUNKTEIMP_WND::~PUNKTEIMP_WND() = default;
 
 void PUNKTEIMP_WND::PSHDATEI()
 {
-    const QString datei = ui::current().openFileName(
+    const QString datei = context_.ui().openFileName(
         this, QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"),
-        settings().SichPath, QStringLiteral("*.DBF *.dbf"));
+        context_.settings().SichPath, QStringLiteral("*.DBF *.dbf"));
     m_.dateiWahl(this, datei);
     anzeigen();
 }
@@ -72,7 +74,7 @@ void PUNKTEIMP_WND::PSHOK()
     for (QWidget* w : {static_cast<QWidget*>(ui_->PSHOK), static_cast<QWidget*>(ui_->PSHCANCEL),
                        static_cast<QWidget*>(ui_->PSHDATEI)})
         w->setEnabled(false);
-    PUNKTEIMPORT_LAUF(this, in, [this](int n) {
+    PUNKTEIMPORT_LAUF(context_, this, in, gruppen_, [this](int n) {
         m_.txt105 = QString::number(n);
         ui_->TXT105->setText(m_.txt105);
     });
@@ -101,8 +103,8 @@ bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
         // The list settles its selection after this filter; read it once it has.
         QTimer::singleShot(0, this, [this] {
             if (!m_.klick(auswahl()))
-                ui::information(this, QStringLiteral("Hinweis"),
-                                QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+                context_.ui().information(this, QStringLiteral("Hinweis"),
+                                          QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
             anzeigen();
         });
     }
@@ -180,13 +182,9 @@ std::vector<bool> PUNKTEIMP_WND::auswahl() const
     return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen().size());
 }
 
-void PUNKTEIMPORT(QWidget* shell)
+void PUNKTEIMPORT(RunContext& context, QWidget* shell, groups::Services& gruppen)
 {
-    if (!shell::requireRight(shell, 28760))
-        return;
-    PUNKTEIMP_WND w(shell);
-    if (w.SETUP())
-        ui::current().exec(w);
+    importFenster<PUNKTEIMP_WND>(context, shell, 28760, gruppen);
 }
 
 } // namespace edk::imports

@@ -8,6 +8,14 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
 namespace Ui
 {
 class PunkteImp_wnd;
@@ -20,7 +28,7 @@ class PUNKTEIMP_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PUNKTEIMP_WND(QWidget* owner);
+    PUNKTEIMP_WND(RunContext& context, QWidget* owner, groups::Services& gruppen);
     ~PUNKTEIMP_WND() override;
 
     bool SETUP() { return true; }
@@ -40,12 +48,14 @@ class PUNKTEIMP_WND : public QDialog
     void scrollen();
     std::vector<bool> auswahl() const;
 
+    RunContext& context_;
+    groups::Services& gruppen_;
     std::unique_ptr<Ui::PunkteImp_wnd> ui_;
     PunkteImport m_;
     bool laeuft_ = false; // a run is working: the window cannot be closed
 };
 
 // The menu command 28760: checks the right, opens the window with `shell` as owner.
-void PUNKTEIMPORT(QWidget* shell);
+void PUNKTEIMPORT(RunContext& context, QWidget* shell, groups::Services& gruppen);
 
 } // namespace edk::imports

@@ -14,7 +14,6 @@
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
-#include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/printing/Window_DRUCK.h"
 #include "examdesk/shell/Login.h"
@@ -88,19 +87,10 @@ void wireWindows(Composition& composition)
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
-    // The CSV import reloads the candidate window it was started from; the reorganisation's
-    // import button opens the DBF import.
-    imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    csv.suchFensterOffen = [](QWidget* owner) {
-        shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner);
-        return s && s->GETCHILD(QStringLiteral("Such_wnd"));
+    // The reorganisation's import button opens the DBF import.
+    admin::reorgFabriken().dbfImport = [&composition](QWidget* owner) {
+        imports::DBFIMPORT(composition.context(), owner, composition.groups());
     };
-    csv.suchListeNeu = [](QWidget* owner, bool teil2) {
-        if (auto* liste =
-                dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
-            liste->SETUP(true, 1, QString(), teil2, false);
-    };
-    admin::reorgFabriken().dbfImport = [](QWidget* owner) { imports::DBFIMPORT(owner); };
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {

@@ -13,6 +13,9 @@ class GroupServices final : public groups::Services
   public:
     explicit GroupServices(Composition& composition) : composition_(composition) {}
 
+    // --- for imports ---
+    QString taskTableKey(const QString& name, const QString& avnr) const override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

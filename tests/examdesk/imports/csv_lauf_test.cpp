@@ -6,6 +6,8 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
 
@@ -32,23 +34,20 @@ class Empfaenger : public QWidget, public CsvDatenEmpfaenger
 class ImportsCsvLauf : public ImportsTest
 {
   protected:
-    CsvImport m;
+    CsvImport m{context};
     Empfaenger fenster;
 
     void SetUp() override
     {
         ImportsTest::SetUp();
-        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
-        edk::settings().WichtungT1 = 30;
+        m.pruefVerzoegerung = 0;
+        context.settings().WichtungT1 = 30;
     }
     void TearDown() override
     {
         tables::installEngine(nullptr);
-        csvLaufHaken() = {};
-        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
         ImportsTest::TearDown();
     }
-    int verzoegerung_ = 0;
 
     // Reads `rows` under `kopf` and links every column whose name is a field name.
     void lesen(const QStringList& kopf, const std::vector<QStringList>& rows,
@@ -68,7 +67,7 @@ class ImportsCsvLauf : public ImportsTest
     // column `sortiere` (0: no sort); an empty `behalte` cancels.
     void vorschau(std::vector<int> behalte, int sortiere = 0, bool abbrechen = false)
     {
-        dynamic_cast<ui::ScriptedUi&>(ui::current()).dialogHandlers.push_back([=](QDialog& d) {
+        dynamic_cast<ui::ScriptedUi&>(context.ui()).dialogHandlers.push_back([=](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
             w.timerTick();
             if (abbrechen) {
@@ -86,7 +85,10 @@ class ImportsCsvLauf : public ImportsTest
         });
     }
 
-    CsvLaufErgebnis lauf() { return CSVIMPORT_LAUF(&fenster, m, fenster.daten, {}, dienste); }
+    CsvLaufErgebnis lauf()
+    {
+        return CSVIMPORT_LAUF(context, &fenster, m, fenster.daten, {}, dienste);
+    }
     // The repeat dialog handed to the run (none unless a test sets one).
     edk::candidates::Services* dienste = nullptr;
 
@@ -392,6 +394,35 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
     }
 }
 
+// After the repeaters, the candidate window that opened the import is reloaded in the imported
+// part, but only while the main window holds it.
+TEST_F(ImportsCsvLauf, AfterTheRepeatersTheOpenCandidateWindowIsReloaded)
+{
+    edk::shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
+    edk::shell::STANDARDSHELLWINDOW hauptfenster(umgebung);
+    QWidget kandidaten(&hauptfenster);
+    kandidaten.setObjectName(QStringLiteral("Such_wnd"));
+    fenster.setParent(&kandidaten);
+    edk::candidatestest::FakeCandidateServices kandidatenDienste;
+    dienste = &kandidatenDienste;
+    makePruefung({{{"AVNR", "1"}, {"PERSNR", "C1_000"}, {"PNR_G", "042"}, {"NAME", "Eins"}}});
+    for (const bool offen : {false, true}) {
+        SCOPED_TRACE(offen);
+        if (offen)
+            hauptfenster.REGISTERCHILD(&kandidaten);
+        kandidatenDienste.reloadedLists.clear();
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "WH"}, {{"1", "Eins", "", "", "", "21"}},
+              "Liste_T2.csv");
+        vorschau({0});
+        lauf();
+        EXPECT_EQ(kandidatenDienste.calls.size(), offen ? 2u : 1u);
+        using Neuladen = std::vector<std::pair<QWidget*, bool>>;
+        const Neuladen erwartet = offen ? Neuladen{{&kandidaten, true}} : Neuladen{};
+        EXPECT_EQ(kandidatenDienste.reloadedLists, erwartet);
+    }
+    fenster.setParent(nullptr);
+}
+
 // Failures injected through the engine leave no blank or half-filled record and are noted.
 TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
 {
@@ -406,7 +437,7 @@ TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
     for (const Fall& f : faelle) {
         makePruefung({});
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"7", "Sieben", "S", "77777", "O"}});
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s = f.s;
         tables::installEngine(&e);
         vorschau({0});
@@ -428,7 +459,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage"))
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                testsupport::context().ABBRUCH_ANGEFORDERT = true;
             return ScriptedUi::box(o, k, c, t, b, d);
         }
     } abbruchUi;
@@ -441,7 +472,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     const CsvLaufErgebnis r = lauf();
     ui::install(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     EXPECT_TRUE(protokoll().contains(
         "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
@@ -457,7 +488,8 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage")) {
-                auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+                auto db = testsupport::context().engine().open(dp + "PRUEFUNG.DBF",
+                                                               tables::Share::Shared);
                 db->goTo(1);
                 db->lockRecord();
                 EXPECT_TRUE(db->putStr("ORT", "Fremdort"));
@@ -499,7 +531,7 @@ TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver
     for (const Fall& f : faelle) {
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.feld);
         tables::installEngine(&e);
         vorschau({0});
@@ -523,7 +555,7 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
     makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"3", "C", "", "", ""}, {"2", "B", "", "", ""}});
-    auto andere = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    auto andere = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(andere && andere->isOpen());
     vorschau({0, 1});
     EXPECT_EQ(lauf().zugefuegt, 2);

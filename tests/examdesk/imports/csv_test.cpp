@@ -20,21 +20,15 @@ namespace
 class ImportsCsv : public ImportsTest
 {
   protected:
-    CsvImport m;
+    CsvImport m{context};
 
     void SetUp() override
     {
         ImportsTest::SetUp();
-        struktur_ = std::exchange(edk::run().STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
+        context.STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         makePruefung({});
         m.setup();
     }
-    void TearDown() override
-    {
-        edk::run().STRUKTURPFAD = struktur_;
-        ImportsTest::TearDown();
-    }
-    QString struktur_;
     QStringList namen() const
     {
         QStringList n;
@@ -169,7 +163,7 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
         else
             EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
     }
-    EXPECT_EQ(edk::settings().ImExportPath, aus);
+    EXPECT_EQ(context.settings().ImExportPath, aus);
 }
 
 // Large and broken files: refused by their size, or read record by record across the read
@@ -473,7 +467,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
     EXPECT_EQ(m.strukturVorschlag(), "StrukturCSV_Pruefung_T2.STU");
 
     // Saving into the missing folder "Struktur/" creates it.
-    const QString stu = edk::run().STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = context.STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
     m.strukturSpeichern(nullptr, stu);
     EXPECT_EQ(readAll(stu), "01;02\r\n03;04\r\n");
     EXPECT_FALSE(m.geaendert);
@@ -481,8 +475,8 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
 
     // A failed write keeps the unsaved mark.
     m.geaendert = true;
-    QDir().mkpath(edk::run().STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
-    m.strukturSpeichern(nullptr, edk::run().STRUKTURPFAD + "Ordner.STU");
+    QDir().mkpath(context.STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
+    m.strukturSpeichern(nullptr, context.STRUKTURPFAD + "Ordner.STU");
     EXPECT_TRUE(
         ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
     EXPECT_TRUE(m.geaendert);
@@ -503,7 +497,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
         SCOPED_TRACE(f.inhalt.toStdString());
         ASSERT_TRUE(m.dateiLesen(nullptr, csv));
         ui->boxes.clear();
-        const QString datei = edk::run().STRUKTURPFAD + "A_T1.stu";
+        const QString datei = context.STRUKTURPFAD + "A_T1.stu";
         writeAll(datei, f.inhalt);
         m.teil2 = true;
         m.strukturOeffnen(nullptr, datei);

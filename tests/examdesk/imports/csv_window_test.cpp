@@ -24,18 +24,9 @@ class ImportsCsvWindow : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        verzoegerung_ = std::exchange(IMPORT_WND::pruefVerzoegerung(), 0);
-        struktur_ = std::exchange(edk::run().STRUKTURPFAD, dp + QStringLiteral("Struktur/"));
+        context.STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
     }
-    void TearDown() override
-    {
-        IMPORT_WND::pruefVerzoegerung() = verzoegerung_;
-        edk::run().STRUKTURPFAD = struktur_;
-        ImportsTest::TearDown();
-    }
-    int verzoegerung_ = 0;
-    QString struktur_;
 
     static void doppelklick(QTreeWidget* lv, int zeile)
     {
@@ -53,7 +44,8 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     pyCsv(csv, {{"AVNR", "X", "NAME", "STRASSE", "PLZ", "ORT"},
                 {"2", "-", "Neu", "Weg", "12345", "Stadt"},
                 {"3", "-", "Dritt", "Weg", "12345", "Stadt"}});
-    CSVIN_WND w(nullptr);
+    CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     ASSERT_TRUE(w.SETUP());
     Ui::CSVIn_wnd& f = w.form();
     EXPECT_EQ(w.windowTitle(), "CSV-Datei einlesen");
@@ -111,7 +103,7 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     w.PSHCANCEL();
     EXPECT_TRUE(ui->shown("Anfrage", "Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
                                      "gespeichert."));
-    EXPECT_FALSE(QDir(edk::run().STRUKTURPFAD).exists());
+    EXPECT_FALSE(QDir(context.STRUKTURPFAD).exists());
 }
 
 // The mapping file offered after reading is taken over; its name presets the Teil.
@@ -119,9 +111,10 @@ TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
 {
     const QString csv = aus + "Pruefung_2024WI_T2.csv";
     writeAll(csv, "A;B;C\r\n1;2;3\r\n");
-    const QString stu = edk::run().STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = context.STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
     writeAll(stu, "01;02\r\n03;04\r\n");
-    CSVIN_WND w(nullptr);
+    CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     w.SETUP();
     ui->paths = {csv, stu};
     w.PSHDATEI();
@@ -142,7 +135,8 @@ TEST_F(ImportsCsvWindow, Screenshot)
     const QString csv = aus + "Liste_2024SO_T1.csv";
     pyCsv(csv, {{"AVNR", "Name", "Vorname", "Strasse", "PLZ", "Ort"},
                 {"2", "Neu", "Nina", "Weg", "12345", "Stadt"}});
-    CSVIN_WND w(nullptr);
+    CSVIN_WND w(context, nullptr);
+    w.modell().pruefVerzoegerung = 0;
     w.SETUP();
     ui->paths = {csv, QString()};
     w.PSHDATEI();

@@ -21,12 +21,11 @@ const QString D = QString(QChar(127));
 class ImportsDbf : public ImportsTest
 {
   protected:
-    DbfImport m;
+    DbfImport m{context};
 
     void TearDown() override
     {
         tables::installEngine(nullptr);
-        dbfLaufHaken() = {};
         ImportsTest::TearDown();
     }
 
@@ -47,6 +46,15 @@ class ImportsDbf : public ImportsTest
                 namen,
             &out);
         ASSERT_EQ(rc, 0) << out.toStdString();
+    }
+    // Takes the whole copy over, with its task tables under the candidates' keys of `dienste`.
+    DbfLaufErgebnis alleMitTabellen(edk::groups::Services& dienste)
+    {
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        ui->replies = {ui::Reply::Yes};
+        return DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()},
+                              dienste);
     }
     QStringList protokoll(const QString& datei) const
     {
@@ -85,7 +93,7 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.datei);
-        m = DbfImport();
+        DbfImport m{context};
         ui->boxes.clear();
         m.dateiWahl(nullptr, aus + f.datei);
         EXPECT_EQ(int(m.zeilen.size()), f.zeilen);
@@ -145,7 +153,8 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     m.dateiWahl(nullptr, aus + "KOPIE.DBF");
     m.rb1();
     ui->replies = {ui::Reply::No}; // no task tables
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
     EXPECT_TRUE(r.beendet);
     EXPECT_EQ(r.gefunden, 3);
     EXPECT_EQ(r.importiert, 2);
@@ -185,14 +194,14 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
         m.rb1();
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         if (stoeren)
             tables::installEngine(&e);
         int geloescht = 0;
-        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r =
-            DBFIMPORT_LAUF(nullptr, {m.datei, true, true, true, m.gewaehlt()});
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, loeschen);
         tables::installEngine(nullptr);
         if (stoeren) {
             EXPECT_FALSE(r.beendet);
@@ -230,18 +239,18 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         SCOPED_TRACE(f.gestoert);
         makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
         const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
-        m = DbfImport();
+        DbfImport m{context};
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
         ASSERT_TRUE(m.klick({true, false, true, true}));
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.gestoert);
         tables::installEngine(&e);
         int geloescht = 0;
-        dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+        const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->boxes.clear();
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
-        const DbfLaufErgebnis r =
-            DBFIMPORT_LAUF(nullptr, {m.datei, true, false, true, m.gewaehlt()});
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, false, true, m.gewaehlt()}, gruppen, loeschen);
         tables::installEngine(nullptr);
         EXPECT_TRUE(ui->shown(
             "Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
@@ -285,10 +294,7 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
     for (const QString& n : {eigene, fremde, zweite})
         writeAll(von + n, n.toUtf8());
     writeAll(nach + zweite, "bleibt");
-    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-    m.rb1();
-    ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, true, true, false, m.gewaehlt()});
+    const DbfLaufErgebnis r = alleMitTabellen(gruppen);
     EXPECT_EQ(r.teil1, 1);
     EXPECT_EQ(r.teil2, 0);
     EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
@@ -305,6 +311,30 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
         p.contains("Es wurden 0 zugehörige Teil2-Tabellen importiert.")); // "../x" is no period
 }
 
+// The candidates' tables are recognised by the key the group area's services make of name and
+// AVNR.
+TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
+{
+    struct EigenerSchluessel final : edk::groups::Services {
+        QString taskTableKey(const QString&, const QString& avnr) const override
+        {
+            return "K_" + avnr.trimmed();
+        }
+    } schluessel;
+    makePruefung({});
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "12"}, {"NAME", "Muster, Max"}, {"JAHR", "2024SO"}}});
+    const QString von = aus + "2024SO_KOPIE/Tabellen/1_EnGeb/";
+    const QString nach = dp + "2024SO/Tabellen/1_EnGeb/";
+    const QString eigene = "24SO1GP1_1_K_12.TAB";
+    const QString ueblich = "24SO1GP1_1_MusterMax" + D + "12.TAB";
+    for (const QString& n : {eigene, ueblich})
+        writeAll(von + n, n.toUtf8());
+    const DbfLaufErgebnis r = alleMitTabellen(schluessel);
+    EXPECT_EQ(r.teil1, 1);
+    EXPECT_EQ(readAll(nach + eigene), eigene.toUtf8());
+    EXPECT_FALSE(QFile::exists(nach + ueblich));
+}
+
 // The examiner table emptied with marked rows: a name already taken by this run is reported,
 // the other marked names replace the table, and no task tables are asked about.
 TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
@@ -315,16 +345,17 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
     {
         // A stored examiner who must go.
         std::unique_ptr<tables::Db> t =
-            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+            context.engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Xaver Alt") && t->flush());
     }
     m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
     ASSERT_FALSE(m.kandidaten);
     ASSERT_TRUE(m.klick({true, false, true, true}));
     int geloescht = 0;
-    dbfLaufHaken().tabellenLoeschen = [&](QWidget*) { ++geloescht; };
+    const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
     ui->replies = {ui::Reply::Yes};
-    const DbfLaufErgebnis r = DBFIMPORT_LAUF(nullptr, {m.datei, false, false, true, m.gewaehlt()});
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+        context, nullptr, {m.datei, false, false, true, m.gewaehlt()}, gruppen, loeschen);
     EXPECT_TRUE(r.beendet);
     EXPECT_EQ(r.importiert, 2);
     QStringList namen;
@@ -342,7 +373,7 @@ TEST_F(ImportsDbf, ExaminersAndTheWindow)
     ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
     makePruefung({});
     prueferKopie(aus + "ALT_PRUEFER.DBF", {"Anna Alt", "Bernd Bau"});
-    DBFIN_WND w(nullptr);
+    DBFIN_WND w(context, nullptr, gruppen);
     ASSERT_TRUE(w.SETUP());
     Ui::DBFIn_wnd& f = w.form();
     EXPECT_EQ(w.windowTitle(), "DBASE (DBF) Import-Schnittstelle");

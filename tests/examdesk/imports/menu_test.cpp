@@ -5,16 +5,16 @@
 #include "common/foundation/Globals.h"
 #include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
+#include "support/run_context.h"
 
 #include <QAction>
-#include <QScopeGuard>
 
 using shelltest::ShellTest;
 
 TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 {
     makeShell();
-    edk::run().RECHTESTRING = QStringLiteral("J ");
+    testsupport::context().RECHTESTRING = QStringLiteral("J ");
     QWidget* owner = nullptr;
     ui->dialogHandlers.push_back([&owner](QDialog& d) {
         owner = d.parentWidget();
@@ -32,17 +32,13 @@ TEST_F(ShellTest, PointsImportCommandOpensItsWindowFromTheMenu)
 // The CSV and the ODAV import commands open their windows; without the right nothing opens.
 TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
 {
-    // The rights are process-wide: the tests after this one get them back as they were.
-    const auto rechteZurueck =
-        qScopeGuard([vorher = edk::run().RECHTESTRING] { edk::run().RECHTESTRING = vorher; });
     makeShell();
-    const QString rechteVorher = edk::run().RECHTESTRING;
     for (const auto& [befehl, titel, rechte, offen] :
          {std::tuple{28775, "CSV-Datei einlesen", "J ", true},
           {28775, "CSV-Datei einlesen", "N ", false},
           {28777, "ODAV-IRIS-Schnittstelle", "J ", true},
           {28777, "ODAV-IRIS-Schnittstelle", "N ", false}}) {
-        edk::run().RECHTESTRING = QString::fromLatin1(rechte);
+        testsupport::context().RECHTESTRING = QString::fromLatin1(rechte);
         QWidget* owner = nullptr;
         ui->dialogs.clear();
         ui->dialogHandlers.push_back([&owner](QDialog& d) {
@@ -59,5 +55,4 @@ TEST_F(ShellTest, CsvAndOdavImportCommandsOpenTheirWindowsFromTheMenu)
         }
         ui->dialogHandlers.clear();
     }
-    edk::run().RECHTESTRING = rechteVorher;
 }

@@ -45,7 +45,7 @@ QByteArray kandidat(const QString& avnr, const QString& betrnr, const QString& n
 class ImportsOdav : public ImportsTest
 {
   protected:
-    OdavImport m;
+    OdavImport m{context};
     QString datei;
 
     void SetUp() override
@@ -88,7 +88,7 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
                                           "Der Einlese-Vorgang wird abgebrochen / beendet."),
                   f.box);
     }
-    EXPECT_EQ(edk::settings().ImExportPath, aus);
+    EXPECT_EQ(context.settings().ImExportPath, aus);
 }
 
 // New, faulty, substitute-numbered, repeated and stored candidates in one file.
@@ -186,7 +186,7 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
                  odav({}) + kandidat(f.antworten.empty() ? "1111111111111111" : "2222222222222222",
                                      "9", "Anna"));
         ASSERT_TRUE(m.dateiLesen(nullptr, datei));
-        StoerEngine e(tables::engine());
+        StoerEngine e(context.engine());
         e.s = f.s;
         tables::installEngine(&e);
         ui->replies = {f.antworten.begin(), f.antworten.end()};
@@ -200,7 +200,7 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
                           ? 1
                           : 0;
         EXPECT_EQ(lebend, 0) << f.zeile;
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -231,13 +231,13 @@ TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
         int angehaengt = 0;
         const OdavErgebnis r = m.lauf(nullptr, [&] {
             if (++angehaengt == f.knopfNach)
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                context.ABBRUCH_ANGEFORDERT = true;
         });
         EXPECT_EQ(r.behandelt, f.behandelt);
         EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
                                          " Prüfling/en importiert."))
             << protokoll().join('\n').toStdString();
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
 {
     makePruefung({});
     writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Beispiel"));
-    ODAIN_WND w(nullptr);
+    ODAIN_WND w(context, nullptr);
     ASSERT_TRUE(w.SETUP());
     Ui::odaIn_wnd& f = w.form();
     EXPECT_EQ(w.windowTitle(), "ODAV-IRIS-Schnittstelle");

@@ -120,8 +120,8 @@ class ImportsPunkte : public importstest::ImportsTest
     PunkteLaufErgebnis lauf(std::vector<uint32_t> saetze = {1, 2, 3, 4, 5, 6})
     {
         ui->dialogHandlers.push_back([](QDialog&) { return 0; }); // the protocol window
-        return PUNKTEIMPORT_LAUF(nullptr,
-                                 {quelle, teilText(QStringLiteral("AUS_2024SO_T1")), saetze});
+        return PUNKTEIMPORT_LAUF(
+            context, nullptr, {quelle, teilText(QStringLiteral("AUS_2024SO_T1")), saetze}, gruppen);
     }
 };
 
@@ -145,7 +145,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
     const QString gehalten = aus + QStringLiteral("HALT_T1.DBF");
     QFile::copy(quelle, gehalten);
     QFile::copy(aus + QStringLiteral("AUS_2024SO_T1.FPT"), aus + QStringLiteral("HALT_T1.FPT"));
-    std::unique_ptr<tables::Db> halter = tables::engine().open(gehalten, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> halter = context.engine().open(gehalten, tables::Share::Exclusive);
     ASSERT_TRUE(halter && halter->isOpen());
 
     struct Case {
@@ -160,7 +160,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
         {aus + "FEHLT_T1.DBF", "Fehler", "Datei-Öffnungs-Fehler !"},
     };
     for (const Case& c : faelle) {
-        PunkteImport m;
+        PunkteImport m{context};
         m.dateiWahl(nullptr, quelle);
         ASSERT_TRUE(m.okAktiv);
         ui->boxes.clear();
@@ -176,7 +176,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
     }
 
     // A wrong extension and a cancelled dialog leave the listed file as it was.
-    PunkteImport m;
+    PunkteImport m{context};
     m.dateiWahl(nullptr, quelle);
     m.dateiWahl(nullptr, aus + QStringLiteral("liste.txt"));
     EXPECT_TRUE(ui->shown("", "Falsche Datei " + (aus + "liste.txt").toUpper()));
@@ -205,7 +205,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
 
 TEST_F(ImportsPunkte, RowsSortKeysAndMarks)
 {
-    PunkteImport m;
+    PunkteImport m{context};
     m.dateiWahl(nullptr, quelle);
     EXPECT_EQ(m.txt104, "Punkte-Import aus Teil1 erkannt");
     EXPECT_EQ(m.txt103, "Einlese-Folge");
@@ -370,7 +370,7 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
         pyDbf(datei, QStringLiteral("db3"), {teil2});
         ui->dialogHandlers.push_back([](QDialog&) { return 0; });
         const PunkteLaufEingabe in{datei, teilText(edk::DELEXPRESSION(c.datei)), {1}};
-        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(nullptr, in);
+        const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, gruppen);
         EXPECT_TRUE(r.protokoll.contains("AVNummer 123 ** Muster, Max " + c.note))
             << r.protokoll.toStdString();
         const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
@@ -391,7 +391,7 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
 {
     // No memo file: the box, nothing opened, no protocol.
     QFile::rename(aus + "AUS_2024SO_T1.FPT", aus + "AUS_2024SO_T1.BAK");
-    PUNKTEIMPORT_LAUF(nullptr, {quelle, "Punkte-Import aus Teil1 erkannt", {1}});
+    PUNKTEIMPORT_LAUF(context, nullptr, {quelle, "Punkte-Import aus Teil1 erkannt", {1}}, gruppen);
     EXPECT_TRUE(ui->shown("Fehler", "Zur Import-Datei AUS_2024SO_T1.DBF fehlt die gleichnamige "
                                     "MEMO-Datei mit der Erweiterung (.DBT oder .FTP), Abbruch !"));
     EXPECT_FALSE(QFileInfo::exists(temp + kPunkteProtokoll));
@@ -423,8 +423,8 @@ TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
     // G1 one and a half times as wide as in the candidate table.
     pyDbf(breit, QStringLiteral("fp"), {s}, {}, {{"G1", 150}});
     ui->dialogHandlers.push_back([](QDialog&) { return 0; });
-    const PunkteLaufErgebnis r =
-        PUNKTEIMPORT_LAUF(nullptr, {breit, "Punkte-Import aus Teil1 erkannt", {1}});
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(
+        context, nullptr, {breit, "Punkte-Import aus Teil1 erkannt", {1}}, gruppen);
     EXPECT_EQ(r.geaendert, 0);
     EXPECT_TRUE(r.protokoll.contains("(T1 Feld G1 zu breit, nicht übernommen)"));
     const QJsonObject rec = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject();

@@ -64,8 +64,8 @@ class ImportsPunkteWindow : public importstest::ImportsTest
 
 TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
 {
-    edk::settings().SichPath = aus;
-    PUNKTEIMP_WND w(nullptr);
+    context.settings().SichPath = aus;
+    PUNKTEIMP_WND w(context, nullptr, gruppen);
     auto& f = w.form();
     EXPECT_FALSE(f.PSHOK->isEnabled());
     EXPECT_FALSE(f.LISTVIEW1->isEnabled());
@@ -125,12 +125,12 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
 
 TEST_F(ImportsPunkteWindow, MenuCommandChecksTheRight)
 {
-    edk::run().RECHTESTRING = QStringLiteral("NNNN");
-    PUNKTEIMPORT(nullptr);
+    context.RECHTESTRING = QStringLiteral("NNNN");
+    PUNKTEIMPORT(context, nullptr, gruppen);
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_FALSE(ui->boxes.empty());
-    edk::run().RECHTESTRING = QStringLiteral("J ");
-    PUNKTEIMPORT(nullptr);
+    context.RECHTESTRING = QStringLiteral("J ");
+    PUNKTEIMPORT(context, nullptr, gruppen);
     ASSERT_EQ(ui->dialogs.size(), 1u);
     EXPECT_EQ(ui->dialogs[0], "Punkte-Import");
 }
@@ -143,7 +143,7 @@ TEST_F(ImportsPunkteWindow, PreviewScreenshot)
                         QStringLiteral("Hauptstr. %1").arg(i), "12345", "Musterstadt",
                         QDate(2004, 1, 1).addDays(i)});
     rows[11][0] = QStringLiteral("123");
-    IMPORT_WND w(nullptr);
+    IMPORT_WND w(context, nullptr);
     w.SETUP({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"}, rows, "1");
     w.timerTick();
     EXPECT_TRUE(

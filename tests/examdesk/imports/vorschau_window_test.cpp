@@ -4,6 +4,7 @@
 
 #include "common/foundation/Globals.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "ui_Import_wnd.h"
 
 #include <QDate>
@@ -51,6 +52,7 @@ void clickRow(QTreeWidget* lv, int row, Qt::KeyboardModifiers mod = Qt::NoModifi
 class ImportsPreviewWindow : public ::testing::Test
 {
   protected:
+    edk::RunContext& context = testsupport::context();
     ui::ScopedUi ui;
     TestOwner owner;
 };
@@ -58,10 +60,10 @@ class ImportsPreviewWindow : public ::testing::Test
 TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
 {
     CsvZeilen data = rows();
-    IMPORT_WND w(&owner);
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    IMPORT_WND w(context, &owner);
+    context.ABBRUCH_ANGEFORDERT = true;
     ASSERT_TRUE(w.SETUP(kSpalten, data, "2"));
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[0].text, "Der nachfolgende Dialog ist noch in der Erprobungsphase !\r\n"
@@ -117,7 +119,7 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
 TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
 {
     CsvZeilen data = rows("12");
-    IMPORT_WND w(&owner);
+    IMPORT_WND w(context, &owner);
     w.SETUP(kSpalten, data, "1");
     w.show();
     w.timerTick();
@@ -135,10 +137,10 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
     EXPECT_EQ(f.TXT102->text(), "0");
 
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context.ABBRUCH_ANGEFORDERT = true;
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(w.result(), IMPORT_WND::Abbrechen);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     EXPECT_EQ(owner.aufrufe, 0);
 }
 
@@ -158,7 +160,7 @@ TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
             c.ausfuehren ? w.PSHOK() : w.PSHCANCEL();
             return w.result();
         });
-        EXPECT_EQ(CSVVORSCHAU(&run, kSpalten, data, "1"), c.erwartet);
+        EXPECT_EQ(CSVVORSCHAU(context, &run, kSpalten, data, "1"), c.erwartet);
         EXPECT_EQ(run.erhalten.size(), c.zeilen);
     }
 }

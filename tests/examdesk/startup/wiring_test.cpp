@@ -5,7 +5,6 @@
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "support/run_context.h"
@@ -25,8 +24,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_TRUE(pflege.nachSpeichern && pflege.loeschen && pflege.tabellen);
     const candidates::FremdFenster& fremd = candidates::fremdFenster();
     EXPECT_TRUE(fremd.werkzeuge && fremd.schnittstellen && fremd.personalnummer);
-    const imports::CsvLaufHaken& csv = imports::csvLaufHaken();
-    EXPECT_TRUE(csv.suchFensterOffen && csv.suchListeNeu);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.

@@ -32,7 +32,7 @@ class FakeCandidateServices final : public candidates::Services
         return answer(calls.back());
     }
 
-    // --- for escape_odav ---
+    // --- for escape_odav and imports ---
     std::vector<QWidget*> reloadedWindows;
     std::vector<std::pair<QWidget*, bool>> reloadedLists;
     void reloadCandidateWindow(QWidget* owner) override { reloadedWindows.push_back(owner); }

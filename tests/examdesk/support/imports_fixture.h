@@ -13,8 +13,11 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Services.h"
+#include "examdesk/groups/Tabellen_Pflege.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -35,6 +38,16 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace importstest
 {
 
+// The group area's services as the imports use them: the task-table key is the group module's own.
+class GruppenDienste final : public edk::groups::Services
+{
+  public:
+    QString taskTableKey(const QString& name, const QString& avnr) const override
+    {
+        return edk::groups::TABELLENSCHLUESSEL(name, avnr);
+    }
+};
+
 using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*" deletes
 
 inline QByteArray readAll(const QString& path)
@@ -54,6 +67,8 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
 class ImportsTest : public ::testing::Test
 {
   protected:
+    edk::RunContext& context = testsupport::context();
+    GruppenDienste gruppen;
     testsupport::TempDir root;
     QString dp, aus, temp;
     ui::ScopedUi ui;
@@ -69,13 +84,11 @@ class ImportsTest : public ::testing::Test
         QDir().mkpath(dp);
         QDir().mkpath(aus);
         QDir().mkpath(temp);
-        saved_ = {edk::settings().UserPath, edk::settings().Beruf, edk::run().STANDARDTREIBER,
-                  edk::run().TEMPPFAD, edk::run().RECHTESTRING};
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().TEMPPFAD = temp;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
+        context.settings().Beruf = QStringLiteral("1");
+        context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+        context.TEMPPFAD = temp;
+        context.RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -89,11 +102,6 @@ class ImportsTest : public ::testing::Test
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        edk::settings().UserPath = saved_[0];
-        edk::settings().Beruf = saved_[1];
-        edk::run().STANDARDTREIBER = saved_[2];
-        edk::run().TEMPPFAD = saved_[3];
-        edk::run().RECHTESTRING = saved_[4];
         edk::dialogs::resetContext();
         registry::setLocations(QString(), QString());
     }
@@ -103,7 +111,7 @@ class ImportsTest : public ::testing::Test
     {
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+            context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Satz& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -189,9 +197,6 @@ class ImportsTest : public ::testing::Test
         EXPECT_EQ(rc, 0) << output.toStdString();
         return QJsonDocument::fromJson(output.toUtf8()).array();
     }
-
-  private:
-    std::array<QString, 5> saved_;
 };
 
 } // namespace importstest
