@@ -11,10 +11,19 @@ int CandidateServices::openRepeatDialog(QWidget* owner, const QString& recno,
                                         const QString& examNumber, const QString& reference,
                                         int mode, const QString& repetition)
 {
-    candidates::WIEDER_WND window(owner);
+    candidates::WIEDER_WND window(composition_.context(), owner);
     if (!window.SETUP(recno, examNumber, reference, mode, repetition))
         return -1;
     return composition_.context().ui().exec(window);
+}
+
+candidates::Neighbours candidateNeighbours(Composition& composition)
+{
+    candidates::Neighbours n;
+    n.groups = &composition.groups();
+    n.escape = &composition.escape();
+    n.tools = &composition.tools();
+    return n;
 }
 
 } // namespace edk::startup

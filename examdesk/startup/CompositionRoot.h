@@ -33,7 +33,7 @@ std::vector<shell::CommandBinding> commandTable(Composition& composition);
 
 // The factory slots through which one window opens a window of a different area, and the
 // helpers a window borrows from another area. Installed once at start-up.
-void wireWindows();
+void wireWindows(Composition& composition);
 
 // The administration's entries into the main window: the backup command (also offered by the
 // closing of the main window), the restore window factory (menu and start-up rescue) and the

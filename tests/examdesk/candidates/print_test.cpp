@@ -160,7 +160,7 @@ TEST_F(PrintToPdf, CandidateListAsPdf)
                                 QString("Kandidat %1").arg(i, 2, 10, QChar('0')), "2024SO",
                                 QString::number(i)));
     add("PRUEFUNG", recs);
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true, 3, "2024SO"));
     const QString pdf = root.file("liste.pdf");
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));

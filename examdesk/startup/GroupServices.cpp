@@ -1,0 +1,34 @@
+#include "examdesk/startup/GroupServices.h"
+
+#include "examdesk/groups/Tabellen_Pflege.h"
+
+namespace edk::startup
+{
+
+// --- for candidates ---
+namespace
+{
+groups::TabellenStand tableState(const groups::Services::CandidateTables& t)
+{
+    return {t.name, t.avnr, t.period1, t.period2};
+}
+} // namespace
+
+void GroupServices::candidateSaved(QWidget* owner, const CandidateTables& before,
+                                   const CandidateTables& after)
+{
+    groups::TABELLENNACHSPEICHERN(owner, tableState(before), tableState(after));
+}
+
+void GroupServices::candidateDeleted(QWidget* owner, const CandidateTables& candidate)
+{
+    groups::TABELLENNACHLOESCHEN(owner, tableState(candidate));
+}
+
+QFileInfoList GroupServices::candidateTables(const QString& part, const QString& period,
+                                             const QString& name, const QString& avnr)
+{
+    return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+}
+
+} // namespace edk::startup
