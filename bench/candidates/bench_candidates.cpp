@@ -252,7 +252,7 @@ int main(int argc, char** argv)
                      doc.DOC_SEITEN_MODUS();
                      std::vector<KandidatenDruckZeile> printed;
                      kandidatenLesen(recnos, false, printed);
-                     kandidatenZeichnen(doc, {}, printed);
+                     kandidatenZeichnen(edk::run(), doc, {}, printed);
                      doc.DOC_DRUCKEN_DATEI(home.filePath(QStringLiteral("liste.pdf")), QString(), 1,
                                            nullptr);
                  }),

@@ -226,9 +226,9 @@ void PRUEFER_WND::PSHSET()
 
 void PRUEFER_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(this, ui_->PSHSAVE->isEnabled()))
+    if (ungespeichertVorDruck(context_, this, ui_->PSHSAVE->isEnabled()))
         return;
-    prueferListeDrucken(this);
+    prueferListeDrucken(context_, this);
 }
 
 void PRUEFER_WND::PSHCANCEL()

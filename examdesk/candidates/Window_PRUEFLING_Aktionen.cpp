@@ -165,7 +165,7 @@ void SUCH_WND::PSHEMAIL()
 }
 void SUCH_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(this, lChange_ || lNeuRec_))
+    if (ungespeichertVorDruck(context_, this, lChange_ || lNeuRec_))
         return;
     KandidatenKopf k;
     k.alle = ui_->RB1->isChecked();
@@ -177,7 +177,7 @@ void SUCH_WND::PSHDRUCK()
     std::vector<uint32_t> recnos;
     for (const ListenZeile& z : aList_)
         recnos.push_back(z.value(kRecno - 1).toUInt());
-    kandidatenListeDrucken(this, k, recnos);
+    kandidatenListeDrucken(context_, this, k, recnos);
 }
 
 void SUCH_WND::PSHTOOLS()
