@@ -202,7 +202,8 @@ void PRUEFER_WND::PSHSAVE()
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    speicherePruefer(this, lNeuRec_, nRecno_, {ui_->SLE1->text(), gruppe, key, shownName_});
+    speicherePruefer(context_, this, lNeuRec_, nRecno_,
+                     {ui_->SLE1->text(), gruppe, key, shownName_});
     if (lNeuRec_)
         nItem_ = 0;
     SETUP();
@@ -211,7 +212,8 @@ void PRUEFER_WND::PSHSAVE()
 void PRUEFER_WND::PSHDEL()
 {
     ui_->PSHDEL->setEnabled(false);
-    loeschePruefer(this, ui_->TXT102->text().toUInt() ? ui_->TXT102->text().toUInt() : nRecno_,
+    loeschePruefer(context_, this,
+                   ui_->TXT102->text().toUInt() ? ui_->TXT102->text().toUInt() : nRecno_,
                    shownName_);
     SETUP();
 }

@@ -131,7 +131,7 @@ void SET_WND::PSHDEL()
                    : QString();
     // A member asked for whose column is empty changes nobody.
     if (!nurPruefer || !member.isEmpty())
-        loescheSet(this, key, member);
+        loescheSet(context_, this, key, member);
     if (!SETUP())
         ui_->LISTVIEW1->clear();
 }

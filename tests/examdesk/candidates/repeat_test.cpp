@@ -280,9 +280,9 @@ TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
     w.control<QLineEdit>("SLE4")->setText("2");
     importstest::StoerEngine stoer(context().engine());
     stoer.s.flushes = 1;
-    tables::installEngine(&stoer);
+    context().setEngine(&stoer);
     w.PSHOK();
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_NE(w.result(), 1);
     EXPECT_FALSE(
         ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));

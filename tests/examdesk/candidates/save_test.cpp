@@ -284,13 +284,13 @@ TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
             stoer.s.feld = "PLZ";
         else
             stoer.s.flushes = 100; // every flush of the save fails
-        tables::installEngine(&stoer);
+        context().setEngine(&stoer);
         PrueflingFormular f =
             c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
         f.ort = "Neustadt";
         const SpeicherErgebnis r =
             PSHSAVE(context(), &groups, nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
-        tables::installEngine(nullptr);
+        context().setEngine(nullptr);
         EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
         EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert.")) << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;

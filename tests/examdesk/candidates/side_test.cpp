@@ -231,7 +231,7 @@ TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
     };
     // Every table the windows open goes through the failing engine.
     importstest::StoerEngine stoer(context().engine());
-    tables::installEngine(&stoer);
+    context().setEngine(&stoer);
     Owner owner;
     MEMO_WND memo(context(), &owner, record());
     ASSERT_TRUE(memo.SETUP(1));
@@ -262,7 +262,7 @@ TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
     EXPECT_EQ(zusatz.control<QLineEdit>("SLE4")->text(), "Neustadt");
     EXPECT_TRUE(memo.PSHSAVE());
     EXPECT_TRUE(zusatz.PSHSAVE());
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_EQ(val(records(), 0, "FORT"), "Neustadt");
 }
 
