@@ -1,7 +1,8 @@
 // MEMO_WND "Notiz-Fenster": the free note and the link to one outside file of a candidate
 // record. After each save the owner's MACHROT learns whether the record has a note or a link.
-// A linked file opens only through the main window's CALLEXPLORER, and a program or a file of
-// another type than the dialog offers only after a question that names it.
+// A linked file opens only through the opener handed in (the main window's CALLEXPLORER unless
+// a caller hands in another), and a program or a file of another type than the dialog offers
+// only after a question that names it.
 #pragma once
 
 #include "common/foundation/RunContext.h"

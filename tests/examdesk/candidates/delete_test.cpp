@@ -1,5 +1,5 @@
 // Deleting candidates: the chain rule of the single deletion, the release of the predecessor's
-// locks, the list deletion that leaves repeat records alone, the task-table hook, the flag of
+// locks, the list deletion that leaves repeat records alone, the task-table service, the flag of
 // changed data, and the index files after the pack (read by XBase::Index).
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"

@@ -53,7 +53,7 @@ class CandidateExportRun : public candtest::CandidatesTest
             rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));
         }
         tables::SERVER_PRUEFUNG->close();
-        // One task table of Müller in Teil 1; the hook stands in for the task-table module.
+        // One task table of Müller in Teil 1; the stand-in answers for the task-table module.
         tabellen = dp + "2024SO/Tabellen/" + tables::BERUFSORDNER[0] + "/";
         QDir().mkpath(tabellen);
         QFile f(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");

@@ -4,6 +4,7 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
+#include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "support/run_context.h"
@@ -16,6 +17,10 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
     startup::Composition composition(testsupport::context());
     startup::wireWindows(composition);
+    // The candidate windows reach the task tables, the database tools, the interface chooser and
+    // the desktop through the composition's services.
+    const candidates::Neighbours neighbours = startup::candidateNeighbours(composition);
+    EXPECT_TRUE(neighbours.groups && neighbours.escape && neighbours.tools && neighbours.openFile);
     const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
