@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
