@@ -4,6 +4,7 @@
 // 2,000 rows to PDF (under 2 s). Each figure is the median of several runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
+#include "tests/examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/print/AUSGABE.h"
@@ -16,7 +17,7 @@
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Speichern.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/groups/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
                  [&] {
                      f.ort = QStringLiteral("Ort %1").arg(++n);
                      PrueflingFormular copy = f;
-                     if (PSHSAVE(nullptr, copy, st).art != SpeicherErgebnis::Gespeichert)
+                     if (PSHSAVE(edk::run(), nullptr, nullptr, copy, st).art !=
+                         SpeicherErgebnis::Gespeichert)
                          std::fprintf(stderr, "save failed\n");
                  }),
            50);
@@ -210,22 +212,29 @@ int main(int argc, char** argv)
         t.write(QByteArray(600, 'x'));
         tables[z[kAvnr - 1]] = QFileInfo(file);
     }
-    tabellenPflege().tabellen = [&](const QString& teil, const QString& period, const QString&,
-                                    const QString& avnr) {
-        QFileInfoList out;
-        if (teil == QLatin1String("1") && period == QLatin1String("2024SO") && tables.count(avnr))
-            out << tables[avnr];
-        return out;
-    };
+    // The task-table module answers with the tables written above.
+    struct Groups final : edk::groupstest::GroupServicesStub {
+        std::map<QString, QFileInfo>& tables;
+        explicit Groups(std::map<QString, QFileInfo>& t) : tables(t) {}
+        QFileInfoList candidateTables(const QString& teil, const QString& period, const QString&,
+                                      const QString& avnr) override
+        {
+            QFileInfoList out;
+            if (teil == QLatin1String("1") && period == QLatin1String("2024SO") &&
+                tables.count(avnr))
+                out << tables[avnr];
+            return out;
+        }
+    } groups(tables);
     int exportRun = 0;
     report("export of 2,000 records with tables",
            timed(runs,
                  [&] {
                      scripted->replies = {ui::Reply::Yes};
-                     const ExportErgebnis r =
-                         auslagern(nullptr, listed, QStringLiteral("AUS_BENCH"),
-                                   home.filePath(QStringLiteral("export")),
-                                   QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
+                     const ExportErgebnis r = auslagern(
+                         edk::run(), &groups, nullptr, listed, QStringLiteral("AUS_BENCH"),
+                         home.filePath(QStringLiteral("export")),
+                         QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
                      if (r.saetze != int(listed.size()))
                          std::fprintf(stderr, "export wrote %d records\n", r.saetze);
                  }),
@@ -242,7 +251,7 @@ int main(int argc, char** argv)
                      doc.DOC_SEITEN_MODUS();
                      std::vector<KandidatenDruckZeile> printed;
                      kandidatenLesen(recnos, false, printed);
-                     kandidatenZeichnen(doc, {}, printed);
+                     kandidatenZeichnen(edk::run(), doc, {}, printed);
                      doc.DOC_DRUCKEN_DATEI(home.filePath(QStringLiteral("liste.pdf")), QString(), 1,
                                            nullptr);
                  }),

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -21,9 +22,9 @@ namespace
 {
 constexpr int kRechts = -200000;
 
-void ueberschriften(AUSGABE& doc, int y, bool setSection)
+void ueberschriften(const RunContext& context, AUSGABE& doc, int y, bool setSection)
 {
-    const int y2 = y + druckMasse().schritt;
+    const int y2 = y + druckMasse(context).schritt;
     if (setSection) {
         doc.TXT_BEREICH(5, y, 100, y2, 1, QStringLiteral("Sets"));
         doc.TXT_BEREICH(110, y, 800, y2, 1, QStringLiteral("Prüfer-Name"));
@@ -31,34 +32,35 @@ void ueberschriften(AUSGABE& doc, int y, bool setSection)
     } else {
         doc.TXT_BEREICH(5, y, 800, y2, 1, QStringLiteral("Prüfer-Name"));
         doc.TXT_BEREICH(810, y, 1000, y2, 2, QStringLiteral("Gruppe"));
-        doc.TXT_BEREICH(1100, y, druckMasse().breite, y2, 1, QStringLiteral("Prüfer-Set's"));
+        doc.TXT_BEREICH(1100, y, druckMasse(context).breite, y2, 1, QStringLiteral("Prüfer-Set's"));
     }
 }
 } // namespace
 
-int prueferSeite(AUSGABE& doc, bool setSection)
+int prueferSeite(const RunContext& context, AUSGABE& doc, bool setSection)
 {
-    const Settings& s = settings();
-    seitenAnfang(doc);
+    const Settings& s = context.settings();
+    seitenAnfang(context, doc);
     doc.TXT_GERICHTET(0, 1, QStringLiteral("Prüferliste"));
     doc.TXT_GERICHTET(0, 2, DTOC(heute()));
     doc.TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(s.Beruf).trimmed());
     doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
-    ueberschriften(doc, 250, setSection);
-    const int rule = 250 + druckMasse().schritt + 10;
+    ueberschriften(context, doc, 250, setSection);
+    const int rule = 250 + druckMasse(context).schritt + 10;
     doc.GDI_LINE(0, rule, kRechts, rule);
     return 300;
 }
 
-void prueferZeichnen(AUSGABE& doc, const std::vector<PrueferDruckZeile>& examiners)
+void prueferZeichnen(const RunContext& context, AUSGABE& doc,
+                     const std::vector<PrueferDruckZeile>& examiners)
 {
-    const DruckMasse m = druckMasse();
+    const DruckMasse m = druckMasse(context);
     struct SetZeile {
         QString key;
         size_t examiner;
     };
     std::vector<SetZeile> sets;
-    int y = prueferSeite(doc, false);
+    int y = prueferSeite(context, doc, false);
     for (size_t i = 0; i < examiners.size(); ++i) {
         const PrueferDruckZeile& e = examiners[i];
         for (const QString& k : setKeys(e.set))
@@ -69,13 +71,13 @@ void prueferZeichnen(AUSGABE& doc, const std::vector<PrueferDruckZeile>& examine
         doc.TXT_BEREICH(1100, y, m.breite, y2, 1, e.set);
         y = y2;
         if (y + 50 >= m.unten)
-            y = prueferSeite(doc, false);
+            y = prueferSeite(context, doc, false);
     }
     y += m.schritt;
     if (y + 250 >= m.unten) {
-        y = prueferSeite(doc, true);
+        y = prueferSeite(context, doc, true);
     } else {
-        ueberschriften(doc, y, true);
+        ueberschriften(context, doc, y, true);
         y += m.schritt + 10;
         doc.GDI_LINE(0, y, kRechts, y);
         y += 10;
@@ -89,7 +91,7 @@ void prueferZeichnen(AUSGABE& doc, const std::vector<PrueferDruckZeile>& examine
         doc.TXT_BEREICH(810, y, 1000, y2, 2, examiners[s.examiner].gruppe);
         y = y2;
         if (y + 50 >= m.unten)
-            y = prueferSeite(doc, true);
+            y = prueferSeite(context, doc, true);
     }
 }
 
@@ -102,12 +104,12 @@ bool prueferLesen(std::vector<PrueferDruckZeile>& out)
     });
 }
 
-void prueferListeDrucken(QWidget* owner)
+void prueferListeDrucken(RunContext& context, QWidget* owner)
 {
-    druckLauf(owner, QStringLiteral("Prüfer"), [](AUSGABE& doc) {
+    druckLauf(context, owner, QStringLiteral("Prüfer"), [&context](AUSGABE& doc) {
         std::vector<PrueferDruckZeile> rows;
         if (prueferLesen(rows))
-            prueferZeichnen(doc, rows);
+            prueferZeichnen(context, doc, rows);
     });
 }
 

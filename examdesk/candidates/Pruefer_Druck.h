@@ -10,7 +10,8 @@ class QWidget;
 namespace edk
 {
 class AUSGABE;
-}
+class RunContext;
+} // namespace edk
 
 namespace edk::candidates
 {
@@ -20,11 +21,12 @@ struct PrueferDruckZeile {
 };
 
 // SEITENEU: a new page with head and the headings of one section; returns 300.
-int prueferSeite(AUSGABE& doc, bool setSection);
-void prueferZeichnen(AUSGABE& doc, const std::vector<PrueferDruckZeile>& examiners);
+int prueferSeite(const RunContext& context, AUSGABE& doc, bool setSection);
+void prueferZeichnen(const RunContext& context, AUSGABE& doc,
+                     const std::vector<PrueferDruckZeile>& examiners);
 // Reads PRUEFER in the order of INPRNAME (false when it cannot be opened).
 bool prueferLesen(std::vector<PrueferDruckZeile>& out);
 // PSHDRUCK of the examiner window.
-void prueferListeDrucken(QWidget* owner);
+void prueferListeDrucken(RunContext& context, QWidget* owner);
 
 } // namespace edk::candidates

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -147,14 +148,16 @@ QString setPruefung(const std::vector<PrueferZeile>& rows, uint32_t recno, const
     return {};
 }
 
-bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFormular& f)
+bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t recno,
+                      const PrueferFormular& f)
 {
     if (!shell::requireRight(owner, 28799))
         return false;
     if (f.gruppe.isEmpty()) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Dem Prüfer wurde keine Gruppe zugeordnet!\r\nBitte unbedingt "
-                                 "eingeben."));
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Dem Prüfer wurde keine Gruppe zugeordnet!\r\nBitte unbedingt "
+                           "eingeben."));
         return false;
     }
     if (!neu && recno == 0)
@@ -176,7 +179,7 @@ bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFor
     }
     if (tables::LOCK(owner, &db, QStringLiteral("R"))) {
         if (!neu && (db.deleted() || db.str(QStringLiteral("PRNAME")).trimmed() != f.shownName)) {
-            ui::information(
+            context.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Prüfer wurde inzwischen an einem anderen "
                                "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
@@ -184,11 +187,12 @@ bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFor
         } else {
             const QString set = setVerbinden(db.str(QStringLiteral("SET")).trimmed(), f.key);
             if (set.size() > kSetBreite) {
-                ui::error(owner, QStringLiteral("Fehler"),
-                          QStringLiteral("Die Set-Liste des Prüfers ist voll (höchstens %1 "
-                                         "Zeichen).\r\nDas Kürzel ")
-                                  .arg(kSetBreite) +
-                              f.key + QStringLiteral(" wurde nicht gespeichert."));
+                context.ui().error(
+                    owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Die Set-Liste des Prüfers ist voll (höchstens %1 "
+                                   "Zeichen).\r\nDas Kürzel ")
+                            .arg(kSetBreite) +
+                        f.key + QStringLiteral(" wurde nicht gespeichert."));
             } else {
                 tables::Satzschreiber w(db);
                 w.text(QStringLiteral("PRNAME"), PROPERB(f.name));
@@ -196,25 +200,26 @@ bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFor
                 w.text(QStringLiteral("SET"), set);
                 written = w.abschliessen();
                 if (!written)
-                    ui::error(owner, QStringLiteral("Fehler"),
-                              QStringLiteral("Der Prüfer konnte nicht gespeichert werden.") +
-                                  kCrLf + db.lastError());
+                    context.ui().error(
+                        owner, QStringLiteral("Fehler"),
+                        QStringLiteral("Der Prüfer konnte nicht gespeichert werden.") + kCrLf +
+                            db.lastError());
             }
         }
         db.unlockAll();
     }
     db.close();
     if (written)
-        edk::run().DATEN_GEAENDERT = true;
+        context.DATEN_GEAENDERT = true;
     return written;
 }
 
-bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name)
+bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const QString& name)
 {
     if (recno == 0)
         return false;
-    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+    if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                               QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
         return false;
     if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
         return false;
@@ -225,17 +230,18 @@ bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name)
     if (db.goTo(recno) && !db.deleted() && db.str(QStringLiteral("PRNAME")).trimmed() == name) {
         done = db.deleteRecord() && db.pack();
     } else {
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Prüfer wurde inzwischen an einem anderen Arbeitsplatz "
-                                       "geändert oder entfernt.\r\nEs wurde nichts gelöscht."));
+        context.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Prüfer wurde inzwischen an einem anderen Arbeitsplatz "
+                           "geändert oder entfernt.\r\nEs wurde nichts gelöscht."));
     }
     db.close();
     if (done)
-        edk::run().DATEN_GEAENDERT = true;
+        context.DATEN_GEAENDERT = true;
     return done;
 }
 
-bool loescheSet(QWidget* owner, const QString& key, const QString& member)
+bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const QString& member)
 {
     if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
         return false;
@@ -261,14 +267,14 @@ bool loescheSet(QWidget* owner, const QString& key, const QString& member)
     }
     if (fehler || !db.flush()) {
         fehler = true;
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Das Set ") + key +
-                      QStringLiteral(" konnte nicht bei allen Prüfern entfernt werden.") + kCrLf +
-                      db.lastError());
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Das Set ") + key +
+                               QStringLiteral(" konnte nicht bei allen Prüfern entfernt werden.") +
+                               kCrLf + db.lastError());
     }
     db.close();
     if (changed)
-        edk::run().DATEN_GEAENDERT = true;
+        context.DATEN_GEAENDERT = true;
     return changed && !fehler;
 }
 

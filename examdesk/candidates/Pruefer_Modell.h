@@ -11,6 +11,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace tables
 {
 class Db;
@@ -60,10 +65,11 @@ struct PrueferFormular {
 
 // PSHSAVE of the examiner window: checks, then writes under the record lock. The set list is
 // read again under the lock and the key added to it. True when the record was written.
-bool speicherePruefer(QWidget* owner, bool neu, uint32_t recno, const PrueferFormular& f);
+bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t recno,
+                      const PrueferFormular& f);
 // PSHDEL: the examiner `recno` shown as `name`; true when deleted.
-bool loeschePruefer(QWidget* owner, uint32_t recno, const QString& name);
+bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const QString& name);
 // Deletion of a set (or of one member: `member` not empty) from every examiner's list.
-bool loescheSet(QWidget* owner, const QString& key, const QString& member);
+bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const QString& member);
 
 } // namespace edk::candidates

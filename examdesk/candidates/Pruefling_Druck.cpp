@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -21,9 +22,9 @@ namespace
 constexpr int kRechts = -200000;
 }
 
-DruckMasse druckMasse()
+DruckMasse druckMasse(const RunContext& context)
 {
-    const Settings& s = settings();
+    const Settings& s = context.settings();
     DruckMasse m;
     m.schritt = s.SG2 + s.SG2 / 7;
     m.breite = 2100 - (s.LSR + s.RSR);
@@ -31,22 +32,22 @@ DruckMasse druckMasse()
     return m;
 }
 
-QString logoDatei()
+QString logoDatei(const RunContext& context)
 {
-    return edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    return context.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
 }
 
-void seitenAnfang(AUSGABE& doc)
+void seitenAnfang(const RunContext& context, AUSGABE& doc)
 {
-    const Settings& s = settings();
+    const Settings& s = context.settings();
     doc.SEITE_NEUE_SEITE();
     doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
     doc.SEITE_SETZE_RAENDER(s.LSR, s.OSR, s.RSR, s.USR);
     doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
     // A missing logo would stop the whole print in the kit: it is left out instead.
-    if (QFileInfo::exists(logoDatei())) {
-        const int w = druckMasse().breite;
-        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logoDatei());
+    if (QFileInfo::exists(logoDatei(context))) {
+        const int w = druckMasse(context).breite;
+        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logoDatei(context));
     }
 }
 
@@ -65,11 +66,11 @@ QString kandidatenUntertitel(const KandidatenKopf& k)
     return t;
 }
 
-int kandidatenSeite(AUSGABE& doc, const KandidatenKopf& k)
+int kandidatenSeite(const RunContext& context, AUSGABE& doc, const KandidatenKopf& k)
 {
-    const Settings& s = settings();
-    const DruckMasse m = druckMasse();
-    seitenAnfang(doc);
+    const Settings& s = context.settings();
+    const DruckMasse m = druckMasse(context);
+    seitenAnfang(context, doc);
     doc.TXT_GERICHTET(0, 1,
                       QStringLiteral("Prüflingsliste  Gesellenprüfung Teil ") +
                           (k.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
@@ -92,11 +93,11 @@ int kandidatenSeite(AUSGABE& doc, const KandidatenKopf& k)
     return 300;
 }
 
-void kandidatenZeichnen(AUSGABE& doc, const KandidatenKopf& k,
+void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const KandidatenKopf& k,
                         const std::vector<KandidatenDruckZeile>& rows)
 {
-    const DruckMasse m = druckMasse();
-    int y = kandidatenSeite(doc, k);
+    const DruckMasse m = druckMasse(context);
+    int y = kandidatenSeite(context, doc, k);
     for (const KandidatenDruckZeile& r : rows) {
         const int y2 = y + m.schritt;
         doc.TXT_BEREICH(5, y, 400, y2, 1, r.avnr);
@@ -112,7 +113,7 @@ void kandidatenZeichnen(AUSGABE& doc, const KandidatenKopf& k,
         }
         y = y2;
         if (y + 50 >= m.unten)
-            y = kandidatenSeite(doc, k);
+            y = kandidatenSeite(context, doc, k);
     }
     y += m.schritt;
     doc.TXT_BEREICH(5, y, 400, y + m.schritt, 1,
@@ -139,9 +140,10 @@ bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
     return true;
 }
 
-void druckLauf(QWidget* owner, const QString& name, const std::function<void(AUSGABE&)>& zeichnen)
+void druckLauf(RunContext& context, QWidget* owner, const QString& name,
+               const std::function<void(AUSGABE&)>& zeichnen)
 {
-    settings().SName = QStringLiteral("ARIAL");
+    context.settings().SName = QStringLiteral("ARIAL");
     auto doc = std::make_shared<AUSGABE>(name);
     QWidget* shell = shell::GETSHELL(owner);
     if (doc->DOC_DRUCKER_DIALOG(shell ? shell : owner, 1022, nullptr) && doc->DOC_DRUCKEN_TRUE()) {
@@ -151,23 +153,24 @@ void druckLauf(QWidget* owner, const QString& name, const std::function<void(AUS
     doc->DOC_VERARBEITEN();
 }
 
-bool ungespeichertVorDruck(QWidget* owner, bool unsaved)
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner, bool unsaved)
 {
     if (unsaved)
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
-                                       "!\r\nBitte speichern Sie erst die aktuellen Daten, dann "
-                                       "drucken Sie die Liste."));
+        context.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
+                           "!\r\nBitte speichern Sie erst die aktuellen Daten, dann "
+                           "drucken Sie die Liste."));
     return unsaved;
 }
 
-void kandidatenListeDrucken(QWidget* owner, const KandidatenKopf& k,
+void kandidatenListeDrucken(RunContext& context, QWidget* owner, const KandidatenKopf& k,
                             const std::vector<uint32_t>& recnos)
 {
-    druckLauf(owner, QStringLiteral("Prüflinge"), [&](AUSGABE& doc) {
+    druckLauf(context, owner, QStringLiteral("Prüflinge"), [&](AUSGABE& doc) {
         std::vector<KandidatenDruckZeile> rows;
         if (kandidatenLesen(recnos, k.teil2, rows))
-            kandidatenZeichnen(doc, k, rows);
+            kandidatenZeichnen(context, doc, k, rows);
     });
 }
 

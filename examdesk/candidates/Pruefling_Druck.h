@@ -12,7 +12,8 @@ class QWidget;
 namespace edk
 {
 class AUSGABE;
-}
+class RunContext;
+} // namespace edk
 
 namespace edk::candidates
 {
@@ -23,17 +24,18 @@ struct DruckMasse {
     int breite = 1800;
     int unten = 2680;
 };
-DruckMasse druckMasse();
+DruckMasse druckMasse(const RunContext& context);
 // The logo of the list prints in the program folder; drawn only when the file exists.
-QString logoDatei();
+QString logoDatei(const RunContext& context);
 // Page set-up, title font, logo: the common start of a list page.
-void seitenAnfang(AUSGABE& doc);
+void seitenAnfang(const RunContext& context, AUSGABE& doc);
 // One list print: the face "ARIAL", the document `name`, the print dialog over the main window;
 // `zeichnen` draws only when an output was chosen; the document is always processed.
-void druckLauf(QWidget* owner, const QString& name, const std::function<void(AUSGABE&)>& zeichnen);
+void druckLauf(RunContext& context, QWidget* owner, const QString& name,
+               const std::function<void(AUSGABE&)>& zeichnen);
 // The list prints close their window when the preview opens: with unsaved edits the user is
 // asked to save first (true = nothing is printed).
-bool ungespeichertVorDruck(QWidget* owner, bool unsaved);
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner, bool unsaved);
 
 struct KandidatenKopf {
     bool alle = false;        // RB1: both part results
@@ -52,15 +54,15 @@ struct KandidatenDruckZeile {
 };
 
 // SEITENEU: a new page with head and column headings; returns 300.
-int kandidatenSeite(AUSGABE& doc, const KandidatenKopf& k);
+int kandidatenSeite(const RunContext& context, AUSGABE& doc, const KandidatenKopf& k);
 // Draws every row and the count line.
-void kandidatenZeichnen(AUSGABE& doc, const KandidatenKopf& k,
+void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const KandidatenKopf& k,
                         const std::vector<KandidatenDruckZeile>& rows);
 // Reads the records of `recnos` from PRUEFUNG (false when it cannot be opened).
 bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
                      std::vector<KandidatenDruckZeile>& out);
 // PSHDRUCK: dialog, drawing and output.
-void kandidatenListeDrucken(QWidget* owner, const KandidatenKopf& k,
+void kandidatenListeDrucken(RunContext& context, QWidget* owner, const KandidatenKopf& k,
                             const std::vector<uint32_t>& recnos);
 
 } // namespace edk::candidates

@@ -3,12 +3,13 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -65,13 +66,14 @@ QString exportName(QWidget* owner, const ExportKopf& k)
     return n;
 }
 
-ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, const QString& name,
+ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget* owner,
+                         const std::vector<ListenZeile>& rows, const QString& name,
                          const QString& parent, const QDateTime& when)
 {
     ExportErgebnis r;
     r.ordner = tables::withSlash(parent) + when.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
                name + QLatin1Char('/');
-    if (!ui::askYesNo(
+    if (!context.ui().askYesNo(
             owner, QStringLiteral("Anfrage"),
             QStringList{QStringLiteral("Der Ordner"), r.ordner,
                         QStringLiteral("wird generiert und die gewählten Daten werden "
@@ -86,16 +88,17 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
         return r;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString file = r.ordner + name + QStringLiteral(".DBF");
-    if (!tables::engine().create(file, db.structure(), false)) {
+    if (!context.engine().create(file, db.structure(), false)) {
         db.close();
-        ui::information(owner, QStringLiteral("Problem"),
-                        QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
+        context.ui().information(owner, QStringLiteral("Problem"),
+                                 QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
         return r;
     }
-    std::unique_ptr<tables::Db> out = tables::engine().open(file, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out) {
         db.close();
-        ui::error(owner, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+        context.ui().error(owner, QString(),
+                           QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return r;
     }
     r.gelaufen = true;
@@ -104,13 +107,13 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
     progress.COUNT(quint32(rows.size()));
     progress.LASTREC(quint32(rows.size()));
     progress.show();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
     quint32 n = 0;
     QSet<QString> made; // target folders made in this run
     for (const ListenZeile& row : rows) {
         // The window is updated (and asked for a cancel) every 25 records.
         if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
-            edk::run().ABBRUCH_ANGEFORDERT) {
+            context.ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
             break;
         }
@@ -130,14 +133,14 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
             ++r.fehler;
         const QString nm = db.str(QStringLiteral("NAME")).trimmed();
         const QString av = db.str(QStringLiteral("AVNR")).trimmed();
-        const auto& tabellen = tabellenPflege().tabellen;
-        if (!tabellen)
+        if (!groups)
             continue;
         for (const auto& [teil, feld] : {std::pair{1, "JAHR"}, std::pair{2, "JAHR_G"}}) {
             const QString period = db.str(QLatin1String(feld)).trimmed();
             if (period.isEmpty() || !tables::isPeriodId(period))
                 continue;
-            for (const QFileInfo& t : tabellen(QString::number(teil), period, nm, av)) {
+            for (const QFileInfo& t :
+                 groups->candidateTables(QString::number(teil), period, nm, av)) {
                 const QString target = r.ordner + period + QLatin1Char('_') + name +
                                        QStringLiteral("/Tabellen/") + t.dir().dirName() +
                                        QLatin1Char('/');
@@ -153,11 +156,12 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
                                   std::filesystem::copy_options::overwrite_existing, ec)) {
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
-                    ui::information(owner, QStringLiteral("Problem"),
-                                    QStringList{QStringLiteral("Die Tabelle"), t.fileName(),
-                                                QStringLiteral("vom Prüfling"), nm,
-                                                QStringLiteral("konnte nicht kopiert werden !")}
-                                        .join(kCrLf));
+                    context.ui().information(
+                        owner, QStringLiteral("Problem"),
+                        QStringList{QStringLiteral("Die Tabelle"), t.fileName(),
+                                    QStringLiteral("vom Prüfling"), nm,
+                                    QStringLiteral("konnte nicht kopiert werden !")}
+                            .join(kCrLf));
                 }
             }
         }
@@ -170,15 +174,15 @@ ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, c
     return r;
 }
 
-int serviceKopie(const QString& avnr, const QString& file)
+int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
 {
-    std::unique_ptr<tables::Db> src = tables::engine().open(
+    std::unique_ptr<tables::Db> src = context.engine().open(
         tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
     if (!src)
         return -1;
-    if (!tables::engine().create(file, src->structure(), false))
+    if (!context.engine().create(file, src->structure(), false))
         return -1;
-    std::unique_ptr<tables::Db> out = tables::engine().open(file, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out)
         return -1;
     // Exact match of the trimmed number, decided here: no other candidate's data leave.

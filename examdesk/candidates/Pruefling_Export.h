@@ -39,12 +39,13 @@ struct ExportErgebnis {
 };
 // PSHAUSLAG after the folder choice: `parent` ends with '/'. Asks first, then makes the folder,
 // writes the table and copies the task tables, with a progress window that can cancel.
-ExportErgebnis auslagern(QWidget* owner, const std::vector<ListenZeile>& rows, const QString& name,
+ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget* owner,
+                         const std::vector<ListenZeile>& rows, const QString& name,
                          const QString& parent, const QDateTime& when);
 
 // PSHEMAIL: the records whose trimmed AVNR equals `avnr` exactly, into `file` (with memo file).
 // Returns the number of records copied, -1 when the copy failed.
-int serviceKopie(const QString& avnr, const QString& file);
+int serviceKopie(RunContext& context, const QString& avnr, const QString& file);
 // The text of the box "Export für EMail an Service".
 QString serviceText(const QString& avnr, const QString& name, const QString& file);
 

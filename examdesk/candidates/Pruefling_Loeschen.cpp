@@ -2,11 +2,12 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -20,24 +21,27 @@ int wiederholungsNummer(const QString& wh)
     return wh.size() >= 2 ? int(leadingNumber(wh.mid(1, 1))) : 0;
 }
 
-void tabellenLoeschen(QWidget* owner, tables::Db& db)
+void tabellenLoeschen(groups::Services* groups, QWidget* owner, tables::Db& db)
 {
-    if (const auto& f = tabellenPflege().loeschen)
-        f(owner, db.str(QStringLiteral("NAME")).trimmed(), db.str(QStringLiteral("AVNR")).trimmed(),
-          db.str(QStringLiteral("JAHR")).trimmed(), db.str(QStringLiteral("JAHR_G")).trimmed());
+    if (groups)
+        groups->candidateDeleted(owner, {db.str(QStringLiteral("NAME")).trimmed(),
+                                         db.str(QStringLiteral("AVNR")).trimmed(),
+                                         db.str(QStringLiteral("JAHR")).trimmed(),
+                                         db.str(QStringLiteral("JAHR_G")).trimmed()});
 }
 
-void packenUndPruefen(QWidget* owner, tables::Db& db)
+void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
 {
     // A pack that fails leaves the deleted records marked; they stay out of every list.
     if (!db.pack())
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Die Prüflingsdatenbank konnte nicht reorganisiert "
-                                       "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
-                            kCrLf + db.lastError());
+        context.ui().information(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Die Prüflingsdatenbank konnte nicht reorganisiert "
+                           "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
+                kCrLf + db.lastError());
     db.close();
     tables::FOLGENUMMER(owner);
-    edk::run().DATEN_GEAENDERT = true;
+    context.DATEN_GEAENDERT = true;
 }
 } // namespace
 
@@ -46,7 +50,8 @@ void ketteOrdnen(std::vector<KettenGlied>& chain)
     tables::ASORTEXACT(chain);
 }
 
-bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QString& avnrShown)
+bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, uint32_t recno,
+                 const QString& tindex, const QString& avnrShown)
 {
     if (!shell::requireRight(owner, 28757))
         return false;
@@ -59,10 +64,11 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
         db.str(QStringLiteral("TINDEX")) != tindex ||
         db.str(QStringLiteral("AVNR")).trimmed() != avnrShown) {
         db.close();
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
-                                       "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
-                                       "gelöscht."));
+        context.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
+                           "Arbeitsplatz geändert oder entfernt.\r\nEs wurde nichts "
+                           "gelöscht."));
         return true;
     }
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
@@ -81,7 +87,7 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
             ketteOrdnen(chain);
             if (chain.back().recno != recno) {
                 db.close();
-                ui::information(
+                context.ui().information(
                     owner, QStringLiteral("Satzfolge"),
                     QStringLiteral("Es existieren zu diesem Prüfling weitere "
                                    "Datensätze.\r\nDer zu löschende Datensatz ist nicht "
@@ -95,8 +101,9 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
         if (!db.str(QStringLiteral("DATEI")).trimmed().isEmpty())
             frage += QStringLiteral("Es gibt zu diesem Prüfling externe Dateien !\r\n");
     }
-    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      frage + kCrLf + QStringLiteral("Möchten Sie den Satz wirklich löschen ?"))) {
+    if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                               frage + kCrLf +
+                                   QStringLiteral("Möchten Sie den Satz wirklich löschen ?"))) {
         db.close();
         return false;
     }
@@ -109,7 +116,7 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
                         db.putLog(QStringLiteral("ZU2"), false) && db.flush();
             db.goTo(recno);
         }
-        tabellenLoeschen(owner, db);
+        tabellenLoeschen(groups, owner, db);
         if (chain.size() > 1 && db.goTo(chain[chain.size() - 2].recno)) {
             const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
             if (teil == QLatin1Char('1') || teil == QLatin1Char('3'))
@@ -119,26 +126,29 @@ bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QS
             geoeffnet = db.flush() && geoeffnet;
         }
         if (!geoeffnet)
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Der vorherige Prüfungssatz konnte NICHT wieder "
-                                           "geöffnet werden.") +
-                                kCrLf + db.lastError());
+            context.ui().information(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Der vorherige Prüfungssatz konnte NICHT wieder "
+                               "geöffnet werden.") +
+                    kCrLf + db.lastError());
     }
-    packenUndPruefen(owner, db);
+    packenUndPruefen(context, owner, db);
     return true;
 }
 
-bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
+bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
+                  const std::vector<ListenZeile>& rows)
 {
-    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      QStringLiteral(
-                          "Der Lösch-Vorgang entfernt alle im Listfenster angezeigten "
-                          "Prüflings-Datensätze mit den zugehörigen Tabellen.\r\nEr prüft nicht "
-                          "die Folge von Wiederholer-Datensätzen.\r\nDer Vorgang ist nicht "
-                          "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
-                          "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
-                          "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
-                          "wirklich löschen ?")))
+    if (!context.ui().askYesNo(
+            owner, QStringLiteral("Anfrage"),
+            QStringLiteral(
+                "Der Lösch-Vorgang entfernt alle im Listfenster angezeigten "
+                "Prüflings-Datensätze mit den zugehörigen Tabellen.\r\nEr prüft nicht "
+                "die Folge von Wiederholer-Datensätzen.\r\nDer Vorgang ist nicht "
+                "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
+                "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
+                "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
+                "wirklich löschen ?")))
         return false;
     if (!shell::requireRight(owner, 28757))
         return false;
@@ -161,7 +171,7 @@ bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
             continue;
         const QString name = db.str(QStringLiteral("NAME")).trimmed();
         if (!db.str(QStringLiteral("WH")).trimmed().isEmpty()) {
-            ui::information(
+            context.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Wiederholer-Datensatz vom Prüfling\r\n") + name + kCrLf +
                     QStringLiteral("kann hier in dieser Methode nicht gelöscht werden !") + kCrLf +
@@ -170,15 +180,15 @@ bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows)
             continue;
         }
         if (!db.str(QStringLiteral("DATEI")).trimmed().isEmpty() &&
-            !ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                          QStringLiteral("Es gibt zum Prüfling > ") + name +
-                              QStringLiteral(" < externe Dateien !") + kCrLf + kCrLf +
-                              QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+            !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                                   QStringLiteral("Es gibt zum Prüfling > ") + name +
+                                       QStringLiteral(" < externe Dateien !") + kCrLf + kCrLf +
+                                       QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
             continue;
         if (db.deleteRecord())
-            tabellenLoeschen(owner, db);
+            tabellenLoeschen(groups, owner, db);
     }
-    packenUndPruefen(owner, db);
+    packenUndPruefen(context, owner, db);
     return true;
 }
 

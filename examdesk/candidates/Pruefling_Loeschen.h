@@ -26,8 +26,10 @@ void ketteOrdnen(std::vector<KettenGlied>& chain);
 
 // PSHDEL. `tindex`/`avnr` name the record as the form loaded it (the record number may have
 // been renumbered by another station's pack). True when the list is to be rebuilt.
-bool loescheSatz(QWidget* owner, uint32_t recno, const QString& tindex, const QString& avnr);
+bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, uint32_t recno,
+                 const QString& tindex, const QString& avnr);
 // PSHDELVIEW over the listed rows. False when the user declined at the first question.
-bool loescheListe(QWidget* owner, const std::vector<ListenZeile>& rows);
+bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
+                  const std::vector<ListenZeile>& rows);
 
 } // namespace edk::candidates

@@ -1,19 +1,14 @@
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+
+#include "examdesk/shell/Standard_Shell.h"
 
 namespace edk::candidates
 {
 
-FremdFenster& fremdFenster()
+void openWithExplorer(QWidget* owner, const QString& file)
 {
-    static FremdFenster f;
-    return f;
-}
-
-TabellenPflege& tabellenPflege()
-{
-    static TabellenPflege p;
-    return p;
+    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner))
+        shell->CALLEXPLORER(owner, file);
 }
 
 } // namespace edk::candidates

@@ -8,9 +8,9 @@
 // that their callers can be written against this header alone; the classes themselves live in
 // the Window_* headers of this folder.
 //
-// Windows of other areas that these windows open (database tools, interface chooser,
-// personnel-number window) are reached through the factories of fremdFenster(); a factory left
-// empty keeps its button disabled.
+// What these windows use of other areas (the task-table upkeep, the database tools, the
+// interface chooser, the personnel-number window) is handed to them as those areas' services in
+// `Neighbours`; a service left null is not called and keeps its button disabled.
 #pragma once
 
 #include "common/tables/Prueferset.h"
@@ -23,6 +23,23 @@
 #include <vector>
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+namespace edk::escape
+{
+class Services;
+}
+namespace edk::tools
+{
+class Services;
+}
 
 namespace edk::candidates
 {
@@ -120,24 +137,32 @@ class PrueflingsListe
     virtual bool GPTEIL() const = 0;
 };
 
-// ---- windows of other areas opened from here -------------------------------------------------
+// ---- what the windows use of other areas ----------------------------------------------------
 
-// Each factory creates its window with `owner`, runs its SETUP and shows it modally when SETUP
-// returns true. Empty until the owning area installs it; the opening buttons stay disabled.
-struct FremdFenster {
-    // TOOL_WND, "Prüfling-Datenbank-Werkzeuge" (button "div.Datenbank Werkzeuge").
-    std::function<void(QWidget* owner)> werkzeuge;
-    // SCHNITT_WND, "Schnittstellen-Zugang" (button "Daten-Import Schnittstellen").
-    std::function<void(QWidget* owner)> schnittstellen;
-    // EDIT_PERSNR_WND for one record of PRUEFUNG (button "Ändern" of the additional data).
-    std::function<void(QWidget* owner, uint32_t recordNumber)> personalnummer;
+// Hands a file (or a folder) to the desktop.
+using OpenFile = std::function<void(QWidget* owner, const QString& file)>;
+// The program's way: the main window's CALLEXPLORER (nothing without a main window).
+void openWithExplorer(QWidget* owner, const QString& file);
+
+// The other areas' services a candidate window works with. A null service is not called: the
+// record operations then leave the task tables alone, and the buttons "div.Datenbank Werkzeuge",
+// "Daten-Import Schnittstellen" and "Ändern" (personnel number) stay disabled.
+struct Neighbours {
+    // Task tables follow a saved, deleted or exported candidate.
+    groups::Services* groups = nullptr;
+    // SCHNITT_WND, "Schnittstellen-Zugang".
+    escape::Services* escape = nullptr;
+    // TOOL_WND and EDIT_PERSNR_WND.
+    tools::Services* tools = nullptr;
+    // Linked files of the note and the service export's folder.
+    OpenFile openFile = openWithExplorer;
 };
-FremdFenster& fremdFenster();
 
 // ---- entry points (classes in the Window_* headers of this folder) ---------------------------
 //
 // SUCH_WND (Window_PRUEFLING.h), QDialog, implements PrueflingsListe:
-//   SUCH_WND w(owner); if (w.SETUP({}, 3, period, part2)) ui::current().exec(w);
+//   SUCH_WND w(context, neighbours, owner);
+//   if (w.SETUP({}, 3, period, part2)) context.ui().exec(w);
 //   pick mode from GP1/GP2: SETUP({}, 3, period, false/true) -> owner's FENSTER, UPDATEZEIT,
 //   UPDATESLE2, SUCHRECNO; from AVNRWechsel: SETUP({}, 3 or 1, period, ...) -> UPDATE1.
 // MEMO_WND (Window_MEMO.h), QDialog:  bool SETUP(uint32_t recordNumber);  -> owner's MACHROT
@@ -150,8 +175,11 @@ FremdFenster& fremdFenster();
 // PRZU_WND (Window_PRZU.h), QDialog:  bool SETUP(uint32_t recordNumber);
 // PRUEFER_WND (Window_PRUEFER.h), QDialog: bool SETUP();
 //
-// Menu commands (startup/CommandTable.cpp): 28757 PRUEFLINGDB(shell), 28799 PRUEFERDB(shell).
-void PRUEFLINGDB(QWidget* shell);
-void PRUEFERDB(QWidget* shell);
+// Every window takes the run context first; SUCH_WND, MEMO_WND and PRZU_WND also what they use
+// of other areas (Neighbours, OpenFile, tools::Services*).
+//
+// Menu commands (startup/CommandTable.cpp): 28757 PRUEFLINGDB, 28799 PRUEFERDB.
+void PRUEFLINGDB(RunContext& context, const Neighbours& neighbours, QWidget* shell);
+void PRUEFERDB(RunContext& context, QWidget* shell);
 
 } // namespace edk::candidates

@@ -2,12 +2,13 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -30,10 +31,10 @@ SE frueh(const QString& fokus = {})
     return r;
 }
 
-SE nichtGespeichert(QWidget* owner, const QString& why)
+SE nichtGespeichert(RunContext& context, QWidget* owner, const QString& why)
 {
-    ui::information(owner, QStringLiteral("Problem"),
-                    why + QStringLiteral("\r\nDie Daten wurden NICHT gespeichert."));
+    context.ui().information(owner, QStringLiteral("Problem"),
+                             why + QStringLiteral("\r\nDie Daten wurden NICHT gespeichert."));
     SE r;
     r.art = SE::NichtGespeichert;
     return r;
@@ -65,8 +66,9 @@ void sammle(tables::Db& db, const std::map<QString, int>& orders, const QString&
 }
 
 // Steps 10 and 11: true when the save may go on.
-bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& orders, int teil,
-                const QString& period, QString& nummer, int stellen, uint32_t eigener)
+bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db,
+                const std::map<QString, int>& orders, int teil, const QString& period,
+                QString& nummer, int stellen, uint32_t eigener)
 {
     const bool t2 = teil == 2;
     std::vector<Treffer> hits;
@@ -102,7 +104,7 @@ bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& or
     else
         text += kCrLf + kCrLf + QStringLiteral("Soll die Prüfnummer Teil 1 > ") + nummer.trimmed() +
                 QStringLiteral("< trotzdem dem aktuell gewählten Prüfling zugeordnet werden ?");
-    if (ui::askYesNo(
+    if (context.ui().askYesNo(
             owner, t2 ? QStringLiteral("Suche im Index GP2") : QStringLiteral("Suche im Index GP1"),
             text))
         return true;
@@ -111,21 +113,22 @@ bool nummerFrei(QWidget* owner, tables::Db& db, const std::map<QString, int>& or
 }
 
 // Steps 16 and 19: the exam number of a part.
-void schreibeNummer(QWidget* owner, tables::Db& db, tables::Satzschreiber& w, const char* feld,
-                    const QString& typed, int stellen)
+void schreibeNummer(RunContext& context, QWidget* owner, tables::Db& db, tables::Satzschreiber& w,
+                    const char* feld, const QString& typed, int stellen)
 {
     const QString alt = db.str(QLatin1String(feld)).trimmed();
     if (alt == typed.trimmed())
         return;
     const QString neu = neuePruefnummer(typed, stellen);
     if (alt.isEmpty() || alt.size() == neu.size() ||
-        ui::askYesNo(owner, QStringLiteral("Hinweis und Anfrage"),
-                     QStringLiteral("Vorgabe der Stellenzahl der Prüfnummern geändert ?\r\nDie "
-                                    "ursprüngliche Prüfnummer >") +
-                         alt + QStringLiteral("< hat eine andere Länge als die neue Prüfnummer >") +
-                         neu + QStringLiteral("<") + kCrLf + kCrLf +
-                         QStringLiteral("Soll die Speicherung der neuen Prüfnummer dennoch "
-                                        "durchgeführt werden ?")))
+        context.ui().askYesNo(
+            owner, QStringLiteral("Hinweis und Anfrage"),
+            QStringLiteral("Vorgabe der Stellenzahl der Prüfnummern geändert ?\r\nDie "
+                           "ursprüngliche Prüfnummer >") +
+                alt + QStringLiteral("< hat eine andere Länge als die neue Prüfnummer >") + neu +
+                QStringLiteral("<") + kCrLf + kCrLf +
+                QStringLiteral("Soll die Speicherung der neuen Prüfnummer dennoch "
+                               "durchgeführt werden ?")))
         w.text(QLatin1String(feld), neu);
 }
 
@@ -151,8 +154,9 @@ QString automatisch(uint32_t n, int stellen)
 class Speicherlauf
 {
   public:
-    Speicherlauf(QWidget* owner, PrueflingFormular& form, const FormZustand& st)
-        : owner_(owner), form_(form), st_(st)
+    Speicherlauf(RunContext& context, groups::Services* groups, QWidget* owner,
+                 PrueflingFormular& form, const FormZustand& st)
+        : context_(context), groups_(groups), owner_(owner), form_(form), st_(st)
     {
     }
 
@@ -169,6 +173,8 @@ class Speicherlauf
     // Another live first-attempt record than the one in edit at the table's position.
     bool kollidiert();
 
+    RunContext& context_;
+    groups::Services* groups_;
     QWidget* owner_;
     PrueflingFormular& form_;
     const FormZustand& st_;
@@ -188,8 +194,8 @@ SE Speicherlauf::lauf()
     if (auto ende = formularPruefen())
         return *ende;
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
-        ui::information(owner_, QStringLiteral("Problem"),
-                        QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
+        context_.ui().information(owner_, QStringLiteral("Problem"),
+                                  QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
         SE r;
         r_.art = SE::NichtGespeichert;
         return r;
@@ -219,34 +225,37 @@ std::optional<SE> Speicherlauf::formularPruefen()
         return frueh();
     avnr_ = form_.avnr.trimmed();
     if (form_.avnr.isEmpty()) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist keine Ausbildungsvertragsnummer erfasst !"));
+        context_.ui().information(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Es ist keine Ausbildungsvertragsnummer erfasst !"));
         return frueh(QStringLiteral("SLE1"));
     }
     if (form_.avnr.contains(QLatin1Char(' '))) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist ein unzulässiges Leerzeichen in der "
-                                       "Ausbildungsvertragsnummer !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Es ist ein unzulässiges Leerzeichen in der "
+                                                 "Ausbildungsvertragsnummer !"));
         return frueh(QStringLiteral("SLE1"));
     }
     // A record without a name cannot be found by name, listed or printed for anybody.
     if (form_.name.trimmed().isEmpty()) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Es ist kein Name des Prüflings erfasst !"));
         return frueh(QStringLiteral("SLE2"));
     }
     // The default of "Neu" is refused only while nobody picked it: a real birth date on that
     // day, picked or stored, is saved.
     if (form_.gebDatum == gebDefault() && !form_.gebGewaehlt) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));
+        context_.ui().information(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));
         return frueh(QStringLiteral("DTP1"));
     }
     if (!st_.neu && st_.recno == 0) {
-        ui::information(owner_, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es ist kein Prüfling zum Speichern ausgewählt.\r\n"
-                                       "Wählen Sie einen Satz in der Liste oder legen Sie mit "
-                                       "\"Neu\" einen Satz an."));
+        context_.ui().information(
+            owner_, QStringLiteral("Hinweis"),
+            QStringLiteral("Es ist kein Prüfling zum Speichern ausgewählt.\r\n"
+                           "Wählen Sie einen Satz in der Liste oder legen Sie mit "
+                           "\"Neu\" einen Satz an."));
         return frueh();
     }
     return std::nullopt;
@@ -269,7 +278,7 @@ std::optional<SE> Speicherlauf::avnrPruefen()
         if ((zahlWert(db.str(QStringLiteral("PP"))) > 0 ||
              zahlWert(db.str(QStringLiteral("PP_G"))) > 0) &&
             avnr_.compare(stored, Qt::CaseInsensitive) != 0) {
-            ui::information(
+            context_.ui().information(
                 owner_, QStringLiteral("Problem- Das geht so nicht !"),
                 QStringLiteral("Sie haben die Ausbildungsvertrags-Nummer von\r\n") +
                     db.str(QStringLiteral("NAME")).trimmed() + kCrLf +
@@ -284,9 +293,10 @@ std::optional<SE> Speicherlauf::avnrPruefen()
     }
     // 6
     if (avnr_.size() < 4) {
-        ui::information(owner_, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss mindestens 4 "
-                                       "Zeichen beinhalten."));
+        context_.ui().information(
+            owner_, QStringLiteral("Hinweis"),
+            QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss mindestens 4 "
+                           "Zeichen beinhalten."));
         return frueh(QStringLiteral("SLE1"));
     }
     // 7: a unique AVNR.
@@ -294,11 +304,12 @@ std::optional<SE> Speicherlauf::avnrPruefen()
         for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip()) {
             if (db.str(QStringLiteral("AVNR")).trimmed() != avnr_ || !kollidiert())
                 continue;
-            ui::information(owner_, QStringLiteral("Suche"),
-                            QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
-                                QStringLiteral(" ist bereits vorhanden !") + kCrLf +
-                                QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
-                                               "mindestens 4 stellig und eindeutig sein."));
+            context_.ui().information(
+                owner_, QStringLiteral("Suche"),
+                QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
+                    QStringLiteral(" ist bereits vorhanden !") + kCrLf +
+                    QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
+                                   "mindestens 4 stellig und eindeutig sein."));
             return frueh(QStringLiteral("SLE1"));
         }
     }
@@ -320,7 +331,7 @@ std::optional<SE> Speicherlauf::namePruefen()
                 other != avnr_
                     ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
                     : QStringLiteral(" und gleicher AVNr. (") + avnr_ + QStringLiteral(")");
-            if (!ui::askYesNo(
+            if (!context_.ui().askYesNo(
                     owner_, QStringLiteral("Hinweis und Anfrage"),
                     QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
                                    "Namen : ") +
@@ -351,14 +362,16 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     jahr1_ = zeitraumKennung(form_.jahr1, form_.winter1);
     jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
     if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
-        if (!nummerFrei(owner_, db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno)) {
+        if (!nummerFrei(context_, owner_, db, orders_, 1, jahr1_, form_.pnr, stellen1_,
+                        st_.recno)) {
             SE r = frueh(QStringLiteral("SLE9"));
             r.aenderungAus = true;
             return r;
         }
     }
     if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
-        if (!nummerFrei(owner_, db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno)) {
+        if (!nummerFrei(context_, owner_, db, orders_, 2, jahr2_, form_.pnrG, stellen2_,
+                        st_.recno)) {
             SE r = frueh(QStringLiteral("SLE11"));
             r.aenderungAus = true;
             return r;
@@ -375,15 +388,17 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     recno_ = st_.recno;
     if (st_.neu) {
         if (!tables::ADD_REC(owner_, &db))
-            return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                           "angelegt werden."));
+            return nichtGespeichert(context_, owner_,
+                                    QStringLiteral("Der neue Datensatz konnte nicht "
+                                                   "angelegt werden."));
         recno_ = db.recno();
         r_.anzahl = db.recordCount();
         if (!tables::LOCK(owner_, &db, QStringLiteral("R"))) {
             const QString rest = leerenSatzEntfernen(db, recno_);
-            return nichtGespeichert(owner_, QStringLiteral("Der neue Datensatz konnte nicht "
-                                                           "gesperrt werden.") +
-                                                rest);
+            return nichtGespeichert(context_, owner_,
+                                    QStringLiteral("Der neue Datensatz konnte nicht "
+                                                   "gesperrt werden.") +
+                                        rest);
         }
     } else {
         db.goTo(recno_);
@@ -395,22 +410,25 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
         form_.pnrG = QString::number(recno_);
     // 14
     if (beideGesperrt(db)) {
-        ui::information(owner_, QStringLiteral("Prüfungsabschluss"),
-                        QStringLiteral("GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht "
-                                       "mehr gespeichert werden !"));
+        context_.ui().information(
+            owner_, QStringLiteral("Prüfungsabschluss"),
+            QStringLiteral("GP1 und GP2 sind abgeschlossen !\r\nDaten können nicht "
+                           "mehr gespeichert werden !"));
         return frueh();
     }
     // 15
     if (!st_.neu && !tables::LOCK(owner_, &db, QStringLiteral("R")))
-        return nichtGespeichert(owner_, QStringLiteral("Der Datensatz ist an einem anderen "
-                                                       "Arbeitsplatz gesperrt."));
+        return nichtGespeichert(context_, owner_,
+                                QStringLiteral("Der Datensatz ist an einem anderen "
+                                               "Arbeitsplatz gesperrt."));
     if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
                      db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr)) {
         db.unlockAll();
-        return nichtGespeichert(owner_, QStringLiteral("Der Datensatz wurde inzwischen an einem "
-                                                       "anderen Arbeitsplatz geändert oder "
-                                                       "entfernt.\r\nBitte laden Sie die Liste "
-                                                       "neu."));
+        return nichtGespeichert(context_, owner_,
+                                QStringLiteral("Der Datensatz wurde inzwischen an einem "
+                                               "anderen Arbeitsplatz geändert oder "
+                                               "entfernt.\r\nBitte laden Sie die Liste "
+                                               "neu."));
     }
     return std::nullopt;
 }
@@ -434,7 +452,7 @@ std::optional<SE> Speicherlauf::schreiben()
     w.datum(QStringLiteral("DATUM"), form_.datum);
     w.text(QStringLiteral("PGRP"), form_.pgrp);
     // 16 .. 19
-    schreibeNummer(owner_, db, w, "PNR", form_.pnr, stellen1_);
+    schreibeNummer(context_, owner_, db, w, "PNR", form_.pnr, stellen1_);
     altJahr1_ = db.str(QStringLiteral("JAHR")).trimmed();
     altJahr2_ = db.str(QStringLiteral("JAHR_G")).trimmed();
     jahr1Neu_ = jahr1_ != altJahr1_;
@@ -444,7 +462,7 @@ std::optional<SE> Speicherlauf::schreiben()
     if (jahr2Neu_)
         w.text(QStringLiteral("JAHR_G"), jahr2_);
     w.text(QStringLiteral("PGRP_G"), form_.pgrpG);
-    schreibeNummer(owner_, db, w, "PNR_G", form_.pnrG, stellen2_);
+    schreibeNummer(context_, owner_, db, w, "PNR_G", form_.pnrG, stellen2_);
     // 20
     if (form_.gebEingabe)
         w.datum(QStringLiteral("GEBDATUM"), form_.gebDatum);
@@ -455,7 +473,7 @@ std::optional<SE> Speicherlauf::schreiben()
     const QString ursache = db.lastError();
     db.unlockAll();
     if (!written)
-        return nichtGespeichert(owner_,
+        return nichtGespeichert(context_, owner_,
                                 ursache + (st_.neu ? leerenSatzEntfernen(db, recno_) : QString()));
     return std::nullopt;
 }
@@ -465,20 +483,19 @@ void Speicherlauf::nachpflegen()
     tables::Db& db = *db_;
     // 21
     if (st_.neu) {
-        ui::information(
+        context_.ui().information(
             owner_, QStringLiteral("Hinweis"),
             QStringLiteral("Ein neuer Prüfling wurde gespeichert. Bitte vervollständigen "
                            "Sie die Eintragungen auf dem Dialog *erweiterte Daten*"));
     } else {
         const QString name = db.str(QStringLiteral("NAME")).trimmed();
         const QString storedAvnr = db.str(QStringLiteral("AVNR")).trimmed();
-        const TabellenPflege& pflege = tabellenPflege();
         const bool keyChanged = !st_.cName.isEmpty() && !st_.cAvnr.isEmpty() &&
                                 (storedAvnr != st_.cAvnr || name != st_.cName);
-        if ((keyChanged || jahr1Neu_ || jahr2Neu_) && pflege.nachSpeichern)
-            pflege.nachSpeichern(owner_, {st_.cName, st_.cAvnr, altJahr1_, altJahr2_},
-                                 {keyChanged ? name : st_.cName,
-                                  keyChanged ? storedAvnr : st_.cAvnr, jahr1_, jahr2_});
+        if ((keyChanged || jahr1Neu_ || jahr2Neu_) && groups_)
+            groups_->candidateSaved(owner_, {st_.cName, st_.cAvnr, altJahr1_, altJahr2_},
+                                    {keyChanged ? name : st_.cName,
+                                     keyChanged ? storedAvnr : st_.cAvnr, jahr1_, jahr2_});
     }
 }
 
@@ -508,9 +525,10 @@ QString neuePersnr(const QString& avnr)
     return QStringLiteral("A") + avnr + QStringLiteral("_000");
 }
 
-SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZustand& st)
+SpeicherErgebnis PSHSAVE(RunContext& context, groups::Services* groups, QWidget* owner,
+                         PrueflingFormular& form, const FormZustand& st)
 {
-    return Speicherlauf(owner, form, st).lauf();
+    return Speicherlauf(context, groups, owner, form, st).lauf();
 }
 
 } // namespace edk::candidates

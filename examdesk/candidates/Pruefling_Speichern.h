@@ -10,6 +10,15 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::candidates
 {
 
@@ -62,6 +71,7 @@ QString neuePruefnummer(const QString& typed, int stellen);
 QString neuePersnr(const QString& avnr);
 
 // The save. `form` may be corrected (restored AVNR or exam number, automatic numbers).
-SpeicherErgebnis PSHSAVE(QWidget* owner, PrueflingFormular& form, const FormZustand& st);
+SpeicherErgebnis PSHSAVE(RunContext& context, groups::Services* groups, QWidget* owner,
+                         PrueflingFormular& form, const FormZustand& st);
 
 } // namespace edk::candidates

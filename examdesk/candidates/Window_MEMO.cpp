@@ -6,7 +6,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_MEMO_WND.h"
 
@@ -38,17 +37,9 @@ bool linkFragen(const QString& path)
     return fi.isExecutable() || !offered.contains(fi.suffix().toLower());
 }
 
-std::function<void(QWidget*, const QString&)>& memoOeffnen()
-{
-    static std::function<void(QWidget*, const QString&)> f = [](QWidget* owner,
-                                                                const QString& file) {
-        if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner))
-            shell->CALLEXPLORER(owner, file);
-    };
-    return f;
-}
-
-MEMO_WND::MEMO_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::MEMO_WND>())
+MEMO_WND::MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile)
+    : QDialog(owner), context_(context), openFile_(std::move(openFile)),
+      ui_(std::make_unique<Ui::MEMO_WND>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Notiz-Fenster"));
@@ -96,15 +87,17 @@ bool MEMO_WND::PSHSAVE()
     const QString link = ui_->TXT1->text();
     // Nothing is stored without a loaded record; the buttons keep saying "unsaved".
     if (nRecno_ == 0) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es ist kein Prüflings-Datensatz geladen.\r\nDie Notiz kann "
-                                       "nicht gespeichert werden."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Es ist kein Prüflings-Datensatz geladen.\r\nDie Notiz kann "
+                           "nicht gespeichert werden."));
         return false;
     }
     const bool linkOk = link.size() <= kLinkBreite;
     if (!linkOk)
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
     const QString memo = rtrim(ui_->MLE1->toPlainText());
     QString why;
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
@@ -134,8 +127,8 @@ bool MEMO_WND::PSHSAVE()
         db.close();
     }
     if (!why.isEmpty()) {
-        ui::information(this, QStringLiteral("Problem"),
-                        why + QStringLiteral("\r\nDie Notiz wurde NICHT gespeichert."));
+        context_.ui().information(this, QStringLiteral("Problem"),
+                                  why + QStringLiteral("\r\nDie Notiz wurde NICHT gespeichert."));
         return false;
     }
     cMemo_ = memo.trimmed();
@@ -156,7 +149,7 @@ void MEMO_WND::PSHWAHL()
 {
     const QString alt = ui_->TXT1->text();
     const QString start = alt.isEmpty() ? tables::dataPath() : PFADNAME(alt);
-    const QString chosen = ui::current().openFileName(
+    const QString chosen = context_.ui().openFileName(
         this, QStringLiteral("Datei auswählen"), start,
         QStringLiteral("JPG/GIF/BMP/DOC/XLS/PDF (*.JPG *.GIF *.BMP *.DOC *.XLS *.PDF *.jpg *.gif "
                        "*.bmp *.doc *.xls *.pdf);;Alle Dateien (*.*)"));
@@ -164,10 +157,10 @@ void MEMO_WND::PSHWAHL()
     if (chosen.isEmpty()) {
         ui_->PSHOK->setEnabled(false);
         if (!alt.isEmpty() &&
-            !ui::askYesNo(this, QStringLiteral("Hinweis"),
-                          QStringLiteral("sie haben keinen Datei-Verweis gewählt !") + kCrLf +
-                              QStringLiteral("Is das so richtig ?") + kCrLf +
-                              QStringLiteral("(bei JA wird der alte Verweis gelöscht.)")))
+            !context_.ui().askYesNo(this, QStringLiteral("Hinweis"),
+                                    QStringLiteral("sie haben keinen Datei-Verweis gewählt !") +
+                                        kCrLf + QStringLiteral("Is das so richtig ?") + kCrLf +
+                                        QStringLiteral("(bei JA wird der alte Verweis gelöscht.)")))
             ui_->TXT1->setText(alt);
     } else {
         ui_->PSHOK->setEnabled(true);
@@ -179,30 +172,32 @@ void MEMO_WND::PSHOK()
 {
     const QString file = ui_->TXT1->text().trimmed();
     if (!QFileInfo::exists(file)) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der Link verweist auf eine nicht vorhandene Datei !"));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Link verweist auf eine nicht vorhandene Datei !"));
         return;
     }
     // A link travels with exports and imports: a program or an unexpected type is named first.
     if (linkFragen(file) &&
-        !ui::askYesNo(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Die verknüpfte Datei") + kCrLf + file + kCrLf +
-                          QStringLiteral("ist ein Programm oder keine Datei der Typen "
-                                         "JPG/GIF/BMP/DOC/XLS/PDF.") +
-                          kCrLf + QStringLiteral("Soll sie wirklich geöffnet werden ?"),
-                      ui::Reply::No))
+        !context_.ui().askYesNo(this, QStringLiteral("Hinweis"),
+                                QStringLiteral("Die verknüpfte Datei") + kCrLf + file + kCrLf +
+                                    QStringLiteral("ist ein Programm oder keine Datei der Typen "
+                                                   "JPG/GIF/BMP/DOC/XLS/PDF.") +
+                                    kCrLf + QStringLiteral("Soll sie wirklich geöffnet werden ?"),
+                                ui::Reply::No))
         return;
-    if (memoOeffnen())
-        memoOeffnen()(this, file);
+    if (openFile_)
+        openFile_(this, file);
 }
 
 void MEMO_WND::PSHCANCEL()
 {
     if (ui_->PSHSAVE->isEnabled() &&
-        !ui::askYesNo(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Der Text der Notiz ist nicht gespeichert.\r\nMöchten Sie das "
-                                     "Fenster trotzdem schließen ?"),
-                      ui::Reply::No))
+        !context_.ui().askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Der Text der Notiz ist nicht gespeichert.\r\nMöchten Sie das "
+                           "Fenster trotzdem schließen ?"),
+            ui::Reply::No))
         return;
     done(QDialog::Rejected);
 }

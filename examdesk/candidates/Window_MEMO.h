@@ -1,12 +1,14 @@
 // MEMO_WND "Notiz-Fenster": the free note and the link to one outside file of a candidate
 // record. After each save the owner's MACHROT learns whether the record has a note or a link.
-// A linked file opens only through the main window's CALLEXPLORER, and a program or a file of
-// another type than the dialog offers only after a question that names it.
+// A linked file opens only through the opener handed in (the main window's CALLEXPLORER unless
+// a caller hands in another), and a program or a file of another type than the dialog offers
+// only after a question that names it.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include <QDialog>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace Ui
@@ -19,14 +21,12 @@ namespace edk::candidates
 
 // True when a linked file is a program or of another type than "JPG/GIF/BMP/DOC/XLS/PDF".
 bool linkFragen(const QString& path);
-// How a linked file is handed to the desktop; the default is the main window's CALLEXPLORER.
-std::function<void(QWidget* owner, const QString& file)>& memoOeffnen();
 
 class MEMO_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit MEMO_WND(QWidget* owner);
+    MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile = openWithExplorer);
     ~MEMO_WND() override;
 
     bool SETUP(uint32_t recordNumber);
@@ -44,6 +44,8 @@ class MEMO_WND : public QDialog
     void reject() override;
 
   private:
+    RunContext& context_;
+    OpenFile openFile_;
     std::unique_ptr<Ui::MEMO_WND> ui_;
     uint32_t nRecno_ = 0;
     QString cMemo_;

@@ -22,7 +22,8 @@
 namespace edk::candidates
 {
 
-PRUEFER_WND::PRUEFER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Pruefer_wnd>())
+PRUEFER_WND::PRUEFER_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Pruefer_wnd>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Prüfer-Datenbank"));
@@ -129,8 +130,8 @@ void PRUEFER_WND::listClick(int row)
     if (ui_->LISTVIEW1->topLevelItemCount() == 0)
         return;
     if (row < 0) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     nItem_ = row + 1;
@@ -183,16 +184,17 @@ void PRUEFER_WND::PSHSAVE()
     const QString gruppe = ui_->SLE2->text();
     const QString key = ui_->SLE3->text().trimmed();
     if (gruppe.isEmpty()) {
-        ui::error(this, QStringLiteral("Fehler"),
-                  QStringLiteral("Dem Prüfer wurde keine Gruppe zugeordnet!\r\nBitte unbedingt "
-                                 "eingeben."));
+        context_.ui().error(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Dem Prüfer wurde keine Gruppe zugeordnet!\r\nBitte unbedingt "
+                           "eingeben."));
         return;
     }
     bool leeren = false;
     const QString problem =
         setPruefung(aList_, nRecno_, gruppe, ui_->TXT103->text().trimmed(), key, &leeren);
     if (!problem.isEmpty()) {
-        ui::error(this, QStringLiteral("Fehler"), problem);
+        context_.ui().error(this, QStringLiteral("Fehler"), problem);
         if (leeren) {
             ui_->SLE3->clear();
             ui_->SLE3->setFocus();
@@ -200,7 +202,8 @@ void PRUEFER_WND::PSHSAVE()
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    speicherePruefer(this, lNeuRec_, nRecno_, {ui_->SLE1->text(), gruppe, key, shownName_});
+    speicherePruefer(context_, this, lNeuRec_, nRecno_,
+                     {ui_->SLE1->text(), gruppe, key, shownName_});
     if (lNeuRec_)
         nItem_ = 0;
     SETUP();
@@ -209,30 +212,31 @@ void PRUEFER_WND::PSHSAVE()
 void PRUEFER_WND::PSHDEL()
 {
     ui_->PSHDEL->setEnabled(false);
-    loeschePruefer(this, ui_->TXT102->text().toUInt() ? ui_->TXT102->text().toUInt() : nRecno_,
+    loeschePruefer(context_, this,
+                   ui_->TXT102->text().toUInt() ? ui_->TXT102->text().toUInt() : nRecno_,
                    shownName_);
     SETUP();
 }
 
 void PRUEFER_WND::PSHSET()
 {
-    SET_WND w(this);
+    SET_WND w(context_, this);
     if (w.SETUP())
-        ui::current().exec(w);
+        context_.ui().exec(w);
     SETUP();
 }
 
 void PRUEFER_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(this, ui_->PSHSAVE->isEnabled()))
+    if (ungespeichertVorDruck(context_, this, ui_->PSHSAVE->isEnabled()))
         return;
-    prueferListeDrucken(this);
+    prueferListeDrucken(context_, this);
 }
 
 void PRUEFER_WND::PSHCANCEL()
 {
     if (lNeuRec_) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Neuer Datensatz"),
             QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         ui_->PSHNEU->setEnabled(true);
@@ -277,8 +281,8 @@ bool PRUEFER_WND::eventFilter(QObject* watched, QEvent* event)
         if (!t.isEmpty() && QStringLiteral("123").contains(t.left(1))) {
             ui_->TXT104->setText(gruppenName(t.left(1)));
         } else if (ui_->SLE2->isEnabled()) {
-            ui::information(this, QString(),
-                            QStringLiteral("es sind nur Prüfergruppen 1 bis 3 zugelassen !"));
+            context_.ui().information(
+                this, QString(), QStringLiteral("es sind nur Prüfergruppen 1 bis 3 zugelassen !"));
             ui_->TXT104->clear();
             ui_->SLE2->clear();
             ui_->SLE2->setFocus();
@@ -289,11 +293,11 @@ bool PRUEFER_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void PRUEFERDB(QWidget* shell)
+void PRUEFERDB(RunContext& context, QWidget* shell)
 {
-    PRUEFER_WND w(shell);
+    PRUEFER_WND w(context, shell);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::candidates

@@ -3,6 +3,7 @@
 // list (SET_WND) and the examiner list print. The rules live in Pruefer_Modell.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
 
 #include <QDialog>
@@ -20,7 +21,7 @@ class PRUEFER_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PRUEFER_WND(QWidget* owner);
+    PRUEFER_WND(RunContext& context, QWidget* owner);
     ~PRUEFER_WND() override;
 
     bool SETUP();
@@ -49,6 +50,7 @@ class PRUEFER_WND : public QDialog
     void scroll();
     void leave();
 
+    RunContext& context_;
     std::unique_ptr<Ui::Pruefer_wnd> ui_;
     std::vector<PrueferZeile> aList_;
     uint32_t nRecno_ = 0;

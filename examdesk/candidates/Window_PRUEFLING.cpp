@@ -54,18 +54,20 @@ void setDate(QDateEdit* d, const QDate& date)
     d->setDate(date);
 }
 
-bool rechtKandidaten()
+bool rechtKandidaten(const RunContext& context)
 {
-    return shell::rightGranted(edk::run().RECHTESTRING, shell::Right::Candidates);
+    return shell::rightGranted(context.RECHTESTRING, shell::Right::Candidates);
 }
 
-CandidateListSettings listSettings(QWidget* owner)
+CandidateListSettings listSettings(const RunContext& context, QWidget* owner)
 {
-    return CandidateListSettings(owner, ui::current());
+    return CandidateListSettings(owner, context.ui());
 }
 } // namespace
 
-SUCH_WND::SUCH_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Such_wnd>())
+SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
+    : QDialog(owner), context_(context), neighbours_(std::move(neighbours)),
+      ui_(std::make_unique<Ui::Such_wnd>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Datenbank-Suche"));
@@ -159,7 +161,7 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     lSetup_ = false;
     lTurn_ = true;
     using Switch = CandidateListSettings::Switch;
-    const CandidateListSettings stored = listSettings(nullptr);
+    const CandidateListSettings stored = listSettings(context_, nullptr);
     ui_->CHK12->setChecked(stored.isOn(Switch::OwnTradeAreaOnly));
     ui_->CHK13->setChecked(stored.isOn(Switch::ShowLocked));
     ui_->CHK14->setChecked(stored.isOn(Switch::SortByName));
@@ -188,7 +190,7 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     setWindowTitle((part2 ? QStringLiteral("Datenbank-Suche nach Prüflingen GP2 ")
                           : QStringLiteral("Datenbank-Suche nach Prüflingen GP1 ")) +
                    filter);
-    ui_->SLE12->setText(edk::run().SLE12_SUCHTEXT);
+    ui_->SLE12->setText(context_.SLE12_SUCHTEXT);
     CLEARSLE(false, true);
     const QDate today = heute();
     ui_->DTP1->setDateRange(today.addDays(-36500), today.addDays(-3650));
@@ -237,8 +239,8 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
         for (const char* b : {"PSHNEU", "PSHDELVIEW", "PSHAUSLAG", "PSHIMPORT"})
             enable(QLatin1String(b), true);
     // Windows of other areas open only once their area has installed them.
-    ui_->PSHTOOLS->setEnabled(lModus_ && bool(fremdFenster().werkzeuge));
-    ui_->PSHIMPORT->setEnabled(lModus_ && bool(fremdFenster().schnittstellen));
+    ui_->PSHTOOLS->setEnabled(lModus_ && neighbours_.tools);
+    ui_->PSHIMPORT->setEnabled(lModus_ && neighbours_.escape);
     lTurn_ = false;
     lChange_ = lNeuRec_ = false;
     cAvnr_.clear();
@@ -275,7 +277,7 @@ void SUCH_WND::SETUPNEU()
     if (!lSetup_)
         return;
     lSetup_ = false;
-    ui::current().tone(800, 150);
+    context_.ui().tone(800, 150);
     SETUP(true);
 }
 
@@ -338,8 +340,8 @@ void SUCH_WND::listClick(int row)
         return;
     if (row < 0 || row >= lv->topLevelItemCount()) {
         CLEARSLE(false, true);
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     // Unsaved edits are not dropped by a click: the first click warns, the next one loads.
@@ -362,31 +364,33 @@ void SUCH_WND::listDoubleClick(int row)
     if (lModus_ || lv->topLevelItemCount() == 0)
         return;
     if (row < 0 || row >= lv->topLevelItemCount()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     const QTreeWidgetItem* it = lv->topLevelItem(row);
     const QString jahr = it->text(kJahr - 1), prnr = it->text(kPrnr - 1),
                   recno = it->text(kRecno - 1);
     if (it->text(kAvnr - 1).startsWith(QLatin1Char('*')))
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Dieser Prüflings-Datensatz ist gesperrt.\r\nSie können ihn "
-                                       "aufrufen aber nicht mehr bearbeiten."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Dieser Prüflings-Datensatz ist gesperrt.\r\nSie können ihn "
+                           "aufrufen aber nicht mehr bearbeiten."));
     QObject* owner = parent();
     const auto* kennung = dynamic_cast<HatFenster*>(owner);
     const QString kind = kennung ? kennung->FENSTER() : QString();
-    const QString refusal =
-        pickVerweigerung(kind, GPTEIL(), jahr, settings().ZeitGP1, settings().ZeitGP2);
+    const QString refusal = pickVerweigerung(kind, GPTEIL(), jahr, context_.settings().ZeitGP1,
+                                             context_.settings().ZeitGP2);
     if (!refusal.isEmpty()) {
-        ui::information(this, QStringLiteral("Problem"), refusal);
+        context_.ui().information(this, QStringLiteral("Problem"), refusal);
         return;
     }
     if (prnr.trimmed().isEmpty())
-        ui::information(this, QStringLiteral("Prüfnummer"),
-                        QStringLiteral("Der Prüfling hat für diese Prüfung noch keine Prüfnummer "
-                                       "!\r\nVergeben Sie über das Datenbank-Tool oder manuell die "
-                                       "Prüfnummer."));
+        context_.ui().information(
+            this, QStringLiteral("Prüfnummer"),
+            QStringLiteral("Der Prüfling hat für diese Prüfung noch keine Prüfnummer "
+                           "!\r\nVergeben Sie über das Datenbank-Tool oder manuell die "
+                           "Prüfnummer."));
     if (kind == QLatin1String("GP1") || kind == QLatin1String("GP2")) {
         if (auto* o = dynamic_cast<HatUpdateZeit*>(owner))
             o->UPDATEZEIT(jahr);
@@ -458,7 +462,7 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
         const Switch setting = name == QLatin1String("CHK12")   ? Switch::OwnTradeAreaOnly
                                : name == QLatin1String("CHK13") ? Switch::ShowLocked
                                                                 : Switch::SortByName;
-        listSettings(this).set(setting, findChild<QCheckBox*>(name)->isChecked());
+        listSettings(context_, this).set(setting, findChild<QCheckBox*>(name)->isChecked());
         if (name == QLatin1String("CHK12"))
             SETUP(true);
         else
@@ -468,7 +472,7 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
     } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
         QCheckBox* c = findChild<QCheckBox*>(name);
         c->setText(winterText(c->isChecked()));
-        if (nRecno_ != 0 && rechtKandidaten())
+        if (nRecno_ != 0 && rechtKandidaten(context_))
             ui_->PSHSAVE->setEnabled(true);
     } else if (name == QLatin1String("CHK3") || name == QLatin1String("CHK7")) {
         const bool t1 = name == QLatin1String("CHK3");
@@ -484,7 +488,7 @@ void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
     if (lLoad_)
         return;
     lChange_ = true;
-    if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten())
+    if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten(context_))
         ui_->PSHSAVE->setEnabled(true);
     if (name == QLatin1String("DTP1"))
         gebGewaehlt_ = true;
@@ -497,7 +501,7 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
     if (lLoad_)
         return;
     if (!sle(1)->text().isEmpty() && !sle(2)->text().isEmpty() && !sle(9)->text().isEmpty()) {
-        if (rechtKandidaten()) {
+        if (rechtKandidaten(context_)) {
             lChange_ = true;
             ui_->PSHSAVE->setEnabled(true);
         }
@@ -510,10 +514,11 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
     if (name == QLatin1String("SLE12")) {
         if (!field->text().isEmpty())
             ui_->PSHLIST->setEnabled(true);
-        edk::run().SLE12_SUCHTEXT = field->text();
+        context_.SLE12_SUCHTEXT = field->text();
     } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
         const QString stored =
-            listSettings(this).storeNumberLength(name == QLatin1String("SLE14"), field->text());
+            listSettings(context_, this)
+                .storeNumberLength(name == QLatin1String("SLE14"), field->text());
         if (stored != field->text()) {
             const QSignalBlocker b(field);
             field->setText(stored);
@@ -595,7 +600,7 @@ void SUCH_WND::PSHSAVE()
     const QString period = listPeriod();
     PrueflingFormular f = formular();
     FormZustand st{lNeuRec_, nRecno_, cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_};
-    const SpeicherErgebnis r = candidates::PSHSAVE(this, f, st);
+    const SpeicherErgebnis r = candidates::PSHSAVE(context_, neighbours_.groups, this, f, st);
     {
         const bool load = lLoad_;
         lLoad_ = true;
@@ -607,7 +612,7 @@ void SUCH_WND::PSHSAVE()
     if (r.art == SpeicherErgebnis::Gespeichert) {
         ui_->LISTVIEW1->setEnabled(true);
         SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
-        edk::run().DATEN_GEAENDERT = true;
+        context_.DATEN_GEAENDERT = true;
         return;
     }
     if (r.art == SpeicherErgebnis::NichtGespeichert) {
@@ -653,9 +658,10 @@ bool SUCH_WND::changesNotice()
 {
     if (!lChange_ || nRecno_ == 0)
         return false;
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
-                                   "!\r\nBitte speichern Sie erst die aktuellen Daten."));
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
+                       "!\r\nBitte speichern Sie erst die aktuellen Daten."));
     ui_->PSHSAVE->setEnabled(true);
     lChange_ = false;
     return true;
@@ -664,7 +670,7 @@ bool SUCH_WND::changesNotice()
 void SUCH_WND::PSHCANCEL()
 {
     if (lNeuRec_) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Neuer Datensatz"),
             QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         ui_->PSHNEU->setEnabled(true);
@@ -682,14 +688,14 @@ void SUCH_WND::PSHCANCEL()
 void SUCH_WND::PSHDEL()
 {
     ui_->PSHDEL->setEnabled(false);
-    if (loescheSatz(this, nRecno_, cTindex_, cAvnr_))
+    if (loescheSatz(context_, neighbours_.groups, this, nRecno_, cTindex_, cAvnr_))
         SETUP(true, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
 }
 
 void SUCH_WND::PSHDELVIEW()
 {
     ui_->PSHDELVIEW->setEnabled(false);
-    if (loescheListe(this, aList_))
+    if (loescheListe(context_, neighbours_.groups, this, aList_))
         SETUP(true, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
     else
         ui_->PSHDELVIEW->setEnabled(true);

@@ -5,6 +5,7 @@
 // Pruefling_Schnittstellen.h. The window holds only the view state; the rules are in the models.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Pruefling_Speichern.h"
 
@@ -26,7 +27,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
 {
     Q_OBJECT
   public:
-    explicit SUCH_WND(QWidget* owner);
+    SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner);
     ~SUCH_WND() override;
 
     // PrueflingsListe
@@ -101,6 +102,8 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
     bool changesNotice();
     QLineEdit* sle(int n) const;
 
+    RunContext& context_;
+    Neighbours neighbours_;
     std::unique_ptr<Ui::Such_wnd> ui_;
     bool lModus_ = false;
     std::vector<ListenZeile> aList_;

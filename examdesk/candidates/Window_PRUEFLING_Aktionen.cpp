@@ -14,6 +14,8 @@
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/escape_odav/Services.h"
+#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
 
@@ -31,22 +33,22 @@ namespace edk::candidates
 
 void SUCH_WND::PSHZUSATZ()
 {
-    PRZU_WND w(this);
+    PRZU_WND w(context_, neighbours_.tools, this);
     if (w.SETUP(nRecno_))
-        ui::current().exec(w);
+        context_.ui().exec(w);
 }
 
 void SUCH_WND::PSHNOTIZ()
 {
-    MEMO_WND w(this);
+    MEMO_WND w(context_, this, neighbours_.openFile);
     if (w.SETUP(nRecno_))
-        ui::current().exec(w);
+        context_.ui().exec(w);
 }
 void SUCH_WND::PSHWIEDER()
 {
-    WIEDER_WND w(this);
+    WIEDER_WND w(context_, this);
     if (w.SETUP(ui_->TXT102->text()))
-        ui::current().exec(w);
+        context_.ui().exec(w);
 }
 void SUCH_WND::PSHALLPRUEFLING()
 {
@@ -87,7 +89,7 @@ void SUCH_WND::PSHALLPRUEFLING()
     }
     ui_->TXT101->setText(QString::number(aList_.size()));
     if (!chain.folge.empty() && !chain.protokoll.trimmed().isEmpty())
-        ui::information(this, QStringLiteral("Hinweis"), chain.protokoll);
+        context_.ui().information(this, QStringLiteral("Hinweis"), chain.protokoll);
     lChange_ = lNeuRec_ = false;
     cAvnr_.clear();
     cName_.clear();
@@ -107,14 +109,15 @@ void SUCH_WND::PSHAUSLAG()
     k.wiederholer = ui_->CHK9->isChecked();
     k.gruppe = ui_->SLE12->text();
     const QString name = exportName(this, k);
-    const QString start =
-        settings().SichPath.isEmpty() ? edk::run().PROGRAMMPFAD : settings().SichPath;
+    const QString start = context_.settings().SichPath.isEmpty() ? context_.PROGRAMMPFAD
+                                                                 : context_.settings().SichPath;
     // A cancelled folder choice ends the export.
-    const QString parent = ui::current().folder(
+    const QString parent = context_.ui().folder(
         this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"), start);
     if (parent.trimmed().isEmpty())
         return;
-    const ExportErgebnis r = auslagern(this, aList_, name, parent, jetzt());
+    const ExportErgebnis r =
+        auslagern(context_, neighbours_.groups, this, aList_, name, parent, jetzt());
     if (!r.gelaufen)
         return;
     QStringList lines{
@@ -132,36 +135,37 @@ void SUCH_WND::PSHAUSLAG()
           << QStringLiteral("HINWEIS: Bei Export der Daten an einen anderen Rechner muss immer der "
                             "kpl. Ordner (möglichst als ZIP-Datei)")
           << r.ordner << QStringLiteral("übergeben werden.");
-    ui::information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
+    context_.ui().information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
     // Records are offered for deletion only when every listed record was written.
     if (r.fehler || r.abgebrochen)
         return;
-    if (ui::askYesNo(this, QStringLiteral("Anfrage"),
-                     QStringLiteral("Sollen die ausgelagerten Prüflinge jetzt auch in der "
-                                    "Prüflingsdatenbank gelöscht werden ?") +
-                         kCrLf +
-                         QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
-                                        "Rechner)")))
+    if (context_.ui().askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Sollen die ausgelagerten Prüflinge jetzt auch in der "
+                           "Prüflingsdatenbank gelöscht werden ?") +
+                kCrLf +
+                QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
+                               "Rechner)")))
         PSHDELVIEW();
 }
 
 void SUCH_WND::PSHEMAIL()
 {
     const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
-    const QString file = edk::run().TEMPPFAD + QStringLiteral("Serv_") +
+    const QString file = context_.TEMPPFAD + QStringLiteral("Serv_") +
                          jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          QStringLiteral(".DBF");
-    if (edk::run().TEMPPFAD.isEmpty() || serviceKopie(avnr, file) < 0)
+    if (context_.TEMPPFAD.isEmpty() || serviceKopie(context_, avnr, file) < 0)
         return;
-    if (memoOeffnen())
-        memoOeffnen()(this, edk::run().TEMPPFAD);
+    if (neighbours_.openFile)
+        neighbours_.openFile(this, context_.TEMPPFAD);
     if (QFileInfo::exists(file))
-        ui::information(this, QStringLiteral("Export für EMail an Service"),
-                        serviceText(avnr, name, file));
+        context_.ui().information(this, QStringLiteral("Export für EMail an Service"),
+                                  serviceText(avnr, name, file));
 }
 void SUCH_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(this, lChange_ || lNeuRec_))
+    if (ungespeichertVorDruck(context_, this, lChange_ || lNeuRec_))
         return;
     KandidatenKopf k;
     k.alle = ui_->RB1->isChecked();
@@ -173,28 +177,28 @@ void SUCH_WND::PSHDRUCK()
     std::vector<uint32_t> recnos;
     for (const ListenZeile& z : aList_)
         recnos.push_back(z.value(kRecno - 1).toUInt());
-    kandidatenListeDrucken(this, k, recnos);
+    kandidatenListeDrucken(context_, this, k, recnos);
 }
 
 void SUCH_WND::PSHTOOLS()
 {
-    if (fremdFenster().werkzeuge)
-        fremdFenster().werkzeuge(this);
+    if (neighbours_.tools)
+        neighbours_.tools->openDatabaseTools(this);
 }
 
 void SUCH_WND::PSHIMPORT()
 {
-    if (fremdFenster().schnittstellen)
-        fremdFenster().schnittstellen(this);
+    if (neighbours_.escape)
+        neighbours_.escape->openInterfaceChooser(this);
     lModus_ = true;
     PSHLIST();
 }
 
-void PRUEFLINGDB(QWidget* shell)
+void PRUEFLINGDB(RunContext& context, const Neighbours& neighbours, QWidget* shell)
 {
-    SUCH_WND w(shell);
+    SUCH_WND w(context, neighbours, shell);
     if (w.SETUP(true))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::candidates

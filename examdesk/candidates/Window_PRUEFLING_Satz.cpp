@@ -34,12 +34,12 @@ void setDate(QDateEdit* d, const QDate& date)
 }
 
 // The trade-area take-over of the record the table stands on; true when BERUF was written.
-bool uebernehmeBeruf(QWidget* owner, tables::Db& db)
+bool uebernehmeBeruf(ui::Ui& ui, QWidget* owner, tables::Db& db)
 {
     if (!shell::requireRight(owner, 28757))
         return false;
     if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
-        ui::information(
+        ui.information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
                            "Der Prüfling wurde nicht übernommen."));
@@ -71,24 +71,24 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         db.goTo(nRecno_);
         const QString beruf = db.str(QStringLiteral("BERUF")).trimmed();
         if (!beruf.isEmpty() && beruf != tables::beruf()) {
-            const bool yes = ui::askYesNo(
+            const bool yes = context_.ui().askYesNo(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Ausbildungsberuf des Prüflings") + kCrLf + berufName(beruf) +
                     kCrLf + QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
                     berufName(tables::beruf()) + kCrLf + kCrLf +
                     QStringLiteral("Soll dieser Prüfling in den aktuellen Fachbereich übernommen "
                                    "werden ?"));
-            if (!yes || !uebernehmeBeruf(this, db)) {
+            if (!yes || !uebernehmeBeruf(context_.ui(), this, db)) {
                 db.close();
                 CLEARSLE(false, false);
                 ui_->PSHSAVE->setEnabled(false);
                 lLoad_ = false;
                 lChange_ = false;
-                edk::run().EINGABE_GEAENDERT = false;
+                context_.EINGABE_GEAENDERT = false;
                 return;
             }
             db.close();
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Achtung !!"),
                 QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") + berufName(beruf) +
                     kCrLf + QStringLiteral("in den aktuellen Fachbereich ") +
@@ -160,7 +160,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         if (!gesperrt) {
             const int grenze = heute().year() - 14;
             if (!geb.isValid() || geb.year() >= grenze) {
-                ui::information(
+                context_.ui().information(
                     this, QStringLiteral("Problem"),
                     QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
                                    "ist ") +
@@ -179,8 +179,8 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                                         "Ausbildungszeitraum.");
             if (text("INNUNG").isEmpty())
                 fehlt << QStringLiteral("Es fehlt der Eintrag der ausbildenden Institution.");
-            if (settings().InfoErwDaten && !fehlt.isEmpty())
-                ui::information(
+            if (context_.settings().InfoErwDaten && !fehlt.isEmpty())
+                context_.ui().information(
                     this, QStringLiteral("Hinweis"),
                     fehlt.join(kCrLf) + kCrLf +
                         QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
@@ -190,7 +190,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                                        "abgeschaltet werden (fehlende Daten können zu "
                                        "Fehlern im Formulardruck führen)."));
             if (db.str(QStringLiteral("VERSION")).trimmed() != QLatin1String("VO2021"))
-                ui::information(
+                context_.ui().information(
                     this, QStringLiteral("Problem"),
                     QStringLiteral("Mit dieser Programmversion können aktuell nur "
                                    "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
@@ -202,7 +202,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     lChange_ = false;
     ui_->CHK10->setEnabled(true);
     ui_->PSHZUSATZ->setEnabled(
-        shell::rightGranted(edk::run().RECHTESTRING, shell::Right::Candidates));
+        shell::rightGranted(context_.RECHTESTRING, shell::Right::Candidates));
     if (lModus_) {
         ui_->PSHDEL->setEnabled(true);
         ui_->PSHWIEDER->setEnabled(leadingNumber(wiederholung) < 2 && !gesperrt && !bestanden &&

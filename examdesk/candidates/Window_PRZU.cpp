@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
+#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_PRZU_WND.h"
 
@@ -69,7 +70,8 @@ QString wisoFeld(const QString& stored, bool ticked)
     return ticked ? QStringLiteral("F") + QString(69, QLatin1Char(' ')) : QString();
 }
 
-PRZU_WND::PRZU_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::PRZU_WND>())
+PRZU_WND::PRZU_WND(RunContext& context, tools::Services* tools, QWidget* owner)
+    : QDialog(owner), context_(context), tools_(tools), ui_(std::make_unique<Ui::PRZU_WND>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Prüfling Zusatzdaten"));
@@ -97,7 +99,7 @@ PRZU_WND::PRZU_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::PR
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PRZU_WND::PSHCANCEL);
     connect(ui_->PSHINFO, &QPushButton::clicked, this, &PRZU_WND::PSHINFO);
     connect(ui_->PSHEDIT, &QPushButton::clicked, this, &PRZU_WND::PSHEDIT);
-    ui_->PSHEDIT->setEnabled(bool(fremdFenster().personalnummer));
+    ui_->PSHEDIT->setEnabled(tools_ != nullptr);
 }
 
 PRZU_WND::~PRZU_WND() = default;
@@ -147,7 +149,7 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
         avnr_ = db.str(QStringLiteral("AVNR"));
         db.close();
         if (!hinweis.isEmpty())
-            ui::information(this, QStringLiteral("Problem"), hinweis);
+            context_.ui().information(this, QStringLiteral("Problem"), hinweis);
     }
     loading_ = false;
     ui_->PSHSAVE->setEnabled(false);
@@ -167,7 +169,7 @@ bool PRZU_WND::PSHSAVE()
     if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
         db.close();
         // The input stays in the window for another try.
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Daten"),
             QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
                            "geänderte Daten wurden NICHT geschrieben !"));
@@ -178,7 +180,7 @@ bool PRZU_WND::PSHSAVE()
         db.str(QStringLiteral("AVNR")) != avnr_) {
         db.unlockAll();
         db.close();
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Daten"),
             QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
                            "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT "
@@ -209,16 +211,17 @@ bool PRZU_WND::PSHSAVE()
     db.close();
     if (!ok) {
         // Nothing stored: the dialog keeps the input for another try.
-        ui::information(this, QStringLiteral("Daten"),
-                        QStringLiteral("geänderte Daten wurden NICHT geschrieben !") +
-                            (ursache.isEmpty() ? QString() : kCrLf + ursache));
+        context_.ui().information(this, QStringLiteral("Daten"),
+                                  QStringLiteral("geänderte Daten wurden NICHT geschrieben !") +
+                                      (ursache.isEmpty() ? QString() : kCrLf + ursache));
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
-    ui::information(this, QStringLiteral("Daten"),
-                    QStringLiteral("geänderte Daten wurden ") +
-                        (lChange_ || lDate1_ || lDate2_ ? QString() : QStringLiteral("NICHT ")) +
-                        QStringLiteral("geschrieben !"));
+    context_.ui().information(
+        this, QStringLiteral("Daten"),
+        QStringLiteral("geänderte Daten wurden ") +
+            (lChange_ || lDate1_ || lDate2_ ? QString() : QStringLiteral("NICHT ")) +
+            QStringLiteral("geschrieben !"));
     SETUP(nRecno_);
     return true;
 }
@@ -229,8 +232,8 @@ void PRZU_WND::PSHCANCEL()
         done(QDialog::Rejected);
         return;
     }
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Daten geändert, aber nicht gespeichert !"));
+    context_.ui().information(this, QStringLiteral("Hinweis"),
+                              QStringLiteral("Es wurden Daten geändert, aber nicht gespeichert !"));
     SETUP(nRecno_);
 }
 
@@ -261,14 +264,14 @@ void PRZU_WND::PSHINFO()
     db.close();
     INFOMLE_WND info(this);
     info.SETUP(ARRAY2STRINGX(this, lines, QString(), QString()), QString::number(nRecno_));
-    ui::current().exec(info);
+    context_.ui().exec(info);
 }
 
 void PRZU_WND::PSHEDIT()
 {
     ui_->PSHEDIT->setEnabled(false);
-    if (fremdFenster().personalnummer)
-        fremdFenster().personalnummer(this, nRecno_);
+    if (tools_)
+        tools_->editPersonnelNumber(this, nRecno_);
     ui_->PSHEDIT->setEnabled(true);
 }
 

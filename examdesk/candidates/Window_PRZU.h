@@ -3,6 +3,8 @@
 // identifiers of the import interfaces; "Daten-Info" lists every field of the record.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -11,6 +13,11 @@
 namespace Ui
 {
 class PRZU_WND;
+}
+
+namespace edk::tools
+{
+class Services;
 }
 
 namespace edk::candidates
@@ -30,7 +37,8 @@ class PRZU_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PRZU_WND(QWidget* owner);
+    // tools: the personnel-number window behind "Ändern" (null keeps the button disabled).
+    PRZU_WND(RunContext& context, tools::Services* tools, QWidget* owner);
     ~PRZU_WND() override;
 
     bool SETUP(uint32_t recordNumber);
@@ -47,6 +55,8 @@ class PRZU_WND : public QDialog
 
   private:
     void changed();
+    RunContext& context_;
+    tools::Services* tools_;
     std::unique_ptr<Ui::PRZU_WND> ui_;
     uint32_t nRecno_ = 0;
     bool lChange_ = false, lDate1_ = false, lDate2_ = false, loading_ = false;

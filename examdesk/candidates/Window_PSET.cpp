@@ -35,7 +35,8 @@ std::vector<SetZeile> setListe()
     return rows;
 }
 
-SET_WND::SET_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Set_wnd>())
+SET_WND::SET_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Set_wnd>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Prüfer-Set's"));
@@ -78,8 +79,8 @@ bool SET_WND::SETUP()
     ui_->CHK2->setEnabled(false);
     if (aList_.empty()) {
         ui_->LISTVIEW1->clear();
-        ui::information(this, QStringLiteral("Teufel !"),
-                        QStringLiteral("es sind keine Prüfer-Set's angelegt !"));
+        context_.ui().information(this, QStringLiteral("Teufel !"),
+                                  QStringLiteral("es sind keine Prüfer-Set's angelegt !"));
         return false;
     }
     fill();
@@ -93,8 +94,8 @@ void SET_WND::listClick(int row)
     if (ui_->LISTVIEW1->topLevelItemCount() == 0)
         return;
     if (row < 0 || row >= int(aList_.size())) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     ui_->LISTVIEW1->setCurrentItem(ui_->LISTVIEW1->topLevelItem(row));
@@ -118,7 +119,7 @@ void SET_WND::PSHDEL()
     const SetZeile& r = aList_.at(size_t(row));
     const bool nurPruefer = ui_->CHK2->isChecked();
     const QString key = r[3].trimmed();
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Möchten Sie den ") +
                 (nurPruefer ? QStringLiteral("Prüfer ") + ui_->TXT1->text() + QStringLiteral(" in ")
@@ -130,7 +131,7 @@ void SET_WND::PSHDEL()
                    : QString();
     // A member asked for whose column is empty changes nobody.
     if (!nurPruefer || !member.isEmpty())
-        loescheSet(this, key, member);
+        loescheSet(context_, this, key, member);
     if (!SETUP())
         ui_->LISTVIEW1->clear();
 }

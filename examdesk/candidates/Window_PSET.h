@@ -4,6 +4,7 @@
 // through the window's PSHSET(true).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 
 #include <QDialog>
@@ -28,7 +29,7 @@ class SET_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit SET_WND(QWidget* owner);
+    SET_WND(RunContext& context, QWidget* owner);
     ~SET_WND() override;
 
     // False (after the box "Teufel !") when there is no set.
@@ -46,6 +47,7 @@ class SET_WND : public QDialog
 
   private:
     void fill();
+    RunContext& context_;
     std::unique_ptr<Ui::Set_wnd> ui_;
     std::vector<SetZeile> aList_;
 };

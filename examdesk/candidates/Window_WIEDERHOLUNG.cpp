@@ -44,15 +44,16 @@ class DbSatz : public Satz
     tables::Db& db_;
 };
 
-QString zahl2(double v)
+QString zahl2(const Settings& s, double v)
 {
-    return NULLTRIM(Number(roundCommercial(v, 2), 2), settings().DisplayNull, 2);
+    return NULLTRIM(Number(roundCommercial(v, 2), 2), s.DisplayNull, 2);
 }
 
 const QString kSetupFehler = QStringLiteral("Fehler im Setup des Wiederholer-Dialog");
 } // namespace
 
-WIEDER_WND::WIEDER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Wieder_wnd>())
+WIEDER_WND::WIEDER_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Wieder_wnd>())
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Wiederholungsprüfung anlegen"));
@@ -68,10 +69,11 @@ WIEDER_WND::WIEDER_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui
         });
     connect(sle(5), &QLineEdit::textEdited, this, [this] {
         if (!lTurn_)
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Sie haben den Eintrag der anzulegenden "
-                                           "Wiederholungsprüfung geändert.") +
-                                kCrLf + QStringLiteral("Prüfen Sie genau ob das so richtig ist."));
+            context_.ui().information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Sie haben den Eintrag der anzulegenden "
+                               "Wiederholungsprüfung geändert.") +
+                    kCrLf + QStringLiteral("Prüfen Sie genau ob das so richtig ist."));
     });
     connect(ui_->PSHOK, &QPushButton::clicked, this, &WIEDER_WND::PSHOK);
     connect(ui_->PSHPROGNOSE, &QPushButton::clicked, this, &WIEDER_WND::PSHPROGNOSE);
@@ -150,7 +152,7 @@ bool WIEDER_WND::refuse(const QString& caption, const QString& text)
 {
     if (tables::SERVER_PRUEFUNG)
         tables::SERVER_PRUEFUNG->close();
-    ui::information(this, caption, text);
+    context_.ui().information(this, caption, text);
     lTurn_ = false;
     return false;
 }
@@ -265,15 +267,16 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
                 wh.right(1) + kCrLf +
                 QStringLiteral("Bitte überprüfen Sie die bestehende Wiederholer-Folge."));
     }
-    const Settings& s = settings();
+    const Settings& s = context_.settings();
     const double p1 = zahlWert(db.str(QStringLiteral("PP100")));
     txt(104)->setText(db.str(QStringLiteral("PP")));
     txt(150)->setText(formatPlain(s.WichtungT1));
-    txt(151)->setText(zahl2(p1));
+    txt(151)->setText(zahl2(context_.settings(), p1));
     const double ppG = zahlWert(db.str(QStringLiteral("PP_G")));
-    txt(105)->setText(zahl2(ppG));
+    txt(105)->setText(zahl2(context_.settings(), ppG));
     txt(160)->setText(formatPlain(s.WichtungT2));
-    txt(161)->setText(s.WichtungT2 > 0 ? zahl2(ppG * 100 / s.WichtungT2) : QString());
+    txt(161)->setText(s.WichtungT2 > 0 ? zahl2(context_.settings(), ppG * 100 / s.WichtungT2)
+                                       : QString());
     if (zahlWert(txt(104)->text()) == 0 && zahlWert(txt(105)->text()) == 0)
         return refuse(QStringLiteral("Hinweis zu Prüfling ") + name,
                       QStringLiteral("Beide Punktewerte der Prüfungen T1 und T2 im gewählten "
@@ -290,10 +293,11 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     const GespeicherteWichtungen gw = HOLEGESPEICHERTEWICHTUNGEN(DbSatz(db), true);
     for (int i = 1; i <= 4; ++i) {
         const double pts = gw(i, 1), max = gw(i, 2), grade = gw(i, 3);
-        txt(105 + i)->setText(zahl2(pts));
+        txt(105 + i)->setText(zahl2(context_.settings(), pts));
         txt(113 + i)->setText(NULLTRIM(Number(max), s.DisplayNull));
         const bool show = i < 4 || max > 0;
-        txt(139 + i)->setText(show && max > 0 ? zahl2(pts * 100 / max) : QString());
+        txt(139 + i)->setText(show && max > 0 ? zahl2(context_.settings(), pts * 100 / max)
+                                              : QString());
         txt(109 + i)->setText(i < 4 || grade > 0 ? formatPlain(grade) : QString());
     }
     const QString xhw = db.str(QStringLiteral("XHW_G"));
@@ -314,7 +318,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
                               QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
                                              "berechnet werden."));
         const double w = zahlWert(g[4][2]);
-        edk::run().WICHTUNG_FACHGESPRAECH = w;
+        context_.WICHTUNG_FACHGESPRAECH = w;
         const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
         txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
         txt(107)->setText(xhw.mid(41, 7));
@@ -322,7 +326,8 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
         txt(109)->setText(xhw.mid(83, 7));
         for (int i = 0; i < 4; ++i) {
             txt(114 + i)->setText(QStringLiteral("100"));
-            txt(140 + i)->setText(zahl2(zahlWert(txt(106 + i)->text()) * 100 / 100));
+            txt(140 + i)->setText(
+                zahl2(context_.settings(), zahlWert(txt(106 + i)->text()) * 100 / 100));
             txt(110 + i)->setText(NOTE(txt(106 + i)->text(), 1));
         }
     }
@@ -347,7 +352,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, marked);
     txt(120)->setText(QString::number(chain.folge.size() + 1));
     if (chain.folge.empty())
-        ui::information(
+        context_.ui().information(
             this, kSetupFehler,
             QStringLiteral("Der Prüfling ") + name +
                 QStringLiteral(" hat keine Verbindung zu vorherigen Daten !") + kCrLf +
@@ -389,7 +394,7 @@ void WIEDER_WND::BUTTONCLICK(const QString& name)
         const bool both = name == QLatin1String("RDB3");
         for (int i = 1; i <= 4; ++i)
             chk(i)->setEnabled(true);
-        ui::current().processEvents();
+        context_.ui().processEvents();
         const Markierung mark =
             RECHNE({txt(110)->text(), txt(111)->text(), txt(112)->text(), txt(113)->text()});
         for (int i = 0; i < 4; ++i)
@@ -437,7 +442,7 @@ void WIEDER_WND::PSHOK()
     const QString fehler = QStringLiteral("Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                           "angelegt werden.");
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
-        ui::information(this, QStringLiteral("Fehler"), fehler);
+        context_.ui().information(this, QStringLiteral("Fehler"), fehler);
         done(0);
         return;
     }
@@ -450,10 +455,11 @@ void WIEDER_WND::PSHOK()
         db.str(QStringLiteral("TINDEX")) != shown_.tindex ||
         db.str(QStringLiteral("AVNR")) != shown_.avnr) {
         db.close();
-        ui::information(this, QStringLiteral("Fehler"),
-                        fehler + kCrLf +
-                            QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
-                                           "Arbeitsplatz geändert oder entfernt."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            fehler + kCrLf +
+                QStringLiteral("Der Datensatz wurde inzwischen an einem anderen "
+                               "Arbeitsplatz geändert oder entfernt."));
         done(0);
         return;
     }
@@ -482,8 +488,9 @@ void WIEDER_WND::PSHOK()
     const QString vorher = e.modus == WhModus::Teil1 ? shown_.jahr : shown_.jahrG;
     if (e.neuerZeitraum == vorher.trimmed()) {
         db.close();
-        ui::information(this, QStringLiteral("Zeitraum ändern"),
-                        QStringLiteral("Der Zeitraum ist identisch mit dem vorherigen !"));
+        context_.ui().information(
+            this, QStringLiteral("Zeitraum ändern"),
+            QStringLiteral("Der Zeitraum ist identisch mit dem vorherigen !"));
         return;
     }
     const WhAenderung a = neuerWiederholer(shown_, e);
@@ -519,42 +526,46 @@ void WIEDER_WND::PSHOK()
             ursache = db.lastError();
         db.close();
         if (!geschrieben) {
-            ui::information(this, QStringLiteral("Fehler"), fehler);
+            context_.ui().information(this, QStringLiteral("Fehler"), fehler);
             done(0);
             return;
         }
         // The new record is not stored, so the previous attempt (the only open one) stays open;
         // the dialog keeps its input for another try.
-        ui::information(this, QStringLiteral("Fehler"),
-                        fehler + (ursache.isEmpty() ? QString() : kCrLf + ursache) + kCrLf +
-                            QStringLiteral("Der vorherige Prüfungssatz bleibt unverändert."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            fehler + (ursache.isEmpty() ? QString() : kCrLf + ursache) + kCrLf +
+                QStringLiteral("Der vorherige Prüfungssatz bleibt unverändert."));
         updateOk();
         return;
     }
     if (!a.persnrHinweis.isEmpty())
-        ui::information(this, QStringLiteral("Prüfungsnummer"), a.persnrHinweis);
+        context_.ui().information(this, QStringLiteral("Prüfungsnummer"), a.persnrHinweis);
     const bool abgeschlossen = db.goTo(shown_.recno) && db.putLog(QStringLiteral("ZU1"), true) &&
                                db.putLog(QStringLiteral("ZU2"), true) && db.flush();
     db.close();
     if (!abgeschlossen)
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde "
-                                       "angelegt, der vorherige Prüfungssatz konnte aber NICHT "
-                                       "abgeschlossen werden."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde "
+                           "angelegt, der vorherige Prüfungssatz konnte aber NICHT "
+                           "abgeschlossen werden."));
     if (auto* list = dynamic_cast<SUCH_WND*>(parent()))
         list->SETUP(true, 1, {}, e.modus != WhModus::Teil1, true);
-    edk::run().DATEN_GEAENDERT = true;
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
+    context_.DATEN_GEAENDERT = true;
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
     done(1);
 }
 
 void WIEDER_WND::PSHPROGNOSE()
 {
-    ui::information(this, QStringLiteral("Bestehens-Prognose"),
-                    prognoseText(txt(104)->text(), txt(105)->text(), settings().WichtungT1,
-                                 settings().WichtungT2, ticked(),
-                                 {txt(111)->text(), txt(112)->text(), txt(113)->text()}));
+    context_.ui().information(this, QStringLiteral("Bestehens-Prognose"),
+                              prognoseText(txt(104)->text(), txt(105)->text(),
+                                           context_.settings().WichtungT1,
+                                           context_.settings().WichtungT2, ticked(),
+                                           {txt(111)->text(), txt(112)->text(), txt(113)->text()}));
 }
 
 void WIEDER_WND::PSHCANCEL()

@@ -4,6 +4,7 @@
 // was created, 0 otherwise.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/candidates/Wiederholung.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ class WIEDER_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit WIEDER_WND(QWidget* owner);
+    WIEDER_WND(RunContext& context, QWidget* owner);
     ~WIEDER_WND() override;
 
     // recno: the marked record; examNumber, reference, mode (1 Teil 1, 2 Teil 2, else none),
@@ -55,6 +56,7 @@ class WIEDER_WND : public QDialog
     QLabel* txt(int n) const;
     QLineEdit* sle(int n) const;
 
+    RunContext& context_;
     std::unique_ptr<Ui::Wieder_wnd> ui_;
     bool lTurn_ = false;
     QString cPruefNr_;

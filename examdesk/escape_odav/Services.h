@@ -2,6 +2,8 @@
 // with the composition root (examdesk/startup/EscapeServices); tests hand in a stand-in.
 #pragma once
 
+class QWidget;
+
 namespace edk::escape
 {
 
@@ -9,6 +11,11 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for candidates ---
+    // SCHNITT_WND "Schnittstellen-Zugang", opened from the candidate window; it sets its owner
+    // up again after an import.
+    virtual void openInterfaceChooser(QWidget* owner) = 0;
 
   protected:
     Services() = default;

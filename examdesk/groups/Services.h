@@ -3,7 +3,10 @@
 // stand-in.
 #pragma once
 
+#include <QFileInfoList>
 #include <QString>
+
+class QWidget;
 
 namespace edk::groups
 {
@@ -17,6 +20,23 @@ class Services
     // The key that ends the file names of a candidate's task tables ("_" key ".TAB"), made of
     // the candidate's name and AVNR.
     virtual QString taskTableKey(const QString& name, const QString& avnr) const = 0;
+
+    // --- for candidates ---
+    // What a candidate record keys its task tables with: name, AVNR and the periods of Teil 1
+    // (JAHR) and Teil 2 (JAHR_G).
+    struct CandidateTables {
+        QString name, avnr, period1, period2;
+    };
+    // After a save changed the name, the AVNR or a period: the tables of a changed period are
+    // moved first (after a question: move, erase or keep), then renamed to a changed key.
+    virtual void candidateSaved(QWidget* owner, const CandidateTables& before,
+                                const CandidateTables& after) = 0;
+    // After a record was deleted: erases its tables of Teil 1 and Teil 2.
+    virtual void candidateDeleted(QWidget* owner, const CandidateTables& candidate) = 0;
+    // The candidate's task tables of part `part` in the period's table folder of the current
+    // trade area (full paths; the folder's last name is the trade folder name).
+    virtual QFileInfoList candidateTables(const QString& part, const QString& period,
+                                          const QString& name, const QString& avnr) = 0;
 
   protected:
     Services() = default;

@@ -12,7 +12,7 @@ int CandidateServices::openRepeatDialog(QWidget* owner, const QString& recno,
                                         const QString& examNumber, const QString& reference,
                                         int mode, const QString& repetition)
 {
-    candidates::WIEDER_WND window(owner);
+    candidates::WIEDER_WND window(composition_.context(), owner);
     if (!window.SETUP(recno, examNumber, reference, mode, repetition))
         return -1;
     return composition_.context().ui().exec(window);
@@ -30,6 +30,15 @@ void CandidateServices::reloadCandidateList(QWidget* list, bool part2)
 {
     if (auto* liste = dynamic_cast<candidates::PrueflingsListe*>(list))
         liste->SETUP(true, 1, QString(), part2);
+}
+
+candidates::Neighbours candidateNeighbours(Composition& composition)
+{
+    candidates::Neighbours n;
+    n.groups = &composition.groups();
+    n.escape = &composition.escape();
+    n.tools = &composition.tools();
+    return n;
 }
 
 } // namespace edk::startup

@@ -1,6 +1,7 @@
 // What the candidates area offers the others, as the program provides it.
 #pragma once
 
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Services.h"
 
 namespace edk::startup
@@ -25,5 +26,8 @@ class CandidateServices final : public candidates::Services
   private:
     Composition& composition_;
 };
+
+// What the candidate windows use of the other areas, as this program provides it.
+candidates::Neighbours candidateNeighbours(Composition& composition);
 
 } // namespace edk::startup

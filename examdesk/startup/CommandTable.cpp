@@ -29,6 +29,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/tools/Window_AVNRDAT.h"
@@ -67,7 +68,8 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
         {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
-        {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
+        {28757, "PRUEFLINGDB",
+         [&c](S& s) { candidates::PRUEFLINGDB(c.context(), candidateNeighbours(c), &s); }, nullptr},
         {28758, "AVNRWECHSEL",
          [](S& s) {
              if (requireRight(&s, 28758))
@@ -130,7 +132,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
         // start-up points at loginForCommand().
         {28797, "KONFIG",
          [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
-        {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
+        {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},
         {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
          nullptr},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},

@@ -4,7 +4,6 @@
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/admin/Window_SICHERN.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
@@ -19,6 +18,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
@@ -41,62 +41,32 @@ void wireWindows(Composition& composition)
             ui::current().exec(window);
     };
     gp1.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
-    gp1.suchFenster = [](QWidget* owner, const QString& period) {
+    gp1.suchFenster = [&composition](QWidget* owner, const QString& period) {
         // The part-2 capture window picks among the part-2 candidates.
         const auto* fenster = dynamic_cast<const candidates::HatFenster*>(owner);
         const bool teil2 = fenster && fenster->FENSTER() == QLatin1String("GP2");
-        candidates::SUCH_WND window(owner);
+        candidates::SUCH_WND window(composition.context(), candidateNeighbours(composition), owner);
         if (window.SETUP(std::nullopt, 3, period, teil2))
-            ui::current().exec(window);
+            composition.context().ui().exec(window);
     };
-    gp1.setFenster = [](QWidget* owner) {
-        candidates::SET_WND window(owner);
+    gp1.setFenster = [&composition](QWidget* owner) {
+        candidates::SET_WND window(composition.context(), owner);
         if (window.SETUP())
-            ui::current().exec(window);
+            composition.context().ui().exec(window);
     };
-    gp1.notizFenster = [](QWidget* owner, int recno) {
-        candidates::MEMO_WND window(owner);
+    gp1.notizFenster = [&composition](QWidget* owner, int recno) {
+        candidates::MEMO_WND window(composition.context(), owner);
         if (window.SETUP(uint32_t(recno)))
-            ui::current().exec(window);
+            composition.context().ui().exec(window);
     };
 
-    // The candidate window's record operations keep the candidate's task tables in step.
-    using Stand = candidates::TabellenPflege::Stand;
-    candidates::TabellenPflege& pflege = candidates::tabellenPflege();
-    pflege.nachSpeichern = [](QWidget* owner, const Stand& a, const Stand& n) {
-        groups::TABELLENNACHSPEICHERN(owner, {a.name, a.avnr, a.jahr, a.jahrG},
-                                      {n.name, n.avnr, n.jahr, n.jahrG});
-    };
-    pflege.loeschen = [](QWidget* owner, const QString& name, const QString& avnr,
-                         const QString& jahr, const QString& jahrG) {
-        groups::TABELLENNACHLOESCHEN(owner, groups::TabellenStand{name, avnr, jahr, jahrG});
-    };
-    pflege.tabellen = [](const QString& teil, const QString& period, const QString& name,
-                         const QString& avnr) {
-        return groups::TABELLENDESPRUEFLINGS(teil, period, name, avnr);
-    };
-
-    // The candidate window's "Daten-Import Schnittstellen" opens the interface chooser, which
-    // sets its owner up again after an import through the candidates' services.
-    candidates::fremdFenster().schnittstellen = [&composition](QWidget* owner) {
-        escape::SCHNITTSTELLEN(composition.context(), owner, composition.candidates());
-    };
-    // The database tools, opened from the candidate window too, and the DBF structure viewer of
-    // the group configuration and of the reorganisation.
-    candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
+    // The DBF structure viewer of the group configuration and of the reorganisation.
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
     // The reorganisation's import button opens the DBF import.
     admin::reorgFabriken().dbfImport = [&composition](QWidget* owner) {
         imports::DBFIMPORT(composition.context(), owner, composition.groups());
-    };
-
-    // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
-    candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
-        tools::EDIT_PERSNR_WND window(owner);
-        if (window.SETUP(recno))
-            ui::current().exec(window);
     };
 }
 

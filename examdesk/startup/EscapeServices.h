@@ -13,6 +13,9 @@ class EscapeServices final : public escape::Services
   public:
     explicit EscapeServices(Composition& composition) : composition_(composition) {}
 
+    // --- for candidates ---
+    void openInterfaceChooser(QWidget* owner) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

@@ -11,4 +11,30 @@ QString GroupServices::taskTableKey(const QString& name, const QString& avnr) co
     return groups::TABELLENSCHLUESSEL(name, avnr);
 }
 
+// --- for candidates ---
+namespace
+{
+groups::TabellenStand tableState(const groups::Services::CandidateTables& t)
+{
+    return {t.name, t.avnr, t.period1, t.period2};
+}
+} // namespace
+
+void GroupServices::candidateSaved(QWidget* owner, const CandidateTables& before,
+                                   const CandidateTables& after)
+{
+    groups::TABELLENNACHSPEICHERN(owner, tableState(before), tableState(after));
+}
+
+void GroupServices::candidateDeleted(QWidget* owner, const CandidateTables& candidate)
+{
+    groups::TABELLENNACHLOESCHEN(owner, tableState(candidate));
+}
+
+QFileInfoList GroupServices::candidateTables(const QString& part, const QString& period,
+                                             const QString& name, const QString& avnr)
+{
+    return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+}
+
 } // namespace edk::startup

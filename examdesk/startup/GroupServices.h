@@ -16,6 +16,14 @@ class GroupServices final : public groups::Services
     // --- for imports ---
     QString taskTableKey(const QString& name, const QString& avnr) const override;
 
+    // --- for candidates ---
+    // The task-table upkeep of the group area's table module.
+    void candidateSaved(QWidget* owner, const CandidateTables& before,
+                        const CandidateTables& after) override;
+    void candidateDeleted(QWidget* owner, const CandidateTables& candidate) override;
+    QFileInfoList candidateTables(const QString& part, const QString& period, const QString& name,
+                                  const QString& avnr) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

@@ -13,6 +13,11 @@ class ToolServices final : public tools::Services
   public:
     explicit ToolServices(Composition& composition) : composition_(composition) {}
 
+    // --- for candidates ---
+    void openDatabaseTools(QWidget* owner) override;
+    // Shown modally through the message boxes of the run.
+    void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

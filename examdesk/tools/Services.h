@@ -2,6 +2,10 @@
 // composition root (examdesk/startup/ToolServices); tests hand in a stand-in.
 #pragma once
 
+#include <cstdint>
+
+class QWidget;
+
 namespace edk::tools
 {
 
@@ -9,6 +13,12 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for candidates ---
+    // TOOL_WND "Prüfling-Datenbank-Werkzeuge", opened from the candidate window.
+    virtual void openDatabaseTools(QWidget* owner) = 0;
+    // EDIT_PERSNR_WND for one record of PRUEFUNG, shown modally.
+    virtual void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) = 0;
 
   protected:
     Services() = default;

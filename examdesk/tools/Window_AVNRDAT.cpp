@@ -33,7 +33,7 @@ const QString kNichtAusfuehrbar =
 AvnrAuswahl& avnrAuswahl()
 {
     static AvnrAuswahl pick = [](QWidget* owner, int scope, const QString& period, bool part2) {
-        candidates::SUCH_WND w(owner);
+        candidates::SUCH_WND w(edk::run(), {}, owner);
         if (w.SETUP(std::nullopt, scope, period, part2))
             ui::current().exec(w);
     };

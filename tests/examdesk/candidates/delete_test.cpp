@@ -1,5 +1,5 @@
 // Deleting candidates: the chain rule of the single deletion, the release of the predecessor's
-// locks, the list deletion that leaves repeat records alone, the task-table hook, the flag of
+// locks, the list deletion that leaves repeat records alone, the task-table service, the flag of
 // changed data, and the index files after the pack (read by XBase::Index).
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
@@ -15,7 +15,6 @@ namespace
 class CandidateDelete : public candtest::CandidatesTest
 {
   protected:
-    QStringList erased;
     void SetUp() override
     {
         CandidatesTest::SetUp();
@@ -32,10 +31,6 @@ class CandidateDelete : public candtest::CandidatesTest
         recs[1]["TINDEX"] = "20240101_101010_000001_01";
         recs[2]["DATEI"] = "/tmp/brief.pdf";
         add("PRUEFUNG", recs);
-        tabellenPflege().loeschen = [this](QWidget*, const QString& name, const QString& avnr,
-                                           const QString& j1, const QString& j2) {
-            erased << name + "/" + avnr + " " + j1 + " " + j2;
-        };
     }
     QString tindex(int n) { return val(records(), n - 1, "TINDEX"); }
 };
@@ -50,37 +45,37 @@ TEST(CandidateChain, TheHigherRecordIsTheLastOfTwoEqualRepetitions)
 
 TEST_F(CandidateDelete, OnlyTheLastRecordOfAChainGoesAndGivesThePredecessorItsPartsBack)
 {
-    EXPECT_FALSE(loescheSatz(nullptr, 1, tindex(1), "1001"));
+    EXPECT_FALSE(loescheSatz(context(), &groups, nullptr, 1, tindex(1), "1001"));
     EXPECT_TRUE(
         ui->shown("Satzfolge", "Der zu löschende Datensatz ist nicht der Letzte in Folge."));
     EXPECT_EQ(records().size(), 3);
 
     ui->replies = {Reply::Yes};
-    EXPECT_TRUE(loescheSatz(nullptr, 2, tindex(2), "1001"));
+    EXPECT_TRUE(loescheSatz(context(), &groups, nullptr, 2, tindex(2), "1001"));
     EXPECT_TRUE(ui->shown("Anfrage", "Sie möchten einen Wiederholer-Datensatz löschen !\r\n\r\n"
                                      "Möchten Sie den Satz wirklich löschen ?"));
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 2);
     EXPECT_EQ(recs[0].toObject()["ZU1"].toBool(), false);
     EXPECT_EQ(recs[0].toObject()["ZU2"].toBool(), false);
-    EXPECT_EQ(erased, (QStringList{"Adler, Anna/1001 2023SO 2025SO"}));
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_EQ(groups.deleted, (QStringList{"Adler, Anna/1001 2023SO 2025SO"}));
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
     expectIndexesMatch();
 }
 
 TEST_F(CandidateDelete, SingleRecordQuestionAndExternalFileStaysOnDisk)
 {
     ui->replies = {Reply::No};
-    EXPECT_FALSE(loescheSatz(nullptr, 3, tindex(3), "1002"));
+    EXPECT_FALSE(loescheSatz(context(), &groups, nullptr, 3, tindex(3), "1002"));
     EXPECT_EQ(ui->boxes.back().text, "Es gibt zu diesem Prüfling externe Dateien !\r\n\r\nMöchten "
                                      "Sie den Satz wirklich löschen ?");
     EXPECT_EQ(records().size(), 3);
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
 }
 
 TEST_F(CandidateDelete, AStaleRecordNumberDeletesNothing)
 {
-    EXPECT_TRUE(loescheSatz(nullptr, 3, "20990101_000000_000003_00", "1002"));
+    EXPECT_TRUE(loescheSatz(context(), &groups, nullptr, 3, "20990101_000000_000003_00", "1002"));
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde nichts gelöscht."));
     EXPECT_EQ(records().size(), 3);
 }
@@ -101,14 +96,14 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
         tables::SERVER_PRUEFUNG->close();
     }
     ui->replies = {Reply::Yes, Reply::No};
-    EXPECT_TRUE(loescheListe(nullptr, rows));
+    EXPECT_TRUE(loescheListe(context(), &groups, nullptr, rows));
     EXPECT_TRUE(ui->shown("Hinweis", "Der Wiederholer-Datensatz vom Prüfling\r\nAdler, Anna"));
     EXPECT_TRUE(ui->shown("Anfrage", "Es gibt zum Prüfling > Berg, Bernd < externe Dateien !"));
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 2);
     EXPECT_EQ(val(recs, 0, "WH"), "21");
     EXPECT_EQ(val(recs, 1, "AVNR"), "1002");
-    EXPECT_EQ(erased, (QStringList{"Adler, Anna/1001 2023SO 2024WI"}));
+    EXPECT_EQ(groups.deleted, (QStringList{"Adler, Anna/1001 2023SO 2024WI"}));
     expectIndexesMatch();
 }
 

@@ -92,7 +92,7 @@ class Examiners : public candtest::CandidatesTest
 TEST_F(Examiners, EmptyTableIsReindexedAndShowsThePlaceholder)
 {
     QFile::remove(dp + "INPRNAME.CDX");
-    PRUEFER_WND w(nullptr);
+    PRUEFER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_TRUE(QFileInfo::exists(dp + "INPRNAME.CDX"));
     ASSERT_EQ(w.rows().size(), 1u);
@@ -103,19 +103,19 @@ TEST_F(Examiners, EmptyTableIsReindexedAndShowsThePlaceholder)
     ui->replies = {Reply::Yes};
     w.control<QPushButton>("PSHDEL")->click();
     EXPECT_EQ(records("PRUEFER").size(), 0);
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
 }
 
 TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
 {
-    PRUEFER_WND w(nullptr);
+    PRUEFER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.PSHNEU();
     w.control<QLineEdit>("SLE1")->setText("  Ernst, Eva ");
     w.control<QLineEdit>("SLE2")->setText("1");
     w.control<QLineEdit>("SLE3")->setText("Z9");
     w.PSHSAVE();
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
     QJsonArray recs = records("PRUEFER");
     ASSERT_EQ(recs.size(), 1);
     EXPECT_EQ(val(recs, 0, "PRNAME"), "Ernst, Eva");
@@ -131,7 +131,7 @@ TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
 TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
 {
     fillExaminers();
-    PRUEFER_WND w(nullptr);
+    PRUEFER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const auto row = std::find_if(w.rows().begin(), w.rows().end(),
                                   [](const PrueferZeile& r) { return r.name == "Bode, Berta"; });
@@ -140,7 +140,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
     {
         // Another station adds a key meanwhile.
         std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+            context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", "A1|Q5"));
         db->unlockAll();
@@ -154,7 +154,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
     w.control<QLineEdit>("SLE3")->setText("ZZZ");
     {
         std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+            context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
         ASSERT_TRUE(db->goTo(2) && db->lockRecord());
         EXPECT_TRUE(db->putStr("SET", QString("K1|").repeated(16))); // 48 characters
         db->unlockAll();
@@ -178,14 +178,14 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
         tables::SetPruefer got{};
         void UPDATESET(const tables::SetPruefer& m) override { got = m; }
     } capture;
-    SET_WND pick(&capture);
+    SET_WND pick(context(), &capture);
     ASSERT_TRUE(pick.SETUP());
     pick.listClick(1);
     EXPECT_EQ(capture.got[2][0], "Dahl, Dirk"); // the third examiner holding B7
     EXPECT_EQ(pick.result(), QDialog::Accepted);
 
-    PRUEFER_WND owner(nullptr);
-    SET_WND del(&owner);
+    PRUEFER_WND owner(context(), nullptr);
+    SET_WND del(context(), &owner);
     ASSERT_TRUE(del.SETUP());
     del.listClick(0);
     del.control<QCheckBox>("CHK2")->setChecked(true);
@@ -196,7 +196,7 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
     QJsonArray recs = records("PRUEFER");
     EXPECT_EQ(val(recs, 1, "SET"), "");
     EXPECT_EQ(val(recs, 0, "SET"), "A1|B7");
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
 
     del.listClick(1);
     ui->replies = {Reply::Yes};
@@ -211,7 +211,7 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
 
 TEST_F(Examiners, NoSetAtAllRefusesTheList)
 {
-    SET_WND w(nullptr);
+    SET_WND w(context(), nullptr);
     EXPECT_FALSE(w.SETUP());
     EXPECT_TRUE(ui->shown("Teufel !", "es sind keine Prüfer-Set's angelegt !"));
 }

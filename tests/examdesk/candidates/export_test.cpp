@@ -53,15 +53,15 @@ class CandidateExportRun : public candtest::CandidatesTest
             rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));
         }
         tables::SERVER_PRUEFUNG->close();
-        // One task table of Müller in Teil 1; the hook stands in for the task-table module.
+        // One task table of Müller in Teil 1; the stand-in answers for the task-table module.
         tabellen = dp + "2024SO/Tabellen/" + tables::BERUFSORDNER[0] + "/";
         QDir().mkpath(tabellen);
         QFile f(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
         f.open(QIODevice::WriteOnly);
         f.write("table");
         f.close();
-        tabellenPflege().tabellen = [this](const QString& teil, const QString& period,
-                                           const QString& name, const QString& avnr) {
+        groups.tables = [this](const QString& teil, const QString& period, const QString& name,
+                               const QString& avnr) {
             QFileInfoList out;
             if (teil == "1" && period == "2024SO" && name == "Müller, Hans" && avnr == "4711")
                 out << QFileInfo(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
@@ -74,7 +74,7 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
 {
     ui->replies = {Reply::Yes};
     const QString parent = root.file("export");
-    const ExportErgebnis r = auslagern(nullptr, rows, "AUS_2024SO_T1", parent,
+    const ExportErgebnis r = auslagern(context(), &groups, nullptr, rows, "AUS_2024SO_T1", parent,
                                        QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
     ASSERT_TRUE(r.gelaufen);
     EXPECT_EQ(r.ordner, parent + "/20240615_101502_AUS_2024SO_T1/");
@@ -96,8 +96,8 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
 TEST_F(CandidateExportRun, NoFolderWithoutYes)
 {
     ui->replies = {Reply::No};
-    const ExportErgebnis r =
-        auslagern(nullptr, rows, "AUS_X", root.file("export"), QDateTime::currentDateTime());
+    const ExportErgebnis r = auslagern(context(), &groups, nullptr, rows, "AUS_X",
+                                       root.file("export"), QDateTime::currentDateTime());
     EXPECT_FALSE(r.gelaufen);
     EXPECT_FALSE(QFileInfo::exists(root.file("export")));
 }
@@ -105,7 +105,7 @@ TEST_F(CandidateExportRun, NoFolderWithoutYes)
 TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
 {
     const QString file = root.file("Serv_20240502_101530.DBF");
-    EXPECT_EQ(serviceKopie(" 4711 ", file), 2);
+    EXPECT_EQ(serviceKopie(context(), " 4711 ", file), 2);
     const QJsonArray recs = dbfread(file);
     ASSERT_EQ(recs.size(), 2);
     for (const QJsonValue& v : recs)
@@ -120,7 +120,7 @@ namespace
 
 TEST_F(CandidateExportRun, ChainViewListsEveryAttemptInTeil2Form)
 {
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true, 1, {}, false));
     int row = -1;
     for (size_t i = 0; i < w.rows().size(); ++i)

@@ -226,9 +226,9 @@ int rowOf(SUCH_WND& w, const QString& avnr)
 
 TEST_F(CandidateList, PickHandsTheRowToTheCaptureWindow)
 {
-    edk::settings().ZeitGP1 = "2021SO";
+    context().settings().ZeitGP1 = "2021SO";
     CaptureStub owner;
-    SUCH_WND w(&owner);
+    SUCH_WND w(context(), neighbours(), &owner);
     ASSERT_TRUE(w.SETUP({}, 3, "2024SO", false));
     EXPECT_TRUE(w.control<QLabel>("TXT17")->isVisibleTo(&w));
     EXPECT_FALSE(w.control<QCheckBox>("CHK12")->isEnabled());
@@ -244,7 +244,7 @@ TEST_F(CandidateList, PickHandsTheRowToTheCaptureWindow)
 TEST_F(CandidateList, RefusedPickKeepsTheWindowInPickMode)
 {
     CaptureStub owner;
-    SUCH_WND w(&owner);
+    SUCH_WND w(context(), neighbours(), &owner);
     ASSERT_TRUE(w.SETUP({}, 3, "2025WI", true));
     w.listDoubleClick(0);
     EXPECT_TRUE(ui->shown("Problem", "Sie riefen die Suche aus dem GP1-Erfassungsfenster auf."));
@@ -264,7 +264,7 @@ TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
     reindex("PRUEFUNG");
     edk::SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "PrSperre", "TRUE");
     AvnrStub owner;
-    SUCH_WND w(&owner);
+    SUCH_WND w(context(), neighbours(), &owner);
     ASSERT_TRUE(w.SETUP({}, 3, "2025WI", true));
     const int row = rowOf(w, "* 1004");
     ASSERT_GE(row, 0);
@@ -278,7 +278,7 @@ TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
 
 TEST_F(CandidateList, EmptyListShowsThePlaceholder)
 {
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true, 3, "2030SO"));
     auto* lv = w.control<QTreeWidget>("LISTVIEW1");
     ASSERT_EQ(lv->topLevelItemCount(), 1);
@@ -288,13 +288,33 @@ TEST_F(CandidateList, EmptyListShowsThePlaceholder)
     EXPECT_FALSE(w.control<QPushButton>("PSHDRUCK")->isEnabled());
     EXPECT_EQ(w.control<QLabel>("TXT101")->text(), "0");
     EXPECT_EQ(w.control<QLabel>("TXT103")->text(), "9");
-    EXPECT_FALSE(w.control<QPushButton>("PSHTOOLS")->isEnabled()); // no tools window installed
+    EXPECT_FALSE(w.control<QPushButton>("PSHTOOLS")->isEnabled()); // no database tools handed in
+    EXPECT_FALSE(w.control<QPushButton>("PSHIMPORT")->isEnabled());
+}
+
+TEST_F(CandidateList, HandedInToolsAndInterfaceChooserOpenFromTheirButtons)
+{
+    candtest::FakeTools tools;
+    candtest::FakeEscape escape;
+    Neighbours n = neighbours();
+    n.tools = &tools;
+    n.escape = &escape;
+    SUCH_WND w(context(), n, nullptr);
+    ASSERT_TRUE(w.SETUP(true, 3, "2030SO"));
+    auto* toolsButton = w.control<QPushButton>("PSHTOOLS");
+    auto* importButton = w.control<QPushButton>("PSHIMPORT");
+    ASSERT_TRUE(toolsButton->isEnabled());
+    ASSERT_TRUE(importButton->isEnabled());
+    toolsButton->click();
+    importButton->click();
+    EXPECT_EQ(tools.databaseTools, 1);
+    EXPECT_EQ(escape.interfaceChooser, 1);
 }
 
 TEST_F(CandidateList, TradeAreaBoxResetsTheFiltersAndGroupFilterSurvivesTheWindow)
 {
     {
-        SUCH_WND w(nullptr);
+        SUCH_WND w(context(), neighbours(), nullptr);
         ASSERT_TRUE(w.SETUP(true, 3, "2024WI", true));
         w.control<QLineEdit>("SLE12")->setText("1");
         EXPECT_TRUE(w.control<QPushButton>("PSHLIST")->isEnabled());
@@ -304,7 +324,7 @@ TEST_F(CandidateList, TradeAreaBoxResetsTheFiltersAndGroupFilterSurvivesTheWindo
         EXPECT_EQ(w.windowTitle(), "Datenbank-Suche nach Prüflingen GP1 ");
         EXPECT_EQ(avnrs(w.rows()), (QStringList{"1001", "1002"}));
     }
-    SUCH_WND again(nullptr);
+    SUCH_WND again(context(), neighbours(), nullptr);
     ASSERT_TRUE(again.SETUP(true));
     EXPECT_EQ(again.control<QLineEdit>("SLE12")->text(), "1");
 }
@@ -316,8 +336,8 @@ namespace
 
 TEST_F(CandidateList, MenuCommandsOpenTheirWindows)
 {
-    PRUEFLINGDB(nullptr);
-    PRUEFERDB(nullptr);
+    PRUEFLINGDB(context(), neighbours(), nullptr);
+    PRUEFERDB(context(), nullptr);
     ASSERT_EQ(ui->dialogs.size(), 2u);
     EXPECT_EQ(ui->dialogs[0], "Datenbank-Suche nach Prüflingen GP1 ");
     EXPECT_EQ(ui->dialogs[1], "Prüfer-Datenbank");

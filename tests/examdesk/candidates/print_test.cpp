@@ -81,7 +81,7 @@ std::vector<KandidatenDruckZeile> rows(int n)
 TEST(CandidatePrint, FiftyNineRowsAPageAndTheCountLineOnPageTwo)
 {
     Recorder doc;
-    kandidatenZeichnen(doc, {}, rows(59));
+    kandidatenZeichnen(testsupport::context(), doc, {}, rows(59));
     EXPECT_EQ(doc.pages, 2);
     EXPECT_EQ(doc.find("AV1")->y1, 300);
     EXPECT_EQ(doc.find("AV59")->y1, 2620);
@@ -108,7 +108,7 @@ TEST(CandidatePrint, ColumnsAndSubtitleFollowTheListFilter)
     };
     for (const Case& c : cases) {
         Recorder doc;
-        kandidatenZeichnen(doc, c.k, rows(2));
+        kandidatenZeichnen(testsupport::context(), doc, c.k, rows(2));
         for (const QString& h : c.headings)
             EXPECT_TRUE(doc.find(h)) << h.toStdString();
         const auto* sub = doc.find(QString::fromUtf8(c.subtitle));
@@ -120,14 +120,15 @@ TEST(CandidatePrint, ColumnsAndSubtitleFollowTheListFilter)
         }
     }
     Recorder doc;
-    kandidatenZeichnen(doc, {}, rows(2));
+    kandidatenZeichnen(testsupport::context(), doc, {}, rows(2));
     EXPECT_EQ(doc.find("2/1")->x1, 410);
 }
 
 TEST(ExaminerPrint, SetSectionListsEveryKeyOfEveryExaminerSorted)
 {
     Recorder doc;
-    prueferZeichnen(doc, {{"Arndt", "1", "K3|A1|B7|"}, {"Bode", "2", ""}, {"Cleve", "3", "B7"}});
+    prueferZeichnen(testsupport::context(), doc,
+                    {{"Arndt", "1", "K3|A1|B7|"}, {"Bode", "2", ""}, {"Cleve", "3", "B7"}});
     std::vector<QString> keys;
     for (const auto& t : doc.texts)
         if (t.x1 == 5 && t.y1 > 300 && t.text.size() == 2)
@@ -142,7 +143,7 @@ TEST(ExaminerPrint, SetSectionListsEveryKeyOfEveryExaminerSorted)
 TEST(ExaminerPrint, EmptyTableHasBothHeadings)
 {
     Recorder doc;
-    prueferZeichnen(doc, {});
+    prueferZeichnen(testsupport::context(), doc, {});
     EXPECT_EQ(doc.pages, 1);
     EXPECT_EQ(doc.find("Prüfer-Name")->y1, 250);
     EXPECT_EQ(doc.find("Sets")->y1, 340);
@@ -160,7 +161,7 @@ TEST_F(PrintToPdf, CandidateListAsPdf)
                                 QString("Kandidat %1").arg(i, 2, 10, QChar('0')), "2024SO",
                                 QString::number(i)));
     add("PRUEFUNG", recs);
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true, 3, "2024SO"));
     const QString pdf = root.file("liste.pdf");
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));

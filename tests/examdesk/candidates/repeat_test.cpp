@@ -212,7 +212,7 @@ TEST_F(RepeatWindow, SetupRefusals)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        WIEDER_WND w(nullptr);
+        WIEDER_WND w(context(), nullptr);
         EXPECT_FALSE(w.SETUP(c.recno, "", "", 0, c.repetition)) << c.recno;
         ASSERT_FALSE(ui->boxes.empty()) << c.recno;
         EXPECT_EQ(ui->boxes.back().caption, QString::fromUtf8(c.caption)) << c.recno;
@@ -223,7 +223,7 @@ TEST_F(RepeatWindow, SetupRefusals)
 
 TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
 {
-    WIEDER_WND w(nullptr);
+    WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77")) << ui->log().join("\n").toStdString();
     EXPECT_EQ(w.modus(), WhModus::Teil1); // 45 % in Teil 1, no area marked
     EXPECT_EQ(w.control<QLineEdit>("SLE3")->text(), "77");
@@ -232,7 +232,7 @@ TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
     w.control<QLineEdit>("SLE4")->setText("2");
     w.PSHOK();
     EXPECT_EQ(w.result(), 1);
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 6);
     const QJsonObject prev = recs[0].toObject(), neu = recs[5].toObject();
@@ -256,11 +256,11 @@ TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)
 {
     {
         std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+            context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(1) && db->putStr("JAHR", "2024SO"));
         db->close();
     }
-    WIEDER_WND w(nullptr);
+    WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77"));
     w.PSHOK(); // the proposed period is the current one, 2024SO
     EXPECT_TRUE(ui->shown("Zeitraum ändern", "Der Zeitraum ist identisch mit dem vorherigen !"));
@@ -275,20 +275,20 @@ namespace
 
 TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
 {
-    WIEDER_WND w(nullptr);
+    WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77"));
     w.control<QLineEdit>("SLE4")->setText("2");
-    importstest::StoerEngine stoer(tables::engine());
+    importstest::StoerEngine stoer(context().engine());
     stoer.s.flushes = 1;
-    tables::installEngine(&stoer);
+    context().setEngine(&stoer);
     w.PSHOK();
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_NE(w.result(), 1);
     EXPECT_FALSE(
         ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
     EXPECT_TRUE(ui->shown("Fehler", "Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                     "angelegt werden."));
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
     // no new record; the previous attempt, the only open one, stays open
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 5);

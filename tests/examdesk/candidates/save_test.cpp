@@ -128,7 +128,7 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
     for (Case& c : cases) {
         ui->boxes.clear();
         ui->replies = {Reply::No};
-        const SpeicherErgebnis r = PSHSAVE(nullptr, c.f, c.st);
+        const SpeicherErgebnis r = PSHSAVE(context(), &groups, nullptr, c.f, c.st);
         EXPECT_EQ(r.art, SpeicherErgebnis::Abbruch) << c.what;
         ASSERT_FALSE(ui->boxes.empty()) << c.what;
         EXPECT_EQ(ui->boxes.back().caption, QString::fromUtf8(c.caption)) << c.what;
@@ -148,7 +148,7 @@ TEST_F(CandidateSave, NewCandidateGetsPersonNumberTimeIndexAndPaddedNumbers)
     f.auto2 = true;
     f.stellen2 = "3";
     f.name = QString::fromUtf8("  Müller-Weiß, Nina ");
-    const SpeicherErgebnis r = PSHSAVE(nullptr, f, {.neu = true});
+    const SpeicherErgebnis r = PSHSAVE(context(), &groups, nullptr, f, {.neu = true});
     ASSERT_EQ(r.art, SpeicherErgebnis::Gespeichert) << ui->log().join("\n").toStdString();
     EXPECT_EQ(r.recno, 5u);
     EXPECT_TRUE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert."));
@@ -171,7 +171,8 @@ TEST_F(CandidateSave, ARealBirthDateOnTheDefaultDayIsSaved)
 {
     PrueflingFormular f = form("2000", "Neu, Nina");
     f.gebDatum = gebDefault(); // picked by the user
-    ASSERT_EQ(PSHSAVE(nullptr, f, {.neu = true}).art, SpeicherErgebnis::Gespeichert);
+    ASSERT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
+              SpeicherErgebnis::Gespeichert);
     EXPECT_EQ(val(records(), 4, "GEBDATUM"), "2004-01-01");
 }
 
@@ -179,12 +180,12 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
 {
     const FormZustand st = loaded(4);
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(4) && other->lockRecord());
     ui->replies = {Reply::No};
     PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
     f.ort = "Neustadt";
-    EXPECT_EQ(PSHSAVE(nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
     other->unlockAll();
     other->close();
@@ -194,11 +195,12 @@ TEST_F(CandidateSave, ADeclinedLockWritesNothingAndSaysSo)
 TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
 {
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->lockFile());
     ui->replies = {Reply::No};
     PrueflingFormular f = form("2000", "Neu, Nina");
-    EXPECT_EQ(PSHSAVE(nullptr, f, {.neu = true}).art, SpeicherErgebnis::NichtGespeichert);
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
+              SpeicherErgebnis::NichtGespeichert);
     other->unlockAll();
     other->close();
     EXPECT_TRUE(ui->shown("Problem", "Der neue Datensatz konnte nicht angelegt werden."));
@@ -207,13 +209,13 @@ TEST_F(CandidateSave, AFailedAppendWritesNoRecord)
 
 TEST_F(CandidateSave, WritingCommandsCheckTheRightsThemselves)
 {
-    edk::run().RECHTESTRING = "NJNN"; // capture and lists only
+    context().RECHTESTRING = "NJNN"; // capture and lists only
     PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
     f.ort = "Neustadt";
-    EXPECT_EQ(PSHSAVE(nullptr, f, loaded(4)).art, SpeicherErgebnis::Abbruch);
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, loaded(4)).art, SpeicherErgebnis::Abbruch);
     EXPECT_EQ(val(records(), 3, "ORT"), "");
     EXPECT_FALSE(ui->boxes.empty());
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true));
     w.listClick(0);
     w.control<QLineEdit>("SLE5")->setText("Neustadt");
@@ -226,31 +228,26 @@ TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
     st.cTindex = "20230101_000000_000009_00"; // the record shown was another one
     PrueflingFormular f = form("1003", "Cramer, Carl", "07", "03");
     f.ort = "Falsch";
-    EXPECT_EQ(PSHSAVE(nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "an einem anderen Arbeitsplatz geändert oder entfernt"));
     EXPECT_EQ(val(records(), 2, "ORT"), "");
 }
 
 TEST_F(CandidateSave, ChangesOfNameAndPeriodReachTheTaskTables)
 {
-    QStringList calls;
-    using Stand = TabellenPflege::Stand;
-    tabellenPflege().nachSpeichern = [&](QWidget*, const Stand& a, const Stand& n) {
-        calls << a.name + "/" + a.avnr + " " + a.jahr + "," + a.jahrG + " -> " + n.name + "/" +
-                     n.avnr + " " + n.jahr + "," + n.jahrG;
-    };
     PrueflingFormular f = form("1003", "Cramer, Clara", "07", "03");
     f.jahr2 = 2026;
     f.winter2 = false;
-    ASSERT_EQ(PSHSAVE(nullptr, f, loaded(3)).art, SpeicherErgebnis::Gespeichert);
-    EXPECT_EQ(calls,
+    ASSERT_EQ(PSHSAVE(context(), &groups, nullptr, f, loaded(3)).art,
+              SpeicherErgebnis::Gespeichert);
+    EXPECT_EQ(groups.saved,
               (QStringList{"Cramer, Carl/1003 2024SO,2025WI -> Cramer, Clara/1003 2024SO,2026SO"}));
     expectIndexesMatch();
 }
 
 TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
 {
-    SUCH_WND w(nullptr);
+    SUCH_WND w(context(), neighbours(), nullptr);
     ASSERT_TRUE(w.SETUP(true, 1, {}, false));
     ASSERT_EQ(w.rows().size(), 3u); // the locked record is hidden
     w.listClick(0);
@@ -265,7 +262,7 @@ TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
     EXPECT_EQ(ort->text(), "Neustadt");
     ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
     w.control<QPushButton>("PSHSAVE")->click();
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
     EXPECT_EQ(val(records(), int(shown) - 1, "ORT"), "Neustadt");
 }
 
@@ -282,18 +279,18 @@ TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
                        {"new record, flush", true, 0}};
     for (const Case& c : cases) {
         ui->boxes.clear();
-        importstest::StoerEngine stoer(tables::engine());
+        importstest::StoerEngine stoer(context().engine());
         if (c.field)
             stoer.s.feld = "PLZ";
         else
             stoer.s.flushes = 100; // every flush of the save fails
-        tables::installEngine(&stoer);
+        context().setEngine(&stoer);
         PrueflingFormular f =
             c.neu ? form("2000", "Neu, Nina") : form("1004", "Weiß, Jörg", "08", "04");
         f.ort = "Neustadt";
         const SpeicherErgebnis r =
-            PSHSAVE(nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
-        tables::installEngine(nullptr);
+            PSHSAVE(context(), &groups, nullptr, f, c.neu ? FormZustand{.neu = true} : loaded(4));
+        context().setEngine(nullptr);
         EXPECT_EQ(r.art, SpeicherErgebnis::NichtGespeichert) << c.what;
         EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert.")) << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "Ein neuer Prüfling wurde gespeichert.")) << c.what;

@@ -50,34 +50,34 @@ class CandidateScreens : public candtest::CandidatesTest
 
 TEST_F(CandidateScreens, EveryWindow)
 {
-    SUCH_WND normal(nullptr);
+    SUCH_WND normal(context(), neighbours(), nullptr);
     ASSERT_TRUE(normal.SETUP(true));
     normal.listClick(0);
     shoot(normal, "such_wnd_normal");
 
     QWidget owner;
-    SUCH_WND pick(&owner);
+    SUCH_WND pick(context(), neighbours(), &owner);
     ASSERT_TRUE(pick.SETUP({}, 3, "2023WI", false));
     shoot(pick, "such_wnd_pick");
 
-    PRZU_WND przu(nullptr);
+    PRZU_WND przu(context(), nullptr, nullptr);
     ASSERT_TRUE(przu.SETUP(1));
     shoot(przu, "przu_wnd");
 
-    MEMO_WND memo(nullptr);
+    MEMO_WND memo(context(), nullptr);
     ASSERT_TRUE(memo.SETUP(1));
     shoot(memo, "memo_wnd");
 
-    WIEDER_WND wieder(nullptr);
+    WIEDER_WND wieder(context(), nullptr);
     ASSERT_TRUE(wieder.SETUP("1", "77"));
     shoot(wieder, "wieder_wnd");
 
-    PRUEFER_WND pruefer(nullptr);
+    PRUEFER_WND pruefer(context(), nullptr);
     ASSERT_TRUE(pruefer.SETUP());
     pruefer.listClick(0);
     shoot(pruefer, "pruefer_wnd");
 
-    SET_WND sets(&pruefer);
+    SET_WND sets(context(), &pruefer);
     ASSERT_TRUE(sets.SETUP());
     shoot(sets, "set_wnd");
 }

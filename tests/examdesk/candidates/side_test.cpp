@@ -31,6 +31,11 @@ class SideWindows : public candtest::CandidatesTest
 {
   protected:
     QStringList opened;
+    // Hands a linked file to the test instead of the desktop.
+    edk::candidates::OpenFile record()
+    {
+        return [this](QWidget*, const QString& f) { opened << f; };
+    }
     void SetUp() override
     {
         CandidatesTest::SetUp();
@@ -40,19 +45,13 @@ class SideWindows : public candtest::CandidatesTest
         auto b = kandidat("4712", "Berg, Bernd");
         b["PERSNR"] = "A_B_C";
         add("PRUEFUNG", {a, b});
-        memoOeffnen() = [this](QWidget*, const QString& f) { opened << f; };
-    }
-    void TearDown() override
-    {
-        memoOeffnen() = nullptr;
-        CandidatesTest::TearDown();
     }
 };
 
 TEST_F(SideWindows, NoteIsStoredAndTheOwnersMarkerFollows)
 {
     Owner owner;
-    MEMO_WND w(&owner);
+    MEMO_WND w(context(), &owner, record());
     ASSERT_TRUE(w.SETUP(1));
     EXPECT_EQ(w.windowTitle(), "Notiz-Fenster  * Name: Müller, Hans");
     auto* mle = w.control<QPlainTextEdit>("MLE1");
@@ -71,7 +70,7 @@ TEST_F(SideWindows, NoteIsStoredAndTheOwnersMarkerFollows)
 TEST_F(SideWindows, FileChoiceCancelledKeepsTheOldLinkAndLongLinksAreNotStored)
 {
     Owner owner;
-    MEMO_WND w(&owner);
+    MEMO_WND w(context(), &owner, record());
     ASSERT_TRUE(w.SETUP(1));
     ui->replies = {Reply::No};
     w.PSHWAHL(); // cancelled, "No": the old link comes back and is stored with the note
@@ -90,18 +89,18 @@ TEST_F(SideWindows, FileChoiceCancelledKeepsTheOldLinkAndLongLinksAreNotStored)
 TEST_F(SideWindows, NothingIsSavedWithoutARecordOrUnderAForeignLock)
 {
     Owner owner;
-    MEMO_WND none(&owner);
+    MEMO_WND none(context(), &owner, record());
     ASSERT_TRUE(none.SETUP(0));
     none.control<QPlainTextEdit>("MLE1")->setPlainText("verloren?");
     EXPECT_FALSE(none.PSHSAVE());
     EXPECT_TRUE(ui->shown("Hinweis", "Es ist kein Prüflings-Datensatz geladen."));
     EXPECT_TRUE(none.control<QPushButton>("PSHSAVE")->isEnabled());
 
-    MEMO_WND w(&owner);
+    MEMO_WND w(context(), &owner, record());
     ASSERT_TRUE(w.SETUP(2));
     w.control<QPlainTextEdit>("MLE1")->setPlainText("Text");
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(w.PSHSAVE());
@@ -135,7 +134,7 @@ TEST_F(SideWindows, ALinkedProgramOpensOnlyAfterTheQuestion)
                  {script, {Reply::Yes}, true, true},
                  {root.file("x.txt"), {}, false, false}};
     for (const Case& c : cases) {
-        MEMO_WND w(nullptr);
+        MEMO_WND w(context(), nullptr, record());
         w.SETUP(0);
         w.control<QLabel>("TXT1")->setText(c.file);
         ui->boxes.clear();
@@ -178,7 +177,7 @@ TEST(AdditionalData, CodesNumbersNoticeAndWiso)
 
 TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
 {
-    PRZU_WND w(nullptr);
+    PRZU_WND w(context(), nullptr, nullptr);
     ASSERT_TRUE(w.SETUP(1));
     EXPECT_TRUE(ui->shown("Problem", "Das Datum für den Beginn und das voraussichtliche Ende"));
     EXPECT_EQ(w.windowTitle(), "Erweiterte Daten für Müller, Hans");
@@ -192,14 +191,22 @@ TEST_F(SideWindows, AdditionalDataWritesWhatChangedAndKeepsInputOnALock)
     EXPECT_EQ(val(recs, 0, "G4_G"), "45,00 WISO"); // the box was not changed: the points stay
     EXPECT_EQ(val(recs, 0, "LZ1DATUM"), "");
     EXPECT_TRUE(ui->shown("Daten", "geänderte Daten wurden geschrieben !"));
+    EXPECT_FALSE(w.control<QPushButton>("PSHEDIT")->isEnabled()); // no personnel-number window
 
-    PRZU_WND b(nullptr);
+    candtest::FakeTools tools;
+    PRZU_WND edit(context(), &tools, nullptr);
+    ASSERT_TRUE(edit.SETUP(1));
+    ASSERT_TRUE(edit.control<QPushButton>("PSHEDIT")->isEnabled());
+    edit.control<QPushButton>("PSHEDIT")->click();
+    EXPECT_EQ(tools.personnelNumbers, (std::vector<uint32_t>{1}));
+
+    PRZU_WND b(context(), nullptr, nullptr);
     ASSERT_TRUE(b.SETUP(2));
     EXPECT_EQ(b.control<QLabel>("TXT102")->text(), "A_B");
     b.control<QDateEdit>("DTP2")->setDate(QDate(2026, 7, 31));
     b.control<QCheckBox>("CHK1")->click();
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No};
     EXPECT_FALSE(b.PSHSAVE());
@@ -223,13 +230,13 @@ TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
         const char* text;
     };
     // Every table the windows open goes through the failing engine.
-    importstest::StoerEngine stoer(tables::engine());
-    tables::installEngine(&stoer);
+    importstest::StoerEngine stoer(context().engine());
+    context().setEngine(&stoer);
     Owner owner;
-    MEMO_WND memo(&owner);
+    MEMO_WND memo(context(), &owner, record());
     ASSERT_TRUE(memo.SETUP(1));
     memo.control<QPlainTextEdit>("MLE1")->setPlainText("Neue Notiz");
-    PRZU_WND zusatz(nullptr);
+    PRZU_WND zusatz(context(), nullptr, nullptr);
     ASSERT_TRUE(zusatz.SETUP(1));
     zusatz.control<QLineEdit>("SLE4")->setText("Neustadt");
     const Case cases[] = {
@@ -255,7 +262,7 @@ TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
     EXPECT_EQ(zusatz.control<QLineEdit>("SLE4")->text(), "Neustadt");
     EXPECT_TRUE(memo.PSHSAVE());
     EXPECT_TRUE(zusatz.PSHSAVE());
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_EQ(val(records(), 0, "FORT"), "Neustadt");
 }
 

@@ -295,7 +295,7 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
     edk::run().WICHTUNG_FACHGESPRAECH = 0;
     {
-        edk::candidates::WIEDER_WND w(nullptr);
+        edk::candidates::WIEDER_WND w(edk::run(), nullptr);
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
     }
     EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, 20);

@@ -315,7 +315,7 @@ TEST_F(ImportsDbf, TaskTablesAreTakenOver)
 // AVNR.
 TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
 {
-    struct EigenerSchluessel final : edk::groups::Services {
+    struct EigenerSchluessel final : edk::groupstest::GroupServicesStub {
         QString taskTableKey(const QString&, const QString& avnr) const override
         {
             return "K_" + avnr.trimmed();

@@ -1,10 +1,9 @@
 // The start-up connects the windows of different feature areas: after it, no factory slot that a
 // window offers for another area's window is left empty.
 #include "examdesk/admin/Window_REORG.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "support/run_context.h"
@@ -17,19 +16,17 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
     startup::Composition composition(testsupport::context());
     startup::wireWindows(composition);
+    // The candidate windows reach the task tables, the database tools, the interface chooser and
+    // the desktop through the composition's services.
+    const candidates::Neighbours neighbours = startup::candidateNeighbours(composition);
+    EXPECT_TRUE(neighbours.groups && neighbours.escape && neighbours.tools && neighbours.openFile);
     const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
-    const candidates::TabellenPflege& pflege = candidates::tabellenPflege();
-    EXPECT_TRUE(pflege.nachSpeichern && pflege.loeschen && pflege.tabellen);
-    const candidates::FremdFenster& fremd = candidates::fremdFenster();
-    EXPECT_TRUE(fremd.werkzeuge && fremd.schnittstellen && fremd.personalnummer);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                      QStringLiteral("12.345")),
               QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));
-    // The chooser's slot reaches this test's composition, which ends here.
-    candidates::fremdFenster().schnittstellen = {};
 }

@@ -1,9 +1,11 @@
 // Shared set-up of the candidate and examiner tests: a data path with PRUEFUNG and PRUEFER and
 // their index files in a temporary folder, settings in a private INI file, a pinned "today",
-// the built-in trade areas, a ScriptedUi answering every box, and readers that check the
-// written files with independent peers (python3-dbfread, Perl XBase::Index).
+// the built-in trade areas, a ScriptedUi answering every box, stand-ins for the other areas'
+// services the candidate windows use, and readers that check the written files with independent
+// peers (python3-dbfread, Perl XBase::Index). The run context is the test's own fresh one.
 #pragma once
 
+#include "examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -14,10 +16,14 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/candidates/Pruefling_Tabellen.h"
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/escape_odav/Services.h"
+#include "examdesk/groups/Services.h"
+#include "examdesk/tools/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -40,6 +46,55 @@ namespace candtest
 
 using Fields = std::map<QString, QString>;
 
+// What the task-table module is asked for: each call as text; the tables of a candidate are
+// the test's answer (none unless set).
+class FakeGroups final : public edk::groupstest::GroupServicesStub
+{
+  public:
+    QStringList saved, deleted;
+    std::function<QFileInfoList(const QString& part, const QString& period, const QString& name,
+                                const QString& avnr)>
+        tables;
+
+    void candidateSaved(QWidget*, const CandidateTables& a, const CandidateTables& n) override
+    {
+        saved << a.name + "/" + a.avnr + " " + a.period1 + "," + a.period2 + " -> " + n.name + "/" +
+                     n.avnr + " " + n.period1 + "," + n.period2;
+    }
+    void candidateDeleted(QWidget*, const CandidateTables& c) override
+    {
+        deleted << c.name + "/" + c.avnr + " " + c.period1 + " " + c.period2;
+    }
+    QFileInfoList candidateTables(const QString& part, const QString& period, const QString& name,
+                                  const QString& avnr) override
+    {
+        return tables ? tables(part, period, name, avnr) : QFileInfoList();
+    }
+};
+
+// The database tools and the personnel-number window: records what was opened.
+class FakeTools final : public edk::tools::Services
+{
+  public:
+    int databaseTools = 0;
+    std::vector<uint32_t> personnelNumbers;
+
+    void openDatabaseTools(QWidget*) override { ++databaseTools; }
+    void editPersonnelNumber(QWidget*, uint32_t recordNumber) override
+    {
+        personnelNumbers.push_back(recordNumber);
+    }
+};
+
+// The interface chooser: counts its openings.
+class FakeEscape final : public edk::escape::Services
+{
+  public:
+    int interfaceChooser = 0;
+
+    void openInterfaceChooser(QWidget*) override { ++interfaceChooser; }
+};
+
 class CandidatesTest : public ::testing::Test
 {
   protected:
@@ -53,16 +108,11 @@ class CandidatesTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        saved_ = edk::settings();
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedRights_ = edk::run().RECHTESTRING;
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().InfoErwDaten = false;
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().RECHTESTRING = QStringLiteral("J ");
-        edk::run().DATEN_GEAENDERT = false;
-        edk::run().SLE12_SUCHTEXT.clear();
+        context().settings().Beruf = QStringLiteral("1");
+        context().settings().InfoErwDaten = false;
+        context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        context().RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -74,17 +124,19 @@ class CandidatesTest : public ::testing::Test
         }
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFER")));
-        edk::candidates::tabellenPflege() = {};
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        edk::settings() = saved_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().RECHTESTRING = savedRights_;
-        edk::candidates::tabellenPflege() = {};
         registry::setLocations(QString(), QString());
     }
+
+    static edk::RunContext& context() { return testsupport::context(); }
+    // The candidate window's neighbours: the task-table module as a stand-in; no database tools
+    // and no interface chooser (their buttons stay disabled).
+    edk::candidates::Neighbours neighbours() { return {.groups = &groups}; }
+
+    FakeGroups groups;
 
     // Appends records to a table (field -> text; dates as yyyymmdd, logicals "T"/"F", "*" marks
     // the record deleted), then rebuilds the table's index files.
@@ -92,7 +144,7 @@ class CandidatesTest : public ::testing::Test
     {
         std::vector<uint32_t> deleted;
         {
-            std::unique_ptr<tables::Db> db = tables::engine().open(
+            std::unique_ptr<tables::Db> db = context().engine().open(
                 dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen());
             for (const Fields& rec : records) {
@@ -123,7 +175,7 @@ class CandidatesTest : public ::testing::Test
         reindex(table);
         // Deleted after the index build, which would otherwise pack them away.
         if (!deleted.empty()) {
-            std::unique_ptr<tables::Db> db = tables::engine().open(
+            std::unique_ptr<tables::Db> db = context().engine().open(
                 dp + table + QStringLiteral(".DBF"), tables::Share::Exclusive);
             for (uint32_t n : deleted)
                 ASSERT_TRUE(db->goTo(n) && db->deleteRecord());
@@ -242,10 +294,6 @@ class CandidatesTest : public ::testing::Test
             EXPECT_EQ(actual, expected) << o.order;
         }
     }
-
-  private:
-    edk::Settings saved_;
-    QString savedDriver_, savedRights_;
 };
 
 } // namespace candtest

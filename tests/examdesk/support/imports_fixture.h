@@ -3,6 +3,7 @@
 // helpers that write outsourced copies with python3-dbf and read tables back with dbfread.
 #pragma once
 
+#include "examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -39,14 +40,7 @@ namespace importstest
 {
 
 // The group area's services as the imports use them: the task-table key is the group module's own.
-class GruppenDienste final : public edk::groups::Services
-{
-  public:
-    QString taskTableKey(const QString& name, const QString& avnr) const override
-    {
-        return edk::groups::TABELLENSCHLUESSEL(name, avnr);
-    }
-};
+using GruppenDienste = edk::groupstest::GroupServicesStub;
 
 using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*" deletes
 
