@@ -4,7 +4,6 @@
 // 2,000 rows to PDF (under 2 s). Each figure is the median of several runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
-#include "tests/examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/print/AUSGABE.h"
@@ -20,6 +19,7 @@
 #include "examdesk/groups/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "tests/examdesk/support/groups_services_stub.h"
 
 #include <QApplication>
 #include <QDir>

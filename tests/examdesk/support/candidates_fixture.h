@@ -5,7 +5,6 @@
 // peers (python3-dbfread, Perl XBase::Index). The run context is the test's own fresh one.
 #pragma once
 
-#include "examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -19,6 +18,7 @@
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/escape_odav/Services.h"
 #include "examdesk/groups/Services.h"
+#include "examdesk/support/groups_services_stub.h"
 #include "examdesk/tools/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/system/codepage.h"

@@ -3,7 +3,6 @@
 // helpers that write outsourced copies with python3-dbf and read tables back with dbfread.
 #pragma once
 
-#include "examdesk/support/groups_services_stub.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -16,6 +15,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/support/groups_services_stub.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
