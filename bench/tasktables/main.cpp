@@ -112,7 +112,7 @@ qint64 erase(const QString& dataPath)
 
 double entryStep()
 {
-    SLEGRP_WND w(nullptr);
+    SLEGRP_WND w(edk::run(), nullptr);
     w.SETUP(nullptr, QStringLiteral("Test"));
     w.sle(5)->setText(QStringLiteral("99"));
     for (int i = 1; i <= 3; ++i)

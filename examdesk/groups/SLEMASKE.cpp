@@ -62,9 +62,11 @@ void SLEMASKE::SLEGRUPPE(const QString& fieldName)
     QTabWidget* tab = erfassung->TAB();
     QWidget* page = tab && tab->currentWidget() ? tab->currentWidget() : besitzer_.data();
     {
-        SLEGRP_WND window(besitzer_);
+        // The field is laid out by the capture page's form and knows no run of its own.
+        edk::RunContext& context = edk::run();
+        SLEGRP_WND window(context, besitzer_);
         if (window.SETUP(page, fieldName))
-            ui::current().exec(window);
+            context.ui().exec(window);
     }
     setFocus();
 }

@@ -13,7 +13,6 @@
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
-#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
@@ -36,9 +35,9 @@ namespace edk::startup
 void wireWindows()
 {
     gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
-    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
+    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(edk::run(), owner); };
     gp1.aufgabentabelle = [](QWidget* page, const QString& fieldName) {
-        groups::SLEGRP_WND window(page);
+        groups::SLEGRP_WND window(edk::run(), page);
         if (window.SETUP(page, fieldName))
             ui::current().exec(window);
     };
@@ -91,9 +90,8 @@ void wireWindows()
             liste->SETUP(true, 1, QString(), teil2);
     });
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
-    // the group configuration and of the reorganisation.
+    // the reorganisation.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
-    groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
     // The CSV import reloads the candidate window it was started from; the reorganisation's
@@ -126,7 +124,6 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
             admin::SICHERN(main, main->environment().rights());
     });
     shell.setRestoreWindowFactory(admin::wiederherstellungOeffnen);
-    groups::konfigDienste().berufFenster = admin::berufeKonfigurieren;
 }
 
 void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
@@ -145,12 +142,9 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 
 void wireApplication(APP& app)
 {
-    // The login windows of this program: at start (PWStart) and before the group configuration.
+    // The login window of this program at start (PWStart); the one before the group
+    // configuration is handed to that window by the command table.
     app.loginStep = shell::loginAtStart;
-    groups::konfigLogin() = [](QWidget* owner) {
-        shell::STANDARDSHELLWINDOW* main = shell::GETSHELL(owner);
-        return main && shell::loginForCommand(*main, 28797);
-    };
 }
 
 } // namespace edk::startup

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "examdesk/tools/Services.h"
+#include "examdesk/tools/Window_DATINFO.h"
 
 namespace edk::startup
 {
@@ -12,6 +13,12 @@ class ToolServices final : public tools::Services
 {
   public:
     explicit ToolServices(Composition& composition) : composition_(composition) {}
+
+    // --- for groups ---
+    void showFileInfo(QWidget* owner, const QString& file) override
+    {
+        tools::dateiInfoZeigen(owner, file);
+    }
 
   private:
     [[maybe_unused]] Composition& composition_;

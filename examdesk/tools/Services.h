@@ -2,6 +2,10 @@
 // composition root (examdesk/startup/ToolServices); tests hand in a stand-in.
 #pragma once
 
+#include <QString>
+
+class QWidget;
+
 namespace edk::tools
 {
 
@@ -9,6 +13,10 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for groups ---
+    // The DBF structure window of a table file (DAT_WND), modal.
+    virtual void showFileInfo(QWidget* owner, const QString& file) = 0;
 
   protected:
     Services() = default;

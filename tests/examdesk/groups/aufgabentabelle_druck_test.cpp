@@ -9,6 +9,7 @@
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -186,7 +187,7 @@ namespace
 // Prints a new table of `n` tasks from the window on the stand-in page into `pdf`.
 void drucke(StubErfassung& erf, ui::ScriptedUi& ui, int n, const QString& pdf)
 {
-    SLEGRP_WND w(erf.seite);
+    SLEGRP_WND w(testsupport::context(), erf.seite);
     ASSERT_TRUE(w.SETUP(erf.seite, "SLE1"));
     w.sle(5)->setText(QString::number(n));
     w.TABELLECREATE(nullptr);
@@ -257,7 +258,7 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     schreibe(kein, "W;;;;;100\r\n");
     const QString pdf = root.file("serie.pdf");
     edk::run().CHK6_MERKER = false;
-    SLEGRP_WND w(nullptr);
+    SLEGRP_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(nullptr, "Test"));
     ui->paths = {QStringList({a, leer, b, kein, c}).join('\n')};
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));

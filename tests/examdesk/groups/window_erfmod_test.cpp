@@ -9,6 +9,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QMimeData>
@@ -62,7 +63,7 @@ class TasktablesWindow : public TaskTest
     // The window on the page for row `field`, shown and active, with a new table of `n` tasks.
     void oeffne(const QString& field = "SLE1", int n = 0)
     {
-        w = std::make_unique<SLEGRP_WND>(erf.seite);
+        w = std::make_unique<SLEGRP_WND>(testsupport::context(), erf.seite);
         ASSERT_TRUE(w->SETUP(erf.seite, field));
         w->show();
         w->activateWindow();
@@ -92,7 +93,7 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(w->changed());
 
     edk::run().CHK6_MERKER = false;
-    SLEGRP_WND menu(nullptr);
+    SLEGRP_WND menu(testsupport::context(), nullptr);
     ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
     EXPECT_EQ(menu.windowTitle(),
               "Stapelerfassung zu unbekannter Anforderung aus unbekanntem Prüfungsteil");
@@ -118,9 +119,9 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     edk::shell::STANDARDSHELLWINDOW shell(env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(shell.hasHandler(28788));
     QStringList opened;
-    const auto saved = slegrpDienste().oeffnen;
-    slegrpDienste().oeffnen = [&](QWidget*, const QString& folder) { opened << folder; };
+    const FolderOpener record = [&](QWidget*, const QString& folder) { opened << folder; };
     ui->dialogHandlers.push_back([&](QDialog& d) {
         auto& t = dynamic_cast<SLEGRP_WND&>(d);
         EXPECT_EQ(t.parent(), &shell);
@@ -130,10 +131,9 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
         ui->dialogs.clear();
         env.currentRights = rights;
-        shell.runCommand(28788);
+        DRUCKTABELLE(testsupport::context(), &shell, env.currentRights, record);
         EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
     }
-    slegrpDienste().oeffnen = saved;
     EXPECT_EQ(opened, QStringList{tabellen});
 }
 
@@ -141,7 +141,7 @@ TEST_F(TasktablesWindow, MasterOfTheConfigurationWindowLoads)
 {
     makeTable(table("2024SO"), standardRecords());
     {
-        KONFIG_WND k(nullptr);
+        KONFIG_WND k(testsupport::context(), nullptr);
         ASSERT_TRUE(k.SETUP("2024SO"));
         k.sle(1)->setText("1-4");
         k.sle(2)->setText("Schaltplan");
@@ -400,7 +400,7 @@ TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
 TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
 {
     edk::settings().ErfassModus = "2";
-    ERFMOD_WND d(nullptr);
+    ERFMOD_WND d(testsupport::context(), nullptr);
     ASSERT_TRUE(d.SETUP());
     EXPECT_TRUE(d.findChild<QRadioButton*>("RB2")->isChecked());
     d.findChild<QRadioButton*>("RB1")->click();
@@ -409,7 +409,7 @@ TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1");
 
     edk::settings().ErfassModus = "7";
-    ERFMOD_WND e(nullptr);
+    ERFMOD_WND e(testsupport::context(), nullptr);
     e.SETUP();
     EXPECT_EQ(edk::settings().ErfassModus, "3");
     e.PSHCANCEL();

@@ -25,7 +25,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     const imports::CsvLaufHaken& csv = imports::csvLaufHaken();
     EXPECT_TRUE(csv.suchFensterOffen && csv.suchListeNeu);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
-    EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                      QStringLiteral("12.345")),
