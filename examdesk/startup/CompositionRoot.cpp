@@ -16,7 +16,7 @@
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
-#include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/printing/Services.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
@@ -129,9 +129,10 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
 void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
     shell.wireCommands(commandTable(composition));
-    shell.setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
-        printing::DRUCKEN(owner, recno, period, part2);
-    });
+    shell.setPrintWindowFactory(
+        [&composition](QWidget* owner, int recno, const QString& period, bool part2) {
+            composition.printing().openResultList(owner, recno, period, part2);
+        });
     installShellServices(shell);
     wireWindows();
     installAdminCommands(shell);

@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -32,7 +33,7 @@ class CsvTest : public PrintingTest
     // Runs the export through the window with the given boxes ticked; returns the file path.
     QString exportiere(bool teil2, bool komplex = false, bool rahmen = false)
     {
-        ERGEB_WND w(nullptr);
+        ERGEB_WND w(testsupport::context(), nullptr);
         EXPECT_TRUE(w.SETUP());
         w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
         if (teil2)
@@ -173,7 +174,7 @@ TEST_F(CsvTest, WindowCountsAndSwitchesTheFrameOption)
 {
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
     indizieren();
-    ERGEB_WND w(nullptr);
+    ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.findChild<QLabel*>("ODCTXT102")->text(), "1");
     EXPECT_TRUE(w.findChild<QPushButton*>("OCCPSHOK")->isEnabled());
@@ -196,7 +197,7 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
     kandidat(teil1(QStringLiteral("B"), QStringLiteral("2")));
     indizieren();
-    ERGEB_WND w(nullptr);
+    ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
     // After the header the file turns into a full device: the first append fails.

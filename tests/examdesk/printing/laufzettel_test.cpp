@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ class LaufzettelTest : public PrintingTest
 TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 {
     wichtung(QStringLiteral("20"), 5);
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz1.pdf"));
     ASSERT_TRUE(l.ok) << l.error.toStdString() << log().toStdString();
@@ -66,7 +67,7 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 
 TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 {
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.findChild<QCheckBox*>("ODCCHK4")->click();
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz2.pdf"));
@@ -86,7 +87,7 @@ TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 
 TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
 {
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     QComboBox* box = w.findChild<QComboBox*>("ODCCB1");
     box->setCurrentIndex(2);

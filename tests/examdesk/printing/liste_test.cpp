@@ -6,6 +6,7 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Window_DRUCK.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +32,7 @@ class ListeTest : public PrintingTest
     {
         druckInDatei(pdf);
         edk::Tabellenadapter db;
-        Ergebnisliste run(nullptr, db);
+        Ergebnisliste run(testsupport::context(), nullptr, db);
         if (a.druckdatum.isNull())
             a.druckdatum = QDate(2024, 5, 3);
         return run.DRUCKLISTE(a);
@@ -255,7 +256,7 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     const int g = kandidat(teil2(QStringLiteral("G"), QStringLiteral("1")));
     indizieren();
 
-    DRUCK_WND w(nullptr);
+    DRUCK_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.findChild<QLabel*>("TXT102")->text(), "2");
     EXPECT_EQ(w.liste(), (QList<int>{d, 1})) << "in the order of period and examination number";
@@ -269,7 +270,7 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     EXPECT_EQ(w.findChild<QCheckBox*>("CHK3")->text(), "WINTER [S]");
     EXPECT_EQ(w.findChild<QLabel*>("TXT102")->text(), "0");
 
-    DRUCK_WND capture(nullptr);
+    DRUCK_WND capture(testsupport::context(), nullptr);
     ASSERT_TRUE(capture.SETUP(g, QStringLiteral("2024SO"), true));
     EXPECT_TRUE(capture.findChild<QRadioButton*>("RDB1")->isChecked());
     EXPECT_EQ(capture.findChild<QLabel*>("TXT1")->text(), QString::number(g));
@@ -338,7 +339,7 @@ TEST_F(ListeTest, RunCases)
             ASSERT_TRUE(holder && holder->goTo(1) && holder->lockRecord());
             ui->replies.push_back(ui::Reply::No);
         }
-        DRUCK_WND w(nullptr);
+        DRUCK_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(c.candidates == 1 ? recs[0] : 0, QStringLiteral("2024SO"), c.teil2));
         if (c.candidates > 1)
             w.findChild<QRadioButton*>("RDB2")->setChecked(true);
@@ -374,7 +375,7 @@ TEST_F(ListeTest, RunCases)
 
 TEST_F(ListeTest, PlaceOfExaminationIsStoredTrimmedAlsoWhenNothingIsPrinted)
 {
-    DRUCK_WND w(nullptr);
+    DRUCK_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.findChild<QLineEdit*>("SLE2")->setText(QStringLiteral("  Musterort "));
     ui->dialogHandlers.push_back(printtest::cancel());
@@ -393,7 +394,7 @@ TEST_F(ListeTest, FailureInsideTheRunOutputsNothingAndSaysSo)
     const QString pdf = root.file(QStringLiteral("f.pdf"));
     druckInDatei(pdf);
     edk::Tabellenadapter db;
-    Ergebnisliste run(nullptr, db);
+    Ergebnisliste run(testsupport::context(), nullptr, db);
     run.nachEreignissen = [](int i) {
         if (i == 2)
             throw std::runtime_error("broken");

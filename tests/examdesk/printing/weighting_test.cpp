@@ -9,6 +9,7 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QDirIterator>
 #include <functional>
@@ -76,7 +77,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
          [&] {
              druckInDatei(root.file(QStringLiteral("liste.pdf")));
              edk::Tabellenadapter db;
-             edk::printing::Ergebnisliste l(nullptr, db);
+             edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
              edk::printing::Listenauftrag a;
              a.zeitraum = QStringLiteral("2024SO");
              a.teil2 = true;
@@ -88,7 +89,8 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
         {"CSV result export",
          [&] {
              edk::Tabellenadapter db;
-             edk::printing::ERGEBNISEXPORT(nullptr, db, {QStringLiteral("2024SO"), true}, {});
+             edk::printing::ERGEBNISEXPORT(testsupport::context(), nullptr, db,
+                                           {QStringLiteral("2024SO"), true}, {});
          }},
         {"ESCAPE/ODAV export",
          [&] {
