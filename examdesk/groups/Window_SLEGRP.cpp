@@ -196,7 +196,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
                               : QStringLiteral("unbekannter Anforderung")) +
                    QStringLiteral(" aus ") +
                    (seite_ ? seite_->seitenTitel() : QStringLiteral("unbekanntem Prüfungsteil")));
-    TABPATHCONTROL(ZEITRAUM().mid(2, 4));
+    TABPATHCONTROL(context_, ZEITRAUM().mid(2, 4));
 
     for (int i = 1; i <= 3; ++i)
         txt(i)->clear();

@@ -44,7 +44,7 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
     if (!e || zeilenNummer() == 0)
         return {};
     const QString kurz = kurzZeitraumAusTitel(e->ZEITRAUM());
-    const QString ordner = TABPATHCONTROL(kurz);
+    const QString ordner = TABPATHCONTROL(context_, kurz);
     if (ordner.isEmpty())
         return {};
     const Textzeilen gruppe = seite_->GRUPPE();
@@ -367,7 +367,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             const DruckKopf kopf =
                 e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
                   : kopfMenueModus(atexte_);
-            tabelleDrucken(this, *doc, kopf, alist_, chk(5)->isChecked(),
+            tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(),
                            context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
         }
     }

@@ -65,12 +65,13 @@ void wireWindows()
     using Stand = candidates::TabellenPflege::Stand;
     candidates::TabellenPflege& pflege = candidates::tabellenPflege();
     pflege.nachSpeichern = [](QWidget* owner, const Stand& a, const Stand& n) {
-        groups::TABELLENNACHSPEICHERN(owner, {a.name, a.avnr, a.jahr, a.jahrG},
+        groups::TABELLENNACHSPEICHERN(edk::run(), owner, {a.name, a.avnr, a.jahr, a.jahrG},
                                       {n.name, n.avnr, n.jahr, n.jahrG});
     };
     pflege.loeschen = [](QWidget* owner, const QString& name, const QString& avnr,
                          const QString& jahr, const QString& jahrG) {
-        groups::TABELLENNACHLOESCHEN(owner, groups::TabellenStand{name, avnr, jahr, jahrG});
+        groups::TABELLENNACHLOESCHEN(edk::run(), owner,
+                                     groups::TabellenStand{name, avnr, jahr, jahrG});
     };
     pflege.tabellen = [](const QString& teil, const QString& period, const QString& name,
                          const QString& avnr) {

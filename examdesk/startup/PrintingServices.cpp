@@ -6,8 +6,7 @@
 namespace edk::startup
 {
 
-void PrintingServices::openResultList(QWidget* owner, int recno, const QString& period,
-                                      bool part2)
+void PrintingServices::openResultList(QWidget* owner, int recno, const QString& period, bool part2)
 {
     printing::DRUCKEN(composition_.context(), owner, recno, period, part2);
 }

@@ -126,8 +126,9 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
     for (const Case& c : cases) {
         RecordingDoc doc;
         QStringList& log = doc.calls;
-        EXPECT_EQ(
-            tabelleDrucken(nullptr, doc, kopf, beispiel(2), c.alle, c.logo, ps, recorder(log)), 1);
+        EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2), c.alle,
+                                 c.logo, ps, recorder(log)),
+                  1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
         EXPECT_TRUE(log.contains("line 0 400 -200000 400")) << c.name;
@@ -157,8 +158,8 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
 {
     RecordingDoc doc;
     const Zeilen z = beispiel(99);
-    const int seiten = tabelleDrucken(nullptr, doc, kopfMenueModus({}), z, true, QString(), ps,
-                                      recorder(doc.calls));
+    const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc, kopfMenueModus({}), z,
+                                      true, QString(), ps, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -177,7 +178,7 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("Punkte-Notenschlüssel"), all.lastIndexOf("\npage"));
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
-    const int rows = zeilenProSeite(ps);
+    const int rows = zeilenProSeite(testsupport::context(), ps);
     EXPECT_LE(600 + 50 * (rows + 1), edk::run().DRUCK_SEITENHOEHE - 100);
 }
 
