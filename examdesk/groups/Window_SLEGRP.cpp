@@ -78,7 +78,7 @@ SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener op
     };
     for (int i = 1; i <= 3; ++i) {
         sle(i)->setValidator(digits(3));
-        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this);
+        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this, context_);
     }
     ui_->SLE5->setValidator(digits(2));
     ui_->SLE4->setValidator(new QRegularExpressionValidator(

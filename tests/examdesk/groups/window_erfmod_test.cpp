@@ -436,7 +436,7 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
     for (int n : {1, 2, 4, 5}) {
         auto* f = new SLEMASKE(page);
         f->setObjectName(QString("SLE%1").arg(n));
-        f->setBesitzer(page);
+        f->setBesitzer(page, testsupport::context());
         felder.push_back(f);
     }
     erf.show();

@@ -78,14 +78,6 @@ class PrintingTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
-        saved_ = edk::settings();
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
-        savedTemp_ = edk::run().TEMPPFAD;
-        savedProgram_ = edk::run().PROGRAMMPFAD;
-        // The print commands check the run's rights: an administrator, whatever ran before.
-        savedRights_ = edk::run().RECHTESTRING;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
@@ -98,7 +90,6 @@ class PrintingTest : public ::testing::Test
         edk::run().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
         edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
         QDir().mkpath(edk::run().TEMPPFAD);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -113,13 +104,6 @@ class PrintingTest : public ::testing::Test
     {
         tables::DATABASECLOSE();
         xbase::Table::setHideDeletedDefault(false);
-        edk::settings() = saved_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().WARNGRDAT_AKTIV = savedWarn_;
-        edk::run().TEMPPFAD = savedTemp_;
-        edk::run().PROGRAMMPFAD = savedProgram_;
-        edk::run().RECHTESTRING = savedRights_;
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 
@@ -272,11 +256,6 @@ class PrintingTest : public ::testing::Test
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }
-
-  private:
-    edk::Settings saved_;
-    QString savedDriver_, savedTemp_, savedProgram_, savedRights_;
-    bool savedWarn_ = false;
 };
 
 } // namespace printingtest

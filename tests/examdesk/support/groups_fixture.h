@@ -56,10 +56,6 @@ class GroupsTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        savedUser_ = edk::settings().UserPath;
-        savedBeruf_ = edk::settings().Beruf;
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
         tables::setDataPath(dp);
         edk::settings().Beruf = QStringLiteral("1");
         edk::settings().ZeitGP1 = QStringLiteral("2020SO");
@@ -80,14 +76,7 @@ class GroupsTest : public ::testing::Test
         }
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PARAM")));
     }
-    void TearDown() override
-    {
-        edk::settings().UserPath = savedUser_;
-        edk::settings().Beruf = savedBeruf_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().WARNGRDAT_AKTIV = savedWarn_;
-        registry::setLocations(QString(), QString());
-    }
+    void TearDown() override { registry::setLocations(QString(), QString()); }
 
     QString table(const QString& period) const
     {
@@ -193,10 +182,6 @@ class GroupsTest : public ::testing::Test
     }
 
     static QString field(edk::groups::KONFIG_WND& w, int n) { return w.sle(n)->text(); }
-
-  private:
-    QString savedUser_, savedBeruf_, savedDriver_;
-    bool savedWarn_ = true;
 };
 
 } // namespace groupstest
