@@ -63,7 +63,7 @@ bool DRUCKLZ_WND::SETUP()
 
 void DRUCKLZ_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, kBefehl))
+    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->OCCPSHDRUCK->setEnabled(false);
     LAUFZETTEL(context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),

@@ -97,7 +97,7 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
-    if (running_ || !shell::requireRight(this, kBefehl))
+    if (running_ || !shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;
     a.zeitraum = zeitraum();

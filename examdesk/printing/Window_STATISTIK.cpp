@@ -74,7 +74,7 @@ void STAT_WND::HOLEDATEN()
 
 void STAT_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, kBefehl))
+    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->PSHDRUCK->setEnabled(false);
     BerichtAuftrag a;

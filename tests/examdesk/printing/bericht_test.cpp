@@ -224,14 +224,12 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
 TEST_F(BerichtTest, WithoutTheRightTheReportNeitherPrintsNorCorrects)
 {
     const int rec = teil1Kandidat("Zwei", "85", 250, '5');
-    const QString saved = edk::run().RECHTESTRING;
-    edk::run().RECHTESTRING = QStringLiteral("NJNN"); // capture only
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN"); // capture only
     STAT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const QString pdf = root.file(QStringLiteral("ohne.pdf"));
     druckInDatei(pdf);
     w.PSHDRUCK();
-    edk::run().RECHTESTRING = saved;
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(dbfread(rec - 1, "G1").mid(89, 1), "5");
