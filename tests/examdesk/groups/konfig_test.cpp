@@ -1,6 +1,7 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
+#include "examdesk/admin/Services.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/tools/Services.h"
 #include "examdesk/tools/Window_DATINFO.h"
@@ -617,6 +618,42 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
     EXPECT_EQ(path, table("2024SO"));
     EXPECT_EQ(fields, QStringLiteral("96"));
+}
+
+// The trade-area and file-info buttons open the windows of the areas handed in; without them
+// the trade-area button does nothing and the file info is the window's own short list.
+TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
+{
+    makeTable(table("2024SO"), standardRecords());
+    struct Admin final : edk::admin::Services {
+        QStringList codes;
+        void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
+    } admin;
+    struct Tools final : edk::tools::Services {
+        QStringList files;
+        void showFileInfo(QWidget*, const QString& file) override { files << file; }
+    } tools;
+    for (const bool handedIn : {true, false}) {
+        ui->boxes.clear();
+        admin.codes.clear();
+        tools.files.clear();
+        edk::groups::KonfigShell services;
+        if (handedIn) {
+            services.admin = &admin;
+            services.tools = &tools;
+        }
+        KONFIG_WND w(testsupport::context(), nullptr);
+        w.setShell(services);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        ui->boxes.clear();
+        w.PSHBERUF();
+        w.PSHINFO();
+        EXPECT_EQ(admin.codes, handedIn ? QStringList{"1"} : QStringList{}) << handedIn;
+        EXPECT_EQ(tools.files, handedIn ? QStringList{table("2024SO")} : QStringList{}) << handedIn;
+        EXPECT_EQ(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")),
+                  !handedIn)
+            << ui->log().join('\n').toStdString();
+    }
 }
 
 TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
