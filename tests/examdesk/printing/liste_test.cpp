@@ -4,7 +4,9 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/Services.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/startup/Composition.h"
 #include "printing_fixture.h"
 #include "support/run_context.h"
 
@@ -276,6 +278,27 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     EXPECT_EQ(capture.findChild<QLabel*>("TXT1")->text(), QString::number(g));
     EXPECT_EQ(capture.findChild<QLabel*>("TXT102")->text(), "1");
     EXPECT_FALSE(capture.findChild<QCheckBox*>("CHK4")->isEnabled());
+}
+
+// The main window's print command reaches the dialog through the printing services of the
+// composition, with the candidate, period and part the caller names.
+TEST_F(ListeTest, PrintServicesOpenTheDialogForTheNamedCandidate)
+{
+    const int g = kandidat(teil2(QStringLiteral("G"), QStringLiteral("1")));
+    indizieren();
+    edk::startup::Composition composition(testsupport::context());
+    QString shownRecord;
+    bool single = false;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto& w = dynamic_cast<DRUCK_WND&>(d);
+        shownRecord = w.findChild<QLabel*>("TXT1")->text();
+        single = w.findChild<QRadioButton*>("RDB1")->isChecked();
+        return int(QDialog::Rejected);
+    });
+    composition.printing().openResultList(nullptr, g, QStringLiteral("2024SO"), true);
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(shownRecord, QString::number(g));
+    EXPECT_TRUE(single);
 }
 
 // One table of runs through the dialog: what the user is told, whether a document is output and
