@@ -179,7 +179,7 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
     const int rows = zeilenProSeite(testsupport::context(), ps);
-    EXPECT_LE(600 + 50 * (rows + 1), edk::run().DRUCK_SEITENHOEHE - 100);
+    EXPECT_LE(600 + 50 * (rows + 1), testsupport::context().DRUCK_SEITENHOEHE - 100);
 }
 
 namespace
@@ -258,7 +258,7 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     schreibe(leer, "T;nur Kopf\r\n");
     schreibe(kein, "W;;;;;100\r\n");
     const QString pdf = root.file("serie.pdf");
-    edk::run().CHK6_MERKER = false;
+    testsupport::context().CHK6_MERKER = false;
     SLEGRP_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(nullptr, "Test"));
     ui->paths = {QStringList({a, leer, b, kein, c}).join('\n')};
@@ -267,7 +267,7 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     EXPECT_TRUE(ui->shown("Hinweis", leer));
     EXPECT_FALSE(ui->shown("Hinweis", kein)) << "a name without .TAB is skipped silently";
     EXPECT_TRUE(w.button("PSHDRUCKSERIE")->isEnabled());
-    EXPECT_EQ(edk::settings().TabPath, root.path() + "/");
+    EXPECT_EQ(testsupport::context().settings().TabPath, root.path() + "/");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "TabPath", false),
               root.path() + "/");
 

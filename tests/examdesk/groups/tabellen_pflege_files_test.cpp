@@ -52,7 +52,7 @@ TEST_F(TaskTest, FolderChoiceFollowsTheMarker)
         if (!c.markerAt.isEmpty())
             schreibe(base + c.markerAt, "x");
         EXPECT_EQ(TABPATHCONTROL(testsupport::context(), "25SO"), c.expected) << c.name;
-        EXPECT_EQ(edk::settings().TabPath, c.expected) << c.name;
+        EXPECT_EQ(testsupport::context().settings().TabPath, c.expected) << c.name;
     }
     for (const char* bad : {"25XX", "2SO", "../SO", ""})
         EXPECT_EQ(tabellenOrdner(bad), QString()) << bad;

@@ -92,7 +92,7 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(w->chk(6)->isEnabled());
     EXPECT_FALSE(w->changed());
 
-    edk::run().CHK6_MERKER = false;
+    testsupport::context().CHK6_MERKER = false;
     SLEGRP_WND menu(testsupport::context(), nullptr);
     ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
     EXPECT_EQ(menu.windowTitle(),
@@ -105,7 +105,7 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(menu.button("PSHLADE")->isEnabled());
     EXPECT_FALSE(menu.button("PSHERFMODUS")->isEnabled());
     EXPECT_FALSE(menu.WARNSAVE()) << "menu mode never asks";
-    EXPECT_EQ(edk::settings().TabPath, tabellen) << "the current period's folder";
+    EXPECT_EQ(testsupport::context().settings().TabPath, tabellen) << "the current period's folder";
 }
 
 TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
@@ -174,7 +174,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         {"1", "1", {{1, "70"}}, {"70", "70", "70"}},
     };
     for (const Case& c : cases) {
-        edk::settings().ErfassModus = c.mode;
+        testsupport::context().settings().ErfassModus = c.mode;
         oeffne("SLE1", 3);
         EXPECT_EQ(w->csle(), c.csle) << c.mode;
         EXPECT_EQ(w->sle(2)->isEnabled(), QString(c.mode) == "3") << c.mode;
@@ -186,7 +186,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         const Zeile& z = w->zeilen()[0];
         EXPECT_EQ(QStringList({z[P1], z[P2], z[P3]}), c.row1) << c.mode;
         EXPECT_TRUE(w->changed());
-        EXPECT_EQ(edk::run().LETZTER_WERT, c.typed.back().second);
+        EXPECT_EQ(testsupport::context().LETZTER_WERT, c.typed.back().second);
     }
     // Mode 1: leaving the only field unchanged stays on the row.
     tippe(w->sle(1), "");
@@ -399,19 +399,19 @@ TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
 
 TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
 {
-    edk::settings().ErfassModus = "2";
+    testsupport::context().settings().ErfassModus = "2";
     ERFMOD_WND d(testsupport::context(), nullptr);
     ASSERT_TRUE(d.SETUP());
     EXPECT_TRUE(d.findChild<QRadioButton*>("RB2")->isChecked());
     d.findChild<QRadioButton*>("RB1")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(edk::settings().ErfassModus, "1");
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "1");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1");
 
-    edk::settings().ErfassModus = "7";
+    testsupport::context().settings().ErfassModus = "7";
     ERFMOD_WND e(testsupport::context(), nullptr);
     e.SETUP();
-    EXPECT_EQ(edk::settings().ErfassModus, "3");
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "3");
     e.PSHCANCEL();
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1")
         << "cancel leaves the stored mode";
@@ -443,7 +443,7 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
     erf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&erf));
 
-    edk::run().LETZTER_WERT = " 7 ";
+    testsupport::context().LETZTER_WERT = " 7 ";
     felder[0]->setFocus();
     QTest::keyClick(felder[0], Qt::Key_Plus);
     EXPECT_EQ(felder[0]->text(), "7");

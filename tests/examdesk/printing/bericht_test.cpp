@@ -154,7 +154,7 @@ TEST_F(BerichtTest, PrintedReportWithOverviewFormsTextsAndDisplayNull)
 
     for (bool displayNull : {false, true}) {
         SCOPED_TRACE(displayNull);
-        edk::settings().DisplayNull = displayNull;
+        testsupport::context().settings().DisplayNull = displayNull;
         ui->boxes.clear();
         STAT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
@@ -211,7 +211,7 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
     kandidat(teil1(QStringLiteral("Mit"), QStringLiteral("2")));
     kandidat(teil1(QStringLiteral("Auch"), QStringLiteral("3")));
     indizieren();
-    edk::settings().Beruf = QString();
+    testsupport::context().settings().Beruf = QString();
     const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
                                                           QStringLiteral("2024SO"), false);
     ASSERT_TRUE(auswahl);

@@ -63,7 +63,7 @@ class CsvTest : public PrintingTest
 
 TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
 {
-    edk::settings().WichtungT1 = 25;
+    testsupport::context().settings().WichtungT1 = 25;
     // Record order: the second examination number first; a deleted and a foreign record between.
     const struct {
         const char *name, *pnr, *field, *value;
@@ -85,7 +85,7 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
                           QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei "
                                          "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV im "
                                          "Verzeichnis\r\n") +
-                              edk::run().TEMPPFAD))
+                              testsupport::context().TEMPPFAD))
         << log().toStdString();
     const QJsonArray rows = csvRows(file);
     ASSERT_EQ(rows.size(), 3);
@@ -119,8 +119,8 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
 
 TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
 {
-    edk::settings().WichtungT2 = 75;
-    edk::settings().WichtungT1 = 25;
+    testsupport::context().settings().WichtungT2 = 75;
+    testsupport::context().settings().WichtungT1 = 25;
     Fields f = teil2(QStringLiteral("Max"), QStringLiteral("7    "));
     kandidat(f);
     indizieren();
@@ -204,9 +204,9 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     w.zwischen = [](int rec) {
         if (rec != 1)
             return;
-        const QStringList files = QDir(edk::run().TEMPPFAD).entryList(QDir::Files);
+        const QStringList files = QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        const QString path = edk::run().TEMPPFAD + files[0];
+        const QString path = testsupport::context().TEMPPFAD + files[0];
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
@@ -216,11 +216,12 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
         << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(QDir(edk::run().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
+    EXPECT_TRUE(
+        QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
 
     // A temp folder that cannot take the file: the header fails, nothing is left either.
     ui->boxes.clear();
-    edk::run().TEMPPFAD = root.path() + QStringLiteral("/missing/");
+    testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/missing/");
     w.zwischen = {};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),

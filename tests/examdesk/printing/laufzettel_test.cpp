@@ -92,17 +92,17 @@ TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
     QComboBox* box = w.findChild<QComboBox*>("ODCCB1");
     box->setCurrentIndex(2);
     emit box->activated(2);
-    EXPECT_EQ(edk::settings().Beruf, "3");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "3");
     QCheckBox* keep = w.findChild<QCheckBox*>("ODCCHK6");
     EXPECT_TRUE(keep->isChecked());
     keep->click();
-    EXPECT_FALSE(edk::run().CHK6_MERKER);
+    EXPECT_FALSE(testsupport::context().CHK6_MERKER);
     // Printing with the box unticked: the window stays and so does the trade area. No weighting
     // record of area 3 exists, so the check refuses before the print dialog.
     w.PSHDRUCK();
     EXPECT_EQ(w.result(), 0);
-    EXPECT_EQ(edk::settings().Beruf, "3");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "3");
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(edk::settings().Beruf, "1");
-    EXPECT_TRUE(edk::run().CHK6_MERKER);
+    EXPECT_EQ(testsupport::context().settings().Beruf, "1");
+    EXPECT_TRUE(testsupport::context().CHK6_MERKER);
 }

@@ -93,7 +93,7 @@ TEST_F(ListeTest, Teil1SingleCandidateHeadFlagsFooterAndWriteBack)
     EXPECT_EQ(res.gedruckt, 1);
     EXPECT_TRUE(res.ausgegeben);
     EXPECT_TRUE(ui->boxes.empty()) << log().toStdString();
-    EXPECT_EQ(edk::settings().SName, "ARIAL");
+    EXPECT_EQ(testsupport::context().settings().SName, "ARIAL");
 
     const pdfprobe::Layout l = pdfprobe::read(pdf);
     ASSERT_TRUE(l.ok) << l.error.toStdString();
@@ -387,7 +387,7 @@ TEST_F(ListeTest, RunCases)
         EXPECT_EQ(QFileInfo::exists(pdf), c.output);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.closes);
         EXPECT_TRUE(w.findChild<QWidget*>("PSHDRUCK")->isEnabled());
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         if (c.lockHeld) {
             EXPECT_EQ(dbfread(0, "G5_G"), "") << "nothing written without the lock";
         } else if (!c.teil2 && c.output) {
@@ -403,7 +403,7 @@ TEST_F(ListeTest, PlaceOfExaminationIsStoredTrimmedAlsoWhenNothingIsPrinted)
     w.findChild<QLineEdit*>("SLE2")->setText(QStringLiteral("  Musterort "));
     ui->dialogHandlers.push_back(printtest::cancel());
     w.PSHDRUCK();
-    EXPECT_EQ(edk::settings().PruefOrt, "  Musterort ");
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, "  Musterort ");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("PruefOrt"), false),
               "Musterort");

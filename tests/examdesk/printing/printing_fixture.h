@@ -17,6 +17,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/table.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -79,17 +80,17 @@ class PrintingTest : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::settings().DisplayNull = false;
-        edk::settings().WichtungT1 = 30;
-        edk::settings().WichtungT2 = 70;
-        edk::settings().SName = QStringLiteral("Liberation Sans");
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().WARNGRDAT_AKTIV = false;
-        edk::run().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
-        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
-        QDir().mkpath(edk::run().TEMPPFAD);
+        testsupport::context().settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
+        testsupport::context().settings().DisplayNull = false;
+        testsupport::context().settings().WichtungT1 = 30;
+        testsupport::context().settings().WichtungT2 = 70;
+        testsupport::context().settings().SName = QStringLiteral("Liberation Sans");
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().WARNGRDAT_AKTIV = false;
+        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
+        testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
+        QDir().mkpath(testsupport::context().TEMPPFAD);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();

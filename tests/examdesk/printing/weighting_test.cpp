@@ -67,7 +67,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
     indizieren();
     const QString exportDir = root.file(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(exportDir);
-    QDir().mkpath(edk::run().TEMPPFAD);
+    QDir().mkpath(testsupport::context().TEMPPFAD);
 
     const struct Entry {
         const char* name;
@@ -114,7 +114,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.ort = QStringLiteral("Musterstadt");
              a.liste = {rec};
              QString dir = exportDir;
-             e.PSHOK(a, dir, edk::run().TEMPPFAD);
+             e.PSHOK(a, dir, testsupport::context().TEMPPFAD);
          }},
     };
     const QString caption = QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%");

@@ -10,6 +10,7 @@
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "groups_fixture.h"
+#include "support/run_context.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -90,7 +91,7 @@ class TaskTest : public groupstest::GroupsTest
     void SetUp() override
     {
         GroupsTest::SetUp();
-        edk::settings().ErfassModus = QStringLiteral("3");
+        testsupport::context().settings().ErfassModus = QStringLiteral("3");
         ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2024SO")));
         tabellen = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
         ASSERT_TRUE(QFileInfo(tabellen).isDir());

@@ -14,6 +14,7 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -57,10 +58,10 @@ class GroupsTest : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().WARNGRDAT_AKTIV = false;
+        testsupport::context().settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().WARNGRDAT_AKTIV = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
