@@ -205,7 +205,7 @@ QString KONFIG_WND::partDigit() const
     return teilText(ui_->CHK2->isChecked());
 }
 
-QString KONFIG_WND::weightingFile(const QString& period) const
+QString KONFIG_WND::weightingFile(const QString& period)
 {
     return WeightingTableFolder::fileIn(tables::dataPath(), period);
 }

@@ -119,7 +119,7 @@ class KONFIG_WND : public QDialog
     // The period, part digit and weighting-table file of the controls.
     QString periodOfControls() const;
     QString partDigit() const;
-    QString weightingFile(const QString& period) const;
+    static QString weightingFile(const QString& period);
 
     bool changed() const { return lChange_; }
     bool loading() const { return lLoad_; }
