@@ -156,7 +156,7 @@ Lauf run(const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
         return d.result();
     });
     edk::Tabellenadapter db;
-    edk::printing::Ergebnisliste list(nullptr, db);
+    edk::printing::Ergebnisliste list(edk::run(), nullptr, db);
     QElapsedTimer t;
     Lauf l;
     // The last candidate is reached when the document holds all others; the rest is the output.
@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     c.teil2 = true;
     QElapsedTimer csv;
     csv.start();
-    const auto res = edk::printing::ERGEBNISEXPORT(nullptr, db, c);
+    const auto res = edk::printing::ERGEBNISEXPORT(edk::run(), nullptr, db, c);
     std::printf("CSV export of %d candidates: %.2f s (target < 2 s)\n", res.anzahl,
                 csv.elapsed() / 1000.0);
 

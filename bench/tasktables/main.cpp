@@ -75,7 +75,7 @@ qint64 series(const QString& dir, const QString& pdf)
         const auto t = TABELLELESEN(nullptr, f);
         Zeilen z = zeilenAusDatei(t->zeilen, true);
         RECHNE(z);
-        tabelleDrucken(nullptr, doc, kopfMenueModus(t->texte), z, true, QString(), ps);
+        tabelleDrucken(edk::run(), nullptr, doc, kopfMenueModus(t->texte), z, true, QString(), ps);
     }
     const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);
     const qint64 ms = timer.elapsed();
@@ -103,7 +103,7 @@ qint64 erase(const QString& dataPath)
     }
     QElapsedTimer timer;
     timer.start();
-    TABELLENNACHLOESCHEN(nullptr, candidates); // the list deletion's call
+    TABELLENNACHLOESCHEN(edk::run(), nullptr, candidates); // the list deletion's call
     const qint64 ms = timer.elapsed();
     std::printf("erase: %lld tables left\n",
                 static_cast<long long>(QDir(folder).entryList({QStringLiteral("*.TAB")}).size()));
@@ -112,7 +112,7 @@ qint64 erase(const QString& dataPath)
 
 double entryStep()
 {
-    SLEGRP_WND w(nullptr);
+    SLEGRP_WND w(edk::run(), nullptr);
     w.SETUP(nullptr, QStringLiteral("Test"));
     w.sle(5)->setText(QStringLiteral("99"));
     for (int i = 1; i <= 3; ++i)

@@ -3,6 +3,10 @@
 // (examdesk/startup/AdminServices); tests hand in a stand-in.
 #pragma once
 
+#include <QString>
+
+class QWidget;
+
 namespace edk::admin
 {
 
@@ -10,6 +14,10 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for groups ---
+    // The trade-area window (KONFIGBERUF) with the trade area `code` chosen, modal.
+    virtual void openTradeAreas(QWidget* owner, const QString& code) = 0;
 
   protected:
     Services() = default;

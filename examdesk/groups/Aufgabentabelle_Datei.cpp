@@ -84,10 +84,10 @@ QString tabellenOrdner(const QString& kurzZeitraum)
     return basis;
 }
 
-QString TABPATHCONTROL(const QString& kurzZeitraum)
+QString TABPATHCONTROL(edk::RunContext& context, const QString& kurzZeitraum)
 {
     const QString ordner = tabellenOrdner(kurzZeitraum);
-    settings().TabPath = ordner;
+    context.settings().TabPath = ordner;
     return ordner;
 }
 

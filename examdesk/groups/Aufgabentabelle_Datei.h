@@ -10,6 +10,8 @@
 // and the upkeep of a candidate's tables share one rule for each step.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -39,8 +41,8 @@ bool imWichtungsband(double summe);
 // case), else <...>/Tabellen/<area short name>/ when that holds one, else <...>/Tabellen/.
 // Empty for a short period that is not two digits and SO/WI.
 QString tabellenOrdner(const QString& kurzZeitraum);
-// tabellenOrdner, stored as the run's settings().TabPath (the settings store is not written).
-QString TABPATHCONTROL(const QString& kurzZeitraum);
+// tabellenOrdner, stored as the run's settings' TabPath (the settings store is not written).
+QString TABPATHCONTROL(edk::RunContext& context, const QString& kurzZeitraum);
 
 // The name of the installation's trade area (setting Beruf), empty for an unknown code.
 QString berufsName();

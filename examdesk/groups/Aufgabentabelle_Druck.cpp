@@ -35,21 +35,21 @@ QString text(const QStringList& l, int i)
 }
 
 // The lowest y a table row may reach: above the grade key.
-std::int32_t grenze()
+std::int32_t grenze(const edk::RunContext& context)
 {
-    return edk::run().DRUCK_SEITENHOEHE - 100 - 10;
+    return context.DRUCK_SEITENHOEHE - 100 - 10;
 }
 
-void kopfZeichnen(AUSGABE& doc, const DruckKopf& kopf, bool alle, const QString& logo,
-                  const PrintSettings& ps)
+void kopfZeichnen(const edk::RunContext& context, AUSGABE& doc, const DruckKopf& kopf, bool alle,
+                  const QString& logo, const PrintSettings& ps)
 {
     doc.SEITE_NEUE_SEITE();
     doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
     doc.SEITE_SETZE_RAENDER(ps.LSR, ps.OSR, ps.RSR, ps.USR);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
     if (!logo.isEmpty() && QFileInfo(logo).isFile())
-        doc.DI_BITMAP_BLT(edk::run().DRUCK_SEITENBREITE - 100, 70, edk::run().DRUCK_SEITENBREITE,
-                          192, logo);
+        doc.DI_BITMAP_BLT(context.DRUCK_SEITENBREITE - 100, 70, context.DRUCK_SEITENBREITE, 192,
+                          logo);
     doc.TXT_GERICHTET(0, 1, kopf.links);
     doc.TXT_GERICHTET(0, 2, kopf.rechts);
     doc.TXT_GERICHTET(75, 1, kopf.zeile75);
@@ -141,17 +141,17 @@ TabellenFabrik standardTabellen()
     };
 }
 
-int zeilenProSeite(const PrintSettings& ps)
+int zeilenProSeite(const edk::RunContext& context, const PrintSettings& ps)
 {
     Q_UNUSED(ps);
-    return std::max(1, static_cast<int>((grenze() - kTabelleY) / kZeile) - 1);
+    return std::max(1, static_cast<int>((grenze(context) - kTabelleY) / kZeile) - 1);
 }
 
-int tabelleDrucken(QWidget* owner, AUSGABE& doc, const DruckKopf& kopf, const Zeilen& zeilen,
-                   bool alle, const QString& logo, const PrintSettings& ps,
-                   const TabellenFabrik& fabrik)
+int tabelleDrucken(const edk::RunContext& context, QWidget* owner, AUSGABE& doc,
+                   const DruckKopf& kopf, const Zeilen& zeilen, bool alle, const QString& logo,
+                   const PrintSettings& ps, const TabellenFabrik& fabrik)
 {
-    const int proSeite = zeilenProSeite(ps);
+    const int proSeite = zeilenProSeite(context, ps);
     // The last page also holds the two sum rows and the note below them.
     const int letzteSeite = std::max(1, alle ? proSeite - 3 : proSeite);
     const int gesamt = static_cast<int>(zeilen.size());
@@ -165,7 +165,7 @@ int tabelleDrucken(QWidget* owner, AUSGABE& doc, const DruckKopf& kopf, const Ze
         if (anzahl == rest && rest > letzteSeite)
             anzahl = rest - letzteSeite;
         const bool letzte = start + anzahl >= gesamt;
-        kopfZeichnen(doc, kopf, alle, logo, ps);
+        kopfZeichnen(context, doc, kopf, alle, logo, ps);
         ++seiten;
 
         doc.WAEHLE_SCHRIFT(ps.SName, 35, kPitch, 1);

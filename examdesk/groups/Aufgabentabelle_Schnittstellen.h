@@ -35,7 +35,7 @@ class AufgabentabelleErfassung
     // The examiner check: true when it FAILED (an examiner field empty or two equal); the check
     // has then shown its own box. False when three different examiners are given.
     virtual bool PRUEFCBEX() = 0;
-    // Shows the current entry mode (settings().ErfassModus) in the capture window.
+    // Shows the current entry mode (the settings' ErfassModus) in the capture window.
     virtual void UPDATEERFMODUS() = 0;
 };
 

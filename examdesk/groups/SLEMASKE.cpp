@@ -24,8 +24,8 @@ bool SLEMASKE::oeffnetTabelle(const QString& fieldName)
 
 void SLEMASKE::keyPressEvent(QKeyEvent* event)
 {
-    if (event->text() == QLatin1String("+")) {
-        setText(edk::run().LETZTER_WERT.trimmed());
+    if (context_ && event->text() == QLatin1String("+")) {
+        setText(context_->LETZTER_WERT.trimmed());
         focusNextPrevChild(true);
         event->accept();
         return;
@@ -37,7 +37,7 @@ void SLEMASKE::mouseDoubleClickEvent(QMouseEvent* event)
 {
     auto* seite = dynamic_cast<AufgabentabelleSeite*>(besitzer_.data());
     AufgabentabelleErfassung* erfassung = seite ? seite->ERFASSUNGSFENSTER() : nullptr;
-    if (event->button() != Qt::LeftButton || !erfassung) {
+    if (event->button() != Qt::LeftButton || !erfassung || !context_) {
         QLineEdit::mouseDoubleClickEvent(event);
         return;
     }
@@ -57,14 +57,14 @@ void SLEMASKE::SLEGRUPPE(const QString& fieldName)
 {
     auto* seite = dynamic_cast<AufgabentabelleSeite*>(besitzer_.data());
     AufgabentabelleErfassung* erfassung = seite ? seite->ERFASSUNGSFENSTER() : nullptr;
-    if (!erfassung)
+    if (!erfassung || !context_)
         return;
     QTabWidget* tab = erfassung->TAB();
     QWidget* page = tab && tab->currentWidget() ? tab->currentWidget() : besitzer_.data();
     {
-        SLEGRP_WND window(besitzer_);
+        SLEGRP_WND window(*context_, besitzer_);
         if (window.SETUP(page, fieldName))
-            ui::current().exec(window);
+            context_->ui().exec(window);
     }
     setFocus();
 }

@@ -4,11 +4,14 @@
 // page ("SLE1", "SLE4", "SLE7", "SLE10", "SLE13") first asks the capture window's examiner check
 // and, when it passes, opens the task-table window for that row.
 //
-// The field's owner (the page that holds it, or the task-table window) is set by the window
-// that builds the field (setBesitzer); the page and its capture window are found on it through
+// The field's owner (the page that holds it, or the task-table window) and the run it belongs
+// to are set by the window that builds the field (setBesitzer); until then the field is a plain
+// field. The page and its capture window are found on it through
 // the interfaces of Aufgabentabelle_Schnittstellen.h. An owner without them gets no call: a
 // double-click then does what a plain field does.
 #pragma once
+
+#include "common/foundation/RunContext.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,7 +25,11 @@ class SLEMASKE : public QLineEdit
   public:
     explicit SLEMASKE(QWidget* parent = nullptr);
 
-    void setBesitzer(QWidget* owner) { besitzer_ = owner; }
+    void setBesitzer(QWidget* owner, edk::RunContext& context)
+    {
+        besitzer_ = owner;
+        context_ = &context;
+    }
     QWidget* besitzer() const { return besitzer_; }
 
     // Opens the task-table window for the row of `fieldName` on the capture window's current
@@ -38,6 +45,7 @@ class SLEMASKE : public QLineEdit
 
   private:
     QPointer<QWidget> besitzer_;
+    edk::RunContext* context_ = nullptr;
 };
 
 } // namespace edk::groups

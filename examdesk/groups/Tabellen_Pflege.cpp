@@ -21,15 +21,15 @@ namespace
 
 const QString kTab = QStringLiteral(".TAB");
 
-void loeschFehler(QWidget* owner, const QString& datei, const QString& name)
+void loeschFehler(ui::Ui& ui, QWidget* owner, const QString& datei, const QString& name)
 {
-    ui::information(owner, QStringLiteral("Problem"),
-                    QStringLiteral("Die Tabelle") + kCrLf + datei + kCrLf +
-                        QStringLiteral("vom Prüfling") + kCrLf + name.trimmed() + kCrLf +
-                        QStringLiteral("konnte nicht gelöscht werden !"));
+    ui.information(owner, QStringLiteral("Problem"),
+                   QStringLiteral("Die Tabelle") + kCrLf + datei + kCrLf +
+                       QStringLiteral("vom Prüfling") + kCrLf + name.trimmed() + kCrLf +
+                       QStringLiteral("konnte nicht gelöscht werden !"));
 }
 
-void umbenennen(QWidget* owner, const QString& teil, const QString& zeitraum,
+void umbenennen(ui::Ui& ui, QWidget* owner, const QString& teil, const QString& zeitraum,
                 const TabellenStand& alt, const TabellenStand& neu)
 {
     const QString altKey = TABELLENSCHLUESSEL(alt.name, alt.avnr);
@@ -43,30 +43,30 @@ void umbenennen(QWidget* owner, const QString& teil, const QString& zeitraum,
         const QString von = fi.absoluteFilePath();
         const QString nach = fi.absolutePath() + QLatin1Char('/') + neuName;
         if (QFileInfo::exists(nach) || !QFile::rename(von, nach))
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Datei") + kCrLf + von + kCrLf +
-                                QStringLiteral("konnte nicht in") + kCrLf + nach + kCrLf +
-                                QStringLiteral("umbenannt werden !"));
+            ui.information(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Die Datei") + kCrLf + von + kCrLf +
+                               QStringLiteral("konnte nicht in") + kCrLf + nach + kCrLf +
+                               QStringLiteral("umbenannt werden !"));
     }
 }
 
-void verschieben(QWidget* owner, const QString& teil, const QString& altZeitraum,
+void verschieben(ui::Ui& ui, QWidget* owner, const QString& teil, const QString& altZeitraum,
                  const QString& neuZeitraum, const TabellenStand& alt)
 {
     if (teil == QLatin1String("1"))
-        ui::current().tone(300, 100);
+        ui.tone(300, 100);
     const QFileInfoList gefunden = TABELLENDESPRUEFLINGS(teil, altZeitraum, alt.name, alt.avnr);
     if (gefunden.isEmpty())
         return;
-    const ui::Reply r = ui::current().box(
-        owner, ui::Kind::Question, QStringLiteral("Hinweis und Anfrage"),
-        QStringLiteral("Es sind ") + QString::number(gefunden.size()) + QStringLiteral(" Teil") +
-            teil + QStringLiteral("-Tabellen des Prüflings : ") + alt.name +
-            QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
-            QStringLiteral("JA = Verschieben der Tabellen") + kCrLf +
-            QStringLiteral("NEIN = Löschen der Tabellen") + kCrLf +
-            QStringLiteral("ABBRUCH = Tabellen ignorieren"),
-        ui::Buttons::YesNoCancel, ui::Reply::Yes);
+    const ui::Reply r =
+        ui.box(owner, ui::Kind::Question, QStringLiteral("Hinweis und Anfrage"),
+               QStringLiteral("Es sind ") + QString::number(gefunden.size()) +
+                   QStringLiteral(" Teil") + teil + QStringLiteral("-Tabellen des Prüflings : ") +
+                   alt.name + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
+                   QStringLiteral("JA = Verschieben der Tabellen") + kCrLf +
+                   QStringLiteral("NEIN = Löschen der Tabellen") + kCrLf +
+                   QStringLiteral("ABBRUCH = Tabellen ignorieren"),
+               ui::Buttons::YesNoCancel, ui::Reply::Yes);
     if (r != ui::Reply::Yes && r != ui::Reply::No)
         return;
     QFileInfoList zuLoeschen;
@@ -80,17 +80,17 @@ void verschieben(QWidget* owner, const QString& teil, const QString& altZeitraum
                 continue;
             }
             // The source stays where it is when its copy is not there.
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Tabelle") + kCrLf + fi.absoluteFilePath() + kCrLf +
-                                QStringLiteral("konnte nicht nach") + kCrLf + nach + kCrLf +
-                                QStringLiteral("kopiert werden !"));
+            ui.information(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Die Tabelle") + kCrLf + fi.absoluteFilePath() + kCrLf +
+                               QStringLiteral("konnte nicht nach") + kCrLf + nach + kCrLf +
+                               QStringLiteral("kopiert werden !"));
         }
     } else {
         zuLoeschen = gefunden;
     }
     for (const QFileInfo& fi : zuLoeschen)
         if (!QFile::remove(fi.absoluteFilePath()))
-            loeschFehler(owner, fi.absoluteFilePath(), alt.name);
+            loeschFehler(ui, owner, fi.absoluteFilePath(), alt.name);
 }
 
 } // namespace
@@ -117,24 +117,26 @@ QFileInfoList TABELLENDESPRUEFLINGS(const QString& teil, const QString& zeitraum
     return out;
 }
 
-void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const TabellenStand& neu)
+void TABELLENNACHSPEICHERN(edk::RunContext& context, QWidget* owner, const TabellenStand& alt,
+                           const TabellenStand& neu)
 {
     const QString teile[2] = {QStringLiteral("1"), QStringLiteral("2")};
     for (const QString& teil : teile) {
         const QString& altZ = teil == teile[0] ? alt.jahr : alt.jahrG;
         const QString& neuZ = teil == teile[0] ? neu.jahr : neu.jahrG;
         if (altZ.trimmed() != neuZ.trimmed() && gueltigerZeitraum(altZ) && gueltigerZeitraum(neuZ))
-            verschieben(owner, teil, altZ, neuZ, alt);
-        umbenennen(owner, teil, neuZ, alt, neu);
+            verschieben(context.ui(), owner, teil, altZ, neuZ, alt);
+        umbenennen(context.ui(), owner, teil, neuZ, alt, neu);
     }
 }
 
-void TABELLENNACHLOESCHEN(QWidget* owner, const TabellenStand& satz)
+void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner, const TabellenStand& satz)
 {
-    TABELLENNACHLOESCHEN(owner, std::vector<TabellenStand>{satz});
+    TABELLENNACHLOESCHEN(context, owner, std::vector<TabellenStand>{satz});
 }
 
-void TABELLENNACHLOESCHEN(QWidget* owner, const std::vector<TabellenStand>& saetze)
+void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner,
+                          const std::vector<TabellenStand>& saetze)
 {
     // One listing per part and period; each file is matched by the key behind one of its "_".
     std::map<std::pair<QString, QString>, QHash<QString, int>> gruppen;
@@ -165,7 +167,8 @@ void TABELLENNACHLOESCHEN(QWidget* owner, const std::vector<TabellenStand>& saet
                     continue;
                 }
                 if (!QFile::remove(fi.absoluteFilePath()))
-                    loeschFehler(owner, fi.absoluteFilePath(), saetze[it.value()].name);
+                    loeschFehler(context.ui(), owner, fi.absoluteFilePath(),
+                                 saetze[it.value()].name);
                 break;
             }
         }

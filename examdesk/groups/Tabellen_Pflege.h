@@ -9,6 +9,8 @@
 // with the next file.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QFileInfo>
 #include <QString>
 #include <vector>
@@ -41,11 +43,13 @@ struct TabellenStand {
 // tables found under the old key in the old period's folder (after the question Yes = move,
 // No = erase, Cancel = leave them; Teil 1 sounds a short tone first); then a changed name or
 // AVNR renames the tables under the old key in the folder of the new period.
-void TABELLENNACHSPEICHERN(QWidget* owner, const TabellenStand& alt, const TabellenStand& neu);
+void TABELLENNACHSPEICHERN(edk::RunContext& context, QWidget* owner, const TabellenStand& alt,
+                           const TabellenStand& neu);
 
 // After a deletion of a record: erases its tables of both parts.
-void TABELLENNACHLOESCHEN(QWidget* owner, const TabellenStand& satz);
+void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner, const TabellenStand& satz);
 // The same for the records of a list deletion, reading each folder once.
-void TABELLENNACHLOESCHEN(QWidget* owner, const std::vector<TabellenStand>& saetze);
+void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner,
+                          const std::vector<TabellenStand>& saetze);
 
 } // namespace edk::groups

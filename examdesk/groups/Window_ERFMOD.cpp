@@ -8,7 +8,8 @@
 namespace edk::groups
 {
 
-ERFMOD_WND::ERFMOD_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFMOD_WND)
+ERFMOD_WND::ERFMOD_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::ERFMOD_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -23,7 +24,7 @@ ERFMOD_WND::~ERFMOD_WND() = default;
 
 bool ERFMOD_WND::SETUP()
 {
-    QString& mode = settings().ErfassModus;
+    QString& mode = context_.settings().ErfassModus;
     if (mode == QLatin1String("1")) {
         ui_->RB1->setChecked(true);
     } else if (mode == QLatin1String("2")) {
@@ -37,7 +38,7 @@ bool ERFMOD_WND::SETUP()
 
 void ERFMOD_WND::waehle(const QString& mode)
 {
-    settings().ErfassModus = mode;
+    context_.settings().ErfassModus = mode;
     SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("ErfassModus"), mode,
                        false);
     accept();
@@ -53,12 +54,12 @@ void ERFMOD_WND::reject()
     PSHCANCEL();
 }
 
-bool erfassungsmodusWaehlen(QWidget* owner)
+bool erfassungsmodusWaehlen(edk::RunContext& context, QWidget* owner)
 {
-    ERFMOD_WND dialog(owner);
+    ERFMOD_WND dialog(context, owner);
     if (!dialog.SETUP())
         return false;
-    ui::current().exec(dialog);
+    context.ui().exec(dialog);
     return true;
 }
 

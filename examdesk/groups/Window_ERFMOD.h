@@ -2,8 +2,10 @@
 // are typed), "2" (examiners 1 and 3; examiner 2 takes examiner 1's value) or "1" (examiner 1;
 // the others take the value). One click on a choice stores the mode in the run's settings and in
 // the settings store ("ErfassModus") and closes the dialog; "A&bbrechen", Esc and the close box
-// close it without a change. The opener reads settings().ErfassModus afterwards.
+// close it without a change. The opener reads the run's settings' ErfassModus afterwards.
 #pragma once
+
+#include "common/foundation/RunContext.h"
 
 #include <QDialog>
 #include <memory>
@@ -20,7 +22,7 @@ class ERFMOD_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ERFMOD_WND(QWidget* owner);
+    ERFMOD_WND(edk::RunContext& context, QWidget* owner);
     ~ERFMOD_WND() override;
 
     // Presses the choice of the current mode; an unknown mode becomes "3" in the run's settings
@@ -33,10 +35,11 @@ class ERFMOD_WND : public QDialog
 
   private:
     void waehle(const QString& mode);
+    edk::RunContext& context_;
     std::unique_ptr<Ui::ERFMOD_WND> ui_;
 };
 
 // Opens the dialog modally with `owner` as its owner; true when it was shown.
-bool erfassungsmodusWaehlen(QWidget* owner);
+bool erfassungsmodusWaehlen(edk::RunContext& context, QWidget* owner);
 
 } // namespace edk::groups

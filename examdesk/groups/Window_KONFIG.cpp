@@ -17,10 +17,12 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/admin/Services.h"
 #include "examdesk/groups/DefaultGroups.h"
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
+#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -59,12 +61,12 @@ int fieldNumber(const QString& name)
     return name.startsWith(QLatin1String("SLE")) ? static_cast<int>(toDouble(name.mid(3))) : 0;
 }
 
-void showStructure(QWidget* owner, const QString& file)
+void showStructure(ui::Ui& ui, QWidget* owner, const QString& file)
 {
     tables::Structure s;
     if (!tables::readStructure(file, s, false)) {
-        ui::error(owner, QStringLiteral("Datei-Info"),
-                  file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
+        ui.error(owner, QStringLiteral("Datei-Info"),
+                 file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return;
     }
     QString text =
@@ -72,14 +74,14 @@ void showStructure(QWidget* owner, const QString& file)
     for (const tables::StructField& f : s)
         text += f.name + QLatin1Char(' ') + QLatin1Char(f.type) + QLatin1Char(' ') +
                 QString::number(f.length) + QLatin1Char(' ') + QString::number(f.decimals) + kCrLf;
-    ui::information(owner, QStringLiteral("Datei-Info"), text);
+    ui.information(owner, QStringLiteral("Datei-Info"), text);
 }
 
-void printPicture(QWidget* window)
+void printPicture(ui::Ui& ui, QWidget* window)
 {
     if (QPrinterInfo::defaultPrinter().isNull()) {
-        ui::information(window, QStringLiteral("Drucken"),
-                        QStringLiteral("Es ist kein Standard-Drucker eingerichtet."));
+        ui.information(window, QStringLiteral("Drucken"),
+                       QStringLiteral("Es ist kein Standard-Drucker eingerichtet."));
         return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
@@ -95,30 +97,12 @@ void printPicture(QWidget* window)
     p.end();
 }
 
-// What the plain classes behind the window work with: the run's message layer, engine and data
-// path, with the window as the owner of their boxes.
-ConfigContext configContext(QWidget* owner)
-{
-    return {owner, ui::current(), tables::engine(), tables::dataPath()};
-}
-
 } // namespace
-
-KonfigDienste& konfigDienste()
-{
-    static KonfigDienste d{showStructure, {}, {}, printPicture};
-    return d;
-}
-
-std::function<bool(QWidget*)>& konfigLogin()
-{
-    static std::function<bool(QWidget*)> login;
-    return login;
-}
 
 // ---------------------------------------------------------------------------------------------
 
-KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
+KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::Konfig_wnd)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("Konfig_wnd"));
@@ -169,7 +153,7 @@ KONFIG_WND::KONFIG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Konfig_wnd)
     // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
-            [this] { openFile(edk::run().PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
+            [this] { openFile(context_.PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
@@ -184,10 +168,13 @@ void KONFIG_WND::setShell(const KonfigShell& services)
 
 void KONFIG_WND::openFile(const QString& file)
 {
-    if (konfigDienste().oeffnen)
-        konfigDienste().oeffnen(this, file);
-    else if (shell_.open)
+    if (shell_.open)
         shell_.open(this, file);
+}
+
+ConfigContext KONFIG_WND::configContext()
+{
+    return {this, context_.ui(), context_.engine(), tables::dataPath()};
 }
 
 QLineEdit* KONFIG_WND::sle(int n) const
@@ -237,9 +224,10 @@ bool KONFIG_WND::changesNotice()
 {
     if (!lChange_)
         return false;
-    ui::information(this, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
-                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
     ui_->PSHSAVE->setEnabled(true);
     lChange_ = false;
     return true;
@@ -333,12 +321,12 @@ void KONFIG_WND::clearAllFields()
 
 bool KONFIG_WND::SETUP(const QString& periodArg)
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     lNeuRec_ = false;
     QString period = periodArg;
     if (period.isEmpty()) {
         period = ZEITRAUM().left(6);
-        const int firstYear = static_cast<int>(toDouble(settings().ZeitGP1.left(4)));
+        const int firstYear = static_cast<int>(toDouble(context_.settings().ZeitGP1.left(4)));
         ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1990, 1, 1),
                                 heute().addDays(730));
     }
@@ -357,7 +345,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     BUTTONCLICK();
 
     if (cBeruf_.isEmpty())
-        cBeruf_ = settings().Beruf;
+        cBeruf_ = context_.settings().Beruf;
     ui_->CB1->clear();
     ui_->CB1->addItems(tables::BERUFSLISTE);
     ui_->CB1->setCurrentIndex(static_cast<int>(toDouble(cBeruf_)) - 1);
@@ -371,13 +359,13 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period)) {
-        ui::information(this, QStringLiteral("Die Gruppendatei ist nicht vorhanden"),
-                        QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf +
-                            QStringLiteral("für die Bewertung fehlt, oder wurde nicht erstellt !") +
-                            kCrLf +
-                            QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell "
-                                           "in den aktuellen Jahrespfad") +
-                            kCrLf + QStringLiteral("oder erzeugen Sie eine neue Datei"));
+        context_.ui().information(
+            this, QStringLiteral("Die Gruppendatei ist nicht vorhanden"),
+            QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf +
+                QStringLiteral("für die Bewertung fehlt, oder wurde nicht erstellt !") + kCrLf +
+                QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell "
+                               "in den aktuellen Jahrespfad") +
+                kCrLf + QStringLiteral("oder erzeugen Sie eine neue Datei"));
         return false;
     }
     if (lNeuRec_) {
@@ -405,7 +393,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     Tabellenadapter db(this);
     const GradingSettings gs = gradingSettings();
-    PRUEFGRUPPE(this, db, gs, period, false, settings().Beruf);
+    PRUEFGRUPPE(this, db, gs, period, false, context_.settings().Beruf);
 
     GruppenAbfrage q;
     q.gruppe = QStringLiteral("1");
@@ -413,7 +401,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     q.zeitraum = period;
     q.teil2 = ui_->CHK2->isChecked();
     q.beruf = cBeruf_;
-    const Textzeilen def = HOLEGRUPPE(db, gs, edk::run().ABBRUCH_ANGEFORDERT, q);
+    const Textzeilen def = HOLEGRUPPE(db, gs, context_.ABBRUCH_ANGEFORDERT, q);
     if (def.empty())
         return false;
 
@@ -475,20 +463,21 @@ void KONFIG_WND::PSHCLEAR()
 
 void KONFIG_WND::PSHDRUCK()
 {
-    if (konfigDienste().bildDrucken)
-        konfigDienste().bildDrucken(this);
+    printPicture(context_.ui(), this);
 }
 
 void KONFIG_WND::PSHBERUF()
 {
-    if (konfigDienste().berufFenster)
-        konfigDienste().berufFenster(this, cBeruf_);
+    if (shell_.admin)
+        shell_.admin->openTradeAreas(this, cBeruf_);
 }
 
 void KONFIG_WND::PSHINFO()
 {
-    if (konfigDienste().strukturFenster)
-        konfigDienste().strukturFenster(this, ui_->TXT101->text());
+    if (shell_.tools)
+        shell_.tools->showFileInfo(this, ui_->TXT101->text());
+    else
+        showStructure(context_.ui(), this, ui_->TXT101->text());
 }
 
 // ---- saving -------------------------------------------------------------------------------
@@ -507,7 +496,7 @@ void KONFIG_WND::PSHSAVE()
             weights << text(77 + 2 * g);
         QString sum;
         if (!summeGleich100(weights, &sum)) {
-            ui::information(this, totalCaption, totalText + sum + QStringLiteral(" %"));
+            context_.ui().information(this, totalCaption, totalText + sum + QStringLiteral(" %"));
             return;
         }
     } else {
@@ -516,14 +505,15 @@ void KONFIG_WND::PSHSAVE()
             weights << text(77 + 2 * g);
         double sum = 0;
         if (!teil2Summe(weights, text(100), sum)) {
-            ui::information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
-                            QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf +
-                                QStringLiteral("Die Daten wurden nicht gespeichert !"));
+            context_.ui().information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
+                                      QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") +
+                                          kCrLf +
+                                          QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
         }
         if (roundCommercial(sum, 2) != 100.0)
-            ui::information(this, totalCaption,
-                            totalText + formatPlain(sum) + QStringLiteral(" %"));
+            context_.ui().information(this, totalCaption,
+                                      totalText + formatPlain(sum) + QStringLiteral(" %"));
     }
 
     for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
@@ -533,12 +523,12 @@ void KONFIG_WND::PSHSAVE()
         QString sum;
         if (!gruppeGleich100(weights, g == 1 && part2 ? text(90) : QString(), &sum)) {
             const QString digit = QString::number(g);
-            ui::information(this,
-                            QStringLiteral("Fehler: Gruppe ") + digit +
-                                QStringLiteral(" ist ungleich 100%"),
-                            QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
-                                (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
-                                QStringLiteral(" sind ") + sum + QStringLiteral(" %"));
+            context_.ui().information(
+                this,
+                QStringLiteral("Fehler: Gruppe ") + digit + QStringLiteral(" ist ungleich 100%"),
+                QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
+                    (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
+                    QStringLiteral(" sind ") + sum + QStringLiteral(" %"));
         }
     }
 
@@ -559,9 +549,9 @@ void KONFIG_WND::PSHSAVE()
         question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file +
                    kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf +
                    QStringLiteral("Eintrag überschreiben ?");
-    if (!ui::askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Daten wurden nicht gespeichert !"));
+    if (!context_.ui().askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Daten wurden nicht gespeichert !"));
         return;
     }
 
@@ -571,11 +561,12 @@ void KONFIG_WND::PSHSAVE()
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
         if (!tables::seedWeightingTable(this, *db)) {
             // Nothing is stored; the input stays in the window.
-            ui::error(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Die Daten wurden nicht gespeichert !") + kCrLf +
-                          QStringLiteral("Die Gruppensätze der Datei -WICHTUNG- konnten nicht "
-                                         "angelegt werden.") +
-                          kCrLf + db->lastError());
+            context_.ui().error(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Daten wurden nicht gespeichert !") + kCrLf +
+                    QStringLiteral("Die Gruppensätze der Datei -WICHTUNG- konnten nicht "
+                                   "angelegt werden.") +
+                    kCrLf + db->lastError());
             db->close();
             return;
         }
@@ -603,20 +594,20 @@ void KONFIG_WND::PSHSAVE()
         QString why;
         switch (tables::saveWeighting(this, *db, teil, code, values, &why)) {
         case tables::WeightingSave::Written:
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !"));
             break;
         case tables::WeightingSave::Incomplete:
-            ui::error(this, QStringLiteral("Hinweis"),
-                      QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
-                                     "-WICHTUNG- gespeichert werden !") +
-                          kCrLf + why);
+            context_.ui().error(this, QStringLiteral("Hinweis"),
+                                QStringLiteral("Die Daten konnten nicht vollständig in der Datei "
+                                               "-WICHTUNG- gespeichert werden !") +
+                                    kCrLf + why);
             break;
         case tables::WeightingSave::Missing:
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Fehlender Gruppensatz Teil ") + teil +
-                                QStringLiteral(" in der Datei -WICHTUNG- !"));
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      QStringLiteral("Fehlender Gruppensatz Teil ") + teil +
+                                          QStringLiteral(" in der Datei -WICHTUNG- !"));
             break;
         case tables::WeightingSave::NotLocked:
             break;
@@ -631,7 +622,7 @@ void KONFIG_WND::PSHSAVE()
 void KONFIG_WND::PSHSTANDARD()
 {
     const std::optional<FieldTexts> defaults =
-        DefaultGroups(configContext(this)).load(ui_->CHK2->isChecked(), lNeuRec_);
+        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_);
     if (defaults)
         for (const auto& [n, value] : *defaults)
             setText(n, value);
@@ -640,7 +631,7 @@ void KONFIG_WND::PSHSTANDARD()
 bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 {
     const WeightingTableFolder::Ensured made =
-        WeightingTableFolder(configContext(this)).ensure(fileName, period);
+        WeightingTableFolder(configContext()).ensure(fileName, period);
     if (made == WeightingTableFolder::Ensured::Created)
         lNeuRec_ = true;
     return made != WeightingTableFolder::Ensured::Missing;
@@ -648,7 +639,7 @@ bool KONFIG_WND::DIR_DAT(const QString& fileName, const QString& period)
 
 void KONFIG_WND::REORG(const QString& fileName)
 {
-    WeightingTableFolder(configContext(this)).rebuild(fileName);
+    WeightingTableFolder(configContext()).rebuild(fileName);
 }
 
 // ---- copy of a single group file ----------------------------------------------------------------
@@ -657,7 +648,7 @@ void KONFIG_WND::PSHKOPIE()
 {
     ui_->PSHKOPIE->setEnabled(false);
     const std::optional<GroupFileImport::Fields> fields =
-        GroupFileImport(configContext(this)).run(ui_->CHK2->isChecked());
+        GroupFileImport(configContext()).run(ui_->CHK2->isChecked());
     if (!fields)
         return;
     // The defaults first, so that the titles and weights taken over stay; where the file has
@@ -678,7 +669,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const int n = fieldNumber(field->objectName());
     const UgBereich ug = UGSTRINGKONVERT(field->text());
     if (ug.count < 1 || ug.count > 30) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Hinweis zur Erstellung der Tabellen"),
             QStringLiteral("Der Eintrag im Feld UG >") + ug.text +
                 QStringLiteral("< ergibt den Rechenwert ") + QString::number(ug.count) + kCrLf +
@@ -698,7 +689,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
         folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
 
     if (QFileInfo::exists(file)) {
-        if (ui::askYesNo(
+        if (context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
                 QStringLiteral("Eine Tabelle für diese Augabenstellung ist bereits vorhanden.") +
                     kCrLf + file + kCrLf + kCrLf +
@@ -706,59 +697,54 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
                     kCrLf +
                     QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im "
                                    "Betriebssystem zugelassen werden.")) &&
-            (konfigDienste().oeffnen || shell_.open))
+            shell_.open)
             openFile(file);
         return;
     }
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage zu UG-Eintrag >") + ug.text,
             QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle mit ") +
                 QString::number(ug.count) + QStringLiteral(" Einzelaufgaben ausgeführt.") + kCrLf +
                 file + kCrLf + kCrLf +
                 QStringLiteral("Soll dieser Vorgang jetzt fortgesetzt werden ?")))
         return;
-    ui::current().processEvents();
+    context_.ui().processEvents();
 
     const QString content =
         tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
                                ug.from, aufgabenWichtungen(ug.count));
     if (WRITE_STREAM(this, content, file, true, true))
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Tabelle schreiben"),
             QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf +
                 QStringLiteral("Abweichende Einträge müssen manuell durchgeführt werden."));
     else
-        ui::information(this, QStringLiteral("Tabelle erzeugen"),
-                        QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
+        context_.ui().information(this, QStringLiteral("Tabelle erzeugen"),
+                                  QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
 }
 
 // ---- configuration list -----------------------------------------------------------------------
 
 void KONFIG_WND::PSHKONFIGLISTE()
 {
-    const QString listFile = GroupListExport(configContext(this)).run(periodOfControls(), jetzt());
+    const QString listFile = GroupListExport(configContext()).run(periodOfControls(), jetzt());
     if (!listFile.isEmpty() && QFileInfo::exists(listFile))
         openFile(listFile);
 }
 
 // ---- the menu command ---------------------------------------------------------------------------
 
-void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
             const KonfigShell& services)
 {
     if (!services.requireRight || !services.requireRight(shell, rights, 28797))
         return;
-    if (konfigLogin() && !konfigLogin()(shell))
+    if (services.login && !services.login(shell))
         return;
-    KONFIG_WND window(shell);
+    KONFIG_WND window(context, shell);
     window.setShell(services);
     if (window.SETUP(period))
-        ui::current().exec(window);
-}
-
-void KONFIG(QWidget* shell, const QString& rights, const QString& period)
-{
-    KONFIG(shell, rights, period, KonfigShell{});
+        context.ui().exec(window);
 }
 
 } // namespace edk::groups

@@ -20,6 +20,7 @@
 //   Fachgespräch SLE90; part weight SLE100 (always disabled).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Wichtung.h"
 
 #include <QDialog>
@@ -35,6 +36,15 @@ namespace Ui
 class Konfig_wnd;
 }
 
+namespace edk::tools
+{
+class Services;
+}
+namespace edk::admin
+{
+class Services;
+}
+
 namespace edk::groups
 {
 
@@ -47,28 +57,22 @@ using edk::teil2Summe;
 using edk::UgBereich;
 using edk::UGSTRINGKONVERT;
 
-// Services of other windows the configuration window opens. Each may be replaced (by the
-// start-up or a test); the defaults are stated per member.
-struct KonfigDienste {
-    // The DBF structure window for a table file (PSHINFO). Default: DAT_WND.
-    std::function<void(QWidget* owner, const QString& file)> strukturFenster;
-    // The trade-area window for a code (PSHBERUF). Default: none (the button tells so).
-    std::function<void(QWidget* owner, const QString& code)> berufFenster;
-    // Hands a file to the desktop (CALLEXPLORER of the main window). Default: the main window
-    // found through the owners, nothing without one.
-    std::function<void(QWidget* owner, const QString& file)> oeffnen;
-    // Prints a picture of the window (PSHDRUCK). Default: the default printer.
-    std::function<void(QWidget* window)> bildDrucken;
-};
-KonfigDienste& konfigDienste();
+struct ConfigContext;
 
-// What the main window hands in when it opens the window: the right check of its menu and its
-// own services. This folder includes nothing of the shell, so that the shell may include it.
+// What the main window hands in when it opens the window: the right check of its menu, the
+// login, its own services and the services of the areas the window opens. This folder includes
+// nothing of the shell, so that the shell may include it.
 struct KonfigShell {
     // Checks the user's right for the command and tells a refusal itself; unset: refused.
     std::function<bool(QWidget* owner, const QString& rights, int command)> requireRight;
-    // Hands a file to the desktop (CALLEXPLORER); used where konfigDienste().oeffnen is unset.
+    // The login asked for before the command; true lets the command go on. Unset: no login.
+    std::function<bool(QWidget* owner)> login;
+    // Hands a file to the desktop (CALLEXPLORER); unset: files are not opened.
     std::function<void(QWidget* owner, const QString& file)> open;
+    // The DBF structure window for a table file (PSHINFO); null: the window's own short list.
+    tools::Services* tools = nullptr;
+    // The trade-area window for a code (PSHBERUF); null: the button does nothing.
+    admin::Services* admin = nullptr;
     // Button images: close, save, print.
     QIcon closeIcon, saveIcon, printIcon;
 };
@@ -77,14 +81,14 @@ class KONFIG_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit KONFIG_WND(QWidget* owner);
+    KONFIG_WND(edk::RunContext& context, QWidget* owner);
     ~KONFIG_WND() override;
 
     // Loads the definition of `period` (six characters; empty: the current period) for the
     // chosen part and _CBERUF. False when no definition could be loaded (the user was told).
     bool SETUP(const QString& period = QString());
 
-    // The main window's services (button images, opening files).
+    // The main window's services (button images, opening files, the other areas' windows).
     void setShell(const KonfigShell& services);
 
     // Buttons.
@@ -137,7 +141,11 @@ class KONFIG_WND : public QDialog
     QString text(int n) const;
 
     void openFile(const QString& file);
+    // What the plain classes behind the window work with: the run's message layer, engine and
+    // data path, with the window as the owner of their boxes.
+    ConfigContext configContext();
 
+    edk::RunContext& context_;
     std::unique_ptr<Ui::Konfig_wnd> ui_;
     KonfigShell shell_;
     QString cBeruf_;
@@ -147,13 +155,9 @@ class KONFIG_WND : public QDialog
 };
 
 // The main menu's command: the right check with the rights of the run, the login, then the
-// window (SETUP with `period`, shown modally only when SETUP returns true).
-void KONFIG(QWidget* shell, const QString& rights, const QString& period,
+// window (SETUP with `period`, shown modally only when SETUP returns true). Without a right
+// check in `services` the command is refused.
+void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
             const KonfigShell& services);
-// The same without the main window's services: the right cannot be checked, so the command is
-// refused.
-void KONFIG(QWidget* shell, const QString& rights, const QString& period = QString());
-// The login asked for before the command; true lets the command go on. Not installed: no login.
-std::function<bool(QWidget* owner)>& konfigLogin();
 
 } // namespace edk::groups

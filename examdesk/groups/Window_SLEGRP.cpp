@@ -53,21 +53,17 @@ void farbe(QLineEdit* e, const QBrush& b)
     e->setPalette(p);
 }
 
-void explorerDesHauptfensters(QWidget* owner, const QString& folder)
+} // namespace
+
+void showFolderInMainWindow(QWidget* owner, const QString& folder)
 {
     if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
         s->CALLEXPLORER(owner, folder);
 }
 
-} // namespace
-
-SlegrpDienste& slegrpDienste()
-{
-    static SlegrpDienste d{explorerDesHauptfensters};
-    return d;
-}
-
-SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND), owner_(owner)
+SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener openFolder)
+    : QDialog(owner), context_(context), openFolder_(std::move(openFolder)),
+      ui_(new Ui::SLEGRP_WND), owner_(owner)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SLEGRP_WND"));
@@ -82,7 +78,7 @@ SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND)
     };
     for (int i = 1; i <= 3; ++i) {
         sle(i)->setValidator(digits(3));
-        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this);
+        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this, context_);
     }
     ui_->SLE5->setValidator(digits(2));
     ui_->SLE4->setValidator(new QRegularExpressionValidator(
@@ -91,9 +87,9 @@ SLEGRP_WND::SLEGRP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::SLEGRP_WND)
     ui_->SLE6->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;]{0,25}")), this));
     for (QLineEdit* e : {ui_->SLE4, ui_->SLE5, ui_->SLE6})
-        farbe(e, edk::run().PINSEL_EINGABE);
+        farbe(e, context_.PINSEL_EINGABE);
     for (QLineEdit* e : {ui_->TXT1, ui_->TXT2, ui_->TXT3, ui_->TXT4, ui_->TXT5, ui_->TXT50})
-        farbe(e, edk::run().PINSEL_FARBE3);
+        farbe(e, context_.PINSEL_FARBE3);
     for (int i = 1; i <= 6; ++i)
         sle(i)->installEventFilter(this);
 
@@ -189,7 +185,7 @@ QString SLEGRP_WND::zeitraumTitel() const
 
 bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     cSleName_ = fieldName;
     nItem_ = 0;
     seite_ = dynamic_cast<AufgabentabelleSeite*>(page);
@@ -200,7 +196,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
                               : QStringLiteral("unbekannter Anforderung")) +
                    QStringLiteral(" aus ") +
                    (seite_ ? seite_->seitenTitel() : QStringLiteral("unbekanntem Prüfungsteil")));
-    TABPATHCONTROL(ZEITRAUM().mid(2, 4));
+    TABPATHCONTROL(context_, ZEITRAUM().mid(2, 4));
 
     for (int i = 1; i <= 3; ++i)
         txt(i)->clear();
@@ -211,8 +207,8 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
     chk(5)->setChecked(true);
     cSle_ = QStringLiteral("123");
     lOk_ = false;
-    ui_->TXT50->setText(settings().ErfassModus);
-    chk(6)->setChecked(edk::run().CHK6_MERKER);
+    ui_->TXT50->setText(context_.settings().ErfassModus);
+    chk(6)->setChecked(context_.CHK6_MERKER);
 
     if (!seite_) {
         chk(5)->setChecked(false);
@@ -258,7 +254,7 @@ void SLEGRP_WND::PSHCANCEL()
 {
     if (lChange_ && WARNSAVE())
         return;
-    edk::run().CHK6_MERKER = true;
+    context_.CHK6_MERKER = true;
     QDialog::reject();
 }
 
@@ -277,8 +273,8 @@ void SLEGRP_WND::schliessen()
 
 void SLEGRP_WND::PSHERFMODUS()
 {
-    erfassungsmodusWaehlen(this);
-    ui_->TXT50->setText(settings().ErfassModus);
+    erfassungsmodusWaehlen(context_, this);
+    ui_->TXT50->setText(context_.settings().ErfassModus);
     SETERFMODUS();
     if (AufgabentabelleErfassung* e = erfassung())
         e->UPDATEERFMODUS();
@@ -287,7 +283,7 @@ void SLEGRP_WND::PSHERFMODUS()
 
 void SLEGRP_WND::SETERFMODUS()
 {
-    const QString mode = settings().ErfassModus;
+    const QString mode = context_.settings().ErfassModus;
     if (mode == QLatin1String("1")) {
         chk(2)->setEnabled(false);
         chk(3)->setEnabled(false);
@@ -320,7 +316,7 @@ void SLEGRP_WND::SETERFMODUS()
 
 void SLEGRP_WND::feldOffen(QLineEdit* e, bool open)
 {
-    farbe(e, open ? edk::run().PINSEL_EINGABE : palette().button());
+    farbe(e, open ? context_.PINSEL_EINGABE : palette().button());
     e->setEnabled(open);
 }
 
@@ -434,7 +430,7 @@ void SLEGRP_WND::RECHNE()
     txt(2)->setText(summen_.t2);
     txt(3)->setText(summen_.t3);
     txt(4)->setText(summen_.w);
-    farbe(txt(4), summen_.band ? edk::run().PINSEL_WEISS : edk::run().PINSEL_ORANGE);
+    farbe(txt(4), summen_.band ? context_.PINSEL_WEISS : context_.PINSEL_ORANGE);
     ui_->PSHOK->setEnabled(summen_.uebergabe());
     ui_->PSHDRUCK->setEnabled(true);
     FILLLISTVIEW();
@@ -453,7 +449,7 @@ void SLEGRP_WND::NAECHSTERITEM()
         DATEN2SLE();
         return;
     }
-    ui::current().tone(400, 111);
+    context_.ui().tone(400, 111);
     ui_->PSHSAVE->setFocus();
 }
 
@@ -499,24 +495,24 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
     const QString name = field->objectName();
     const int n = name.mid(3).toInt();
     if (n >= 1 && n <= 3) {
-        edk::run().LETZTER_WERT = field->text();
+        context_.LETZTER_WERT = field->text();
         if (MAXCONTROL(field->text())) {
             field->clear();
             field->setFocus();
             return;
         }
         if (n == 1) {
-            const QString mode = settings().ErfassModus;
+            const QString mode = context_.settings().ErfassModus;
             if (mode == QLatin1String("2")) {
                 sle(2)->setText(field->text());
             } else if (mode == QLatin1String("1")) {
                 sle(2)->setText(field->text());
                 sle(3)->setText(field->text());
-                ui::current().processEvents();
+                context_.ui().processEvents();
             }
         }
     } else if (n == 4) {
-        edk::run().LETZTER_WERT = field->text();
+        context_.LETZTER_WERT = field->text();
         if (toDouble(field->text()) > 99) {
             field->clear();
             field->setFocus();
@@ -532,7 +528,8 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
         const bool punkte = std::any_of(alist_.begin(), alist_.end(), [](const Zeile& z) {
             return !z[P1].isEmpty() || !z[P2].isEmpty() || !z[P3].isEmpty();
         });
-        if (punkte && !ui::askYesNo(this, QStringLiteral("Hinweis"),
+        if (punkte &&
+            !context_.ui().askYesNo(this, QStringLiteral("Hinweis"),
                                     QStringLiteral("Die Tabelle enthält bereits erfasste "
                                                    "Punkte.") +
                                         kCrLf + QStringLiteral("Soll eine neue Tabelle mit ") +
@@ -549,14 +546,14 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
         field->text() != cString_) {
         PSHRECHNE();
         chk(5)->setChecked(true);
-        ui::current().processEvents();
+        context_.ui().processEvents();
     }
 }
 
 void SLEGRP_WND::BUTTONCLICK(QCheckBox* box)
 {
     if (box == chk(6)) {
-        edk::run().CHK6_MERKER = box->isChecked();
+        context_.CHK6_MERKER = box->isChecked();
         return;
     }
     if (box == chk(5))
@@ -582,7 +579,7 @@ void SLEGRP_WND::BUTTONCLICK(QCheckBox* box)
     if (nItem_ == 0)
         return;
     SETSLE(true);
-    ui::current().processEvents();
+    context_.ui().processEvents();
     // Row 1 becomes current and is shown, so that leaving its fields stores its own values.
     nItem_ = 1;
     waehleZeile(1);
@@ -621,8 +618,8 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (watched == ui_->LISTVIEW1->viewport() && ui_->LISTVIEW1->rowCount() > 0 &&
             !ui_->LISTVIEW1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
             return true;
         }
         break;
@@ -651,13 +648,14 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void DRUCKTABELLE(QWidget* shell, const QString& rights)
+void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
+                  const FolderOpener& openFolder)
 {
     if (!shell::requireRight(shell, rights, 28788))
         return;
-    SLEGRP_WND window(shell);
+    SLEGRP_WND window(context, shell, openFolder);
     if (window.SETUP(nullptr, QStringLiteral("Test")))
-        ui::current().exec(window);
+        context.ui().exec(window);
 }
 
 } // namespace edk::groups

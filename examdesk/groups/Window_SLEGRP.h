@@ -13,6 +13,7 @@
 // table and moves on to the next task; Enter moves on like Tab.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 
 #include <QDialog>
@@ -38,18 +39,18 @@ namespace edk::groups
 class AufgabentabelleErfassung;
 class AufgabentabelleSeite;
 
-// Services the window uses from outside; a test may replace them.
-struct SlegrpDienste {
-    // Shows a folder in the file manager (the main window's CALLEXPLORER by default).
-    std::function<void(QWidget* owner, const QString& folder)> oeffnen;
-};
-SlegrpDienste& slegrpDienste();
+// Shows a folder in the file manager.
+using FolderOpener = std::function<void(QWidget* owner, const QString& folder)>;
+// The main window's CALLEXPLORER, found through the owners; nothing without a main window.
+void showFolderInMainWindow(QWidget* owner, const QString& folder);
 
 class SLEGRP_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit SLEGRP_WND(QWidget* owner);
+    // `openFolder` shows the table folder (PSHEXPLORER).
+    SLEGRP_WND(edk::RunContext& context, QWidget* owner,
+               FolderOpener openFolder = showFolderInMainWindow);
     ~SLEGRP_WND() override;
 
     // Prepares the window for `page` (a capture page, or nullptr from the menu) and the calling
@@ -129,6 +130,8 @@ class SLEGRP_WND : public QDialog
     QString bezeichnung() const;
     QString zeitraumTitel() const;
 
+    edk::RunContext& context_;
+    FolderOpener openFolder_;
     std::unique_ptr<Ui::SLEGRP_WND> ui_;
     QPointer<QWidget> owner_;
     AufgabentabelleSeite* seite_ = nullptr;
@@ -145,7 +148,9 @@ class SLEGRP_WND : public QDialog
     bool spaltenAngelegt_ = false;
 };
 
-// The main menu's command "&Tabelle(Ergebnis) zur Prüfung": the window in menu mode.
-void DRUCKTABELLE(QWidget* shell, const QString& rights);
+// The main menu's command "&Tabelle(Ergebnis) zur Prüfung": the window in menu mode, showing
+// its table folder through `openFolder`.
+void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
+                  const FolderOpener& openFolder = showFolderInMainWindow);
 
 } // namespace edk::groups

@@ -44,7 +44,7 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
     if (!e || zeilenNummer() == 0)
         return {};
     const QString kurz = kurzZeitraumAusTitel(e->ZEITRAUM());
-    const QString ordner = TABPATHCONTROL(kurz);
+    const QString ordner = TABPATHCONTROL(context_, kurz);
     if (ordner.isEmpty())
         return {};
     const Textzeilen gruppe = seite_->GRUPPE();
@@ -100,9 +100,9 @@ void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
 
 bool SLEGRP_WND::TABELLESCHREIBEN()
 {
-    if (!shell::requireRight(this, shell::Right::Capture))
+    if (!shell::requireRight(this, context_.RECHTESTRING, shell::Right::Capture))
         return false;
-    ui::current().processEvents();
+    context_.ui().processEvents();
     AufgabentabelleErfassung* e = erfassung();
     const bool alle = chk(5)->isChecked();
     QStringList kopf;
@@ -115,11 +115,11 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
         kopf << QStringList(e->PRUEFUNG().mid(0, 5)).join(QLatin1Char(';'));
     const bool ok = tabelleSchreiben(cDatei_, tabellenText(kopf, alist_, alle));
     if (ok)
-        ui::information(this, QStringLiteral("Tabelle schreiben"),
-                        QStringLiteral("die Tabelle wurde geschrieben !"));
+        context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
+                                  QStringLiteral("die Tabelle wurde geschrieben !"));
     else
-        ui::information(this, QStringLiteral("Tabelle erzeugen"),
-                        QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
+        context_.ui().information(this, QStringLiteral("Tabelle erzeugen"),
+                                  QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
     // Only the candidate's table with all data ends the unsaved state.
     if (ok && alle)
         lChange_ = false;
@@ -132,9 +132,9 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
 void SLEGRP_WND::ordnerMerken(const QString& file)
 {
     const QString ordner = PFADNAME(file);
-    if (ordner == settings().TabPath)
+    if (ordner == context_.settings().TabPath)
         return;
-    settings().TabPath = ordner;
+    context_.settings().TabPath = ordner;
     SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"), ordner,
                        false);
 }
@@ -149,7 +149,7 @@ bool SLEGRP_WND::PSHSAVE()
         ziel = TABELLENNAME(QStringLiteral("NAME"));
     } else {
         if (!band)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Wichtiger Hinweis"),
                 QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
                                "liegen.\r\nAndernfalls kann die Tabelle nur als temporäre "
@@ -157,19 +157,21 @@ bool SLEGRP_WND::PSHSAVE()
         ziel = TABELLENNAME(QStringLiteral("LEER"));
         chk(5)->setChecked(false);
         if (QFileInfo::exists(ziel) &&
-            !ui::askYesNo(this, QStringLiteral("Wichtiger Hinweis !"),
-                          QStringLiteral("Die Tabelle kann erst unter dem Namen des Prüflings "
-                                         "gespeichert werden, wenn alle Eingabe-Zeilen gefüllt "
-                                         "sind !\r\nDie leere Master-Tabelle ist bereits "
-                                         "vorhanden !\r\n\r\nSoll die leere Datei erneut "
-                                         "gespeichert werden ?")))
+            !context_.ui().askYesNo(
+                this, QStringLiteral("Wichtiger Hinweis !"),
+                QStringLiteral("Die Tabelle kann erst unter dem Namen des Prüflings "
+                               "gespeichert werden, wenn alle Eingabe-Zeilen gefüllt "
+                               "sind !\r\nDie leere Master-Tabelle ist bereits "
+                               "vorhanden !\r\n\r\nSoll die leere Datei erneut "
+                               "gespeichert werden ?")))
             return false;
     }
-    ui::current().processEvents();
+    context_.ui().processEvents();
     const Zeilen kopie = alist_;
-    const QString datei = ui::current().saveFileName(
-        this, QStringLiteral("Tabelle speichern in Pfad: ") + ordnerHinweis(settings().TabPath),
-        ziel, kTabFilter);
+    const QString datei = context_.ui().saveFileName(this,
+                                                     QStringLiteral("Tabelle speichern in Pfad: ") +
+                                                         ordnerHinweis(context_.settings().TabPath),
+                                                     ziel, kTabFilter);
     alist_ = kopie;
     FILLLISTVIEW();
     if (datei.isEmpty())
@@ -188,15 +190,17 @@ void SLEGRP_WND::PSHLADE()
         name = aelteresNamensformat(name);
     cDatei_ = name;
     if (!QFileInfo::exists(name)) {
-        if (!ui::askYesNo(this, QStringLiteral("Hinweis !"),
-                          QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
-                                         "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
-                                         "einem anderen Pfad geladen werden ?")))
+        if (!context_.ui().askYesNo(
+                this, QStringLiteral("Hinweis !"),
+                QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
+                               "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
+                               "einem anderen Pfad geladen werden ?")))
             return;
-        const QString datei = ui::current().openFileName(
+        const QString datei = context_.ui().openFileName(
             this,
-            QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
-            settings().TabPath,
+            QStringLiteral("Prüfling-Tabelle auswählen-Pfad: ") +
+                ordnerHinweis(context_.settings().TabPath),
+            context_.settings().TabPath,
             QStringLiteral("Aufgaben-Tabellen *.TAB (*.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty()) {
             ui_->SLE5->setFocus();
@@ -208,7 +212,7 @@ void SLEGRP_WND::PSHLADE()
     }
     ui_->TXT5->setText(pfadAnzeige(cDatei_));
     chk(5)->setChecked(true);
-    ui::current().processEvents();
+    context_.ui().processEvents();
     if (cDatei_.isEmpty())
         return;
     const std::optional<GeleseneTabelle> t = TABELLELESEN();
@@ -223,18 +227,20 @@ void SLEGRP_WND::PSHLADELEER()
     cDatei_ = name;
     if (name.isEmpty() || !QFileInfo::exists(name)) {
         if (seite_) {
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Die Tabelle") + kCrLf + name + kCrLf +
-                                QStringLiteral("gibt es nocht nicht !") + kCrLf +
-                                QStringLiteral("Die leere Tabelle muss erst einmal generiert "
-                                               "werden."));
+            context_.ui().information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Tabelle") + kCrLf + name + kCrLf +
+                    QStringLiteral("gibt es nocht nicht !") + kCrLf +
+                    QStringLiteral("Die leere Tabelle muss erst einmal generiert "
+                                   "werden."));
             ui_->SLE5->setFocus();
             return;
         }
-        const QString datei = ui::current().openFileName(
+        const QString datei = context_.ui().openFileName(
             this,
-            QStringLiteral("Leere Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
-            settings().TabPath,
+            QStringLiteral("Leere Tabelle auswählen-Pfad: ") +
+                ordnerHinweis(context_.settings().TabPath),
+            context_.settings().TabPath,
             QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty())
             return;
@@ -253,7 +259,7 @@ bool SLEGRP_WND::WARNSAVE()
 {
     if (!seite_)
         return false;
-    const ui::Reply r = ui::current().box(
+    const ui::Reply r = context_.ui().box(
         this, ui::Kind::Question, QStringLiteral("Wichtige Warnung !"),
         QStringLiteral("Sie haben die Tabelle") + kCrLf + cDatei_ + kCrLf +
             QStringLiteral("seit letztem Aufruf nicht erneut gespeichert!") + kCrLf + kCrLf +
@@ -271,9 +277,10 @@ bool SLEGRP_WND::WARNSAVE()
 
 void SLEGRP_WND::PSHEXPLORER()
 {
-    const QString ordner = settings().TabPath.isEmpty() ? DATENPFAD() : settings().TabPath;
-    if (slegrpDienste().oeffnen)
-        slegrpDienste().oeffnen(this, ordner);
+    const QString ordner = context_.settings().TabPath.isEmpty() ? context_.settings().UserPath
+                                                                 : context_.settings().TabPath;
+    if (openFolder_)
+        openFolder_(this, ordner);
 }
 
 void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
@@ -289,7 +296,8 @@ void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
         ui_->SLE5->setEnabled(false);
         return;
     }
-    ui::information(this, QStringLiteral("Fehler"), QStringLiteral("Keine gültige Tabelle !"));
+    context_.ui().information(this, QStringLiteral("Fehler"),
+                              QStringLiteral("Keine gültige Tabelle !"));
     PSHRESET();
 }
 
@@ -340,14 +348,14 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
-        for (int i = 0; i < anzahl && self && !edk::run().ABBRUCH_ANGEFORDERT; ++i) {
+        for (int i = 0; i < anzahl && self && !context_.ABBRUCH_ANGEFORDERT; ++i) {
             if (files) {
                 cDatei_ = files->at(i);
                 ui_->TXT5->setText(pfadAnzeige(cDatei_));
                 if (!cDatei_.contains(QLatin1String(".TAB"), Qt::CaseInsensitive))
                     continue;
                 chk(5)->setChecked(!cDatei_.toUpper().contains(QLatin1String("LEER.TAB")));
-                ui::current().processEvents();
+                context_.ui().processEvents();
                 const std::optional<GeleseneTabelle> t = TABELLELESEN();
                 if (!t || t->zeilen.empty()) {
                     ohneAufgaben << cDatei_;
@@ -359,27 +367,29 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             const DruckKopf kopf =
                 e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
                   : kopfMenueModus(atexte_);
-            tabelleDrucken(this, *doc, kopf, alist_, chk(5)->isChecked(),
-                           edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
+            tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(),
+                           context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
         }
     }
     doc->DOC_VERARBEITEN();
     if (!self)
         return;
     if (!ohneAufgaben.isEmpty())
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
-                                       "gedruckt:") +
-                            kCrLf + ohneAufgaben.join(kCrLf));
-    if (edk::run().CHK6_MERKER)
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
+                           "gedruckt:") +
+                kCrLf + ohneAufgaben.join(kCrLf));
+    if (context_.CHK6_MERKER)
         schliessen();
 }
 
 void SLEGRP_WND::PSHDRUCKSERIE()
 {
-    const QStringList files = ui::current().openFileNames(
-        this, QStringLiteral("Tabelle auswählen-Pfad: ") + ordnerHinweis(settings().TabPath),
-        settings().TabPath,
+    const QStringList files = context_.ui().openFileNames(
+        this,
+        QStringLiteral("Tabelle auswählen-Pfad: ") + ordnerHinweis(context_.settings().TabPath),
+        context_.settings().TabPath,
         QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Tabellen (*.TAB);;"
                        "Alle Dateien (*.*)"));
     if (files.isEmpty())

@@ -58,9 +58,10 @@ QStringList gruppenNamen(bool teil2)
 }
 } // namespace
 
-std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& period, bool teil2)
+std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidget* owner,
+                                                 const QString& period, bool teil2)
 {
-    const QString beruf = settings().Beruf.trimmed();
+    const QString beruf = context.settings().Beruf.trimmed();
     QStringList berufe; // the trade area of every record taken, in order
     const auto found = kandidatenDesZeitraums(
         period, teil2, beruf.isEmpty() ? QString() : beruf, true, [&](tables::Db& db) {
@@ -73,10 +74,11 @@ std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& 
     if (beruf.isEmpty())
         for (int i = 0; i < berufe.size(); ++i)
             if (!berufe[i].isEmpty()) {
-                ui::information(owner, QStringLiteral("Fehler"),
-                                QStringLiteral("Der Ausbildungsberuf der Prüflinge passt nicht zum "
-                                               "gewählten Fachbereich !\r\nBitte ändern Sie den "
-                                               "Fachbereich in den Systemeinstellungen."));
+                context.ui().information(
+                    owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Der Ausbildungsberuf der Prüflinge passt nicht zum "
+                                   "gewählten Fachbereich !\r\nBitte ändern Sie den "
+                                   "Fachbereich in den Systemeinstellungen."));
                 out.liste = found->mid(0, i);
                 out.anzahl = i + 1;
                 break;
@@ -97,7 +99,8 @@ QString formularDatei(const QString& name)
     return {};
 }
 
-Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& period, bool teil2)
+Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>& liste,
+                      const QString& period, bool teil2)
 {
     Auswertung out;
     const int n = teil2 ? 4 : 5;
@@ -136,7 +139,7 @@ Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& pe
                     q.vo = vo;
                     const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
                     if (abbruch)
-                        edk::run().ABBRUCH_ANGEFORDERT = true;
+                        context.ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
                         ohneDefinition.insert(vo);
                     else
@@ -226,14 +229,15 @@ namespace
 class Bericht
 {
   public:
-    Bericht(AUSGABE& doc, const PrintSettings& ps, const BerichtAuftrag& a)
-        : doc_(doc), ps_(ps), a_(a), n_(a.teil2 ? 4 : 5)
+    Bericht(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps,
+            const BerichtAuftrag& a)
+        : context_(context), doc_(doc), ps_(ps), a_(a), n_(a.teil2 ? 4 : 5)
     {
     }
 
     void font(int h, bool bold)
     {
-        edk::run().DRUCK_SCHRIFTHOEHE = h;
+        context_.DRUCK_SCHRIFTHOEHE = h;
         doc_.WAEHLE_SCHRIFT(ps_.SName, h, 48, bold ? 1 : 0);
     }
     void neueSeite()
@@ -244,8 +248,8 @@ class Bericht
     // A line that would run past the usable height goes on on a new page.
     void platz(int hoehe)
     {
-        if (y_ + hoehe > edk::run().DRUCK_SEITENHOEHE) {
-            const int h = edk::run().DRUCK_SCHRIFTHOEHE;
+        if (y_ + hoehe > context_.DRUCK_SEITENHOEHE) {
+            const int h = context_.DRUCK_SCHRIFTHOEHE;
             const bool bold = fett_;
             neueSeite();
             font(h, bold);
@@ -269,7 +273,7 @@ class Bericht
         band(1300, 1450, 3, QStringLiteral("EndNote"));
         band(1500, 1650, 2,
              a_.teil2 ? QStringLiteral("Status")
-                      : formatPlain(settings().WichtungT1) + QStringLiteral("%"));
+                      : formatPlain(context_.settings().WichtungT1) + QStringLiteral("%"));
         for (const Prueflingszeile& z : zeilen) {
             y_ += l;
             band(0, 200, 1, z.pruefnummer);
@@ -283,7 +287,7 @@ class Bericht
                 band(1450, 1800, 3, z.status);
             else
                 band(1500, 1650, 2, z.anrechnung);
-            if (y_ + 100 >= edk::run().DRUCK_SEITENHOEHE) {
+            if (y_ + 100 >= context_.DRUCK_SEITENHOEHE) {
                 neueSeite();
                 font(ps_.SG2, true);
             }
@@ -317,7 +321,7 @@ class Bericht
                         sys::CodePage::Ansi1252));
         font(ps_.SG2, false);
         fett_ = false;
-        const int w = doc_.TXT_STRING_POS(text, edk::run().DRUCK_SEITENBREITE - 100);
+        const int w = doc_.TXT_STRING_POS(text, context_.DRUCK_SEITENBREITE - 100);
         for (const QString& zeile : umbrechen(text, w > 0 ? w : 100)) {
             platz(lh(ps_.SG2));
             doc_.TXT_GERICHTET(y_, 1, zeile);
@@ -327,8 +331,8 @@ class Bericht
 
     void berichtsseite(const Notenspiegel& s)
     {
-        const int w = edk::run().DRUCK_SEITENBREITE;
-        const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+        const int w = context_.DRUCK_SEITENBREITE;
+        const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
         font(ps_.SG1, true);
@@ -342,7 +346,7 @@ class Bericht
                            QStringLiteral("Gesellenprüfung Teil ") +
                                (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
                                QStringLiteral("  VO2021"));
-        const int code = settings().Beruf.toInt();
+        const int code = context_.settings().Beruf.toInt();
         doc_.TXT_GERICHTET(75 + lh(ps_.SG1), 1,
                            QStringLiteral("Fachrichtung ") +
                                (code >= 1 && code <= tables::BERUFSLISTE.size()
@@ -359,7 +363,7 @@ class Bericht
         doc_.TXT_GERICHTET(500 + l, 1, QStringLiteral("Notenspiegel zur Prüfung"));
 
         const QStringList namen = gruppenNamen(a_.teil2);
-        const bool dn = settings().DisplayNull;
+        const bool dn = context_.settings().DisplayNull;
         font(40, true);
         const int t1 = 500 + l + 50;
         const int r = n_ + 2;
@@ -405,7 +409,7 @@ class Bericht
                            QString::number(s.alleBis4));
         font(ps_.SG2, false);
         fett_ = false;
-        if (a_.teil2 && settings().Beruf.trimmed() == QLatin1String("1")) {
+        if (a_.teil2 && context_.settings().Beruf.trimmed() == QLatin1String("1")) {
             y_ += 2 * l;
             const QString zusatz = formularDatei(QStringLiteral("BerichtsbZusatz1.txt"));
             if (!zusatz.isEmpty())
@@ -418,7 +422,7 @@ class Bericht
                                           "getroffen(bitte ankreuzen):"));
         y_ += l;
         const int f = n_ + 1;
-        if (y_ + 50 + f * 50 > edk::run().DRUCK_SEITENHOEHE)
+        if (y_ + 50 + f * 50 > context_.DRUCK_SEITENHOEHE)
             neueSeite();
         font(40, true);
         const int t2 = y_ + 50;
@@ -444,6 +448,7 @@ class Bericht
     }
 
   private:
+    edk::RunContext& context_;
     AUSGABE& doc_;
     PrintSettings ps_;
     const BerichtAuftrag& a_;
@@ -455,7 +460,7 @@ class Bericht
 
 } // namespace
 
-BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& a)
+BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const BerichtAuftrag& a)
 {
     BerichtErgebnis res;
     Tabellenadapter db(owner);
@@ -464,8 +469,8 @@ BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& a)
     res.geprueft = true;
     PrintSettings ps = printSettings();
     ps.SName = QStringLiteral("ARIAL");
-    settings().SName = ps.SName; // in memory only
-    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
+    context.settings().SName = ps.SName; // in memory only
+    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
     setPageValues(ps, lh(ps.SG2));
     auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPStatistik_T") +
                                          (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
@@ -473,16 +478,17 @@ BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& a)
         return res;
     doc->DOC_SEITEN_MODUS();
     try {
-        Bericht b(*doc, ps, a);
+        Bericht b(context, *doc, ps, a);
         b.neueSeite();
         if (a.uebersicht)
-            b.uebersicht(HOLERESULT(owner, a.liste, a.zeitraum, a.teil2).zeilen);
-        b.berichtsseite(HOLERESULT(owner, a.liste, a.zeitraum, a.teil2).spiegel);
+            b.uebersicht(HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2).zeilen);
+        b.berichtsseite(HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2).spiegel);
     } catch (const std::exception&) {
         res.fehler = true;
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Beim Aufbau des Berichtsbogens ist ein Fehler aufgetreten.\r\n"
-                                 "Es wird nichts ausgegeben."));
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Beim Aufbau des Berichtsbogens ist ein Fehler aufgetreten.\r\n"
+                           "Es wird nichts ausgegeben."));
         return res;
     }
     res.seiten = doc->DOC_ANZAHL_SEITEN();

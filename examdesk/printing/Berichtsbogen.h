@@ -5,6 +5,8 @@
 // page into the document "GPStatistik_T1"/"_T2".
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -50,12 +52,14 @@ struct Berichtsauswahl {
     QList<int> liste;
     int anzahl = 0;
 };
-std::optional<Berichtsauswahl> berichtKandidaten(QWidget* owner, const QString& period, bool teil2);
+std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidget* owner,
+                                                 const QString& period, bool teil2);
 
 // HOLERESULT: grades the candidates, corrects disagreeing stored group grades under the record
 // lock, and fills rows and distribution. A regulation without a group definition makes its
 // candidates incomplete ("nicht kpl. erfasst"); the user is told once per regulation.
-Auswertung HOLERESULT(QWidget* owner, const QList<int>& liste, const QString& period, bool teil2);
+Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>& liste,
+                      const QString& period, bool teil2);
 
 struct BerichtAuftrag {
     QString zeitraum;
@@ -74,7 +78,8 @@ struct BerichtErgebnis {
 };
 
 // PSHDRUCK of the report window.
-BerichtErgebnis BERICHTSBOGEN(QWidget* owner, const BerichtAuftrag& auftrag);
+BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner,
+                              const BerichtAuftrag& auftrag);
 
 // The file `name` of the data path's forms folder, folder and file name matched without regard
 // to case; empty when there is none.

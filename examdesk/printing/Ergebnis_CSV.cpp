@@ -139,14 +139,14 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
     return out;
 }
 
-CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag& a,
-                           const std::function<void(int)>& zwischen)
+CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                           const CsvAuftrag& a, const std::function<void(int)>& zwischen)
 {
     CsvErgebnis res;
     if (!PRUEFWICHTUNG(owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
         return res;
     const GradingSettings gs = gradingSettings();
-    const QString datei = edk::run().TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
+    const QString datei = context.TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
         return res;
@@ -154,8 +154,8 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
     if (!WRITE_STREAM(owner, kopf, datei, true, true)) {
         t.reset();
         QFile::remove(datei);
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return res;
     }
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
@@ -172,17 +172,17 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         q.teil2 = a.teil2;
         const Textzeilen t = HOLEGRUPPE(db, gs, abbruch, q);
         if (abbruch)
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+            context.ABBRUCH_ANGEFORDERT = true;
         definitionen[g] = t;
         return t;
     };
     bool schreibfehler = false;
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
-        ui::current().processEvents();
+        context.ui().processEvents();
         if (zwischen)
             zwischen(r);
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context.ABBRUCH_ANGEFORDERT)
             break;
         // goTo fails for a record marked as deleted.
         if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
@@ -194,15 +194,15 @@ CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag&
         const QString text =
             a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
         if (!WRITE_STREAM(owner, text, datei)) {
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
+            context.ui().information(owner, QStringLiteral("Fehler"),
+                                     QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
             schreibfehler = true;
             break;
         }
         ++res.anzahl;
     }
     t.reset();
-    res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = context.ABBRUCH_ANGEFORDERT;
     if (schreibfehler) {
         // An incomplete export is no export: the partial file goes.
         QFile::remove(datei);

@@ -10,6 +10,7 @@
 // leaves no file behind.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Matrix.h"
 
@@ -52,7 +53,8 @@ struct CsvErgebnis {
 // The export run without the window's boxes of the end: writes the file and reports. Errors of
 // the file are shown ("Kann Protokolldatei nicht erzeugen !", "Kann nicht in die Ausgabe-Datei
 // schreiben !"). `zwischen` is called once per record after the pending events.
-CsvErgebnis ERGEBNISEXPORT(QWidget* owner, Tabellenzugang& db, const CsvAuftrag& auftrag,
+CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                           const CsvAuftrag& auftrag,
                            const std::function<void(int)>& zwischen = {});
 
 } // namespace edk::printing

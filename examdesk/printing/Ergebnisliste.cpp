@@ -119,13 +119,16 @@ std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool tei
     return out;
 }
 
-Ergebnisliste::Ergebnisliste(QWidget* owner, Tabellenzugang& db) : owner_(owner), db_(db) {}
+Ergebnisliste::Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db)
+    : context_(context), owner_(owner), db_(db)
+{
+}
 
 Ergebnisliste::~Ergebnisliste() = default;
 
 void Ergebnisliste::font(int height, bool bold)
 {
-    edk::run().DRUCK_SCHRIFTHOEHE = height;
+    context_.DRUCK_SCHRIFTHOEHE = height;
     doc_->WAEHLE_SCHRIFT(ps_.SName, height, 48, bold ? 1 : 0);
 }
 
@@ -165,7 +168,7 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
     q.vo = vo;
     Textzeilen t = HOLEGRUPPE(db_, gs_, abbruch, q);
     if (abbruch)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
     if (!t.empty())
         gruppen_[key] = t;
     return t;
@@ -176,10 +179,10 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
 int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
 {
     beginListPage(doc, ps_);
-    const int w = edk::run().DRUCK_SEITENBREITE;
+    const int w = context_.DRUCK_SEITENBREITE;
     const QString face = ps_.SName;
     auto fontOn = [&](int h, std::uint32_t flags) {
-        edk::run().DRUCK_SCHRIFTHOEHE = h;
+        context_.DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
     auto feld = [&](const char* name) {
@@ -187,7 +190,7 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     };
     auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
-        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(edk::run().DRUCK_SCHRIFTHOEHE), 1, s);
+        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(context_.DRUCK_SCHRIFTHOEHE), 1, s);
     };
     const int lH = zeilenhoehe(ps_.SG2);
     if (!full) {
@@ -200,7 +203,7 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         return 2 * lH;
     }
     fontOn(ps_.SG1, 1);
-    const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
@@ -282,7 +285,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         if (flags.mid(1, 1) == QLatin1String("T"))
             ++r;
     }
-    edk::run().DRUCK_SCHRIFTHOEHE = 30;
+    context_.DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
     static const char* const captions[] = {"%", "P1", "P2", "P3", "PSum", "", "/3x%"};
     const struct {
@@ -315,7 +318,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
                                         3);
             }
     }
-    edk::run().DRUCK_SCHRIFTHOEHE = 40;
+    context_.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps_.SName, 40, 48, 0);
     return y;
 }
@@ -329,17 +332,17 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gs_ = gradingSettings();
     ps_ = printSettings();
     ps_.SName = QStringLiteral("ARIAL");
-    settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
+    context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
-    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     setPageValues(ps_, lH);
-    fussY_ = edk::run().DRUCK_SEITENHOEHE;
-    breite_ = edk::run().DRUCK_SEITENBREITE;
+    fussY_ = context_.DRUCK_SEITENHOEHE;
+    breite_ = context_.DRUCK_SEITENBREITE;
     y_ = 0;
 
-    auto ende = [&] { edk::run().ABBRUCH_ANGEFORDERT = false; };
+    auto ende = [&] { context_.ABBRUCH_ANGEFORDERT = false; };
     if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
@@ -353,13 +356,13 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (t) {
         if (a_.einzeln) {
             doc_->DOC_FUSSZEILEN_MODUS();
-            doc_->WAEHLE_SCHRIFT(ps_.SName, edk::run().DRUCK_SCHRIFTHOEHE, 48, 0);
+            doc_->WAEHLE_SCHRIFT(ps_.SName, context_.DRUCK_SCHRIFTHOEHE, 48, 0);
             doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
         }
         doc_->DOC_SEITEN_MODUS();
         try {
             for (int i = 0; i < liste.size(); ++i) {
-                ui::current().processEvents();
+                context_.ui().processEvents();
                 if (nachEreignissen)
                     nachEreignissen(i + 1);
                 const int rec = liste[i];
@@ -375,7 +378,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                         continue;
                     }
                 }
-                if (edk::run().ABBRUCH_ANGEFORDERT)
+                if (context_.ABBRUCH_ANGEFORDERT)
                     break;
                 const QString pp =
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
@@ -386,7 +389,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     auto feld = [&](const QString& f) {
                         return erreichbar ? t->text(f).trimmed() : QString();
                     };
-                    ui::information(
+                    context_.ui().information(
                         owner_, QStringLiteral("Hinweis"),
                         QStringList{
                             QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
@@ -418,20 +421,22 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         satz_ = nullptr;
         t.reset();
     }
-    res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
     if (res.fehler) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") +
-                      kCrLf + QStringLiteral("Es wird nichts ausgegeben."));
-    } else if (edk::run().ABBRUCH_ANGEFORDERT) {
-        ui::information(nullptr, QStringLiteral("Abbruch"),
-                        QStringLiteral("Druckvorgang abgebrochen"));
+        context_.ui().error(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") + kCrLf +
+                QStringLiteral("Es wird nichts ausgegeben."));
+    } else if (context_.ABBRUCH_ANGEFORDERT) {
+        context_.ui().information(nullptr, QStringLiteral("Abbruch"),
+                                  QStringLiteral("Druckvorgang abgebrochen"));
     } else if (liste.size() >= 2) {
-        ui::information(owner_, QStringLiteral("Hinweis"),
-                        QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
-                            QString::number(res.abgearbeitet) + QStringLiteral(" ausgegeben."));
+        context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                  QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
+                                      QString::number(res.abgearbeitet) +
+                                      QStringLiteral(" ausgegeben."));
     }
-    if (!res.fehler && !edk::run().ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
+    if (!res.fehler && !context_.ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
         res.ausgegeben = doc_->DOC_VERARBEITEN();
     doc_.reset();
     ende();
@@ -452,20 +457,21 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     bool abbruch = false;
     const Textzeilen def = HOLEGRUPPE(db_, gs_, abbruch, q);
     if (abbruch)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
     const QString fg = zelltext(def, 34, 1);
     gewichtFachgespraech_ = toDouble(fg);
     if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {
-        ui::information(owner_, QStringLiteral("Gravierender Fehler"),
-                        QStringLiteral("Die Wichtung für das Fachgespräch ") + fg.trimmed() +
-                            QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
-                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+        context_.ui().information(owner_, QStringLiteral("Gravierender Fehler"),
+                                  QStringLiteral("Die Wichtung für das Fachgespräch ") +
+                                      fg.trimmed() +
+                                      QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
+                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
         return false;
     }
     aaAnteil_ = (100 - gewichtFachgespraech_) / 100;
     fgAnteil_ = 1 - aaAnteil_;
     if (def.size() < 31) {
-        ui::information(
+        context_.ui().information(
             owner_, QStringLiteral("Fehler"),
             t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
                 QStringLiteral("die Gruppendefinitionsdatei enthält nicht genug Daten für den "
@@ -479,7 +485,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
         weights[3] = 0;
     const QString diff = WICHTUNGSVERGLEICH(weights, t, t.recno(), 4);
     if (!diff.isEmpty())
-        ui::information(
+        context_.ui().information(
             owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
             t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
                 QStringLiteral("Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die "
@@ -493,7 +499,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
 {
     satz_ = &t;
     y_ = SEITENEU(*doc_, true, &t);
-    font(edk::run().DRUCK_SCHRIFTHOEHE, true);
+    font(context_.DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();
     if (a_.teil2)

@@ -11,6 +11,7 @@
 // Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Gruppe.h"
@@ -93,7 +94,7 @@ class Ergebnisliste
 {
   public:
     // `owner` owns the boxes and the print dialog; `db` gives the tables.
-    Ergebnisliste(QWidget* owner, Tabellenzugang& db);
+    Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db);
     ~Ergebnisliste();
 
     // DRUCKLISTE: the whole run, from the weighting check and the print dialog to the output.
@@ -123,6 +124,7 @@ class Ergebnisliste
     void zusammenfassung(Tabelle& t);
     void teil1Schreiben(Tabelle& t);
 
+    edk::RunContext& context_;
     QWidget* owner_;
     Tabellenzugang& db_;
     GradingSettings gs_;

@@ -22,14 +22,15 @@ namespace
 {
 constexpr int kRechts = -200000;
 
-int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil2)
+int kopf(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const QString& period,
+         bool teil2)
 {
-    const int w = edk::run().DRUCK_SEITENBREITE;
+    const int w = context.DRUCK_SEITENBREITE;
     const int h = ps.SG2 + ps.SG2 / 7;
     beginListPage(doc, ps);
-    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG1;
+    context.DRUCK_SCHRIFTHOEHE = ps.SG1;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, 48, 1);
-    const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+    const QString logo = context.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     doc.TXT_GERICHTET(0, 1,
@@ -39,13 +40,13 @@ int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil
                       (period.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
                                                               : QStringLiteral("SOMMER ")) +
                           period.left(4));
-    const int code = settings().Beruf.toInt();
+    const int code = context.settings().Beruf.toInt();
     doc.TXT_GERICHTET(75, 1,
                       QStringLiteral("Fachrichtung ") +
                           (code >= 1 && code <= tables::BERUFSLISTE.size()
                                ? tables::BERUFSLISTE[code - 1].trimmed()
                                : QString()));
-    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
+    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 1);
     doc.TXT_GERICHTET(250, 1, QStringLiteral("Name:"));
     doc.TXT_BEREICH(800, 250, 1000, 250 + h, 1, QStringLiteral("Prüf-Nr.:"));
@@ -61,12 +62,13 @@ int kopf(AUSGABE& doc, const PrintSettings& ps, const QString& period, bool teil
     return 500;
 }
 
-void block(AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr, int g, bool teil2, int y)
+void block(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr,
+           int g, bool teil2, int y)
 {
     const int n = static_cast<int>(zellwert(apr, 7, 3));
     const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
     const int l = teil2 && g > 1 ? n + 2 : 0;
-    edk::run().DRUCK_SCHRIFTHOEHE = 40;
+    context.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps.SName, 40, 48, 1);
     {
         DOC_TABELLE t(doc, 0, y, 1, r);
@@ -116,20 +118,21 @@ void block(AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr, int g, 
                                 zelltext(apr, 8, 3) + QStringLiteral("%"));
         t.TAB_RAHMEN(1, 1, 1, 1, 0, 0, 5, 9);
     }
-    edk::run().DRUCK_SCHRIFTHOEHE = ps.SG2;
+    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 0);
     for (int k = 1; k <= n; ++k) {
         const int yk = y + 50 * k;
         doc.TXT_BEREICH(5, yk, 150, yk + 50, 1, zelltext(apr, k, 1));
         doc.TXT_BEREICH(155, yk, 745, yk + 50, 1, zelltext(apr, k, 2));
         doc.TXT_BEREICH(750, yk, 870, yk + 50, 3,
-                        NULLTRIM(zelltext(apr, k, 3), settings().DisplayNull));
+                        NULLTRIM(zelltext(apr, k, 3), context.settings().DisplayNull));
     }
 }
 
 } // namespace
 
-LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2)
+LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QString& period,
+                              bool teil2)
 {
     LaufzettelErgebnis res;
     Tabellenadapter db(owner);
@@ -138,7 +141,7 @@ LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2)
         return res;
     PrintSettings ps = printSettings();
     ps.SName = QStringLiteral("ARIAL");
-    settings().SName = ps.SName; // in memory only
+    context.settings().SName = ps.SName; // in memory only
     const int h = ps.SG2 + ps.SG2 / 7;
     setPageValues(ps, h);
     auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPLauf"));
@@ -156,27 +159,28 @@ LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2)
             q.teil2 = teil2;
             const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
             if (abbruch)
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                context.ABBRUCH_ANGEFORDERT = true;
             if (apr.empty())
                 return res;
             gruppen.push_back(apr);
         }
-        int y = kopf(*doc, ps, period, teil2);
+        int y = kopf(context, *doc, ps, period, teil2);
         for (int g = 1; g <= static_cast<int>(gruppen.size()); ++g) {
             const Textzeilen& apr = gruppen[static_cast<size_t>(g - 1)];
             const int n = static_cast<int>(zellwert(apr, 7, 3));
             const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
             // A block that would run past the footer line starts on a new page.
-            if (y + 50 * r > edk::run().DRUCK_SEITENHOEHE)
-                y = kopf(*doc, ps, period, teil2);
-            block(*doc, ps, apr, g, teil2, y);
+            if (y + 50 * r > context.DRUCK_SEITENHOEHE)
+                y = kopf(context, *doc, ps, period, teil2);
+            block(context, *doc, ps, apr, g, teil2, y);
             y += 50 * r + 100;
         }
     } catch (const std::exception&) {
         res.fehler = true;
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Beim Aufbau des Laufzettels ist ein Fehler aufgetreten.\r\n"
-                                 "Es wird nichts ausgegeben."));
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Beim Aufbau des Laufzettels ist ein Fehler aufgetreten.\r\n"
+                           "Es wird nichts ausgegeben."));
         return res;
     }
     res.ausgegeben = doc->DOC_VERARBEITEN();

@@ -4,6 +4,8 @@
 // A block that does not fit below the previous one starts a new page with the head.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QString>
 
 class QWidget;
@@ -19,6 +21,7 @@ struct LaufzettelErgebnis {
 // PSHDRUCK of the routing-slip window without the closing rule. `owner` owns the boxes and the
 // print dialog. A group without parameters ends the run without output (HOLEGRUPPE has said
 // why); so does a failure while the page is built.
-LaufzettelErgebnis LAUFZETTEL(QWidget* owner, const QString& period, bool teil2);
+LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QString& period,
+                              bool teil2);
 
 } // namespace edk::printing

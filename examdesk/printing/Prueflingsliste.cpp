@@ -87,7 +87,10 @@ QStringList umbrechen(const QString& text, int n)
     return out;
 }
 
-Prueflingsliste::Prueflingsliste(QWidget* owner) : owner_(owner) {}
+Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner)
+    : context_(context), owner_(owner)
+{
+}
 
 Prueflingsliste::~Prueflingsliste() = default;
 
@@ -95,14 +98,14 @@ int Prueflingsliste::SEITENEU(bool kopf)
 {
     beginListPage(*doc_, ps_);
     if (kopf) {
-        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG1;
+        context_.DRUCK_SCHRIFTHOEHE = ps_.SG1;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
         const QString auswahl =
             a_.alle ? QStringLiteral("Alle Prüflinge")
                     : (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
                                                                    : QStringLiteral("SOMMER ")) +
                           a_.zeitraum.left(4);
-        const QString logo = edk::run().PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
+        const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_->DI_BITMAP_BLT(breite_ - 100, 70, 100, 122, logo);
         QString titel = QStringLiteral("Prüflingsliste");
@@ -111,8 +114,9 @@ int Prueflingsliste::SEITENEU(bool kopf)
                      (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
         doc_->TXT_GERICHTET(0, 1, titel);
         doc_->TXT_GERICHTET(0, 2, auswahl);
-        doc_->TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(settings().Beruf));
-        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        doc_->TXT_GERICHTET(75, 1,
+                            QStringLiteral("Fachrichtung ") + berufName(context_.settings().Beruf));
+        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
                                                "Prüfnummer", "Rangfolge"};
@@ -137,11 +141,11 @@ int Prueflingsliste::SEITENEU(bool kopf)
             doc_->GDI_LINE(0, y, kRechts, y);
             y += 10;
         }
-        edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
         return y;
     }
-    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     return 0;
 }
@@ -274,7 +278,7 @@ void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
     std::stable_sort(liste.begin(), liste.end(),
                      [](const Rang& a, const Rang& b) { return a.summe > b.summe; });
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
-    const bool dn = settings().DisplayNull;
+    const bool dn = context_.settings().DisplayNull;
     for (size_t i = 0; i < liste.size(); ++i) {
         const Rang& r = liste[i];
         auto area = [&](int x1, int x2, int align, const QString& s) {
@@ -304,12 +308,12 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     a_ = auftrag;
     ps_ = printSettings();
     ps_.SName = QStringLiteral("ARIAL");
-    settings().SName = ps_.SName; // in memory only
+    context_.settings().SName = ps_.SName; // in memory only
     schritt_ = ps_.SG2 + ps_.SG2 / 7;
-    edk::run().DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     setPageValues(ps_, schritt_);
-    fussY_ = edk::run().DRUCK_SEITENHOEHE;
-    breite_ = edk::run().DRUCK_SEITENBREITE;
+    fussY_ = context_.DRUCK_SEITENHOEHE;
+    breite_ = context_.DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
     int vorschau = rang ? 0
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
@@ -359,14 +363,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
         y_ = SEITENEU(true);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         std::vector<Rang> rangliste;
-        const QString beruf = settings().Beruf.trimmed();
+        const QString beruf = context_.settings().Beruf.trimmed();
         for (size_t i = 0; i < folge.size(); ++i) {
-            ui::current().processEvents();
+            context_.ui().processEvents();
             if (nachEreignissen)
                 nachEreignissen(static_cast<int>(i + 1));
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context_.ABBRUCH_ANGEFORDERT)
                 break;
             db.goTo(folge[i].second);
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
@@ -396,7 +400,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             if (y_ + 50 >= fussY_ - 50 * vorschau)
                 y_ = SEITENEU(a_.kopfJedeSeite);
         }
-        res.abgebrochen = edk::run().ABBRUCH_ANGEFORDERT;
+        res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
         if (rang) {
             rangfolge(rangliste);
         } else {
@@ -410,11 +414,12 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     }
     db.close();
     tables::SERVER_PRUEFUNG.reset();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     if (res.fehler) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Beim Aufbau der Prüflingsliste ist ein Fehler aufgetreten.") +
-                      QStringLiteral("\r\nEs wird nichts ausgegeben."));
+        context_.ui().error(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Beim Aufbau der Prüflingsliste ist ein Fehler aufgetreten.") +
+                QStringLiteral("\r\nEs wird nichts ausgegeben."));
     } else {
         res.ausgegeben = doc_->DOC_VERARBEITEN();
     }

@@ -7,6 +7,7 @@
 // next page; equal totals of the ranking keep their record order.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 
 #include <QDate>
@@ -66,7 +67,7 @@ QStringList umbrechen(const QString& text, int n);
 class Prueflingsliste
 {
   public:
-    explicit Prueflingsliste(QWidget* owner);
+    Prueflingsliste(edk::RunContext& context, QWidget* owner);
     ~Prueflingsliste();
 
     PListeErgebnis PSHDRUCK(const PListeAuftrag& auftrag);
@@ -81,6 +82,7 @@ class Prueflingsliste
     struct Rang;
     void rangfolge(std::vector<Rang>& liste);
 
+    edk::RunContext& context_;
     QWidget* owner_;
     PListeAuftrag a_;
     PrintSettings ps_;

@@ -29,7 +29,8 @@ void faerben(QWidget* w, const QColor& c)
 }
 } // namespace
 
-DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Druck_wnd>())
+DRUCK_WND::DRUCK_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Druck_wnd>())
 {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -76,7 +77,7 @@ bool DRUCK_WND::SETUP(int recno, const QString& period, bool teil2)
     const QSignalBlocker b(ui_->DTP1);
     if (period.isEmpty()) {
         const QString current = ZEITRAUM();
-        ui_->DTP1->setMinimumDate(QDate(settings().ZeitGP1.left(4).toInt(), 1, 1));
+        ui_->DTP1->setMinimumDate(QDate(context_.settings().ZeitGP1.left(4).toInt(), 1, 1));
         ui_->DTP1->setMaximumDate(jetzt().date().addDays(3650));
         ui_->DTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
         ui_->CHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
@@ -100,14 +101,14 @@ bool DRUCK_WND::SETUP(int recno, const QString& period, bool teil2)
         ui_->RDB1->setEnabled(false);
         ui_->RDB2->setChecked(true);
     }
-    ui_->SLE2->setText(settings().PruefOrt);
+    ui_->SLE2->setText(context_.settings().PruefOrt);
     return true;
 }
 
 void DRUCK_WND::HOLEDATEN()
 {
     const std::optional<QList<int>> found =
-        kandidatenDesZeitraums(zeitraum(), ui_->CHK4->isChecked(), settings().Beruf);
+        kandidatenDesZeitraums(zeitraum(), ui_->CHK4->isChecked(), context_.settings().Beruf);
     if (!found)
         return;
     liste_ = *found;
@@ -146,14 +147,14 @@ void DRUCK_WND::sperren(bool running)
 
 void DRUCK_WND::PSHDRUCK()
 {
-    if (running_ || !shell::requireRight(this, kBefehl))
+    if (running_ || !shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     sperren(true);
-    settings().PruefOrt = ui_->SLE2->text();
+    context_.settings().PruefOrt = ui_->SLE2->text();
     SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Pruefort"),
                        ui_->SLE2->text().trimmed(), false);
     Tabellenadapter db(this);
-    Ergebnisliste run(this, db);
+    Ergebnisliste run(context_, this, db);
     run.nachEreignissen = nachEreignissen;
     last_ = run.DRUCKLISTE(auftrag());
     sperren(false);
@@ -164,7 +165,7 @@ void DRUCK_WND::PSHDRUCK()
 void DRUCK_WND::PSHCANCEL()
 {
     if (running_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
     done(2);
@@ -178,20 +179,20 @@ void DRUCK_WND::reject()
 void DRUCK_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
 }
 
-void DRUCKEN(QWidget* owner, int recno, const QString& period, bool teil2)
+void DRUCKEN(edk::RunContext& context, QWidget* owner, int recno, const QString& period, bool teil2)
 {
-    if (!shell::requireRight(owner, kBefehl))
+    if (!shell::requireRight(owner, context.RECHTESTRING, kBefehl))
         return;
-    DRUCK_WND w(owner);
+    DRUCK_WND w(context, owner);
     if (w.SETUP(recno, period, teil2))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::printing

@@ -7,6 +7,7 @@
 // "A&bbrechen", Esc and the close box then only ask the run to stop.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Ergebnisliste.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ class DRUCK_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit DRUCK_WND(QWidget* owner);
+    DRUCK_WND(edk::RunContext& context, QWidget* owner);
     ~DRUCK_WND() override;
 
     // Initial state: record number 0 = opened from the menu; an empty period = the current one.
@@ -53,6 +54,8 @@ class DRUCK_WND : public QDialog
     void beschriften();
     void sperren(bool running);
 
+    edk::RunContext& context_;
+
     std::unique_ptr<Ui::Druck_wnd> ui_;
     int recno_ = 0;
     QList<int> liste_;
@@ -62,6 +65,7 @@ class DRUCK_WND : public QDialog
 
 // Opens the dialog modally (the main window's DRUCKEN and the capture windows' print buttons),
 // after the right check of the command.
-void DRUCKEN(QWidget* owner, int recno = 0, const QString& period = QString(), bool teil2 = false);
+void DRUCKEN(edk::RunContext& context, QWidget* owner, int recno = 0,
+             const QString& period = QString(), bool teil2 = false);
 
 } // namespace edk::printing

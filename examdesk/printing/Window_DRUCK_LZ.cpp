@@ -20,7 +20,8 @@ namespace
 constexpr int kBefehl = 28787;
 }
 
-DRUCKLZ_WND::DRUCKLZ_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::DruckLZ_wnd>())
+DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::DruckLZ_wnd>())
 {
     ui_->setupUi(this);
     ui_->OCCPSHDRUCK->setIcon(shell::icons::DRUCKEN());
@@ -29,7 +30,8 @@ DRUCKLZ_WND::DRUCKLZ_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &DRUCKLZ_WND::PSHCANCEL);
     connect(ui_->ODCCHK3, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
     connect(ui_->ODCCHK4, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
-    connect(ui_->ODCCHK6, &QCheckBox::clicked, this, [](bool on) { edk::run().CHK6_MERKER = on; });
+    connect(ui_->ODCCHK6, &QCheckBox::clicked, this,
+            [this](bool on) { context_.CHK6_MERKER = on; });
     connect(ui_->ODCCB1, &QComboBox::activated, this,
             [](int index) { tables::setBeruf(QString::number(index + 1)); });
 }
@@ -44,30 +46,30 @@ void DRUCKLZ_WND::beschriften()
 
 bool DRUCKLZ_WND::SETUP()
 {
-    cberuf_ = settings().Beruf;
+    cberuf_ = context_.settings().Beruf;
     for (const QString& b : tables::BERUFSLISTE)
         ui_->ODCCB1->addItem(b.trimmed());
     ui_->ODCCB1->setCurrentIndex(cberuf_.toInt() - 1);
     const QString current = ZEITRAUM();
-    ui_->ODCDTP1->setMinimumDate(QDate(settings().ZeitGP1.left(4).toInt(), 1, 1));
+    ui_->ODCDTP1->setMinimumDate(QDate(context_.settings().ZeitGP1.left(4).toInt(), 1, 1));
     ui_->ODCDTP1->setMaximumDate(jetzt().date().addDays(3650));
     ui_->ODCDTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     ui_->ODCDTP2->setDate(jetzt().date());
     beschriften();
-    ui_->ODCCHK6->setChecked(edk::run().CHK6_MERKER);
+    ui_->ODCCHK6->setChecked(context_.CHK6_MERKER);
     return true;
 }
 
 void DRUCKLZ_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, kBefehl))
+    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->OCCPSHDRUCK->setEnabled(false);
-    LAUFZETTEL(this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
+    LAUFZETTEL(context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
                ui_->ODCCHK4->isChecked());
     ui_->OCCPSHDRUCK->setEnabled(true);
-    if (edk::run().CHK6_MERKER) {
+    if (context_.CHK6_MERKER) {
         tables::setBeruf(cberuf_);
         done(2);
     }
@@ -76,7 +78,7 @@ void DRUCKLZ_WND::PSHDRUCK()
 void DRUCKLZ_WND::PSHCANCEL()
 {
     tables::setBeruf(cberuf_);
-    edk::run().CHK6_MERKER = true;
+    context_.CHK6_MERKER = true;
     done(2);
 }
 
@@ -85,13 +87,13 @@ void DRUCKLZ_WND::reject()
     PSHCANCEL();
 }
 
-void LAUFZETTEL_WND(QWidget* owner, const QString& rights)
+void LAUFZETTEL_WND(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, kBefehl))
         return;
-    DRUCKLZ_WND w(owner);
+    DRUCKLZ_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::printing

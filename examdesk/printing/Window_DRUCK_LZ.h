@@ -3,6 +3,8 @@
 // was current when it opened.
 #pragma once
 
+#include "common/foundation/RunContext.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -19,7 +21,7 @@ class DRUCKLZ_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit DRUCKLZ_WND(QWidget* owner);
+    DRUCKLZ_WND(edk::RunContext& context, QWidget* owner);
     ~DRUCKLZ_WND() override;
 
     bool SETUP();
@@ -32,11 +34,13 @@ class DRUCKLZ_WND : public QDialog
   private:
     void beschriften();
 
+    edk::RunContext& context_;
+
     std::unique_ptr<Ui::DruckLZ_wnd> ui_;
     QString cberuf_;
 };
 
 // The main window's LAUFZETTEL: right check against `rights`, then the dialog modally.
-void LAUFZETTEL_WND(QWidget* owner, const QString& rights);
+void LAUFZETTEL_WND(edk::RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::printing

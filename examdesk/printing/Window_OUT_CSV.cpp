@@ -21,7 +21,8 @@ namespace
 constexpr int kBefehl = 28780;
 }
 
-ERGEB_WND::ERGEB_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Ergeb_wnd>())
+ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Ergeb_wnd>())
 {
     ui_->setupUi(this);
     ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
@@ -78,15 +79,15 @@ bool ERGEB_WND::SETUP()
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     beschriften();
     HOLEDATEN();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     return true;
 }
 
 void ERGEB_WND::HOLEDATEN()
 {
     ui_->OCCPSHOK->setEnabled(false);
-    const std::optional<QList<int>> found =
-        kandidatenDesZeitraums(zeitraum(), ui_->ODCCHK4->isChecked(), settings().Beruf, false);
+    const std::optional<QList<int>> found = kandidatenDesZeitraums(
+        zeitraum(), ui_->ODCCHK4->isChecked(), context_.settings().Beruf, false);
     if (!found)
         return;
     liste_ = *found;
@@ -96,7 +97,7 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
-    if (running_ || !shell::requireRight(this, kBefehl))
+    if (running_ || !shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;
     a.zeitraum = zeitraum();
@@ -107,20 +108,21 @@ void ERGEB_WND::PSHOK()
     ui_->OCCPSHOK->setEnabled(false);
     ui_->OCCPSHCANCEL->setEnabled(false);
     Tabellenadapter db(this);
-    last_ = ERGEBNISEXPORT(this, db, a, zwischen);
+    last_ = ERGEBNISEXPORT(context_, this, db, a, zwischen);
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);
         if (last_.abgebrochen)
-            ui::information(this, QStringLiteral("Abbruch"),
-                            QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+            context_.ui().information(this, QStringLiteral("Abbruch"),
+                                      QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
-            ui::information(this, QStringLiteral("Fertig"),
-                            QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
-                                QFileInfo(last_.datei).fileName() +
-                                QStringLiteral(" im Verzeichnis\r\n") + edk::run().TEMPPFAD);
+            context_.ui().information(
+                this, QStringLiteral("Fertig"),
+                QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
+                    QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
+                    context_.TEMPPFAD);
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->OCCPSHOK->setEnabled(true);
     ui_->OCCPSHCANCEL->setEnabled(true);
     running_ = false;
@@ -133,13 +135,13 @@ void ERGEB_WND::reject()
     QDialog::reject();
 }
 
-void CSVEXPORT(QWidget* owner, const QString& rights)
+void CSVEXPORT(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, kBefehl))
         return;
-    ERGEB_WND w(owner);
+    ERGEB_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::printing

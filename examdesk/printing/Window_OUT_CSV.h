@@ -2,6 +2,7 @@
 // as a CSV file (Ergebnis_CSV) and, when asked, hands the file to the spreadsheet program.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 
 #include <QDialog>
@@ -21,7 +22,7 @@ class ERGEB_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ERGEB_WND(QWidget* owner);
+    ERGEB_WND(edk::RunContext& context, QWidget* owner);
     ~ERGEB_WND() override;
 
     bool SETUP();
@@ -42,6 +43,8 @@ class ERGEB_WND : public QDialog
     QString zeitraum() const;
     void beschriften();
 
+    edk::RunContext& context_;
+
     std::unique_ptr<Ui::Ergeb_wnd> ui_;
     QList<int> liste_;
     bool running_ = false;
@@ -49,6 +52,6 @@ class ERGEB_WND : public QDialog
 };
 
 // The main window's CSVEXPORT: right check against `rights`, then the dialog modally.
-void CSVEXPORT(QWidget* owner, const QString& rights);
+void CSVEXPORT(edk::RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::printing

@@ -19,7 +19,8 @@ namespace
 constexpr int kBefehl = 28791;
 }
 
-PLISTE_WND::PLISTE_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::PListe_wnd>())
+PLISTE_WND::PLISTE_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::PListe_wnd>())
 {
     ui_->setupUi(this);
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
@@ -73,7 +74,7 @@ bool PLISTE_WND::SETUP()
     const QString current = ZEITRAUM();
     {
         const QSignalBlocker b(ui_->DTP1);
-        ui_->DTP1->setMinimumDate(QDate(settings().ZeitGP1.left(4).toInt(), 1, 1));
+        ui_->DTP1->setMinimumDate(QDate(context_.settings().ZeitGP1.left(4).toInt(), 1, 1));
         ui_->DTP1->setMaximumDate(jetzt().date().addDays(3650));
         ui_->DTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
     }
@@ -95,8 +96,8 @@ bool PLISTE_WND::SETUP()
 
 void PLISTE_WND::HOLEDATEN(const QString& period)
 {
-    const int n =
-        prueflingeZaehlen(period, ui_->CHK2->isChecked(), ui_->CHK3->isChecked(), settings().Beruf);
+    const int n = prueflingeZaehlen(period, ui_->CHK2->isChecked(), ui_->CHK3->isChecked(),
+                                    context_.settings().Beruf);
     ui_->TXT101->setText(QString::number(n));
     ui_->PSHDRUCK->setEnabled(n > 0);
 }
@@ -139,7 +140,7 @@ void PLISTE_WND::PSHDRUCK()
         return;
     ui_->PSHDRUCK->setEnabled(false);
     running_ = true;
-    Prueflingsliste run(this);
+    Prueflingsliste run(context_, this);
     run.nachEreignissen = nachEreignissen;
     last_ = run.PSHDRUCK(auftrag());
     running_ = false;
@@ -151,7 +152,7 @@ void PLISTE_WND::PSHCANCEL()
     // A running print sees the flag and returns; the window closes then. Without a run the
     // flag stays as it is, so that no later run of another window starts cancelled.
     if (running_)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
     else
         done(2);
 }
@@ -164,20 +165,20 @@ void PLISTE_WND::reject()
 void PLISTE_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }
     QDialog::closeEvent(event);
 }
 
-void PLISTE(QWidget* owner, const QString& rights)
+void PLISTE(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, kBefehl))
         return;
-    PLISTE_WND w(owner);
+    PLISTE_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::printing

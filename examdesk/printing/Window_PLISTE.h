@@ -4,6 +4,7 @@
 // window closes when the run has returned.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Prueflingsliste.h"
 
 #include <QDialog>
@@ -22,7 +23,7 @@ class PLISTE_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PLISTE_WND(QWidget* owner);
+    PLISTE_WND(edk::RunContext& context, QWidget* owner);
     ~PLISTE_WND() override;
 
     bool SETUP();
@@ -43,12 +44,14 @@ class PLISTE_WND : public QDialog
     QString zeitraum() const;
     void zaehlen();
 
+    edk::RunContext& context_;
+
     std::unique_ptr<Ui::PListe_wnd> ui_;
     bool running_ = false;
     PListeErgebnis last_;
 };
 
 // The main window's PLISTE: right check against `rights`, then the dialog modally.
-void PLISTE(QWidget* owner, const QString& rights);
+void PLISTE(edk::RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::printing

@@ -16,7 +16,8 @@ namespace
 constexpr int kBefehl = 28789;
 }
 
-STAT_WND::STAT_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Stat_wnd>())
+STAT_WND::STAT_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Stat_wnd>())
 {
     ui_->setupUi(this);
     ui_->PSHDRUCK->setIcon(shell::icons::OK());
@@ -50,7 +51,7 @@ bool STAT_WND::SETUP()
     const QString current = ZEITRAUM();
     {
         const QSignalBlocker b(ui_->DTP1);
-        ui_->DTP1->setMinimumDate(QDate(settings().ZeitGP1.left(4).toInt(), 1, 1));
+        ui_->DTP1->setMinimumDate(QDate(context_.settings().ZeitGP1.left(4).toInt(), 1, 1));
         ui_->DTP1->setMaximumDate(jetzt().date().addDays(3650));
         ui_->DTP1->setDate(QDate(current.left(4).toInt(), 1, 1));
     }
@@ -63,7 +64,7 @@ bool STAT_WND::SETUP()
 
 void STAT_WND::HOLEDATEN()
 {
-    const auto found = berichtKandidaten(this, zeitraum(), ui_->CHK4->isChecked());
+    const auto found = berichtKandidaten(context_, this, zeitraum(), ui_->CHK4->isChecked());
     if (!found)
         return;
     liste_ = found->liste;
@@ -73,7 +74,7 @@ void STAT_WND::HOLEDATEN()
 
 void STAT_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, kBefehl))
+    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->PSHDRUCK->setEnabled(false);
     BerichtAuftrag a;
@@ -83,7 +84,7 @@ void STAT_WND::PSHDRUCK()
     a.druckdatum = ui_->DTP2->date();
     a.anzahl = ui_->TXT1->text().toInt();
     a.liste = liste_;
-    last_ = BERICHTSBOGEN(this, a);
+    last_ = BERICHTSBOGEN(context_, this, a);
     if (last_.geprueft)
         done(QDialog::Accepted);
 }
@@ -99,13 +100,13 @@ void STAT_WND::reject()
     PSHCANCEL();
 }
 
-void STATISTIK(QWidget* owner, const QString& rights)
+void STATISTIK(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, kBefehl))
         return;
-    STAT_WND w(owner);
+    STAT_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::printing

@@ -2,6 +2,7 @@
 // period and part and prints the examination report (Berichtsbogen).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/printing/Berichtsbogen.h"
 
 #include <QDialog>
@@ -19,7 +20,7 @@ class STAT_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit STAT_WND(QWidget* owner);
+    STAT_WND(edk::RunContext& context, QWidget* owner);
     ~STAT_WND() override;
 
     bool SETUP();
@@ -35,12 +36,14 @@ class STAT_WND : public QDialog
   private:
     QString zeitraum() const;
 
+    edk::RunContext& context_;
+
     std::unique_ptr<Ui::Stat_wnd> ui_;
     QList<int> liste_;
     BerichtErgebnis last_;
 };
 
 // The main window's STATISTIK: right check against `rights`, then the dialog modally.
-void STATISTIK(QWidget* owner, const QString& rights);
+void STATISTIK(edk::RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::printing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "examdesk/admin/Services.h"
+#include "examdesk/admin/Window_KONFIGBERUF.h"
 
 namespace edk::startup
 {
@@ -13,6 +14,12 @@ class AdminServices final : public admin::Services
 {
   public:
     explicit AdminServices(Composition& composition) : composition_(composition) {}
+
+    // --- for groups ---
+    void openTradeAreas(QWidget* owner, const QString& code) override
+    {
+        admin::berufeKonfigurieren(owner, code);
+    }
 
   private:
     [[maybe_unused]] Composition& composition_;

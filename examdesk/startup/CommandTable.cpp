@@ -47,14 +47,18 @@ namespace
 using namespace edk::shell;
 using S = STANDARDSHELLWINDOW;
 
-// The menu's right check and the main window's services, handed to the group configuration.
-groups::KonfigShell konfigShell(S& s)
+// The menu's right check, the login before the command, the main window's services and the
+// other areas' windows, handed to the group configuration.
+groups::KonfigShell konfigShell(S& s, Composition& c)
 {
     groups::KonfigShell k;
     k.requireRight = [](QWidget* owner, const QString& rights, int command) {
         return requireRight(owner, rights, command);
     };
+    k.login = [&s](QWidget*) { return loginForCommand(s, 28797); };
     k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
+    k.tools = &c.tools();
+    k.admin = &c.admin();
     k.closeIcon = icons::RAUS();
     k.saveIcon = icons::SAFE();
     k.printIcon = icons::DRUCKEN();
@@ -109,7 +113,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28778, "BUEIMPORT", nullptr, nullptr,
          [&c](S&, QWidget* o) { xhw::BUEIMPORT(c.context(), o, c.candidates()); }},
         {28780, "CSVEXPORT", nullptr, nullptr,
-         [](S& s, QWidget* o) { printing::CSVEXPORT(o, s.environment().rights()); }},
+         [&c](S& s, QWidget* o) { printing::CSVEXPORT(c.context(), o, s.environment().rights()); }},
         {28781, "ESCAPEOUT", nullptr, nullptr,
          [&c](S&, QWidget* o) { escape::ESCAPEOUT(c.context(), o); }},
         {28782, "ODAVOUT", nullptr, nullptr,
@@ -117,21 +121,24 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28783, "BUEOUT", nullptr, nullptr, [&c](S&, QWidget* o) { xhw::BUEOUT(c.context(), o); }},
         {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
-        {28787, "LAUFZETTEL", [](S& s) { printing::LAUFZETTEL_WND(&s, s.environment().rights()); },
+        {28787, "LAUFZETTEL",
+         [&c](S& s) { printing::LAUFZETTEL_WND(c.context(), &s, s.environment().rights()); },
          nullptr},
-        {28788, "DRUCKTABELLE", [](S& s) { groups::DRUCKTABELLE(&s, s.environment().rights()); },
-         nullptr},
-        {28789, "STATISTIK", [](S& s) { printing::STATISTIK(&s, s.environment().rights()); },
-         nullptr},
-        {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
+        {28788, "DRUCKTABELLE",
+         [&c](S& s) { groups::DRUCKTABELLE(c.context(), &s, s.environment().rights()); }, nullptr},
+        {28789, "STATISTIK",
+         [&c](S& s) { printing::STATISTIK(c.context(), &s, s.environment().rights()); }, nullptr},
+        {28791, "PLISTE",
+         [&c](S& s) { printing::PLISTE(c.context(), &s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL",
          [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); }, nullptr},
         {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
-        // The login before the configuration runs through groups::konfigLogin(), which the
-        // start-up points at loginForCommand().
         {28797, "KONFIG",
-         [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
+         [&c](S& s) {
+             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, konfigShell(s, c));
+         },
+         nullptr},
         {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},
         {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
          nullptr},

@@ -11,10 +11,9 @@
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
-#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Window_IN_DBF.h"
-#include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/printing/Services.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
@@ -34,9 +33,9 @@ namespace edk::startup
 void wireWindows(Composition& composition)
 {
     gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
-    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
+    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(edk::run(), owner); };
     gp1.aufgabentabelle = [](QWidget* page, const QString& fieldName) {
-        groups::SLEGRP_WND window(page);
+        groups::SLEGRP_WND window(edk::run(), page);
         if (window.SETUP(page, fieldName))
             ui::current().exec(window);
     };
@@ -60,8 +59,7 @@ void wireWindows(Composition& composition)
             composition.context().ui().exec(window);
     };
 
-    // The DBF structure viewer of the group configuration and of the reorganisation.
-    groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
+    // The DBF structure viewer of the reorganisation.
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
     // The reorganisation's import button opens the DBF import.
@@ -78,15 +76,15 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
             admin::SICHERN(main, main->environment().rights());
     });
     shell.setRestoreWindowFactory(admin::wiederherstellungOeffnen);
-    groups::konfigDienste().berufFenster = admin::berufeKonfigurieren;
 }
 
 void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
     shell.wireCommands(commandTable(composition));
-    shell.setPrintWindowFactory([](QWidget* owner, int recno, const QString& period, bool part2) {
-        printing::DRUCKEN(owner, recno, period, part2);
-    });
+    shell.setPrintWindowFactory(
+        [&composition](QWidget* owner, int recno, const QString& period, bool part2) {
+            composition.printing().openResultList(owner, recno, period, part2);
+        });
     installShellServices(shell);
     wireWindows(composition);
     installAdminCommands(shell);
@@ -97,12 +95,9 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 
 void wireApplication(APP& app)
 {
-    // The login windows of this program: at start (PWStart) and before the group configuration.
+    // The login window of this program at start (PWStart); the one before the group
+    // configuration is handed to that window by the command table.
     app.loginStep = shell::loginAtStart;
-    groups::konfigLogin() = [](QWidget* owner) {
-        shell::STANDARDSHELLWINDOW* main = shell::GETSHELL(owner);
-        return main && shell::loginForCommand(*main, 28797);
-    };
 }
 
 } // namespace edk::startup

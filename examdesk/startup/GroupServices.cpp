@@ -1,6 +1,7 @@
 #include "examdesk/startup/GroupServices.h"
 
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/startup/Composition.h"
 
 namespace edk::startup
 {
@@ -23,12 +24,12 @@ groups::TabellenStand tableState(const groups::Services::CandidateTables& t)
 void GroupServices::candidateSaved(QWidget* owner, const CandidateTables& before,
                                    const CandidateTables& after)
 {
-    groups::TABELLENNACHSPEICHERN(owner, tableState(before), tableState(after));
+    groups::TABELLENNACHSPEICHERN(composition_.context(), owner, tableState(before), tableState(after));
 }
 
 void GroupServices::candidateDeleted(QWidget* owner, const CandidateTables& candidate)
 {
-    groups::TABELLENNACHLOESCHEN(owner, tableState(candidate));
+    groups::TABELLENNACHLOESCHEN(composition_.context(), owner, tableState(candidate));
 }
 
 QFileInfoList GroupServices::candidateTables(const QString& part, const QString& period,

@@ -25,7 +25,7 @@ class GroupServices final : public groups::Services
                                   const QString& avnr) override;
 
   private:
-    [[maybe_unused]] Composition& composition_;
+    Composition& composition_;
 };
 
 } // namespace edk::startup

@@ -13,8 +13,10 @@ class PrintingServices final : public printing::Services
   public:
     explicit PrintingServices(Composition& composition) : composition_(composition) {}
 
+    void openResultList(QWidget* owner, int recno, const QString& period, bool part2) override;
+
   private:
-    [[maybe_unused]] Composition& composition_;
+    Composition& composition_;
 };
 
 } // namespace edk::startup

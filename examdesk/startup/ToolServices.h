@@ -2,6 +2,7 @@
 #pragma once
 
 #include "examdesk/tools/Services.h"
+#include "examdesk/tools/Window_DATINFO.h"
 
 namespace edk::startup
 {
@@ -17,6 +18,12 @@ class ToolServices final : public tools::Services
     void openDatabaseTools(QWidget* owner) override;
     // Shown modally through the message boxes of the run.
     void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) override;
+
+    // --- for groups ---
+    void showFileInfo(QWidget* owner, const QString& file) override
+    {
+        tools::dateiInfoZeigen(owner, file);
+    }
 
   private:
     [[maybe_unused]] Composition& composition_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <QString>
 
 class QWidget;
 
@@ -19,6 +20,10 @@ class Services
     virtual void openDatabaseTools(QWidget* owner) = 0;
     // EDIT_PERSNR_WND for one record of PRUEFUNG, shown modally.
     virtual void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) = 0;
+
+    // --- for groups ---
+    // The DBF structure window of a table file (DAT_WND), modal.
+    virtual void showFileInfo(QWidget* owner, const QString& file) = 0;
 
   protected:
     Services() = default;

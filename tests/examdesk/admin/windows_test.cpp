@@ -205,10 +205,7 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     edk::shell::STANDARDSHELLWINDOW shell(env);
     testsupport::wireProgramCommands(shell);
     EXPECT_FALSE(shell.hasHandler(28768));
-    const auto savedBeruf = edk::groups::konfigDienste().berufFenster;
     edk::startup::installAdminCommands(shell);
-    EXPECT_TRUE(bool(edk::groups::konfigDienste().berufFenster));
-    edk::groups::konfigDienste().berufFenster = savedBeruf;
     for (int befehl : {28765, 28795, 28796, 28801})
         EXPECT_TRUE(shell.hasHandler(befehl)) << befehl;
     EXPECT_TRUE(shell.hasHandler(28767));

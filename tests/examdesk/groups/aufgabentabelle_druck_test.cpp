@@ -9,6 +9,7 @@
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -125,8 +126,9 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
     for (const Case& c : cases) {
         RecordingDoc doc;
         QStringList& log = doc.calls;
-        EXPECT_EQ(
-            tabelleDrucken(nullptr, doc, kopf, beispiel(2), c.alle, c.logo, ps, recorder(log)), 1);
+        EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2), c.alle,
+                                 c.logo, ps, recorder(log)),
+                  1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
         EXPECT_TRUE(log.contains("line 0 400 -200000 400")) << c.name;
@@ -156,8 +158,8 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
 {
     RecordingDoc doc;
     const Zeilen z = beispiel(99);
-    const int seiten = tabelleDrucken(nullptr, doc, kopfMenueModus({}), z, true, QString(), ps,
-                                      recorder(doc.calls));
+    const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc, kopfMenueModus({}), z,
+                                      true, QString(), ps, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -176,8 +178,8 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("Punkte-Notenschlüssel"), all.lastIndexOf("\npage"));
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
-    const int rows = zeilenProSeite(ps);
-    EXPECT_LE(600 + 50 * (rows + 1), edk::run().DRUCK_SEITENHOEHE - 100);
+    const int rows = zeilenProSeite(testsupport::context(), ps);
+    EXPECT_LE(600 + 50 * (rows + 1), testsupport::context().DRUCK_SEITENHOEHE - 100);
 }
 
 namespace
@@ -186,7 +188,7 @@ namespace
 // Prints a new table of `n` tasks from the window on the stand-in page into `pdf`.
 void drucke(StubErfassung& erf, ui::ScriptedUi& ui, int n, const QString& pdf)
 {
-    SLEGRP_WND w(erf.seite);
+    SLEGRP_WND w(testsupport::context(), erf.seite);
     ASSERT_TRUE(w.SETUP(erf.seite, "SLE1"));
     w.sle(5)->setText(QString::number(n));
     w.TABELLECREATE(nullptr);
@@ -256,8 +258,8 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     schreibe(leer, "T;nur Kopf\r\n");
     schreibe(kein, "W;;;;;100\r\n");
     const QString pdf = root.file("serie.pdf");
-    edk::run().CHK6_MERKER = false;
-    SLEGRP_WND w(nullptr);
+    testsupport::context().CHK6_MERKER = false;
+    SLEGRP_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(nullptr, "Test"));
     ui->paths = {QStringList({a, leer, b, kein, c}).join('\n')};
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
@@ -265,7 +267,7 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     EXPECT_TRUE(ui->shown("Hinweis", leer));
     EXPECT_FALSE(ui->shown("Hinweis", kein)) << "a name without .TAB is skipped silently";
     EXPECT_TRUE(w.button("PSHDRUCKSERIE")->isEnabled());
-    EXPECT_EQ(edk::settings().TabPath, root.path() + "/");
+    EXPECT_EQ(testsupport::context().settings().TabPath, root.path() + "/");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "TabPath", false),
               root.path() + "/");
 

@@ -1,8 +1,12 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
+#include "examdesk/support/services_stubs.h"
+#include "examdesk/admin/Services.h"
 #include "examdesk/support/groups_fixture.h"
+#include "examdesk/tools/Services.h"
 #include "examdesk/tools/Window_DATINFO.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +45,7 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
         recs.push_back(r);
     makeTable(table("2024SO"), recs);
 
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_EQ(field(w, 78), "Planung");
     EXPECT_EQ(field(w, 87), "10");
@@ -105,7 +109,7 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
 TEST_F(GroupsTest, PartTwoLoadEmptiesPartOneFieldsAndKeepsGroupFiveOnSave)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_EQ(field(w, 76), "50");
     check(w, "CHK2")->setChecked(true);
@@ -159,7 +163,7 @@ TEST_P(GroupsSumTest, WeightChecks)
 {
     const SumCase& c = GetParam();
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     if (c.part2)
         check(w, "CHK2")->setChecked(true);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
@@ -238,7 +242,7 @@ TEST_F(GroupsTest, NoToOverwriteSavesNothing)
 {
     makeTable(table("2024SO"), standardRecords());
     const QByteArray before = groupstest::readAll(table("2024SO"));
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.sle(78)->setText(QStringLiteral("Anders"));
     ui->replies.push_back(ui::Reply::No);
@@ -256,7 +260,7 @@ TEST_F(GroupsTest, LoadingClearsEveryField)
     recs[0]["B12"] = "Zusatz";
     recs[0]["G12"] = "0";
     makeTable(table("2024SO"), recs);
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_EQ(field(w, 5), "Zusatz");
     w.setBERUF(QStringLiteral("2"));
@@ -269,7 +273,7 @@ TEST_F(GroupsTest, LoadingClearsEveryField)
 TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     int finished = 0;
     QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
@@ -298,7 +302,7 @@ TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
 TEST_F(GroupsTest, ClearEnablesCopyAndKeepsFachgespraechAndPartWeight)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     check(w, "CHK2")->setChecked(true);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_FALSE(button(w, "PSHKOPIE")->isEnabled());
@@ -314,7 +318,7 @@ TEST_F(GroupsTest, ClearEnablesCopyAndKeepsFachgespraechAndPartWeight)
 TEST_F(GroupsTest, DefaultGroupsFromParam)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.sle(78)->setText(QStringLiteral("x"));
     w.sle(2)->setText(QStringLiteral("Bleibt"));
@@ -351,7 +355,7 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
 
 TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
 {
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ui->replies = {ui::Reply::Yes /* create */, ui::Reply::Yes /* overwrite */};
     ASSERT_TRUE(w.SETUP(QStringLiteral("2025WI")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Info"), table("2025WI")));
@@ -384,7 +388,7 @@ TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
 
 TEST_F(GroupsTest, MissingTableDeclinedRefusesLoad)
 {
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(w.SETUP(QStringLiteral("2023WI")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Die Gruppendatei ist nicht vorhanden"), table("2023WI")));
@@ -416,7 +420,7 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
         }
         db->close();
     }
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.PSHCLEAR();
     ui->paths.push_back(old);
@@ -460,7 +464,7 @@ TEST_F(GroupsTest, OutdatedTableIsRebuiltWithItsRecords)
     recs.push_back({{"VO", "VO2021"}, {"TEIL", "1"}, {"KZ", "9"}, {"*", ""}});
     makeTable(table("2024SO"), recs, oldLayout);
 
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.\r\n") +
@@ -493,7 +497,7 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     std::unique_ptr<tables::Db> other =
         tables::engine().open(table("2024SO"), tables::Share::Shared);
     ASSERT_TRUE(other && other->isOpen());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     w.REORG(table("2024SO"));
     EXPECT_TRUE(
         ui->shown(QString(), QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")));
@@ -510,7 +514,7 @@ TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
     other[0]["G11"] = "100";
     makeTable(table("2025SO"), other);
 
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.sle(2)->setText(QStringLiteral("Aus 2024"));
     // The year is changed without loading: the fields still hold the definition of 2024SO.
@@ -559,7 +563,7 @@ TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
         SCOPED_TRACE(c.target.year());
         const QByteArray before =
             groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
-        KONFIG_WND w(nullptr);
+        KONFIG_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
         w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(c.target);
         ui->boxes.clear();
@@ -580,7 +584,7 @@ TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
     QFile blocker(dp + QStringLiteral("2023SO"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ui->replies = {ui::Reply::Yes};
     EXPECT_FALSE(w.SETUP(QStringLiteral("2023SO")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"),
@@ -593,9 +597,16 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
 {
     makeTable(table("2024SO"), standardRecords());
     // The structure viewer is the one the start-up connects.
-    const auto saved = edk::groups::konfigDienste().strukturFenster;
-    edk::groups::konfigDienste().strukturFenster = edk::tools::dateiInfoZeigen;
-    KONFIG_WND w(nullptr);
+    struct Tools final : edk::servicestest::ToolServicesStub {
+        void showFileInfo(QWidget* owner, const QString& file) override
+        {
+            edk::tools::dateiInfoZeigen(owner, file);
+        }
+    } tools;
+    edk::groups::KonfigShell services;
+    services.tools = &tools;
+    KONFIG_WND w(testsupport::context(), nullptr);
+    w.setShell(services);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     QString path, fields;
     ui->dialogHandlers.push_back([&](QDialog& d) {
@@ -608,7 +619,42 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
     EXPECT_EQ(path, table("2024SO"));
     EXPECT_EQ(fields, QStringLiteral("96"));
-    edk::groups::konfigDienste().strukturFenster = saved;
+}
+
+// The trade-area and file-info buttons open the windows of the areas handed in; without them
+// the trade-area button does nothing and the file info is the window's own short list.
+TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
+{
+    makeTable(table("2024SO"), standardRecords());
+    struct Admin final : edk::servicestest::AdminServicesStub {
+        QStringList codes;
+        void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
+    } admin;
+    struct Tools final : edk::servicestest::ToolServicesStub {
+        QStringList files;
+        void showFileInfo(QWidget*, const QString& file) override { files << file; }
+    } tools;
+    for (const bool handedIn : {true, false}) {
+        ui->boxes.clear();
+        admin.codes.clear();
+        tools.files.clear();
+        edk::groups::KonfigShell services;
+        if (handedIn) {
+            services.admin = &admin;
+            services.tools = &tools;
+        }
+        KONFIG_WND w(testsupport::context(), nullptr);
+        w.setShell(services);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        ui->boxes.clear();
+        w.PSHBERUF();
+        w.PSHINFO();
+        EXPECT_EQ(admin.codes, handedIn ? QStringList{"1"} : QStringList{}) << handedIn;
+        EXPECT_EQ(tools.files, handedIn ? QStringList{table("2024SO")} : QStringList{}) << handedIn;
+        EXPECT_EQ(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")),
+                  !handedIn)
+            << ui->log().join('\n').toStdString();
+    }
 }
 
 TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
@@ -617,7 +663,7 @@ TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
     std::unique_ptr<tables::Db> other =
         tables::engine().open(table("2024SO"), tables::Share::Shared);
     ASSERT_TRUE(other && other->isOpen());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     EXPECT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"))) << ui->log().join('\n').toStdString();
     EXPECT_FALSE(ui->shown(QString(), QStringLiteral("Reorganisation")));
@@ -661,7 +707,7 @@ TEST_F(GroupsTest, FailedRebuildKeepsTheOldTable)
     const QByteArray before = groupstest::readAll(table("2024SO"));
     FailingAppendEngine failing(tables::engine());
     tables::installEngine(&failing);
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     w.REORG(table("2024SO"));
     tables::installEngine(nullptr);
     EXPECT_TRUE(ui->shown(

@@ -3,6 +3,7 @@
 // iconv and python's csv and decimal modules.
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "support/run_context.h"
 
 using namespace edk::groups;
 using tasktest::kKey;
@@ -50,8 +51,8 @@ TEST_F(TaskTest, FolderChoiceFollowsTheMarker)
         QDir().mkpath(base + "EnGeb");
         if (!c.markerAt.isEmpty())
             schreibe(base + c.markerAt, "x");
-        EXPECT_EQ(TABPATHCONTROL("25SO"), c.expected) << c.name;
-        EXPECT_EQ(edk::settings().TabPath, c.expected) << c.name;
+        EXPECT_EQ(TABPATHCONTROL(testsupport::context(), "25SO"), c.expected) << c.name;
+        EXPECT_EQ(testsupport::context().settings().TabPath, c.expected) << c.name;
     }
     for (const char* bad : {"25XX", "2SO", "../SO", ""})
         EXPECT_EQ(tabellenOrdner(bad), QString()) << bad;

@@ -4,6 +4,7 @@
 // and a table of the older name form.
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "support/run_context.h"
 
 using namespace edk::groups;
 using tasktest::kKey;
@@ -71,10 +72,10 @@ TEST_F(UpkeepTest, DeletionErasesBothParts)
     for (const bool liste : {false, true}) {
         SetUp();
         if (liste) // the list deletion, with a candidate that has no tables
-            TABELLENNACHLOESCHEN(nullptr,
+            TABELLENNACHLOESCHEN(testsupport::context(), nullptr,
                                  std::vector<TabellenStand>{{"Zz", "1", "2024SO", ""}, a()});
         else
-            TABELLENNACHLOESCHEN(nullptr, a());
+            TABELLENNACHLOESCHEN(testsupport::context(), nullptr, a());
         EXPECT_EQ(dateien(t24), bleiben) << liste;
         EXPECT_TRUE(dateien(t23).isEmpty()) << liste;
         EXPECT_TRUE(ui->boxes.empty()) << liste;
@@ -85,7 +86,7 @@ TEST_F(UpkeepTest, NameChangeRenamesInBothParts)
 {
     TabellenStand neu = a();
     neu.name = "Cd";
-    TABELLENNACHSPEICHERN(nullptr, a(), neu);
+    TABELLENNACHSPEICHERN(testsupport::context(), nullptr, a(), neu);
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Planung_14_" + kNeu + ".TAB"));
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Montage_5_" + kNeu + ".TAB"));
     EXPECT_TRUE(QFileInfo::exists(t23 + "23WI1GP2_Kundenauftrag_1_" + kNeu + ".TAB"));
@@ -116,7 +117,7 @@ TEST_F(UpkeepTest, PeriodChangeAsksAndMovesErasesOrLeaves)
         ui->replies = {c.reply};
         TabellenStand neu = a();
         neu.jahrG = "2024WI";
-        TABELLENNACHSPEICHERN(nullptr, a(), neu);
+        TABELLENNACHSPEICHERN(testsupport::context(), nullptr, a(), neu);
         ASSERT_EQ(ui->boxes.size(), 1u) << c.name;
         EXPECT_EQ(ui->boxes[0].caption, "Hinweis und Anfrage");
         EXPECT_EQ(ui->boxes[0].text,
@@ -137,7 +138,7 @@ TEST_F(UpkeepTest, NameAndPeriodTogetherEndUnderTheNewKeyInTheNewFolder)
     const TabellenStand alt = {"Ab", "12", "2023WI", "2023WI"};
     schreibe(t23 + "23WI1GP1_Sicherheit_3_" + kA + ".TAB", "T;c\r\n");
     const TabellenStand neu = {"Cd", "12", "2024SO", "2023WI"};
-    TABELLENNACHSPEICHERN(nullptr, alt, neu);
+    TABELLENNACHSPEICHERN(testsupport::context(), nullptr, alt, neu);
     EXPECT_EQ(ui->tones, (std::vector<std::pair<int, int>>{{300, 100}}));
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Sicherheit_3_" + kNeu + ".TAB"));
     EXPECT_FALSE(QFileInfo::exists(t23 + "23WI1GP1_Sicherheit_3_" + kA + ".TAB"));
@@ -152,7 +153,7 @@ TEST_F(UpkeepTest, FailedCopyKeepsTheSourceAndTellsSo)
     const TabellenStand alt = {"Ab", "12", "2024SO", "2023WI"};
     TabellenStand neu = alt;
     neu.jahr = "2026SO";
-    TABELLENNACHSPEICHERN(nullptr, alt, neu);
+    TABELLENNACHSPEICHERN(testsupport::context(), nullptr, alt, neu);
     EXPECT_EQ(ui->tones.size(), 1u);
     EXPECT_EQ(ui->boxes.size(), 3u) << "the question and one box per table";
     EXPECT_TRUE(ui->shown("Fehler", "kopiert werden !"));

@@ -2,6 +2,7 @@
 // for byte (Windows-1252, CR LF), the task ranges of UG texts and the weights of the tasks.
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 
@@ -34,15 +35,15 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Restores the desktop hand-over after a test that records it.
+// Records what the window hands to the desktop.
 struct RecordOpen {
     QStringList files;
-    std::function<void(QWidget*, const QString&)> saved = edk::groups::konfigDienste().oeffnen;
-    RecordOpen()
+    explicit RecordOpen(KONFIG_WND& window)
     {
-        edk::groups::konfigDienste().oeffnen = [this](QWidget*, const QString& f) { files << f; };
+        edk::groups::KonfigShell shell;
+        shell.open = [this](QWidget*, const QString& f) { files << f; };
+        window.setShell(shell);
     }
-    ~RecordOpen() { edk::groups::konfigDienste().oeffnen = saved; }
 };
 
 } // namespace
@@ -54,7 +55,7 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     makeTable(table("2024SO"), recs);
     const QString folder = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
     QDir().mkpath(folder);
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
 
     w.sle(61)->setText(QStringLiteral("5-9"));
@@ -91,7 +92,7 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     EXPECT_TRUE(lines[16].isEmpty());
 
     // An existing master is never rewritten; Yes hands it to the desktop.
-    RecordOpen open;
+    RecordOpen open(w);
     const QByteArray before = groupstest::readAll(file);
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(61));
@@ -105,7 +106,7 @@ TEST_F(GroupsTest, MasterFileByteForByte)
 TEST_F(GroupsTest, MasterRefusedForUnusableRange)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     for (const auto& [ug, count] :
          std::vector<std::pair<QString, QString>>{{"1-31", "31"}, {"9-5", "-3"}, {"1-2.5", "0"}}) {
@@ -142,11 +143,11 @@ TEST_F(GroupsTest, ConfigurationListContent)
                    "W;;;;;22,5;;;;;A 1\r\nW;;;;;22,5;;;;;A 2\r\nW;;;;;22,5;;;;;A "
                    "3\r\nW;;;;;22,5;;;;;A 4\r\n\r\nW;;;;;10;;;;;after the empty line\r\n");
 
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(1)); // group 1's master, written by the window
-    RecordOpen open;
+    RecordOpen open(w);
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHKONFIGLISTE();
@@ -215,7 +216,7 @@ TEST_F(GroupsTest, ConfigurationListContent)
 TEST_F(GroupsTest, ConfigurationListNeedsTheTaskTableFolder)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHKONFIGLISTE();

@@ -4,6 +4,7 @@
 // neutral logo of the program folder is checked to load as a picture.
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "support/run_context.h"
 
 #include <QImage>
 #include <QTableWidget>
@@ -35,7 +36,7 @@ QImage bild(QWidget& w)
 TEST_F(TaskTest, ScreenshotsOfTheWindowAndTheEntryModeDialog)
 {
     StubErfassung erf;
-    SLEGRP_WND w(erf.seite);
+    SLEGRP_WND w(testsupport::context(), erf.seite);
     ASSERT_TRUE(w.SETUP(erf.seite, "SLE4"));
     w.sle(5)->setText("6");
     w.TABELLECREATE(nullptr);
@@ -51,7 +52,7 @@ TEST_F(TaskTest, ScreenshotsOfTheWindowAndTheEntryModeDialog)
     EXPECT_EQ(w.liste()->rowCount(), 6);
     EXPECT_TRUE(a.save(QDir(bildOrdner(root.path())).filePath("tasktables_window.png")));
 
-    ERFMOD_WND d(nullptr);
+    ERFMOD_WND d(testsupport::context(), nullptr);
     d.SETUP();
     const QImage b = bild(d);
     ASSERT_FALSE(b.isNull());

@@ -9,6 +9,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QMimeData>
@@ -62,7 +63,7 @@ class TasktablesWindow : public TaskTest
     // The window on the page for row `field`, shown and active, with a new table of `n` tasks.
     void oeffne(const QString& field = "SLE1", int n = 0)
     {
-        w = std::make_unique<SLEGRP_WND>(erf.seite);
+        w = std::make_unique<SLEGRP_WND>(testsupport::context(), erf.seite);
         ASSERT_TRUE(w->SETUP(erf.seite, field));
         w->show();
         w->activateWindow();
@@ -91,8 +92,8 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(w->chk(6)->isEnabled());
     EXPECT_FALSE(w->changed());
 
-    edk::run().CHK6_MERKER = false;
-    SLEGRP_WND menu(nullptr);
+    testsupport::context().CHK6_MERKER = false;
+    SLEGRP_WND menu(testsupport::context(), nullptr);
     ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
     EXPECT_EQ(menu.windowTitle(),
               "Stapelerfassung zu unbekannter Anforderung aus unbekanntem Prüfungsteil");
@@ -104,7 +105,7 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(menu.button("PSHLADE")->isEnabled());
     EXPECT_FALSE(menu.button("PSHERFMODUS")->isEnabled());
     EXPECT_FALSE(menu.WARNSAVE()) << "menu mode never asks";
-    EXPECT_EQ(edk::settings().TabPath, tabellen) << "the current period's folder";
+    EXPECT_EQ(testsupport::context().settings().TabPath, tabellen) << "the current period's folder";
 }
 
 TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
@@ -118,9 +119,9 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     edk::shell::STANDARDSHELLWINDOW shell(env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(shell.hasHandler(28788));
     QStringList opened;
-    const auto saved = slegrpDienste().oeffnen;
-    slegrpDienste().oeffnen = [&](QWidget*, const QString& folder) { opened << folder; };
+    const FolderOpener record = [&](QWidget*, const QString& folder) { opened << folder; };
     ui->dialogHandlers.push_back([&](QDialog& d) {
         auto& t = dynamic_cast<SLEGRP_WND&>(d);
         EXPECT_EQ(t.parent(), &shell);
@@ -130,10 +131,9 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
         ui->dialogs.clear();
         env.currentRights = rights;
-        shell.runCommand(28788);
+        DRUCKTABELLE(testsupport::context(), &shell, env.currentRights, record);
         EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
     }
-    slegrpDienste().oeffnen = saved;
     EXPECT_EQ(opened, QStringList{tabellen});
 }
 
@@ -141,7 +141,7 @@ TEST_F(TasktablesWindow, MasterOfTheConfigurationWindowLoads)
 {
     makeTable(table("2024SO"), standardRecords());
     {
-        KONFIG_WND k(nullptr);
+        KONFIG_WND k(testsupport::context(), nullptr);
         ASSERT_TRUE(k.SETUP("2024SO"));
         k.sle(1)->setText("1-4");
         k.sle(2)->setText("Schaltplan");
@@ -174,7 +174,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         {"1", "1", {{1, "70"}}, {"70", "70", "70"}},
     };
     for (const Case& c : cases) {
-        edk::settings().ErfassModus = c.mode;
+        testsupport::context().settings().ErfassModus = c.mode;
         oeffne("SLE1", 3);
         EXPECT_EQ(w->csle(), c.csle) << c.mode;
         EXPECT_EQ(w->sle(2)->isEnabled(), QString(c.mode) == "3") << c.mode;
@@ -186,7 +186,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         const Zeile& z = w->zeilen()[0];
         EXPECT_EQ(QStringList({z[P1], z[P2], z[P3]}), c.row1) << c.mode;
         EXPECT_TRUE(w->changed());
-        EXPECT_EQ(edk::run().LETZTER_WERT, c.typed.back().second);
+        EXPECT_EQ(testsupport::context().LETZTER_WERT, c.typed.back().second);
     }
     // Mode 1: leaving the only field unchanged stays on the row.
     tippe(w->sle(1), "");
@@ -399,19 +399,19 @@ TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
 
 TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
 {
-    edk::settings().ErfassModus = "2";
-    ERFMOD_WND d(nullptr);
+    testsupport::context().settings().ErfassModus = "2";
+    ERFMOD_WND d(testsupport::context(), nullptr);
     ASSERT_TRUE(d.SETUP());
     EXPECT_TRUE(d.findChild<QRadioButton*>("RB2")->isChecked());
     d.findChild<QRadioButton*>("RB1")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(edk::settings().ErfassModus, "1");
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "1");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1");
 
-    edk::settings().ErfassModus = "7";
-    ERFMOD_WND e(nullptr);
+    testsupport::context().settings().ErfassModus = "7";
+    ERFMOD_WND e(testsupport::context(), nullptr);
     e.SETUP();
-    EXPECT_EQ(edk::settings().ErfassModus, "3");
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "3");
     e.PSHCANCEL();
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1")
         << "cancel leaves the stored mode";
@@ -436,14 +436,14 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
     for (int n : {1, 2, 4, 5}) {
         auto* f = new SLEMASKE(page);
         f->setObjectName(QString("SLE%1").arg(n));
-        f->setBesitzer(page);
+        f->setBesitzer(page, testsupport::context());
         felder.push_back(f);
     }
     erf.show();
     erf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&erf));
 
-    edk::run().LETZTER_WERT = " 7 ";
+    testsupport::context().LETZTER_WERT = " 7 ";
     felder[0]->setFocus();
     QTest::keyClick(felder[0], Qt::Key_Plus);
     EXPECT_EQ(felder[0]->text(), "7");

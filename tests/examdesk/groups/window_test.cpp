@@ -1,10 +1,12 @@
 // The main menu's group configuration command (right check, login, opening protocol) and a
 // picture of the window for review: saved as konfig_window.png in the folder named by
 // EDK_SCREENSHOT_DIR (for example under xvfb-run), else in the test's temporary folder.
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -17,14 +19,16 @@ using groupstest::GroupsTest;
 namespace
 {
 
-struct LoginHook {
-    std::function<bool(QWidget*)> saved = edk::groups::konfigLogin();
-    explicit LoginHook(std::function<bool(QWidget*)> f)
-    {
-        edk::groups::konfigLogin() = std::move(f);
-    }
-    ~LoginHook() { edk::groups::konfigLogin() = saved; }
-};
+// The menu's right check and a login that the test answers, as the command table hands them in.
+edk::groups::KonfigShell konfigShell(std::function<bool(QWidget*)> login)
+{
+    edk::groups::KonfigShell k;
+    k.requireRight = [](QWidget* owner, const QString& rights, int command) {
+        return edk::shell::requireRight(owner, rights, command);
+    };
+    k.login = std::move(login);
+    return k;
+}
 
 } // namespace
 
@@ -58,7 +62,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
         ui->dialogs.clear();
         env.currentRights = c.rights;
         int logins = 0;
-        LoginHook hook([&](QWidget* owner) {
+        const edk::groups::KonfigShell services = konfigShell([&](QWidget* owner) {
             ++logins;
             EXPECT_EQ(owner, &shell);
             return c.loginOk;
@@ -70,7 +74,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
             EXPECT_EQ(w.parent(), &shell);
             return int(QDialog::Rejected);
         });
-        shell.runCommand(28797);
+        edk::groups::KONFIG(testsupport::context(), &shell, env.currentRights, {}, services);
         EXPECT_EQ(!ui->dialogs.empty(), c.opened) << c.name;
         EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refused) << c.name;
         EXPECT_EQ(logins, c.refused ? 0 : 1) << c.name;
@@ -86,7 +90,8 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     QFile::remove(table("2024SO"));
     ui->dialogs.clear();
     ui->replies.push_back(ui::Reply::No);
-    shell.runCommand(28797);
+    edk::groups::KONFIG(testsupport::context(), &shell, env.currentRights, {},
+                        konfigShell([](QWidget*) { return true; }));
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_TRUE(ui->shown(QStringLiteral("Die Gruppendatei ist nicht vorhanden")));
 }
@@ -95,7 +100,7 @@ TEST_F(GroupsTest, CurrentPeriodOfTheMenuInWinter)
 {
     makeTable(table("2024WI"), standardRecords());
     const edk::ScopedJetzt february(QDateTime(QDate(2025, 2, 10), QTime(9, 0)));
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.periodOfControls(), "2024WI");
     EXPECT_EQ(w.findChild<QCheckBox*>(QStringLiteral("CHK1"))->text(), "WINTER [S]");
@@ -107,7 +112,7 @@ TEST_F(GroupsTest, CurrentPeriodOfTheMenuInWinter)
 TEST_F(GroupsTest, WindowScreenshot)
 {
     makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(nullptr);
+    KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.sle(4)->setText(QStringLiteral("2-5"));
     w.sle(5)->setText(QStringLiteral("Praxis"));

@@ -5,6 +5,7 @@
 #include "examdesk/printing/Berichtsbogen.h"
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -71,10 +72,12 @@ TEST_F(BerichtTest, Teil1GradesCorrectionsAndDistribution)
     gesperrt["ZU1"] = "T";
     kandidat(gesperrt);
 
-    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), false);
+    const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
+                                                          QStringLiteral("2024SO"), false);
     ASSERT_TRUE(auswahl);
     ASSERT_EQ(auswahl->liste.size(), 8) << "the locked part is not selected";
-    const auto a = HOLERESULT(nullptr, auswahl->liste, QStringLiteral("2024SO"), false);
+    const auto a = HOLERESULT(testsupport::context(), nullptr, auswahl->liste,
+                              QStringLiteral("2024SO"), false);
     EXPECT_EQ(a.spiegel.gesamt, (std::array<int, 7>{1, 1, 1, 1, 1, 1, 1}))
         << "a stored total of 0 is counted nowhere";
     EXPECT_EQ(a.spiegel.gruppen[4], (std::array<int, 7>{0, 7, 0, 0, 0, 1, 0}));
@@ -115,9 +118,11 @@ TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
         alt["VERSION"] = "VO1999";
         kandidat(alt);
     }
-    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), true);
+    const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
+                                                          QStringLiteral("2024SO"), true);
     ASSERT_TRUE(auswahl);
-    const auto a = HOLERESULT(nullptr, auswahl->liste, QStringLiteral("2024SO"), true);
+    const auto a =
+        HOLERESULT(testsupport::context(), nullptr, auswahl->liste, QStringLiteral("2024SO"), true);
     ASSERT_EQ(a.zeilen.size(), 6u);
     QStringList status;
     for (const auto& z : a.zeilen)
@@ -149,9 +154,9 @@ TEST_F(BerichtTest, PrintedReportWithOverviewFormsTextsAndDisplayNull)
 
     for (bool displayNull : {false, true}) {
         SCOPED_TRACE(displayNull);
-        edk::settings().DisplayNull = displayNull;
+        testsupport::context().settings().DisplayNull = displayNull;
         ui->boxes.clear();
-        STAT_WND w(nullptr);
+        STAT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(w.findChild<QLabel*>("TXT1")->text(), "2");
         w.findChild<QCheckBox*>("CHK5")->click();
@@ -206,8 +211,9 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
     kandidat(teil1(QStringLiteral("Mit"), QStringLiteral("2")));
     kandidat(teil1(QStringLiteral("Auch"), QStringLiteral("3")));
     indizieren();
-    edk::settings().Beruf = QString();
-    const auto auswahl = edk::printing::berichtKandidaten(nullptr, QStringLiteral("2024SO"), false);
+    testsupport::context().settings().Beruf = QString();
+    const auto auswahl = edk::printing::berichtKandidaten(testsupport::context(), nullptr,
+                                                          QStringLiteral("2024SO"), false);
     ASSERT_TRUE(auswahl);
     EXPECT_EQ(auswahl->liste, QList<int>{1});
     EXPECT_EQ(auswahl->anzahl, 2);
@@ -218,14 +224,12 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
 TEST_F(BerichtTest, WithoutTheRightTheReportNeitherPrintsNorCorrects)
 {
     const int rec = teil1Kandidat("Zwei", "85", 250, '5');
-    const QString saved = edk::run().RECHTESTRING;
-    edk::run().RECHTESTRING = QStringLiteral("NJNN"); // capture only
-    STAT_WND w(nullptr);
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN"); // capture only
+    STAT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const QString pdf = root.file(QStringLiteral("ohne.pdf"));
     druckInDatei(pdf);
     w.PSHDRUCK();
-    edk::run().RECHTESTRING = saved;
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(dbfread(rec - 1, "G1").mid(89, 1), "5");

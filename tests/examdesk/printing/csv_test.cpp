@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -32,7 +33,7 @@ class CsvTest : public PrintingTest
     // Runs the export through the window with the given boxes ticked; returns the file path.
     QString exportiere(bool teil2, bool komplex = false, bool rahmen = false)
     {
-        ERGEB_WND w(nullptr);
+        ERGEB_WND w(testsupport::context(), nullptr);
         EXPECT_TRUE(w.SETUP());
         w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
         if (teil2)
@@ -62,7 +63,7 @@ class CsvTest : public PrintingTest
 
 TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
 {
-    edk::settings().WichtungT1 = 25;
+    testsupport::context().settings().WichtungT1 = 25;
     // Record order: the second examination number first; a deleted and a foreign record between.
     const struct {
         const char *name, *pnr, *field, *value;
@@ -84,7 +85,7 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
                           QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei "
                                          "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV im "
                                          "Verzeichnis\r\n") +
-                              edk::run().TEMPPFAD))
+                              testsupport::context().TEMPPFAD))
         << log().toStdString();
     const QJsonArray rows = csvRows(file);
     ASSERT_EQ(rows.size(), 3);
@@ -118,8 +119,8 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
 
 TEST_F(CsvTest, CompactTeil2HeadersFollowTheWeights)
 {
-    edk::settings().WichtungT2 = 75;
-    edk::settings().WichtungT1 = 25;
+    testsupport::context().settings().WichtungT2 = 75;
+    testsupport::context().settings().WichtungT1 = 25;
     Fields f = teil2(QStringLiteral("Max"), QStringLiteral("7    "));
     kandidat(f);
     indizieren();
@@ -173,7 +174,7 @@ TEST_F(CsvTest, WindowCountsAndSwitchesTheFrameOption)
 {
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
     indizieren();
-    ERGEB_WND w(nullptr);
+    ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.findChild<QLabel*>("ODCTXT102")->text(), "1");
     EXPECT_TRUE(w.findChild<QPushButton*>("OCCPSHOK")->isEnabled());
@@ -196,16 +197,16 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
     kandidat(teil1(QStringLiteral("B"), QStringLiteral("2")));
     indizieren();
-    ERGEB_WND w(nullptr);
+    ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
     // After the header the file turns into a full device: the first append fails.
     w.zwischen = [](int rec) {
         if (rec != 1)
             return;
-        const QStringList files = QDir(edk::run().TEMPPFAD).entryList(QDir::Files);
+        const QStringList files = QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        const QString path = edk::run().TEMPPFAD + files[0];
+        const QString path = testsupport::context().TEMPPFAD + files[0];
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
@@ -215,11 +216,12 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
         << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(QDir(edk::run().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
+    EXPECT_TRUE(
+        QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
 
     // A temp folder that cannot take the file: the header fails, nothing is left either.
     ui->boxes.clear();
-    edk::run().TEMPPFAD = root.path() + QStringLiteral("/missing/");
+    testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/missing/");
     w.zwischen = {};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),

@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ class LaufzettelTest : public PrintingTest
 TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 {
     wichtung(QStringLiteral("20"), 5);
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz1.pdf"));
     ASSERT_TRUE(l.ok) << l.error.toStdString() << log().toStdString();
@@ -66,7 +67,7 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 
 TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 {
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.findChild<QCheckBox*>("ODCCHK4")->click();
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz2.pdf"));
@@ -86,22 +87,22 @@ TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 
 TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
 {
-    DRUCKLZ_WND w(nullptr);
+    DRUCKLZ_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     QComboBox* box = w.findChild<QComboBox*>("ODCCB1");
     box->setCurrentIndex(2);
     emit box->activated(2);
-    EXPECT_EQ(edk::settings().Beruf, "3");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "3");
     QCheckBox* keep = w.findChild<QCheckBox*>("ODCCHK6");
     EXPECT_TRUE(keep->isChecked());
     keep->click();
-    EXPECT_FALSE(edk::run().CHK6_MERKER);
+    EXPECT_FALSE(testsupport::context().CHK6_MERKER);
     // Printing with the box unticked: the window stays and so does the trade area. No weighting
     // record of area 3 exists, so the check refuses before the print dialog.
     w.PSHDRUCK();
     EXPECT_EQ(w.result(), 0);
-    EXPECT_EQ(edk::settings().Beruf, "3");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "3");
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_EQ(edk::settings().Beruf, "1");
-    EXPECT_TRUE(edk::run().CHK6_MERKER);
+    EXPECT_EQ(testsupport::context().settings().Beruf, "1");
+    EXPECT_TRUE(testsupport::context().CHK6_MERKER);
 }

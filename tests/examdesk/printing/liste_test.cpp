@@ -4,8 +4,11 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/Services.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/startup/Composition.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +34,7 @@ class ListeTest : public PrintingTest
     {
         druckInDatei(pdf);
         edk::Tabellenadapter db;
-        Ergebnisliste run(nullptr, db);
+        Ergebnisliste run(testsupport::context(), nullptr, db);
         if (a.druckdatum.isNull())
             a.druckdatum = QDate(2024, 5, 3);
         return run.DRUCKLISTE(a);
@@ -90,7 +93,7 @@ TEST_F(ListeTest, Teil1SingleCandidateHeadFlagsFooterAndWriteBack)
     EXPECT_EQ(res.gedruckt, 1);
     EXPECT_TRUE(res.ausgegeben);
     EXPECT_TRUE(ui->boxes.empty()) << log().toStdString();
-    EXPECT_EQ(edk::settings().SName, "ARIAL");
+    EXPECT_EQ(testsupport::context().settings().SName, "ARIAL");
 
     const pdfprobe::Layout l = pdfprobe::read(pdf);
     ASSERT_TRUE(l.ok) << l.error.toStdString();
@@ -255,7 +258,7 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     const int g = kandidat(teil2(QStringLiteral("G"), QStringLiteral("1")));
     indizieren();
 
-    DRUCK_WND w(nullptr);
+    DRUCK_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.findChild<QLabel*>("TXT102")->text(), "2");
     EXPECT_EQ(w.liste(), (QList<int>{d, 1})) << "in the order of period and examination number";
@@ -269,12 +272,33 @@ TEST_F(ListeTest, DialogCollectsTheCandidatesOfPeriodPartAndTradeArea)
     EXPECT_EQ(w.findChild<QCheckBox*>("CHK3")->text(), "WINTER [S]");
     EXPECT_EQ(w.findChild<QLabel*>("TXT102")->text(), "0");
 
-    DRUCK_WND capture(nullptr);
+    DRUCK_WND capture(testsupport::context(), nullptr);
     ASSERT_TRUE(capture.SETUP(g, QStringLiteral("2024SO"), true));
     EXPECT_TRUE(capture.findChild<QRadioButton*>("RDB1")->isChecked());
     EXPECT_EQ(capture.findChild<QLabel*>("TXT1")->text(), QString::number(g));
     EXPECT_EQ(capture.findChild<QLabel*>("TXT102")->text(), "1");
     EXPECT_FALSE(capture.findChild<QCheckBox*>("CHK4")->isEnabled());
+}
+
+// The main window's print command reaches the dialog through the printing services of the
+// composition, with the candidate, period and part the caller names.
+TEST_F(ListeTest, PrintServicesOpenTheDialogForTheNamedCandidate)
+{
+    const int g = kandidat(teil2(QStringLiteral("G"), QStringLiteral("1")));
+    indizieren();
+    edk::startup::Composition composition(testsupport::context());
+    QString shownRecord;
+    bool single = false;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto& w = dynamic_cast<DRUCK_WND&>(d);
+        shownRecord = w.findChild<QLabel*>("TXT1")->text();
+        single = w.findChild<QRadioButton*>("RDB1")->isChecked();
+        return int(QDialog::Rejected);
+    });
+    composition.printing().openResultList(nullptr, g, QStringLiteral("2024SO"), true);
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(shownRecord, QString::number(g));
+    EXPECT_TRUE(single);
 }
 
 // One table of runs through the dialog: what the user is told, whether a document is output and
@@ -338,7 +362,7 @@ TEST_F(ListeTest, RunCases)
             ASSERT_TRUE(holder && holder->goTo(1) && holder->lockRecord());
             ui->replies.push_back(ui::Reply::No);
         }
-        DRUCK_WND w(nullptr);
+        DRUCK_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(c.candidates == 1 ? recs[0] : 0, QStringLiteral("2024SO"), c.teil2));
         if (c.candidates > 1)
             w.findChild<QRadioButton*>("RDB2")->setChecked(true);
@@ -363,7 +387,7 @@ TEST_F(ListeTest, RunCases)
         EXPECT_EQ(QFileInfo::exists(pdf), c.output);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.closes);
         EXPECT_TRUE(w.findChild<QWidget*>("PSHDRUCK")->isEnabled());
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         if (c.lockHeld) {
             EXPECT_EQ(dbfread(0, "G5_G"), "") << "nothing written without the lock";
         } else if (!c.teil2 && c.output) {
@@ -374,12 +398,12 @@ TEST_F(ListeTest, RunCases)
 
 TEST_F(ListeTest, PlaceOfExaminationIsStoredTrimmedAlsoWhenNothingIsPrinted)
 {
-    DRUCK_WND w(nullptr);
+    DRUCK_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.findChild<QLineEdit*>("SLE2")->setText(QStringLiteral("  Musterort "));
     ui->dialogHandlers.push_back(printtest::cancel());
     w.PSHDRUCK();
-    EXPECT_EQ(edk::settings().PruefOrt, "  Musterort ");
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, "  Musterort ");
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("PruefOrt"), false),
               "Musterort");
@@ -393,7 +417,7 @@ TEST_F(ListeTest, FailureInsideTheRunOutputsNothingAndSaysSo)
     const QString pdf = root.file(QStringLiteral("f.pdf"));
     druckInDatei(pdf);
     edk::Tabellenadapter db;
-    Ergebnisliste run(nullptr, db);
+    Ergebnisliste run(testsupport::context(), nullptr, db);
     run.nachEreignissen = [](int i) {
         if (i == 2)
             throw std::runtime_error("broken");

@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -58,7 +59,7 @@ TEST_F(PListeTest, WindowCountsAndSwitchesItsBoxes)
     del["*"] = "";
     kandidat(del);
     indizieren();
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(c<QLabel>(w, "TXT101")->text(), "3") << "all-mode counts the physical records";
     EXPECT_TRUE(c<QPushButton>(w, "PSHDRUCK")->isEnabled());
@@ -102,7 +103,7 @@ TEST_F(PListeTest, OrderedListWithAllBlocks)
     b["VERSION"] = "VO2008";
     b["PERSNR"] = "ohne";
     kandidat(b);
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.PSHMARK();
     c<QCheckBox>(w, "CHK20")->click();
@@ -156,7 +157,7 @@ TEST_F(PListeTest, RankingKeepsRecordOrderForEqualTotals)
         f["PP_G"] = QLatin1String(r.ppg);
         kandidat(f);
     }
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     c<QRadioButton>(w, "RDB6")->click();
     const pdfprobe::Layout l = drucke(w);
@@ -193,7 +194,7 @@ TEST_F(PListeTest, LongNoteRunsOnOnTheNextPages)
     Fields a = teil1(QStringLiteral("Nora Notiz"), QStringLiteral("1"));
     a["NOTIZ"] = note;
     kandidat(a);
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     c<QCheckBox>(w, "CHK14")->click();
     const pdfprobe::Layout l = drucke(w);
@@ -212,7 +213,7 @@ TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)
 {
     for (int i = 1; i <= 3; ++i)
         kandidat(teil1(QStringLiteral("Kandidat%1").arg(i), QString::number(i)));
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     bool visibleDuringRun = false;
     w.nachEreignissen = [&](int i) {
@@ -229,13 +230,13 @@ TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)
     EXPECT_TRUE(all.contains(QStringLiteral("Kandidat1")));
     EXPECT_FALSE(all.contains(QStringLiteral("Kandidat2")));
     EXPECT_TRUE(all.contains(QStringLiteral("1 Datensätze")));
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(PListeTest, MissingTableEndsWithoutOutput)
 {
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
-    PLISTE_WND w(nullptr);
+    PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     QFile::remove(tables::tableFile(QStringLiteral("PRUEFUNG")));
     const QString pdf = root.file(QStringLiteral("none.pdf"));

@@ -17,6 +17,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/table.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -78,27 +79,18 @@ class PrintingTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
-        saved_ = edk::settings();
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
-        savedTemp_ = edk::run().TEMPPFAD;
-        savedProgram_ = edk::run().PROGRAMMPFAD;
-        // The print commands check the run's rights: an administrator, whatever ran before.
-        savedRights_ = edk::run().RECHTESTRING;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::settings().DisplayNull = false;
-        edk::settings().WichtungT1 = 30;
-        edk::settings().WichtungT2 = 70;
-        edk::settings().SName = QStringLiteral("Liberation Sans");
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().WARNGRDAT_AKTIV = false;
-        edk::run().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
-        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
-        QDir().mkpath(edk::run().TEMPPFAD);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        testsupport::context().settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
+        testsupport::context().settings().DisplayNull = false;
+        testsupport::context().settings().WichtungT1 = 30;
+        testsupport::context().settings().WichtungT2 = 70;
+        testsupport::context().settings().SName = QStringLiteral("Liberation Sans");
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().WARNGRDAT_AKTIV = false;
+        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
+        testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
+        QDir().mkpath(testsupport::context().TEMPPFAD);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
@@ -113,13 +105,6 @@ class PrintingTest : public ::testing::Test
     {
         tables::DATABASECLOSE();
         xbase::Table::setHideDeletedDefault(false);
-        edk::settings() = saved_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().WARNGRDAT_AKTIV = savedWarn_;
-        edk::run().TEMPPFAD = savedTemp_;
-        edk::run().PROGRAMMPFAD = savedProgram_;
-        edk::run().RECHTESTRING = savedRights_;
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 
@@ -272,11 +257,6 @@ class PrintingTest : public ::testing::Test
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }
-
-  private:
-    edk::Settings saved_;
-    QString savedDriver_, savedTemp_, savedProgram_, savedRights_;
-    bool savedWarn_ = false;
 };
 
 } // namespace printingtest

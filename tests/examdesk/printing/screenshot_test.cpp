@@ -7,6 +7,7 @@
 #include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "printing_fixture.h"
+#include "support/run_context.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -33,19 +34,19 @@ TEST_F(PrintingTest, ScreenshotsOfThePrintWindows)
         ASSERT_TRUE(b && b->isVisible()) << file;
         w.hide();
     };
-    DRUCK_WND druck(nullptr);
+    DRUCK_WND druck(testsupport::context(), nullptr);
     ASSERT_TRUE(druck.SETUP());
     shot(druck, "druck_wnd.png", "PSHDRUCK");
-    ERGEB_WND csv(nullptr);
+    ERGEB_WND csv(testsupport::context(), nullptr);
     ASSERT_TRUE(csv.SETUP());
     shot(csv, "ergeb_wnd.png", "OCCPSHOK");
-    DRUCKLZ_WND lz(nullptr);
+    DRUCKLZ_WND lz(testsupport::context(), nullptr);
     ASSERT_TRUE(lz.SETUP());
     shot(lz, "drucklz_wnd.png", "OCCPSHDRUCK");
-    STAT_WND stat(nullptr);
+    STAT_WND stat(testsupport::context(), nullptr);
     ASSERT_TRUE(stat.SETUP());
     shot(stat, "stat_wnd.png", "PSHDRUCK");
-    PLISTE_WND pliste(nullptr);
+    PLISTE_WND pliste(testsupport::context(), nullptr);
     ASSERT_TRUE(pliste.SETUP());
     shot(pliste, "pliste_wnd.png", "PSHMARK");
 }

@@ -67,7 +67,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
     indizieren();
     const QString exportDir = root.file(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(exportDir);
-    QDir().mkpath(edk::run().TEMPPFAD);
+    QDir().mkpath(testsupport::context().TEMPPFAD);
 
     const struct Entry {
         const char* name;
@@ -77,7 +77,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
          [&] {
              druckInDatei(root.file(QStringLiteral("liste.pdf")));
              edk::Tabellenadapter db;
-             edk::printing::Ergebnisliste l(nullptr, db);
+             edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
              edk::printing::Listenauftrag a;
              a.zeitraum = QStringLiteral("2024SO");
              a.teil2 = true;
@@ -89,7 +89,8 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
         {"CSV result export",
          [&] {
              edk::Tabellenadapter db;
-             edk::printing::ERGEBNISEXPORT(nullptr, db, {QStringLiteral("2024SO"), true}, {});
+             edk::printing::ERGEBNISEXPORT(testsupport::context(), nullptr, db,
+                                           {QStringLiteral("2024SO"), true}, {});
          }},
         {"ESCAPE/ODAV export",
          [&] {
@@ -113,7 +114,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.ort = QStringLiteral("Musterstadt");
              a.liste = {rec};
              QString dir = exportDir;
-             e.PSHOK(a, dir, edk::run().TEMPPFAD);
+             e.PSHOK(a, dir, testsupport::context().TEMPPFAD);
          }},
     };
     const QString caption = QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%");

@@ -24,7 +24,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
-    EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                      QStringLiteral("12.345")),

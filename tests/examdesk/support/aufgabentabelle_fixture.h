@@ -10,6 +10,7 @@
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "groups_fixture.h"
+#include "support/run_context.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -86,26 +87,14 @@ class TaskTest : public groupstest::GroupsTest
 {
   protected:
     QString tabellen; // the 2024SO task-table folder of trade area 1
-    QString savedTabPath, savedMode;
-    bool savedMerker = true;
 
     void SetUp() override
     {
         GroupsTest::SetUp();
-        savedTabPath = edk::settings().TabPath;
-        savedMode = edk::settings().ErfassModus;
-        savedMerker = edk::run().CHK6_MERKER;
-        edk::settings().ErfassModus = QStringLiteral("3");
+        testsupport::context().settings().ErfassModus = QStringLiteral("3");
         ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2024SO")));
         tabellen = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
         ASSERT_TRUE(QFileInfo(tabellen).isDir());
-    }
-    void TearDown() override
-    {
-        edk::settings().TabPath = savedTabPath;
-        edk::settings().ErfassModus = savedMode;
-        edk::run().CHK6_MERKER = savedMerker;
-        GroupsTest::TearDown();
     }
 
     // Writes a file as ANSI bytes.

@@ -19,6 +19,7 @@
 #include "examdesk/escape_odav/Services.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/support/groups_services_stub.h"
+#include "examdesk/support/services_stubs.h"
 #include "examdesk/tools/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/system/codepage.h"
@@ -73,7 +74,7 @@ class FakeGroups final : public edk::groupstest::GroupServicesStub
 };
 
 // The database tools and the personnel-number window: records what was opened.
-class FakeTools final : public edk::tools::Services
+class FakeTools final : public edk::servicestest::ToolServicesStub
 {
   public:
     int databaseTools = 0;
@@ -87,7 +88,7 @@ class FakeTools final : public edk::tools::Services
 };
 
 // The interface chooser: counts its openings.
-class FakeEscape final : public edk::escape::Services
+class FakeEscape final : public edk::servicestest::EscapeServicesStub
 {
   public:
     int interfaceChooser = 0;

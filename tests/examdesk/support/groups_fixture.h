@@ -14,6 +14,7 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -56,15 +57,11 @@ class GroupsTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        savedUser_ = edk::settings().UserPath;
-        savedBeruf_ = edk::settings().Beruf;
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().WARNGRDAT_AKTIV = false;
+        testsupport::context().settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().WARNGRDAT_AKTIV = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
@@ -80,14 +77,7 @@ class GroupsTest : public ::testing::Test
         }
         ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PARAM")));
     }
-    void TearDown() override
-    {
-        edk::settings().UserPath = savedUser_;
-        edk::settings().Beruf = savedBeruf_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().WARNGRDAT_AKTIV = savedWarn_;
-        registry::setLocations(QString(), QString());
-    }
+    void TearDown() override { registry::setLocations(QString(), QString()); }
 
     QString table(const QString& period) const
     {
@@ -193,10 +183,6 @@ class GroupsTest : public ::testing::Test
     }
 
     static QString field(edk::groups::KONFIG_WND& w, int n) { return w.sle(n)->text(); }
-
-  private:
-    QString savedUser_, savedBeruf_, savedDriver_;
-    bool savedWarn_ = true;
 };
 
 } // namespace groupstest
