@@ -66,7 +66,7 @@ struct ErfassungsDienste {
 class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 {
   public:
-    explicit ErfassungGP1(ErfassungsDienste dienste = {});
+    explicit ErfassungGP1(RunContext& context, ErfassungsDienste dienste = {});
     ~ErfassungGP1() override;
 
     Steuerzustand& z() { return z_; }
@@ -151,6 +151,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int aufgabentabellen(const QString& jahr, const QString& name) const;
     void schreibeSatz(tables::Db& db, tables::Satzschreiber& w);
 
+    RunContext& context_;
     ErfassungsDienste d_;
     Steuerzustand z_;
     std::array<std::unique_ptr<Gruppenseite>, 5> seiten_;
@@ -168,15 +169,22 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int jahrMax_ = 0;
 };
 
+// The first year of the capture's part `part` ("GP1" or "GP2") from its start-period setting:
+// an empty setting is told about and takes `period` for this run (the stored setting stays); one
+// later than `period` is moved back to it.
+int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
+              const QString& period);
+
 // "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
 // notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
 // so that the next "Ende" closes. True when it warned (the window stays open).
-bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z);
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
+                          Steuerzustand& z);
 
 // Before a save: rows that hold points of some examiners only. `stellen` names each such row
 // ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
 // counted as 0. True when the save may go on.
-bool lueckenSpeichern(QWidget* owner, const QStringList& stellen);
+bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen);
 template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
 {
     for (int r : s.unvollstaendigeZeilen())
@@ -184,14 +192,15 @@ template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
 }
 
 // The box after a save whose write failed: what was not stored, and that the input stays.
-void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache);
+void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
+                            const QString& ursache);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
-bool ungespeichertVorDruck(QWidget* owner);
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner);
 
 // A candidate of another trade area than the installation's (setting Beruf) is refused with its
 // message; true when refused. An empty trade area passes.
-bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf);
+bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf);
 
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);

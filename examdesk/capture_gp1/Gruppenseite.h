@@ -35,7 +35,7 @@ class Gruppenseite : public Punkteseite<Gruppenseite, 21>
 {
   public:
     // `nummer` 1..5 is the page (and its default caption "Planung".."Übergabe").
-    Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle);
+    Gruppenseite(RunContext& context, int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }

@@ -6,6 +6,7 @@
 // "PSHSAVE", and the search fields "SLE1"/"SLE2".
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/capture_gp1/Steuerzustand.h"
 
@@ -45,7 +46,7 @@ QString namensschluessel(const QString& name);
 class Prueferfamilie
 {
   public:
-    explicit Prueferfamilie(PrueferFenster& fenster) : f_(fenster) {}
+    Prueferfamilie(RunContext& context, PrueferFenster& fenster) : context_(context), f_(fenster) {}
 
     void LADEPRUEFER();
     // After a save: offers each examiner of the boxes that the examiner table does not know
@@ -59,6 +60,7 @@ class Prueferfamilie
     void UPDATESET(const tables::SetPruefer& set);
 
   private:
+    RunContext& context_;
     PrueferFenster& f_;
 };
 

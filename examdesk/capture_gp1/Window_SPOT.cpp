@@ -1,5 +1,6 @@
 #include "examdesk/capture_gp1/Window_SPOT.h"
 
+#include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 #include "ui_SPOT_WND.h"
 
@@ -8,14 +9,8 @@
 namespace edk::gp1
 {
 
-int& SPOT_WND::dauerMs()
-{
-    static int ms = 1000;
-    return ms;
-}
-
-SPOT_WND::SPOT_WND(QWidget* owner, const QString& caption, const QString& text)
-    : QDialog(owner), ui_(new Ui::SPOT_WND)
+SPOT_WND::SPOT_WND(QWidget* owner, const QString& caption, const QString& text, int durationMs)
+    : QDialog(owner), ui_(new Ui::SPOT_WND), durationMs_(durationMs)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SPOT_WND"));
@@ -31,13 +26,14 @@ SPOT_WND::~SPOT_WND() = default;
 void SPOT_WND::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    QTimer::singleShot(dauerMs(), this, [this]() { done(QDialog::Accepted); });
+    QTimer::singleShot(durationMs_, this, [this]() { done(QDialog::Accepted); });
 }
 
-void zeigeHinweis(QWidget* owner, const QString& caption, const QString& text)
+void zeigeHinweis(RunContext& context, QWidget* owner, const QString& caption, const QString& text,
+                  int durationMs)
 {
-    SPOT_WND spot(owner, caption, text);
-    ui::current().exec(spot);
+    SPOT_WND spot(owner, caption, text, durationMs);
+    context.ui().exec(spot);
 }
 
 } // namespace edk::gp1

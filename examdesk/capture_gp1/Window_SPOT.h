@@ -5,6 +5,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class SPOT_WND;
@@ -17,19 +22,21 @@ class SPOT_WND : public QDialog
 {
     Q_OBJECT
   public:
-    SPOT_WND(QWidget* owner, const QString& caption, const QString& text = QString());
+    // durationMs: the time the notice stays.
+    SPOT_WND(QWidget* owner, const QString& caption, const QString& text = QString(),
+             int durationMs = 1000);
     ~SPOT_WND() override;
-    // The time the notice stays, 1000 ms unless a test shortens it.
-    static int& dauerMs();
 
   protected:
     void showEvent(QShowEvent* e) override;
 
   private:
     std::unique_ptr<Ui::SPOT_WND> ui_;
+    int durationMs_;
 };
 
-// Shows the notice modally through platform/ui and returns when it has closed.
-void zeigeHinweis(QWidget* owner, const QString& caption, const QString& text);
+// Shows the notice modally through the run's message-box layer and returns when it has closed.
+void zeigeHinweis(RunContext& context, QWidget* owner, const QString& caption, const QString& text,
+                  int durationMs = 1000);
 
 } // namespace edk::gp1

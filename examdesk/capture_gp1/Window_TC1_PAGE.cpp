@@ -20,8 +20,8 @@ int nummerVon(const QObject* o)
 }
 } // namespace
 
-TC1_PAGE1::TC1_PAGE1(QWidget* owner, Gruppenseite& modell)
-    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(this),
+TC1_PAGE1::TC1_PAGE1(RunContext& context, QWidget* owner, Gruppenseite& modell)
+    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(context, this),
       fenster_(qobject_cast<ERFGP1_WND*>(owner))
 {
     ui_->setupUi(this);

@@ -23,7 +23,7 @@ class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
-    TC1_PAGE1(QWidget* owner, Gruppenseite& modell);
+    TC1_PAGE1(RunContext& context, QWidget* owner, Gruppenseite& modell);
     ~TC1_PAGE1() override;
 
     Gruppenseite& modell() { return m_; }

@@ -59,7 +59,8 @@ class Bereichsseite : public gp1::Punkteseite<Bereichsseite, 18>
 {
   public:
     // `nummer` 1..4 is the area (and its default caption).
-    Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsquelle quelle);
+    Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
+                  Bereichsquelle quelle);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }

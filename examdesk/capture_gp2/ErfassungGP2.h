@@ -50,7 +50,7 @@ struct Gp2Dienste {
 class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1::PrueferFenster
 {
   public:
-    explicit ErfassungGP2(Gp2Dienste dienste = {});
+    explicit ErfassungGP2(RunContext& context, Gp2Dienste dienste = {});
     ~ErfassungGP2() override;
 
     gp1::Steuerzustand& z() { return z_; }
@@ -150,10 +150,11 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     QWidget* boxBesitzer() const override { return d_.besitzer; }
 
   private:
+    RunContext& context_;
     Gp2Dienste d_;
     gp1::Steuerzustand z_;
-    Ergebnisfeld panel_{z_, *this};
-    gp1::Prueferfamilie pruefer_{*this};
+    Ergebnisfeld panel_{context_, z_, *this};
+    gp1::Prueferfamilie pruefer_{context_, *this};
     std::array<std::unique_ptr<Bereichsseite>, 4> seiten_;
     QString period_;
     QString cneu_;

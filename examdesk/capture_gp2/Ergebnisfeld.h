@@ -12,6 +12,7 @@
 //   button PSHWERT "Ergebnis"
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Ergebnis.h"
 #include "examdesk/capture_gp1/Steuerzustand.h"
 
@@ -40,12 +41,15 @@ class BereichsZugang
 // TXT14-TXT17, credit TXT7, part-1 credit TXT27, maximum TXT35.
 Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z);
 // The options of the verdict with the exemption state and the Kundenauftrag weight in force.
-ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet);
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet);
 
 class Ergebnisfeld
 {
   public:
-    Ergebnisfeld(gp1::Steuerzustand& z, BereichsZugang& bereiche) : z_(z), bereiche_(bereiche) {}
+    Ergebnisfeld(RunContext& context, gp1::Steuerzustand& z, BereichsZugang& bereiche)
+        : context_(context), z_(z), bereiche_(bereiche)
+    {
+    }
 
     // A page reports its result: `cPunkte` on the 300 scale, `cProzent` the same in percent.
     void UPDATE(const QString& cPunkte, const QString& cProzent, int nBereich, double nGewicht);
@@ -75,6 +79,7 @@ class Ergebnisfeld
     void muendlich();
     bool bereich1UnterHaelfte() const;
 
+    RunContext& context_;
     gp1::Steuerzustand& z_;
     BereichsZugang& bereiche_;
 };

@@ -22,7 +22,8 @@
 namespace edk::gp2
 {
 
-Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
+Feldwerte satzGP2(RunContext& context, const Satz& stored,
+                  const std::array<const Bereichsseite*, 4>& seiten,
                   const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
@@ -53,18 +54,19 @@ Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>&
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(lwiso, true)).bestanden;
+        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
+                 .bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;
     okWert.wert = ok;
     out.push_back(okWert);
     if (stored.text(QStringLiteral("BERUF")).trimmed().isEmpty())
-        out.push_back({QStringLiteral("BERUF"), settings().Beruf});
+        out.push_back({QStringLiteral("BERUF"), context.settings().Beruf});
     return out;
 }
 
-Speicherung speichernGP2(QWidget* owner, int recno,
+Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
                          const std::function<Feldwerte(const Satz&)>& werte)
 {
     if (!shell::requireRight(owner, shell::Right::Capture))
@@ -84,8 +86,8 @@ Speicherung speichernGP2(QWidget* owner, int recno,
     }
     if (db.log(QStringLiteral("ZU2"))) {
         schliessen();
-        edk::run().EINGABE_GEAENDERT = false;
-        ui::information(
+        context.EINGABE_GEAENDERT = false;
+        context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Es wurde ein Wiederholer-Datensatz angelegt oder "
@@ -102,17 +104,18 @@ Speicherung speichernGP2(QWidget* owner, int recno,
     if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
         db.unlockAll();
         schliessen();
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Wert für das Feld ") + feld +
-                      QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
-                      QStringLiteral("Es wurde nichts gespeichert."));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Der Wert für das Feld ") + feld +
+                               QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
+                               QStringLiteral("Es wurde nichts gespeichert."));
         return Speicherung::Fehler;
     }
     if (!schreibe(db, w)) {
         const QString ursache = db.lastError();
         db.unlockAll();
         schliessen();
-        gp1::nichtGespeichertMelden(owner, QStringLiteral("Die geänderten Daten"), ursache);
+        gp1::nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"),
+                                    ursache);
         return Speicherung::Fehler;
     }
     db.unlockAll();

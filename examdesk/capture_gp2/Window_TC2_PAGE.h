@@ -26,7 +26,7 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
-    TC2_PAGE1(QWidget* owner, Bereichsseite& modell);
+    TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell);
     ~TC2_PAGE1() override;
 
     Bereichsseite& modell() { return m_; }

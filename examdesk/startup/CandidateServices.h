@@ -18,6 +18,11 @@ class CandidateServices final : public candidates::Services
     int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                          const QString& reference, int mode, const QString& repetition) override;
 
+    // --- for capture ---
+    void pickCandidate(QWidget* owner, const QString& period, bool part2) override;
+    void openExaminerSets(QWidget* owner) override;
+    void openNote(QWidget* owner, int recno) override;
+
   private:
     Composition& composition_;
 };

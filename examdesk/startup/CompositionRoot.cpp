@@ -5,16 +5,11 @@
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
-#include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
-#include "examdesk/candidates/Window_PSET.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
-#include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/printing/Window_DRUCK.h"
@@ -35,33 +30,6 @@ namespace edk::startup
 
 void wireWindows()
 {
-    gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
-    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(owner); };
-    gp1.aufgabentabelle = [](QWidget* page, const QString& fieldName) {
-        groups::SLEGRP_WND window(page);
-        if (window.SETUP(page, fieldName))
-            ui::current().exec(window);
-    };
-    gp1.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
-    gp1.suchFenster = [](QWidget* owner, const QString& period) {
-        // The part-2 capture window picks among the part-2 candidates.
-        const auto* fenster = dynamic_cast<const candidates::HatFenster*>(owner);
-        const bool teil2 = fenster && fenster->FENSTER() == QLatin1String("GP2");
-        candidates::SUCH_WND window(owner);
-        if (window.SETUP(std::nullopt, 3, period, teil2))
-            ui::current().exec(window);
-    };
-    gp1.setFenster = [](QWidget* owner) {
-        candidates::SET_WND window(owner);
-        if (window.SETUP())
-            ui::current().exec(window);
-    };
-    gp1.notizFenster = [](QWidget* owner, int recno) {
-        candidates::MEMO_WND window(owner);
-        if (window.SETUP(uint32_t(recno)))
-            ui::current().exec(window);
-    };
-
     // The candidate window's record operations keep the candidate's task tables in step.
     using Stand = candidates::TabellenPflege::Stand;
     candidates::TabellenPflege& pflege = candidates::tabellenPflege();

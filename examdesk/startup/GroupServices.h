@@ -13,6 +13,11 @@ class GroupServices final : public groups::Services
   public:
     explicit GroupServices(Composition& composition) : composition_(composition) {}
 
+    // --- for capture ---
+    void chooseEntryMode(QWidget* owner) override;
+    void openTaskTable(QWidget* page, const QString& fieldName) override;
+    QString taskTableKey(const QString& name, const QString& avnr) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };
