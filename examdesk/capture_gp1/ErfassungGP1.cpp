@@ -2,7 +2,6 @@
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -57,8 +56,6 @@ ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
                    PRUEFWICHTUNG(d_.besitzer, db, period, Wichtungsumfang::teil(false));
         };
     }
-    if (!d_.tabellenSchluessel)
-        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     for (int n = 1; n <= 5; ++n)
         seiten_[static_cast<size_t>(n - 1)] =
             std::make_unique<Gruppenseite>(context_, n, *this, d_.gruppenquelle);

@@ -57,8 +57,8 @@ struct ErfassungsDienste {
     std::function<void(bool released)> menue;      // HAUPTMENUE
     std::function<void()> schliessen;              // closes the window
     std::function<void()> ereignisse;              // pending window events
-    // The name key of a candidate's task-table files (name and AVNR); default: both cleaned
-    // apart and joined with character 127.
+    // The name key of a candidate's task-table files (name and AVNR); empty: no task tables are
+    // counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
 };

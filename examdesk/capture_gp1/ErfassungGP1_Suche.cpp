@@ -63,6 +63,8 @@ void ErfassungGP1::UPDATESLE2(const QString& text)
 
 int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) const
 {
+    if (!d_.tabellenSchluessel)
+        return 0;
     return aufgabentabellenZahl(context_, QStringLiteral("1"), jahr,
                                 d_.tabellenSchluessel(name, cavnr_));
 }

@@ -1,7 +1,6 @@
 // The part-2 capture window's model: set-up, loading by record number, save, recomputation and
 // the call-backs of the area pages.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -31,8 +30,6 @@ ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
 {
     if (!d_.bereichsquelle)
         d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer);
-    if (!d_.tabellenSchluessel)
-        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
@@ -175,10 +172,13 @@ void ErfassungGP2::PSHSUCH(int recno)
         else
             seite(a).UPDATE(satz);
     }
-    z_.setText(QStringLiteral("TXT51"),
-               QString::number(gp1::aufgabentabellenZahl(
-                   context_, QStringLiteral("2"), jahrG,
-                   d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
+    z_.setText(
+        QStringLiteral("TXT51"),
+        QString::number(d_.tabellenSchluessel
+                            ? gp1::aufgabentabellenZahl(
+                                  context_, QStringLiteral("2"), jahrG,
+                                  d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))
+                            : 0));
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
     if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {

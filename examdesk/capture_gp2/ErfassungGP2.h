@@ -42,7 +42,7 @@ struct Gp2Dienste {
     std::function<void(int recno)> notiz;                          // the note window
     // The entry-mode dialog (modal); empty: the button only shows the mode held.
     std::function<void()> erfassmodus;
-    // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
+    // The name key of a candidate's task-table files; empty: no task tables are counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
 };

@@ -26,6 +26,9 @@ class CoreTest : public CaptureTest
     void open()
     {
         ErfassungsDienste d;
+        d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return groups.taskTableKey(name, avnr);
+        };
         d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
                            const QString&) {
             listed = rows;

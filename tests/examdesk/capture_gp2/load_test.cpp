@@ -26,6 +26,9 @@ class Gp2LoadTest : public Teil2Daten
     {
         Teil2Daten::SetUp();
         Gp2Dienste d;
+        d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return groups.taskTableKey(name, avnr);
+        };
         d.hinweis = [](const QString&, const QString&) {};
         d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
                            const QString&) {
