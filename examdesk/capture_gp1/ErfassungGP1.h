@@ -14,10 +14,10 @@
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 #include "examdesk/capture_gp1/Prueferfamilie.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QList>
 #include <QString>

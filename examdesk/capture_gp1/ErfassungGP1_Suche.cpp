@@ -1,8 +1,8 @@
 // Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
+#include "common/grading/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"

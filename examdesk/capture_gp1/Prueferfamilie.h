@@ -7,8 +7,8 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/tables/Prueferset.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QStringList>
 #include <array>

@@ -4,7 +4,7 @@
 // a widget go to `sonst`, so that a window can show its pseudo controls (caption, tab markers).
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Steuerzustand.h"
 
 #include <QBrush>
 #include <functional>

@@ -10,6 +10,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
@@ -17,7 +18,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "platform/ui/ui.h"
@@ -126,7 +126,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), context_.ABBRUCH_ANGEFORDERT,
                        recno, db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
-    const gp1::DbSatz satz(db);
+    const DbSatz satz(db);
     if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true) ||
         !PRUEFWICHTUNG(d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
@@ -407,7 +407,7 @@ void ErfassungGP2::CLEARALL(bool enable, bool keepSearch)
         CLEARCONTROL(first, last, QStringLiteral("TXT"));
     for (const char* c : {"TXT7", "TXT27"}) {
         z_.setText(QString::fromLatin1(c), QString());
-        z_.setPinsel(QString::fromLatin1(c), gp1::Pinsel::Tuerkis);
+        z_.setPinsel(QString::fromLatin1(c), Pinsel::Tuerkis);
     }
     for (const char* c : {"TXT25", "TXT28", "TXT51"})
         z_.setText(QString::fromLatin1(c), QString());
@@ -423,13 +423,13 @@ void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool e
         if (art == QLatin1String("TXT")) {
             if (clear) {
                 z_.setText(name, QString());
-                z_.setPinsel(name, gp1::Pinsel::Weiss);
+                z_.setPinsel(name, Pinsel::Weiss);
             }
         } else if (art == QLatin1String("SLE") || art == QLatin1String("MLE")) {
             if (clear)
                 z_.setText(name, QString());
             z_.setAktiv(name, enable);
-            z_.setPinsel(name, enable ? gp1::Pinsel::Eingabe : gp1::Pinsel::Gesperrt);
+            z_.setPinsel(name, enable ? Pinsel::Eingabe : Pinsel::Gesperrt);
         }
     }
 }
@@ -550,7 +550,7 @@ void ErfassungGP2::UPDATEERFMODUS()
 
 void ErfassungGP2::MACHROT(int n)
 {
-    z_.setPinsel(QStringLiteral("TXT500"), gp1::Pinsel::Rot);
+    z_.setPinsel(QStringLiteral("TXT500"), Pinsel::Rot);
     z_.setSichtbar(QStringLiteral("TXT500"), n != 0);
 }
 

@@ -9,9 +9,9 @@
 // "1" green, "2" red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
+#include "common/grading/Steuerzustand.h"
 #include "examdesk/capture_gp1/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Prueferfamilie.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -53,7 +53,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     explicit ErfassungGP2(RunContext& context, Gp2Dienste dienste = {});
     ~ErfassungGP2() override;
 
-    gp1::Steuerzustand& z() { return z_; }
+    Steuerzustand& z() { return z_; }
     Bereichsseite& seite(int n) { return *seiten_[static_cast<size_t>(n - 1)]; }
     Ergebnisfeld& panel() { return panel_; }
     gp1::Prueferfamilie& pruefer() { return pruefer_; }
@@ -140,7 +140,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     bool bereich1Vollstaendig() const override;
 
     // ---- PrueferFenster ---------------------------------------------------------------------
-    gp1::Steuerzustand& steuer() override { return z_; }
+    Steuerzustand& steuer() override { return z_; }
     bool ladelauf() const override { return lturn_; }
     int geladenerSatz() const override { return nrecno_; }
     bool teil2() const override { return true; }
@@ -152,7 +152,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
   private:
     RunContext& context_;
     Gp2Dienste d_;
-    gp1::Steuerzustand z_;
+    Steuerzustand z_;
     Ergebnisfeld panel_{context_, z_, *this};
     gp1::Prueferfamilie pruefer_{context_, *this};
     std::array<std::unique_ptr<Bereichsseite>, 4> seiten_;

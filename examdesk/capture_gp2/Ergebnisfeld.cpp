@@ -14,8 +14,6 @@
 namespace edk::gp2
 {
 
-using gp1::Pinsel;
-
 namespace
 {
 QString nt(const RunContext& context, double v)
@@ -46,7 +44,7 @@ QString Ergebnisfeld::NOTEN() const
     return t(9) + t(10) + t(11);
 }
 
-Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z)
+Ergebniswerte ergebniswerte(const Steuerzustand& z)
 {
     auto wert = [&](int n) { return toDouble(z.text(QStringLiteral("TXT%1").arg(n))); };
     Ergebniswerte v;

@@ -6,11 +6,11 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -63,7 +63,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return GP1Speicherung::Abgelehnt;
     }
-    if (!schreibe(db, gp1Wert(gp1::DbSatz(db), text, wichtungT1))) {
+    if (!schreibe(db, gp1Wert(DbSatz(db), text, wichtungT1))) {
         const QString ursache = db.lastError();
         db.unlockAll();
         gp1::nichtGespeichertMelden(context, owner,

@@ -8,12 +8,12 @@
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -23,8 +23,8 @@ namespace edk::gp2
 {
 
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
-                  const std::array<const Bereichsseite*, 4>& seiten,
-                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner)
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
+                  bool lwiso, QWidget* owner)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
@@ -99,7 +99,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
         schliessen();
         return Speicherung::Gesperrt;
     }
-    const Feldwerte w = werte(gp1::DbSatz(db));
+    const Feldwerte w = werte(DbSatz(db));
     // A value wider than its field would be refused by the table: nothing is written.
     if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
         db.unlockAll();

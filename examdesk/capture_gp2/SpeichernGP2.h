@@ -7,8 +7,8 @@
 // record, their GGW_G slot and their ANFORD digit.
 #pragma once
 
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -30,8 +30,8 @@ class Bereichsseite;
 // The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
 // result panel's captions; `lwiso` is the exemption state the panel was computed with.
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
-                  const std::array<const Bereichsseite*, 4>& seiten,
-                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner = nullptr);
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
+                  bool lwiso, QWidget* owner = nullptr);
 
 enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt, Fehler };
 

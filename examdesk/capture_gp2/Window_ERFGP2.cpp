@@ -94,7 +94,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
                        static_cast<QWidget*>(ui_->CBEX1), static_cast<QWidget*>(ui_->CBEX2),
                        static_cast<QWidget*>(ui_->CBEX3)})
-        gp1::setzeHintergrund(context_, w, gp1::Pinsel::Eingabe);
+        gp1::setzeHintergrund(context_, w, Pinsel::Eingabe);
     spiegel_.sonst = [this](const QString& name, const QString& text) {
         if (name == QLatin1String("DTP2BEREICH")) {
             const QSignalBlocker still(ui_->DTP2);

@@ -33,10 +33,10 @@ TC2_PAGE1::TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell)
     for (int n : {1,   111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134,
                   135, 136, 141, 142, 143, 144, 145, 161, 162, 163, 164, 165, 181, 201, 150})
         gp1::setzeHintergrund(context, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
-                              gp1::Pinsel::Weiss);
+                              Pinsel::Weiss);
     for (int n : {401, 402, 403, 404, 405, 501, 502, 503, 504, 505, 406, 407})
         gp1::setzeHintergrund(context, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
-                              gp1::Pinsel::Tuerkis);
+                              Pinsel::Tuerkis);
     // The result label is long for its cell; a smaller font keeps it whole.
     QFont klein = ui_->LBL178->font();
     klein.setPointSize(7);

@@ -77,7 +77,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
         wiso.feldVerlassen(n);
     }
     EXPECT_EQ(w->z().text("TXT11"), "6");
-    EXPECT_EQ(w->z().pinsel("TXT11"), gp1::Pinsel::Rot);
+    EXPECT_EQ(w->z().pinsel("TXT11"), Pinsel::Rot);
     ASSERT_TRUE(context().EINGABE_GEAENDERT);
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(notices, QStringList{"Speichern|Geänderte Daten wurden gespeichert !"});

@@ -18,7 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 using namespace edk;
 using namespace edk::gp2;
-using edk::gp1::Pinsel;
+using edk::Pinsel;
 
 namespace
 {
@@ -36,7 +36,7 @@ class Gp2PanelTest : public ::testing::Test
 {
   protected:
     ui::ScopedUi ui;
-    gp1::Steuerzustand z;
+    Steuerzustand z;
     Pages pages;
     Ergebnisfeld panel{context(), z, pages};
 

@@ -21,7 +21,7 @@ namespace
 
 // The window side: page results go into the panel.
 struct PanelOwner : Owner, BereichsZugang {
-    gp1::Steuerzustand z;
+    Steuerzustand z;
     Ergebnisfeld panel{context(), z, *this};
     void UPDATE(const QString& p, const QString& q, int g, double w) override
     {

@@ -27,7 +27,7 @@ class Gp2SaveTest : public CaptureTest
   protected:
     Owner owner;
     std::array<std::unique_ptr<Bereichsseite>, 4> pages;
-    gp1::Steuerzustand fenster;
+    Steuerzustand fenster;
 
     // Four pages of one sub-area each (weights 50, 10, 10, 30; Fachgespräch 25 on area 1).
     void makePages()

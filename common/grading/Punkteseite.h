@@ -15,14 +15,14 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Zahl.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-namespace edk::gp1
+namespace edk
 {
 
 // What a page needs of its capture window.
@@ -221,4 +221,4 @@ Seite& Punkteseite<Seite, Felder>::SETCONTROL(int first, int last, int firstInde
     return selbst();
 }
 
-} // namespace edk::gp1
+} // namespace edk
