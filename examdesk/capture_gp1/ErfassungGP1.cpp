@@ -1,7 +1,7 @@
 // The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
+#include "common/grading/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -15,6 +15,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Uebersicht.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
 namespace edk::gp1
@@ -29,13 +30,6 @@ QString txt(int n)
     return QStringLiteral("TXT%1").arg(n);
 }
 } // namespace
-
-QString zeitraumText(const QString& period)
-{
-    return (period.endsWith(QLatin1String("SO")) ? QStringLiteral("SOMMER ")
-                                                 : QStringLiteral("WINTER ")) +
-           period.left(4);
-}
 
 ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
     : context_(context), d_(std::move(dienste)), pruefer_(context, *this)
@@ -73,6 +67,11 @@ ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
 }
 
 ErfassungGP1::~ErfassungGP1() = default;
+
+bool ErfassungGP1::erfassenErlaubt()
+{
+    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+}
 
 void ErfassungGP1::ereignisse()
 {
@@ -170,37 +169,6 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setText(txt(52), formatPlain(context_.settings().WichtungT1));
     z_.setFokus(QStringLiteral("SLE2"));
     lturn_ = false;
-    return true;
-}
-
-int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
-              const QString& period)
-{
-    if (setting.trimmed().isEmpty()) {
-        context.ui().information(
-            owner, QStringLiteral("Zeitraum ") + part,
-            QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten ") + part +
-                QStringLiteral(" eingetragen sein !") + kCrLf +
-                QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
-        setting = period; // for this run only; the stored setting stays
-    }
-    if (setting.left(4).toInt() > period.left(4).toInt())
-        setting = period;
-    return setting.left(4).toInt();
-}
-
-bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
-                          Steuerzustand& z)
-{
-    if (!context.EINGABE_GEAENDERT || nrecno <= 0)
-        return false;
-    context.ui().information(
-        owner, QStringLiteral("Hinweis"),
-        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
-    if (!pruefer.PRUEFCBEX())
-        z.setAktiv(QStringLiteral("PSHSAVE"), true);
-    context.EINGABE_GEAENDERT = false;
     return true;
 }
 
@@ -361,39 +329,6 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     if (d_.pruefgruppe(period))
         seitenEinrichten(period, 1);
     return period;
-}
-
-void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
-                            const QString& ursache)
-{
-    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
-    if (!ursache.trimmed().isEmpty())
-        text += kCrLf + ursache.trimmed();
-    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
-    context.ui().error(owner, QStringLiteral("Fehler beim Speichern"), text);
-}
-
-bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen)
-{
-    if (stellen.isEmpty())
-        return true;
-    return context.ui().askYesNo(
-        owner, QStringLiteral("Unvollständige Punkte"),
-        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") + kCrLf +
-            stellen.join(kCrLf) + kCrLf + kCrLf +
-            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
-            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
-}
-
-bool ungespeichertVorDruck(RunContext& context, QWidget* owner)
-{
-    if (!context.EINGABE_GEAENDERT)
-        return false;
-    context.ui().information(
-        owner, QStringLiteral("Hinweis"),
-        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
-    return true;
 }
 
 void ErfassungGP1::PSHDRUCK()

@@ -1,8 +1,8 @@
 // Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
+#include "common/grading/Kandidatensuche.h"
 #include "common/grading/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -37,19 +37,6 @@ QString trimmed(tables::Db& db, const char* field)
 }
 
 } // namespace
-
-bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf)
-{
-    if (beruf.isEmpty() || beruf == context.settings().Beruf)
-        return false;
-    context.ui().information(owner, QStringLiteral("Fehler"),
-                             QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
-                                            "gewählten Fachbereich !") +
-                                 kCrLf +
-                                 QStringLiteral("Bitte ändern Sie den Fachbereich in den "
-                                                "Systemeinstellungen."));
-    return true;
-}
 
 void ErfassungGP1::SUCHRECNO(const QString& recno)
 {

@@ -1,5 +1,5 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
+#include "common/grading/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"

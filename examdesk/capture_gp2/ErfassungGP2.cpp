@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Anforderungen.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -17,9 +18,9 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
 namespace edk::gp2
@@ -40,18 +41,23 @@ ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
 
 ErfassungGP2::~ErfassungGP2() = default;
 
+bool ErfassungGP2::erfassenErlaubt()
+{
+    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+}
+
 bool ErfassungGP2::SETUP(const QString& period)
 {
     period_ = period;
     ltest_ = false;
     // The examiner boxes open with the first load.
     pruefer_.SETCB(false);
-    const int first = gp1::startjahr(context_, d_.besitzer, context_.settings().ZeitGP2,
-                                     QStringLiteral("GP2"), period);
+    const int first = startjahr(context_, d_.besitzer, context_.settings().ZeitGP2,
+                                QStringLiteral("GP2"), period);
     z_.setText(QStringLiteral("DTP2BEREICH"),
                QStringLiteral("%1-%2").arg(first).arg(jetzt().date().addDays(3650).year()));
     zeitraumWaehlen(period);
-    z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
+    z_.setText(QStringLiteral("TXT100"), zeitraumText(period));
     UPDATEERFMODUS();
     z_.setText(QStringLiteral("TXT53"), formatPlain(context_.settings().WichtungT2));
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
@@ -105,9 +111,9 @@ void ErfassungGP2::PSHSUCH(int recno)
     if (recno <= 0) {
         db.attachIndex(tables::dataPath() + QStringLiteral("INNRG2") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
-        recno = gp1::sucheKandidat(context_, d_.besitzer, db, gp1::kSucheTeil2, period_,
-                                   z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
-                                   d_.auswahl);
+        recno = sucheKandidat(context_, d_.besitzer, db, kSucheTeil2, period_,
+                              z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
+                              d_.auswahl);
         db.setOrder(0);
         if (recno <= 0) {
             z_.setText(QStringLiteral("SLE1"), QString());
@@ -138,8 +144,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         schliessen();
         return;
     }
-    if (gp1::fachbereichAbgelehnt(context_, d_.besitzer,
-                                  satz.text(QStringLiteral("BERUF")).trimmed())) {
+    if (fachbereichAbgelehnt(context_, d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
         // Refused: no candidate counts as loaded, so no save writes the pages into this record.
         nrecno_ = 0;
         z_.setAktiv(QStringLiteral("PSHSAVE"), false);
@@ -175,7 +180,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setText(
         QStringLiteral("TXT51"),
         QString::number(d_.tabellenSchluessel
-                            ? gp1::aufgabentabellenZahl(
+                            ? aufgabentabellenZahl(
                                   context_, QStringLiteral("2"), jahrG,
                                   d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))
                             : 0));
@@ -355,8 +360,8 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     QStringList stellen;
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())
-            gp1::lueckenSammeln(seite(a), stellen);
-    if (!gp1::lueckenSpeichern(context_, d_.besitzer, stellen)) {
+            lueckenSammeln(seite(a), stellen);
+    if (!lueckenSpeichern(context_, d_.besitzer, stellen)) {
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         return false;
     }
@@ -391,7 +396,7 @@ bool ErfassungGP2::PSHCANCEL()
 {
     if (ltest_)
         return true;
-    if (gp1::ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
+    if (ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
         return false;
     return true;
 }
@@ -556,7 +561,7 @@ void ErfassungGP2::MACHROT(int n)
 
 void ErfassungGP2::PSHDRUCK()
 {
-    if (gp1::ungespeichertVorDruck(context_, d_.besitzer))
+    if (ungespeichertVorDruck(context_, d_.besitzer))
         return;
     if (d_.drucken && nrecno_ > 0 && !ltest_)
         d_.drucken(nrecno_, period_);

@@ -4,13 +4,13 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Satzsicht.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -66,8 +66,8 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
     if (!schreibe(db, gp1Wert(DbSatz(db), text, wichtungT1))) {
         const QString ursache = db.lastError();
         db.unlockAll();
-        gp1::nichtGespeichertMelden(context, owner,
-                                    QStringLiteral("Der GP1-Wert und seine Prozente"), ursache);
+        nichtGespeichertMelden(context, owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
+                               ursache);
         return GP1Speicherung::Fehler;
     }
     db.unlockAll();

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil2.h"
@@ -13,7 +14,6 @@
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -114,8 +114,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
         const QString ursache = db.lastError();
         db.unlockAll();
         schliessen();
-        gp1::nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"),
-                                    ursache);
+        nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"), ursache);
         return Speicherung::Fehler;
     }
     db.unlockAll();

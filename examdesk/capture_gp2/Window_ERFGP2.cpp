@@ -45,7 +45,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     d.suchFenster = [this](const QString&) {
         candidates_.pickCandidate(this, m_->ZEITRAUM(), true);
     };
-    d.auswahl = gp1::auswahlFenster(context_, this);
+    d.auswahl = auswahlFenster(context_, this);
     d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
         return groups_.taskTableKey(name, avnr);
     };

@@ -22,7 +22,7 @@ namespace edk
 class RunContext;
 }
 
-namespace edk::gp1
+namespace edk
 {
 
 // The fields a search reads: the period, the exam number and the "record locked" flag.
@@ -54,4 +54,4 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
 int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
                          const QString& key);
 
-} // namespace edk::gp1
+} // namespace edk

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace edk::gp1
+namespace edk
 {
 
 // What the family needs of its capture window.
@@ -32,6 +32,9 @@ class PrueferFenster
     // Opens the list of examiner sets (modal); a pick comes back through UPDATESET.
     virtual void setListe() = 0;
     virtual QWidget* boxBesitzer() const { return nullptr; }
+    // The user's capture right, checked when an examiner is to be added to PRUEFER; a missing
+    // right has been told. True when the user may capture.
+    virtual bool erfassenErlaubt() = 0;
 };
 
 // The three lists from PRUEFER in the order of its name index, deleted records skipped; an
@@ -64,4 +67,4 @@ class Prueferfamilie
     PrueferFenster& f_;
 };
 
-} // namespace edk::gp1
+} // namespace edk

@@ -1,14 +1,13 @@
-#include "examdesk/capture_gp1/Prueferfamilie.h"
+#include "common/grading/Prueferfamilie.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1
+namespace edk
 {
 
 namespace
@@ -185,7 +184,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                         QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
                                        "übernehmen ?")))
                 continue;
-            if (!shell::requireRight(f_.boxBesitzer(), shell::Right::Capture))
+            if (!f_.erfassenErlaubt())
                 continue;
             const QString gruppe = QString::number(i);
             uebernommen = tables::ADD_REC(f_.boxBesitzer(), &pr,
@@ -202,4 +201,4 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
         LADEPRUEFER();
 }
 
-} // namespace edk::gp1
+} // namespace edk

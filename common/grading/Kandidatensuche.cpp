@@ -1,18 +1,18 @@
-#include "examdesk/capture_gp1/Kandidatensuche.h"
+#include "common/grading/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Prueferfamilie.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/Prueferfamilie.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1
+namespace edk
 {
 
 Auswahl auswahlFenster(RunContext& context, QWidget* owner)
@@ -106,4 +106,4 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
     return static_cast<int>(toDouble(auswahl ? auswahl(spalten, rows, hint) : rows.last().last()));
 }
 
-} // namespace edk::gp1
+} // namespace edk
