@@ -1,6 +1,6 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/grading/Kandidatensuche.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"

@@ -11,12 +11,11 @@
 // window's SENDTOCHILDREN.
 #pragma once
 
+#include "common/grading/Steuerspiegel.h"
 #include "common/tables/Prueferset.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Steuerspiegel.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/capture_gp1/Services.h"
 #include "examdesk/groups/Services.h"
 
 #include <QDialog>
@@ -40,19 +39,7 @@ namespace edk::gp1
 
 class TC1_PAGE1;
 
-// What the task-table window and the candidate window call back on a capture window.
-class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
-                            public candidates::HatFenster,
-                            public candidates::HatUpdateZeit,
-                            public candidates::HatUpdateSle2,
-                            public candidates::HatSuchRecno,
-                            public candidates::HatMachrot,
-                            public candidates::HatUpdateSet,
-                            public candidates::HatPshSet
-{
-};
-
-class ERFGP1_WND : public QDialog, public ErfassungsRueckrufe
+class ERFGP1_WND : public QDialog, public gp::ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)

@@ -1,6 +1,6 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 
-#include "examdesk/capture_gp1/Punktfeldereignis.h"
+#include "common/grading/Punktfeldereignis.h"
 #include "ui_TC1_Page1.h"
 
 #include <QCheckBox>

@@ -2,8 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -34,9 +33,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     setWhatsThis(QStringLiteral("ErfassungGP2"));
     Gp2Dienste d;
     d.besitzer = this;
-    d.hinweis = [this](const QString& c, const QString& t) {
-        gp1::zeigeHinweis(context_, this, c, t);
-    };
+    d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.gp1Wert = [this](int recno) {
         GP1ZU_WND dlg(context_, this, recno);
         context_.ui().exec(dlg);
@@ -94,7 +91,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
                        static_cast<QWidget*>(ui_->CBEX1), static_cast<QWidget*>(ui_->CBEX2),
                        static_cast<QWidget*>(ui_->CBEX3)})
-        gp1::setzeHintergrund(context_, w, Pinsel::Eingabe);
+        setzeHintergrund(context_, w, Pinsel::Eingabe);
     spiegel_.sonst = [this](const QString& name, const QString& text) {
         if (name == QLatin1String("DTP2BEREICH")) {
             const QSignalBlocker still(ui_->DTP2);

@@ -6,9 +6,11 @@
 // window.
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerspiegel.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "common/grading/Steuerspiegel.h"
+#include "examdesk/candidates/Services.h"
+#include "examdesk/capture_gp1/Services.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/groups/Services.h"
 
 #include <QDialog>
 #include <array>
@@ -29,7 +31,7 @@ namespace edk::gp2
 
 class TC2_PAGE1;
 
-class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
+class ERFGP2_WND : public QDialog, public gp::ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
@@ -69,7 +71,7 @@ class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
     candidates::Services& candidates_;
     std::unique_ptr<Ui::ERFGP2_WND> ui_;
     std::unique_ptr<ErfassungGP2> m_;
-    gp1::Steuerspiegel spiegel_;
+    Steuerspiegel spiegel_;
     std::array<TC2_PAGE1*, 4> seiten_{};
 };
 

@@ -2,10 +2,10 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Steuerspiegel.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/Steuerspiegel.h"
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 #include "examdesk/shell/Icons.h"
 #include "ui_GP1ZU_WND.h"
@@ -23,8 +23,8 @@ GP1ZU_WND::GP1ZU_WND(RunContext& context, QWidget* owner, int recno)
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->TXT3->setText(formatPlain(context_.settings().WichtungT1));
-    gp1::setzeHintergrund(context_, ui_->SLE1, Pinsel::Eingabe);
-    gp1::setzeHintergrund(context_, ui_->TXT3, Pinsel::Tuerkis);
+    setzeHintergrund(context_, ui_->SLE1, Pinsel::Eingabe);
+    setzeHintergrund(context_, ui_->TXT3, Pinsel::Tuerkis);
     connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });

@@ -5,8 +5,8 @@
 #include "examdesk/support/capture_gp1_fixture.h"
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"

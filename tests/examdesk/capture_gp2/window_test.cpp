@@ -3,9 +3,9 @@
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"

@@ -1,4 +1,4 @@
-#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 
 #include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-namespace edk::gp1
+namespace edk
 {
 
 SPOT_WND::SPOT_WND(QWidget* owner, const QString& caption, const QString& text, int durationMs)
@@ -36,4 +36,4 @@ void zeigeHinweis(RunContext& context, QWidget* owner, const QString& caption, c
     context.ui().exec(spot);
 }
 
-} // namespace edk::gp1
+} // namespace edk

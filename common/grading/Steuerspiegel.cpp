@@ -1,4 +1,4 @@
-#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "common/grading/Steuerspiegel.h"
 
 #include "common/foundation/RunContext.h"
 
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace edk::gp1
+namespace edk
 {
 
 QBrush pinselFarbe(const RunContext& context, Pinsel p)
@@ -123,4 +123,4 @@ void Steuerspiegel::fokus(const QString& name)
         w->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace edk::gp1
+} // namespace edk

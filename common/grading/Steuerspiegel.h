@@ -16,7 +16,7 @@ namespace edk
 class RunContext;
 }
 
-namespace edk::gp1
+namespace edk
 {
 
 QBrush pinselFarbe(const RunContext& context, Pinsel p);
@@ -43,4 +43,4 @@ class Steuerspiegel : public Steuerbeobachter
     QWidget* root_;
 };
 
-} // namespace edk::gp1
+} // namespace edk

@@ -15,7 +15,7 @@ namespace Ui
 class SPOT_WND;
 }
 
-namespace edk::gp1
+namespace edk
 {
 
 class SPOT_WND : public QDialog
@@ -39,4 +39,4 @@ class SPOT_WND : public QDialog
 void zeigeHinweis(RunContext& context, QWidget* owner, const QString& caption, const QString& text,
                   int durationMs = 1000);
 
-} // namespace edk::gp1
+} // namespace edk
