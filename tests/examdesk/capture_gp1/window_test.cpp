@@ -163,7 +163,9 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
                 {{"PNR", "7"}, {"NAME", "Mayerhofer"}, {"JAHR", "2024SO"}, {"ZU1", "T"}},
                 {{"PNR", "3"}, {"NAME", "Zander"}, {"JAHR", "2023WI"}}});
     QStringList calls;
-    candidateServices.pick = [&](QWidget* owner, const QString& period, bool) {
+    std::vector<bool> picksOfPartTwo;
+    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+        picksOfPartTwo.push_back(part2);
         calls << "such " + period;
         // the candidate window hands back the pick as its issue describes
         auto* win = qobject_cast<ERFGP1_WND*>(owner);
@@ -198,6 +200,8 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
     QTest::mouseClick(c<QPushButton>("PSHCLEAR"), Qt::LeftButton);
     QTest::mouseClick(c<QPushButton>("PSHSUCH"), Qt::LeftButton);
     EXPECT_EQ(calls.first(), "such 2024SO");
+    // the pick lists the part-1 candidates
+    EXPECT_EQ(picksOfPartTwo, std::vector<bool>{false});
     EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
     EXPECT_EQ(c<QCheckBox>("CHK2")->text(), "WINTER [S]");
     EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter-Datei")); // no table for 2023WI

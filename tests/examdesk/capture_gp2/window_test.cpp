@@ -142,7 +142,9 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     candidates({rec});
     // the candidate window's pick and the task tables through stand-ins in the shared slots
     QStringList calls;
-    candidateServices.pick = [&](QWidget* owner, const QString& period, bool) {
+    std::vector<bool> picksOfPartTwo;
+    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+        picksOfPartTwo.push_back(part2);
         calls << owner->property("FENSTER").toString() + " " + period;
         owner->setProperty("SUCHRECNO", "1");
     };
@@ -196,6 +198,8 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
     QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{"GP2 2024SO", "SLE1"}));
+    // the pick lists the part-2 candidates
+    EXPECT_EQ(picksOfPartTwo, std::vector<bool>{true});
     auto* save = w.findChild<QPushButton*>("PSHSAVE");
     EXPECT_FALSE(save->isEnabled());
 

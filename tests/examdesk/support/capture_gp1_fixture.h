@@ -152,14 +152,14 @@ class CaptureTest : public ::testing::Test
                           const std::vector<Fields>& records)
     {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        ASSERT_TRUE(tables::engine().create(file, s, false));
+        ASSERT_TRUE(context().engine().create(file, s, false));
         if (!records.empty())
             append(file, records);
     }
 
     static void append(const QString& file, const std::vector<Fields>& records)
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -199,8 +199,8 @@ class CaptureTest : public ::testing::Test
                           {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
         for (const Ix& ix : list) {
             std::unique_ptr<tables::Db> db =
-                tables::engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
-                                      tables::Share::Exclusive);
+                context().engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
+                                        tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen());
             ASSERT_TRUE(db->createIndex(dp + QString::fromLatin1(ix.name) + QStringLiteral(".CDX"),
                                         QString::fromLatin1(ix.expr), {}));
