@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     std::printf("data path with %d candidates laid down in %.1f s\n", candidates,
                 t.elapsed() / 1000.0);
 
-    edk::gp1::ErfassungGP1 w;
+    edk::gp1::ErfassungGP1 w(edk::run());
     if (!w.SETUP(QStringLiteral("2024SO"))) {
         std::fprintf(stderr, "set-up failed\n");
         return 1;
@@ -234,7 +234,7 @@ int main(int argc, char** argv)
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
 
     // Part 2: loading a candidate with all its checks, and the save with its reload.
-    edk::gp2::ErfassungGP2 w2;
+    edk::gp2::ErfassungGP2 w2(edk::run());
     if (!w2.SETUP(QStringLiteral("2024SO"))) {
         std::fprintf(stderr, "part-2 set-up failed\n");
         return 1;

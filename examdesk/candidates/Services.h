@@ -32,6 +32,15 @@ class Services
     // after an import (ESCAPE, CSV) wrote them. Any other window is left.
     virtual void reloadCandidateList(QWidget* list, bool part2) = 0;
 
+    // --- for capture ---
+    // The candidate window in pick mode for `period`, part 1 or part 2, shown modally; a pick
+    // calls back the owner's SUCHRECNO.
+    virtual void pickCandidate(QWidget* owner, const QString& period, bool part2) = 0;
+    // The examiner-set list SET_WND, shown modally; a choice calls back the owner's UPDATESET.
+    virtual void openExaminerSets(QWidget* owner) = 0;
+    // The note window MEMO_WND for the candidate of record `recno`, shown modally.
+    virtual void openNote(QWidget* owner, int recno) = 0;
+
   protected:
     Services() = default;
     Services(const Services&) = default;

@@ -1,8 +1,7 @@
 // The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "common/grading/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -16,6 +15,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp1/Uebersicht.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
 namespace edk::gp1
@@ -31,14 +31,8 @@ QString txt(int n)
 }
 } // namespace
 
-QString zeitraumText(const QString& period)
-{
-    return (period.endsWith(QLatin1String("SO")) ? QStringLiteral("SOMMER ")
-                                                 : QStringLiteral("WINTER ")) +
-           period.left(4);
-}
-
-ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), pruefer_(*this)
+ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
+    : context_(context), d_(std::move(dienste)), pruefer_(context, *this)
 {
     if (!d_.gruppenquelle) {
         d_.gruppenquelle = [this](const QString& group, const QString& period) {
@@ -46,7 +40,7 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
             GruppenAbfrage a;
             a.gruppe = group;
             a.zeitraum = period;
-            return HOLEGRUPPE(db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT, a);
+            return HOLEGRUPPE(db, gradingSettings(), context_.ABBRUCH_ANGEFORDERT, a);
         };
     }
     if (!d_.pruefgruppe) {
@@ -56,11 +50,9 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
                    PRUEFWICHTUNG(d_.besitzer, db, period, Wichtungsumfang::teil(false));
         };
     }
-    if (!d_.tabellenSchluessel)
-        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
     for (int n = 1; n <= 5; ++n)
         seiten_[static_cast<size_t>(n - 1)] =
-            std::make_unique<Gruppenseite>(n, *this, d_.gruppenquelle);
+            std::make_unique<Gruppenseite>(context_, n, *this, d_.gruppenquelle);
     z_.setText(QStringLiteral("FENSTERTITEL"),
                QStringLiteral("Gesellenprüfung Teil 1 - Erfassungsfenster"));
     for (const char* name : {"PSHRECHNE", "PSHDRUCK", "PSHSAVE", "PSHCLEAR", "SLE3", "PSHSET",
@@ -75,6 +67,11 @@ ErfassungGP1::ErfassungGP1(ErfassungsDienste dienste) : d_(std::move(dienste)), 
 }
 
 ErfassungGP1::~ErfassungGP1() = default;
+
+bool ErfassungGP1::erfassenErlaubt()
+{
+    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+}
 
 void ErfassungGP1::ereignisse()
 {
@@ -124,7 +121,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     if (d_.menue)
         d_.menue(false);
     nrecnosuch_ = 0;
-    const QString beruf = settings().Beruf;
+    const QString beruf = context_.settings().Beruf;
     const int code = beruf.toInt();
     const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
                                   ? tables::BERUFSLISTE.at(code - 1).trimmed()
@@ -133,17 +130,8 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
                QStringLiteral("Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: ") +
                    berufName);
     const QString period = periodArg.isEmpty() ? edk::ZEITRAUM().left(6) : periodArg;
-    if (settings().ZeitGP1.trimmed().isEmpty()) {
-        ui::information(d_.besitzer, QStringLiteral("Zeitraum GP1"),
-                        QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten "
-                                       "GP1 eingetragen sein !") +
-                            kCrLf +
-                            QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
-        settings().ZeitGP1 = period; // for this run only; the stored setting stays
-    }
-    if (settings().ZeitGP1.left(4).toInt() > period.left(4).toInt())
-        settings().ZeitGP1 = period;
-    jahrMin_ = settings().ZeitGP1.left(4).toInt();
+    jahrMin_ = startjahr(context_, d_.besitzer, context_.settings().ZeitGP1, QStringLiteral("GP1"),
+                         period);
     jahrMax_ = jetzt().date().addDays(3650).year();
     jahr_ = period.left(4).toInt();
     z_.setText(QStringLiteral("DTP2BEREICH"), QStringLiteral("%1-%2").arg(jahrMin_).arg(jahrMax_));
@@ -157,14 +145,14 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
         tables::SERVER_PRUEFUNG.reset();
     }
     z_.setHaken(QStringLiteral("CHK1"), true);
-    edk::run().IMMER_RECHNEN = true;
+    context_.IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
     z_.setText(txt(100), zeitraumText(period));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     // A weighting that fails the group check (reported by the check above) sets up no page.
     Tabellenadapter weights(d_.besitzer);
     if (wichtungsmangel(weights, period, Wichtungsumfang::teil(false)) ||
-        !seite(1).SETUP(1, period) || edk::run().ABBRUCH_ANGEFORDERT) {
+        !seite(1).SETUP(1, period) || context_.ABBRUCH_ANGEFORDERT) {
         if (d_.anmelden)
             d_.anmelden(false);
         if (d_.menue)
@@ -175,31 +163,18 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     seitenEinrichten(period, 2);
     pruefer_.SETCB(false);
     nrecno_ = 0;
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     lclear_ = true;
-    z_.setText(txt(50), settings().ErfassModus);
-    z_.setText(txt(52), formatPlain(settings().WichtungT1));
+    z_.setText(txt(50), context_.settings().ErfassModus);
+    z_.setText(txt(52), formatPlain(context_.settings().WichtungT1));
     z_.setFokus(QStringLiteral("SLE2"));
     lturn_ = false;
     return true;
 }
 
-bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z)
-{
-    if (!edk::run().EINGABE_GEAENDERT || nrecno <= 0)
-        return false;
-    ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
-                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
-    if (!pruefer.PRUEFCBEX())
-        z.setAktiv(QStringLiteral("PSHSAVE"), true);
-    edk::run().EINGABE_GEAENDERT = false;
-    return true;
-}
-
 bool ErfassungGP1::PSHCANCEL()
 {
-    if (ungespeichertGewarnt(d_.besitzer, nrecno_, pruefer_, z_))
+    if (ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
         return false;
     if (d_.anmelden)
         d_.anmelden(false);
@@ -235,30 +210,31 @@ void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
         lset_ = !text.isEmpty();
         z_.setAktiv(QStringLiteral("PSHSET"), lset_);
     } else if (control.startsWith(QLatin1String("CBEX"))) {
-        edk::run().EINGABE_GEAENDERT = true;
+        context_.EINGABE_GEAENDERT = true;
         pruefer_.PRUEFCHANGE();
     }
 }
 
 void ErfassungGP1::PSHCLEAR(bool keepSearch)
 {
-    if (edk::run().EINGABE_GEAENDERT) {
-        if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                             QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                            "Prüflings speichern ?")))
+    if (context_.EINGABE_GEAENDERT) {
+        if (context_.ui().askYesNo(
+                d_.besitzer, QStringLiteral("Anfrage"),
+                QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                    QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                   "Prüflings speichern ?")))
             PSHSAVE(false);
         else
-            edk::run().EINGABE_GEAENDERT = false;
-        if (edk::run().EINGABE_GEAENDERT)
+            context_.EINGABE_GEAENDERT = false;
+        if (context_.EINGABE_GEAENDERT)
             return;
     }
     z_.setAktiv(QStringLiteral("PSHCLEAR"), false);
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     nrecno_ = 0;
-    edk::run().EINGABE_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = true;
     CLEARALL(false, keepSearch);
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     if (!keepSearch) {
         z_.setText(QStringLiteral("SLE1"), QString());
         z_.setText(QStringLiteral("SLE2"), QString());
@@ -288,15 +264,15 @@ void ErfassungGP1::CLEARALL(bool enable, bool keepSearch)
 void ErfassungGP1::PSHRECHNE()
 {
     // The flag goes back to what it was: a computation is no reason to forget typed points.
-    const bool vorher = edk::run().EINGABE_GEAENDERT;
-    edk::run().IMMER_RECHNEN = true;
-    edk::run().EINGABE_GEAENDERT = true;
+    const bool vorher = context_.EINGABE_GEAENDERT;
+    context_.IMMER_RECHNEN = true;
+    context_.EINGABE_GEAENDERT = true;
     for (int n = 1; n <= 5; ++n)
         seite(n).RECHNENEU(true);
-    ui::current().tone(1000, 50);
-    edk::run().EINGABE_GEAENDERT = vorher;
+    context_.ui().tone(1000, 50);
+    context_.EINGABE_GEAENDERT = vorher;
     if (!z_.haken(QStringLiteral("CHK1")))
-        edk::run().IMMER_RECHNEN = false;
+        context_.IMMER_RECHNEN = false;
 }
 
 void ErfassungGP1::ENABLERECHNE()
@@ -307,7 +283,7 @@ void ErfassungGP1::ENABLERECHNE()
 void ErfassungGP1::immerRechnenGeklickt(bool ticked)
 {
     z_.vonAnsichtHaken(QStringLiteral("CHK1"), ticked);
-    edk::run().IMMER_RECHNEN = ticked;
+    context_.IMMER_RECHNEN = ticked;
 }
 
 void ErfassungGP1::saisonGeklickt(bool winter)
@@ -355,39 +331,9 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
     return period;
 }
 
-void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache)
-{
-    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
-    if (!ursache.trimmed().isEmpty())
-        text += kCrLf + ursache.trimmed();
-    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
-    ui::error(owner, QStringLiteral("Fehler beim Speichern"), text);
-}
-
-bool lueckenSpeichern(QWidget* owner, const QStringList& stellen)
-{
-    if (stellen.isEmpty())
-        return true;
-    return ui::askYesNo(owner, QStringLiteral("Unvollständige Punkte"),
-                        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") +
-                            kCrLf + stellen.join(kCrLf) + kCrLf + kCrLf +
-                            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
-                            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
-}
-
-bool ungespeichertVorDruck(QWidget* owner)
-{
-    if (!edk::run().EINGABE_GEAENDERT)
-        return false;
-    ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") +
-                        kCrLf + QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
-    return true;
-}
-
 void ErfassungGP1::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(d_.besitzer))
+    if (ungespeichertVorDruck(context_, d_.besitzer))
         return;
     if (d_.drucken)
         d_.drucken(nrecno_, gewaehlterZeitraum());
@@ -415,7 +361,7 @@ void ErfassungGP1::PSHERFMODUS()
 
 void ErfassungGP1::UPDATEERFMODUS()
 {
-    z_.setText(txt(50), settings().ErfassModus);
+    z_.setText(txt(50), context_.settings().ErfassModus);
 }
 
 void ErfassungGP1::setListe()
@@ -429,7 +375,7 @@ void ErfassungGP1::TABSELECT(int page)
     if (page < 1 || page > 5)
         return;
     tab_ = page;
-    ui::current().tone(100, 1);
+    context_.ui().tone(100, 1);
     seite(page).SETFOC();
 }
 
@@ -455,7 +401,7 @@ void ErfassungGP1::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     }
     lclear_ = true;
     p = panelUPDATE(p, cPunkte, cProzent, nGruppe, nGewicht, z_.text(txt(52)),
-                    settings().DisplayNull);
+                    context_.settings().DisplayNull);
     for (const auto& [name, text] : p.zellen)
         z_.setText(name, text);
     for (const auto& [name, pinsel] : p.pinsel)

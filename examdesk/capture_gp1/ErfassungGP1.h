@@ -14,10 +14,11 @@
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/grading/Erfassungsregeln.h"
+#include "common/grading/Prueferfamilie.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
-#include "examdesk/capture_gp1/Prueferfamilie.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QList>
 #include <QString>
@@ -57,8 +58,8 @@ struct ErfassungsDienste {
     std::function<void(bool released)> menue;      // HAUPTMENUE
     std::function<void()> schliessen;              // closes the window
     std::function<void()> ereignisse;              // pending window events
-    // The name key of a candidate's task-table files (name and AVNR); default: both cleaned
-    // apart and joined with character 127.
+    // The name key of a candidate's task-table files (name and AVNR); empty: no task tables are
+    // counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
 };
@@ -66,7 +67,7 @@ struct ErfassungsDienste {
 class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 {
   public:
-    explicit ErfassungGP1(ErfassungsDienste dienste = {});
+    explicit ErfassungGP1(RunContext& context, ErfassungsDienste dienste = {});
     ~ErfassungGP1() override;
 
     Steuerzustand& z() { return z_; }
@@ -135,6 +136,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     void setzeLset(bool on) override { lset_ = on; }
     void setListe() override;
     QWidget* boxBesitzer() const override { return d_.besitzer; }
+    bool erfassenErlaubt() override;
 
     bool PRUEFCBEX() { return pruefer_.PRUEFCBEX(); }
     void PSHSET(bool liste = false) { pruefer_.PSHSET(liste); }
@@ -151,6 +153,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int aufgabentabellen(const QString& jahr, const QString& name) const;
     void schreibeSatz(tables::Db& db, tables::Satzschreiber& w);
 
+    RunContext& context_;
     ErfassungsDienste d_;
     Steuerzustand z_;
     std::array<std::unique_ptr<Gruppenseite>, 5> seiten_;
@@ -167,33 +170,5 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int jahrMin_ = 0;
     int jahrMax_ = 0;
 };
-
-// "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
-// notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
-// so that the next "Ende" closes. True when it warned (the window stays open).
-bool ungespeichertGewarnt(QWidget* owner, int nrecno, Prueferfamilie& pruefer, Steuerzustand& z);
-
-// Before a save: rows that hold points of some examiners only. `stellen` names each such row
-// ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
-// counted as 0. True when the save may go on.
-bool lueckenSpeichern(QWidget* owner, const QStringList& stellen);
-template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
-{
-    for (int r : s.unvollstaendigeZeilen())
-        out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
-}
-
-// The box after a save whose write failed: what was not stored, and that the input stays.
-void nichtGespeichertMelden(QWidget* owner, const QString& was, const QString& ursache);
-
-// Printing with unsaved input: the notice to save first; true when it was shown.
-bool ungespeichertVorDruck(QWidget* owner);
-
-// A candidate of another trade area than the installation's (setting Beruf) is refused with its
-// message; true when refused. An empty trade area passes.
-bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf);
-
-// "SOMMER " or "WINTER " followed by the year of a period.
-QString zeitraumText(const QString& period);
 
 } // namespace edk::gp1

@@ -1,8 +1,8 @@
 // The save of the part-1 capture window: examiner check, record lock, the packed group records
 // and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
+#include "common/grading/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -57,9 +57,9 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
     put(QStringLiteral("PP100"), z_.text(QStringLiteral("TXT6")));
     put(QStringLiteral("PP"), z_.text(QStringLiteral("TXT7")));
     if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
-        put(QStringLiteral("BERUF"), settings().Beruf);
+        put(QStringLiteral("BERUF"), context_.settings().Beruf);
     put(QStringLiteral("G5_G"),
-        g5gSchwanz(db.str(QStringLiteral("G5_G")), settings().WichtungT1,
+        g5gSchwanz(db.str(QStringLiteral("G5_G")), context_.settings().WichtungT1,
                    toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
         // Decided from what the record holds after the part-1 fields above were written.
@@ -95,11 +95,11 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     }
     if (db.log(QStringLiteral("ZU1"))) {
         schliessen(tables::SERVER_PRUEFUNG);
-        ui::information(
+        context_.ui().information(
             d_.besitzer, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
-        edk::run().EINGABE_GEAENDERT = false;
+        context_.EINGABE_GEAENDERT = false;
         if (reload)
             PSHSUCH(nrecno_);
         return false;
@@ -107,7 +107,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     QStringList stellen;
     for (int n = 1; n <= 5; ++n)
         lueckenSammeln(seite(n), stellen);
-    if (!lueckenSpeichern(d_.besitzer, stellen)) {
+    if (!lueckenSpeichern(context_, d_.besitzer, stellen)) {
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
@@ -121,7 +121,8 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         const QString ursache = db.lastError();
         db.unlockAll();
         schliessen(tables::SERVER_PRUEFUNG);
-        nichtGespeichertMelden(d_.besitzer, QStringLiteral("Die geänderten Daten"), ursache);
+        nichtGespeichertMelden(context_, d_.besitzer, QStringLiteral("Die geänderten Daten"),
+                               ursache);
         return nichtGespeichert();
     }
     db.unlockAll();
@@ -129,14 +130,14 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     schliessen(tables::SERVER_PRUEFUNG);
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     lclear_ = false;
     if (reload)
         PSHSUCH(nrecno_);
 
     pruefer_.PRUEFERUEBERNEHMEN();
-    edk::run().EINGABE_GEAENDERT = false;
-    edk::run().DATEN_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = false;
+    context_.DATEN_GEAENDERT = true;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     return true;
 }

@@ -1,8 +1,8 @@
 // Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
+#include "common/grading/Kandidatensuche.h"
+#include "common/grading/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -38,19 +38,6 @@ QString trimmed(tables::Db& db, const char* field)
 
 } // namespace
 
-bool fachbereichAbgelehnt(QWidget* owner, const QString& beruf)
-{
-    if (beruf.isEmpty() || beruf == settings().Beruf)
-        return false;
-    ui::information(owner, QStringLiteral("Fehler"),
-                    QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
-                                   "gewählten Fachbereich !") +
-                        kCrLf +
-                        QStringLiteral("Bitte ändern Sie den Fachbereich in den "
-                                       "Systemeinstellungen."));
-    return true;
-}
-
 void ErfassungGP1::SUCHRECNO(const QString& recno)
 {
     nrecnosuch_ = static_cast<int>(toDouble(recno));
@@ -63,23 +50,27 @@ void ErfassungGP1::UPDATESLE2(const QString& text)
 
 int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) const
 {
-    return aufgabentabellenZahl(QStringLiteral("1"), jahr, d_.tabellenSchluessel(name, cavnr_));
+    if (!d_.tabellenSchluessel)
+        return 0;
+    return aufgabentabellenZahl(context_, QStringLiteral("1"), jahr,
+                                d_.tabellenSchluessel(name, cavnr_));
 }
 
 void ErfassungGP1::PSHSUCH(int recno)
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
-    if (edk::run().EINGABE_GEAENDERT &&
-        ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                     QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                         QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                        "Prüflings speichern ?"))) {
+    if (context_.EINGABE_GEAENDERT &&
+        context_.ui().askYesNo(
+            d_.besitzer, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                               "Prüflings speichern ?"))) {
         // Stored without a reload, so that the typed search goes on; a save that stored
         // nothing stops the search and keeps the input.
         PSHSAVE(false);
-        if (edk::run().EINGABE_GEAENDERT)
+        if (context_.EINGABE_GEAENDERT)
             return ende();
     }
     const QString& sle1 = z_.text(QStringLiteral("SLE1"));
@@ -110,9 +101,9 @@ void ErfassungGP1::PSHSUCH(int recno)
         db.attachIndex(tables::dataPath() + QStringLiteral("INNR") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
         if (nrecnosuch_ == 0) {
-            nrecnosuch_ =
-                sucheKandidat(d_.besitzer, db, kSucheTeil1, period, z_.text(QStringLiteral("SLE1")),
-                              z_.text(QStringLiteral("SLE2")), d_.auswahl);
+            nrecnosuch_ = sucheKandidat(context_, d_.besitzer, db, kSucheTeil1, period,
+                                        z_.text(QStringLiteral("SLE1")),
+                                        z_.text(QStringLiteral("SLE2")), d_.auswahl);
             if (nrecnosuch_ == 0) {
                 z_.setText(QStringLiteral("SLE1"), QString());
                 z_.setText(QStringLiteral("SLE2"), QString());
@@ -139,13 +130,13 @@ void ErfassungGP1::PSHSUCH(int recno)
         z_.setText(QStringLiteral("SLE3"), QString());
         z_.setAktiv(QStringLiteral("SLE3"), true);
         z_.setSichtbar(QStringLiteral("TXT301"), !alle);
-        if (fachbereichAbgelehnt(d_.besitzer, beruf)) {
+        if (fachbereichAbgelehnt(context_, d_.besitzer, beruf)) {
             // Refused: no candidate counts as loaded, so no save can write the pages shown into
             // this record.
             nrecno_ = 0;
             z_.setAktiv(QStringLiteral("PSHSAVE"), false);
             z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
-            edk::run().EINGABE_GEAENDERT = false;
+            context_.EINGABE_GEAENDERT = false;
             return ende();
         }
         nrecno_ = satz;
@@ -159,14 +150,14 @@ void ErfassungGP1::PSHSUCH(int recno)
         const QString txt7 = z_.text(QStringLiteral("TXT7"));
         const QString pp = db.str(QStringLiteral("PP"));
         if (toDouble(txt7) > 0 && toDouble(txt7) != toDouble(pp)) {
-            ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                            QStringLiteral("Der aktuell errechnete Punkte-Endwert ") + txt7 +
-                                kCrLf +
-                                QStringLiteral("stimmt nicht mit dem bereits gespeicherten Wert ") +
-                                pp + QStringLiteral(" überein !") + kCrLf +
-                                QStringLiteral("Vergleichen Sie Ihre vorhandenen Dokumentationen "
-                                               "zu diesem Prüfling.") +
-                                kCrLf + QStringLiteral("Speichern Sie ggf. den aktuellen Wert !"));
+            context_.ui().information(
+                d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+                QStringLiteral("Der aktuell errechnete Punkte-Endwert ") + txt7 + kCrLf +
+                    QStringLiteral("stimmt nicht mit dem bereits gespeicherten Wert ") + pp +
+                    QStringLiteral(" überein !") + kCrLf +
+                    QStringLiteral("Vergleichen Sie Ihre vorhandenen Dokumentationen "
+                                   "zu diesem Prüfling.") +
+                    kCrLf + QStringLiteral("Speichern Sie ggf. den aktuellen Wert !"));
             endwertAnders = true;
         }
         z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
@@ -179,7 +170,7 @@ void ErfassungGP1::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHSAVE"), endwertAnders);
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     lturn_ = false;
 }
 

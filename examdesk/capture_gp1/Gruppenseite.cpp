@@ -15,13 +15,13 @@ namespace edk::gp1
 
 namespace
 {
-bool displayNull()
+bool displayNull(const RunContext& context)
 {
-    return settings().DisplayNull;
+    return context.settings().DisplayNull;
 }
-QString nt(double v, int decimals = 0)
+QString nt(const RunContext& context, double v, int decimals = 0)
 {
-    return NULLTRIM(Number(v), displayNull(), decimals);
+    return NULLTRIM(Number(v), displayNull(context), decimals);
 }
 QString txt(int n)
 {
@@ -36,9 +36,10 @@ QString seitenTitel(int nummer)
     return nummer >= 1 && nummer <= 5 ? QString::fromUtf8(titel[nummer - 1]) : QString();
 }
 
-Gruppenseite::Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle)
-    : Punkteseite(besitzer), nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)),
-      titel_(seitenTitel(nummer))
+Gruppenseite::Gruppenseite(RunContext& context, int nummer, SeitenBesitzer& besitzer,
+                           Gruppenquelle quelle)
+    : Punkteseite(context, besitzer), nummer_(nummer), besitzer_(besitzer),
+      quelle_(std::move(quelle)), titel_(seitenTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), titel_);
     for (int n = 1; n <= 21; ++n)
@@ -50,7 +51,7 @@ Gruppenseite::Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle q
 bool Gruppenseite::PRESETUP(int group, const QString& period)
 {
     cgruppe_ = QString::number(group);
-    edk::run().IMMER_RECHNEN = false;
+    context_.IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
@@ -62,19 +63,20 @@ bool Gruppenseite::PRESETUP(int group, const QString& period)
     asg_[1] = zelltext(apr_, 7, 1);
     const int n = static_cast<int>(zellwert(apr_, 7, 3));
     if (zelltext(apr_, 8, 3).trimmed().isEmpty()) {
-        ui::information(nullptr, QStringLiteral("Gravierender Fehler"),
-                        QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
-                            QStringLiteral(" fehlt in der Gruppendatei!") + QStringLiteral("\r\n") +
-                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+        context_.ui().information(nullptr, QStringLiteral("Gravierender Fehler"),
+                                  QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
+                                      QStringLiteral(" fehlt in der Gruppendatei!") +
+                                      QStringLiteral("\r\n") +
+                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
     } else {
         z_.setText(txt(100), zelltext(apr_, 8, 3));
     }
     for (int k = 1; k <= 5; ++k) {
         z_.setText(txt(110 + k), zelltext(apr_, k, 1));
         z_.setText(txt(120 + k), zelltext(apr_, k, 2));
-        z_.setText(txt(130 + k), NULLTRIM(zelltext(apr_, k, 3), displayNull()));
+        z_.setText(txt(130 + k), NULLTRIM(zelltext(apr_, k, 3), displayNull(context_)));
     }
-    z_.setText(txt(1), nt(n));
+    z_.setText(txt(1), nt(context_, n));
     besitzer_.SETTABIMAGE(nummer_, 2);
     return true;
 }
@@ -122,16 +124,16 @@ void Gruppenseite::UPDATE(const Satz& record)
     SETCHK1();
     SETCHK2();
     if (!apr_.empty())
-        z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull()));
+        z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull(context_)));
     SETSLE(rows);
-    edk::run().IMMER_RECHNEN = true;
+    context_.IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }
 
 Gruppenseite& Gruppenseite::RECHNENEU(bool force)
 {
-    if (edk::run().EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (context_.EINGABE_GEAENDERT && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_);
         DISPLAYARRAY();
         lchange_ = false;
@@ -141,7 +143,7 @@ Gruppenseite& Gruppenseite::RECHNENEU(bool force)
 
 void Gruppenseite::zelle(int nummer, double wert)
 {
-    z_.setText(txt(nummer), nt(wert, 2));
+    z_.setText(txt(nummer), nt(context_, wert, 2));
 }
 
 void Gruppenseite::DISPLAYARRAY()
@@ -166,7 +168,7 @@ void Gruppenseite::DISPLAYARRAY()
     SETCONTROL(309, 312, 45, QStringLiteral("TXT"));
     zelle(313, e(44));
     SETCONTROL(501, 505, 59, QStringLiteral("TXT"));
-    besitzer_.UPDATE(nt(e(48)), nt(e(49)), static_cast<int>(toDouble(cgruppe_)),
+    besitzer_.UPDATE(nt(context_, e(48)), nt(context_, e(49)), static_cast<int>(toDouble(cgruppe_)),
                      toDouble(z_.text(txt(100))));
 }
 

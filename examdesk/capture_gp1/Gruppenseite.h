@@ -15,10 +15,10 @@
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Punkteseite.h"
 #include "common/grading/Seite.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
-#include "examdesk/capture_gp1/Punkteseite.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,7 @@ class Gruppenseite : public Punkteseite<Gruppenseite, 21>
 {
   public:
     // `nummer` 1..5 is the page (and its default caption "Planung".."Übergabe").
-    Gruppenseite(int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle);
+    Gruppenseite(RunContext& context, int nummer, SeitenBesitzer& besitzer, Gruppenquelle quelle);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }

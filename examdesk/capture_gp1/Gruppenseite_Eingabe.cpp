@@ -22,7 +22,7 @@ void Gruppenseite::BUTTONCLICK(int box, bool ticked)
         SETCHK1();
     else
         SETCHK2();
-    if (edk::run().IMMER_RECHNEN)
+    if (context_.IMMER_RECHNEN)
         RECHNENEU(true);
 }
 
@@ -34,10 +34,11 @@ void Gruppenseite::SETCHK1()
 void Gruppenseite::SETCHK2()
 {
     if (z_.haken(QStringLiteral("CHK2")) && !z_.haken(QStringLiteral("CHK1"))) {
-        ui::information(nullptr, QStringLiteral("Fehler in Anforderung"),
-                        QStringLiteral("TAB-") + titel_ + QStringLiteral("\r\n") +
-                            QStringLiteral("Vor Anwahl der 2.Checkbox muss immer erst die "
-                                           "1.situative Gesprächsphase ausgefüllt sein!"));
+        context_.ui().information(
+            nullptr, QStringLiteral("Fehler in Anforderung"),
+            QStringLiteral("TAB-") + titel_ + QStringLiteral("\r\n") +
+                QStringLiteral("Vor Anwahl der 2.Checkbox muss immer erst die "
+                               "1.situative Gesprächsphase ausgefüllt sein!"));
         z_.setHaken(QStringLiteral("CHK2"), false);
         return;
     }
@@ -51,7 +52,7 @@ void Gruppenseite::gespraechsphase(int b)
     const bool on = z_.haken(QStringLiteral("CHK%1").arg(b));
     const QString& gewicht = asg_[b - 1];
     z_.setText(QStringLiteral("TXT%1").arg(170 + b),
-               on ? NULLTRIM(gewicht, settings().DisplayNull) : QString());
+               on ? NULLTRIM(gewicht, context_.settings().DisplayNull) : QString());
     if (!apr_.empty())
         apr_[static_cast<size_t>(4 + b)][0] = on ? gewicht : QStringLiteral("0");
     (b == 1 ? ain_.gefuehrt1 : ain_.gefuehrt2) = on;
@@ -111,7 +112,7 @@ void Gruppenseite::CLEARGRP(bool enable)
         setzeFeld(i, QString());
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    edk::run().IMMER_RECHNEN = true;
+    context_.IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp1

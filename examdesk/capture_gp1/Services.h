@@ -1,10 +1,25 @@
-// What the capture of the examiners' points (Teil 1 and Teil 2) area offers the other areas. The
-// program's implementation lives with the composition root (examdesk/startup/CaptureServices);
-// tests hand in a stand-in.
+// What the capture of the examiners' points (Teil 1 and Teil 2) area offers the other areas: the
+// call-backs its windows answer and its services. The program's implementation of the services
+// lives with the composition root (examdesk/startup/CaptureServices); tests hand in a stand-in.
 #pragma once
+
+#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 
 namespace edk::gp
 {
+
+// What the task-table window and the candidate window call back on a capture window.
+class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
+                            public candidates::HatFenster,
+                            public candidates::HatUpdateZeit,
+                            public candidates::HatUpdateSle2,
+                            public candidates::HatSuchRecno,
+                            public candidates::HatMachrot,
+                            public candidates::HatUpdateSet,
+                            public candidates::HatPshSet
+{
+};
 
 class Services
 {

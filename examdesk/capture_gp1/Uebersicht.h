@@ -8,7 +8,7 @@
 //   total:       TXT19, TXT35, TXT6 (three decimals), TXT45, TXT13; credit TXT7
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Steuerzustand.h"
 
 #include <QString>
 #include <map>

@@ -1,6 +1,6 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
+#include "common/grading/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -16,12 +16,6 @@
 namespace edk::gp1
 {
 
-Gp1Fenster& gp1Fenster()
-{
-    static Gp1Fenster f;
-    return f;
-}
-
 namespace
 {
 
@@ -34,7 +28,10 @@ void rot(QWidget* w)
 
 } // namespace
 
-ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND), spiegel_(this)
+ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
+                       candidates::Services& candidateServices, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groupServices), candidates_(candidateServices),
+      ui_(new Ui::ERFGP1_WND), spiegel_(context, this)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ERFGP1_WND"));
@@ -45,27 +42,17 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
     ErfassungsDienste d;
     d.besitzer = this;
     d.suchFenster = [this](const QString& period) {
-        if (gp1Fenster().suchFenster)
-            gp1Fenster().suchFenster(this, period);
+        candidates_.pickCandidate(this, period, false);
     };
-    d.auswahl = auswahlFenster(this);
-    d.setListe = [this]() {
-        if (gp1Fenster().setFenster)
-            gp1Fenster().setFenster(this);
-    };
-    d.notiz = [this](int recno) {
-        if (gp1Fenster().notizFenster)
-            gp1Fenster().notizFenster(this, recno);
-    };
-    d.erfassmodus = [this]() {
-        if (gp1Fenster().erfmodFenster)
-            gp1Fenster().erfmodFenster(this);
-    };
+    d.auswahl = auswahlFenster(context_, this);
+    d.setListe = [this]() { candidates_.openExaminerSets(this); };
+    d.notiz = [this](int recno) { candidates_.openNote(this, recno); };
+    d.erfassmodus = [this]() { groups_.chooseEntryMode(this); };
     d.drucken = [this](int recno, const QString& period) {
         if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
             s->DRUCKEN(recno, period, false);
     };
-    d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(this, c, t); };
+    d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.anmelden = [this](bool on) {
         if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this)) {
             if (on)
@@ -83,36 +70,37 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
         if (!imClose_)
             close();
     };
-    d.ereignisse = []() { ui::current().processEvents(); };
-    if (gp1Fenster().tabellenSchluessel)
-        d.tabellenSchluessel = gp1Fenster().tabellenSchluessel;
-    m_ = std::make_unique<ErfassungGP1>(std::move(d));
+    d.ereignisse = [this]() { context_.ui().processEvents(); };
+    d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+        return groups_.taskTableKey(name, avnr);
+    };
+    m_ = std::make_unique<ErfassungGP1>(context_, std::move(d));
 
     for (int n = 1; n <= 5; ++n) {
         Gruppenseite& g = m_->seite(n);
         TC1_PAGE1* page = nullptr;
         switch (n) {
         case 1:
-            page = new TC1_PAGE1(this, g);
+            page = new TC1_PAGE1(context_, this, g);
             break;
         case 2:
-            page = new TC1_PAGE2(this, g);
+            page = new TC1_PAGE2(context_, this, g);
             break;
         case 3:
-            page = new TC1_PAGE3(this, g);
+            page = new TC1_PAGE3(context_, this, g);
             break;
         case 4:
-            page = new TC1_PAGE4(this, g);
+            page = new TC1_PAGE4(context_, this, g);
             break;
         default:
-            page = new TC1_PAGE5(this, g);
+            page = new TC1_PAGE5(context_, this, g);
         }
         seiten_[static_cast<size_t>(n - 1)] = page;
         ui_->TC1->addTab(page, seitenTitel(n));
         page->aufgabentabelle = [this](TC1_PAGE1& p, const QString& field) {
-            if (m_->PRUEFCBEX() || !gp1Fenster().aufgabentabelle)
+            if (m_->PRUEFCBEX())
                 return;
-            gp1Fenster().aufgabentabelle(&p, field);
+            groups_.openTaskTable(&p, field);
             if (QWidget* f = p.findChild<QWidget*>(field))
                 f->setFocus();
         };
@@ -142,13 +130,15 @@ ERFGP1_WND::ERFGP1_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP1_WND)
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
                        static_cast<QWidget*>(ui_->SLE3), static_cast<QWidget*>(ui_->CBEX1),
                        static_cast<QWidget*>(ui_->CBEX2), static_cast<QWidget*>(ui_->CBEX3)})
-        setzeHintergrund(w, Pinsel::Eingabe);
+        setzeHintergrund(context_, w, Pinsel::Eingabe);
     for (int n : {25, 26, 100, 300, 301, 50, 51, 52, 1,  2,  3,  4,  5,  8,  9,  10, 11, 12, 14, 15,
                   16, 17, 18,  20,  21,  22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43, 44, 45})
-        setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Weiss);
+        setzeHintergrund(context_, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                         Pinsel::Weiss);
     for (int n : {19, 35, 6, 13})
-        setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)), Pinsel::Gruen);
-    setzeHintergrund(ui_->TXT7, Pinsel::Tuerkis);
+        setzeHintergrund(context_, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                         Pinsel::Gruen);
+    setzeHintergrund(context_, ui_->TXT7, Pinsel::Tuerkis);
 
     spiegel_.sonst = [this](const QString& name, const QString& text) { pseudo(name, text); };
     m_->z().wiedergeben(spiegel_);
@@ -272,9 +262,10 @@ void ERFGP1_WND::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-ERFGP1_WND* GP1ERFASSEN(shell::STANDARDSHELLWINDOW& shell)
+ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
+                        groups::Services& groupServices, candidates::Services& candidateServices)
 {
-    auto* w = new ERFGP1_WND(&shell);
+    auto* w = new ERFGP1_WND(context, groupServices, candidateServices, &shell);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (!w->SETUP()) {
         delete w;

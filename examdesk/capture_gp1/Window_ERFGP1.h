@@ -2,23 +2,24 @@
 // five group tab pages. It shows an ErfassungGP1 model and hands every click, typed text, key and
 // call-back to it. The main window opens it with GP1ERFASSEN (menu command 28752, F5).
 //
-// Windows of other parts of the program are opened through the factory slots of gp1Fenster();
-// an empty slot does nothing. The members a neighbour calls back are public and named as the
+// Windows of other parts of the program (the candidate pick, the examiner sets, the note, the
+// entry mode and the task tables) are opened through the candidates' and the groups' services
+// handed in. The members a neighbour calls back are public and named as the
 // neighbours' call-back interfaces declare them (the candidate window's HatFenster,
 // HatUpdateZeit, HatUpdateSle2, HatSuchRecno, HatMachrot, HatUpdateSet, HatPshSet; the task-table
 // window's AufgabentabelleErfassung), and ICONIZECHILD and RESIZECHILD are slots for the main
 // window's SENDTOCHILDREN.
 #pragma once
 
+#include "common/grading/Steuerspiegel.h"
 #include "common/tables/Prueferset.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Steuerspiegel.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/capture_gp1/Services.h"
+#include "examdesk/groups/Services.h"
 
 #include <QDialog>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QTabWidget;
@@ -38,41 +39,13 @@ namespace edk::gp1
 
 class TC1_PAGE1;
 
-// Factory slots for the neighbours' windows, installed once at start-up (empty: nothing happens).
-struct Gp1Fenster {
-    // The candidate window in pick mode: SETUP(NIL, 3, period, false), shown modally.
-    std::function<void(QWidget* owner, const QString& period)> suchFenster;
-    // The examiner-set list SET_WND (modal).
-    std::function<void(QWidget* owner)> setFenster;
-    // The note window MEMO_WND for a record.
-    std::function<void(QWidget* owner, int recno)> notizFenster;
-    // The entry-mode dialog ERFMOD_WND (modal).
-    std::function<void(QWidget* owner)> erfmodFenster;
-    // The task-table window SLEGRP_WND for a page and the name of a row's first field (modal).
-    std::function<void(QWidget* page, const QString& fieldName)> aufgabentabelle;
-    // The name key of a candidate's task-table files (the task-table module's helper).
-    std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
-};
-Gp1Fenster& gp1Fenster();
-
-// What the task-table window and the candidate window call back on a capture window.
-class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
-                            public candidates::HatFenster,
-                            public candidates::HatUpdateZeit,
-                            public candidates::HatUpdateSle2,
-                            public candidates::HatSuchRecno,
-                            public candidates::HatMachrot,
-                            public candidates::HatUpdateSet,
-                            public candidates::HatPshSet
-{
-};
-
-class ERFGP1_WND : public QDialog, public ErfassungsRueckrufe
+class ERFGP1_WND : public QDialog, public gp::ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
   public:
-    explicit ERFGP1_WND(QWidget* owner);
+    ERFGP1_WND(RunContext& context, groups::Services& groupServices,
+               candidates::Services& candidateServices, QWidget* owner);
     ~ERFGP1_WND() override;
 
     ErfassungGP1& modell() { return *m_; }
@@ -108,6 +81,9 @@ class ERFGP1_WND : public QDialog, public ErfassungsRueckrufe
     void verbinden();
     void pseudo(const QString& name, const QString& text);
 
+    RunContext& context_;
+    groups::Services& groups_;
+    candidates::Services& candidates_;
     std::unique_ptr<Ui::ERFGP1_WND> ui_;
     std::unique_ptr<ErfassungGP1> m_;
     Steuerspiegel spiegel_;
@@ -118,6 +94,7 @@ class ERFGP1_WND : public QDialog, public ErfassungsRueckrufe
 
 // GP1ERFASSEN: creates the window with the main window as owner and shows it when SETUP answers
 // true; otherwise it is deleted unshown.
-ERFGP1_WND* GP1ERFASSEN(shell::STANDARDSHELLWINDOW& shell);
+ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
+                        groups::Services& groupServices, candidates::Services& candidateServices);
 
 } // namespace edk::gp1

@@ -1,6 +1,6 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 
-#include "examdesk/capture_gp1/Punktfeldereignis.h"
+#include "common/grading/Punktfeldereignis.h"
 #include "ui_TC1_Page1.h"
 
 #include <QCheckBox>
@@ -20,8 +20,8 @@ int nummerVon(const QObject* o)
 }
 } // namespace
 
-TC1_PAGE1::TC1_PAGE1(QWidget* owner, Gruppenseite& modell)
-    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(this),
+TC1_PAGE1::TC1_PAGE1(RunContext& context, QWidget* owner, Gruppenseite& modell)
+    : QWidget(owner), ui_(new Ui::TC1_Page1), m_(modell), spiegel_(context, this),
       fenster_(qobject_cast<ERFGP1_WND*>(owner))
 {
     ui_->setupUi(this);

@@ -3,8 +3,8 @@
 // the "+" key and the double-click on a row's first field to it.
 #pragma once
 
+#include "common/grading/Steuerspiegel.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
-#include "examdesk/capture_gp1/Steuerspiegel.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 
 #include <QWidget>
@@ -23,7 +23,7 @@ class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
-    TC1_PAGE1(QWidget* owner, Gruppenseite& modell);
+    TC1_PAGE1(RunContext& context, QWidget* owner, Gruppenseite& modell);
     ~TC1_PAGE1() override;
 
     Gruppenseite& modell() { return m_; }

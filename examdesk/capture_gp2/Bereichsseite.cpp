@@ -15,13 +15,13 @@ namespace edk::gp2
 
 namespace
 {
-bool displayNull()
+bool displayNull(const RunContext& context)
 {
-    return settings().DisplayNull;
+    return context.settings().DisplayNull;
 }
-QString nt(double v, int decimals = 0)
+QString nt(const RunContext& context, double v, int decimals = 0)
 {
-    return NULLTRIM(Number(v), displayNull(), decimals);
+    return NULLTRIM(Number(v), displayNull(context), decimals);
 }
 QString txt(int n)
 {
@@ -41,9 +41,10 @@ QString bereichsTitel(int nummer)
     return nummer >= 1 && nummer <= 4 ? QString::fromUtf8(titel[nummer - 1]) : QString();
 }
 
-Bereichsseite::Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsquelle quelle)
-    : Punkteseite(besitzer), nummer_(nummer), besitzer_(besitzer), quelle_(std::move(quelle)),
-      titel_(bereichsTitel(nummer))
+Bereichsseite::Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
+                             Bereichsquelle quelle)
+    : Punkteseite(context, besitzer), nummer_(nummer), besitzer_(besitzer),
+      quelle_(std::move(quelle)), titel_(bereichsTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), QStringLiteral("Arbeitsauftrag"));
     for (int n = 1; n <= 18; ++n)
@@ -57,25 +58,26 @@ Bereichsseite::Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsque
 bool Bereichsseite::PRESETUP(int area, const QString& period)
 {
     cgruppe_ = QString::number(area);
-    edk::run().IMMER_RECHNEN = false;
+    context_.IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
     apr_ = quelle_ ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG()) : Textzeilen();
-    if (apr_.empty() || edk::run().ABBRUCH_ANGEFORDERT)
+    if (apr_.empty() || context_.ABBRUCH_ANGEFORDERT)
         return false;
     if (area == 1) {
-        edk::run().WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
-        edk::run().WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
+        context_.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
+        context_.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
         const QString fg = QStringLiteral("Fachgespräch ") +
-                           formatPlain(edk::run().WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
+                           formatPlain(context_.WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
         z_.setText(txt(147), fg);
-        if (edk::run().WICHTUNG_FACHGESPRAECH < 20 || edk::run().WICHTUNG_FACHGESPRAECH > 30) {
-            ui::information(nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
-                            QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +
-                                QStringLiteral(" ist nicht im Bereich 20-30.\r\n") +
-                                QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+        if (context_.WICHTUNG_FACHGESPRAECH < 20 || context_.WICHTUNG_FACHGESPRAECH > 30) {
+            context_.ui().information(
+                nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
+                QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +
+                    QStringLiteral(" ist nicht im Bereich 20-30.\r\n") +
+                    QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
             return false;
         }
     } else {
@@ -85,19 +87,20 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     asg_[1] = zelltext(apr_, 7, 1);
     const int n = static_cast<int>(zellwert(apr_, 7, 3));
     if (zelltext(apr_, 8, 3).trimmed().isEmpty()) {
-        ui::information(nullptr, QStringLiteral("Gravierender Fehler"),
-                        QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
-                            QStringLiteral(" fehlt in der Gruppendatei!") + QStringLiteral("\r\n") +
-                            QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+        context_.ui().information(nullptr, QStringLiteral("Gravierender Fehler"),
+                                  QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
+                                      QStringLiteral(" fehlt in der Gruppendatei!") +
+                                      QStringLiteral("\r\n") +
+                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
     } else {
         z_.setText(txt(150), formatFixed(zellwert(apr_, 8, 3), 1, 4));
     }
     for (int k = 1; k <= 5; ++k) {
         z_.setText(txt(110 + k), zelltext(apr_, k, 1));
         z_.setText(txt(120 + k), zelltext(apr_, k, 2));
-        z_.setText(txt(130 + k), NULLTRIM(zelltext(apr_, k, 3), displayNull()));
+        z_.setText(txt(130 + k), NULLTRIM(zelltext(apr_, k, 3), displayNull(context_)));
     }
-    z_.setText(txt(1), nt(n));
+    z_.setText(txt(1), nt(context_, n));
     besitzer_.SETTABIMAGE(nummer_, 2);
     return true;
 }
@@ -163,24 +166,24 @@ void Bereichsseite::UPDATE(const Satz& record)
         }
         if (nummer_ != 1) {
             besitzer_.TABOK(held, nummer_ + 3);
-            z_.setText(txt(171), held ? NULLTRIM(asg_[0], displayNull()) : QString());
+            z_.setText(txt(171), held ? NULLTRIM(asg_[0], displayNull(context_)) : QString());
         }
         // The extra row is editable exactly while it counts.
         EDITSLE1(held);
         besitzer_.SETTABIMAGE(nummer_, lmerk_ ? 1 : 2);
         besitzer_.ereignisse();
         if (!apr_.empty())
-            z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull()));
+            z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull(context_)));
         SETSLE(rows);
     }
-    edk::run().IMMER_RECHNEN = true;
+    context_.IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }
 
 Bereichsseite& Bereichsseite::RECHNENEU(bool force)
 {
-    if (!uebernommen_ && edk::run().EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (!uebernommen_ && context_.EINGABE_GEAENDERT && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_, true);
         DISPLAYARRAY();
         lchange_ = false;
@@ -190,7 +193,7 @@ Bereichsseite& Bereichsseite::RECHNENEU(bool force)
 
 void Bereichsseite::zelle(int nummer, double wert)
 {
-    z_.setText(txt(nummer), nt(wert, 2));
+    z_.setText(txt(nummer), nt(context_, wert, 2));
 }
 
 void Bereichsseite::DISPLAYARRAY()
@@ -200,14 +203,14 @@ void Bereichsseite::DISPLAYARRAY()
     SETCONTROL(161, 165, 14, QStringLiteral("TXT"));
     SETCONTROL(401, 405, 22, QStringLiteral("TXT"));
     zelle(181, e(6));
-    z_.setText(txt(201), nt(roundCommercial(e(6) / 3, 2)));
+    z_.setText(txt(201), nt(context_, roundCommercial(e(6) / 3, 2)));
     if (nummer_ == 1 || z_.haken(QStringLiteral("CHK1")))
         SETCONTROL(501, 505, 45, QStringLiteral("TXT"));
     else
         SETCONTROL(501, 505, 22, QStringLiteral("TXT"));
     const double w = toDouble(z_.text(txt(150)));
-    z_.setText(txt(406), nt(roundCommercial(toDouble(z_.text(txt(505))) / 100 * w, 2)));
-    z_.setText(txt(407), nt(roundCommercial(toDouble(z_.text(txt(504))) / 100 * w, 3)));
+    z_.setText(txt(406), nt(context_, roundCommercial(toDouble(z_.text(txt(505))) / 100 * w, 2)));
+    z_.setText(txt(407), nt(context_, roundCommercial(toDouble(z_.text(txt(504))) / 100 * w, 3)));
     besitzer_.UPDATE(z_.text(txt(504)), z_.text(txt(505)), nummer_, w);
 }
 

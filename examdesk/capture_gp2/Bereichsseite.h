@@ -16,10 +16,10 @@
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Punkteseite.h"
 #include "common/grading/Seite.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
-#include "examdesk/capture_gp1/Punkteseite.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,11 +28,8 @@
 namespace edk::gp2
 {
 
-using gp1::Pinsel;
-using gp1::Steuerzustand;
-
 // What an area page needs of the part-2 capture window, beyond what a part-1 page needs.
-class BereichsBesitzer : public gp1::SeitenBesitzer
+class BereichsBesitzer : public SeitenBesitzer
 {
   public:
     // Index 1-4: the area's required entries are complete (or the area is kept);
@@ -55,11 +52,12 @@ class BereichsBesitzer : public gp1::SeitenBesitzer
 using Bereichsquelle = std::function<Textzeilen(const QString& area, const QString& period,
                                                 const QString& regulation)>;
 
-class Bereichsseite : public gp1::Punkteseite<Bereichsseite, 18>
+class Bereichsseite : public Punkteseite<Bereichsseite, 18>
 {
   public:
     // `nummer` 1..4 is the area (and its default caption).
-    Bereichsseite(int nummer, BereichsBesitzer& besitzer, Bereichsquelle quelle);
+    Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
+                  Bereichsquelle quelle);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }

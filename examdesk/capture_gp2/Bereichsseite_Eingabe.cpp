@@ -26,21 +26,22 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
     if (box == 1) {
         z_.vonAnsichtHaken(kChk1, ticked);
         SETCHK1();
-        if (edk::run().IMMER_RECHNEN)
+        if (context_.IMMER_RECHNEN)
             RECHNENEU(true);
         return;
     }
     if (box != 2)
         return;
     z_.vonAnsichtHaken(kChk2, ticked);
-    const bool vorher = edk::run().EINGABE_GEAENDERT;
-    edk::run().EINGABE_GEAENDERT = true;
+    const bool vorher = context_.EINGABE_GEAENDERT;
+    context_.EINGABE_GEAENDERT = true;
     if (ticked) {
-        if (!ui::askYesNo(nullptr, QStringLiteral("Anfrage"),
-                          QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
-                                         "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {
+        if (!context_.ui().askYesNo(
+                nullptr, QStringLiteral("Anfrage"),
+                QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
+                               "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {
             // Points typed before stay unsaved input.
-            edk::run().EINGABE_GEAENDERT = vorher;
+            context_.EINGABE_GEAENDERT = vorher;
             z_.setHaken(kChk2, false);
             return;
         }
@@ -65,7 +66,7 @@ void Bereichsseite::SETCHK1(bool reset, int tab)
     }
     const bool on = z_.haken(kChk1);
     z_.setText(QStringLiteral("TXT171"),
-               on ? NULLTRIM(asg_[0], settings().DisplayNull) : QString());
+               on ? NULLTRIM(asg_[0], context_.settings().DisplayNull) : QString());
     if (!apr_.empty() && apr_.size() >= 6)
         apr_[5][0] = on ? asg_[0] : QStringLiteral("0");
     ain_.gefuehrt1 = on;
@@ -115,7 +116,7 @@ void Bereichsseite::CLEARGRP(bool enable)
     z_.setAktiv(kChk2, false);
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    edk::run().IMMER_RECHNEN = true;
+    context_.IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp2

@@ -18,13 +18,13 @@ double r2(double v)
 {
     return roundCommercial(v, 2);
 }
-QString nt2(double v)
+QString nt2(const RunContext& context, double v)
 {
-    return NULLTRIM(Number(v), settings().DisplayNull, 2);
+    return NULLTRIM(Number(v), context.settings().DisplayNull, 2);
 }
-QString nt(double v)
+QString nt(const RunContext& context, double v)
 {
-    return NULLTRIM(Number(v), settings().DisplayNull);
+    return NULLTRIM(Number(v), context.settings().DisplayNull);
 }
 QString txt(int n)
 {
@@ -81,7 +81,7 @@ void Bereichsseite::UPWHOLER(const Satz& record)
         double sumM = 0;
         if (a == 1) {
             // The same values as the live page: S_k + e_k x FG / 100.
-            const double f = edk::run().WICHTUNG_FACHGESPRAECH;
+            const double f = context_.WICHTUNG_FACHGESPRAECH;
             double sumE = 0;
             for (int i = 0; i < 3; ++i) {
                 const double e = gewsummeLesen(ggw, 22, i + 1);
@@ -90,7 +90,8 @@ void Bereichsseite::UPWHOLER(const Satz& record)
             }
             sumM = r2(sumS + sumE * f / 100);
             if (!apr_.empty())
-                z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), settings().DisplayNull));
+                z_.setText(txt(136),
+                           NULLTRIM(zelltext(apr_, 6, 3), context_.settings().DisplayNull));
         } else {
             const bool held = area.mid(63, 1) == QLatin1String("T");
             for (int i = 0; i < 3; ++i) {
@@ -99,23 +100,25 @@ void Bereichsseite::UPWHOLER(const Satz& record)
             }
         }
         for (int i = 0; i < 3; ++i) {
-            z_.setText(txt(401 + i), nt2(s[i]));
-            z_.setText(txt(501 + i), nt2(m[i]));
+            z_.setText(txt(401 + i), nt2(context_, s[i]));
+            z_.setText(txt(501 + i), nt2(context_, m[i]));
         }
-        z_.setText(txt(404), nt2(sumS));
-        z_.setText(txt(405), nt2(sumS / 3));
-        z_.setText(txt(504), nt2(sumM));
-        z_.setText(txt(505), nt2(sumM / 3));
+        z_.setText(txt(404), nt2(context_, sumS));
+        z_.setText(txt(405), nt2(context_, sumS / 3));
+        z_.setText(txt(504), nt2(context_, sumM));
+        z_.setText(txt(505), nt2(context_, sumM / 3));
         if (a == 1) {
             // As the live page computes them from its S+M cells.
-            z_.setText(txt(406), nt(roundCommercial(toDouble(z_.text(txt(505))) / 100 * w, 2)));
-            z_.setText(txt(407), nt(roundCommercial(toDouble(z_.text(txt(504))) / 100 * w, 3)));
+            z_.setText(txt(406),
+                       nt(context_, roundCommercial(toDouble(z_.text(txt(505))) / 100 * w, 2)));
+            z_.setText(txt(407),
+                       nt(context_, roundCommercial(toDouble(z_.text(txt(504))) / 100 * w, 3)));
         } else {
             const double gewichtet = r2(sumM * w / 100);
-            z_.setText(txt(407), nt(gewichtet));
-            z_.setText(txt(406), nt(r2(gewichtet / 3)));
+            z_.setText(txt(407), nt(context_, gewichtet));
+            z_.setText(txt(406), nt(context_, r2(gewichtet / 3)));
         }
-        besitzer_.UPDATE(nt2(sumM), nt2(sumM / 3), a, w);
+        besitzer_.UPDATE(nt2(context_, sumM), nt2(context_, sumM / 3), a, w);
         return;
     }
 
@@ -127,9 +130,9 @@ void Bereichsseite::UPWHOLER(const Satz& record)
     const double gw = toDouble(z_.text(txt(150)));
     z_.setText(txt(407), area.mid(71, 8).trimmed());
     const double punkte = toDouble(z_.text(txt(407)));
-    z_.setText(txt(406), nt(r2(punkte / 3)));
+    z_.setText(txt(406), nt(context_, r2(punkte / 3)));
     const double summe = punkte > 0 && gw > 0 ? r2(punkte * 100 / gw) : 0;
-    besitzer_.UPDATE(nt2(summe), nt2(summe / 3), a, gw);
+    besitzer_.UPDATE(nt2(context_, summe), nt2(context_, summe / 3), a, gw);
 }
 
 Bereichsseite::Grenze Bereichsseite::grenze() const
@@ -209,9 +212,9 @@ QString Bereichsseite::sinnText() const
 
 void Bereichsseite::PSHSINN() const
 {
-    ui::information(nullptr,
-                    QStringLiteral("Hinweis zur notwendigen Punktezahl in ") + titel_.toUpper(),
-                    sinnText());
+    context_.ui().information(
+        nullptr, QStringLiteral("Hinweis zur notwendigen Punktezahl in ") + titel_.toUpper(),
+        sinnText());
 }
 
 } // namespace edk::gp2

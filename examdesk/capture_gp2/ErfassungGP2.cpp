@@ -1,40 +1,39 @@
 // The part-2 capture window's model: set-up, loading by record number, save, recomputation and
 // the call-backs of the area pages.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Anforderungen.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
 namespace edk::gp2
 {
 
-ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
+ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
+    : context_(context), d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
-        d_.bereichsquelle = bereichsquelleAusTabellen(d_.besitzer);
-    if (!d_.tabellenSchluessel)
-        d_.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
+        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer);
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
-            std::make_unique<Bereichsseite>(a, *this, d_.bereichsquelle);
+            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
     // The form's state: only the search is open before a candidate is loaded.
     for (const char* c : {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR"})
         z_.setAktiv(QString::fromLatin1(c), false);
@@ -42,35 +41,31 @@ ErfassungGP2::ErfassungGP2(Gp2Dienste dienste) : d_(std::move(dienste))
 
 ErfassungGP2::~ErfassungGP2() = default;
 
+bool ErfassungGP2::erfassenErlaubt()
+{
+    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+}
+
 bool ErfassungGP2::SETUP(const QString& period)
 {
     period_ = period;
     ltest_ = false;
     // The examiner boxes open with the first load.
     pruefer_.SETCB(false);
-    if (settings().ZeitGP2.trimmed().isEmpty()) {
-        ui::information(d_.besitzer, QStringLiteral("Zeitraum GP2"),
-                        QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten "
-                                       "GP2 eingetragen sein !") +
-                            kCrLf +
-                            QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
-        settings().ZeitGP2 = period; // for this run only; the stored setting stays
-    }
-    if (settings().ZeitGP2.left(4).toInt() > period.left(4).toInt())
-        settings().ZeitGP2 = period;
-    z_.setText(QStringLiteral("DTP2BEREICH"), QStringLiteral("%1-%2")
-                                                  .arg(settings().ZeitGP2.left(4).toInt())
-                                                  .arg(jetzt().date().addDays(3650).year()));
+    const int first = startjahr(context_, d_.besitzer, context_.settings().ZeitGP2,
+                                QStringLiteral("GP2"), period);
+    z_.setText(QStringLiteral("DTP2BEREICH"),
+               QStringLiteral("%1-%2").arg(first).arg(jetzt().date().addDays(3650).year()));
     zeitraumWaehlen(period);
-    z_.setText(QStringLiteral("TXT100"), gp1::zeitraumText(period));
+    z_.setText(QStringLiteral("TXT100"), zeitraumText(period));
     UPDATEERFMODUS();
-    z_.setText(QStringLiteral("TXT53"), formatPlain(settings().WichtungT2));
+    z_.setText(QStringLiteral("TXT53"), formatPlain(context_.settings().WichtungT2));
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
-            ok = bereit && !edk::run().ABBRUCH_ANGEFORDERT;
+            ok = bereit && !context_.ABBRUCH_ANGEFORDERT;
     }
     return ok;
 }
@@ -81,16 +76,17 @@ void ErfassungGP2::PSHSUCH(int recno)
     const bool warTest = ltest_;
     ltest_ = false;
     z_.setAktiv(QStringLiteral("PSHTEST"), false);
-    if (!warTest && edk::run().EINGABE_GEAENDERT && nrecno_ > 0 &&
-        ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                     QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                         QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                        "Prüflings speichern ?"))) {
+    if (!warTest && context_.EINGABE_GEAENDERT && nrecno_ > 0 &&
+        context_.ui().askYesNo(
+            d_.besitzer, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                               "Prüflings speichern ?"))) {
         // A save that stored nothing keeps the input and the candidate shown.
         if (!PSHSAVE(false))
             return;
     }
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     if (recno <= 0 && z_.text(QStringLiteral("SLE1")).trimmed().isEmpty() &&
         z_.text(QStringLiteral("SLE2")).trimmed().isEmpty()) {
         // The pick of the candidate window comes back through SUCHRECNO.
@@ -99,7 +95,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         return;
     }
     lturn_ = true;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     panel_.zuruecksetzen();
     z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
@@ -115,9 +111,9 @@ void ErfassungGP2::PSHSUCH(int recno)
     if (recno <= 0) {
         db.attachIndex(tables::dataPath() + QStringLiteral("INNRG2") + tables::indexExtension());
         db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
-        recno = gp1::sucheKandidat(d_.besitzer, db, gp1::kSucheTeil2, period_,
-                                   z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
-                                   d_.auswahl);
+        recno = sucheKandidat(context_, d_.besitzer, db, kSucheTeil2, period_,
+                              z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
+                              d_.auswahl);
         db.setOrder(0);
         if (recno <= 0) {
             z_.setText(QStringLiteral("SLE1"), QString());
@@ -133,10 +129,10 @@ void ErfassungGP2::PSHSUCH(int recno)
     Tabellenadapter tabellen(d_.besitzer);
     // The stored requirement counts against the period's definitions; the areas a repeater
     // keeps carry the counts of their earlier attempt and are left alone.
-    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT,
+    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), context_.ABBRUCH_ANGEFORDERT,
                        recno, db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
-    const gp1::DbSatz satz(db);
+    const DbSatz satz(db);
     if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true) ||
         !PRUEFWICHTUNG(d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
@@ -144,15 +140,15 @@ void ErfassungGP2::PSHSUCH(int recno)
         z_.setText(QStringLiteral("SLE2"), QString());
         nrecno_ = 0;
         z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        edk::run().EINGABE_GEAENDERT = false;
+        context_.EINGABE_GEAENDERT = false;
         schliessen();
         return;
     }
-    if (gp1::fachbereichAbgelehnt(d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
+    if (fachbereichAbgelehnt(context_, d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
         // Refused: no candidate counts as loaded, so no save writes the pages into this record.
         nrecno_ = 0;
         z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        edk::run().EINGABE_GEAENDERT = false;
+        context_.EINGABE_GEAENDERT = false;
         schliessen();
         return;
     }
@@ -166,7 +162,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
     cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
     z_.setText(QStringLiteral("TXT27"),
-               anrechnungT1(satz.text(QStringLiteral("PP")), panel_.lwiso));
+               anrechnungT1(context_, satz.text(QStringLiteral("PP")), panel_.lwiso));
     z_.setText(QStringLiteral("TXT28"), QString());
     for (int i = 1; i <= 3; ++i)
         z_.setText(QStringLiteral("CBEX%1").arg(i),
@@ -181,14 +177,17 @@ void ErfassungGP2::PSHSUCH(int recno)
         else
             seite(a).UPDATE(satz);
     }
-    z_.setText(QStringLiteral("TXT51"),
-               QString::number(gp1::aufgabentabellenZahl(
-                   QStringLiteral("2"), jahrG,
-                   d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))));
+    z_.setText(
+        QStringLiteral("TXT51"),
+        QString::number(d_.tabellenSchluessel
+                            ? aufgabentabellenZahl(
+                                  context_, QStringLiteral("2"), jahrG,
+                                  d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))
+                            : 0));
     // The sums stored for print and export must be what the pages show.
     const QString ggw = satz.text(QStringLiteral("GGW_G"));
     if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
-        ui::information(
+        context_.ui().information(
             d_.besitzer, QStringLiteral("Hinweis"),
             QStringLiteral("Der Wiederholer-Datensatz dieses Prüflings enthält keine") + kCrLf +
                 QStringLiteral("gewichteten Daten der vorherigen Prüfung !") + kCrLf +
@@ -200,15 +199,16 @@ void ErfassungGP2::PSHSUCH(int recno)
     if (cwh_.trimmed().isEmpty() && !ggw.trimmed().isEmpty() &&
         ggw.leftJustified(105, QLatin1Char(' ')) !=
             gewsummenDerSeiten({&seite(1), &seite(2), &seite(3), &seite(4)})) {
-        ui::information(d_.besitzer, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die gespeicherten Daten für den Druck und Export über "
-                                       "die Schnittstellen") +
-                            kCrLf +
-                            QStringLiteral("stimmen nicht mit den angezeigten Daten der TABs "
-                                           "überein.") +
-                            kCrLf +
-                            QStringLiteral("Bitte überschreiben Sie ein Feld und "
-                                           "speichern erneut."));
+        context_.ui().information(
+            d_.besitzer, QStringLiteral("Hinweis"),
+            QStringLiteral("Die gespeicherten Daten für den Druck und Export über "
+                           "die Schnittstellen") +
+                kCrLf +
+                QStringLiteral("stimmen nicht mit den angezeigten Daten der TABs "
+                               "überein.") +
+                kCrLf +
+                QStringLiteral("Bitte überschreiben Sie ein Feld und "
+                               "speichern erneut."));
     }
     z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
     z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
@@ -217,14 +217,15 @@ void ErfassungGP2::PSHSUCH(int recno)
     for (int g = 1; g <= 5; ++g)
         ohneT1Punkte =
             ohneT1Punkte && satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
-    const QString t1 = formatPlain(settings().WichtungT1);
+    const QString t1 = formatPlain(context_.settings().WichtungT1);
     if (pp.isEmpty() && !ohneT1Punkte) {
-        ui::information(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                        QStringLiteral("Der Prüfling hat keinen ") + t1 +
-                            QStringLiteral(" % Wert für die GP1 !") + kCrLf +
-                            QStringLiteral("es sind aber bereits Daten erfasst.") + kCrLf +
-                            QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") +
-                            kCrLf + QStringLiteral("und erneut gespeichert werden."));
+        context_.ui().information(
+            d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+            QStringLiteral("Der Prüfling hat keinen ") + t1 +
+                QStringLiteral(" % Wert für die GP1 !") + kCrLf +
+                QStringLiteral("es sind aber bereits Daten erfasst.") + kCrLf +
+                QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") + kCrLf +
+                QStringLiteral("und erneut gespeichert werden."));
     }
     MACHROT(static_cast<int>(satz.text(QStringLiteral("NOTIZ")).trimmed().size() +
                              satz.text(QStringLiteral("DATEI")).trimmed().size()));
@@ -239,23 +240,24 @@ void ErfassungGP2::PSHSUCH(int recno)
             gewichte.push_back(toDouble(seite(a).WICHTUNG()));
         const QString abweichung = WICHTUNGSVERGLEICH(gewichte, satz);
         if (!abweichung.isEmpty()) {
-            ui::information(d_.besitzer, QStringLiteral("Achtung !"),
-                            QStringLiteral("Die Werte der Wichtungen der TABs stimmen nicht mit "
-                                           "den gespeicherten überein.") +
-                                kCrLf + abweichung + kCrLf +
-                                QStringLiteral("Bitte speichern Sie die Daten für diesen Prüfling "
-                                               "erneut."));
+            context_.ui().information(
+                d_.besitzer, QStringLiteral("Achtung !"),
+                QStringLiteral("Die Werte der Wichtungen der TABs stimmen nicht mit "
+                               "den gespeicherten überein.") +
+                    kCrLf + abweichung + kCrLf +
+                    QStringLiteral("Bitte speichern Sie die Daten für diesen Prüfling "
+                                   "erneut."));
             gewichteAnders = true;
         }
         if (!pp.isEmpty() && okGespeichert != panel_.lok) {
             // The repeater's flag is rewritten from its stored results through a table object
             // of its own; otherwise the user may recompute and save once the load has ended.
             DbTabelle eigene(
-                tables::engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
-                                      tables::Share::Shared),
+                context_.engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
+                                       tables::Share::Shared),
                 d_.besitzer);
-            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, edk::run().WICHTUNG_KUNDENAUFTRAG))
-                nachrechnen = ui::askYesNo(
+            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, context_.WICHTUNG_KUNDENAUFTRAG))
+                nachrechnen = context_.ui().askYesNo(
                     d_.besitzer, QStringLiteral("Fehler"),
                     QStringLiteral("Das DB-Feld OK enthält die Information: ") +
                         (okGespeichert ? QStringLiteral("Bestanden.")
@@ -269,17 +271,19 @@ void ErfassungGP2::PSHSUCH(int recno)
     schliessen();
     if (ohneT1 && d_.gp1Wert) {
         // The dialog writes through its own table object after the load has closed its own.
-        if (ui::askYesNo(d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                         QStringLiteral("Für den Prüfling wurden bisher keine Daten zur GP1 "
-                                        "erfasst !") +
-                             kCrLf + QStringLiteral("Möchten Sie das ") + t1 +
-                             QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
-                                            "Einzeldaten zu erfassen ?"))) {
+        if (context_.ui().askYesNo(
+                d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
+                QStringLiteral("Für den Prüfling wurden bisher keine Daten zur GP1 "
+                               "erfasst !") +
+                    kCrLf + QStringLiteral("Möchten Sie das ") + t1 +
+                    QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
+                                   "Einzeldaten zu erfassen ?"))) {
             d_.gp1Wert(recno);
             if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
                 if (tables::SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
                     z_.setText(QStringLiteral("TXT27"),
-                               anrechnungT1(tables::SERVER_PRUEFUNG->str(QStringLiteral("PP")),
+                               anrechnungT1(context_,
+                                            tables::SERVER_PRUEFUNG->str(QStringLiteral("PP")),
                                             panel_.lwiso, false));
                 tables::SERVER_PRUEFUNG->close();
                 tables::SERVER_PRUEFUNG.reset();
@@ -291,16 +295,16 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     if (gewichteAnders) {
         // Leaving the candidate now asks the unsaved-input question.
-        edk::run().EINGABE_GEAENDERT = true;
+        context_.EINGABE_GEAENDERT = true;
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
     }
     if (nachrechnen) {
         // Runs after the load has closed its table; the save's reload is a load of its own.
         PSHRECHNE(false);
-        edk::run().EINGABE_GEAENDERT = true;
+        context_.EINGABE_GEAENDERT = true;
         PSHSAVE(true);
     }
 }
@@ -318,20 +322,20 @@ void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
 void ErfassungGP2::PSHTEST()
 {
     z_.setAktiv(QStringLiteral("PSHTEST"), false);
-    if (!ui::askYesNo(d_.besitzer, QStringLiteral("Hinweis"),
-                      QStringLiteral("Diese Methode erstellt einen Test-Prüfling mit den Daten des "
-                                     "aktuellen Prüflings.") +
-                          kCrLf +
-                          QStringLiteral("Der Test-Prüfling ist nicht in der Datenbank vorhanden, "
-                                         "seine Werte können nicht gespeichert werden.") +
-                          kCrLf + kCrLf +
-                          QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
+    if (!context_.ui().askYesNo(
+            d_.besitzer, QStringLiteral("Hinweis"),
+            QStringLiteral("Diese Methode erstellt einen Test-Prüfling mit den Daten des "
+                           "aktuellen Prüflings.") +
+                kCrLf +
+                QStringLiteral("Der Test-Prüfling ist nicht in der Datenbank vorhanden, "
+                               "seine Werte können nicht gespeichert werden.") +
+                kCrLf + kCrLf + QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
         return;
-    if (edk::run().EINGABE_GEAENDERT) {
+    if (context_.EINGABE_GEAENDERT) {
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
-        ui::information(d_.besitzer, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es wurden Daten geändert. Bitte speichern."));
-        edk::run().EINGABE_GEAENDERT = false;
+        context_.ui().information(d_.besitzer, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Es wurden Daten geändert. Bitte speichern."));
+        context_.EINGABE_GEAENDERT = false;
         return;
     }
     ltest_ = true;
@@ -356,14 +360,14 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     QStringList stellen;
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())
-            gp1::lueckenSammeln(seite(a), stellen);
-    if (!gp1::lueckenSpeichern(d_.besitzer, stellen)) {
+            lueckenSammeln(seite(a), stellen);
+    if (!lueckenSpeichern(context_, d_.besitzer, stellen)) {
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         return false;
     }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
-    const Speicherung r = speichernGP2(d_.besitzer, nrecno_, [&](const Satz& stored) {
-        return satzGP2(stored, s, z_, panel_.lwiso, d_.besitzer);
+    const Speicherung r = speichernGP2(context_, d_.besitzer, nrecno_, [&](const Satz& stored) {
+        return satzGP2(context_, stored, s, z_, panel_.lwiso, d_.besitzer);
     });
     if (r == Speicherung::Abgeschlossen) {
         if (reload)
@@ -378,13 +382,13 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
-    edk::run().EINGABE_GEAENDERT = false;
-    edk::run().DATEN_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = false;
+    context_.DATEN_GEAENDERT = true;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     if (reload)
         laden(nrecno_);
     pruefer_.PRUEFERUEBERNEHMEN();
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     return true;
 }
 
@@ -392,7 +396,7 @@ bool ErfassungGP2::PSHCANCEL()
 {
     if (ltest_)
         return true;
-    if (gp1::ungespeichertGewarnt(d_.besitzer, nrecno_, pruefer_, z_))
+    if (ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
         return false;
     return true;
 }
@@ -408,7 +412,7 @@ void ErfassungGP2::CLEARALL(bool enable, bool keepSearch)
         CLEARCONTROL(first, last, QStringLiteral("TXT"));
     for (const char* c : {"TXT7", "TXT27"}) {
         z_.setText(QString::fromLatin1(c), QString());
-        z_.setPinsel(QString::fromLatin1(c), gp1::Pinsel::Tuerkis);
+        z_.setPinsel(QString::fromLatin1(c), Pinsel::Tuerkis);
     }
     for (const char* c : {"TXT25", "TXT28", "TXT51"})
         z_.setText(QString::fromLatin1(c), QString());
@@ -424,13 +428,13 @@ void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool e
         if (art == QLatin1String("TXT")) {
             if (clear) {
                 z_.setText(name, QString());
-                z_.setPinsel(name, gp1::Pinsel::Weiss);
+                z_.setPinsel(name, Pinsel::Weiss);
             }
         } else if (art == QLatin1String("SLE") || art == QLatin1String("MLE")) {
             if (clear)
                 z_.setText(name, QString());
             z_.setAktiv(name, enable);
-            z_.setPinsel(name, enable ? gp1::Pinsel::Eingabe : gp1::Pinsel::Gesperrt);
+            z_.setPinsel(name, enable ? Pinsel::Eingabe : Pinsel::Gesperrt);
         }
     }
 }
@@ -438,16 +442,17 @@ void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool e
 void ErfassungGP2::PSHCLEAR(bool keepSearch)
 {
     panel_.lok = false;
-    if (edk::run().EINGABE_GEAENDERT && !ltest_) {
-        if (ui::askYesNo(d_.besitzer, QStringLiteral("Anfrage"),
-                         QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                             QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                            "Prüflings speichern ?"))) {
+    if (context_.EINGABE_GEAENDERT && !ltest_) {
+        if (context_.ui().askYesNo(
+                d_.besitzer, QStringLiteral("Anfrage"),
+                QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                    QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                   "Prüflings speichern ?"))) {
             // A save that stored nothing keeps the input and the candidate shown.
-            if (!PSHSAVE(false) && edk::run().EINGABE_GEAENDERT)
+            if (!PSHSAVE(false) && context_.EINGABE_GEAENDERT)
                 return;
         }
-        edk::run().EINGABE_GEAENDERT = false;
+        context_.EINGABE_GEAENDERT = false;
     }
     ltest_ = false;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
@@ -455,25 +460,25 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
     for (const char* c : {"PSHCLEAR", "PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST"})
         z_.setAktiv(QString::fromLatin1(c), false);
     nrecno_ = 0;
-    edk::run().EINGABE_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = true;
     CLEARALL(false, keepSearch);
-    edk::run().EINGABE_GEAENDERT = false;
+    context_.EINGABE_GEAENDERT = false;
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
 void ErfassungGP2::PSHRECHNE(bool beep)
 {
-    const bool vorher = edk::run().EINGABE_GEAENDERT;
+    const bool vorher = context_.EINGABE_GEAENDERT;
     // The exemption state the WiSo page shows is the one the credit and the save use.
     panel_.lwiso = seite(4).z().haken(QStringLiteral("CHK2"));
-    edk::run().EINGABE_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = true;
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())
             seite(a).RECHNENEU(true);
-    edk::run().EINGABE_GEAENDERT = vorher;
+    context_.EINGABE_GEAENDERT = vorher;
     if (beep)
-        ui::current().tone(800, 100);
+        context_.ui().tone(800, 100);
 }
 
 void ErfassungGP2::UPDATEZEIT(const QString& period)
@@ -524,7 +529,7 @@ void ErfassungGP2::PSHJAHR()
     const QString vorher = period_;
     PSHCLEAR();
     // Unsaved input the user chose to keep: nothing is switched.
-    if (edk::run().EINGABE_GEAENDERT) {
+    if (context_.EINGABE_GEAENDERT) {
         z_.setAktiv(QStringLiteral("PSHJAHR"), true);
         lturn_ = false;
         return;
@@ -545,18 +550,18 @@ void ErfassungGP2::PSHERFMODUS()
 
 void ErfassungGP2::UPDATEERFMODUS()
 {
-    z_.setText(QStringLiteral("TXT50"), settings().ErfassModus.trimmed());
+    z_.setText(QStringLiteral("TXT50"), context_.settings().ErfassModus.trimmed());
 }
 
 void ErfassungGP2::MACHROT(int n)
 {
-    z_.setPinsel(QStringLiteral("TXT500"), gp1::Pinsel::Rot);
+    z_.setPinsel(QStringLiteral("TXT500"), Pinsel::Rot);
     z_.setSichtbar(QStringLiteral("TXT500"), n != 0);
 }
 
 void ErfassungGP2::PSHDRUCK()
 {
-    if (gp1::ungespeichertVorDruck(d_.besitzer))
+    if (ungespeichertVorDruck(context_, d_.besitzer))
         return;
     if (d_.drucken && nrecno_ > 0 && !ltest_)
         d_.drucken(nrecno_, period_);

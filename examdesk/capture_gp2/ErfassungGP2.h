@@ -9,9 +9,10 @@
 // "1" green, "2" red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
-#include "examdesk/capture_gp1/Kandidatensuche.h"
-#include "examdesk/capture_gp1/Prueferfamilie.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Erfassungsregeln.h"
+#include "common/grading/Kandidatensuche.h"
+#include "common/grading/Prueferfamilie.h"
+#include "common/grading/Steuerzustand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -37,26 +38,26 @@ struct Gp2Dienste {
     // SUCHRECNO. Empty: a search without name and number does nothing.
     std::function<void(const QString& period)> suchFenster;
     // The list of several records that match the typed name or number.
-    gp1::Auswahl auswahl;
+    Auswahl auswahl;
     std::function<void(int recno, const QString& period)> drucken; // the main window's print
     std::function<void(int recno)> notiz;                          // the note window
     // The entry-mode dialog (modal); empty: the button only shows the mode held.
     std::function<void()> erfassmodus;
-    // The name key of a candidate's task-table files; default: groups::TABELLENSCHLUESSEL.
+    // The name key of a candidate's task-table files; empty: no task tables are counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
 };
 
-class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1::PrueferFenster
+class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public PrueferFenster
 {
   public:
-    explicit ErfassungGP2(Gp2Dienste dienste = {});
+    explicit ErfassungGP2(RunContext& context, Gp2Dienste dienste = {});
     ~ErfassungGP2() override;
 
-    gp1::Steuerzustand& z() { return z_; }
+    Steuerzustand& z() { return z_; }
     Bereichsseite& seite(int n) { return *seiten_[static_cast<size_t>(n - 1)]; }
     Ergebnisfeld& panel() { return panel_; }
-    gp1::Prueferfamilie& pruefer() { return pruefer_; }
+    Prueferfamilie& pruefer() { return pruefer_; }
 
     // Sets the four pages up for `period`; false when area 1 cannot be set up.
     bool SETUP(const QString& period);
@@ -140,7 +141,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     bool bereich1Vollstaendig() const override;
 
     // ---- PrueferFenster ---------------------------------------------------------------------
-    gp1::Steuerzustand& steuer() override { return z_; }
+    Steuerzustand& steuer() override { return z_; }
     bool ladelauf() const override { return lturn_; }
     int geladenerSatz() const override { return nrecno_; }
     bool teil2() const override { return true; }
@@ -148,12 +149,14 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public gp1:
     void setzeLset(bool) override {}
     void setListe() override {}
     QWidget* boxBesitzer() const override { return d_.besitzer; }
+    bool erfassenErlaubt() override;
 
   private:
+    RunContext& context_;
     Gp2Dienste d_;
-    gp1::Steuerzustand z_;
-    Ergebnisfeld panel_{z_, *this};
-    gp1::Prueferfamilie pruefer_{*this};
+    Steuerzustand z_;
+    Ergebnisfeld panel_{context_, z_, *this};
+    Prueferfamilie pruefer_{context_, *this};
     std::array<std::unique_ptr<Bereichsseite>, 4> seiten_;
     QString period_;
     QString cneu_;

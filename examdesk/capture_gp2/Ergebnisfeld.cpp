@@ -14,13 +14,11 @@
 namespace edk::gp2
 {
 
-using gp1::Pinsel;
-
 namespace
 {
-QString nt(double v)
+QString nt(const RunContext& context, double v)
 {
-    return NULLTRIM(Number(v), settings().DisplayNull);
+    return NULLTRIM(Number(v), context.settings().DisplayNull);
 }
 double r(double v, int d)
 {
@@ -46,7 +44,7 @@ QString Ergebnisfeld::NOTEN() const
     return t(9) + t(10) + t(11);
 }
 
-Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z)
+Ergebniswerte ergebniswerte(const Steuerzustand& z)
 {
     auto wert = [&](int n) { return toDouble(z.text(QStringLiteral("TXT%1").arg(n))); };
     Ergebniswerte v;
@@ -60,13 +58,13 @@ Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z)
     return v;
 }
 
-ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet)
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet)
 {
     ErgebnisOptionen o;
     o.quiet = quiet;
     o.wisoBefreit = lwiso;
-    o.wichtungKundenauftrag = edk::run().WICHTUNG_KUNDENAUFTRAG;
-    o.displayNull = settings().DisplayNull;
+    o.wichtungKundenauftrag = context.WICHTUNG_KUNDENAUFTRAG;
+    o.displayNull = context.settings().DisplayNull;
     return o;
 }
 
@@ -86,10 +84,10 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     if (n == 2)
         cocc = QStringLiteral("000");
     if (a > 0) {
-        setze(punkte, nt(r(a * w / 100, 3)));
-        setze(29 + n, nt(r(300 * w / 100, 3)));
-        setze(n, nt(r(toDouble(cProzent) * w / 100, 2)));
-        setze(39 + n, nt(r(a / 3, 3)));
+        setze(punkte, nt(context_, r(a * w / 100, 3)));
+        setze(29 + n, nt(context_, r(300 * w / 100, 3)));
+        setze(n, nt(context_, r(toDouble(cProzent) * w / 100, 2)));
+        setze(39 + n, nt(context_, r(a / 3, 3)));
         setze(note, NOTE(a));
         if (n >= 2) {
             cocc[n - 2] = QLatin1Char('0');
@@ -138,13 +136,13 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     Ergebnistabelle tab{};
     for (int k = 0; k < 4; ++k)
         tab[static_cast<size_t>(k)] = {t(14 + k), t(30 + k), t(8 + k)};
-    tab = RESULT(tab, true, settings().DisplayNull);
+    tab = RESULT(tab, true, context_.settings().DisplayNull);
     auto zeile = [&](int p, int m, int b, int nb, int g, const std::array<QString, 3>& row) {
         setze(p, row[0]);
         setze(m, row[1]);
         setze(b, row[2]);
         const double q = divOrZero(toDouble(row[0]), toDouble(row[1]));
-        setze(nb, nt(r(q * 100, 3)));
+        setze(nb, nt(context_, r(q * 100, 3)));
         setze(g, NOTE(q * 300));
         farbe(p, wert(g) > 4 ? Pinsel::Rot : Pinsel::Gruen);
     };
@@ -159,11 +157,11 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
 
     muendlich();
 
-    setze(7, nt(r(wert(6) / (lwiso ? 0.9 : 1.0), 3)));
+    setze(7, nt(context_, r(wert(6) / (lwiso ? 0.9 : 1.0), 3)));
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
-    setze(28, nt(r(wert(7) + wert(27), 3)));
+    setze(28, nt(context_, r(wert(7) + wert(27), 3)));
 
-    lok = ERGEBNIS(nullptr, ergebniswerte(z_), ergebnisOptionen(lwiso, true)).bestanden;
+    lok = ERGEBNIS(nullptr, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, true)).bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
@@ -185,7 +183,7 @@ void Ergebnisfeld::muendlich()
         for (int a = 2; a <= 4; ++a)
             if (tabok[static_cast<size_t>(a + 2)])
                 gefuehrt << bereichsTitel(a);
-        const bool loeschen = ui::askYesNo(
+        const bool loeschen = context_.ui().askYesNo(
             nullptr, QStringLiteral("Anfrage"),
             QStringLiteral("Der Kundenauftrag ist nicht vollständig oder hat unter 50% seiner "
                            "erreichbaren Punkte.\r\n") +
@@ -224,7 +222,7 @@ void Ergebnisfeld::muendlich()
 
 void Ergebnisfeld::PSHWERT(QWidget* owner)
 {
-    ERGEBNIS(owner, ergebniswerte(z_), ergebnisOptionen(lwiso, false));
+    ERGEBNIS(owner, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, false));
 }
 
 } // namespace edk::gp2

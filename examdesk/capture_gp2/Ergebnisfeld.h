@@ -12,8 +12,9 @@
 //   button PSHWERT "Ergebnis"
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Ergebnis.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Steuerzustand.h"
 
 #include <QString>
 #include <array>
@@ -38,14 +39,17 @@ class BereichsZugang
 
 // The eleven values of the verdict read from the panel's captions: grades TXT8-TXT11, points
 // TXT14-TXT17, credit TXT7, part-1 credit TXT27, maximum TXT35.
-Ergebniswerte ergebniswerte(const gp1::Steuerzustand& z);
+Ergebniswerte ergebniswerte(const Steuerzustand& z);
 // The options of the verdict with the exemption state and the Kundenauftrag weight in force.
-ErgebnisOptionen ergebnisOptionen(bool lwiso, bool quiet);
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet);
 
 class Ergebnisfeld
 {
   public:
-    Ergebnisfeld(gp1::Steuerzustand& z, BereichsZugang& bereiche) : z_(z), bereiche_(bereiche) {}
+    Ergebnisfeld(RunContext& context, Steuerzustand& z, BereichsZugang& bereiche)
+        : context_(context), z_(z), bereiche_(bereiche)
+    {
+    }
 
     // A page reports its result: `cPunkte` on the 300 scale, `cProzent` the same in percent.
     void UPDATE(const QString& cPunkte, const QString& cProzent, int nBereich, double nGewicht);
@@ -70,12 +74,13 @@ class Ergebnisfeld
   private:
     QString t(int n) const { return z_.text(QStringLiteral("TXT%1").arg(n)); }
     void setze(int n, const QString& text) { z_.setText(QStringLiteral("TXT%1").arg(n), text); }
-    void farbe(int n, gp1::Pinsel p) { z_.setPinsel(QStringLiteral("TXT%1").arg(n), p); }
+    void farbe(int n, Pinsel p) { z_.setPinsel(QStringLiteral("TXT%1").arg(n), p); }
     double wert(int n) const;
     void muendlich();
     bool bereich1UnterHaelfte() const;
 
-    gp1::Steuerzustand& z_;
+    RunContext& context_;
+    Steuerzustand& z_;
     BereichsZugang& bereiche_;
 };
 

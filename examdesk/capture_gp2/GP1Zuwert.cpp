@@ -3,13 +3,14 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -43,9 +44,10 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1)
     return out;
 }
 
-GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text)
+GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db& db,
+                                const QString& text)
 {
-    const double wichtungT1 = settings().WichtungT1;
+    const double wichtungT1 = context.settings().WichtungT1;
     if (!gp1WertZulaessig(text, wichtungT1))
         return GP1Speicherung::Abgelehnt;
     if (!shell::requireRight(owner, shell::Right::Capture))
@@ -55,22 +57,22 @@ GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& t
     // Teil 1 closed (read under the lock): its result is no longer changed.
     if (db.log(QStringLiteral("ZU1"))) {
         db.unlockAll();
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return GP1Speicherung::Abgelehnt;
     }
-    if (!schreibe(db, gp1Wert(gp1::DbSatz(db), text, wichtungT1))) {
+    if (!schreibe(db, gp1Wert(DbSatz(db), text, wichtungT1))) {
         const QString ursache = db.lastError();
         db.unlockAll();
-        gp1::nichtGespeichertMelden(owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
-                                    ursache);
+        nichtGespeichertMelden(context, owner, QStringLiteral("Der GP1-Wert und seine Prozente"),
+                               ursache);
         return GP1Speicherung::Fehler;
     }
     db.unlockAll();
-    ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Der GP1-Wert wurde gespeichert !"));
+    context.ui().information(owner, QStringLiteral("Hinweis"),
+                             QStringLiteral("Der GP1-Wert wurde gespeichert !"));
     return GP1Speicherung::Gespeichert;
 }
 

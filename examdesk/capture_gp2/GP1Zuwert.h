@@ -10,6 +10,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::gp2
 {
 
@@ -29,6 +34,7 @@ enum class GP1Speicherung {
 
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,
 // record lock "R", a closed Teil 1 (ZU1) refused, the writes, unlock and the notice.
-GP1Speicherung gp1WertSpeichern(QWidget* owner, tables::Db& db, const QString& text);
+GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db& db,
+                                const QString& text);
 
 } // namespace edk::gp2

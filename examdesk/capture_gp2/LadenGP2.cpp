@@ -13,23 +13,24 @@
 namespace edk::gp2
 {
 
-Bereichsquelle bereichsquelleAusTabellen(QWidget* owner)
+Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner)
 {
-    return [owner](const QString& area, const QString& period, const QString& regulation) {
-        Tabellenadapter db(owner);
-        GruppenAbfrage a;
-        a.gruppe = area;
-        a.zeitraum = period;
-        a.teil2 = true;
-        a.vo = regulation;
-        return HOLEGRUPPE(db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT, a);
-    };
+    return
+        [&context, owner](const QString& area, const QString& period, const QString& regulation) {
+            Tabellenadapter db(owner);
+            GruppenAbfrage a;
+            a.gruppe = area;
+            a.zeitraum = period;
+            a.teil2 = true;
+            a.vo = regulation;
+            return HOLEGRUPPE(db, gradingSettings(), context.ABBRUCH_ANGEFORDERT, a);
+        };
 }
 
-QString anrechnungT1(const QString& pp, bool wisoBefreit, bool nulltrim)
+QString anrechnungT1(const RunContext& context, const QString& pp, bool wisoBefreit, bool nulltrim)
 {
     const QString text = formatFixed(toDouble(pp) / (wisoBefreit ? 0.9 : 1.0), 3, 6);
-    return nulltrim ? NULLTRIM(text, settings().DisplayNull) : text;
+    return nulltrim ? NULLTRIM(text, context.settings().DisplayNull) : text;
 }
 
 QString verordnungsDatum(const QString& version)

@@ -10,16 +10,22 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::gp2
 {
 
 // The area definitions of the period's weighting table (part 2, the installation's trade area,
 // the regulation the window works with); a missing table or record is told by the reader.
-Bereichsquelle bereichsquelleAusTabellen(QWidget* owner);
+Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner);
 
 // PP divided by 0,9 for a WiSo-exempt candidate (else by 1), width 6 with 3 decimals; with
 // `nulltrim` the display form without trailing zeros (empty for 0 while DisplayNull is off).
-QString anrechnungT1(const QString& pp, bool wisoBefreit, bool nulltrim = true);
+QString anrechnungT1(const RunContext& context, const QString& pp, bool wisoBefreit,
+                     bool nulltrim = true);
 
 // "30.März 2021" for the regulation VO2021, else "25.Juli 2008".
 QString verordnungsDatum(const QString& version);

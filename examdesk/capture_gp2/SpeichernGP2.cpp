@@ -4,16 +4,16 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Satzsicht.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "examdesk/capture_gp1/Satzsicht.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -22,8 +22,9 @@
 namespace edk::gp2
 {
 
-Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
-                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner)
+Feldwerte satzGP2(RunContext& context, const Satz& stored,
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
+                  bool lwiso, QWidget* owner)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
@@ -53,18 +54,19 @@ Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>&
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(lwiso, true)).bestanden;
+        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
+                 .bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;
     okWert.wert = ok;
     out.push_back(okWert);
     if (stored.text(QStringLiteral("BERUF")).trimmed().isEmpty())
-        out.push_back({QStringLiteral("BERUF"), settings().Beruf});
+        out.push_back({QStringLiteral("BERUF"), context.settings().Beruf});
     return out;
 }
 
-Speicherung speichernGP2(QWidget* owner, int recno,
+Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
                          const std::function<Feldwerte(const Satz&)>& werte)
 {
     if (!shell::requireRight(owner, shell::Right::Capture))
@@ -84,8 +86,8 @@ Speicherung speichernGP2(QWidget* owner, int recno,
     }
     if (db.log(QStringLiteral("ZU2"))) {
         schliessen();
-        edk::run().EINGABE_GEAENDERT = false;
-        ui::information(
+        context.EINGABE_GEAENDERT = false;
+        context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Es wurde ein Wiederholer-Datensatz angelegt oder "
@@ -97,22 +99,22 @@ Speicherung speichernGP2(QWidget* owner, int recno,
         schliessen();
         return Speicherung::Gesperrt;
     }
-    const Feldwerte w = werte(gp1::DbSatz(db));
+    const Feldwerte w = werte(DbSatz(db));
     // A value wider than its field would be refused by the table: nothing is written.
     if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
         db.unlockAll();
         schliessen();
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Wert für das Feld ") + feld +
-                      QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
-                      QStringLiteral("Es wurde nichts gespeichert."));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Der Wert für das Feld ") + feld +
+                               QStringLiteral(" passt nicht in die Tabelle PRUEFUNG.") + kCrLf +
+                               QStringLiteral("Es wurde nichts gespeichert."));
         return Speicherung::Fehler;
     }
     if (!schreibe(db, w)) {
         const QString ursache = db.lastError();
         db.unlockAll();
         schliessen();
-        gp1::nichtGespeichertMelden(owner, QStringLiteral("Die geänderten Daten"), ursache);
+        nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"), ursache);
         return Speicherung::Fehler;
     }
     db.unlockAll();

@@ -7,8 +7,8 @@
 // record, their GGW_G slot and their ANFORD digit.
 #pragma once
 
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -17,6 +17,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::gp2
 {
 
@@ -24,15 +29,16 @@ class Bereichsseite;
 
 // The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
 // result panel's captions; `lwiso` is the exemption state the panel was computed with.
-Feldwerte satzGP2(const Satz& stored, const std::array<const Bereichsseite*, 4>& seiten,
-                  const gp1::Steuerzustand& fenster, bool lwiso, QWidget* owner = nullptr);
+Feldwerte satzGP2(RunContext& context, const Satz& stored,
+                  const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
+                  bool lwiso, QWidget* owner = nullptr);
 
 enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt, Fehler };
 
 // Opens PRUEFUNG, goes to `recno`, refuses a closed part 2 (ZU2, with its notice), locks the
 // record, applies `werte` computed on the record as stored (none of them when one does not fit
 // its field), unlocks and closes the table.
-Speicherung speichernGP2(QWidget* owner, int recno,
+Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
                          const std::function<Feldwerte(const Satz&)>& werte);
 
 } // namespace edk::gp2

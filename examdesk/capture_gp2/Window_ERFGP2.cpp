@@ -2,8 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -22,7 +21,10 @@
 namespace edk::gp2
 {
 
-ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND), spiegel_(this)
+ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
+                       candidates::Services& candidateServices, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groupServices), candidates_(candidateServices),
+      ui_(new Ui::ERFGP2_WND), spiegel_(context, this)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ERFGP2_WND"));
@@ -31,41 +33,35 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
     setWhatsThis(QStringLiteral("ErfassungGP2"));
     Gp2Dienste d;
     d.besitzer = this;
-    d.hinweis = [this](const QString& c, const QString& t) { gp1::zeigeHinweis(this, c, t); };
+    d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.gp1Wert = [this](int recno) {
-        GP1ZU_WND dlg(this, recno);
-        ui::current().exec(dlg);
+        GP1ZU_WND dlg(context_, this, recno);
+        context_.ui().exec(dlg);
     };
-    d.ereignisse = []() { ui::current().processEvents(); };
+    d.ereignisse = [this]() { context_.ui().processEvents(); };
     d.suchFenster = [this](const QString&) {
-        if (gp1::gp1Fenster().suchFenster)
-            gp1::gp1Fenster().suchFenster(this, m_->ZEITRAUM());
+        candidates_.pickCandidate(this, m_->ZEITRAUM(), true);
     };
-    d.auswahl = gp1::auswahlFenster(this);
-    d.tabellenSchluessel = gp1::gp1Fenster().tabellenSchluessel;
+    d.auswahl = auswahlFenster(context_, this);
+    d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+        return groups_.taskTableKey(name, avnr);
+    };
     d.drucken = [this](int recno, const QString& period) {
         if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
             s->DRUCKEN(recno, period, true);
     };
-    d.notiz = [this](int recno) {
-        if (gp1::gp1Fenster().notizFenster)
-            gp1::gp1Fenster().notizFenster(this, recno);
-    };
-    // The entry-mode dialog, through the slot the part-1 window uses as well.
-    d.erfassmodus = [this]() {
-        if (gp1::gp1Fenster().erfmodFenster)
-            gp1::gp1Fenster().erfmodFenster(this);
-    };
-    m_ = std::make_unique<ErfassungGP2>(std::move(d));
+    d.notiz = [this](int recno) { candidates_.openNote(this, recno); };
+    d.erfassmodus = [this]() { groups_.chooseEntryMode(this); };
+    m_ = std::make_unique<ErfassungGP2>(context_, std::move(d));
     for (int a = 1; a <= 4; ++a) {
-        auto* page = new TC2_PAGE1(this, m_->seite(a));
+        auto* page = new TC2_PAGE1(context_, this, m_->seite(a));
         seiten_[static_cast<size_t>(a - 1)] = page;
         ui_->TC2->addTab(page, bereichsTitel(a));
-        // The task tables of a row, through the slot the part-1 window uses as well.
+        // The task tables of a row, as in the part-1 window.
         page->aufgabentabelle = [this](TC2_PAGE1& p, const QString& field) {
-            if (m_->pruefer().PRUEFCBEX() || !gp1::gp1Fenster().aufgabentabelle)
+            if (m_->pruefer().PRUEFCBEX())
                 return;
-            gp1::gp1Fenster().aufgabentabelle(&p, field);
+            groups_.openTaskTable(&p, field);
             if (QWidget* f = p.findChild<QWidget*>(field))
                 f->setFocus();
         };
@@ -95,7 +91,7 @@ ERFGP2_WND::ERFGP2_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::ERFGP2_WND)
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
                        static_cast<QWidget*>(ui_->CBEX1), static_cast<QWidget*>(ui_->CBEX2),
                        static_cast<QWidget*>(ui_->CBEX3)})
-        gp1::setzeHintergrund(w, gp1::Pinsel::Eingabe);
+        setzeHintergrund(context_, w, Pinsel::Eingabe);
     spiegel_.sonst = [this](const QString& name, const QString& text) {
         if (name == QLatin1String("DTP2BEREICH")) {
             const QSignalBlocker still(ui_->DTP2);
@@ -146,9 +142,10 @@ void ERFGP2_WND::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-ERFGP2_WND* GP2ERFASSEN(shell::STANDARDSHELLWINDOW& shell)
+ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
+                        groups::Services& groupServices, candidates::Services& candidateServices)
 {
-    auto* w = new ERFGP2_WND(&shell);
+    auto* w = new ERFGP2_WND(context, groupServices, candidateServices, &shell);
     w->setAttribute(Qt::WA_DeleteOnClose);
     // The current period: the first six characters of ZEITRAUM.
     if (!w->SETUP(ZEITRAUM().left(6))) {

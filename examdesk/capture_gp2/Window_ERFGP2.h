@@ -2,12 +2,15 @@
 // candidate and the examiner boxes, the four area tab pages and the result panel, and hands the
 // buttons and the neighbours' call-backs to it. A candidate is chosen through the candidate
 // window's pick (button "Suchen", answered through SUCHRECNO); the candidate window and the task
-// tables are reached through the slots of gp1Fenster() that the part-1 window uses too.
+// tables are reached through the candidates' and the groups' services handed in, as in the part-1
+// window.
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerspiegel.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "common/grading/Steuerspiegel.h"
+#include "examdesk/candidates/Services.h"
+#include "examdesk/capture_gp1/Services.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/groups/Services.h"
 
 #include <QDialog>
 #include <array>
@@ -28,13 +31,14 @@ namespace edk::gp2
 
 class TC2_PAGE1;
 
-class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
+class ERFGP2_WND : public QDialog, public gp::ErfassungsRueckrufe
 {
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
     Q_PROPERTY(QString FENSTER READ FENSTER)
   public:
-    explicit ERFGP2_WND(QWidget* owner);
+    ERFGP2_WND(RunContext& context, groups::Services& groupServices,
+               candidates::Services& candidateServices, QWidget* owner);
     ~ERFGP2_WND() override;
 
     ErfassungGP2& modell() { return *m_; }
@@ -62,15 +66,19 @@ class ERFGP2_WND : public QDialog, public gp1::ErfassungsRueckrufe
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    RunContext& context_;
+    groups::Services& groups_;
+    candidates::Services& candidates_;
     std::unique_ptr<Ui::ERFGP2_WND> ui_;
     std::unique_ptr<ErfassungGP2> m_;
-    gp1::Steuerspiegel spiegel_;
+    Steuerspiegel spiegel_;
     std::array<TC2_PAGE1*, 4> seiten_{};
 };
 
 // GP2ERFASSEN: creates the window with the main window as owner for the current period, shows
 // it when its set-up succeeds (else it is deleted unshown), registers it as the main window's
 // child and locks the menu while it is open.
-ERFGP2_WND* GP2ERFASSEN(shell::STANDARDSHELLWINDOW& shell);
+ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
+                        groups::Services& groupServices, candidates::Services& candidateServices);
 
 } // namespace edk::gp2

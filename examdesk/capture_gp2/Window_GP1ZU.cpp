@@ -1,10 +1,11 @@
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
+#include "common/grading/Steuerspiegel.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/Steuerspiegel.h"
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 #include "examdesk/shell/Icons.h"
 #include "ui_GP1ZU_WND.h"
@@ -12,8 +13,8 @@
 namespace edk::gp2
 {
 
-GP1ZU_WND::GP1ZU_WND(QWidget* owner, int recno)
-    : QDialog(owner), ui_(new Ui::GP1ZU_WND), recno_(recno)
+GP1ZU_WND::GP1ZU_WND(RunContext& context, QWidget* owner, int recno)
+    : QDialog(owner), context_(context), ui_(new Ui::GP1ZU_WND), recno_(recno)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("GP1ZU_WND"));
@@ -21,9 +22,9 @@ GP1ZU_WND::GP1ZU_WND(QWidget* owner, int recno)
     setWhatsThis(QStringLiteral("GP1zu"));
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->TXT3->setText(formatPlain(settings().WichtungT1));
-    gp1::setzeHintergrund(ui_->SLE1, gp1::Pinsel::Eingabe);
-    gp1::setzeHintergrund(ui_->TXT3, gp1::Pinsel::Tuerkis);
+    ui_->TXT3->setText(formatPlain(context_.settings().WichtungT1));
+    setzeHintergrund(context_, ui_->SLE1, Pinsel::Eingabe);
+    setzeHintergrund(context_, ui_->TXT3, Pinsel::Tuerkis);
     connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { EDITCHANGE(); });
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
@@ -33,16 +34,16 @@ GP1ZU_WND::~GP1ZU_WND() = default;
 
 void GP1ZU_WND::EDITCHANGE()
 {
-    ui_->PSHSAVE->setEnabled(gp1WertZulaessig(ui_->SLE1->text(), settings().WichtungT1));
+    ui_->PSHSAVE->setEnabled(gp1WertZulaessig(ui_->SLE1->text(), context_.settings().WichtungT1));
 }
 
 void GP1ZU_WND::PSHSAVE()
 {
-    std::unique_ptr<tables::Db> db =
-        tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared);
+    std::unique_ptr<tables::Db> db = context_.engine().open(
+        tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared);
     GP1Speicherung r = GP1Speicherung::Abgelehnt;
     if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno_)))
-        r = gp1WertSpeichern(this, *db, ui_->SLE1->text());
+        r = gp1WertSpeichern(context_, this, *db, ui_->SLE1->text());
     if (db)
         db->close();
     // A failed write keeps the dialog and its value for another try.

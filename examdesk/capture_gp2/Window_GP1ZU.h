@@ -7,6 +7,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class GP1ZU_WND;
@@ -19,7 +24,7 @@ class GP1ZU_WND : public QDialog
 {
     Q_OBJECT
   public:
-    GP1ZU_WND(QWidget* owner, int recno);
+    GP1ZU_WND(RunContext& context, QWidget* owner, int recno);
     ~GP1ZU_WND() override;
 
     void EDITCHANGE();
@@ -29,6 +34,7 @@ class GP1ZU_WND : public QDialog
     void PSHCANCEL() { reject(); }
 
   private:
+    RunContext& context_;
     std::unique_ptr<Ui::GP1ZU_WND> ui_;
     int recno_;
 };

@@ -1,7 +1,7 @@
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 
-#include "examdesk/capture_gp1/Punktfeldereignis.h"
+#include "common/grading/Punktfeldereignis.h"
 #include "ui_TC2_Page1.h"
 
 #include <QCheckBox>
@@ -12,8 +12,8 @@
 namespace edk::gp2
 {
 
-TC2_PAGE1::TC2_PAGE1(QWidget* owner, Bereichsseite& modell)
-    : QWidget(owner), ui_(new Ui::TC2_Page1), m_(modell), spiegel_(this)
+TC2_PAGE1::TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell)
+    : QWidget(owner), ui_(new Ui::TC2_Page1), m_(modell), spiegel_(context, this)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC2_PAGE%1").arg(modell.nummer()));
@@ -32,11 +32,11 @@ TC2_PAGE1::TC2_PAGE1(QWidget* owner, Bereichsseite& modell)
         QStringLiteral("Rückstellung nur im Prüflings-Dialog (erw.Daten) möglich"));
     for (int n : {1,   111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134,
                   135, 136, 141, 142, 143, 144, 145, 161, 162, 163, 164, 165, 181, 201, 150})
-        gp1::setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
-                              gp1::Pinsel::Weiss);
+        setzeHintergrund(context, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                         Pinsel::Weiss);
     for (int n : {401, 402, 403, 404, 405, 501, 502, 503, 504, 505, 406, 407})
-        gp1::setzeHintergrund(findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
-                              gp1::Pinsel::Tuerkis);
+        setzeHintergrund(context, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
+                         Pinsel::Tuerkis);
     // The result label is long for its cell; a smaller font keeps it whole.
     QFont klein = ui_->LBL178->font();
     klein.setPointSize(7);
@@ -67,16 +67,16 @@ bool TC2_PAGE1::eventFilter(QObject* watched, QEvent* event)
     std::function<void()> tabelle;
     if (aufgabentabelle)
         tabelle = [this, n]() { aufgabentabelle(*this, Bereichsseite::feld(n)); };
-    switch (gp1::punktfeldEreignis(m_, n, event, 13, tabelle)) {
-    case gp1::Feldaktion::Weiter:
+    switch (punktfeldEreignis(m_, n, event, 13, tabelle)) {
+    case Feldaktion::Weiter:
         focusNextChild();
         return true;
-    case gp1::Feldaktion::Zurueck:
+    case Feldaktion::Zurueck:
         focusPreviousChild();
         return true;
-    case gp1::Feldaktion::Verbraucht:
+    case Feldaktion::Verbraucht:
         return true;
-    case gp1::Feldaktion::Keine:
+    case Feldaktion::Keine:
         break;
     }
     return QWidget::eventFilter(watched, event);

@@ -4,7 +4,7 @@
 // row's first field to it.
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "common/grading/Steuerspiegel.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
 
@@ -26,7 +26,7 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
-    TC2_PAGE1(QWidget* owner, Bereichsseite& modell);
+    TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell);
     ~TC2_PAGE1() override;
 
     Bereichsseite& modell() { return m_; }
@@ -50,7 +50,7 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
   private:
     std::unique_ptr<Ui::TC2_Page1> ui_;
     Bereichsseite& m_;
-    gp1::Steuerspiegel spiegel_;
+    Steuerspiegel spiegel_;
 };
 
 } // namespace edk::gp2

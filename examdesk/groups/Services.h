@@ -38,6 +38,13 @@ class Services
     virtual QFileInfoList candidateTables(const QString& part, const QString& period,
                                           const QString& name, const QString& avnr) = 0;
 
+    // --- for capture ---
+    // The entry-mode dialog ERFMOD_WND, shown modally.
+    virtual void chooseEntryMode(QWidget* owner) = 0;
+    // The task-table window SLEGRP_WND for a capture page and the name of the first points field
+    // of a row, shown modally; the window hands the chosen values back to the page.
+    virtual void openTaskTable(QWidget* page, const QString& fieldName) = 0;
+
   protected:
     Services() = default;
     Services(const Services&) = default;

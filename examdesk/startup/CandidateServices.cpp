@@ -1,6 +1,9 @@
 #include "examdesk/startup/CandidateServices.h"
 
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Window_MEMO.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/ui/ui.h"
@@ -39,6 +42,28 @@ candidates::Neighbours candidateNeighbours(Composition& composition)
     n.escape = &composition.escape();
     n.tools = &composition.tools();
     return n;
+}
+
+// --- for capture ---
+void CandidateServices::pickCandidate(QWidget* owner, const QString& period, bool part2)
+{
+    candidates::SUCH_WND window(composition_.context(), candidateNeighbours(composition_), owner);
+    if (window.SETUP(std::nullopt, 3, period, part2))
+        composition_.context().ui().exec(window);
+}
+
+void CandidateServices::openExaminerSets(QWidget* owner)
+{
+    candidates::SET_WND window(composition_.context(), owner);
+    if (window.SETUP())
+        composition_.context().ui().exec(window);
+}
+
+void CandidateServices::openNote(QWidget* owner, int recno)
+{
+    candidates::MEMO_WND window(composition_.context(), owner);
+    if (window.SETUP(uint32_t(recno)))
+        composition_.context().ui().exec(window);
 }
 
 } // namespace edk::startup

@@ -23,6 +23,11 @@ class CandidateServices final : public candidates::Services
     void reloadCandidateWindow(QWidget* owner) override;
     void reloadCandidateList(QWidget* list, bool part2) override;
 
+    // --- for capture ---
+    void pickCandidate(QWidget* owner, const QString& period, bool part2) override;
+    void openExaminerSets(QWidget* owner) override;
+    void openNote(QWidget* owner, int recno) override;
+
   private:
     Composition& composition_;
 };

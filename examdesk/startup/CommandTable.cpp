@@ -69,8 +69,10 @@ groups::KonfigShell konfigShell(S& s, Composition& c)
 std::vector<CommandBinding> commandTable(Composition& c)
 {
     return {
-        {28752, "GP1ERFASSEN", [](S& s) { gp1::GP1ERFASSEN(s); }, nullptr},
-        {28753, "GP2ERFASSEN", [](S& s) { gp2::GP2ERFASSEN(s); }, nullptr},
+        {28752, "GP1ERFASSEN",
+         [&c](S& s) { gp1::GP1ERFASSEN(c.context(), s, c.groups(), c.candidates()); }, nullptr},
+        {28753, "GP2ERFASSEN",
+         [&c](S& s) { gp2::GP2ERFASSEN(c.context(), s, c.groups(), c.candidates()); }, nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB",
          [&c](S& s) { candidates::PRUEFLINGDB(c.context(), candidateNeighbours(c), &s); }, nullptr},

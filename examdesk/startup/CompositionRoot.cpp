@@ -32,33 +32,6 @@ namespace edk::startup
 
 void wireWindows(Composition& composition)
 {
-    gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
-    gp1.erfmodFenster = [](QWidget* owner) { groups::erfassungsmodusWaehlen(edk::run(), owner); };
-    gp1.aufgabentabelle = [](QWidget* page, const QString& fieldName) {
-        groups::SLEGRP_WND window(edk::run(), page);
-        if (window.SETUP(page, fieldName))
-            ui::current().exec(window);
-    };
-    gp1.tabellenSchluessel = groups::TABELLENSCHLUESSEL;
-    gp1.suchFenster = [&composition](QWidget* owner, const QString& period) {
-        // The part-2 capture window picks among the part-2 candidates.
-        const auto* fenster = dynamic_cast<const candidates::HatFenster*>(owner);
-        const bool teil2 = fenster && fenster->FENSTER() == QLatin1String("GP2");
-        candidates::SUCH_WND window(composition.context(), candidateNeighbours(composition), owner);
-        if (window.SETUP(std::nullopt, 3, period, teil2))
-            composition.context().ui().exec(window);
-    };
-    gp1.setFenster = [&composition](QWidget* owner) {
-        candidates::SET_WND window(composition.context(), owner);
-        if (window.SETUP())
-            composition.context().ui().exec(window);
-    };
-    gp1.notizFenster = [&composition](QWidget* owner, int recno) {
-        candidates::MEMO_WND window(composition.context(), owner);
-        if (window.SETUP(uint32_t(recno)))
-            composition.context().ui().exec(window);
-    };
-
     // The DBF structure viewer of the reorganisation.
     admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 

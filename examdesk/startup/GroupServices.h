@@ -24,6 +24,10 @@ class GroupServices final : public groups::Services
     QFileInfoList candidateTables(const QString& part, const QString& period, const QString& name,
                                   const QString& avnr) override;
 
+    // --- for capture ---
+    void chooseEntryMode(QWidget* owner) override;
+    void openTaskTable(QWidget* page, const QString& fieldName) override;
+
   private:
     Composition& composition_;
 };

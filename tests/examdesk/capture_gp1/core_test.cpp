@@ -26,6 +26,9 @@ class CoreTest : public CaptureTest
     void open()
     {
         ErfassungsDienste d;
+        d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return groups.taskTableKey(name, avnr);
+        };
         d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
                            const QString&) {
             listed = rows;
@@ -35,7 +38,7 @@ class CoreTest : public CaptureTest
         d.anmelden = [this](bool on) { calls << QStringLiteral("anmelden %1").arg(on); };
         d.menue = [this](bool on) { calls << QStringLiteral("menue %1").arg(on); };
         d.schliessen = [this]() { calls << "schliessen"; };
-        w = std::make_unique<ErfassungGP1>(d);
+        w = std::make_unique<ErfassungGP1>(context(), d);
         ASSERT_TRUE(w->SETUP());
     }
     Fields candidate(const QString& pnr, const QString& name, const QString& jahr = "2024SO")
@@ -143,13 +146,13 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
     ASSERT_EQ(w->SATZNUMMER(), 1);
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     typeAll("90");
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->z().text("TXT7"), "27");
     ASSERT_TRUE(w->PSHSAVE());
     EXPECT_EQ(calls.last(), "Speichern|Geänderte Daten wurden gespeichert !");
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().DATEN_GEAENDERT);
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString(); // all examiners known
 
     const QJsonObject r = record(1);
@@ -212,7 +215,7 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
     for (const Case& c : cases) {
         byNumber(c.pnr);
         typeAll(c.points);
-        edk::run().EINGABE_GEAENDERT = true;
+        context().EINGABE_GEAENDERT = true;
         ASSERT_TRUE(w->PSHSAVE()) << c.pnr;
         EXPECT_EQ(record(QString(c.pnr).toInt())["OK"].toString(), c.ok) << c.pnr;
         w->PSHCLEAR();
@@ -267,14 +270,14 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     byNumber("1");
     typeAll("80");
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
     ui->replies = {ui::Reply::No}; // give up after ten tries
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT && false);
+    EXPECT_FALSE(context().DATEN_GEAENDERT && false);
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
     other->unlockAll();
@@ -290,12 +293,12 @@ TEST_F(CoreTest, UnsavedInputRules)
     typeAll("70");
     // "Rechne" keeps the flag as it was: the next "Ende" still warns
     w->PSHRECHNE();
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(ui->tones.back(), std::make_pair(1000, 50));
     EXPECT_FALSE(w->PSHCANCEL());
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt !"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
 
     // Enter on another number with unsaved input, answered Yes: stored without loading the old
     // candidate again, then the typed candidate is loaded
@@ -311,7 +314,7 @@ TEST_F(CoreTest, UnsavedInputRules)
     typeAll("50");
     ui->replies.clear();
     w->UPDATESET({});
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(ui->shown("Hinweis", "keine Prüfer mit dieser SET-Kennung gefunden !"));
     EXPECT_EQ(w->z().text("CBEX1"), "");
 
@@ -325,7 +328,7 @@ TEST_F(CoreTest, UnsavedInputRules)
     ui->replies = {ui::Reply::No};
     w->PSHCLEAR();
     EXPECT_EQ(w->SATZNUMMER(), 0);
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
     EXPECT_FALSE(w->seite(1).z().aktiv("SLE1"));
     EXPECT_FALSE(w->z().aktiv("CBEX1"));
@@ -343,14 +346,14 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     open();
     byNumber("3");
     typeAll("40");
-    edk::run().EINGABE_GEAENDERT = false;
+    context().EINGABE_GEAENDERT = false;
     byNumber("1");
     EXPECT_TRUE(ui->shown("Fehler", "Der Ausbildungsberuf des Prüflings passt nicht zum gewählten "
                                     "Fachbereich !"));
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     // the pages still show candidate 3: no save may write them into record 1
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
@@ -363,7 +366,7 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     typeAll("40");
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
     EXPECT_EQ(record(2)["G1"].toString().trimmed(), "");
 }
@@ -394,11 +397,11 @@ TEST_F(CoreTest, PeriodChoice)
     EXPECT_EQ(w->seite(1).titel(), "Planung");
 
     // an empty lower bound is reported once and replaced for the run
-    settings().ZeitGP1.clear();
+    context().settings().ZeitGP1.clear();
     ui->boxes.clear();
     ASSERT_TRUE(w->SETUP("2024SO"));
     EXPECT_TRUE(ui->shown("Zeitraum GP1", "Startjahr der ersten GP1"));
-    EXPECT_EQ(settings().ZeitGP1, "2024SO");
+    EXPECT_EQ(context().settings().ZeitGP1, "2024SO");
     EXPECT_EQ(w->jahrMin(), 2024);
 }
 
@@ -435,12 +438,12 @@ TEST_F(CoreTest, SaveNeedsTheCaptureRight)
     open();
     byNumber("1");
     typeAll("80");
-    edk::run().RECHTESTRING = QStringLiteral("NNNN");
+    context().RECHTESTRING = QStringLiteral("NNNN");
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_FALSE(ui->boxes.empty());
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
-    edk::run().RECHTESTRING = QStringLiteral("NJ");
+    context().RECHTESTRING = QStringLiteral("NJ");
     EXPECT_TRUE(w->PSHSAVE());
 }
 
@@ -486,7 +489,7 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     w->EDITCHANGE("CBEX2", "");
     EXPECT_TRUE(w->z().aktiv("PSHSAVE")); // a box emptied with input pending leaves it
-    edk::run().EINGABE_GEAENDERT = false;
+    context().EINGABE_GEAENDERT = false;
     w->PRUEFCHANGE();
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     // an examiner set fills the boxes by group, a later member of a group wins
@@ -499,7 +502,7 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
     EXPECT_EQ(w->z().text("CBEX1"), "L2");
     EXPECT_EQ(w->z().text("CBEX2"), "");
     EXPECT_EQ(w->z().text("CBEX3"), "G1");
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
 }
 
 TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
@@ -523,7 +526,7 @@ TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
                   "Wert !"))
         << ui->log().join("\n").toStdString();
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     ui->boxes.clear();
     byNumber("2"); // agrees: no notice, nothing to save; no question before it either
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
@@ -560,9 +563,9 @@ TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
     candidates({candidate("1", "Abel")});
     open();
     byNumber("1");
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+        context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->lockFile());
     ui->replies = {ui::Reply::Yes, ui::Reply::No}; // adopt "Lehrer", then give up the file lock
     ASSERT_TRUE(w->PSHSAVE());
@@ -582,8 +585,8 @@ TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
     ASSERT_FALSE(ui->boxes.empty());
     EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !"))
         << ui->log().join("\n").toStdString();
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.OFF", dp + "PRUEFUNG.DBF"));
@@ -604,17 +607,17 @@ TEST_F(CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
     open();
     byNumber("1");
     typeAll("80");
-    importstest::StoerEngine stoer(tables::engine());
+    importstest::StoerEngine stoer(context().engine());
     stoer.s.flushes = 1;
-    tables::installEngine(&stoer);
+    context().setEngine(&stoer);
     const bool saved = w->PSHSAVE();
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_FALSE(saved);
     EXPECT_FALSE(calls.contains("Speichern|Geänderte Daten wurden gespeichert !"));
     EXPECT_TRUE(ui->shown("Fehler beim Speichern",
                           "Die geänderten Daten konnten NICHT gespeichert werden !"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     // the record keeps what it held: the values written before the failed flush were taken back
@@ -673,7 +676,7 @@ TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
             << ui->log().join("\n").toStdString();
         EXPECT_TRUE(ui->shown("Unvollständige Punkte", "Fehlende Punkte zählen als 0 Punkte."));
         EXPECT_EQ(record(1)["G2"].toString().left(18).trimmed().isEmpty(), !c.gespeichert);
-        EXPECT_EQ(edk::run().EINGABE_GEAENDERT, !c.gespeichert);
+        EXPECT_EQ(context().EINGABE_GEAENDERT, !c.gespeichert);
     }
     EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
 }

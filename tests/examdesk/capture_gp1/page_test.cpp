@@ -8,9 +8,12 @@
 #include "examdesk/capture_gp1/Uebersicht.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include <QMap>
 #include <gtest/gtest.h>
 #include <ostream>
+
+using testsupport::context;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -83,14 +86,12 @@ class PageTest : public ::testing::Test
     Owner owner;
     Textzeilen def = definition({"40", "30", "30"}, "10", "10", "30");
     std::unique_ptr<Gruppenseite> page;
-    bool savedNull = settings().DisplayNull;
-    QString savedModus = settings().ErfassModus;
 
     void make(const Textzeilen& d)
     {
         def = d;
         page = std::make_unique<Gruppenseite>(
-            1, owner, [this](const QString&, const QString&) { return def; });
+            context(), 1, owner, [this](const QString&, const QString&) { return def; });
         ASSERT_TRUE(page->SETUP(1, QStringLiteral("2024SO")));
     }
     void load(const QString& g1)
@@ -98,7 +99,7 @@ class PageTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G1")] = g1;
         page->UPDATE(r);
-        edk::run().EINGABE_GEAENDERT = false;
+        context().EINGABE_GEAENDERT = false;
     }
     void type(int n, const QString& t)
     {
@@ -110,17 +111,9 @@ class PageTest : public ::testing::Test
     QString field(int n) const { return page->z().text(Gruppenseite::feld(n)); }
     void SetUp() override
     {
-        settings().DisplayNull = false;
-        settings().ErfassModus = QStringLiteral("3");
+        context().settings().DisplayNull = false;
+        context().settings().ErfassModus = QStringLiteral("3");
         make(def);
-    }
-    void TearDown() override
-    {
-        settings().DisplayNull = savedNull;
-        settings().ErfassModus = savedModus;
-        edk::run().EINGABE_GEAENDERT = false;
-        edk::run().IMMER_RECHNEN = true;
-        edk::run().LETZTER_WERT.clear();
     }
 };
 
@@ -181,11 +174,11 @@ TEST_F(PageTest, ComputesTheGroupWithATalkPhase)
     EXPECT_EQ(cell(301), "110,00");
     EXPECT_EQ(cell(312), "215,45");
     EXPECT_EQ(page->LESEGEWSUMMEN(), "  72,73  71,82  70,91");
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
 
     // no talk phase: divisor 1, "Summe bereinigt" equals row S; zero cells follow DisplayNull
     for (bool on : {false, true}) {
-        settings().DisplayNull = on;
+        context().settings().DisplayNull = on;
         make(definition({"40", "30", "30"}, "10", "10", "30"));
         load(record({"100", "100", "100", "100", "100", "100", "100", "100", "100"}, false, false));
         EXPECT_EQ(owner.updates.last(), "300|100|1|30");
@@ -198,7 +191,7 @@ TEST_F(PageTest, ComputesTheGroupWithATalkPhase)
 TEST_F(PageTest, ZeroSumsAndZeroCountsFollowTheDisplaySetting)
 {
     for (bool on : {false, true}) {
-        settings().DisplayNull = on;
+        context().settings().DisplayNull = on;
         make(definition({}, "", "", "30"));
         load(record({}, false, false));
         EXPECT_EQ(page->LESEGEWSUMMEN(), on ? "   0,00   0,00   0,00" : QString(21, ' '));
@@ -215,7 +208,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     type(1, "100");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(page->eingaben().punkte[0], "100");
-    EXPECT_EQ(edk::run().LETZTER_WERT, "100");
+    EXPECT_EQ(context().LETZTER_WERT, "100");
     EXPECT_EQ(cell(141), "100,00"); // recomputed at once (IMMER_RECHNEN after the load)
     type(2, "101");
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -224,7 +217,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     EXPECT_EQ(field(2), "");
     EXPECT_EQ(page->eingaben().punkte[1], "");
     EXPECT_EQ(page->z().fokus(), "SLE2");
-    EXPECT_EQ(edk::run().LETZTER_WERT, "101");
+    EXPECT_EQ(context().LETZTER_WERT, "101");
     // "+" types the text of the field left last
     type(1, "100");
     page->plus(4);
@@ -253,7 +246,7 @@ TEST_F(PageTest, EntryModesJumpAndCopy)
         QStringList w = {"20", "20", "20", "20", "20"};
         make(definition(w.mid(0, c.rows), "10", "10", "30"));
         load(record({}, true, false));
-        settings().ErfassModus = QString::fromUtf8(c.modus);
+        context().settings().ErfassModus = QString::fromUtf8(c.modus);
         page->z().setFokus("SLE99");
         type(c.n, "70");
         for (int n = 1; n <= 21; ++n) {
@@ -286,7 +279,7 @@ TEST_F(PageTest, TalkPhaseBoxes)
     EXPECT_EQ(page->GRUPPE()[5][0], "10");
     EXPECT_TRUE(page->eingaben().gefuehrt1);
     EXPECT_EQ(page->z().pinsel("SLE17"), Pinsel::Eingabe);
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT); // a click alone marks nothing
+    EXPECT_FALSE(context().EINGABE_GEAENDERT); // a click alone marks nothing
     type(16, "50");
     page->BUTTONCLICK(2, true);
     type(19, "40");
@@ -312,7 +305,7 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SLEUPDATE("SLE4", {"85", "90", "78", ""});
     EXPECT_EQ(field(4) + field(5) + field(6), "859078");
     EXPECT_EQ(page->eingaben().punkte[5], "78");
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     page->SLEUPDATE("SLE1", {"101", "0", "0"}); // no 100-point test here
     EXPECT_EQ(field(1), "101");
     EXPECT_TRUE(ui->boxes.empty());
@@ -324,9 +317,9 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SETTABFOCUS();
     EXPECT_EQ(page->z().fokus(), "SLE5");
 
-    edk::run().IMMER_RECHNEN = false;
+    context().IMMER_RECHNEN = false;
     page->CLEARGRP(false);
-    EXPECT_TRUE(edk::run().IMMER_RECHNEN);
+    EXPECT_TRUE(context().IMMER_RECHNEN);
     EXPECT_EQ(field(4), "");
     EXPECT_FALSE(page->z().aktiv("SLE1"));
     EXPECT_FALSE(page->z().aktiv("CHK1"));

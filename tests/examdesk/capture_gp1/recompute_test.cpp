@@ -135,7 +135,7 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
     int next = 0;
     ErfassungsDienste dienste;
     dienste.suchFenster = [&](const QString&) {}; // replaced below once the model exists
-    ErfassungGP1 w(dienste);
+    ErfassungGP1 w(context(), dienste);
     w.dienste().suchFenster = [&](const QString&) {
         // the pick of the candidate window: its period, number and record
         w.UPDATEZEIT(recs[static_cast<size_t>(next)]["JAHR"]);
@@ -147,7 +147,7 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         w.PSHCLEAR();
         w.PSHSUCH();
         ASSERT_EQ(w.SATZNUMMER(), next + 1);
-        edk::run().EINGABE_GEAENDERT = true;
+        context().EINGABE_GEAENDERT = true;
         ASSERT_TRUE(w.PSHSAVE(false)) << next;
     }
 

@@ -5,8 +5,8 @@
 #include "examdesk/support/capture_gp1_fixture.h"
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
@@ -37,7 +37,6 @@ class WindowTest : public capturetest::ShellCaptureTest
 
     void TearDown() override
     {
-        gp1Fenster() = Gp1Fenster();
         if (w)
             delete w.data();
         ShellCaptureTest::TearDown();
@@ -47,9 +46,10 @@ class WindowTest : public capturetest::ShellCaptureTest
         return {{"PNR", "1"},     {"NAME", "Abel"},  {"JAHR", "2024SO"},
                 {"P1", "Lehrer"}, {"P2", "Meister"}, {"P3", "Geselle"}};
     }
+    // The window as GP1ERFASSEN opens it, with the neighbouring areas' stand-ins.
     void open()
     {
-        main->runCommand(28752);
+        GP1ERFASSEN(context(), *main, groups, candidateServices);
         ASSERT_EQ(main->childWindows().size(), 1);
         w = qobject_cast<ERFGP1_WND*>(main->childWindows().first());
         ASSERT_TRUE(w);
@@ -125,7 +125,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
     // type group 1 fully; the save button follows
     for (int n = 1; n <= 9; ++n)
         type(1, n, "90");
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(on("PSHSAVE"));
     EXPECT_EQ(w->seite(1)->findChild<QLabel*>("TXT141")->text(), "270,00");
     EXPECT_EQ(label("TXT14"), "54");
@@ -136,7 +136,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
 
     QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
     EXPECT_EQ(ui->dialogs.back(), "Speichern"); // the one-second notice
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(record(1)["G1"].toString().left(27), QStringLiteral(" 90 90 90").repeated(3));
     // reloaded: the page shows what is stored, its tab turns green
     EXPECT_EQ(c<QLineEdit>("SLE1")->text(), "Abel");
@@ -149,13 +149,23 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
     EXPECT_TRUE(main->menu().isEnabled(28797));
 }
 
+TEST_F(WindowTest, Command28752OpensTheWindow)
+{
+    main->runCommand(28752);
+    ASSERT_EQ(main->childWindows().size(), 1);
+    w = qobject_cast<ERFGP1_WND*>(main->childWindows().first());
+    EXPECT_TRUE(w);
+}
+
 TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
 {
     candidates({{{"PNR", "7"}, {"NAME", "Mayer"}, {"JAHR", "2024SO"}, {"AVNR", "A1"}},
                 {{"PNR", "7"}, {"NAME", "Mayerhofer"}, {"JAHR", "2024SO"}, {"ZU1", "T"}},
                 {{"PNR", "3"}, {"NAME", "Zander"}, {"JAHR", "2023WI"}}});
     QStringList calls;
-    gp1Fenster().suchFenster = [&](QWidget* owner, const QString& period) {
+    std::vector<bool> picksOfPartTwo;
+    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+        picksOfPartTwo.push_back(part2);
         calls << "such " + period;
         // the candidate window hands back the pick as its issue describes
         auto* win = qobject_cast<ERFGP1_WND*>(owner);
@@ -163,11 +173,11 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
         win->UPDATESLE2("3");
         win->setProperty("SUCHRECNO", "3");
     };
-    gp1Fenster().notizFenster = [&](QWidget*, int recno) {
+    candidateServices.note = [&](QWidget*, int recno) {
         calls << QStringLiteral("notiz %1").arg(recno);
     };
-    gp1Fenster().erfmodFenster = [&](QWidget*) {
-        settings().ErfassModus = "1";
+    groups.entryMode = [&](QWidget*) {
+        context().settings().ErfassModus = "1";
         calls << "erfmod";
     };
     open();
@@ -190,6 +200,8 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
     QTest::mouseClick(c<QPushButton>("PSHCLEAR"), Qt::LeftButton);
     QTest::mouseClick(c<QPushButton>("PSHSUCH"), Qt::LeftButton);
     EXPECT_EQ(calls.first(), "such 2024SO");
+    // the pick lists the part-1 candidates
+    EXPECT_EQ(picksOfPartTwo, std::vector<bool>{false});
     EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
     EXPECT_EQ(c<QCheckBox>("CHK2")->text(), "WINTER [S]");
     EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter-Datei")); // no table for 2023WI
@@ -244,11 +256,9 @@ TEST_F(WindowTest, ScreenshotsForReview)
     SPOT_WND spot(w, "Speichern", "Geänderte Daten wurden gespeichert !");
     EXPECT_TRUE(spot.grab().save(QDir(folder).filePath("spot_wnd.png")));
     // the notice closes by itself
-    SPOT_WND::dauerMs() = 20;
-    SPOT_WND quick(w, "Speichern", "x");
+    SPOT_WND quick(w, "Speichern", "x", 20);
     quick.show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !quick.isVisible(); }, 2000));
-    SPOT_WND::dauerMs() = 1000;
 }
 
 TEST_F(WindowTest, EntryModeJumpMovesTheRealFocus)
@@ -257,7 +267,7 @@ TEST_F(WindowTest, EntryModeJumpMovesTheRealFocus)
     open();
     search("SLE2", "1");
     ASSERT_EQ(w->SATZNUMMER(), 1);
-    settings().ErfassModus = "2";
+    context().settings().ErfassModus = "2";
     type(1, 4, "70");
     QApplication::processEvents();
     EXPECT_EQ(w->seite(1)->findChild<QLineEdit*>("SLE5")->text(), "70");

@@ -6,6 +6,8 @@
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/support/stoer_engine.h"
 
+using testsupport::context;
+
 using namespace gp2test;
 using capturetest::CaptureTest;
 using capturetest::Fields;
@@ -26,7 +28,7 @@ class Gp2CoreTest : public Teil2Daten
         Gp2Dienste d;
         d.hinweis = [this](const QString& c, const QString& t) { notices << c + "|" + t; };
         d.gp1Wert = [this](int recno) { manual.push_back(recno); };
-        w = std::make_unique<ErfassungGP2>(d);
+        w = std::make_unique<ErfassungGP2>(context(), d);
         ASSERT_TRUE(w->SETUP("2024SO"));
     }
     QString field(const QJsonObject& r, const char* name)
@@ -64,7 +66,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(w->z().text("SLE1"), "Kandidat 1");
     EXPECT_EQ(w->z().text("TXT14"), "120"); // (60 + 20) x 3 x 50 / 100
     EXPECT_EQ(w->z().text("TXT9"), "3");
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(manual.empty());
 
     // WiSo 25 each: grade 6 turns Block 2 red; then saved
@@ -75,8 +77,8 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
         wiso.feldVerlassen(n);
     }
     EXPECT_EQ(w->z().text("TXT11"), "6");
-    EXPECT_EQ(w->z().pinsel("TXT11"), gp1::Pinsel::Rot);
-    ASSERT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_EQ(w->z().pinsel("TXT11"), Pinsel::Rot);
+    ASSERT_TRUE(context().EINGABE_GEAENDERT);
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(notices, QStringList{"Speichern|Geänderte Daten wurden gespeichert !"});
     const QJsonObject r = record(1);
@@ -84,7 +86,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(field(r, "G4_G").mid(71, 19), "  7,5000  30,0000 6");
     EXPECT_EQ(field(r, "ANFORD"), "     1111");
     EXPECT_EQ(field(r, "PP_G"), w->z().text("TXT7"));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(w->SATZNUMMER(), 1); // reloaded
     EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "25");
 }
@@ -111,7 +113,7 @@ TEST_F(Gp2CoreTest, RepeaterKeepsAreasOneAndThree)
     EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
     EXPECT_EQ(manual, std::vector<int>{1});
 
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     ASSERT_TRUE(w->PSHSAVE(true));
     const QJsonObject r = record(1);
     EXPECT_EQ(field(r, "G1_G"), "first attempt 1");
@@ -129,7 +131,7 @@ TEST_F(Gp2CoreTest, AnotherTradeAreaIsRefused)
     w->laden(1);
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(ui->shown("Fehler", "Fachbereich"));
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 
@@ -139,7 +141,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     rec["P2_G"] = "Neuling";
     candidates({rec});
     w->laden(1);
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Anfrage", "NEULING"));
@@ -147,7 +149,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     for (const QJsonValue& v : dbfread("PRUEFER"))
         names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
     EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
 }
 
 TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
@@ -161,17 +163,17 @@ TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
         wiso.getippt(n, "25");
         wiso.feldVerlassen(n);
     }
-    importstest::StoerEngine stoer(tables::engine());
+    importstest::StoerEngine stoer(context().engine());
     stoer.s.flushes = 1;
-    tables::installEngine(&stoer);
+    context().setEngine(&stoer);
     const bool saved = w->PSHSAVE(true);
-    tables::installEngine(nullptr);
+    context().setEngine(nullptr);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_TRUE(ui->shown("Fehler beim Speichern",
                           "Die geänderten Daten konnten NICHT gespeichert werden !"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().DATEN_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(wiso.z().text("SLE1").trimmed(), "25");
     // the record keeps what it held
@@ -206,7 +208,7 @@ TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));

@@ -6,6 +6,8 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
+using testsupport::context;
+
 using namespace gp2test;
 using capturetest::CaptureTest;
 using capturetest::Fields;
@@ -24,6 +26,9 @@ class Gp2LoadTest : public Teil2Daten
     {
         Teil2Daten::SetUp();
         Gp2Dienste d;
+        d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
+            return groups.taskTableKey(name, avnr);
+        };
         d.hinweis = [](const QString&, const QString&) {};
         d.auswahl = [this](const QList<AuswahlSpalte>&, const QList<QStringList>& rows,
                            const QString&) {
@@ -33,7 +38,7 @@ class Gp2LoadTest : public Teil2Daten
             lists.push_back(names);
             return pick.isEmpty() ? rows.last().last() : pick;
         };
-        w = std::make_unique<ErfassungGP2>(d);
+        w = std::make_unique<ErfassungGP2>(context(), d);
         ASSERT_TRUE(w->SETUP("2024SO"));
     }
     int boxes(const QString& caption, const QString& part)
@@ -128,7 +133,7 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     ASSERT_TRUE(w->z().aktiv("PSHTEST"));
 
     // Unsaved input: the notice asks to save first; no test candidate is made.
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     ui->replies = {ui::Reply::Yes};
     w->PSHTEST();
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Daten geändert. Bitte speichern."));
@@ -185,7 +190,7 @@ TEST_F(Gp2LoadTest, LoadNotices)
     w->laden(3);
     // The stored weights (12) are not the pages' weights: save offered, input marked unsaved.
     EXPECT_TRUE(ui->shown("Achtung !", "Die Werte der Wichtungen der TABs stimmen nicht"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     const bool lok3 = w->panel().lok;
     w->laden(4); // asks the unsaved-input question first (answered No)
@@ -264,13 +269,13 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         {"reload dropping the input",
          [&] {
              ui->replies = {ui::Reply::No, ui::Reply::No};
-             edk::run().EINGABE_GEAENDERT = false;
+             context().EINGABE_GEAENDERT = false;
              w->laden(1);
          },
          "1111111"},
         {"test candidate",
          [&] {
-             edk::run().EINGABE_GEAENDERT = false;
+             context().EINGABE_GEAENDERT = false;
              ui->replies = {ui::Reply::Yes};
              w->PSHTEST();
          },
@@ -308,7 +313,7 @@ TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
     EXPECT_EQ(r["OK"].toString(), lok ? "T" : "F");
     EXPECT_EQ(r["PP_G"].toString().trimmed(), w->z().text("TXT7"));
     EXPECT_EQ(w->SATZNUMMER(), target);
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
 }
 
 TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
@@ -320,7 +325,7 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
     EXPECT_FALSE(ui->boxes.empty()); // the check told why
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(w->z().text("SLE2").isEmpty());
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+using testsupport::context;
+
 using namespace edk;
 using namespace edk::gp2;
 
@@ -28,14 +30,13 @@ class Gp2AreaTest : public ::testing::Test
     Owner owner;
     Textzeilen def;
     std::unique_ptr<Bereichsseite> page;
-    bool savedNull = settings().DisplayNull;
-    QString savedModus = settings().ErfassModus;
 
     bool make(int area, const Textzeilen& d)
     {
         def = d;
         page = std::make_unique<Bereichsseite>(
-            area, owner, [this](const QString&, const QString&, const QString&) { return def; });
+            context(), area, owner,
+            [this](const QString&, const QString&, const QString&) { return def; });
         return page->SETUP(area, QStringLiteral("2024SO"));
     }
     void load(int area, const QString& stored)
@@ -43,7 +44,7 @@ class Gp2AreaTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G%1_G").arg(area)] = stored;
         page->UPDATE(r);
-        edk::run().EINGABE_GEAENDERT = false;
+        context().EINGABE_GEAENDERT = false;
     }
     void type(int n, const QString& t)
     {
@@ -55,19 +56,8 @@ class Gp2AreaTest : public ::testing::Test
     QString field(int n) const { return page->z().text(Bereichsseite::feld(n)); }
     void SetUp() override
     {
-        settings().DisplayNull = false;
-        settings().ErfassModus = QStringLiteral("3");
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-    }
-    void TearDown() override
-    {
-        settings().DisplayNull = savedNull;
-        settings().ErfassModus = savedModus;
-        edk::run().EINGABE_GEAENDERT = false;
-        edk::run().IMMER_RECHNEN = true;
-        edk::run().LETZTER_WERT.clear();
-        edk::run().WICHTUNG_FACHGESPRAECH = 0;
-        edk::run().WICHTUNG_KUNDENAUFTRAG = 0;
+        context().settings().DisplayNull = false;
+        context().settings().ErfassModus = QStringLiteral("3");
     }
 };
 
@@ -86,8 +76,8 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
         const double rest = 100 - c.fg.toDouble();
         EXPECT_EQ(make(1, definition(1, {QString::number(rest)}, "50", c.fg)), c.ok)
             << c.fg.toStdString();
-        EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
-        EXPECT_EQ(edk::run().WICHTUNG_KUNDENAUFTRAG, 50);
+        EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
+        EXPECT_EQ(context().WICHTUNG_KUNDENAUFTRAG, 50);
         if (c.ok) {
             EXPECT_TRUE(ui->boxes.empty());
             EXPECT_EQ(cell(147), "Fachgespräch " + c.fg + "%");
@@ -168,7 +158,7 @@ TEST_F(Gp2AreaTest, PackingAndTheSlotsForTheSave)
     EXPECT_EQ(page->WICHTUNG(), "12,0");
     EXPECT_EQ(page->LESEANFORDERUNG(), "2");
 
-    settings().DisplayNull = true;
+    context().settings().DisplayNull = true;
     ASSERT_TRUE(make(3, definition(3, {"50", "50"}, "12")));
     load(3, QString());
     EXPECT_EQ(page->LESEGEWSUMMEN(false), "   0,00   0,00   0,00");
@@ -189,14 +179,14 @@ TEST_F(Gp2AreaTest, EntryModeJumpsAndTheHundredPointTest)
     for (const Case& c :
          {Case{"1", 4, {"SLE5", "SLE6"}, "SLE7"}, Case{"1", 7, {"SLE8", "SLE9"}, "SLE9"},
           Case{"1", 16, {"SLE17", "SLE18"}, "SLE18"}, Case{"2", 1, {"SLE2"}, "SLE3"}}) {
-        settings().ErfassModus = c.mode;
+        context().settings().ErfassModus = c.mode;
         type(c.field, "55");
         for (const QString& f : c.copied)
             EXPECT_EQ(page->z().text(f), "55") << c.field << f.toStdString();
         EXPECT_EQ(page->z().fokus(), c.focus) << c.field;
     }
     EXPECT_TRUE(field(3).isEmpty()); // mode 2 leaves P3 alone
-    settings().ErfassModus = "3";
+    context().settings().ErfassModus = "3";
     type(10, "55");
     EXPECT_TRUE(field(11).isEmpty());
 
@@ -239,13 +229,13 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
     EXPECT_TRUE(page->z().sichtbar("CHK2"));
     load(4, bereichssatz({"50", "50", "50"}, false));
     type(1, "60");
-    ASSERT_TRUE(edk::run().EINGABE_GEAENDERT);
+    ASSERT_TRUE(context().EINGABE_GEAENDERT);
 
     // No keeps the typed points as unsaved input and saves nothing
     ui->replies.push_back(ui::Reply::No);
     page->BUTTONCLICK(2, true);
     EXPECT_FALSE(page->z().haken("CHK2"));
-    EXPECT_TRUE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(owner.saves, 0);
     EXPECT_EQ(field(1), "60");
 
@@ -294,7 +284,7 @@ TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_FALSE(page->z().aktiv("SLE1"));
 
     // nothing recomputes it from stale points: not a click, a field or the window
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     page->BUTTONCLICK(1, true);
     page->RECHNENEU(true);
     page->SETMEP(true, "VO2021", 5);
@@ -394,7 +384,7 @@ TEST_F(Gp2AreaTest, LoadShowsCreditRegulationDateAndExpectedSums)
     for (const Case& c : {Case{"27", true, true, "30"}, Case{"27", false, true, "27"},
                           Case{"27", true, false, "30,000"}, Case{"", false, false, " 0,000"},
                           Case{"", false, true, ""}, Case{"25,50", false, true, "25,5"}})
-        EXPECT_EQ(anrechnungT1(c.pp, c.wiso, c.nulltrim), c.shown) << c.pp.toStdString();
+        EXPECT_EQ(anrechnungT1(context(), c.pp, c.wiso, c.nulltrim), c.shown) << c.pp.toStdString();
     EXPECT_EQ(verordnungsDatum("VO2021"), "30.März 2021");
     EXPECT_EQ(verordnungsDatum(""), "25.Juli 2008");
     EXPECT_EQ(verordnungsDatum("VO2013"), "25.Juli 2008");

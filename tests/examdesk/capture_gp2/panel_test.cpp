@@ -5,8 +5,11 @@
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include <gtest/gtest.h>
 #include <ostream>
+
+using testsupport::context;
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -15,7 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 using namespace edk;
 using namespace edk::gp2;
-using edk::gp1::Pinsel;
+using edk::Pinsel;
 
 namespace
 {
@@ -33,23 +36,17 @@ class Gp2PanelTest : public ::testing::Test
 {
   protected:
     ui::ScopedUi ui;
-    gp1::Steuerzustand z;
+    Steuerzustand z;
     Pages pages;
-    Ergebnisfeld panel{z, pages};
-    bool savedNull = settings().DisplayNull;
+    Ergebnisfeld panel{context(), z, pages};
 
     void SetUp() override
     {
-        settings().DisplayNull = false;
-        edk::run().WICHTUNG_KUNDENAUFTRAG = 50;
+        context().settings().DisplayNull = false;
+        context().WICHTUNG_KUNDENAUFTRAG = 50;
         panel.zuruecksetzen();
         panel.cneu = "VO2021";
         panel.tabok = {true, true, true, true, false, false, false};
-    }
-    void TearDown() override
-    {
-        settings().DisplayNull = savedNull;
-        edk::run().WICHTUNG_KUNDENAUFTRAG = 0;
     }
     // Area 1 (weight 50) and areas 2-4 (weights 10, 10, 30) on the 300 scale.
     void areas(double a1, double a2, double a3, double a4)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <random>
 
+using testsupport::context;
+
 using namespace gp2test;
 using capturetest::CaptureTest;
 using capturetest::Fields;
@@ -19,8 +21,8 @@ namespace
 
 // The window side: page results go into the panel.
 struct PanelOwner : Owner, BereichsZugang {
-    gp1::Steuerzustand z;
-    Ergebnisfeld panel{z, *this};
+    Steuerzustand z;
+    Ergebnisfeld panel{context(), z, *this};
     void UPDATE(const QString& p, const QString& q, int g, double w) override
     {
         panel.UPDATE(p, q, g, w);
@@ -152,7 +154,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         for (int a = 1; a <= 4; ++a) {
             const Textzeilen d = defs[static_cast<size_t>(i)][a - 1];
             pages[a - 1] = std::make_unique<Bereichsseite>(
-                a, owner, [d](const QString&, const QString&, const QString&) { return d; });
+                context(), a, owner,
+                [d](const QString&, const QString&, const QString&) { return d; });
             ASSERT_TRUE(pages[a - 1]->SETUP(a, "2024SO"));
         }
         for (int a = 1; a <= 4; ++a) {
@@ -163,9 +166,9 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         }
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
-        ASSERT_EQ(speichernGP2(nullptr, i + 1,
+        ASSERT_EQ(speichernGP2(context(), nullptr, i + 1,
                                [&](const Satz& stored) {
-                                   return satzGP2(stored, s, owner.z, owner.panel.lwiso);
+                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso);
                                }),
                   Speicherung::Geschrieben)
             << i << " " << owner.z.text("TXT7").toStdString() << " "

@@ -13,6 +13,8 @@
 
 #include <QLineEdit>
 
+using testsupport::context;
+
 using namespace gp2test;
 using capturetest::CaptureTest;
 using capturetest::Fields;
@@ -25,7 +27,7 @@ class Gp2SaveTest : public CaptureTest
   protected:
     Owner owner;
     std::array<std::unique_ptr<Bereichsseite>, 4> pages;
-    gp1::Steuerzustand fenster;
+    Steuerzustand fenster;
 
     // Four pages of one sub-area each (weights 50, 10, 10, 30; Fachgespräch 25 on area 1).
     void makePages()
@@ -35,7 +37,8 @@ class Gp2SaveTest : public CaptureTest
             const Textzeilen d = definition(a, {a == 1 ? "75" : "100"}, QString::number(w[a - 1]),
                                             a == 1 ? "25" : QString());
             pages[a - 1] = std::make_unique<Bereichsseite>(
-                a, owner, [d](const QString&, const QString&, const QString&) { return d; });
+                context(), a, owner,
+                [d](const QString&, const QString&, const QString&) { return d; });
             ASSERT_TRUE(pages[a - 1]->SETUP(a, "2024SO"));
         }
     }
@@ -49,8 +52,9 @@ class Gp2SaveTest : public CaptureTest
     {
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
-        return speichernGP2(nullptr, 1,
-                            [&](const Satz& stored) { return satzGP2(stored, s, fenster, lwiso); });
+        return speichernGP2(context(), nullptr, 1, [&](const Satz& stored) {
+            return satzGP2(context(), stored, s, fenster, lwiso);
+        });
     }
     void panel(const std::map<int, QString>& cells)
     {
@@ -159,14 +163,16 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
 
     // part 2 closed: the notice, nothing written
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
-    EXPECT_EQ(speichernGP2(nullptr, 2,
-                           [&](const Satz& stored) { return satzGP2(stored, s, fenster, false); }),
+    EXPECT_EQ(speichernGP2(context(), nullptr, 2,
+                           [&](const Satz& stored) {
+                               return satzGP2(context(), stored, s, fenster, false);
+                           }),
               Speicherung::Abgeschlossen);
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(feld(record(2), "PP_G"), "1");
 }
 
@@ -192,7 +198,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
         ui->boxes.clear();
         ASSERT_TRUE(tables::OPENDB("PRUEFUNG"));
         ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
-        ASSERT_EQ(gp1WertSpeichern(nullptr, *tables::SERVER_PRUEFUNG, c.text),
+        ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *tables::SERVER_PRUEFUNG, c.text),
                   GP1Speicherung::Gespeichert);
         tables::SERVER_PRUEFUNG->close();
         tables::SERVER_PRUEFUNG.reset();
@@ -209,22 +215,21 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
     makePages();
     Owner o;
-    Bereichsseite p1(1, o, bereichsquelleAusTabellen(nullptr));
+    Bereichsseite p1(context(), 1, o, bereichsquelleAusTabellen(context(), nullptr));
     ASSERT_TRUE(p1.SETUP(1, "2024SO"));
     EXPECT_EQ(p1.z().text("TXT147"), "Fachgespräch 25%");
     EXPECT_EQ(p1.z().text("TXT150"), "50,0");
-    EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, 25);
+    EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 25);
     EXPECT_EQ(o.title, "Auftrag");
-    Bereichsseite p2(2, o, bereichsquelleAusTabellen(nullptr));
+    Bereichsseite p2(context(), 2, o, bereichsquelleAusTabellen(context(), nullptr));
     ASSERT_TRUE(p2.SETUP(2, "2024SO"));
     EXPECT_EQ(p2.z().text("TXT150"), "20,0");
     EXPECT_EQ(p2.z().text("TXT121"), "Teil");
     EXPECT_EQ(o.title, "Entwurf");
     // another regulation has no record: the reader tells the user, the page is not usable
     o.vo = "VO2013";
-    Bereichsseite p3(3, o, bereichsquelleAusTabellen(nullptr));
+    Bereichsseite p3(context(), 3, o, bereichsquelleAusTabellen(context(), nullptr));
     EXPECT_FALSE(p3.SETUP(3, "2024SO"));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
@@ -247,15 +252,15 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        importstest::StoerEngine stoer(tables::engine());
+        importstest::StoerEngine stoer(context().engine());
         stoer.s.flushes = c.flushes;
-        tables::installEngine(&stoer);
+        context().setEngine(&stoer);
         std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+            context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
         ASSERT_TRUE(db && db->goTo(uint32_t(c.recno)));
-        EXPECT_EQ(gp1WertSpeichern(nullptr, *db, "25"), c.result) << c.recno;
+        EXPECT_EQ(gp1WertSpeichern(context(), nullptr, *db, "25"), c.result) << c.recno;
         db->close();
-        tables::installEngine(nullptr);
+        context().setEngine(nullptr);
         EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
             << ui->log().join("\n").toStdString();
         EXPECT_FALSE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
@@ -266,13 +271,13 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
 
     // the dialog keeps the value after a failed write and closes after a refusal
     for (const Case& c : cases) {
-        importstest::StoerEngine stoer(tables::engine());
+        importstest::StoerEngine stoer(context().engine());
         stoer.s.flushes = c.flushes;
-        tables::installEngine(&stoer);
-        GP1ZU_WND dlg(nullptr, c.recno);
+        context().setEngine(&stoer);
+        GP1ZU_WND dlg(context(), nullptr, c.recno);
         dlg.findChild<QLineEdit*>("SLE1")->setText("25");
         dlg.PSHSAVE();
-        tables::installEngine(nullptr);
+        context().setEngine(nullptr);
         EXPECT_EQ(dlg.result() == QDialog::Accepted, c.result != GP1Speicherung::Fehler);
         EXPECT_EQ(dlg.findChild<QLineEdit*>("SLE1")->text(), "25");
     }
@@ -293,19 +298,18 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
                  {"JAHR_G", "2024SO"},
                  {"PP", "10"},
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
-    edk::run().WICHTUNG_FACHGESPRAECH = 0;
+    context().WICHTUNG_FACHGESPRAECH = 0;
     {
         edk::candidates::WIEDER_WND w(edk::run(), nullptr);
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
     }
-    EXPECT_EQ(edk::run().WICHTUNG_FACHGESPRAECH, 20);
+    EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 20);
     // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
-    Bereichsseite page(1, owner,
+    Bereichsseite page(context(), 1, owner,
                        [](const QString&, const QString&, const QString&) { return Textzeilen{}; });
     Rec r;
     r.f["GGW_G"] = QString("  60,00  60,00  60,00 100,00 100,00 100,00").leftJustified(105, ' ');
     r.f["G1_G"] = bereichssatz({}, false);
     page.UPWHOLER(r);
     EXPECT_EQ(page.z().text("TXT501"), "80,00");
-    edk::run().WICHTUNG_FACHGESPRAECH = 0;
 }

@@ -5,6 +5,8 @@
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
+using testsupport::context;
+
 using namespace gp2test;
 using capturetest::Fields;
 
@@ -41,7 +43,7 @@ TEST_F(CaptureWeighting, Teil1WindowSetsUpNoPageOfAFaultyPeriod)
         ui->boxes.clear();
         edk::gp1::ErfassungsDienste d;
         d.hinweis = [](const QString&, const QString&) {};
-        edk::gp1::ErfassungGP1 w(d);
+        edk::gp1::ErfassungGP1 w(context(), d);
         EXPECT_EQ(w.SETUP("2024SO"), !c.refused);
         EXPECT_EQ(ui->shown("Fehler: Gruppe 3 ist ungleich 100%", QString::fromUtf8(c.text)),
                   c.refused)
@@ -76,7 +78,7 @@ TEST_F(CaptureWeighting, Teil2WindowLoadsNoCandidateOfAFaultyPeriod)
         candidates({rec});
         Gp2Dienste d;
         d.hinweis = [](const QString&, const QString&) {};
-        ErfassungGP2 w(d);
+        ErfassungGP2 w(context(), d);
         ASSERT_TRUE(w.SETUP("2024SO"));
         ui->boxes.clear();
         w.laden(1);

@@ -3,9 +3,9 @@
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
-#include "examdesk/capture_gp1/Window_SPOT.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using testsupport::context;
+
 using capturetest::CaptureTest;
 
 namespace
@@ -28,11 +30,6 @@ namespace
 class Gp2DialogTest : public CaptureTest
 {
   protected:
-    void TearDown() override
-    {
-        edk::gp1::gp1Fenster() = edk::gp1::Gp1Fenster();
-        CaptureTest::TearDown();
-    }
     QString stored(const char* field)
     {
         return dbfRecord("PRUEFUNG", 1, {field})[field].toString();
@@ -44,7 +41,7 @@ class Gp2DialogTest : public CaptureTest
 TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
 {
     candidates({{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"NAME", "Muster"}}});
-    edk::gp2::GP1ZU_WND dlg(nullptr, 1);
+    edk::gp2::GP1ZU_WND dlg(context(), nullptr, 1);
     dlg.show();
     auto* sle = dlg.findChild<QLineEdit*>("SLE1");
     auto* save = dlg.findChild<QPushButton*>("PSHSAVE");
@@ -67,7 +64,7 @@ TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
     EXPECT_EQ(stored("PP"), "25,00");
     EXPECT_EQ(stored("PP100"), "83,33");
 
-    edk::gp2::GP1ZU_WND esc(nullptr, 1);
+    edk::gp2::GP1ZU_WND esc(context(), nullptr, 1);
     esc.show();
     QTest::keyClicks(esc.findChild<QLineEdit*>("SLE1"), "10");
     QTest::keyClick(&esc, Qt::Key_Escape);
@@ -83,12 +80,13 @@ TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
                                ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
                                : root.path();
     Textzeilen d2 = definition(2, {"36", "64"}, "36");
-    Bereichsseite m2(2, owner, [&](const QString&, const QString&, const QString&) { return d2; });
+    Bereichsseite m2(context(), 2, owner,
+                     [&](const QString&, const QString&, const QString&) { return d2; });
     ASSERT_TRUE(m2.SETUP(2, "2024SO"));
     Rec r;
     r.f["G2_G"] = bereichssatz({"80", "70", "90"}, false);
     m2.UPDATE(r);
-    edk::gp2::TC2_PAGE1 page(nullptr, m2);
+    edk::gp2::TC2_PAGE1 page(context(), nullptr, m2);
     page.show();
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
@@ -105,11 +103,12 @@ TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
     EXPECT_TRUE(page.findChild<QWidget*>("PSHSINN")->isHidden());
 
     Textzeilen d4 = definition(4, {"100"}, "10");
-    Bereichsseite m4(4, owner, [&](const QString&, const QString&, const QString&) { return d4; });
+    Bereichsseite m4(context(), 4, owner,
+                     [&](const QString&, const QString&, const QString&) { return d4; });
     ASSERT_TRUE(m4.SETUP(4, "2024SO"));
     r.f["G4_G"] = "F" + QString(99, ' ');
     m4.UPDATE(r);
-    edk::gp2::TC2_PAGE1 wiso(nullptr, m4);
+    edk::gp2::TC2_PAGE1 wiso(context(), nullptr, m4);
     wiso.show();
     auto* chk2 = wiso.findChild<QCheckBox*>("CHK2");
     EXPECT_TRUE(chk2->isVisible() && chk2->isChecked() && !chk2->isEnabled());
@@ -143,24 +142,24 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     candidates({rec});
     // the candidate window's pick and the task tables through stand-ins in the shared slots
     QStringList calls;
-    edk::gp1::gp1Fenster().suchFenster = [&](QWidget* owner, const QString& period) {
+    std::vector<bool> picksOfPartTwo;
+    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+        picksOfPartTwo.push_back(part2);
         calls << owner->property("FENSTER").toString() + " " + period;
         owner->setProperty("SUCHRECNO", "1");
     };
-    edk::gp1::gp1Fenster().aufgabentabelle = [&](QWidget*, const QString& field) {
-        calls << field;
-    };
-    edk::gp1::gp1Fenster().erfmodFenster = [&](QWidget* owner) {
+    groups.taskTable = [&](QWidget*, const QString& field) { calls << field; };
+    groups.entryMode = [&](QWidget* owner) {
         calls << "erfmod " + owner->objectName();
-        edk::settings().ErfassModus = "1";
+        context().settings().ErfassModus = "1";
     };
-    edk::settings().ErfassModus = "3";
-    edk::gp2::ERFGP2_WND w(nullptr);
+    context().settings().ErfassModus = "3";
+    edk::gp2::ERFGP2_WND w(context(), groups, candidateServices, nullptr);
     ASSERT_TRUE(w.SETUP("2024SO"));
     w.show();
     auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };
     EXPECT_EQ(label("TXT50"), "3");
-    EXPECT_EQ(label("TXT53"), edk::formatPlain(edk::settings().WichtungT2));
+    EXPECT_EQ(label("TXT53"), edk::formatPlain(context().settings().WichtungT2));
     // "Jahr": a chosen period without a weighting table leaves the window on its period
     auto* winter = w.findChild<QCheckBox*>("CHK2");
     auto* jahr = w.findChild<QPushButton*>("PSHJAHR");
@@ -177,7 +176,7 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(label("TXT50"), "1");
     EXPECT_EQ(calls, QStringList{"erfmod ERFGP2_WND"});
     calls.clear();
-    edk::settings().ErfassModus = "3"; // the typing below enters all three examiners
+    context().settings().ErfassModus = "3"; // the typing below enters all three examiners
     QTest::mouseClick(w.findChild<QPushButton*>("PSHSUCH"), Qt::LeftButton);
     ASSERT_EQ(w.SATZNUMMER(), 1);
     EXPECT_EQ(label("TXT27"), "30"); // 27 / 0,9 for the WiSo exemption
@@ -199,6 +198,8 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
     QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{"GP2 2024SO", "SLE1"}));
+    // the pick lists the part-2 candidates
+    EXPECT_EQ(picksOfPartTwo, std::vector<bool>{true});
     auto* save = w.findChild<QPushButton*>("PSHSAVE");
     EXPECT_FALSE(save->isEnabled());
 
@@ -217,19 +218,17 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
                                ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
                                : root.path();
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd.png")));
-    edk::gp1::SPOT_WND::dauerMs() = 10;
     QTest::mouseClick(save, Qt::LeftButton);
-    edk::gp1::SPOT_WND::dauerMs() = 1000;
     const QJsonObject r = dbfread("PRUEFUNG").at(0).toObject();
     EXPECT_TRUE(r["G2_G"].toString().startsWith(" 60 40 40"));
     EXPECT_TRUE(r["G4_G"].toString().startsWith("F" + QString(70, ' ')));
-    EXPECT_FALSE(edk::run().EINGABE_GEAENDERT);
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_FALSE(save->isEnabled());
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 
     // "Ende" with unsaved input warns once and stays open; the second closes
-    edk::run().EINGABE_GEAENDERT = true;
+    context().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
     EXPECT_TRUE(w.close());

@@ -1,7 +1,7 @@
 // The start-up connects the windows of different feature areas: after it, no factory slot that a
 // window offers for another area's window is left empty.
 #include "examdesk/admin/Window_REORG.h"
-#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
@@ -25,7 +25,8 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
                 gp1.aufgabentabelle && gp1.tabellenSchluessel);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     // The name key the capture windows use is the task-table module's own.
-    EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
-                                     QStringLiteral("12.345")),
+    startup::Composition composition(testsupport::context());
+    EXPECT_EQ(composition.groups().taskTableKey(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
+                                                QStringLiteral("12.345")),
               QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));
 }

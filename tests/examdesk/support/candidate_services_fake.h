@@ -1,5 +1,6 @@
 // A stand-in for what the candidates area offers the others: records every repeat-examination
-// dialog asked for and answers with the test's choice (1, "a record was stored", unless set).
+// dialog asked for and answers with the test's choice (1, "a record was stored", unless set);
+// the other windows it opens run what the test sets, or nothing.
 #pragma once
 
 #include "examdesk/candidates/Services.h"
@@ -39,6 +40,28 @@ class FakeCandidateServices final : public candidates::Services
     void reloadCandidateList(QWidget* list, bool part2) override
     {
         reloadedLists.emplace_back(list, part2);
+}
+
+    // --- for capture ---
+    // What the candidate pick, the examiner-set list and the note window do; empty: nothing.
+    std::function<void(QWidget* owner, const QString& period, bool part2)> pick;
+    std::function<void(QWidget* owner)> examinerSets;
+    std::function<void(QWidget* owner, int recno)> note;
+
+    void pickCandidate(QWidget* owner, const QString& period, bool part2) override
+    {
+        if (pick)
+            pick(owner, period, part2);
+    }
+    void openExaminerSets(QWidget* owner) override
+    {
+        if (examinerSets)
+            examinerSets(owner);
+    }
+    void openNote(QWidget* owner, int recno) override
+    {
+        if (note)
+            note(owner, recno);
     }
 };
 

@@ -13,9 +13,12 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/candidate_services_fake.h"
+#include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -37,6 +40,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace capturetest
 {
+
+using testsupport::context;
 
 using Fields = std::map<QString, QString>;
 
@@ -73,6 +78,9 @@ class CaptureTest : public ::testing::Test
     testsupport::TempDir root;
     QString dp;
     ui::ScopedUi ui;
+    // What the capture windows use of the neighbouring areas.
+    edk::groupstest::FakeGroupServices groups;
+    edk::candidatestest::FakeCandidateServices candidateServices;
     std::unique_ptr<edk::ScopedJetzt> now;
 
     // Part 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
@@ -102,23 +110,19 @@ class CaptureTest : public ::testing::Test
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 0)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        saved_ = edk::settings();
-        savedDriver_ = edk::run().STANDARDTREIBER;
-        savedWarn_ = edk::run().WARNGRDAT_AKTIV;
-        savedRights_ = edk::run().RECHTESTRING;
         tables::setDataPath(dp);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().ZeitGP1 = QStringLiteral("2020SO");
-        edk::settings().ErfassModus = QStringLiteral("3");
-        edk::settings().DisplayNull = false;
-        edk::settings().WichtungT1 = 30;
-        edk::settings().WichtungT2 = 70;
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().WARNGRDAT_AKTIV = false;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
-        edk::run().EINGABE_GEAENDERT = false;
+        context().settings().Beruf = QStringLiteral("1");
+        context().settings().ZeitGP1 = QStringLiteral("2020SO");
+        context().settings().ErfassModus = QStringLiteral("3");
+        context().settings().DisplayNull = false;
+        context().settings().WichtungT1 = 30;
+        context().settings().WichtungT2 = 70;
+        context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        context().WARNGRDAT_AKTIV = false;
+        context().RECHTESTRING = QStringLiteral("J ");
+        context().EINGABE_GEAENDERT = false;
         tables::BERUFSLISTE =
             QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
         tables::BERUFSORDNER = QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
@@ -127,19 +131,7 @@ class CaptureTest : public ::testing::Test
         makeTable(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), {});
         makeTable(dp + QStringLiteral("PRUEFER.DBF"), tables::DBSTRUC_PRUEFER(), {});
     }
-    void TearDown() override
-    {
-        edk::settings() = saved_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-        edk::run().WARNGRDAT_AKTIV = savedWarn_;
-        edk::run().RECHTESTRING = savedRights_;
-        edk::run().EINGABE_GEAENDERT = false;
-        edk::run().DATEN_GEAENDERT = false;
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        edk::run().IMMER_RECHNEN = true;
-        edk::run().LETZTER_WERT.clear();
-        registry::setLocations(QString(), QString());
-    }
+    void TearDown() override { registry::setLocations(QString(), QString()); }
 
     // Types 150 into field 1 of page `s` and leaves it; while the refusal box is open the focus
     // leaves field 2, which computes the page. True when the refusal box was shown.
@@ -160,14 +152,14 @@ class CaptureTest : public ::testing::Test
                           const std::vector<Fields>& records)
     {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        ASSERT_TRUE(tables::engine().create(file, s, false));
+        ASSERT_TRUE(context().engine().create(file, s, false));
         if (!records.empty())
             append(file, records);
     }
 
     static void append(const QString& file, const std::vector<Fields>& records)
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());
@@ -207,8 +199,8 @@ class CaptureTest : public ::testing::Test
                           {"PRUEFER", "INPRNAME", "UPPER(PRNAME)"}};
         for (const Ix& ix : list) {
             std::unique_ptr<tables::Db> db =
-                tables::engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
-                                      tables::Share::Exclusive);
+                context().engine().open(dp + QString::fromLatin1(ix.table) + QStringLiteral(".DBF"),
+                                        tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen());
             ASSERT_TRUE(db->createIndex(dp + QString::fromLatin1(ix.name) + QStringLiteral(".CDX"),
                                         QString::fromLatin1(ix.expr), {}));
@@ -290,9 +282,6 @@ class CaptureTest : public ::testing::Test
     QJsonObject record(int n) { return dbfread(QStringLiteral("PRUEFUNG")).at(n - 1).toObject(); }
 
   private:
-    edk::Settings saved_;
-    QString savedDriver_, savedRights_;
-    bool savedWarn_ = true;
 };
 
 // The capture tests with a main window (offscreen) whose commands open the capture windows.

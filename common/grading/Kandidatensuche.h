@@ -17,7 +17,12 @@ namespace tables
 class Db;
 }
 
-namespace edk::gp1
+namespace edk
+{
+class RunContext;
+}
+
+namespace edk
 {
 
 // The fields a search reads: the period, the exam number and the "record locked" flag.
@@ -34,17 +39,19 @@ using Auswahl = std::function<QString(const QList<AuswahlSpalte>&, const QList<Q
                                       const QString& hint)>;
 
 // The pick list AUSWAHL_WND, modal over `owner`.
-Auswahl auswahlFenster(QWidget* owner);
+Auswahl auswahlFenster(RunContext& context, QWidget* owner);
 
 // Searches `db` (index order 1: period + number, order 2: name key) by number when `nummer`
 // is not empty, else by the beginning of `name` among the records of `period`. Returns the
 // record number found or chosen; 0 when nothing matched (the "Suche" box has been shown).
-int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,
-                  const QString& name, const QString& nummer, const Auswahl& auswahl);
+int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suchfelder& f,
+                  const QString& period, const QString& name, const QString& nummer,
+                  const Auswahl& auswahl);
 
 // The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
 // whose names end in "_" + `key` + ".TAB" (the name key of one candidate); 0 when `jahr` is no
 // valid period (it then names no folder).
-int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString& key);
+int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
+                         const QString& key);
 
-} // namespace edk::gp1
+} // namespace edk

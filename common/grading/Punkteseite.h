@@ -11,17 +11,18 @@
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/grading/Zahl.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-namespace edk::gp1
+namespace edk
 {
 
 // What a page needs of its capture window.
@@ -83,10 +84,10 @@ template <class Seite, int Felder> class Punkteseite
     {
         for (int n = 1; n <= Felder; ++n)
             eintrag(n) = z_.text(feld(n));
-        const bool vorher = edk::run().EINGABE_GEAENDERT;
-        edk::run().EINGABE_GEAENDERT = true;
+        const bool vorher = context_.EINGABE_GEAENDERT;
+        context_.EINGABE_GEAENDERT = true;
         selbst().RECHNENEU(true);
-        edk::run().EINGABE_GEAENDERT = vorher;
+        context_.EINGABE_GEAENDERT = vorher;
     }
     // Rows (1-based, three fields each) in which some examiners gave points and others none:
     // a missing value would count as 0. Rows not in use and unticked rows are empty.
@@ -104,7 +105,7 @@ template <class Seite, int Felder> class Punkteseite
         return out;
     }
     // The "+" key in field n: the text of the field left last, trimmed.
-    void plus(int n) { setzeFeld(n, edk::run().LETZTER_WERT.trimmed()); }
+    void plus(int n) { setzeFeld(n, context_.LETZTER_WERT.trimmed()); }
 
     const Gruppenpunkte& eingaben() const { return ain_; }
     const Seitenergebnis& ergebnis() const { return aout_; }
@@ -116,7 +117,10 @@ template <class Seite, int Felder> class Punkteseite
     static QString feld(int n) { return QStringLiteral("SLE%1").arg(n); }
 
   protected:
-    explicit Punkteseite(SeitenBesitzer& besitzer) : basisBesitzer_(besitzer) {}
+    Punkteseite(RunContext& context, SeitenBesitzer& besitzer)
+        : context_(context), basisBesitzer_(besitzer)
+    {
+    }
 
     bool seiteGesperrt() const { return false; }
     QString& eintrag(int n) { return ain_.punkte[static_cast<size_t>(n - 1)]; }
@@ -126,6 +130,7 @@ template <class Seite, int Felder> class Punkteseite
         z_.setPinsel(feld(n), editable ? Pinsel::Eingabe : Pinsel::Gesperrt);
     }
 
+    RunContext& context_;
     Steuerzustand z_;
     Gruppenpunkte ain_;
     Seitenergebnis aout_;
@@ -139,7 +144,7 @@ template <class Seite, int Felder> class Punkteseite
 
 template <class Seite, int Felder> void Punkteseite<Seite, Felder>::EDITCHANGE()
 {
-    edk::run().EINGABE_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = true;
     lchange_ = true;
     basisBesitzer_.PRUEFCHANGE();
 }
@@ -149,7 +154,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     if (n < 1 || n > Felder)
         return;
     const QString vorher = eintrag(n);
-    edk::run().LETZTER_WERT = z_.text(feld(n));
+    context_.LETZTER_WERT = z_.text(feld(n));
     // A refused value never enters the computation, not even one that runs while the box is
     // open; after the box the page computes from what the fields hold.
     if (MAXCONTROL(z_.text(feld(n)))) {
@@ -162,13 +167,13 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     eintrag(n) = z_.text(feld(n));
     if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
         ERFSPRUNG(n);
-    if (edk::run().IMMER_RECHNEN && lchange_)
+    if (context_.IMMER_RECHNEN && lchange_)
         selbst().RECHNENEU(true);
 }
 
 template <class Seite, int Felder> Seite& Punkteseite<Seite, Felder>::ERFSPRUNG(int n)
 {
-    const QString modus = settings().ErfassModus.trimmed();
+    const QString modus = context_.settings().ErfassModus.trimmed();
     if (toDouble(modus) == 3 || (n - 1) % 3 != 0 || n < 1 || n > Felder - 2)
         return selbst();
     const QString v = eintrag(n);
@@ -207,7 +212,7 @@ Seite& Punkteseite<Seite, Felder>::SETCONTROL(int first, int last, int firstInde
         return selbst();
     for (int i = first; i <= last; ++i) {
         const QString t =
-            NULLTRIM(Number(aout_(firstIndex + i - first)), settings().DisplayNull, 2);
+            NULLTRIM(Number(aout_(firstIndex + i - first)), context_.settings().DisplayNull, 2);
         if (p == QLatin1String("TXT"))
             z_.setText(QStringLiteral("TXT%1").arg(i), t);
         else
@@ -216,4 +221,4 @@ Seite& Punkteseite<Seite, Felder>::SETCONTROL(int first, int last, int firstInde
     return selbst();
 }
 
-} // namespace edk::gp1
+} // namespace edk

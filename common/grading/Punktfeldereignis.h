@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <functional>
 
-namespace edk::gp1
+namespace edk
 {
 
 enum class Feldaktion { Keine, Verbraucht, Weiter, Zurueck };
@@ -49,4 +49,4 @@ Feldaktion punktfeldEreignis(Modell& m, int n, QEvent* event, int letzteAufgaben
     return Feldaktion::Keine;
 }
 
-} // namespace edk::gp1
+} // namespace edk

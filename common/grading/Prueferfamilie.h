@@ -6,15 +6,16 @@
 // "PSHSAVE", and the search fields "SLE1"/"SLE2".
 #pragma once
 
+#include "common/foundation/RunContext.h"
+#include "common/grading/Steuerzustand.h"
 #include "common/tables/Prueferset.h"
-#include "examdesk/capture_gp1/Steuerzustand.h"
 
 #include <QStringList>
 #include <array>
 
 class QWidget;
 
-namespace edk::gp1
+namespace edk
 {
 
 // What the family needs of its capture window.
@@ -31,6 +32,9 @@ class PrueferFenster
     // Opens the list of examiner sets (modal); a pick comes back through UPDATESET.
     virtual void setListe() = 0;
     virtual QWidget* boxBesitzer() const { return nullptr; }
+    // The user's capture right, checked when an examiner is to be added to PRUEFER; a missing
+    // right has been told. True when the user may capture.
+    virtual bool erfassenErlaubt() = 0;
 };
 
 // The three lists from PRUEFER in the order of its name index, deleted records skipped; an
@@ -45,7 +49,7 @@ QString namensschluessel(const QString& name);
 class Prueferfamilie
 {
   public:
-    explicit Prueferfamilie(PrueferFenster& fenster) : f_(fenster) {}
+    Prueferfamilie(RunContext& context, PrueferFenster& fenster) : context_(context), f_(fenster) {}
 
     void LADEPRUEFER();
     // After a save: offers each examiner of the boxes that the examiner table does not know
@@ -59,7 +63,8 @@ class Prueferfamilie
     void UPDATESET(const tables::SetPruefer& set);
 
   private:
+    RunContext& context_;
     PrueferFenster& f_;
 };
 
-} // namespace edk::gp1
+} // namespace edk

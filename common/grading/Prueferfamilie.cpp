@@ -1,14 +1,13 @@
-#include "examdesk/capture_gp1/Prueferfamilie.h"
+#include "common/grading/Prueferfamilie.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1
+namespace edk
 {
 
 namespace
@@ -84,8 +83,8 @@ void Prueferfamilie::PRUEFCHANGE()
         alle = alle && !z.text(cb(i)).isEmpty();
     if (suche && alle) {
         z.setAktiv(QStringLiteral("PSHSAVE"),
-                   edk::run().EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
-    } else if (!edk::run().EINGABE_GEAENDERT) {
+                   context_.EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
+    } else if (!context_.EINGABE_GEAENDERT) {
         z.setAktiv(QStringLiteral("PSHSAVE"), false);
     }
 }
@@ -98,7 +97,7 @@ bool Prueferfamilie::PRUEFCBEX()
     const QString p[3] = {z.text(cb(1)).trimmed(), z.text(cb(2)).trimmed(),
                           z.text(cb(3)).trimmed()};
     auto box = [&](const QString& text) {
-        ui::information(f_.boxBesitzer(), QStringLiteral("Prüfer"), text);
+        context_.ui().information(f_.boxBesitzer(), QStringLiteral("Prüfer"), text);
     };
     if (p[0].isEmpty() || p[1].isEmpty() || p[2].isEmpty()) {
         box(QStringLiteral("Es müssen 3 Prüfer erfasst sein !"));
@@ -138,8 +137,8 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
         z.setText(cb(i), QString());
     // Typed points stay marked as unsaved input, whatever the key found.
     if (set[0][0].isEmpty() && set[1][0].isEmpty() && set[2][0].isEmpty()) {
-        ui::information(f_.boxBesitzer(), QStringLiteral("Hinweis"),
-                        QStringLiteral("keine Prüfer mit dieser SET-Kennung gefunden !"));
+        context_.ui().information(f_.boxBesitzer(), QStringLiteral("Hinweis"),
+                                  QStringLiteral("keine Prüfer mit dieser SET-Kennung gefunden !"));
         z.setText(QStringLiteral("SLE3"), QString());
         PSHSET(true);
         return;
@@ -149,7 +148,7 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
         if (g == QLatin1String("1") || g == QLatin1String("2") || g == QLatin1String("3"))
             z.setText(QStringLiteral("CBEX") + g, row[0]);
     }
-    edk::run().EINGABE_GEAENDERT = true;
+    context_.EINGABE_GEAENDERT = true;
 }
 
 void Prueferfamilie::PRUEFERUEBERNEHMEN()
@@ -177,15 +176,15 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
             }
             if (bekannt || key.isEmpty())
                 continue;
-            if (!ui::askYesNo(f_.boxBesitzer(), QStringLiteral("Anfrage"),
-                              QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
-                                             "Prüfer >") +
-                                  kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") +
-                                  kCrLf +
-                                  QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
-                                                 "übernehmen ?")))
+            if (!context_.ui().askYesNo(
+                    f_.boxBesitzer(), QStringLiteral("Anfrage"),
+                    QStringLiteral("Es soll ein in der Prüfer-Datenbank nicht bekannter "
+                                   "Prüfer >") +
+                        kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") + kCrLf +
+                        QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
+                                       "übernehmen ?")))
                 continue;
-            if (!shell::requireRight(f_.boxBesitzer(), shell::Right::Capture))
+            if (!f_.erfassenErlaubt())
                 continue;
             const QString gruppe = QString::number(i);
             uebernommen = tables::ADD_REC(f_.boxBesitzer(), &pr,
@@ -202,4 +201,4 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
         LADEPRUEFER();
 }
 
-} // namespace edk::gp1
+} // namespace edk

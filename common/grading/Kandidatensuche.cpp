@@ -1,37 +1,38 @@
-#include "examdesk/capture_gp1/Kandidatensuche.h"
+#include "common/grading/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Prueferfamilie.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/capture_gp1/Prueferfamilie.h"
 #include "platform/ui/ui.h"
 
-namespace edk::gp1
+namespace edk
 {
 
-Auswahl auswahlFenster(QWidget* owner)
+Auswahl auswahlFenster(RunContext& context, QWidget* owner)
 {
-    return [owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
-                   const QString& hint) {
+    return [&context, owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
+                             const QString& hint) {
         AUSWAHL_WND liste(owner);
         liste.SETUP(spalten, rows, hint);
-        ui::current().exec(liste);
+        context.ui().exec(liste);
         return liste.SUCHRECNO();
     };
 }
 
-int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString& key)
+int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
+                         const QString& key)
 {
     if (!gueltigerZeitraum(jahr))
         return 0;
     const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
-                           settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
+                           context.settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
                            QLatin1Char('/');
     int count = 0;
     for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
@@ -41,8 +42,9 @@ int aufgabentabellenZahl(const QString& teil, const QString& jahr, const QString
     return count;
 }
 
-int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QString& period,
-                  const QString& name, const QString& nummer, const Auswahl& auswahl)
+int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suchfelder& f,
+                  const QString& period, const QString& name, const QString& nummer,
+                  const Auswahl& auswahl)
 {
     const QString jahrFeld = QString::fromLatin1(f.jahr);
     const QString pnrFeld = QString::fromLatin1(f.pnr);
@@ -50,9 +52,9 @@ int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QSt
     const QString key = nachNummer ? period + nummer.trimmed() : namensschluessel(name);
     db.setOrder(nachNummer ? 1 : 2);
     if (!db.seek(key) || db.eof()) {
-        ui::information(owner, QStringLiteral("Suche"),
-                        QStringLiteral("Datensatz mit Suchbegriff >") + key +
-                            QStringLiteral("< nicht gefunden !"));
+        context.ui().information(owner, QStringLiteral("Suche"),
+                                 QStringLiteral("Datensatz mit Suchbegriff >") + key +
+                                     QStringLiteral("< nicht gefunden !"));
         return 0;
     }
     QList<QStringList> rows;
@@ -79,12 +81,12 @@ int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QSt
         }
     }
     if (rows.isEmpty()) {
-        ui::information(owner, QStringLiteral("Suche"),
-                        QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") + key +
-                            QStringLiteral("< im Zeitraum ") + period +
-                            QStringLiteral(" nicht gefunden !") + kCrLf +
-                            QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
-                                           "Prüflings-Dialog."));
+        context.ui().information(owner, QStringLiteral("Suche"),
+                                 QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") + key +
+                                     QStringLiteral("< im Zeitraum ") + period +
+                                     QStringLiteral(" nicht gefunden !") + kCrLf +
+                                     QStringLiteral("Suchen Sie ggf. über den Suchbutton im "
+                                                    "Prüflings-Dialog."));
         return 0;
     }
     if (rows.size() == 1)
@@ -104,4 +106,4 @@ int sucheKandidat(QWidget* owner, tables::Db& db, const Suchfelder& f, const QSt
     return static_cast<int>(toDouble(auswahl ? auswahl(spalten, rows, hint) : rows.last().last()));
 }
 
-} // namespace edk::gp1
+} // namespace edk

@@ -1,6 +1,6 @@
-#include "examdesk/capture_gp1/Steuerspiegel.h"
+#include "common/grading/Steuerspiegel.h"
 
-#include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,38 +10,38 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace edk::gp1
+namespace edk
 {
 
-QBrush pinselFarbe(Pinsel p)
+QBrush pinselFarbe(const RunContext& context, Pinsel p)
 {
     switch (p) {
     case Pinsel::Eingabe:
-        return edk::run().PINSEL_EINGABE;
+        return context.PINSEL_EINGABE;
     case Pinsel::Gesperrt:
-        return edk::run().PINSEL_NURLESEN;
+        return context.PINSEL_NURLESEN;
     case Pinsel::Weiss:
-        return edk::run().PINSEL_WEISS;
+        return context.PINSEL_WEISS;
     case Pinsel::Gruen:
-        return edk::run().PINSEL_FARBE2;
+        return context.PINSEL_FARBE2;
     case Pinsel::Tuerkis:
-        return edk::run().PINSEL_FARBE3;
+        return context.PINSEL_FARBE3;
     case Pinsel::Rot:
-        return edk::run().PINSEL_FARBE4;
+        return context.PINSEL_FARBE4;
     case Pinsel::Orange:
-        return edk::run().PINSEL_ORANGE;
+        return context.PINSEL_ORANGE;
     case Pinsel::Keiner:
         break;
     }
     return QBrush();
 }
 
-void setzeHintergrund(QWidget* w, Pinsel p)
+void setzeHintergrund(const RunContext& context, QWidget* w, Pinsel p)
 {
     if (!w)
         return;
     QPalette pal = w->palette();
-    const QBrush b = pinselFarbe(p);
+    const QBrush b = pinselFarbe(context, p);
     if (b.style() == Qt::NoBrush) {
         w->setAutoFillBackground(false);
         w->setPalette(QPalette());
@@ -103,7 +103,7 @@ void Steuerspiegel::haken(const QString& name, bool on)
 
 void Steuerspiegel::pinsel(const QString& name, Pinsel p)
 {
-    setzeHintergrund(finde(name), p);
+    setzeHintergrund(context_, finde(name), p);
 }
 
 void Steuerspiegel::liste(const QString& name, const QStringList& items)
@@ -123,4 +123,4 @@ void Steuerspiegel::fokus(const QString& name)
         w->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace edk::gp1
+} // namespace edk

@@ -1,26 +1,31 @@
 // Shows a Steuerzustand on real widgets: each change goes to the child widget of the same object
 // name below `root` (labels and buttons take the text as caption, edit fields and combo boxes as
-// their text, check boxes as caption; backgrounds from the process-wide brushes). Names without
+// their text, check boxes as caption; backgrounds from the run's brushes). Names without
 // a widget go to `sonst`, so that a window can show its pseudo controls (caption, tab markers).
 #pragma once
 
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Steuerzustand.h"
 
 #include <QBrush>
 #include <functional>
 
 class QWidget;
 
-namespace edk::gp1
+namespace edk
+{
+class RunContext;
+}
+
+namespace edk
 {
 
-QBrush pinselFarbe(Pinsel p);
-void setzeHintergrund(QWidget* w, Pinsel p);
+QBrush pinselFarbe(const RunContext& context, Pinsel p);
+void setzeHintergrund(const RunContext& context, QWidget* w, Pinsel p);
 
 class Steuerspiegel : public Steuerbeobachter
 {
   public:
-    explicit Steuerspiegel(QWidget* root) : root_(root) {}
+    Steuerspiegel(RunContext& context, QWidget* root) : context_(context), root_(root) {}
     // Receives text changes of names that have no widget.
     std::function<void(const QString& name, const QString& text)> sonst;
 
@@ -34,7 +39,8 @@ class Steuerspiegel : public Steuerbeobachter
 
   private:
     QWidget* finde(const QString& name) const;
+    RunContext& context_;
     QWidget* root_;
 };
 
-} // namespace edk::gp1
+} // namespace edk

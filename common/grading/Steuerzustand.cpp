@@ -1,6 +1,6 @@
-#include "examdesk/capture_gp1/Steuerzustand.h"
+#include "common/grading/Steuerzustand.h"
 
-namespace edk::gp1
+namespace edk
 {
 
 namespace
@@ -96,4 +96,4 @@ void Steuerzustand::wiedergeben(Steuerbeobachter& b) const
         b.pinsel(name, v);
 }
 
-} // namespace edk::gp1
+} // namespace edk

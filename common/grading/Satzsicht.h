@@ -4,7 +4,7 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Tabellen_Engine.h"
 
-namespace edk::gp1
+namespace edk
 {
 
 class DbSatz : public Satz
@@ -18,4 +18,4 @@ class DbSatz : public Satz
     tables::Db& db_;
 };
 
-} // namespace edk::gp1
+} // namespace edk

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <map>
 
-namespace edk::gp1
+namespace edk
 {
 
 // Background roles of the capture windows' controls.
@@ -67,4 +67,4 @@ class Steuerzustand
     Steuerbeobachter* beobachter_ = nullptr;
 };
 
-} // namespace edk::gp1
+} // namespace edk

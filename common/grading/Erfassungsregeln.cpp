@@ -1,0 +1,94 @@
+#include "common/grading/Erfassungsregeln.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "platform/ui/ui.h"
+
+namespace edk
+{
+
+QString zeitraumText(const QString& period)
+{
+    return (period.endsWith(QLatin1String("SO")) ? QStringLiteral("SOMMER ")
+                                                 : QStringLiteral("WINTER ")) +
+           period.left(4);
+}
+
+int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
+              const QString& period)
+{
+    if (setting.trimmed().isEmpty()) {
+        context.ui().information(
+            owner, QStringLiteral("Zeitraum ") + part,
+            QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten ") + part +
+                QStringLiteral(" eingetragen sein !") + kCrLf +
+                QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
+        setting = period; // for this run only; the stored setting stays
+    }
+    if (setting.left(4).toInt() > period.left(4).toInt())
+        setting = period;
+    return setting.left(4).toInt();
+}
+
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
+                          Steuerzustand& z)
+{
+    if (!context.EINGABE_GEAENDERT || nrecno <= 0)
+        return false;
+    context.ui().information(
+        owner, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    if (!pruefer.PRUEFCBEX())
+        z.setAktiv(QStringLiteral("PSHSAVE"), true);
+    context.EINGABE_GEAENDERT = false;
+    return true;
+}
+
+void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
+                            const QString& ursache)
+{
+    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
+    if (!ursache.trimmed().isEmpty())
+        text += kCrLf + ursache.trimmed();
+    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
+    context.ui().error(owner, QStringLiteral("Fehler beim Speichern"), text);
+}
+
+bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen)
+{
+    if (stellen.isEmpty())
+        return true;
+    return context.ui().askYesNo(
+        owner, QStringLiteral("Unvollständige Punkte"),
+        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") + kCrLf +
+            stellen.join(kCrLf) + kCrLf + kCrLf +
+            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
+            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
+}
+
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner)
+{
+    if (!context.EINGABE_GEAENDERT)
+        return false;
+    context.ui().information(
+        owner, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    return true;
+}
+
+bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf)
+{
+    if (beruf.isEmpty() || beruf == context.settings().Beruf)
+        return false;
+    context.ui().information(owner, QStringLiteral("Fehler"),
+                             QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
+                                            "gewählten Fachbereich !") +
+                                 kCrLf +
+                                 QStringLiteral("Bitte ändern Sie den Fachbereich in den "
+                                                "Systemeinstellungen."));
+    return true;
+}
+
+} // namespace edk

@@ -1,0 +1,54 @@
+// What both capture windows (Teil 1 and Teil 2) tell the user the same way: the start period of
+// a part, unsaved input before closing, searching or printing, rows with missing examiner points,
+// a failed save and a candidate of another trade area; and the period caption they show.
+#pragma once
+
+#include "common/foundation/RunContext.h"
+#include "common/grading/Prueferfamilie.h"
+#include "common/grading/Steuerzustand.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace edk
+{
+
+// The first year of the capture's part `part` ("GP1" or "GP2") from its start-period setting:
+// an empty setting is told about and takes `period` for this run (the stored setting stays); one
+// later than `period` is moved back to it.
+int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
+              const QString& period);
+
+// "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
+// notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
+// so that the next "Ende" closes. True when it warned (the window stays open).
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
+                          Steuerzustand& z);
+
+// Before a save: rows that hold points of some examiners only. `stellen` names each such row
+// ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
+// counted as 0. True when the save may go on.
+bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen);
+template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
+{
+    for (int r : s.unvollstaendigeZeilen())
+        out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
+}
+
+// The box after a save whose write failed: what was not stored, and that the input stays.
+void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
+                            const QString& ursache);
+
+// Printing with unsaved input: the notice to save first; true when it was shown.
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner);
+
+// A candidate of another trade area than the installation's (setting Beruf) is refused with its
+// message; true when refused. An empty trade area passes.
+bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf);
+
+// "SOMMER " or "WINTER " followed by the year of a period.
+QString zeitraumText(const QString& period);
+
+} // namespace edk
