@@ -32,13 +32,14 @@ namespace
 class FeedbackProgress final : public tables::Fortschritt
 {
   public:
-    FeedbackProgress(QWidget* owner, const QString& caption) : window_(new DLGFEEDBACK(owner))
+    FeedbackProgress(ui::Ui& ui, QWidget* owner, const QString& caption)
+        : window_(new DLGFEEDBACK(owner))
     {
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->CANCEL(false);
         window_->setWindowTitle(caption);
         window_->show();
-        ui::current().processEvents();
+        ui.processEvents();
     }
     ~FeedbackProgress() override { end(); }
 
@@ -110,20 +111,23 @@ void setBusy(bool busy)
 void installTableServices(STANDARDSHELLWINDOW& shell)
 {
     QPointer<STANDARDSHELLWINDOW> main(&shell);
+    // The run context outlives the main window and the services installed for it.
+    edk::RunContext& context = shell.context();
     tables::Dienste& d = tables::dienste();
-    d.progress = [main](QWidget* owner, const QString& caption) {
-        return std::make_unique<FeedbackProgress>(owner ? owner : main.data(), caption);
+    d.progress = [main, &context](QWidget* owner, const QString& caption) {
+        return std::make_unique<FeedbackProgress>(context.ui(), owner ? owner : main.data(),
+                                                  caption);
     };
-    d.reportWindow = [main](QWidget* owner, const QString& text) {
+    d.reportWindow = [main, &context](QWidget* owner, const QString& text) {
         INFOMLE_WND window(owner ? owner : main.data());
         window.SETUP(text);
-        ui::current().exec(window);
+        context.ui().exec(window);
     };
-    d.waitBoxShow = [main](const QString& text) {
+    d.waitBoxShow = [main, &context](const QString& text) {
         closeWaitBox();
         waitBox() = new WARTE_WND(main.data(), text);
         waitBox()->show();
-        ui::current().processEvents();
+        context.ui().processEvents();
     };
     d.waitBoxClose = [] { closeWaitBox(); };
     d.mainMenu = [main](bool enable) {
@@ -137,10 +141,10 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
     d.busyPointer = [](bool busy) { setBusy(busy); };
     // The whole-table check after a re-index; a cancel left over from an earlier run does not
     // stop this one before it starts.
-    d.pruefAnforderungen = [](QWidget* owner) {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+    d.pruefAnforderungen = [&context](QWidget* owner) {
+        context.ABBRUCH_ANGEFORDERT = false;
         Tabellenadapter db(owner);
-        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT)
+        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), context.ABBRUCH_ANGEFORDERT)
             .protokoll;
     };
 }

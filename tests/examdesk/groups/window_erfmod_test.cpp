@@ -9,6 +9,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QMimeData>
@@ -115,7 +116,7 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     env.install = dp;
     env.temp = root.path() + "/";
     env.endFlag = true;
-    edk::shell::STANDARDSHELLWINDOW shell(env);
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     QStringList opened;

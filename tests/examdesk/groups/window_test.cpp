@@ -5,6 +5,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -37,7 +38,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     env.install = dp;
     env.temp = root.path() + QStringLiteral("/");
     env.endFlag = true;
-    edk::shell::STANDARDSHELLWINDOW shell(env);
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28797));

@@ -15,6 +15,7 @@
 #include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ class LoginTest : public ::testing::Test
   protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
-    edk::shell::ProcessShellEnvironment env;
+    edk::shell::ProcessShellEnvironment env{testsupport::context()};
     NoOpener opener;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
     QString dataPath;
@@ -67,7 +68,8 @@ class LoginTest : public ::testing::Test
         edk::run().BENUTZERNAME.clear();
         edk::run().ENDE_OHNE_ABFRAGE = false;
         edk::settings().PWStart = true;
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(env, &opener);
+        shell =
+            std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
         testsupport::wireProgramCommands(*shell);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
@@ -100,7 +102,8 @@ class LoginTest : public ::testing::Test
             bool boxes[4];
             for (int i = 0; i < 4; ++i)
                 boxes[i] = u.rights[i] == 'J';
-            ASSERT_TRUE(edk::shell::zugang::saveUser(nullptr, 0, {}, QString::fromUtf8(u.name),
+            ASSERT_TRUE(edk::shell::zugang::saveUser(testsupport::context(), nullptr, 0, {},
+                                                     QString::fromUtf8(u.name),
                                                      QString::fromUtf8(u.password), boxes))
                 << u.name;
         }

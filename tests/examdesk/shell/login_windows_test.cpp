@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/program_commands.h"
 #include "login_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -135,7 +136,7 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
     edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"),
                             QStringLiteral("ERFASSER"));
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command);
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command);
         ASSERT_TRUE(dlg.SETUP());
         EXPECT_EQ(dlg.form().SLE1->text(), QStringLiteral("ERFASSER"));
         dlg.form().SLE1->setText(QStringLiteral("chef"));
@@ -166,7 +167,7 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
     }
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Start);
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Start);
         dlg.SETUP();
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.form().SLE2->setText(QStringLiteral("etwas"));
@@ -204,7 +205,7 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell = std::make_unique<STANDARDSHELLWINDOW>(env, &opener);
+        shell = std::make_unique<STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
         testsupport::wireProgramCommands(*shell);
         for (const auto& item : shell->menu().ITEMS())
             if (!shell->hasHandler(item.number))
@@ -272,7 +273,7 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
 {
     makeUsers({{"chef", "c1", "JNNN"}, {"two", "t2", "NJNN"}, {"three", "d3", "NNJN"}});
     edk::run().BENUTZERNAME = QStringLiteral("CHEF");
-    ZUGANG_WND w(shell.get());
+    ZUGANG_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     ASSERT_EQ(w.form().LST1->count(), 3);
     EXPECT_EQ(w.form().LST1->item(1)->text(), QStringLiteral("THREE")); // sorted by name
@@ -290,7 +291,7 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_FALSE(w.form().PSHDEL->isEnabled());
     w.PSHDEL();
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_EQ(zugang::readUsers().size(), 3u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
 
     // Record 1 keeps the administrator right and cannot be deleted.
     ASSERT_TRUE(w.selectRecord(1, true));
@@ -299,7 +300,7 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     w.PSHDEL();
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
-    EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 1).name, QStringLiteral("CHEF"));
 
     // A change of rights alone keeps the password.
     ASSERT_TRUE(w.selectRecord(2, true));
@@ -308,7 +309,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.PSHSAVE();
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("two"), QStringLiteral("t2"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
+                                 QStringLiteral("t2"), rights),
               zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NJNJ      2"));
 
@@ -323,29 +325,31 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.form().PSHSAVE->click();
     EXPECT_EQ(w.form().LST1->count(), 4);
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("NEU"),
+                                 QStringLiteral("x1"), rights),
               zugang::LoginResult::Ok);
 
     // Another workstation removed the loaded user: the save writes nothing.
     ASSERT_TRUE(w.selectRecord(3, true));
-    ASSERT_TRUE(zugang::deleteUser(nullptr, 3, QStringLiteral("THREE")));
+    ASSERT_TRUE(zugang::deleteUser(testsupport::context(), nullptr, 3, QStringLiteral("THREE")));
     w.form().SLE2->setText(QStringLiteral("neu3"));
     w.form().SLE3->setText(QStringLiteral("neu3"));
     w.PSHSAVE();
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("inzwischen")));
-    EXPECT_EQ(zugang::readUser(3).name, QStringLiteral("NEU"));
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 3).name, QStringLiteral("NEU"));
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("NEU"),
+                                 QStringLiteral("x1"), rights),
               zugang::LoginResult::Ok);
 
     // Deletion after "No" keeps the user, after "Yes" removes it.
     ASSERT_TRUE(w.selectRecord(2, true));
     ui->replies.push_back(ui::Reply::No);
     w.PSHDEL();
-    EXPECT_EQ(zugang::readUsers().size(), 3u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
     ASSERT_TRUE(w.selectRecord(2, true));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHDEL();
-    EXPECT_EQ(zugang::readUsers().size(), 2u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 2u);
     EXPECT_EQ(w.form().LST1->count(), 2);
 }
 
@@ -355,7 +359,7 @@ TEST_F(LoginTest, TheReservedAdministratorLoadsOnlyForItself)
     for (const char* current : {"ANNA", "LEITR"}) {
         SCOPED_TRACE(current);
         edk::run().BENUTZERNAME = QString::fromLatin1(current);
-        ZUGANG_WND w(shell.get());
+        ZUGANG_WND w(testsupport::context(), shell.get());
         w.SETUP();
         w.selectRecord(1, true);
         EXPECT_EQ(w.loadedRecord(), edk::run().BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
@@ -366,7 +370,9 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
 {
     // No table: the check cannot pass, only cancelling leaves.
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+        PASSW_WND dlg(
+            testsupport::context(), shell.get(), PASSW_WND::Use::Command,
+            [](QWidget* owner) { openUserAdministration(testsupport::context(), owner); });
         dlg.SETUP();
         dlg.form().SLE1->setText(QStringLiteral("wer"));
         dlg.form().SLE2->setText(QStringLiteral("auch"));
@@ -387,7 +393,8 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
         w.PSHCANCEL();
         return w.result();
     });
-    PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+    PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command,
+                  [](QWidget* owner) { openUserAdministration(testsupport::context(), owner); });
     dlg.SETUP();
     dlg.form().SLE1->setText(QStringLiteral("leitr"));
     dlg.form().SLE2->setText(QStringLiteral("neu!"));
@@ -401,7 +408,7 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
     // With a first administrator in place, the administration is refused to other users.
     edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogs.clear();
-    openUserAdministration(shell.get());
+    openUserAdministration(testsupport::context(), shell.get());
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
 }
@@ -450,7 +457,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
 TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
 {
     makeUsers({{"chef", "c1", "JNNN"}});
-    ZUGANG_WND w(shell.get());
+    ZUGANG_WND w(testsupport::context(), shell.get());
     w.SETUP();
     w.PSHNEU();
     auto checked = [&w] {
@@ -479,5 +486,5 @@ TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
     w.form().SLE2->setText(QStringLiteral("o1"));
     w.form().SLE3->setText(QStringLiteral("o1"));
     w.PSHSAVE();
-    EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
 }

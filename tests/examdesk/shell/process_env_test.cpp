@@ -2,6 +2,7 @@
 // temporary settings file), the process-wide rights and end flags.
 #include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_fixture.h"
+#include "support/run_context.h"
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -22,7 +23,7 @@ class ProcessEnvTest : public ::testing::Test
     testsupport::TempDir root;
     ui::ScopedUi ui;
     shelltest::RecordingOpener opener;
-    ProcessShellEnvironment env;
+    ProcessShellEnvironment env{testsupport::context()};
 
     void SetUp() override
     {
@@ -46,7 +47,7 @@ class ProcessEnvTest : public ::testing::Test
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
     edk::run().ENDE_OHNE_ABFRAGE = false;
-    STANDARDSHELLWINDOW shell(env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
     ui->replies = {ui::Reply::No};
@@ -69,7 +70,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
     edk::run().RECHTESTRING = QStringLiteral("NNJN      4");
-    STANDARDSHELLWINDOW shell(env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     for (const auto& item : shell.menu().ITEMS())
         if (!shell.hasHandler(item.number))
@@ -88,7 +89,7 @@ TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
     edk::run().ENDE_OHNE_ABFRAGE = false;
     writeFile(edk::run().PROGRAMMPFAD + QStringLiteral("certdesk"));
-    STANDARDSHELLWINDOW shell(env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
     EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);

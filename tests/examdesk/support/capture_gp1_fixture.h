@@ -16,6 +16,7 @@
 #include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -328,7 +329,8 @@ class ShellCaptureTest : public CaptureTest
         env->endFlag = true;
         QFile help(root.file("Torvex1_V21.chm"));
         ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
+                                                                 &opener);
         testsupport::wireProgramCommands(*main);
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }
