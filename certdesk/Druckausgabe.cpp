@@ -1,5 +1,6 @@
 #include "certdesk/Druckausgabe.h"
 
+#include "certdesk/Context.h"
 #include "certdesk/Druckausgabe_CSV.h"
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Kandidatensatz.h"
@@ -80,15 +81,15 @@ DruckFenster::~DruckFenster() = default;
 
 void DruckFenster::formularUnvollstaendig(const QString&) {}
 
-Laufeinstellungen laufEinstellungen()
+Laufeinstellungen laufEinstellungen(Context& kontext)
 {
-    const edk::Settings& s = edk::settings();
+    const edk::Settings& s = kontext.run().settings();
     Laufeinstellungen e;
     e.datenpfad = tables::dataPath();
-    e.tempPfad = edk::run().TEMPPFAD;
+    e.tempPfad = kontext.run().TEMPPFAD;
     e.beruf = s.Beruf;
     e.berufe = tables::BERUFSLISTE;
-    e.officeDocx = einstellungen().Office_DOCX;
+    e.officeDocx = kontext.einstellungen().Office_DOCX;
     e.schutzPasswort = DOKUMENTPASSWORT();
     return e;
 }

@@ -37,9 +37,10 @@ struct Laufeinstellungen {
     QString schutzPasswort;
 };
 
-// The settings as certdesk holds them (edk::settings(), einstellungen(), the trade-area list,
-// the document password DOKUMENTPASSWORT()).
-Laufeinstellungen laufEinstellungen();
+// The settings as certdesk holds them (the settings of the run context, certdesk's own
+// settings, the trade-area list, the document password DOKUMENTPASSWORT()).
+class Context;
+Laufeinstellungen laufEinstellungen(Context& kontext);
 
 // What the run needs of the main window DRUCK_WND. The window implements the controls; the
 // grading services have working defaults over common/grading and the data path.

@@ -6,10 +6,12 @@
 //
 // Usage: bench_certdesk [candidates=20000] [runs=5]
 #include "certdesk/App_Druck.h"
+#include "certdesk/Context.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -130,7 +132,8 @@ int main(int argc, char** argv)
             return 2;
         });
         uhrzeit.start();
-        edk::certdesk::APP programm;
+        edk::certdesk::Context kontext(edk::run());
+        edk::certdesk::APP programm(kontext);
         programm.START();
         if (programm.endedAtStep() != 0) {
             std::fprintf(stderr, "start ended at step %d\n%s\n", programm.endedAtStep(),

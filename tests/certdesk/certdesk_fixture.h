@@ -2,6 +2,7 @@
 // a scripted UI answering every box, and helpers that write candidate records.
 #pragma once
 
+#include "certdesk/Context.h"
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -11,6 +12,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -35,6 +37,8 @@ class CertdeskTest : public ::testing::Test
   public:
     testsupport::TempDir root;
     ui::ScopedUi ui;
+    // certdesk's own run values over the test's fresh run context.
+    edk::certdesk::Context kontext{testsupport::context()};
     QString daten; // the data path, ending with '/'
 
     void SetUp() override
@@ -43,11 +47,7 @@ class CertdeskTest : public ::testing::Test
                                root.file(QStringLiteral("machine.ini")));
         daten = root.file(QStringLiteral("DATEN")) + QLatin1Char('/');
         QDir().mkpath(daten);
-        edk::settings() = edk::Settings{};
-        edk::settings().UserPath = daten;
-        edk::certdesk::einstellungen() = edk::certdesk::DruckEinstellungen{};
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        testsupport::context().settings().UserPath = daten;
     }
     void TearDown() override
     {
@@ -111,12 +111,16 @@ class CertdeskTest : public ::testing::Test
     QString boxes() { return ui.get().log().join(QStringLiteral("\n")); }
 };
 
-// Keeps the files certdesk hands to the desktop instead of opening them; certdesk's opener while
-// it lives.
+// Keeps the files certdesk hands to the desktop instead of opening them; the opener of `kontext`
+// while it lives.
 struct DesktopAufzeichnung : edk::shell::ShellOpener {
     QStringList dateien;
-    DesktopAufzeichnung() { edk::certdesk::setzeOeffner(this); }
-    ~DesktopAufzeichnung() override { edk::certdesk::setzeOeffner(nullptr); }
+    edk::certdesk::Context& kontext;
+    explicit DesktopAufzeichnung(edk::certdesk::Context& k) : kontext(k)
+    {
+        kontext.setzeOeffner(this);
+    }
+    ~DesktopAufzeichnung() override { kontext.setzeOeffner(nullptr); }
     bool openUrl(const QUrl& url) override
     {
         dateien << url.toLocalFile();

@@ -3,6 +3,7 @@
 // another process.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/Tabellen_Druck.h"
 #include "common/tables/Berufe.h"
@@ -95,11 +96,11 @@ TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
 // back with python3-dbfread); a board's own "Formular/" folder keeps the table empty.
 TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
 {
-    const QString altProgramm = edk::run().PROGRAMMPFAD;
-    edk::run().PROGRAMMPFAD = root.file("programm") + "/";
+    const QString altProgramm = testsupport::context().PROGRAMMPFAD;
+    testsupport::context().PROGRAMMPFAD = root.file("programm") + "/";
     const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
     for (const QString& d : QDir(quelle).entryList(QDir::Files))
-        datei(edk::run().PROGRAMMPFAD + "Formular/" + d, [&] {
+        datei(testsupport::context().PROGRAMMPFAD + "Formular/" + d, [&] {
             QFile f(quelle + d);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
@@ -117,7 +118,7 @@ TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
         EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
         EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     }
-    edk::run().PROGRAMMPFAD = altProgramm;
+    testsupport::context().PROGRAMMPFAD = altProgramm;
 }
 
 TEST_F(CertdeskTest, TemplateTableWidened)
@@ -213,11 +214,11 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
 {
     // A data path that does not exist yet is created; without PRUEFUNG the answer is false
     // without a message.
-    edk::settings().UserPath = daten + "NEU/";
+    testsupport::context().settings().UserPath = daten + "NEU/";
     EXPECT_FALSE(cd::DAT_PRUEF(nullptr));
     EXPECT_TRUE(QDir(daten + "NEU").exists());
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
-    edk::settings().UserPath = daten;
+    testsupport::context().settings().UserPath = daten;
 
     grundtabellen();
     struct Fall {

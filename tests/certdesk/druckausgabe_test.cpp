@@ -3,6 +3,7 @@
 #include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -84,7 +85,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
     EXPECT_FALSE(w._LTURN);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
@@ -141,7 +142,7 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
             EXPECT_TRUE(w.geoeffnet.isEmpty());
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         }
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     }
     // No candidate printed: the document is saved under the base "!".
     ui->boxes.clear();
@@ -265,7 +266,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }
@@ -345,7 +346,7 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }
