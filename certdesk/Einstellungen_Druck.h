@@ -2,8 +2,8 @@
 //
 // certdesk keeps no settings of its own: it reads a subset of the values examdesk keeps in the
 // shared settings key (common/foundation/Funktionen_REG.h), gives missing values their defaults
-// and writes those back. The values both programs know land in edk::settings() (data path,
-// trade area, weights, place of the examination, ...), so that the shared table and grading
+// and writes those back. The values both programs know land in the run context's settings (data
+// path, trade area, weights, place of the examination, ...), so that the shared table and grading
 // functions read them as in examdesk; the two values only certdesk uses are in the
 // DruckEinstellungen of certdesk's Context.
 //

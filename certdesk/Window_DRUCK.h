@@ -96,6 +96,7 @@ class DRUCK_WND : public QDialog, public DruckFenster
 
     // ---- what the print run reads of the controls
     // ------------------------------------------------
+    edk::RunContext& context() override { return context_; }
     QWidget* widget() override { return this; }
     FormularArt formularArt() const override;
     bool nurAusgewaehlte() const override;

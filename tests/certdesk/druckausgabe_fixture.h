@@ -137,6 +137,7 @@ class Fenster : public edk::certdesk::DruckFenster
     QString gewichtsDifferenz;
     std::vector<edk::Matrixzeile> matrix; // rows of the stand-in result matrix
 
+    edk::RunContext& context() override { return testsupport::context(); }
     QWidget* widget() override { return nullptr; }
     edk::certdesk::FormularArt formularArt() const override { return art; }
     bool nurAusgewaehlte() const override { return nurAuswahl; }

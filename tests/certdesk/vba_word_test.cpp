@@ -4,6 +4,7 @@
 #include "certdesk/VBA_Word.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -57,13 +58,15 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
     bad.write("kaputt");
     bad.close();
     ui->boxes.clear();
-    EXPECT_EQ(edk::certdesk::OPENWORD(nullptr, bad.fileName()), nullptr);
+    EXPECT_EQ(edk::certdesk::OPENWORD(testsupport::context(), nullptr, bad.fileName()), nullptr);
     EXPECT_TRUE(ui->shown(QStringLiteral("Word-Information"),
                           QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !")));
     // A missing start document: asked, and "No" gives no layer.
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_EQ(edk::certdesk::OPENWORD(nullptr, root.file(QStringLiteral("fehlt.dotm"))), nullptr);
+    EXPECT_EQ(edk::certdesk::OPENWORD(testsupport::context(), nullptr,
+                                      root.file(QStringLiteral("fehlt.dotm"))),
+              nullptr);
     EXPECT_TRUE(ui->shown(QStringLiteral("Microsoft-Word"),
                           QStringLiteral("Soll diese Datei neu angelegt werden ?")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Microsoft-Word ist bereits aktiv !")));
