@@ -174,12 +174,12 @@ void APP::START()
     }
 
     // 12. - 14. Tables, trade areas, the width of the template file names.
-    if (!DAT_PRUEF(window_.get())) {
+    if (!DAT_PRUEF(context, window_.get())) {
         end(12);
         return;
     }
     HOLEBERUFE(window_.get());
-    if (!DB_PRUEF(window_.get(), settings.UserPath, QStringLiteral("VORLAGEN"),
+    if (!DB_PRUEF(context, window_.get(), settings.UserPath, QStringLiteral("VORLAGEN"),
                   QStringLiteral("DATEI"), QString(), 30)) {
         end(14);
         return;

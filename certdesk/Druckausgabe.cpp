@@ -250,7 +250,7 @@ void Formularlauf::lauf()
     anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
         return;
-    if (!OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         // Nothing was made: the empty document is discarded.
         if (w_._OWORD)
             w_._OWORD->_QUIT();
@@ -268,7 +268,7 @@ bool Formularlauf::wordOeffnen()
     // anything starts: for certificates it asks for the certificate of a passed candidate
     // (kind 2); a failed candidate's template is looked up when that candidate comes.
     anfrage_.bestanden = true;
-    if (VORLAGEN(owner_, anfrage_, zeugnis_).isEmpty())
+    if (VORLAGEN(context_, owner_, anfrage_, zeugnis_).isEmpty())
         return false;
     if (!QDir().mkpath(tempOrdner_)) {
         context_.ui().error(owner_, QStringLiteral("Fehler"),
@@ -407,7 +407,7 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
     tables::Db& db = *pruefung();
     VBA_WORD& o = *w_._OWORD;
     anfrage_.bestanden = w_._LBESTANDEN;
-    vorlage_ = VORLAGEN(owner_, anfrage_, zeugnis_);
+    vorlage_ = VORLAGEN(context_, owner_, anfrage_, zeugnis_);
     if (vorlage_.isEmpty()) {
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;

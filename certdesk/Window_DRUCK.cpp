@@ -271,9 +271,9 @@ void DRUCK_WND::HOLEDATEN()
 {
     ui_->TXT102->clear();
     ui_->TXT104->clear();
-    Ladeergebnis e = ladeZeilen(zeitraum(), teil2(), context_.settings().Beruf, [this](int anzahl) {
-        ui_->TXT102->setText(QString::number(anzahl));
-    });
+    Ladeergebnis e =
+        ladeZeilen(context_, zeitraum(), teil2(), context_.settings().Beruf,
+                   [this](int anzahl) { ui_->TXT102->setText(QString::number(anzahl)); });
     if (e.geoeffnet) {
         _ALIST = std::move(e.zeilen);
         ui_->TXT104->setText(QString::number(_ALIST.size()));
@@ -454,8 +454,8 @@ void DRUCK_WND::PSHCANCEL()
 
 void DRUCK_WND::schliessen()
 {
-    TEMPDATEIENLOESCHEN(this, context_.TEMPPFAD, context_.settings().UserPath);
-    ERFASSUNGSPROGRAMMSTARTEN(this, context_.PROGRAMMPFAD, starter);
+    TEMPDATEIENLOESCHEN(context_, this, context_.TEMPPFAD, context_.settings().UserPath);
+    ERFASSUNGSPROGRAMMSTARTEN(context_, this, context_.PROGRAMMPFAD, starter);
     beendet_ = true;
     done(2);
 }

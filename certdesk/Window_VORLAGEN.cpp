@@ -17,7 +17,7 @@ namespace edk::certdesk
 
 VORL_WND::VORL_WND(edk::RunContext& context, QWidget* owner, const QString& datenpfad,
                    const QStringList& berufe)
-    : QDialog(owner), context_(context), ui_(new Ui::Vorl_wnd)
+    : QDialog(owner), context_(context), ui_(new Ui::Vorl_wnd), m_(context)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("Vorl_wnd"));

@@ -241,7 +241,8 @@ TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
 {
     tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
     for (const char* name : {"PRUEFUNG", "PRUEFER", "BERUFE", "VORLAGEN"})
-        ASSERT_TRUE(edk::certdesk::OPENDB(QString::fromLatin1(name))) << name;
+        ASSERT_TRUE(edk::certdesk::OPENDB(testsupport::context(), QString::fromLatin1(name)))
+            << name;
     edk::certdesk::DATABASECLOSE();
     for (const std::unique_ptr<tables::Db>* slot :
          {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG,

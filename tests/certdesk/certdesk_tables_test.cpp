@@ -81,14 +81,15 @@ sys.stdin.read()
 TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
 {
     grundtabellen();
-    EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+    EXPECT_TRUE(cd::DAT_PRUEF(testsupport::context(), nullptr));
     const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
     EXPECT_EQ(felder(t), "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
     EXPECT_EQ(t["records"].toArray().size(), 0);
     // The same code-page byte as the other OEM tables of the data path.
     EXPECT_EQ(t["codepage"].toInt(), dbfread(daten + "PRUEFER.DBF")["codepage"].toInt());
     EXPECT_NE(t["codepage"].toInt(), 0);
-    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 }
 
@@ -111,11 +112,12 @@ TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
         if (eigenerOrdner)
             datei(daten + "Formular/Eigen.dotx");
         grundtabellen();
-        EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+        EXPECT_TRUE(cd::DAT_PRUEF(testsupport::context(), nullptr));
         const QJsonArray saetze = dbfread(daten + "VORLAGEN.DBF")["records"].toArray();
         EXPECT_EQ(saetze.size(), eigenerOrdner ? 0 : 40);
         EXPECT_EQ(QDir(daten + "Formular").entryList(QDir::Files).size(), eigenerOrdner ? 1 : 6);
-        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
+                                 QString(), 30));
         EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     }
     testsupport::context().PROGRAMMPFAD = altProgramm;
@@ -152,7 +154,8 @@ TEST_F(CertdeskTest, TemplateTableWidened)
             ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
             db->close();
         }
-        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
+                                 QString(), 30));
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", daten + "VORLAGEN.DBF"));
         EXPECT_TRUE(ui->shown("Hinweis", "beendet."));
         const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
@@ -173,10 +176,12 @@ TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
     FremderZugriff anderer(daten + "VORLAGEN.DBF");
     ASSERT_TRUE(anderer.offen());
     // The check reads the layout beside the other workstation's open.
-    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     // A widening needs the table alone: it fails with its messages, the table stays.
-    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
+    EXPECT_FALSE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in DB-Pruef"));
     EXPECT_EQ(felder(dbfread(daten + "VORLAGEN.DBF")),
               "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
@@ -215,7 +220,7 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
     // A data path that does not exist yet is created; without PRUEFUNG the answer is false
     // without a message.
     testsupport::context().settings().UserPath = daten + "NEU/";
-    EXPECT_FALSE(cd::DAT_PRUEF(nullptr));
+    EXPECT_FALSE(cd::DAT_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(QDir(daten + "NEU").exists());
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     testsupport::context().settings().UserPath = daten;
@@ -233,15 +238,16 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
     };
     for (const Fall& f : faelle) {
         ui->boxes.clear();
-        EXPECT_EQ(cd::OPENDB(QString::fromLatin1(f.name)), f.ok) << f.name;
+        EXPECT_EQ(cd::OPENDB(testsupport::context(), QString::fromLatin1(f.name)), f.ok) << f.name;
         if (f.box) {
             EXPECT_TRUE(boxes().contains(QString::fromUtf8(f.box))) << boxes().toStdString();
         }
     }
     ui->boxes.clear();
-    EXPECT_FALSE(cd::DAT_CREATE(nullptr, daten + "PRUEFUNG"));
+    EXPECT_FALSE(cd::DAT_CREATE(testsupport::context(), nullptr, daten + "PRUEFUNG"));
     EXPECT_TRUE(boxes().contains("kann in diesem Programm nicht generiert werden."));
-    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "FEHLT", "DATEI", QString(), 30));
+    EXPECT_FALSE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "FEHLT", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "Das Programm wird beendet."));
 
     // The index format follows "PRUEFUNG.DBT" in any case; no index file is erased.

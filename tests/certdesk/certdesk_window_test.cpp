@@ -396,7 +396,7 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
     for (const bool mitIndex : {true, false}) {
         if (!mitIndex)
             QFile::remove(daten + "INNR.CDX");
-        const auto e = edk::certdesk::ladeZeilen("2024WI", false, "1");
+        const auto e = edk::certdesk::ladeZeilen(testsupport::context(), "2024WI", false, "1");
         EXPECT_EQ(e.prueflinge, 11) << mitIndex;
         QStringList pnr;
         for (const auto& z : e.zeilen)

@@ -55,7 +55,8 @@ TEST_F(DocsFunctions, FileNameTest)
                           {"Maß", "ß"},        {"Ä:b", ":"}, {"!", "!"}};
     for (const Case& c : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(nullptr, c.name), c.zeichen.isEmpty())
+        EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(testsupport::context(), nullptr, c.name),
+                  c.zeichen.isEmpty())
             << c.name.toStdString();
         if (!c.zeichen.isEmpty()) {
             EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),

@@ -219,7 +219,8 @@ class DocsProof : public DocsFixture
                                             tables::DBSTRUC_PRUEFER(), false));
 
         testsupport::context().PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
-        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(testsupport::context(), nullptr))
+            << ui->log().join("\n").toStdString();
         ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
                   static_cast<int>(tables::mustervorlagen().size()) + 1);
         const Felder firma{
