@@ -161,7 +161,7 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
         start.clear();
         neu = true;
     }
-    auto word = std::make_unique<VBA_WORD>(owner, true);
+    auto word = std::make_unique<VBA_WORD>(context, owner, true);
     word->setFENSTERFORMAT(2);
     if (word->DOCCOUNT() > 0) {
         // A session of this layer never holds documents of the user; kept for a layer that does.
@@ -176,7 +176,7 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
             word->DOKUMENTALLESCHLIESSEN();
             word->_QUIT();
             context.ui().processEvents();
-            word = std::make_unique<VBA_WORD>(owner, true);
+            word = std::make_unique<VBA_WORD>(context, owner, true);
         }
     }
     const bool ok = neu ? word->DOKUMENTNEU(QString()) : word->DOKUMENTOEFFNEN(start);
@@ -262,7 +262,7 @@ void Formularlauf::lauf()
 
 bool Formularlauf::wordOeffnen()
 {
-    if (!ISOFFICE(owner_, e_.officeDocx))
+    if (!ISOFFICE(context_, owner_, e_.officeDocx))
         return false;
     // The pre-check only has to show that a template of the chosen form exists before
     // anything starts: for certificates it asks for the certificate of a passed candidate

@@ -130,12 +130,12 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
     const QRect s = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w.pos(), QPoint((s.width() - 200) / 2, (s.height() - 100) / 2));
 
-    EXPECT_TRUE(edk::certdesk::ISOFFICE(nullptr, true));
+    EXPECT_TRUE(edk::certdesk::ISOFFICE(testsupport::context(), nullptr, true));
     EXPECT_TRUE(ui->boxes.empty());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", root.path().toLocal8Bit());
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(edk::certdesk::ISOFFICE(nullptr, false));
+    EXPECT_FALSE(edk::certdesk::ISOFFICE(testsupport::context(), nullptr, false));
     qputenv("PATH", path);
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));

@@ -21,7 +21,7 @@ TEST(DocsVbaUnits, CentimetresAndPoints)
 
 TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
 {
-    VBA_WORD w(nullptr, true);
+    VBA_WORD w(testsupport::context(), nullptr, true);
     EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information"), VBA_WORD::layerName()));
     EXPECT_EQ(w.DOCCOUNT(), 0);
     ASSERT_TRUE(w.DOKUMENTNEU());
@@ -74,7 +74,7 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
 
 TEST_F(DocsFixture, VbaOperationsTheRunDoesNotCallMakeAValidDocument)
 {
-    VBA_WORD w(nullptr);
+    VBA_WORD w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.DOKUMENTNEU());
     EXPECT_NEAR(w.SEITENHOEHE(), 29.7, 0.01);
     EXPECT_NEAR(w.SEITENBREITE(), 21.0, 0.01);
@@ -131,7 +131,7 @@ TEST_F(DocsFixture, VbaEmbeddedDocumentIsShownByOffice)
 {
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    VBA_WORD w(nullptr);
+    VBA_WORD w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.DOKUMENTNEU());
     w.TYPETEXT(QStringLiteral("Vorher\r\n"));
     EXPECT_FALSE(w.INSERTFILEOBJECT(root.file(QStringLiteral("fehlt.docx"))));

@@ -7,6 +7,7 @@
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 #include "ui_Vorl_wnd.h"
 
 #include <QImage>
@@ -53,7 +54,7 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
 
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed: no certificate page";
-    edk::certdesk::VBA_WORD word(nullptr);
+    edk::certdesk::VBA_WORD word(testsupport::context(), nullptr);
     ASSERT_TRUE(word.DOKUMENTNEU());
     word.setSEITENRANDOBEN(1.0);
     word.setSEITENRANDLINKS(1.5);
