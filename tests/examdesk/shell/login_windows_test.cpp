@@ -81,12 +81,12 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
             QStringLiteral("Zugangs-Verwaltung"),
             QStringLiteral("Zugangsdaten Torvex Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20")}));
     EXPECT_TRUE(QFileInfo::exists(tableFile()));
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
-    EXPECT_EQ(edk::run().BENUTZERNAME, QStringLiteral("LEITR"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("LEITR"));
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     // A table made in the current layout needs no reorganisation.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
@@ -114,19 +114,20 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
         QFile::remove(tableFile());
         ui->dialogs.clear();
         ui->dialogHandlers.clear();
-        edk::run().ENDE_OHNE_ABFRAGE = false;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
-        edk::settings().PWStart = c.loginOn;
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        testsupport::context().settings().PWStart = c.loginOn;
         if (c.users)
             makeUsers({{"chef", "pw", "JNNN"}});
         ui->dialogHandlers.push_back(cancelDialog());
         EXPECT_EQ(loginAtStart(*shell), c.result);
         EXPECT_EQ(ui->dialogs.size(), c.dialogs);
-        EXPECT_EQ(edk::run().ENDE_OHNE_ABFRAGE, !c.result);
+        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, !c.result);
         if (!c.result)
-            EXPECT_TRUE(edk::run().RECHTESTRING.isEmpty()) << edk::run().RECHTESTRING.toStdString();
+            EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty())
+                << testsupport::context().RECHTESTRING.toStdString();
         else
-            EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("J "));
+            EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
     }
 }
 
@@ -156,15 +157,15 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         EXPECT_FALSE(dlg.form().SLE2->isEnabled());
         EXPECT_FALSE(dlg.loggedIn());
         // Neither the typed name nor the failures made anybody the current user.
-        EXPECT_TRUE(edk::run().BENUTZERNAME.isEmpty());
-        EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("J "));
+        EXPECT_TRUE(testsupport::context().BENUTZERNAME.isEmpty());
+        EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
         // With both fields empty the cancel asks nothing; a command's login leaves the end flag.
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.reject();
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished[0][0].toInt(), 2);
         EXPECT_EQ(ui->log().size(), 3);
-        EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     }
     {
         PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Start);
@@ -182,9 +183,9 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         EXPECT_EQ(finished[0][0].toInt(), 0);
         EXPECT_TRUE(dlg.loggedIn());
     }
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("NJNN      2"));
-    EXPECT_EQ(edk::run().BENUTZERNAME, QStringLiteral("ERFASSER"));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("ERFASSER"));
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
 }
 
 TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
@@ -225,7 +226,7 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
 {
     makeUsers({{"chef", "c", "JNNN"}, {"erfasser", "e", "NJNN"}});
     // A user without the administrator right, with the menu entry reached another way.
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     shell->runCommand(28804);
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
     EXPECT_TRUE(ui->dialogs.empty());
@@ -247,11 +248,11 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(command) + " " + c.what);
             ui->boxes.clear();
-            edk::run().RECHTESTRING = QStringLiteral("J ");
+            testsupport::context().RECHTESTRING = QStringLiteral("J ");
             ui->dialogHandlers.push_back(c.login);
             EXPECT_EQ(loginForCommand(*shell, command), c.granted);
             EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refusedBox);
-            EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+            EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
         }
     }
     // The table editor's command asks for the file only after a granted login.
@@ -272,7 +273,7 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
 TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
 {
     makeUsers({{"chef", "c1", "JNNN"}, {"two", "t2", "NJNN"}, {"three", "d3", "NNJN"}});
-    edk::run().BENUTZERNAME = QStringLiteral("CHEF");
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
     ZUGANG_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     ASSERT_EQ(w.form().LST1->count(), 3);
@@ -358,11 +359,12 @@ TEST_F(LoginTest, TheReservedAdministratorLoadsOnlyForItself)
     makeUsers({{"leitr", "l1", "JNNN"}, {"anna", "a1", "JNNN"}});
     for (const char* current : {"ANNA", "LEITR"}) {
         SCOPED_TRACE(current);
-        edk::run().BENUTZERNAME = QString::fromLatin1(current);
+        testsupport::context().BENUTZERNAME = QString::fromLatin1(current);
         ZUGANG_WND w(testsupport::context(), shell.get());
         w.SETUP();
         w.selectRecord(1, true);
-        EXPECT_EQ(w.loadedRecord(), edk::run().BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
+        EXPECT_EQ(w.loadedRecord(),
+                  testsupport::context().BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
     }
 }
 
@@ -383,7 +385,7 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
     // An empty table: the administration opens to create the first administrator, and the same
     // dialog then logs in with it.
     ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogHandlers.push_back([](QDialog& d) {
         auto& w = dynamic_cast<ZUGANG_WND&>(d);
         EXPECT_TRUE(w.enteringNewUser());
@@ -401,12 +403,12 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
     EXPECT_FALSE(dlg.PWPRUEF());
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("keine Sätze in der Zugangsdatenbank !")));
     EXPECT_EQ(ui->dialogs, std::vector<QString>{QStringLiteral("Zugangs-Verwaltung")});
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
     dlg.form().SLE2->setText(QStringLiteral("neu!"));
     EXPECT_TRUE(dlg.PWPRUEF());
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     // With a first administrator in place, the administration is refused to other users.
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogs.clear();
     openUserAdministration(testsupport::context(), shell.get());
     EXPECT_TRUE(ui->dialogs.empty());
@@ -448,7 +450,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
     });
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("LEITR"), QStringLiteral("Neu#2")));
     ASSERT_TRUE(loginAtStart(*shell));
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     EXPECT_TRUE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     EXPECT_EQ(readWithDbfread()[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(),
               128);

@@ -29,24 +29,20 @@ class ProcessEnvTest : public ::testing::Test
     {
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        edk::run().setStartValues();
-        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/");
-        edk::settings().UserPath = root.path() + QStringLiteral("/DATEN/");
-        edk::settings().InstallPath = edk::settings().UserPath;
-        edk::run().TEMPPFAD = root.path() + QStringLiteral("/");
-        QDir().mkpath(edk::settings().UserPath);
+        testsupport::context().setStartValues();
+        testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/");
+        testsupport::context().settings().UserPath = root.path() + QStringLiteral("/DATEN/");
+        testsupport::context().settings().InstallPath = testsupport::context().settings().UserPath;
+        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/");
+        QDir().mkpath(testsupport::context().settings().UserPath);
     }
-    void TearDown() override
-    {
-        registry::setLocations({}, {});
-        edk::run().setStartValues();
-    }
+    void TearDown() override { registry::setLocations({}, {}); }
 };
 } // namespace
 
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
     STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
@@ -61,7 +57,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ASSERT_EQ(ui->boxes.size(), 1u);
 
     // The end flag of the process silences the questions.
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().ENDE_OHNE_ABFRAGE = true;
     ui->boxes.clear();
     EXPECT_TRUE(shell.QUERYCLOSE());
     EXPECT_TRUE(ui->boxes.empty());
@@ -69,7 +65,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 
 TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
-    edk::run().RECHTESTRING = QStringLiteral("NNJN      4");
+    testsupport::context().RECHTESTRING = QStringLiteral("NNJN      4");
     STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     for (const auto& item : shell.menu().ITEMS())
@@ -82,17 +78,17 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
     EXPECT_FALSE(requireRight(nullptr, 28770));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().ENDE_OHNE_ABFRAGE = true;
 }
 
 TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = false;
-    writeFile(edk::run().PROGRAMMPFAD + QStringLiteral("certdesk"));
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    writeFile(testsupport::context().PROGRAMMPFAD + QStringLiteral("certdesk"));
     STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
-    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
     ASSERT_EQ(opener.starts.size(), 1);
 }
 
