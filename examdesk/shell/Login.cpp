@@ -42,7 +42,7 @@ void openUserAdministration(edk::RunContext& context, QWidget* owner)
 {
     // Without a first administrator who can log in, the window is the way to create one.
     if (zugang::hasUsableAdministrator(context) &&
-        !requireRight(owner, context.RECHTESTRING, kUserAdministration))
+        !requireRight(context, owner, kUserAdministration))
         return;
     runAdministration(context, owner);
 }
@@ -87,7 +87,7 @@ bool loginForCommand(STANDARDSHELLWINDOW& shell, int command)
 {
     if (!runLogin(shell.context(), &shell, PASSW_WND::Use::Command))
         return false;
-    return requireRight(&shell, shell.context().RECHTESTRING, command);
+    return requireRight(shell.context(), &shell, command);
 }
 
 } // namespace edk::shell

@@ -213,3 +213,21 @@ TEST_F(CertdeskSettings, DocumentPasswordIsASetting)
     for (const QString& z : user())
         EXPECT_FALSE(z.startsWith("DokumentPasswort")) << z.toStdString();
 }
+
+// certdesk's own values live in the context the reading is handed: another context of the same
+// run keeps its defaults, and each context has its own desktop hand-over.
+TEST_F(CertdeskSettings, OwnValuesBelongToTheHandedContext)
+{
+    set("Office_DOCX", "false");
+    set("WichtAnfT2", "10;20");
+    edk::certdesk::Context andere(testsupport::context());
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+    EXPECT_FALSE(kontext.einstellungen().Office_DOCX);
+    EXPECT_EQ(kontext.einstellungen().WichtAnfT2Liste, QStringList({"10", "20"}));
+    EXPECT_TRUE(andere.einstellungen().Office_DOCX);
+    EXPECT_TRUE(andere.einstellungen().WichtAnfT2Liste.isEmpty());
+
+    DesktopAufzeichnung desktop{kontext};
+    EXPECT_EQ(&kontext.oeffner(), &desktop);
+    EXPECT_NE(&andere.oeffner(), &desktop);
+}

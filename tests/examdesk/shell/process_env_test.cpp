@@ -118,3 +118,38 @@ TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
             << c.shown;
     }
 }
+
+// The environment, the rights check and the main window's boxes work in the context they are
+// handed, not in the one installed for the process.
+TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
+{
+    edk::RunContext other;
+    ui::ScriptedUi otherUi;
+    other.setUi(&otherUi);
+    other.RECHTESTRING = QStringLiteral("NJNN      2");
+    other.ENDE_OHNE_ABFRAGE = false;
+    other.TEMPPFAD = root.file(QStringLiteral("anders"));
+    other.settings().UserPath = root.file(QStringLiteral("ANDERS/"));
+    ProcessShellEnvironment handed(other);
+
+    EXPECT_EQ(handed.rights(), QStringLiteral("NJNN      2"));
+    EXPECT_EQ(handed.dataPath(), root.file(QStringLiteral("ANDERS/")));
+    EXPECT_EQ(handed.tempPath(), root.file(QStringLiteral("anders/")));
+    handed.setEndWithoutQuestions(true);
+    EXPECT_TRUE(other.ENDE_OHNE_ABFRAGE);
+    EXPECT_EQ(env.rights(), QStringLiteral("J "));
+
+    // The refusal is told through the handed context's message boxes.
+    EXPECT_FALSE(requireRight(other, nullptr, Right::Administrator));
+    EXPECT_TRUE(otherUi.shown(QStringLiteral("Zugriffsrechte")));
+    EXPECT_TRUE(ui->log().isEmpty());
+    EXPECT_TRUE(requireRight(testsupport::context(), nullptr, Right::Administrator));
+
+    // Closing asks its questions in the window's own context.
+    other.ENDE_OHNE_ABFRAGE = false;
+    otherUi.replies = {ui::Reply::No};
+    STANDARDSHELLWINDOW shell(other, handed, &opener);
+    EXPECT_FALSE(shell.QUERYCLOSE());
+    EXPECT_FALSE(otherUi.log().isEmpty());
+    EXPECT_TRUE(ui->log().isEmpty());
+}
