@@ -113,18 +113,20 @@ void APP::runMessageLoop()
 void APP::START()
 {
     endedAt_ = 0;
+    edk::RunContext& context = composition_.context();
+    Settings& settings = context.settings();
 
     // 1. Fixed values: title, version date, product word, cipher key (Globals).
     // 3. Program folder, the flags, the default rights and the empty user name.
-    composition_.context().setStartValues();
+    context.setStartValues();
     // 2. Run-wide formats.
     setRunWideFormats();
     if (!programFolder.isEmpty())
-        composition_.context().PROGRAMMPFAD = withSlash(programFolder);
+        context.PROGRAMMPFAD = withSlash(programFolder);
 
     // 4. A short pause.
     if (pauseMs > 0)
-        composition_.context().ui().wait(pauseMs);
+        context.ui().wait(pauseMs);
 
     // The installer's job on a machine that has never seen the program.
     ERSTINSTALLATION();
@@ -133,8 +135,8 @@ void APP::START()
     REGDATENAUSLESEN(nullptr, QStringLiteral("Start"));
 
     // 6. Without a data path nothing can run.
-    if (composition_.context().settings().UserPath.trimmed().isEmpty()) {
-        composition_.context().ui().information(
+    if (settings.UserPath.trimmed().isEmpty()) {
+        context.ui().information(
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
             QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
                            "Registry.") +
@@ -150,33 +152,31 @@ void APP::START()
         end(6);
         return;
     }
-    composition_.context().settings().UserPath =
-        withSlash(composition_.context().settings().UserPath.trimmed());
+    settings.UserPath = withSlash(settings.UserPath.trimmed());
     // A fresh installation's data path that holds nothing yet gets its tables and folders.
     DATENPFADEINRICHTEN_ERSTSTART(nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
-    setVisualStyle(composition_.context().settings().Visual);
+    setVisualStyle(settings.Visual);
 
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
-    environment_ = std::make_unique<shell::ProcessShellEnvironment>(composition_.context());
-    shell_ =
-        std::make_unique<shell::STANDARDSHELLWINDOW>(composition_.context(), *environment_, opener);
+    environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
+    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
     wireMainWindow(*shell_, composition_);
 
     // 9. Login.
-    if (composition_.context().settings().PWStart) {
+    if (settings.PWStart) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
-            composition_.context().PINSEL_EINGABE = eingabePinsel();
+            context.PINSEL_EINGABE = eingabePinsel();
             if (!loginStep(*shell_)) {
-                composition_.context().PINSEL_EINGABE = QBrush();
+                context.PINSEL_EINGABE = QBrush();
                 end(9);
                 return;
             }
         } else {
-            composition_.context().ui().information(
+            context.ui().information(
                 shell_.get(), QStringLiteral("Anmeldung"),
                 QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
                                "dieses Programm enthält aber kein Anmeldefenster.") +
@@ -189,15 +189,14 @@ void APP::START()
     }
 
     // 10. No second program of the family on this desktop.
-    if (PRUEFTASK(shell_.get(),
-                  composition_.context().PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+    if (PRUEFTASK(shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
         end(10);
         return;
     }
 
     // 11. The national module.
     if (!loadNationalModule()) {
-        composition_.context().ui().error(
+        context.ui().error(
             shell_.get(), QStringLiteral("Fehler"),
             QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
         end(11);
@@ -205,15 +204,14 @@ void APP::START()
     }
 
     // 12. Start paths and the temporary folder.
-    const QString dataPath = composition_.context().settings().UserPath;
-    composition_.context().STARTDATENPFAD = dataPath;
-    composition_.context().STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
-    composition_.context().TEMPPFAD = TEMPPATHREG(shell_.get());
+    const QString dataPath = settings.UserPath;
+    context.STARTDATENPFAD = dataPath;
+    context.STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
+    context.TEMPPFAD = TEMPPATHREG(shell_.get());
 
     // 13. The update check when it is due.
-    if (composition_.context().settings().UpdateInfo &&
-        updateCheckDue(composition_.context().settings().UpdateDatum,
-                       composition_.context().settings().Intervall, QDate::currentDate())) {
+    if (settings.UpdateInfo &&
+        updateCheckDue(settings.UpdateDatum, settings.Intervall, QDate::currentDate())) {
         if (INTERNETUPDATE(shell_.get())) {
             end(13);
             return;
@@ -221,7 +219,7 @@ void APP::START()
     }
 
     // 14. Period folders missing in a user data path apart from the installation's.
-    const QString installPath = composition_.context().settings().InstallPath.trimmed();
+    const QString installPath = settings.InstallPath.trimmed();
     if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
         if (!tables::ZEITORDNERCOPY(shell_.get(), dataPath, withSlash(installPath))) {
             end(14);
@@ -237,7 +235,7 @@ void APP::START()
     }
 
     // 16. Another workstation may have changed the candidate table since this one last ended.
-    PRUEFUSERDATE(shell_.get(), dataPath, composition_.context().settings().UserDate);
+    PRUEFUSERDATE(shell_.get(), dataPath, settings.UserDate);
 
     // 17. The time of this session.
     SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
@@ -245,7 +243,7 @@ void APP::START()
                        false);
 
     // 18. Index format of the data path.
-    composition_.context().STANDARDTREIBER = INDEXFORMAT(dataPath);
+    context.STANDARDTREIBER = INDEXFORMAT(dataPath);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(shell_.get())) {
@@ -266,12 +264,12 @@ void APP::START()
     shell::RECHTE(*shell_);
 
     // 21. From here on closing asks the closing questions.
-    composition_.context().ENDE_OHNE_ABFRAGE = false;
+    context.ENDE_OHNE_ABFRAGE = false;
 
     // 22. Caption, size and place of the main window, then shown.
-    const QString caption = composition_.context().PROGRAMMTITEL + QStringLiteral(" * Version ") +
-                            composition_.context().VERSIONSDATUM +
-                            QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
+    const QString caption = context.PROGRAMMTITEL + QStringLiteral(" * Version ") +
+                            context.VERSIONSDATUM + QStringLiteral(" * aktueller Daten-Pfad = ") +
+                            dataPath;
     shell_->setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
     const RegWerte geometry = GETREGISTRY(
@@ -301,20 +299,19 @@ void APP::START()
     VORSCHAU_ANMELDEN();
 
     // 25. The trade area of the installation (the start goes on either way).
-    PRUEFBERUF(shell_.get(), composition_.context().settings().Beruf);
+    PRUEFBERUF(shell_.get(), settings.Beruf);
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
-    if (const QString marker = reindexMarker(composition_.context().PROGRAMMPFAD);
-        !marker.isEmpty()) {
+    if (const QString marker = reindexMarker(context.PROGRAMMPFAD); !marker.isEmpty()) {
         tables::REINDEX(shell_.get(), false);
         QFile::remove(marker);
     }
 
     // 27. Start hints.
-    if (composition_.context().settings().StartInfo) {
+    if (settings.StartInfo) {
         START_WND hints(shell_.get());
         if (hints.SETUP())
-            composition_.context().ui().exec(hints);
+            context.ui().exec(hints);
     }
 
     // 28. The message loop, until the main window has closed.
