@@ -67,8 +67,8 @@ class CertdeskDruck : public CertdeskTest
                                              {"AVNR", "AV-7"},
                                              {"VERSION", "VO2021"}}});
         {
-            auto db = tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
-                                            tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
             db->close();
@@ -221,8 +221,8 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            auto db = tables::engine().open(daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"),
-                                            tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(
+                daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"), tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putStr(QStringLiteral("FG2"), QString::fromLatin1(c.fg2)));
             db->close();

@@ -69,8 +69,8 @@ class CertdeskTest : public ::testing::Test
     // An empty table of the data path from its definition.
     void tabelle(const QString& name, const tables::Structure& structure)
     {
-        ASSERT_TRUE(
-            tables::engine().create(daten + name + QStringLiteral(".DBF"), structure, false));
+        ASSERT_TRUE(testsupport::context().engine().create(daten + name + QStringLiteral(".DBF"),
+                                                           structure, false));
     }
     // PRUEFUNG, PRUEFER and BERUFE as examdesk leaves them.
     void grundtabellen()
@@ -82,8 +82,8 @@ class CertdeskTest : public ::testing::Test
     // Appends records to a table; returns the number of the last one.
     uint32_t saetze(const QString& name, const std::vector<Felder>& records)
     {
-        auto db =
-            tables::engine().open(daten + name + QStringLiteral(".DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(daten + name + QStringLiteral(".DBF"),
+                                                       tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen());
         for (const Felder& r : records) {
             EXPECT_TRUE(db->appendBlank());
@@ -98,8 +98,8 @@ class CertdeskTest : public ::testing::Test
     // The index files of PRUEFUNG the list reads.
     void indizes()
     {
-        auto db =
-            tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(
             db->createIndex(daten + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));

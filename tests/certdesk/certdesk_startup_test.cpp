@@ -252,7 +252,8 @@ TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
     tables::DATABASECLOSE();
     // Each file can be taken exclusively again.
     for (const char* name : {"PRUEFUNG", "PRUEFER", "VORLAGEN"}) {
-        auto db = tables::engine().open(daten + name + ".DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(daten + name + ".DBF", tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen()) << name;
     }
 }

@@ -150,7 +150,8 @@ TEST_F(CertdeskTest, TemplateTableWidened)
             a["DATEI"] = "Zeugnis_T2.dotx";
         saetze("VORLAGEN", {a, {{"BEGRIFF", "weg"}}, {{"BEGRIFF", "Niederschrift"}}});
         {
-            auto db = tables::engine().open(daten + "VORLAGEN.DBF", tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(daten + "VORLAGEN.DBF",
+                                                           tables::Share::Exclusive);
             ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
             db->close();
         }

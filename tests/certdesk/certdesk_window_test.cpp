@@ -389,7 +389,8 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
     edk::setRunWideFormats();
     {
-        auto db = tables::engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
         db->close();
     }

@@ -52,10 +52,10 @@ class DocsFixture : public ::testing::Test
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFUNG.DBF"),
-                                            tables::DBSTRUC_PRUEFUNG(), true));
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("VORLAGEN.DBF"),
-                                            tables::DBSTRUC_VORLAGEN(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::DBSTRUC_PRUEFUNG(), true));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("VORLAGEN.DBF"),
+                                                           tables::DBSTRUC_VORLAGEN(), false));
         for (const char* f : {"Zeugnis.dotx", "Zeugnis_nb.dotx", "Niederschrift_T1.dotx",
                               "Niederschrift_T2.dotx", "Start.dotm"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
@@ -70,7 +70,7 @@ class DocsFixture : public ::testing::Test
 
     uint32_t append(const QString& file, const Felder& felder)
     {
-        auto db = tables::engine().open(file, tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(file, tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen());
         if (!db)
             return 0;

@@ -168,8 +168,8 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
          "die Gruppendefinitionsdatei fehlt"},
         {"Vorlage fuer nicht bestanden fehlt",
          [](DocsRun& t) {
-             auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"),
-                                             tables::Share::Exclusive);
+             auto db = testsupport::context().engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"),
+                                                            tables::Share::Exclusive);
              db->goTo(2);
              EXPECT_TRUE(db->putStr("ART", "99"));
              db->close();
@@ -366,7 +366,7 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     // With the table: the stored weights (none) differ from the definition's; reported, printed.
     const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(dp + QStringLiteral("2024SO"));
-    ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+    ASSERT_TRUE(testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
     append(file, {{"VO", "VO2021"},
                   {"TEIL", "2"},
                   {"KZ", "1"},

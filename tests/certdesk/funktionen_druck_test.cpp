@@ -143,8 +143,8 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
 
 TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
 {
-    ASSERT_TRUE(
-        tables::engine().create(dp + QStringLiteral("BERUFE.DBF"), tables::DBSTRUC_BERUFE(), true));
+    ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("BERUFE.DBF"),
+                                                       tables::DBSTRUC_BERUFE(), true));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("PRUEFUNG")));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("BERUFE")));
     edk::certdesk::DATABASECLOSE();

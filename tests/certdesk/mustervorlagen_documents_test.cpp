@@ -215,8 +215,8 @@ class DocsProof : public DocsFixture
         // the program's samples down and registers them, nothing is done by hand.
         QDir(dp + QStringLiteral("Formular")).removeRecursively();
         QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
-                                            tables::DBSTRUC_PRUEFER(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                                           tables::DBSTRUC_PRUEFER(), false));
 
         testsupport::context().PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
         ASSERT_TRUE(edk::certdesk::DAT_PRUEF(testsupport::context(), nullptr))

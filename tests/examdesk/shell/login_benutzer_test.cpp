@@ -195,7 +195,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     for (auto& f : old)
         if (f.name == QLatin1String("PW"))
             f.length = 10;
-    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    ASSERT_TRUE(testsupport::context().engine().create(tableFile(), old, true));
     struct OldRow {
         const char* name;
         const char* password;
@@ -208,7 +208,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
                            {"GRUEN", "Grün§ß", "NJNN"}};
     QStringList oldValues;
     {
-        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const auto& row : rows) {
             oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
@@ -265,7 +265,8 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     // While another workstation holds the record, the login goes through and the old value
     // waits for the next one.
     {
-        auto other = tables::engine().open(tableFile(), tables::Share::Shared, false);
+        auto other =
+            testsupport::context().engine().open(tableFile(), tables::Share::Shared, false);
         ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
         ui->boxes.clear();
         EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("leitr"),

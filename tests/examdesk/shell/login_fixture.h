@@ -85,7 +85,8 @@ class LoginTest : public ::testing::Test
     };
     void makeUsers(std::initializer_list<NewUser> users)
     {
-        ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
         for (const NewUser& u : users) {
             bool boxes[4];
             for (int i = 0; i < 4; ++i)

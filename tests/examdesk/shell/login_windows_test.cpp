@@ -384,7 +384,8 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
     }
     // An empty table: the administration opens to create the first administrator, and the same
     // dialog then logs in with it.
-    ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+    ASSERT_TRUE(
+        testsupport::context().engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
     testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogHandlers.push_back([](QDialog& d) {
         auto& w = dynamic_cast<ZUGANG_WND&>(d);
@@ -421,9 +422,9 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
     for (auto& f : old)
         if (f.name == QLatin1String("PW"))
             f.length = 10;
-    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    ASSERT_TRUE(testsupport::context().engine().create(tableFile(), old, true));
     {
-        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
