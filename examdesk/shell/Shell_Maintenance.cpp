@@ -225,7 +225,7 @@ void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
     if (!requireRight(&shell, shell.environment().rights(), 28802))
         return;
     INTERNETUPDATE(&shell, true);
-    // The check sets the process-wide end flag when it has started an installer.
+    // The check sets the run's end flag when it has started an installer.
     if (shell.environment().endWithoutQuestions())
         shell.close();
 }

@@ -1,5 +1,5 @@
 // The shell over the running program's own values: the settings store of the foundation (in a
-// temporary settings file), the process-wide rights and end flags.
+// temporary settings file), the rights and end flags of the run context.
 #include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_fixture.h"
 #include "support/run_context.h"
