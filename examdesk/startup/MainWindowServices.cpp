@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
+#include <memory>
 
 namespace edk::startup
 {
@@ -76,37 +77,52 @@ class FeedbackProgress final : public tables::Fortschritt
     QPointer<DLGFEEDBACK> window_;
 };
 
-QPointer<WARTE_WND>& waitBox()
+// The wait box and the busy pointer the table functions show over one main window. The services
+// installed for the window share one state; when the last of them goes, the box is closed and
+// the pointer given back.
+class BusyState
 {
-    static QPointer<WARTE_WND> box;
-    return box;
-}
-
-void closeWaitBox()
-{
-    if (QPointer<WARTE_WND>& box = waitBox()) {
-        box->ENDDIALOG();
-        box->deleteLater();
-        box.clear();
+  public:
+    BusyState() = default;
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+    ~BusyState()
+    {
+        closeWaitBox();
+        setBusy(false);
     }
-}
 
-bool& busyShown()
-{
-    static bool shown = false;
-    return shown;
-}
+    void showWaitBox(ui::Ui& ui, QWidget* owner, const QString& text)
+    {
+        closeWaitBox();
+        box_ = new WARTE_WND(owner, text);
+        box_->show();
+        ui.processEvents();
+    }
+    void closeWaitBox()
+    {
+        if (box_) {
+            box_->ENDDIALOG();
+            box_->deleteLater();
+            box_.clear();
+        }
+    }
+    // The pointer is set once however often a run asks for it.
+    void setBusy(bool busy)
+    {
+        if (busy == busy_)
+            return;
+        busy_ = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
 
-void setBusy(bool busy)
-{
-    if (busy == busyShown())
-        return;
-    busyShown() = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
+  private:
+    QPointer<WARTE_WND> box_;
+    bool busy_ = false;
+};
 
 void installTableServices(STANDARDSHELLWINDOW& shell)
 {
@@ -123,13 +139,11 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
         window.SETUP(text);
         context.ui().exec(window);
     };
-    d.waitBoxShow = [main, &context](const QString& text) {
-        closeWaitBox();
-        waitBox() = new WARTE_WND(main.data(), text);
-        waitBox()->show();
-        context.ui().processEvents();
+    auto busy = std::make_shared<BusyState>();
+    d.waitBoxShow = [main, &context, busy](const QString& text) {
+        busy->showWaitBox(context.ui(), main.data(), text);
     };
-    d.waitBoxClose = [] { closeWaitBox(); };
+    d.waitBoxClose = [busy] { busy->closeWaitBox(); };
     d.mainMenu = [main](bool enable) {
         if (main)
             shell::HAUPTMENUE(*main, enable);
@@ -138,7 +152,7 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
         if (main)
             main->statusBar()->showMessage(text);
     };
-    d.busyPointer = [](bool busy) { setBusy(busy); };
+    d.busyPointer = [busy](bool on) { busy->setBusy(on); };
     // The whole-table check after a re-index; a cancel left over from an earlier run does not
     // stop this one before it starts.
     d.pruefAnforderungen = [&context](QWidget* owner) {
@@ -190,8 +204,7 @@ void installShellServices(STANDARDSHELLWINDOW& shell)
 
 void removeShellServices()
 {
-    closeWaitBox();
-    setBusy(false);
+    // Dropping the table services drops their busy state: the wait box closes, the pointer is back.
     tables::dienste() = tables::Dienste{};
     disconnectCommonDialogs();
     installPrintShell(nullptr);
