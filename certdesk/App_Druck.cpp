@@ -1,5 +1,6 @@
 #include "certdesk/App_Druck.h"
 
+#include "certdesk/Context.h"
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Tabellen_Druck.h"
@@ -9,6 +10,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
@@ -31,16 +33,16 @@ namespace
 {
 
 // The two brushes of the template window: editable fields and read-only fields.
-void pinselAnlegen()
+void pinselAnlegen(edk::RunContext& context)
 {
-    edk::run().PINSEL_EINGABE = eingabePinsel();
-    edk::run().PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
+    context.PINSEL_EINGABE = eingabePinsel();
+    context.PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
 }
 
-void pinselFreigeben()
+void pinselFreigeben(edk::RunContext& context)
 {
-    edk::run().PINSEL_EINGABE = QBrush();
-    edk::run().PINSEL_NURLESEN = QBrush();
+    context.PINSEL_EINGABE = QBrush();
+    context.PINSEL_NURLESEN = QBrush();
 }
 
 // certdesk's wait box as the table services' wait box (the reorganisation of the start-up shows
@@ -48,15 +50,15 @@ void pinselFreigeben()
 class Wartebox
 {
   public:
-    explicit Wartebox(QWidget* owner)
+    Wartebox(ui::Ui& ui, QWidget* owner)
         : dienste_(tables::dienste()), altZeigen_(dienste_.waitBoxShow),
           altSchliessen_(dienste_.waitBoxClose)
     {
-        dienste_.waitBoxShow = [this, owner](const QString& text) {
+        dienste_.waitBoxShow = [this, &ui, owner](const QString& text) {
             schliessen();
             box_ = WARTE_WND(owner, text);
             box_->show();
-            ui::current().processEvents();
+            ui.processEvents();
         };
         dienste_.waitBoxClose = [this] { schliessen(); };
     }
@@ -84,7 +86,7 @@ class Wartebox
 
 } // namespace
 
-APP::APP() = default;
+APP::APP(Context& kontext) : kontext_(kontext) {}
 
 APP::~APP()
 {
@@ -103,38 +105,43 @@ void APP::end(int step)
 void APP::START()
 {
     endedAt_ = 0;
+    edk::RunContext& context = kontext_.run();
+    Settings& settings = context.settings();
     // 1. Fixed values; 3. the program folder (the executable's own) and the warning flag.
-    edk::run().setStartValues();
-    setzeFesteWerte();
+    context.setStartValues();
+    setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
     setRunWideFormats();
     if (!programFolder.isEmpty())
-        edk::run().PROGRAMMPFAD = tables::withSlash(programFolder);
-    edk::run().RESSOURCEN_HINWEIS = true;
+        context.PROGRAMMPFAD = tables::withSlash(programFolder);
+    context.RESSOURCEN_HINWEIS = true;
     // The common dialogs reach the desktop the way certdesk does.
     dialogs::Context& dienste = dialogs::context();
-    dienste.callMailClient = CALLMAILCLIENT;
-    dienste.callExplorer = [](QWidget* owner, const QString& file) {
-        return CALLEXPLORER(owner, file) > 32;
+    Context& kontext = kontext_;
+    dienste.callMailClient = [&kontext](QWidget* owner, const QString& address) {
+        CALLMAILCLIENT(kontext, owner, address);
+    };
+    dienste.callExplorer = [&kontext](QWidget* owner, const QString& file) {
+        return CALLEXPLORER(kontext, owner, file) > 32;
     };
 
     // 4. A short pause.
     if (pauseMs > 0)
-        ui::current().wait(pauseMs);
+        context.ui().wait(pauseMs);
 
     // 5. The main window, hidden.
-    window_ = std::make_unique<DRUCK_WND>();
+    window_ = std::make_unique<DRUCK_WND>(kontext_);
     if (verdrahten)
         verdrahten(*window_);
     window_->slotsGeaendert();
     // Lives shorter than the window, so the box never outlives its owner.
-    const Wartebox wartebox(window_.get());
+    const Wartebox wartebox(context.ui(), window_.get());
 
     // 6. Settings.
-    REGDATENAUSLESEN(window_.get(), QStringLiteral("Start"));
+    REGDATENAUSLESEN(kontext_, window_.get(), QStringLiteral("Start"));
 
     // 7. Visual styles of the toolkit.
-    setVisualStyle(settings().Visual);
+    setVisualStyle(settings.Visual);
 
     // 8. No other program of the family on this desktop.
     if (PRUEFTASK(window_.get(), CERTDESK_SUCHTEXT, 50)) {
@@ -143,18 +150,19 @@ void APP::START()
     }
 
     // 9. The data path.
-    if (DATENPFAD().trimmed().isEmpty()) {
-        ui::error(window_.get(), QString(),
-                  QStringLiteral("Serverpfad konnte nicht gefunden werden !"));
+    if (settings.UserPath.trimmed().isEmpty()) {
+        context.ui().error(window_.get(), QString(),
+                           QStringLiteral("Serverpfad konnte nicht gefunden werden !"));
         end(9);
         return;
     }
-    settings().UserPath = tables::withSlash(DATENPFAD().trimmed());
+    settings.UserPath = tables::withSlash(settings.UserPath.trimmed());
 
     // 10. The national module.
     if (!loadNationalModule()) {
-        ui::error(window_.get(), QString(),
-                  QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
+        context.ui().error(
+            window_.get(), QString(),
+            QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
         end(10);
         return;
     }
@@ -166,19 +174,19 @@ void APP::START()
     }
 
     // 12. - 14. Tables, trade areas, the width of the template file names.
-    if (!DAT_PRUEF(window_.get())) {
+    if (!DAT_PRUEF(context, window_.get())) {
         end(12);
         return;
     }
     HOLEBERUFE(window_.get());
-    if (!DB_PRUEF(window_.get(), DATENPFAD(), QStringLiteral("VORLAGEN"), QStringLiteral("DATEI"),
-                  QString(), 30)) {
+    if (!DB_PRUEF(context, window_.get(), settings.UserPath, QStringLiteral("VORLAGEN"),
+                  QStringLiteral("DATEI"), QString(), 30)) {
         end(14);
         return;
     }
 
     // 15. Index format; index files of the other format are left alone.
-    edk::run().STANDARDTREIBER = INDEXFORMAT(DATENPFAD());
+    context.STANDARDTREIBER = INDEXFORMAT(settings.UserPath);
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();
@@ -186,7 +194,7 @@ void APP::START()
                        nun.toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 17. Brushes.
-    pinselAnlegen();
+    pinselAnlegen(context);
 
     bool gezeigt = false;
     // 18. The window's set-up; false ends without showing it.
@@ -210,12 +218,12 @@ void APP::START()
         }
         window_->raise();
         gezeigt = true;
-        ui::current().exec(*window_);
+        context.ui().exec(*window_);
     }
 
     // 23. Release.
     VORSCHAU_ABMELDEN();
-    pinselFreigeben();
+    pinselFreigeben(context);
     DATABASECLOSE();
     tables::DATABASECLOSE();
     end(gezeigt ? 0 : 18);

@@ -16,12 +16,14 @@
 namespace edk::certdesk
 {
 
+class Context;
 class DRUCK_WND;
 
 class APP
 {
   public:
-    APP();
+    // The program over `kontext` (not owned; it must outlive the object).
+    explicit APP(Context& kontext);
     ~APP();
     APP(const APP&) = delete;
     APP& operator=(const APP&) = delete;
@@ -46,6 +48,7 @@ class APP
   private:
     void end(int step);
 
+    Context& kontext_;
     std::unique_ptr<DRUCK_WND> window_;
     int endedAt_ = 0;
     QPoint origin_;

@@ -1,4 +1,5 @@
 #include "certdesk/Druck_Ende.h"
+#include "common/foundation/RunContext.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/dialogs/Systempruefung.h"
@@ -54,7 +55,8 @@ QStringList passendeDateien(const QString& ordner, const QStringList& muster)
     return treffer;
 }
 
-void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString& datenPfad)
+void TEMPDATEIENLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& tempPfad,
+                         const QString& datenPfad)
 {
     for (const Aufraeumschritt& s : aufraeumschritte(tempPfad, datenPfad)) {
         QStringList dateien = passendeDateien(s.ordner, s.muster);
@@ -62,7 +64,7 @@ void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString&
             dateien.removeIf(fertigesDokument);
         if (dateien.isEmpty())
             continue;
-        if (!ui::askYesNo(
+        if (!context.ui().askYesNo(
                 owner, QStringLiteral("Temporäre ") + s.endung + QStringLiteral("-Dateien löschen"),
                 QStringLiteral("Möchten Sie die ") + QString::number(dateien.size()) +
                     QStringLiteral(" der im Verzeichnis") + kCrLf + s.ordner + kCrLf +
@@ -79,20 +81,22 @@ bool programmStarten(const QString& programm, const QStringList& argumente, cons
     return QProcess::startDetached(programm, argumente, ordner);
 }
 
-bool ERFASSUNGSPROGRAMMSTARTEN(QWidget* owner, const QString& programmordner,
-                               const Programmstarter& starter)
+bool ERFASSUNGSPROGRAMMSTARTEN(edk::RunContext& context, QWidget* owner,
+                               const QString& programmordner, const Programmstarter& starter)
 {
-    if (!ui::askYesNo(owner, QStringLiteral("Torvex-Programm starten"),
-                      QStringLiteral("Möchten Sie das Torvex-Erfassungsprogramm jetzt wieder "
-                                     "starten?")))
+    if (!context.ui().askYesNo(
+            owner, QStringLiteral("Torvex-Programm starten"),
+            QStringLiteral("Möchten Sie das Torvex-Erfassungsprogramm jetzt wieder "
+                           "starten?")))
         return false;
     // examdesk refuses to start beside a registered certdesk.
     HAUPTFENSTERABMELDEN();
     const QString programm = QDir(programmordner).filePath(QStringLiteral("examdesk"));
     if (starter && starter(programm, {}, programmordner))
         return true;
-    ui::information(owner, QStringLiteral("Torvex-Erfassungsprogramm"),
-                    QStringLiteral("Das Torvex-Erfassungsprogramm konnte nicht gestartet werden!"));
+    context.ui().information(
+        owner, QStringLiteral("Torvex-Erfassungsprogramm"),
+        QStringLiteral("Das Torvex-Erfassungsprogramm konnte nicht gestartet werden!"));
     return false;
 }
 

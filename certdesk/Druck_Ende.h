@@ -15,6 +15,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -35,7 +40,8 @@ bool fertigesDokument(const QString& name);
 QStringList passendeDateien(const QString& ordner, const QStringList& muster);
 // Asks once per step that finds files and erases them on "Yes"; files that cannot be erased
 // are left for the next end.
-void TEMPDATEIENLOESCHEN(QWidget* owner, const QString& tempPfad, const QString& datenPfad);
+void TEMPDATEIENLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& tempPfad,
+                         const QString& datenPfad);
 
 // Starts a program detached with an argument list and a working folder; true when it started.
 using Programmstarter = std::function<bool(const QString& programm, const QStringList& argumente,
@@ -46,7 +52,7 @@ bool programmStarten(const QString& programm, const QStringList& argumente, cons
 // Asks whether to start examdesk again; on "Yes" releases certdesk's single-instance
 // registration (so that examdesk's own check passes) and starts "examdesk" from the program
 // folder, telling the user when that failed. True when examdesk was started.
-bool ERFASSUNGSPROGRAMMSTARTEN(QWidget* owner, const QString& programmordner,
-                               const Programmstarter& starter);
+bool ERFASSUNGSPROGRAMMSTARTEN(edk::RunContext& context, QWidget* owner,
+                               const QString& programmordner, const Programmstarter& starter);
 
 } // namespace edk::certdesk

@@ -1,5 +1,6 @@
 #include "certdesk/Druckausgabe.h"
 
+#include "certdesk/Context.h"
 #include "certdesk/Druckausgabe_CSV.h"
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Kandidatensatz.h"
@@ -9,6 +10,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
@@ -80,15 +82,15 @@ DruckFenster::~DruckFenster() = default;
 
 void DruckFenster::formularUnvollstaendig(const QString&) {}
 
-Laufeinstellungen laufEinstellungen()
+Laufeinstellungen laufEinstellungen(Context& kontext)
 {
-    const edk::Settings& s = edk::settings();
+    const edk::Settings& s = kontext.run().settings();
     Laufeinstellungen e;
     e.datenpfad = tables::dataPath();
-    e.tempPfad = edk::run().TEMPPFAD;
+    e.tempPfad = kontext.run().TEMPPFAD;
     e.beruf = s.Beruf;
     e.berufe = tables::BERUFSLISTE;
-    e.officeDocx = einstellungen().Office_DOCX;
+    e.officeDocx = kontext.einstellungen().Office_DOCX;
     e.schutzPasswort = DOKUMENTPASSWORT();
     return e;
 }
@@ -112,7 +114,7 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     bool abbruch = false;
     edk::Textzeilen t = edk::HOLEGRUPPE(db, edk::gradingSettings(), abbruch, a);
     if (abbruch)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context().ABBRUCH_ANGEFORDERT = true;
     return t;
 }
 
@@ -132,7 +134,7 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
     edk::Ergebnismatrix m =
         edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter, edk::gradingSettings(), abbruch);
     if (abbruch)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context().ABBRUCH_ANGEFORDERT = true;
     return m;
 }
 
@@ -144,35 +146,37 @@ QString freierName(const QString& folder, const QString& stem, const QString& ex
     return name;
 }
 
-std::unique_ptr<VBA_WORD> OPENWORD(QWidget* owner, const QString& startDokument)
+std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
+                                   const QString& startDokument)
 {
     QString start = startDokument;
     bool neu = start.isEmpty();
     if (!neu && !QFileInfo(start).isFile()) {
-        if (!ui::askYesNo(owner, QStringLiteral("Microsoft-Word"),
-                          QStringLiteral("die Datei") + CRLF + start + CRLF +
-                              QStringLiteral("konnte nicht gefunden werden.") + CRLF + CRLF +
-                              QStringLiteral("Soll diese Datei neu angelegt werden ?")))
+        if (!context.ui().askYesNo(owner, QStringLiteral("Microsoft-Word"),
+                                   QStringLiteral("die Datei") + CRLF + start + CRLF +
+                                       QStringLiteral("konnte nicht gefunden werden.") + CRLF +
+                                       CRLF +
+                                       QStringLiteral("Soll diese Datei neu angelegt werden ?")))
             return nullptr;
         start.clear();
         neu = true;
     }
-    auto word = std::make_unique<VBA_WORD>(owner, true);
+    auto word = std::make_unique<VBA_WORD>(context, owner, true);
     word->setFENSTERFORMAT(2);
     if (word->DOCCOUNT() > 0) {
         // A session of this layer never holds documents of the user; kept for a layer that does.
-        if (ui::askYesNo(owner, QStringLiteral("Microsoft-Word ist bereits aktiv !"),
-                         QStringLiteral("Es ist sinnvoll WORD bzw. alle geöffneten Dokumente") +
-                             CRLF +
-                             QStringLiteral(" vor der weiteren Bearbeitung zu speichern und zu "
-                                            "schließen.") +
-                             CRLF + CRLF +
-                             QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
-                                            "werden ?"))) {
+        if (context.ui().askYesNo(
+                owner, QStringLiteral("Microsoft-Word ist bereits aktiv !"),
+                QStringLiteral("Es ist sinnvoll WORD bzw. alle geöffneten Dokumente") + CRLF +
+                    QStringLiteral(" vor der weiteren Bearbeitung zu speichern und zu "
+                                   "schließen.") +
+                    CRLF + CRLF +
+                    QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
+                                   "werden ?"))) {
             word->DOKUMENTALLESCHLIESSEN();
             word->_QUIT();
-            ui::current().processEvents();
-            word = std::make_unique<VBA_WORD>(owner, true);
+            context.ui().processEvents();
+            word = std::make_unique<VBA_WORD>(context, owner, true);
         }
     }
     const bool ok = neu ? word->DOKUMENTNEU(QString()) : word->DOKUMENTOEFFNEN(start);
@@ -192,7 +196,7 @@ class Formularlauf
 {
   public:
     Formularlauf(DruckFenster& w, const Laufeinstellungen& e)
-        : w_(w), e_(e), owner_(w.widget()), art_(w.formularArt()),
+        : context_(w.context()), w_(w), e_(e), owner_(w.widget()), art_(w.formularArt()),
           wort_(art_ == FormularArt::Niederschrift || art_ == FormularArt::Zeugnis),
           zeugnis_(art_ == FormularArt::Zeugnis), tempOrdner_(e.datenpfad + QStringLiteral("Temp/"))
     {
@@ -213,6 +217,7 @@ class Formularlauf
     void abschliessen();
     void dokumentSpeichern();
 
+    edk::RunContext& context_;
     DruckFenster& w_;
     const Laufeinstellungen& e_;
     QWidget* owner_;
@@ -245,7 +250,7 @@ void Formularlauf::lauf()
     anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
         return;
-    if (!OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         // Nothing was made: the empty document is discarded.
         if (w_._OWORD)
             w_._OWORD->_QUIT();
@@ -257,20 +262,22 @@ void Formularlauf::lauf()
 
 bool Formularlauf::wordOeffnen()
 {
-    if (!ISOFFICE(owner_, e_.officeDocx))
+    if (!ISOFFICE(context_, owner_, e_.officeDocx))
         return false;
     // The pre-check only has to show that a template of the chosen form exists before
     // anything starts: for certificates it asks for the certificate of a passed candidate
     // (kind 2); a failed candidate's template is looked up when that candidate comes.
     anfrage_.bestanden = true;
-    if (VORLAGEN(owner_, anfrage_, zeugnis_).isEmpty())
+    if (VORLAGEN(context_, owner_, anfrage_, zeugnis_).isEmpty())
         return false;
     if (!QDir().mkpath(tempOrdner_)) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Ordner kann nicht angelegt werden:") + CRLF + tempOrdner_);
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Der Ordner kann nicht angelegt werden:") + CRLF +
+                                tempOrdner_);
         return false;
     }
-    w_._OWORD = OPENWORD(owner_, startDokument(e_.datenpfad, w_.druckVorlage(), e_.officeDocx));
+    w_._OWORD =
+        OPENWORD(context_, owner_, startDokument(e_.datenpfad, w_.druckVorlage(), e_.officeDocx));
     if (!w_._OWORD)
         return false;
     VBA_WORD& o = *w_._OWORD;
@@ -293,8 +300,8 @@ bool Formularlauf::tabelleAnlegen()
     QDir().mkpath(ordner);
     tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
     if (!edk::WRITE_STREAM(owner_, QString(), tabelle_, true, true)) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return false;
     }
     return true;
@@ -302,7 +309,7 @@ bool Formularlauf::tabelleAnlegen()
 
 bool Formularlauf::kandidatenDrucken()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ort_ = w_.ortUndDatum() ? w_.ortText() + QStringLiteral(", ") +
                                   w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
                             : QStringLiteral("    ");
@@ -327,22 +334,22 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     const Zeilen& liste = w_.liste();
     const int zeilen = static_cast<int>(liste.size());
     db.goTo(liste[static_cast<size_t>(i)].satz);
-    ui::current().processEvents();
+    context_.ui().processEvents();
     if (w_.nurAusgewaehlte()) {
         if (!w_.zeileAusgewaehlt(i))
             return Weiter::Naechster;
     } else if (!gruppe_.isEmpty() && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
         return Weiter::Naechster;
     }
-    if (edk::run().ABBRUCH_ANGEFORDERT)
+    if (context_.ABBRUCH_ANGEFORDERT)
         return Weiter::Abbrechen;
     const double punkte =
         db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     if (db.deleted() || !(punkte > 0)) {
-        ui::information(owner_, QStringLiteral("Formulardruck"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
-                            QStringLiteral("kein Formulardruck möglich, Punktesumme = ") +
-                            zahlText(punkte));
+        context_.ui().information(owner_, QStringLiteral("Formulardruck"),
+                                  db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                                      QStringLiteral("kein Formulardruck möglich, Punktesumme = ") +
+                                      zahlText(punkte));
         fehler_ = true;
         return Weiter::Naechster;
     }
@@ -360,7 +367,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
         w_.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
     // The bar in one step, so that more than 100 rows still move it.
     w_.fortschritt((i + 1) * 100 / zeilen, QString::number(druckbar_));
-    ui::current().processEvents();
+    context_.ui().processEvents();
     return Weiter::Naechster;
 }
 
@@ -371,10 +378,10 @@ bool Formularlauf::wichtungenPruefen()
         w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(), db.str(QStringLiteral("BERUF")),
                       db.str(QStringLiteral("VERSION")).trimmed());
     if (def.size() < 31) {
-        ui::information(owner_, QStringLiteral("Fehler"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
-                            QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
-                                           "Zeitraum der Prüfung."));
+        context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                  db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                                      QStringLiteral("die Gruppendefinitionsdatei fehlt für den "
+                                                     "Zeitraum der Prüfung."));
         return false;
     }
     const bool befreit = db.str(QStringLiteral("G4_G")).startsWith(QLatin1Char('F'));
@@ -385,13 +392,13 @@ bool Formularlauf::wichtungenPruefen()
         gewichte[3] = 0;
     const QString diff = w_.wichtungsvergleich(gewichte);
     if (!diff.isEmpty())
-        ui::information(owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
-                        db.str(QStringLiteral("NAME")).trimmed() + CRLF +
-                            QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
-                                           "Vermutlich wurde die Verordnung für diesen "
-                                           "Prüfling umgeschaltet.") +
-                            CRLF + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") +
-                            CRLF + diff);
+        context_.ui().information(
+            owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
+            db.str(QStringLiteral("NAME")).trimmed() + CRLF +
+                QStringLiteral("Die Werte der Wichtungen stimmen nicht. "
+                               "Vermutlich wurde die Verordnung für diesen "
+                               "Prüfling umgeschaltet.") +
+                CRLF + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + CRLF + diff);
     return true;
 }
 
@@ -400,7 +407,7 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
     tables::Db& db = *pruefung();
     VBA_WORD& o = *w_._OWORD;
     anfrage_.bestanden = w_._LBESTANDEN;
-    vorlage_ = VORLAGEN(owner_, anfrage_, zeugnis_);
+    vorlage_ = VORLAGEN(context_, owner_, anfrage_, zeugnis_);
     if (vorlage_.isEmpty()) {
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
@@ -411,27 +418,27 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
     if (o.SAVEAS(arbeitsname_))
         arbeitsdateien_ << arbeitsname_;
     else if (!QFileInfo::exists(arbeitsname_)) {
-        ui::error(owner_, QStringLiteral("Datei-Speichern"),
-                  QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF +
-                      o.lastError());
+        context_.ui().error(owner_, QStringLiteral("Datei-Speichern"),
+                            QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF +
+                                o.lastError());
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
     }
     if (druckbar_ > 1) {
         o.TEXTMARKEGEHE(QStringLiteral("TAB"));
         o.TYPETEXT(QString(QChar(12)));
-        ui::current().processEvents();
+        context_.ui().processEvents();
     }
     const QString datei = formularDatei(e_.datenpfad, vorlage_);
     if (datei.isEmpty() || !o.INSERTFILE(datei)) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF +
-                      QStringLiteral("nicht einfügen. Abbruch!") +
-                      (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF +
+                                QStringLiteral("nicht einfügen. Abbruch!") +
+                                (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
         abbrechenOhneMeldung(w_, arbeitsdateien_);
         return false;
     }
-    ui::current().processEvents();
+    context_.ui().processEvents();
     // A form without the candidate's name would be handed out blank: it counts as failed.
     if (!namensmarke_.contains(datei))
         namensmarke_.insert(datei, hatNamensmarke(datei));
@@ -475,8 +482,9 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
         }
         if (!ok) {
             schliessePruefung();
-            ui::information(owner_, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+            context_.ui().information(
+                owner_, QStringLiteral("Fehler"),
+                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
             w_._LTURN = false;
             return false;
         }
@@ -497,38 +505,39 @@ void Formularlauf::dokumentSpeichern()
     if (!gespeichert && QFileInfo::exists(endname)) {
         o.setFENSTERFORMAT(2);
         const QString name = o.DOKUMENTNAME(false);
-        ui::information(owner_, QStringLiteral("Datei-Speichern"),
-                        QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
-                                       "Namen") +
-                            CRLF + name + CRLF + QStringLiteral(" in") + CRLF +
-                            edk::FILENAME(endname) + CRLF +
-                            QStringLiteral("umbenannt und gespeichert werden,") + CRLF +
-                            QStringLiteral("da diese bereits vorhanden ist.") + CRLF +
-                            QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
-                                           "gespeichert."));
+        context_.ui().information(
+            owner_, QStringLiteral("Datei-Speichern"),
+            QStringLiteral("ACHTUNG ! Die Datei konnte nicht von dem generierten "
+                           "Namen") +
+                CRLF + name + CRLF + QStringLiteral(" in") + CRLF + edk::FILENAME(endname) + CRLF +
+                QStringLiteral("umbenannt und gespeichert werden,") + CRLF +
+                QStringLiteral("da diese bereits vorhanden ist.") + CRLF +
+                QStringLiteral("Die Datei wird jetzt unter einem anderen Namen "
+                               "gespeichert."));
         // The second name: a free suffix, so it cannot be taken as well.
         endname = freierName(tempOrdner_, basis + QLatin1Char('_') + stamp, ext);
         gespeichert = o.SAVEAS(endname);
     }
     if (!gespeichert) {
-        ui::error(owner_, QStringLiteral("Datei-Speichern"),
-                  QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF +
-                      edk::FILENAME(endname) + CRLF + o.lastError());
+        context_.ui().error(owner_, QStringLiteral("Datei-Speichern"),
+                            QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF +
+                                edk::FILENAME(endname) + CRLF + o.lastError());
         abbrechenOhneMeldung(w_, arbeitsdateien_);
     } else {
-        ui::information(nullptr, QStringLiteral("Fertig"),
-                        QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
-                            QStringLiteral(" Prüflingen ausgeführt") + CRLF +
-                            QStringLiteral("Davon konnten ") + QString::number(erstellt_) +
-                            QLatin1Char(' ') + artWort_ + QStringLiteral(" erstellt werden.") +
-                            CRLF + QString::number(druckbar_ - erstellt_) +
-                            QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
-                            QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
-                                           "bevor Sie mit der Bearbeitung der Druckausgabe "
-                                           "fortschreiten.") +
-                            CRLF +
-                            QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
-                                           "Winword-Automation-Servers kommen."));
+        context_.ui().information(
+            nullptr, QStringLiteral("Fertig"),
+            QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
+                QStringLiteral(" Prüflingen ausgeführt") + CRLF + QStringLiteral("Davon konnten ") +
+                QString::number(erstellt_) + QLatin1Char(' ') + artWort_ +
+                QStringLiteral(" erstellt werden.") + CRLF +
+                QString::number(druckbar_ - erstellt_) +
+                QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
+                QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
+                               "bevor Sie mit der Bearbeitung der Druckausgabe "
+                               "fortschreiten.") +
+                CRLF +
+                QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
+                               "Winword-Automation-Servers kommen."));
         o.setFENSTERFORMAT(0);
         w_.oeffne(endname);
     }
@@ -538,7 +547,7 @@ void Formularlauf::abschliessen()
 {
     w_._LTURN = false;
     if (w_.nurAusgewaehlte() && w_.anzahlAusgewaehlt() == 1 && fehler_)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
     if (wort_) {
         VBA_WORD& o = *w_._OWORD;
         o.ALLESMARKIEREN();
@@ -548,31 +557,32 @@ void Formularlauf::abschliessen()
     }
     schliessePruefung();
 
-    if (wort_ && !ohneNamen_.isEmpty() && !edk::run().ABBRUCH_ANGEFORDERT) {
-        ui::error(owner_, QStringLiteral("Formulardruck"),
-                  QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
-                      QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
-                                     "geblieben und zählen als fehlerhaft:") +
-                      CRLF + ohneNamen_.join(CRLF));
+    if (wort_ && !ohneNamen_.isEmpty() && !context_.ABBRUCH_ANGEFORDERT) {
+        context_.ui().error(
+            owner_, QStringLiteral("Formulardruck"),
+            QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
+                QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
+                               "geblieben und zählen als fehlerhaft:") +
+                CRLF + ohneNamen_.join(CRLF));
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, arbeitsdateien_);
-            edk::run().ABBRUCH_ANGEFORDERT = false;
+            context_.ABBRUCH_ANGEFORDERT = false;
             return;
         }
     }
 
-    if (edk::run().ABBRUCH_ANGEFORDERT) {
+    if (context_.ABBRUCH_ANGEFORDERT) {
         if (wort_)
             abbrechenOhneMeldung(w_, arbeitsdateien_);
-        ui::information(nullptr, QStringLiteral("Abbruch"),
-                        QStringLiteral("Druckvorgang abgebrochen"));
+        context_.ui().information(nullptr, QStringLiteral("Abbruch"),
+                                  QStringLiteral("Druckvorgang abgebrochen"));
     } else if (wort_) {
         dokumentSpeichern();
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
 }
 
 } // namespace

@@ -22,6 +22,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -37,9 +42,10 @@ struct Laufeinstellungen {
     QString schutzPasswort;
 };
 
-// The settings as certdesk holds them (edk::settings(), einstellungen(), the trade-area list,
-// the document password DOKUMENTPASSWORT()).
-Laufeinstellungen laufEinstellungen();
+// The settings as certdesk holds them (the settings of the run context, certdesk's own
+// settings, the trade-area list, the document password DOKUMENTPASSWORT()).
+class Context;
+Laufeinstellungen laufEinstellungen(Context& kontext);
 
 // What the run needs of the main window DRUCK_WND. The window implements the controls; the
 // grading services have working defaults over common/grading and the data path.
@@ -48,6 +54,8 @@ class DruckFenster
   public:
     virtual ~DruckFenster();
 
+    // The run context the print run works in (flags, message boxes).
+    virtual edk::RunContext& context() = 0;
     virtual QWidget* widget() = 0;
     virtual FormularArt formularArt() const = 0;
     virtual bool nurAusgewaehlte() const = 0; // "nur ausgewählte Prüflinge"
@@ -92,7 +100,8 @@ class DruckFenster
 
 // OPENWORD: a layer with an open document (the start document, or a new blank one), or null
 // after the user was told why.
-std::unique_ptr<VBA_WORD> OPENWORD(QWidget* owner, const QString& startDokument);
+std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
+                                   const QString& startDokument);
 
 // FORMULARDRUCK.
 void FORMULARDRUCK(DruckFenster& w, const Laufeinstellungen& e);

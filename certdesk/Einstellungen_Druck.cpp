@@ -1,9 +1,11 @@
 #include "certdesk/Einstellungen_Druck.h"
 
+#include "certdesk/Context.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -70,12 +72,6 @@ QString ersetze(const QString& text, const QString& var, const QString& fallback
 
 } // namespace
 
-DruckEinstellungen& einstellungen()
-{
-    static DruckEinstellungen e;
-    return e;
-}
-
 QString DOKUMENTPASSWORT()
 {
     const QString set = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
@@ -83,21 +79,22 @@ QString DOKUMENTPASSWORT()
     return set.isEmpty() ? kStandardDokumentPasswort : set;
 }
 
-void setzeFesteWerte()
+void setzeFesteWerte(edk::RunContext& context)
 {
-    edk::run().VERSIONSDATUM = kVersionstext;
-    edk::run().PROGRAMMTITEL = kProgrammtitel;
-    edk::run().PRODUKTWORT = QStringLiteral("Torvex");
-    edk::run().INSTALLATIONSHINWEIS = kInstallationsHinweis;
+    context.VERSIONSDATUM = kVersionstext;
+    context.PROGRAMMTITEL = kProgrammtitel;
+    context.PRODUKTWORT = QStringLiteral("Torvex");
+    context.INSTALLATIONSHINWEIS = kInstallationsHinweis;
 }
 
-void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
+void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn)
 {
     const QString section = sectionIn.isEmpty() ? QStringLiteral("Start") : sectionIn;
     const bool alle = section == QLatin1String("Alle");
     const bool start = section == QLatin1String("Start");
-    Settings& s = settings();
-    DruckEinstellungen& d = einstellungen();
+    edk::RunContext& context = kontext.run();
+    Settings& s = context.settings();
+    DruckEinstellungen& d = kontext.einstellungen();
 
     if (start || alle) {
         Anfrage a = lies(owner, {{"InstallMode", 10},
@@ -132,10 +129,10 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
                                  {"TextProg", 255}});
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
-        edk::run().TEMPPFAD = b["TempPath"];
-        if (edk::run().TEMPPFAD.isEmpty()) {
-            edk::run().TEMPPFAD = TEMPPATHREG(owner);
-            b.zurueck.push_back({QStringLiteral("TempPath"), edk::run().TEMPPFAD});
+        context.TEMPPFAD = b["TempPath"];
+        if (context.TEMPPFAD.isEmpty()) {
+            context.TEMPPFAD = TEMPPATHREG(context, owner);
+            b.zurueck.push_back({QStringLiteral("TempPath"), context.TEMPPFAD});
         }
         s.ZeitGP1 = b.oder("ZeitGP1", QString());
         s.ZeitGP2 = b.oder("ZeitGP2", QString());
@@ -147,7 +144,7 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.TextProg = b["TextProg"];
         schreibeZurueck(owner, b);
     }
-    ui::current().processEvents();
+    context.ui().processEvents();
 }
 
 double gewichtOder(const QString& text, double standard)
@@ -161,7 +158,7 @@ double gewichtOder(const QString& text, double standard)
     return v > 0 && v <= 100 ? v : standard;
 }
 
-QString TEMPPATHREG(QWidget* owner)
+QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
 {
     const QString hkcu = QStringLiteral("HKCU");
     const QString eigener =
@@ -188,7 +185,7 @@ QString TEMPPATHREG(QWidget* owner)
         if (kandidat != eigener) {
             SAVEREGISTRY(owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}}, false);
             SAVEREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), ordner, false);
-            ui::information(
+            context.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm ein "
                                "temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.\r\n"
@@ -198,7 +195,7 @@ QString TEMPPATHREG(QWidget* owner)
         }
         return ordner;
     }
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Temporärer-Datenpfad"),
         QStringLiteral("Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer "
                        "Daten.\r\nes wurden die Verzeichnisse\r\nEintrag in Registry: ") +

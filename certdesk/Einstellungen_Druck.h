@@ -2,9 +2,10 @@
 //
 // certdesk keeps no settings of its own: it reads a subset of the values examdesk keeps in the
 // shared settings key (common/foundation/Funktionen_REG.h), gives missing values their defaults
-// and writes those back. The values both programs know land in edk::settings() (data path,
-// trade area, weights, place of the examination, ...), so that the shared table and grading
-// functions read them as in examdesk; the two values only certdesk uses are in einstellungen().
+// and writes those back. The values both programs know land in the run context's settings (data
+// path, trade area, weights, place of the examination, ...), so that the shared table and grading
+// functions read them as in examdesk; the two values only certdesk uses are in the
+// DruckEinstellungen of certdesk's Context.
 //
 // Differences from examdesk's reading of the same key: an empty `WndMove` is written back as
 // "FALSE"; `ZeitGP1`/`ZeitGP2` have no default (written back empty); a stored `TempPath` is used
@@ -17,8 +18,15 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
+
+class Context;
 
 // Version text, compared with the setting `Setup` and shown in the main window's caption.
 inline const QString kVersionstext = QStringLiteral("23/11/20");
@@ -45,16 +53,17 @@ struct DruckEinstellungen {
     QString WichtAnfT2;          // requirement counts of part 2 as text
     QStringList WichtAnfT2Liste; // the same split at ";"
 };
-DruckEinstellungen& einstellungen();
 
 // Sets the fixed values of the run: version text, the product word of the settings key and the
 // notice wording of the settings reader.
-void setzeFesteWerte();
+void setzeFesteWerte(edk::RunContext& context);
 
 // REGDATENAUSLESEN: reads certdesk's values. "Start" (also an empty section) and "Alle" run the
 // first request (installation), "Start", "Pfad" and "Alle" the second (paths, trade area,
-// examination values); other sections read nothing.
-void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"));
+// examination values); other sections read nothing. The values land in the settings of the run
+// context and in the DruckEinstellungen of `kontext`.
+void REGDATENAUSLESEN(Context& kontext, QWidget* owner,
+                      const QString& section = QStringLiteral("Start"));
 
 // A weight setting (WichtungT1/WichtungT2) in percent: a number above 0 up to 100, else the
 // default (an empty, non-numeric or zero setting never makes a weight of 0).
@@ -64,7 +73,7 @@ double gewichtOder(const QString& text, double standard);
 // the system's TEMP entry (else the platform's temp folder), with a trailing separator; stored as
 // `TempPath` with the notice "Hinweis". Empty after the box "Temporärer-Datenpfad" when none is
 // writable. Called only for an empty `TempPath`.
-QString TEMPPATHREG(QWidget* owner);
+QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
 
 // certdesk ends its temp-folder candidates with a separator by the plain rule, edk::withSlash:
 // blanks are kept, unlike the trimming BACKSLASH2PFAD of the settings, since they belong to

@@ -1,8 +1,10 @@
 #include "certdesk/Funktionen_Druck.h"
 
+#include "certdesk/Context.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -16,39 +18,23 @@
 namespace edk::certdesk
 {
 
-namespace
+int CALLEXPLORER(Context& kontext, QWidget* owner, const QString& file, const QString& folder,
+                 const QString& verb, const QStringList& parameters)
 {
-edk::shell::ShellOpener* installiert = nullptr;
-} // namespace
-
-edk::shell::ShellOpener& oeffner()
-{
-    static edk::shell::DesktopOpener desktop;
-    return installiert ? *installiert : desktop;
+    const edk::Settings& s = kontext.run().settings();
+    return edk::shell::CALLEXPLORER(owner, kontext.oeffner(), s.TextProg, s.TabellenProg, file,
+                                    folder, verb, parameters);
 }
 
-void setzeOeffner(edk::shell::ShellOpener* opener)
+void CALLMAILCLIENT(Context& kontext, QWidget*, const QString& address)
 {
-    installiert = opener;
-}
-
-int CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder, const QString& verb,
-                 const QStringList& parameters)
-{
-    const edk::Settings& s = edk::settings();
-    return edk::shell::CALLEXPLORER(owner, oeffner(), s.TextProg, s.TabellenProg, file, folder,
-                                    verb, parameters);
-}
-
-void CALLMAILCLIENT(QWidget*, const QString& address)
-{
-    if (!oeffner().openUrl(QUrl(QStringLiteral("mailto:") + address)))
+    if (!kontext.oeffner().openUrl(QUrl(QStringLiteral("mailto:") + address)))
         QApplication::beep();
 }
 
-bool PRUEFORT_VERLASSEN(const QString& text)
+bool PRUEFORT_VERLASSEN(edk::RunContext& context, const QString& text)
 {
-    edk::Settings& s = edk::settings();
+    edk::Settings& s = context.settings();
     if (text == s.PruefOrt)
         return false;
     s.PruefOrt = text;
@@ -62,11 +48,11 @@ std::unique_ptr<edk::WARTE_WND> WARTE_WND(QWidget* owner, const QString& text)
     return std::make_unique<edk::WARTE_WND>(owner, text, kWarteText);
 }
 
-edk::HELPABOUT* HELPABOUT(QWidget* owner)
+edk::HELPABOUT* HELPABOUT(edk::RunContext& context, QWidget* owner)
 {
     edk::AboutText t;
     t.title = kProgrammtitel;
-    t.version = edk::run().VERSIONSDATUM;
+    t.version = context.VERSIONSDATUM;
     t.lines = {QStringLiteral("Druckausgabe der Niederschriften, Zeugnisse und Ergebnistabellen"),
                QStringLiteral("für die Prüfungsausschüsse der Gesellenprüfung")};
     t.mail = kSupportAdresse;

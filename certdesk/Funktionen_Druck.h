@@ -13,6 +13,7 @@ class QWidget;
 
 namespace edk
 {
+class RunContext;
 class HELPABOUT;
 class WARTE_WND;
 } // namespace edk
@@ -20,27 +21,26 @@ class WARTE_WND;
 namespace edk::certdesk
 {
 
-// The desktop hand-over certdesk uses; tests install a recording one (null: the desktop).
-edk::shell::ShellOpener& oeffner();
-void setzeOeffner(edk::shell::ShellOpener* opener);
+class Context;
 
-// CALLEXPLORER with the settings TextProg and TabellenProg (shared safe form).
-int CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder = {},
+// CALLEXPLORER with the settings TextProg and TabellenProg (shared safe form), through the
+// desktop hand-over of `kontext`.
+int CALLEXPLORER(Context& kontext, QWidget* owner, const QString& file, const QString& folder = {},
                  const QString& verb = {}, const QStringList& parameters = {});
 // CALLMAILCLIENT: "mailto:" + address to the desktop; one beep when nothing could be started.
-void CALLMAILCLIENT(QWidget* owner, const QString& address);
+void CALLMAILCLIENT(Context& kontext, QWidget* owner, const QString& address);
 
 // EDITFOCUSCHANGE of the place field ("Ort der Prüfung", SLE2) losing the focus: a text that
 // differs from PruefOrt (blanks included) becomes PruefOrt and is written to the settings.
 // True when it was taken over.
-bool PRUEFORT_VERLASSEN(const QString& text);
+bool PRUEFORT_VERLASSEN(edk::RunContext& context, const QString& text);
 
 // The wait box with certdesk's default text "bitte warten  Herunterladen der Daten".
 std::unique_ptr<edk::WARTE_WND> WARTE_WND(QWidget* owner, const QString& text = {});
 inline const QString kWarteText = QStringLiteral("bitte warten  Herunterladen der Daten");
 // The about box with certdesk's title (kProgrammtitel), version and lines; modeless, deletes
 // itself on close.
-edk::HELPABOUT* HELPABOUT(QWidget* owner);
+edk::HELPABOUT* HELPABOUT(edk::RunContext& context, QWidget* owner);
 inline const QString kSupportAdresse = QStringLiteral("druckausgabe@example.org");
 
 // DATABASECLOSE: closes the open candidate, examiner, template and weighting tables and empties

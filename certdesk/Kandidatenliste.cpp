@@ -38,11 +38,11 @@ Listenzeile zeileAus(tables::Db& db, const Felder& f)
 
 } // namespace
 
-Ladeergebnis ladeZeilen(const QString& zeitraum, bool teil2, const QString& beruf,
-                        const std::function<void(int)>& jeSatz)
+Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool teil2,
+                        const QString& beruf, const std::function<void(int)>& jeSatz)
 {
     Ladeergebnis e;
-    if (!OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!OPENDB(context, QStringLiteral("PRUEFUNG")))
         return e;
     e.geoeffnet = true;
     tables::Db& db = *tables::SERVER_PRUEFUNG;

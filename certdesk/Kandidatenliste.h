@@ -14,6 +14,11 @@
 #include <functional>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -38,8 +43,8 @@ struct Ladeergebnis {
 
 // Reads the period's rows (OPENDB "PRUEFUNG", closed again). `jeSatz` is called with the running
 // candidate count after each record of the period.
-Ladeergebnis ladeZeilen(const QString& zeitraum, bool teil2, const QString& beruf,
-                        const std::function<void(int)>& jeSatz = {});
+Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool teil2,
+                        const QString& beruf, const std::function<void(int)>& jeSatz = {});
 
 // The columns the list sorts by; the others do not sort.
 enum class Sortierspalte { Jahr, PrNr, Name, Gruppe, Keine };

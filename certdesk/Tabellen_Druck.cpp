@@ -1,4 +1,5 @@
 #include "certdesk/Tabellen_Druck.h"
+#include "common/foundation/RunContext.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -33,55 +34,59 @@ std::unique_ptr<Db>* slotFor(const QString& name)
     return nullptr;
 }
 
-bool OPENDB(const QString& name, bool shared)
+bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
 {
     std::unique_ptr<Db>* slot = slotFor(name);
     if (!slot) {
-        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
+        context.ui().error(nullptr, QString(),
+                           QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
     const QString file = tables::tableFile(name);
     if (!QFileInfo::exists(file)) {
-        ui::error(nullptr, QString(), file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
+        context.ui().error(nullptr, QString(),
+                           file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return false;
     }
     if (name == QLatin1String("BERUFE") || name.contains(QLatin1String("WICHTUNG")))
         shared = true;
     if (*slot && (*slot)->isOpen())
         (*slot)->close();
-    *slot = tables::engine().open(file, shared ? Share::Shared : Share::Exclusive);
+    *slot = context.engine().open(file, shared ? Share::Shared : Share::Exclusive);
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
-        ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+        context.ui().error(nullptr, QString(),
+                           QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return false;
     }
     return true;
 }
 
-bool DAT_CREATE(QWidget* owner, const QString& file, bool ask)
+bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, bool ask)
 {
     Q_UNUSED(ask);
     // VORLAGEN is an OEM table like every table of the data path but the user table.
     if (file == tables::dataPath() + QStringLiteral("VORLAGEN")) {
-        if (tables::engine().create(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
+        if (context.engine().create(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
                                     false))
             return true;
-        ui::error(owner, QString(), file + kCrLf + QStringLiteral("konnte nicht erzeugt werden"));
+        context.ui().error(owner, QString(),
+                           file + kCrLf + QStringLiteral("konnte nicht erzeugt werden"));
         return false;
     }
-    ui::error(owner, QString(),
-              QStringLiteral("Datei ") + file + kCrLf +
-                  QStringLiteral("kann in diesem Programm nicht generiert werden."));
+    context.ui().error(owner, QString(),
+                       QStringLiteral("Datei ") + file + kCrLf +
+                           QStringLiteral("kann in diesem Programm nicht generiert werden."));
     return false;
 }
 
-bool DAT_PRUEF(QWidget* owner)
+bool DAT_PRUEF(edk::RunContext& context, QWidget* owner)
 {
     const QString path = tables::dataPath();
     if (!PFADPRUEF(owner, path)) {
-        ui::error(owner, QString(),
-                  QStringLiteral("Der Daten-Pfad ") + path +
-                      QStringLiteral(" konnte nicht gefunden werden !"));
+        context.ui().error(owner, QString(),
+                           QStringLiteral("Der Daten-Pfad ") + path +
+                               QStringLiteral(" konnte nicht gefunden werden !"));
         return false;
     }
     bool ok = true;
@@ -94,58 +99,60 @@ bool DAT_PRUEF(QWidget* owner)
             continue;
         }
         // A data path without templates gets the program's samples, registered.
-        if (tables::MUSTERVORLAGEN_ANLEGEN(edk::run().PROGRAMMPFAD, path))
+        if (tables::MUSTERVORLAGEN_ANLEGEN(context.PROGRAMMPFAD, path))
             continue;
-        if (!DAT_CREATE(owner, path + name))
+        if (!DAT_CREATE(context, owner, path + name))
             return false;
     }
     return ok;
 }
 
-bool DB_PRUEF(QWidget* owner, const QString& folder, const QString& table, const QString& field,
-              const QString& fillValue, int width)
+bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, const QString& table,
+              const QString& field, const QString& fillValue, int width)
 {
     const QString file = folder + table + QStringLiteral(".DBF");
     if (!QFileInfo::exists(file)) {
-        ui::information(owner, QStringLiteral("Datenbank-Überprüfung"),
-                        QStringLiteral("Die Datei ") + file +
-                            QStringLiteral(" konnte nicht gefunden werden !") + kCrLf +
-                            QStringLiteral("Das Programm wird beendet."));
+        context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
+                                 QStringLiteral("Die Datei ") + file +
+                                     QStringLiteral(" konnte nicht gefunden werden !") + kCrLf +
+                                     QStringLiteral("Das Programm wird beendet."));
         return false;
     }
     tables::Structure structure;
     if (!tables::readStructure(file, structure, false)) {
-        ui::information(owner, QStringLiteral("Datenbank-Überprüfung"),
-                        QStringLiteral("Die Datei ") + file +
-                            QStringLiteral(" konnte nicht gelesen werden !") + kCrLf +
-                            QStringLiteral("Das Programm wird beendet."));
+        context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
+                                 QStringLiteral("Die Datei ") + file +
+                                     QStringLiteral(" konnte nicht gelesen werden !") + kCrLf +
+                                     QStringLiteral("Das Programm wird beendet."));
         return false;
     }
     for (const tables::StructField& f : structure)
         if (f.name.compare(field, Qt::CaseInsensitive) == 0 && f.length == width)
             return true;
 
-    ui::information(owner, QStringLiteral("Datenbank-Reorganisation"),
-                    QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") +
-                        kCrLf + file + kCrLf +
-                        QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt "
-                                       "worden !") +
-                        kCrLf +
-                        QStringLiteral("Es wird jetzt eine Reorganisation der genannten "
-                                       "Datenbank durchgeführt."));
+    context.ui().information(
+        owner, QStringLiteral("Datenbank-Reorganisation"),
+        QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + file +
+            kCrLf +
+            QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt "
+                           "worden !") +
+            kCrLf +
+            QStringLiteral("Es wird jetzt eine Reorganisation der genannten "
+                           "Datenbank durchgeführt."));
     if (!tables::REORG(owner, table, QString(), table == QLatin1String("*INI"))) {
-        ui::information(owner, QStringLiteral("Datenbank-Reorganisation in DB-Pruef"),
-                        QStringLiteral("Die Datei ") + file +
-                            QStringLiteral(" konnte nicht reorganisiert werden !"));
+        context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation in DB-Pruef"),
+                                 QStringLiteral("Die Datei ") + file +
+                                     QStringLiteral(" konnte nicht reorganisiert werden !"));
         return false;
     }
     if (fillValue.isEmpty())
         return true;
     // certdesk never passes a fill value; the shared filling serves the case all the same.
     if (!tables::FUELLENEUEFELDER(owner, folder, table, field, fillValue, false)) {
-        ui::information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
-                        QStringLiteral("Das zugefügte Feld ") + field + QStringLiteral(" in ") +
-                            table + QStringLiteral(" wurde nicht gefüllt !"));
+        context.ui().information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
+                                 QStringLiteral("Das zugefügte Feld ") + field +
+                                     QStringLiteral(" in ") + table +
+                                     QStringLiteral(" wurde nicht gefüllt !"));
         return false;
     }
     // certdesk's window has no index rebuild; its own tables carry no index files.

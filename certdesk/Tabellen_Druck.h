@@ -14,6 +14,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -23,7 +28,7 @@ extern std::unique_ptr<tables::Db> SERVER_VORLAGEN;
 // OPENDB: opens data path + name + ".DBF" into its slot: "PRUEFUNG", "PRUEFER", "VORLAGEN"
 // shared or exclusive as asked, "BERUFE" and any name containing "WICHTUNG" always shared. Names
 // are taken as given ("Pruefung" is unknown). False after an error box.
-bool OPENDB(const QString& name, bool shared = true);
+bool OPENDB(edk::RunContext& context, const QString& name, bool shared = true);
 // The slot a name selects, or nullptr.
 std::unique_ptr<tables::Db>* slotFor(const QString& name);
 
@@ -31,17 +36,17 @@ std::unique_ptr<tables::Db>* slotFor(const QString& name);
 // a missing VORLAGEN is created, with the program's sample templates laid into "Formular/" and
 // registered when the data path has no "Formular/" folder yet. No message for a missing PRUEFUNG
 // or PRUEFER.
-bool DAT_PRUEF(QWidget* owner);
+bool DAT_PRUEF(edk::RunContext& context, QWidget* owner);
 // DAT_CREATE: creates (replacing) VORLAGEN when `file` is data path + "VORLAGEN"; any other
 // table is refused with a box. `ask` is accepted and ignored.
-bool DAT_CREATE(QWidget* owner, const QString& file, bool ask = false);
+bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, bool ask = false);
 // DB_PRUEF: true when folder + table + ".DBF" has `field` with `width`; otherwise the notice,
 // the reorganisation into the current layout and, with a fill value, the filling of the field
 // (tables::FUELLENEUEFELDER).
 // The structure is read with a shared read-only open, so another workstation's open does not
 // look like a missing field.
-bool DB_PRUEF(QWidget* owner, const QString& folder, const QString& table, const QString& field,
-              const QString& fillValue, int width);
+bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, const QString& table,
+              const QString& field, const QString& fillValue, int width);
 // HOLEBERUFE (certdesk): fills an empty BERUFE with the eight built-in areas (BERUF and KURZ
 // only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
 void HOLEBERUFE(QWidget* owner);

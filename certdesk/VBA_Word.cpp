@@ -1,4 +1,5 @@
 #include "certdesk/VBA_Word.h"
+#include "common/foundation/RunContext.h"
 
 #include "platform/ui/ui.h"
 #include "platform/wordproc/office.h"
@@ -34,16 +35,18 @@ QString VBA_WORD::layerVersion()
     return QStringLiteral("1.0");
 }
 
-VBA_WORD::VBA_WORD(QWidget* owner, std::optional<bool> visible) : owner_(owner)
+VBA_WORD::VBA_WORD(edk::RunContext& context, QWidget* owner, std::optional<bool> visible)
+    : context_(context), owner_(owner)
 {
-    ui::information(owner_, QStringLiteral("Word-Versions-Information"),
-                    layerName() + QStringLiteral("  Version: ") + layerVersion() + CRLF + CRLF +
-                        QStringLiteral("Die Ausgabe über Winword ist relativ langsam. Greifen "
-                                       "Sie nicht in den Ablauf ein.") +
-                        CRLF +
-                        QStringLiteral("Bitte warten Sie bis die Fertigstellung der Ausgabe "
-                                       "angezeigt wird.") +
-                        CRLF + QStringLiteral("Nach OK öffnet sich das Dokument."));
+    context_.ui().information(
+        owner_, QStringLiteral("Word-Versions-Information"),
+        layerName() + QStringLiteral("  Version: ") + layerVersion() + CRLF + CRLF +
+            QStringLiteral("Die Ausgabe über Winword ist relativ langsam. Greifen "
+                           "Sie nicht in den Ablauf ein.") +
+            CRLF +
+            QStringLiteral("Bitte warten Sie bis die Fertigstellung der Ausgabe "
+                           "angezeigt wird.") +
+            CRLF + QStringLiteral("Nach OK öffnet sich das Dokument."));
     if (visible)
         visible_ = *visible;
 }
@@ -63,9 +66,10 @@ bool VBA_WORD::adoptDocument(std::unique_ptr<wordproc::Document> doc, const QStr
 {
     if (!doc) {
         error_ = why;
-        ui::information(owner_, kInfo,
-                        QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !") +
-                            (why.isEmpty() ? QString() : CRLF + why));
+        context_.ui().information(
+            owner_, kInfo,
+            QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !") +
+                (why.isEmpty() ? QString() : CRLF + why));
         return false;
     }
     docs_.push_back(std::move(doc));
@@ -418,11 +422,11 @@ bool VBA_WORD::INSERTFILEOBJECT(const QString& file)
     return true;
 }
 
-bool ISOFFICE(QWidget* owner, bool docxOutput)
+bool ISOFFICE(edk::RunContext& context, QWidget* owner, bool docxOutput)
 {
     if (docxOutput || !wordproc::officeProgram().isEmpty())
         return true;
-    return ui::askYesNo(
+    return context.ui().askYesNo(
         owner, QStringLiteral("Hinweis"),
         QStringLiteral("Diese Methode benötigt eine Microsoft-Winword Installation.") + CRLF +
             QStringLiteral("Der Pfad zu Microsoft-Winword konnte auf diesem Rechner nicht "

@@ -22,6 +22,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -33,9 +38,11 @@ class VBA_WORD
   public:
     enum FontStyle { NORMAL, BOLD, ITALIC, UNDERLINE };
 
-    // INIT: opens the session and shows the version box (owner `owner`). `visible` absent keeps
-    // the session's visibility as it is.
-    explicit VBA_WORD(QWidget* owner = nullptr, std::optional<bool> visible = std::nullopt);
+    // INIT: opens the session and shows the version box (owner `owner`) through the message
+    // boxes of `context` (not owned; it outlives the session). `visible` absent keeps the
+    // session's visibility as it is.
+    explicit VBA_WORD(edk::RunContext& context, QWidget* owner = nullptr,
+                      std::optional<bool> visible = std::nullopt);
     ~VBA_WORD();
 
     // The layer's name and version, as the version box shows them.
@@ -131,6 +138,7 @@ class VBA_WORD
                        const QString& why);
     bool need(); // a document is there; otherwise lastError is set
 
+    edk::RunContext& context_;
     QWidget* owner_;
     std::vector<std::unique_ptr<wordproc::Document>> docs_;
     std::vector<QString> names_; // full file name of each document ("" until saved)
@@ -148,6 +156,6 @@ class VBA_WORD
 
 // ISOFFICE: true without asking when the output is DOCX or LibreOffice ("soffice") is on the
 // PATH; otherwise the question "Hinweis" decides (Yes = go on anyway).
-bool ISOFFICE(QWidget* owner, bool docxOutput);
+bool ISOFFICE(edk::RunContext& context, QWidget* owner, bool docxOutput);
 
 } // namespace edk::certdesk

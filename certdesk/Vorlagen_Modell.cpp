@@ -1,4 +1,5 @@
 #include "certdesk/Vorlagen_Modell.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Vorlagen_Suche.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -37,14 +38,14 @@ QString DATEINAMENTEXT(QWidget*, const QString& name)
     return s;
 }
 
-bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name)
+bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& name)
 {
     const QString s = ohneBlanks(name);
     for (QChar c : kVerboten)
         if (s.contains(c)) {
-            ui::information(owner, QStringLiteral("Dateiname"),
-                            QStringLiteral("nicht zulässiges Zeichen ") + c +
-                                QStringLiteral(" im Dateinamen !"));
+            context.ui().information(owner, QStringLiteral("Dateiname"),
+                                     QStringLiteral("nicht zulässiges Zeichen ") + c +
+                                         QStringLiteral(" im Dateinamen !"));
             return false;
         }
     return true;
@@ -81,14 +82,15 @@ void VorlagenModell::FILLBOX()
 {
     RESET();
     _ALIST.clear();
-    VorlagenZugriff db;
+    VorlagenZugriff db(context_);
     if (!db)
         return;
     if (db->recordCount() == 0) {
         db->close();
         listeAktiv = false;
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
+        context_.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
         neuAktiv = true;
         return;
     }
@@ -100,9 +102,10 @@ void VorlagenModell::FILLBOX()
                      [](const VorlagenZeile& a, const VorlagenZeile& b) { return a.pos < b.pos; });
     listeAktiv = !_ALIST.empty();
     if (_ALIST.empty())
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Kein Datensatz mit dem gewählten Begriff in Tabelle "
-                                       "VORLAGEN vorhanden !"));
+        context_.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Kein Datensatz mit dem gewählten Begriff in Tabelle "
+                           "VORLAGEN vorhanden !"));
     neuAktiv = true;
 }
 
@@ -112,8 +115,8 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
         return;
     if (row < 0 || row >= static_cast<int>(_ALIST.size())) {
         textuebernahmeAktiv = false;
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(owner, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     const VorlagenZeile& z = _ALIST[static_cast<size_t>(row)];
@@ -136,9 +139,10 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
     saveAktiv = false;
     okAktiv = !formularDatei(datenpfad, datei).isEmpty();
     if (!okAktiv)
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Diese Winword-Datei steht Ihnen nicht zur Verfügung !") + CRLF +
-                      QStringLiteral("Kontaktieren Sie den Administrator !"));
+        context_.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Diese Winword-Datei steht Ihnen nicht zur Verfügung !") + CRLF +
+                QStringLiteral("Kontaktieren Sie den Administrator !"));
     delAktiv = neuAktiv = true;
 }
 
@@ -226,10 +230,11 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
     const QString name = QFileInfo(gewaehlt).fileName();
     if (name.size() > 30) {
         // Cut, it would name another file: refused.
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Dateiname ") + name +
-                      QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
-                                     "werden !"));
+        context_.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Der Dateiname ") + name +
+                QStringLiteral(" ist länger als 30 Zeichen und kann nicht gespeichert "
+                               "werden !"));
         return;
     }
     // Only files in "Formular/" can be found by the print run: a file from elsewhere is copied
@@ -238,23 +243,26 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
     const QFileInfo quelle(gewaehlt);
     if (quelle.absoluteDir().canonicalPath() != QDir(ordner).canonicalPath()) {
         if (!formularDatei(datenpfad, name).isEmpty()) {
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Im Vorlagen-Ordner") + CRLF + ordner + CRLF +
-                                QStringLiteral("gibt es bereits eine Datei ") + name +
-                                QStringLiteral(".") + CRLF +
-                                QStringLiteral("Benennen Sie die gewählte Datei um oder wählen "
-                                               "Sie die Datei im Vorlagen-Ordner."));
+            context_.ui().information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Im Vorlagen-Ordner") + CRLF + ordner + CRLF +
+                    QStringLiteral("gibt es bereits eine Datei ") + name + QStringLiteral(".") +
+                    CRLF +
+                    QStringLiteral("Benennen Sie die gewählte Datei um oder wählen "
+                                   "Sie die Datei im Vorlagen-Ordner."));
             return;
         }
-        if (!ui::askYesNo(owner, QStringLiteral("Vorlage übernehmen"),
-                          QStringLiteral("Die Datei ") + name +
-                              QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF + ordner +
-                              CRLF + QStringLiteral("Soll sie dorthin kopiert werden ?")))
+        if (!context_.ui().askYesNo(owner, QStringLiteral("Vorlage übernehmen"),
+                                    QStringLiteral("Die Datei ") + name +
+                                        QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF +
+                                        ordner + CRLF +
+                                        QStringLiteral("Soll sie dorthin kopiert werden ?")))
             return;
         if (!QDir().mkpath(ordner) || !QFile::copy(gewaehlt, ordner + QLatin1Char('/') + name)) {
-            ui::error(owner, QStringLiteral("Fehler"),
-                      QStringLiteral("Die Datei ") + name +
-                          QStringLiteral(" konnte nicht in den Vorlagen-Ordner kopiert werden."));
+            context_.ui().error(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Die Datei ") + name +
+                    QStringLiteral(" konnte nicht in den Vorlagen-Ordner kopiert werden."));
             return;
         }
     }
@@ -278,9 +286,9 @@ void VorlagenModell::beschreibungVerlassen()
         if (_LEDIT && z.recno == _NRECNO)
             continue;
         if (z.begriff.trimmed() == b) {
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Der Begriff ") + beschreibung +
-                                QStringLiteral(" ist bereits vergeben !"));
+            context_.ui().information(owner, QStringLiteral("Fehler"),
+                                      QStringLiteral("Der Begriff ") + beschreibung +
+                                          QStringLiteral(" ist bereits vergeben !"));
             saveAktiv = false;
             beschreibung.clear();
             fokus = Fokus::Beschreibung;
@@ -301,11 +309,12 @@ bool VorlagenModell::zeileUnveraendert(tables::Db& db)
 
 void VorlagenModell::meldeGeaendert(const QString& wozu)
 {
-    ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Die Vorlage wurde inzwischen an einem anderen Arbeitsplatz "
-                                   "geändert, gelöscht oder gesperrt und kann nicht ") +
-                        wozu + QStringLiteral(" werden.") + CRLF +
-                        QStringLiteral("Die Liste wird neu gefüllt."));
+    context_.ui().information(
+        owner, QStringLiteral("Hinweis"),
+        QStringLiteral("Die Vorlage wurde inzwischen an einem anderen Arbeitsplatz "
+                       "geändert, gelöscht oder gesperrt und kann nicht ") +
+            wozu + QStringLiteral(" werden.") + CRLF +
+            QStringLiteral("Die Liste wird neu gefüllt."));
 }
 
 void VorlagenModell::PSHSAVE()
@@ -313,50 +322,54 @@ void VorlagenModell::PSHSAVE()
     saveAktiv = false;
     textuebernahme = textuebernahmeAktiv = false;
     if (formularDatei(datenpfad, datei).isEmpty()) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Diese Winword-Datei ist noch nicht vorhanden !") + CRLF +
-                      QStringLiteral("Bitte erstellen Sie diese zuerst mit Winword !"));
+        context_.ui().error(owner, QStringLiteral("Fehler"),
+                            QStringLiteral("Diese Winword-Datei ist noch nicht vorhanden !") +
+                                CRLF +
+                                QStringLiteral("Bitte erstellen Sie diese zuerst mit Winword !"));
         neuAktiv = true;
         wahlAktiv = false;
         RESET();
         return;
     }
     if (_LEDIT && _CSEL.left(3) != _COLDSEL.left(3)) {
-        if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
-                          QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.") +
-                              CRLF + QStringLiteral("Ist das so gewünscht ?")))
+        if (!context_.ui().askYesNo(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.") + CRLF +
+                    QStringLiteral("Ist das so gewünscht ?")))
             return;
     }
     if (beschreibung.isEmpty() || datei.isEmpty() || position.toInt() == 0) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Alle Felder müssen gefüllt sein !"));
+        context_.ui().information(owner, QStringLiteral("Fehler"),
+                                  QStringLiteral("Alle Felder müssen gefüllt sein !"));
         fokus = Fokus::Beschreibung;
         return;
     }
-    if (!DATEINAMENTEXT_PRUEFEN(owner, edk::DELEXPRESSION(datei.trimmed()))) {
+    if (!DATEINAMENTEXT_PRUEFEN(context_, owner, edk::DELEXPRESSION(datei.trimmed()))) {
         fokus = Fokus::Datei;
         return;
     }
     BUTTONSET();
     bearbeitbar = false;
-    VorlagenZugriff db;
+    VorlagenZugriff db(context_);
     if (!db)
         return;
     if (_LNEU) {
         for (const VorlagenZeile& z : leseVorlagen(*db))
             if (z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
                 db->close();
-                ui::information(owner, QStringLiteral("Fehler"),
-                                QStringLiteral("Für diesen Fachbereich ist bereits ein solches "
-                                               "Dokument gespeichert!"));
+                context_.ui().information(
+                    owner, QStringLiteral("Fehler"),
+                    QStringLiteral("Für diesen Fachbereich ist bereits ein solches "
+                                   "Dokument gespeichert!"));
                 return;
             }
         if (!db->lockFile() || !db->appendBlank()) {
             db->unlockAll();
             db->close();
-            ui::information(owner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Eine neue Vorlagendatei konnte nicht gespeichert "
-                                           "werden !"));
+            context_.ui().information(
+                owner, QStringLiteral("Hinweis"),
+                QStringLiteral("Eine neue Vorlagendatei konnte nicht gespeichert "
+                               "werden !"));
             return;
         }
     } else {
@@ -380,20 +393,20 @@ void VorlagenModell::PSHSAVE()
     db->unlockAll();
     db->close();
     if (!ok)
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
+        context_.ui().information(owner, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
     _LNEU = _LEDIT = false;
     FILLBOX();
 }
 
 void VorlagenModell::PSHDEL()
 {
-    if (!ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                      QStringLiteral("Soll die Datei ") + beschreibung +
-                          QStringLiteral(" wirklich gelöscht werden ?")))
+    if (!context_.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                                QStringLiteral("Soll die Datei ") + beschreibung +
+                                    QStringLiteral(" wirklich gelöscht werden ?")))
         return;
     delAktiv = false;
-    VorlagenZugriff db(false);
+    VorlagenZugriff db(context_, false);
     if (!db)
         return;
     if (!zeileUnveraendert(*db)) {
@@ -405,8 +418,8 @@ void VorlagenModell::PSHDEL()
     db->goTo(_NRECNO);
     // Removed for good only when the pack succeeds too; otherwise the user hears of it.
     if (!(db->deleteRecord() && db->pack()))
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Vorlage konnte nicht gelöscht werden !"));
+        context_.ui().information(owner, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Vorlage konnte nicht gelöscht werden !"));
     db->close();
     FILLBOX();
 }

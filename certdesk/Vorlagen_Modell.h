@@ -17,6 +17,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -24,11 +29,14 @@ namespace edk::certdesk
 // are removed first). The cleaning form drops them all; the testing form names the first one of
 // the list that occurs in a box "Dateiname" and answers false.
 QString DATEINAMENTEXT(QWidget* owner, const QString& name);
-bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& name);
+bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& name);
 
 class VorlagenModell
 {
   public:
+    // Boxes and the template table go through `context` (not owned; it outlives the model).
+    explicit VorlagenModell(edk::RunContext& context) : context_(context) {}
+
     enum Knopf {
         Teil1,
         Teil2,
@@ -60,6 +68,7 @@ class VorlagenModell
     bool _LNEU = false, _LEDIT = false;
 
     // --- set-up and actions ---
+    edk::RunContext& context_;
     QWidget* owner = nullptr;
     QString datenpfad;
     QStringList berufe;

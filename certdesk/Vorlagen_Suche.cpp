@@ -1,4 +1,5 @@
 #include "certdesk/Vorlagen_Suche.h"
+#include "common/foundation/RunContext.h"
 
 #include "certdesk/Vorlagen_Tabelle.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
@@ -33,15 +34,16 @@ QString formularDatei(const QString& datenpfad, const QString& name)
     return found.isEmpty() ? QString() : edk::pfadInnerhalb(folder, found);
 }
 
-QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
+QString VORLAGEN(edk::RunContext& context, QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
 {
-    VorlagenZugriff db;
+    VorlagenZugriff db(context);
     if (!db)
         return {};
     if (db->recordCount() == 0) {
         db->close();
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
+        context.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Noch kein Datensatz in Tabelle VORLAGEN vorhanden !"));
         return {};
     }
     const std::vector<VorlagenZeile> rows = leseVorlagen(*db);
@@ -64,12 +66,12 @@ QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
                              : art == QLatin1Char('2')
                                  ? QStringLiteral("Zeugnis")
                                  : QStringLiteral(" Zeugnis (nicht bestanden)");
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("Für den Fachbereich ") + area +
-                            QStringLiteral(" ist für die Druckart\r\n") +
-                            (a.teil2 ? QStringLiteral("Teil 2") : QStringLiteral("Teil 1")) +
-                            QLatin1Char(' ') + kind +
-                            QStringLiteral("\r\nkeine Vorlagen-Datei vorhanden !"));
+        context.ui().information(
+            owner, QStringLiteral("Hinweis"),
+            QStringLiteral("Für den Fachbereich ") + area +
+                QStringLiteral(" ist für die Druckart\r\n") +
+                (a.teil2 ? QStringLiteral("Teil 2") : QStringLiteral("Teil 1")) + QLatin1Char(' ') +
+                kind + QStringLiteral("\r\nkeine Vorlagen-Datei vorhanden !"));
         return {};
     }
     const QString name = hit->datei.trimmed();
@@ -82,9 +84,9 @@ QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis)
     if (name.toUpper().endsWith(QLatin1String("DOTX")) &&
         !formularDatei(a.datenpfad, base + QStringLiteral(".DOT")).isEmpty())
         return name.left(name.size() - 1);
-    ui::error(owner, QStringLiteral("Fehler"),
-              QStringLiteral("Kann die Dokumentenvorlage \r\n") + name +
-                  QStringLiteral("\r\nnicht finden. Abbruch!"));
+    context.ui().error(owner, QStringLiteral("Fehler"),
+                       QStringLiteral("Kann die Dokumentenvorlage \r\n") + name +
+                           QStringLiteral("\r\nnicht finden. Abbruch!"));
     return {};
 }
 

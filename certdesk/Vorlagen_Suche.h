@@ -11,6 +11,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -28,7 +33,7 @@ QString formularDatei(const QString& datenpfad, const QString& name);
 
 // VORLAGEN of the main window: the template's file name for certificates (`zeugnis`) or
 // minutes, or "" after exactly one box telling why.
-QString VORLAGEN(QWidget* owner, const VorlagenAnfrage& a, bool zeugnis);
+QString VORLAGEN(edk::RunContext& context, QWidget* owner, const VorlagenAnfrage& a, bool zeugnis);
 
 // The start document: "Formular/Start.dot" (+ "m" with DOCX output, in any letter case) when
 // "Druck Vorlage" is ticked, else "".

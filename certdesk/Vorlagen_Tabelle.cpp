@@ -5,7 +5,10 @@
 namespace edk::certdesk
 {
 
-VorlagenZugriff::VorlagenZugriff(bool shared) : ok_(OPENDB(QStringLiteral("VORLAGEN"), shared)) {}
+VorlagenZugriff::VorlagenZugriff(edk::RunContext& context, bool shared)
+    : ok_(OPENDB(context, QStringLiteral("VORLAGEN"), shared))
+{
+}
 
 VorlagenZugriff::~VorlagenZugriff()
 {

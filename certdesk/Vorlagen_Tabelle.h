@@ -11,6 +11,11 @@
 #include <QString>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -26,7 +31,7 @@ struct VorlagenZeile {
 class VorlagenZugriff
 {
   public:
-    explicit VorlagenZugriff(bool shared = true);
+    explicit VorlagenZugriff(edk::RunContext& context, bool shared = true);
     ~VorlagenZugriff();
     VorlagenZugriff(const VorlagenZugriff&) = delete;
     VorlagenZugriff& operator=(const VorlagenZugriff&) = delete;

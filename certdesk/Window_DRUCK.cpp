@@ -1,5 +1,7 @@
 #include "certdesk/Window_DRUCK.h"
 
+#include "certdesk/Context.h"
+
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Kandidatensatz.h"
@@ -9,6 +11,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/grading/Gruppe.h"
@@ -70,7 +73,8 @@ QString teilText(bool teil2)
 
 } // namespace
 
-DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUCK_WND)
+DRUCK_WND::DRUCK_WND(Context& kontext, QWidget* owner)
+    : QDialog(owner), kontext_(kontext), context_(kontext.run()), ui_(new Ui::CERTDESK_DRUCK_WND)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("DRUCK_WND"));
@@ -103,8 +107,8 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
     ui_->SLE1->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), this));
     // Edits on the edit brush, counters white, the bar green on blue.
-    hintergrund(ui_->SLE1, edk::run().PINSEL_EINGABE, QPalette::Base);
-    hintergrund(ui_->SLE2, edk::run().PINSEL_EINGABE, QPalette::Base);
+    hintergrund(ui_->SLE1, context_.PINSEL_EINGABE, QPalette::Base);
+    hintergrund(ui_->SLE2, context_.PINSEL_EINGABE, QPalette::Base);
     for (QWidget* zaehler : {ui_->TXT102, ui_->TXT103, ui_->TXT104})
         hintergrund(zaehler, QBrush(Qt::white), QPalette::Window);
     hintergrund(ui_->BAR1, QBrush(Qt::blue), QPalette::Base);
@@ -121,13 +125,13 @@ DRUCK_WND::DRUCK_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::CERTDESK_DRUC
             [this](int spalte) { LISTVIEWCOLUMNCLICK(spalte); });
 
     // The print-run side of the program.
-    FORMULARDRUCK = [](DRUCK_WND& w) { certdesk::FORMULARDRUCK(w, laufEinstellungen()); };
+    FORMULARDRUCK = [](DRUCK_WND& w) { certdesk::FORMULARDRUCK(w, laufEinstellungen(w.kontext_)); };
     PSHFORM = [](DRUCK_WND& w) {
-        certdesk::PSHFORM(&w, tables::dataPath(), tables::BERUFSLISTE, settings().Beruf,
-                          w.ui().CHK4->isChecked());
+        certdesk::PSHFORM(w.context_, &w, tables::dataPath(), tables::BERUFSLISTE,
+                          w.context_.settings().Beruf, w.ui().CHK4->isChecked());
     };
-    HELPABOUT = [](DRUCK_WND& w) { certdesk::HELPABOUT(&w)->show(); };
-    EDITFOCUSCHANGE = [](DRUCK_WND& w) { PRUEFORT_VERLASSEN(w.ui().SLE2->text()); };
+    HELPABOUT = [](DRUCK_WND& w) { certdesk::HELPABOUT(w.context_, &w)->show(); };
+    EDITFOCUSCHANGE = [](DRUCK_WND& w) { PRUEFORT_VERLASSEN(w.context_, w.ui().SLE2->text()); };
     slotsGeaendert();
     POSTINIT();
 }
@@ -146,7 +150,7 @@ void DRUCK_WND::POSTINIT()
     // The help file opens as a whole in the desktop's viewer (topic "Formular-Druck").
     auto* hilfe = new QShortcut(QKeySequence::HelpContents, this);
     connect(hilfe, &QShortcut::activated, this, [this] {
-        const QString datei = edk::run().PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
+        const QString datei = context_.PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
         if (hilfeOeffnen)
             hilfeOeffnen(datei);
         else
@@ -160,9 +164,9 @@ void DRUCK_WND::POSTINIT()
 
 bool DRUCK_WND::SETUP()
 {
-    const QString caption = kFenstertitel + QStringLiteral(" * Version ") +
-                            edk::run().VERSIONSDATUM + QStringLiteral(" * aktueller Datenpfad = ") +
-                            DATENPFAD();
+    const QString caption = kFenstertitel + QStringLiteral(" * Version ") + context_.VERSIONSDATUM +
+                            QStringLiteral(" * aktueller Datenpfad = ") +
+                            context_.settings().UserPath;
     setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
     _LNEU = false;
@@ -173,7 +177,7 @@ bool DRUCK_WND::SETUP()
     const QString periode = ZEITRAUM(heuteDatum);
     // Without an earliest period the years go back to 1990.
     bool ok = false;
-    const int ab = settings().ZeitGP1.left(4).toInt(&ok);
+    const int ab = context_.settings().ZeitGP1.left(4).toInt(&ok);
     {
         const QSignalBlocker sperre1(ui_->DTP1);
         const QSignalBlocker sperre2(ui_->DTP2);
@@ -185,13 +189,13 @@ bool DRUCK_WND::SETUP()
     ui_->CHK1->setText(saisonText(ui_->CHK1->isChecked()));
     ui_->CHK2->setChecked(false);
     ui_->CHK2->setText(teilText(false));
-    ui_->CHK4->setChecked(einstellungen().Office_DOCX);
+    ui_->CHK4->setChecked(kontext_.einstellungen().Office_DOCX);
     ui_->CHK5->setChecked(true);
     HOLEDATEN();
     ui_->RDB1->setEnabled(false);
     ui_->RDB5->setChecked(true);
     ui_->CHK3->setChecked(false);
-    ui_->SLE2->setText(settings().PruefOrt);
+    ui_->SLE2->setText(context_.settings().PruefOrt);
     ui_->SLE1->clear();
     return true;
 }
@@ -215,11 +219,11 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     abfrage.alle = true;
     abfrage.zeitraum = periode;
     abfrage.teil2 = zweiterTeil;
-    abfrage.beruf = settings().Beruf;
+    abfrage.beruf = context_.settings().Beruf;
     const bool zeilen = !HOLEGRUPPE(tabellen, gradingSettings(), abbruch, abfrage).empty();
     // Missing weighting data have been reported; like every such report it asks runs to stop.
     if (abbruch)
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
     return zeilen;
 }
 
@@ -267,9 +271,9 @@ void DRUCK_WND::HOLEDATEN()
 {
     ui_->TXT102->clear();
     ui_->TXT104->clear();
-    Ladeergebnis e = ladeZeilen(zeitraum(), teil2(), settings().Beruf, [this](int anzahl) {
-        ui_->TXT102->setText(QString::number(anzahl));
-    });
+    Ladeergebnis e =
+        ladeZeilen(context_, zeitraum(), teil2(), context_.settings().Beruf,
+                   [this](int anzahl) { ui_->TXT102->setText(QString::number(anzahl)); });
     if (e.geoeffnet) {
         _ALIST = std::move(e.zeilen);
         ui_->TXT104->setText(QString::number(_ALIST.size()));
@@ -306,8 +310,8 @@ void DRUCK_WND::LISTVIEWMOUSEBUTTONDOWN()
     if (ui_->LISTVIEW1->selectionModel()->selectedRows().isEmpty()) {
         ui_->RDB1->setEnabled(false);
         ui_->RDB2->setChecked(true);
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
     } else {
         ui_->RDB1->setEnabled(true);
         ui_->RDB1->setChecked(true);
@@ -356,7 +360,7 @@ void DRUCK_WND::BUTTONCLICK(QAbstractButton* b)
         ui_->CHK2->setText(teilText(ui_->CHK2->isChecked()));
         periodeGewechselt();
     } else if (b == ui_->CHK4) {
-        einstellungen().Office_DOCX = ui_->CHK4->isChecked();
+        kontext_.einstellungen().Office_DOCX = ui_->CHK4->isChecked();
         SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Office_DOCX"),
                            ui_->CHK4->isChecked() ? QStringLiteral("TRUE")
                                                   : QStringLiteral("FALSE"));
@@ -391,16 +395,16 @@ void DRUCK_WND::laufSperre(bool aktiv)
 
 void DRUCK_WND::PSHDRUCK()
 {
-    settings().PruefOrt = ui_->SLE2->text();
+    context_.settings().PruefOrt = ui_->SLE2->text();
     if (ui_->CHK3->isChecked()) {
         if (ui_->SLE2->text().trimmed().isEmpty()) {
-            ui::information(this, QStringLiteral("Fehler"),
-                            QStringLiteral("Bitte geben Sie den Prüfungsort ein !"));
+            context_.ui().information(this, QStringLiteral("Fehler"),
+                                      QStringLiteral("Bitte geben Sie den Prüfungsort ein !"));
             ui_->SLE2->setFocus();
             return;
         }
         if (ui_->DTP2->date() == heute() &&
-            !ui::askYesNo(
+            !context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
                 QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"))) {
             ui_->DTP2->setFocus();
@@ -410,7 +414,7 @@ void DRUCK_WND::PSHDRUCK()
     if (!FORMULARDRUCK)
         return;
     fehlmeldungen_.clear();
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     laufSperre(true);
     FORMULARDRUCK(*this);
     // The document was saved and handed over, or discarded: the layer is not needed any more.
@@ -431,7 +435,7 @@ void DRUCK_WND::zeigeFehlmeldungen()
     QStringList texte;
     for (const Fehlmeldung& m : fehlmeldungen_)
         texte << m.text;
-    ui::information(this, fehlmeldungen_.front().caption, texte.join(kCrLf));
+    context_.ui().information(this, fehlmeldungen_.front().caption, texte.join(kCrLf));
     fehlmeldungen_.clear();
 }
 
@@ -439,8 +443,8 @@ void DRUCK_WND::PSHCANCEL()
 {
     if (_LTURN) {
         // The first press asks the run to stop; a further one closes once the run has returned.
-        if (!edk::run().ABBRUCH_ANGEFORDERT)
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+        if (!context_.ABBRUCH_ANGEFORDERT)
+            context_.ABBRUCH_ANGEFORDERT = true;
         else
             schliessenNachLauf_ = true;
         return;
@@ -450,8 +454,8 @@ void DRUCK_WND::PSHCANCEL()
 
 void DRUCK_WND::schliessen()
 {
-    TEMPDATEIENLOESCHEN(this, edk::run().TEMPPFAD, DATENPFAD());
-    ERFASSUNGSPROGRAMMSTARTEN(this, edk::run().PROGRAMMPFAD, starter);
+    TEMPDATEIENLOESCHEN(context_, this, context_.TEMPPFAD, context_.settings().UserPath);
+    ERFASSUNGSPROGRAMMSTARTEN(context_, this, context_.PROGRAMMPFAD, starter);
     beendet_ = true;
     done(2);
 }
@@ -487,7 +491,8 @@ bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
     const DbSatz satz(*tables::SERVER_PRUEFUNG);
     name = satz.text(QStringLiteral("NAME"));
     const Ergebnismatrix m = kandidatenMatrix(this, satz, _LGP, zeitraum());
-    const Formulardaten d{satz, m, _LGP, _LBESTANDEN, settings().Beruf, tables::BERUFSLISTE};
+    const Formulardaten d{
+        satz, m, _LGP, _LBESTANDEN, context_.settings().Beruf, tables::BERUFSLISTE};
     return TEXTMARKE(zeugnis ? zeugnisWerte(d) : niederschriftWerte(d));
 }
 
@@ -566,7 +571,7 @@ void DRUCK_WND::fortschritt(int position, const QString& zaehler)
 
 void DRUCK_WND::oeffne(const QString& file)
 {
-    CALLEXPLORER(this, file);
+    CALLEXPLORER(kontext_, this, file);
 }
 
 void DRUCK_WND::formularUnvollstaendig(const QString& name)

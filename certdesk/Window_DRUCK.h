@@ -31,14 +31,22 @@ namespace Ui
 class CERTDESK_DRUCK_WND;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
+
+class Context;
 
 class DRUCK_WND : public QDialog, public DruckFenster
 {
     Q_OBJECT
   public:
-    explicit DRUCK_WND(QWidget* owner = nullptr);
+    // `kontext` (not owned) must outlive the window.
+    explicit DRUCK_WND(Context& kontext, QWidget* owner = nullptr);
     ~DRUCK_WND() override;
 
     // ---- slots to the print-run side (empty: the button stays disabled) ----------------------
@@ -88,6 +96,7 @@ class DRUCK_WND : public QDialog, public DruckFenster
 
     // ---- what the print run reads of the controls
     // ------------------------------------------------
+    edk::RunContext& context() override { return context_; }
     QWidget* widget() override { return this; }
     FormularArt formularArt() const override;
     bool nurAusgewaehlte() const override;
@@ -132,6 +141,8 @@ class DRUCK_WND : public QDialog, public DruckFenster
     // was missing.
     bool fuelleFormular(bool zeugnis, QString& name);
 
+    Context& kontext_;
+    edk::RunContext& context_;
     std::unique_ptr<Ui::CERTDESK_DRUCK_WND> ui_;
     std::vector<Fehlmeldung> fehlmeldungen_;
     bool schliessenNachLauf_ = false;

@@ -1,6 +1,7 @@
 #include "certdesk/Window_VORLAGEN.h"
 
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "platform/ui/ui.h"
 #include "ui_Vorl_wnd.h"
@@ -14,8 +15,9 @@
 namespace edk::certdesk
 {
 
-VORL_WND::VORL_WND(QWidget* owner, const QString& datenpfad, const QStringList& berufe)
-    : QDialog(owner), ui_(new Ui::Vorl_wnd)
+VORL_WND::VORL_WND(edk::RunContext& context, QWidget* owner, const QString& datenpfad,
+                   const QStringList& berufe)
+    : QDialog(owner), context_(context), ui_(new Ui::Vorl_wnd), m_(context)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("Vorl_wnd"));
@@ -103,7 +105,7 @@ void VORL_WND::PSHWAHL()
     const QString all = QStringLiteral("Alle DOT Dateien (*.dot? *.DOT? *.dot *.DOT)");
     const QString filter = docx_ ? dotx + QStringLiteral(";;") + dot + QStringLiteral(";;") + all
                                  : dot + QStringLiteral(";;") + dotx + QStringLiteral(";;") + all;
-    m_.PSHWAHL(ui::current().openFileName(this, QStringLiteral("Vorlagen-Pfad auswählen"),
+    m_.PSHWAHL(context_.ui().openFileName(this, QStringLiteral("Vorlagen-Pfad auswählen"),
                                           m_.datenpfad + QStringLiteral("Formular"), filter));
     zeigen();
 }
@@ -198,12 +200,12 @@ void VORL_WND::zeigen()
     }
 }
 
-void PSHFORM(QWidget* owner, const QString& datenpfad, const QStringList& berufe,
-             const QString& beruf, bool docx)
+void PSHFORM(edk::RunContext& context, QWidget* owner, const QString& datenpfad,
+             const QStringList& berufe, const QString& beruf, bool docx)
 {
-    VORL_WND w(owner, datenpfad, berufe);
+    VORL_WND w(context, owner, datenpfad, berufe);
     if (w.SETUP(beruf, docx))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::certdesk

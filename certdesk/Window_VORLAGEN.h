@@ -13,6 +13,11 @@ namespace Ui
 class Vorl_wnd;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -21,7 +26,9 @@ class VORL_WND : public QDialog
     Q_OBJECT
   public:
     // `datenpfad` with trailing '/', `berufe` the trade-area names (entry n-1 for code n).
-    VORL_WND(QWidget* owner, const QString& datenpfad, const QStringList& berufe);
+    // `context` (not owned) must outlive the window.
+    VORL_WND(edk::RunContext& context, QWidget* owner, const QString& datenpfad,
+             const QStringList& berufe);
     ~VORL_WND() override;
 
     // Loads the list for the trade area `beruf`; `docx` (the opener's "Winword .DOCX")
@@ -39,13 +46,14 @@ class VORL_WND : public QDialog
     void zeigen();
     void PSHWAHL();
 
+    edk::RunContext& context_;
     std::unique_ptr<Ui::Vorl_wnd> ui_;
     VorlagenModell m_;
     bool docx_ = true;
 };
 
 // PSHFORM of the main window: opens VORL_WND modally for the data path's templates.
-void PSHFORM(QWidget* owner, const QString& datenpfad, const QStringList& berufe,
-             const QString& beruf, bool docx);
+void PSHFORM(edk::RunContext& context, QWidget* owner, const QString& datenpfad,
+             const QStringList& berufe, const QString& beruf, bool docx);
 
 } // namespace edk::certdesk

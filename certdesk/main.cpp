@@ -1,5 +1,6 @@
 // certdesk: the print program for minutes, certificates and result tables.
 #include "certdesk/App_Druck.h"
+#include "certdesk/Context.h"
 #include "common/foundation/RunContext.h"
 
 #include <QApplication>
@@ -10,8 +11,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
     edk::RunContext context;
+    // Code of the shared layers that is not handed the context yet reaches it installed.
     edk::installRunContext(&context);
-    edk::certdesk::APP start;
+    edk::certdesk::Context kontext(context);
+    edk::certdesk::APP start(kontext);
     start.START();
     return 0;
 }

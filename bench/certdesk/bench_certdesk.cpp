@@ -6,10 +6,12 @@
 //
 // Usage: bench_certdesk [candidates=20000] [runs=5]
 #include "certdesk/App_Druck.h"
+#include "certdesk/Context.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -48,9 +50,8 @@ void set(const char* name, const QString& value)
                             value);
 }
 
-bool datenpfad(const QString& daten, int anzahl)
+bool datenpfad(tables::Engine& e, const QString& daten, int anzahl)
 {
-    auto& e = tables::engine();
     if (!e.create(daten + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), false) ||
         !e.create(daten + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), false) ||
         !e.create(daten + "BERUFE.DBF", tables::DBSTRUC_BERUFE(), false))
@@ -96,11 +97,15 @@ int main(int argc, char** argv)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-certdesk-XXXXXX"));
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    // The run context of the program as certdesk's main builds it; the shared layers reach it
+    // installed.
+    edk::RunContext context;
+    edk::installRunContext(&context);
     registry::setLocations(home.filePath("user.ini"), home.filePath("machine.ini"));
     const QString daten = home.filePath("DATEN") + "/";
     QDir().mkpath(daten);
-    edk::settings().UserPath = daten;
-    if (!datenpfad(daten, anzahl)) {
+    context.settings().UserPath = daten;
+    if (!datenpfad(context.engine(), daten, anzahl)) {
         std::fprintf(stderr, "data path could not be built\n");
         return 1;
     }
@@ -111,7 +116,7 @@ int main(int argc, char** argv)
     edk::ScopedJetzt uhr(QDateTime(QDate(2025, 2, 14), QTime(9, 0)));
 
     WartendeUi oberflaeche;
-    ui::install(&oberflaeche);
+    context.setUi(&oberflaeche);
     std::vector<double> start, liste, sortierung;
     for (int i = 0; i < laeufe; ++i) {
         QElapsedTimer uhrzeit;
@@ -130,7 +135,8 @@ int main(int argc, char** argv)
             return 2;
         });
         uhrzeit.start();
-        edk::certdesk::APP programm;
+        edk::certdesk::Context kontext(context);
+        edk::certdesk::APP programm(kontext);
         programm.START();
         if (programm.endedAtStep() != 0) {
             std::fprintf(stderr, "start ended at step %d\n%s\n", programm.endedAtStep(),
@@ -139,7 +145,7 @@ int main(int argc, char** argv)
         }
         oberflaeche.boxes.clear();
     }
-    ui::install(nullptr);
+    context.setUi(nullptr);
     std::printf("candidates in the data path: %d, listed rows: %d\n", anzahl, anzahl / 10);
     std::printf("start to shown window (500 ms pause included): %.1f ms (target < 1000)\n",
                 median(start));

@@ -4,6 +4,7 @@
 //
 // Usage: bench_wordproc [forms]   (default 500)
 #include "certdesk/VBA_Word.h"
+#include "common/foundation/RunContext.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/wordproc/office.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer total;
     total.start();
-    edk::certdesk::VBA_WORD word(nullptr, true);
+    edk::certdesk::VBA_WORD word(edk::run(), nullptr, true);
     word.DOKUMENTNEU();
     word.setFONTNAME(QStringLiteral("Arial"));
     word.setFONTSIZE(10);

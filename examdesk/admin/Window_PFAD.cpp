@@ -490,7 +490,7 @@ void PFAD_WND::schalter(int nummer)
                                    "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
                                    "ausführen ?"))) {
                 s.PWStart = false;
-                const QString tabelle = shell::zugang::tableFile();
+                const QString tabelle = shell::zugang::tableFile(edk::run());
                 if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
                     einzelwertSpeichern(this, QStringLiteral("Ident"), QString());
                     einzelwertSpeichern(this, QStringLiteral("Benutzer"), QString());

@@ -1,6 +1,7 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
@@ -69,10 +70,10 @@ bool commandGranted(const QString& rights, int command)
 
 namespace
 {
-void refuse(QWidget* owner)
+void refuse(ui::Ui& ui, QWidget* owner)
 {
-    ui::error(owner, QStringLiteral("Zugriffsrechte"),
-              QStringLiteral("Für diesen Vorgang fehlen Ihnen die Benutzerrechte."));
+    ui.error(owner, QStringLiteral("Zugriffsrechte"),
+             QStringLiteral("Für diesen Vorgang fehlen Ihnen die Benutzerrechte."));
 }
 } // namespace
 
@@ -80,7 +81,7 @@ bool requireRight(QWidget* owner, const QString& rights, int command)
 {
     if (commandGranted(rights, command))
         return true;
-    refuse(owner);
+    refuse(ui::current(), owner);
     return false;
 }
 
@@ -88,18 +89,34 @@ bool requireRight(QWidget* owner, const QString& rights, Right right)
 {
     if (rightGranted(rights, right))
         return true;
-    refuse(owner);
+    refuse(ui::current(), owner);
+    return false;
+}
+
+bool requireRight(edk::RunContext& context, QWidget* owner, int command)
+{
+    if (commandGranted(context.RECHTESTRING, command))
+        return true;
+    refuse(context.ui(), owner);
+    return false;
+}
+
+bool requireRight(edk::RunContext& context, QWidget* owner, Right right)
+{
+    if (rightGranted(context.RECHTESTRING, right))
+        return true;
+    refuse(context.ui(), owner);
     return false;
 }
 
 bool requireRight(QWidget* owner, int command)
 {
-    return requireRight(owner, edk::run().RECHTESTRING, command);
+    return requireRight(edk::run(), owner, command);
 }
 
 bool requireRight(QWidget* owner, Right right)
 {
-    return requireRight(owner, edk::run().RECHTESTRING, right);
+    return requireRight(edk::run(), owner, right);
 }
 
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent)

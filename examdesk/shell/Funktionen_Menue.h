@@ -13,6 +13,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::shell
 {
 
@@ -38,7 +43,11 @@ bool rightGranted(const QString& rights, Right right);
 // Checks inside a command: when not granted, an error box tells the user and the result is false.
 bool requireRight(QWidget* owner, const QString& rights, int command);
 bool requireRight(QWidget* owner, const QString& rights, Right right);
-// The same with the rights of the run (RECHTESTRING); for the feature windows.
+// The same with the rights of the run `context` (RECHTESTRING), the box through its message
+// boxes; for the feature windows.
+bool requireRight(edk::RunContext& context, QWidget* owner, int command);
+bool requireRight(edk::RunContext& context, QWidget* owner, Right right);
+// The same with the installed run context, for the windows not yet handed one.
 bool requireRight(QWidget* owner, int command);
 bool requireRight(QWidget* owner, Right right);
 

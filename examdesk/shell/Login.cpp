@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -17,63 +18,66 @@ namespace
 
 constexpr int kUserAdministration = 28804;
 
-void runAdministration(QWidget* owner)
+void runAdministration(edk::RunContext& context, QWidget* owner)
 {
-    ZUGANG_WND window(owner);
+    ZUGANG_WND window(context, owner);
     if (window.SETUP())
-        ui::current().exec(window);
+        context.ui().exec(window);
 }
 
 // True when the login dialog ended with a user who passed the password check.
-bool runLogin(QWidget* owner, PASSW_WND::Use use)
+bool runLogin(edk::RunContext& context, QWidget* owner, PASSW_WND::Use use)
 {
-    PASSW_WND dialog(owner, use, openUserAdministration);
+    PASSW_WND dialog(context, owner, use,
+                     [&context](QWidget* parent) { openUserAdministration(context, parent); });
     if (!dialog.SETUP())
         return false;
-    ui::current().exec(dialog);
+    context.ui().exec(dialog);
     return dialog.loggedIn();
 }
 
 } // namespace
 
-void openUserAdministration(QWidget* owner)
+void openUserAdministration(edk::RunContext& context, QWidget* owner)
 {
     // Without a first administrator who can log in, the window is the way to create one.
-    if (zugang::hasUsableAdministrator() &&
-        !requireRight(owner, edk::run().RECHTESTRING, kUserAdministration))
+    if (zugang::hasUsableAdministrator(context) &&
+        !requireRight(context, owner, kUserAdministration))
         return;
-    runAdministration(owner);
+    runAdministration(context, owner);
 }
 
 void ZUGANG(STANDARDSHELLWINDOW& shell)
 {
-    if (zugang::hasUsableAdministrator() &&
+    if (zugang::hasUsableAdministrator(shell.context()) &&
         !requireRight(&shell, shell.environment().rights(), kUserAdministration))
         return;
-    runAdministration(&shell);
+    runAdministration(shell.context(), &shell);
 }
 
 bool loginAtStart(STANDARDSHELLWINDOW& shell)
 {
-    if (!settings().PWStart)
+    edk::RunContext& context = shell.context();
+    if (!context.settings().PWStart)
         return true;
     // No rights until somebody has passed the password check.
-    edk::run().RECHTESTRING.clear();
-    edk::run().BENUTZERNAME.clear();
-    zugang::ensureCurrent(&shell);
-    if (!zugang::hasUsableAdministrator()) {
-        runAdministration(&shell);
-        if (!zugang::hasUsableAdministrator()) {
-            ui::information(&shell, QStringLiteral("Zugang"),
-                            QStringLiteral("Es gibt keinen Administrator mit Passwort.\r\n"
-                                           "Ohne ihn kann das Programm nicht benutzt werden "
-                                           "und wird jetzt beendet."));
-            edk::run().ENDE_OHNE_ABFRAGE = true;
+    context.RECHTESTRING.clear();
+    context.BENUTZERNAME.clear();
+    zugang::ensureCurrent(context, &shell);
+    if (!zugang::hasUsableAdministrator(context)) {
+        runAdministration(context, &shell);
+        if (!zugang::hasUsableAdministrator(context)) {
+            context.ui().information(
+                &shell, QStringLiteral("Zugang"),
+                QStringLiteral("Es gibt keinen Administrator mit Passwort.\r\n"
+                               "Ohne ihn kann das Programm nicht benutzt werden "
+                               "und wird jetzt beendet."));
+            context.ENDE_OHNE_ABFRAGE = true;
             return false;
         }
     }
-    if (!runLogin(&shell, PASSW_WND::Use::Start)) {
-        edk::run().ENDE_OHNE_ABFRAGE = true;
+    if (!runLogin(context, &shell, PASSW_WND::Use::Start)) {
+        context.ENDE_OHNE_ABFRAGE = true;
         return false;
     }
     return true;
@@ -81,9 +85,9 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
 
 bool loginForCommand(STANDARDSHELLWINDOW& shell, int command)
 {
-    if (!runLogin(&shell, PASSW_WND::Use::Command))
+    if (!runLogin(shell.context(), &shell, PASSW_WND::Use::Command))
         return false;
-    return requireRight(&shell, edk::run().RECHTESTRING, command);
+    return requireRight(shell.context(), &shell, command);
 }
 
 } // namespace edk::shell

@@ -13,10 +13,15 @@
 //   is reached, except to create the first administrator of a table that has none.
 //
 // The user table is ZUGANG.DBF in the data path of the run (setting UserPath); its records are
-// kept by Login_Benutzer.h. Every dialog runs through ui::current().exec().
+// kept by Login_Benutzer.h. Every dialog runs through the message-box layer of the run context.
 #pragma once
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::shell
 {
@@ -45,6 +50,6 @@ void ZUGANG(STANDARDSHELLWINDOW& shell);
 // Opens the user administration without a rights check when the user table has no usable first
 // administrator (missing, empty, or record 1 without a password), so that one can be created;
 // refused with the rights box otherwise, unless the run holds the administrator right.
-void openUserAdministration(QWidget* owner);
+void openUserAdministration(edk::RunContext& context, QWidget* owner);
 
 } // namespace edk::shell

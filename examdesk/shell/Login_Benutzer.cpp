@@ -1,6 +1,7 @@
 #include "examdesk/shell/Login_Benutzer.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -54,19 +55,20 @@ void wipe(QByteArray& bytes)
     bytes.clear();
 }
 
-std::unique_ptr<tables::Db> openTable(tables::Share share, bool readOnly)
+std::unique_ptr<tables::Db> openTable(edk::RunContext& context, tables::Share share, bool readOnly)
 {
-    std::unique_ptr<tables::Db> db = tables::engine().open(tableFile(), share, readOnly);
+    std::unique_ptr<tables::Db> db = context.engine().open(tableFile(context), share, readOnly);
     if (!db || !db->isOpen())
         return nullptr;
     return db;
 }
 
-void refuseChanged(QWidget* owner)
+void refuseChanged(edk::RunContext& context, QWidget* owner)
 {
-    ui::information(owner, kCaption,
-                    QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
-                                   "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
+    context.ui().information(
+        owner, kCaption,
+        QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
+                       "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
 }
 
 // True when the table stands on a visible record that still holds `loadedName`.
@@ -79,14 +81,14 @@ bool holdsName(tables::Db& db, uint32_t record, const QString& loadedName)
 
 } // namespace
 
-QString tableFile()
+QString tableFile(edk::RunContext& context)
 {
-    return tables::dataPath() + QStringLiteral("ZUGANG.DBF");
+    return edk::withSlash(context.settings().UserPath) + QStringLiteral("ZUGANG.DBF");
 }
 
-bool tableExists()
+bool tableExists(edk::RunContext& context)
 {
-    return QFileInfo::exists(tableFile());
+    return QFileInfo::exists(tableFile(context));
 }
 
 QString encipherField(const QString& plain)
@@ -141,12 +143,12 @@ bool isPasswordHash(const QString& stored)
     return s.startsWith(QLatin1String("$argon2id$")) && s.size() < int(crypto_pwhash_STRBYTES);
 }
 
-std::vector<User> readUsers(bool* ok)
+std::vector<User> readUsers(edk::RunContext& context, bool* ok)
 {
     std::vector<User> users;
     if (ok)
         *ok = false;
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+    std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, true);
     if (!db)
         return users;
     const uint32_t n = db->recordCount();
@@ -167,26 +169,26 @@ std::vector<User> readUsers(bool* ok)
     return users;
 }
 
-User readUser(uint32_t record)
+User readUser(edk::RunContext& context, uint32_t record)
 {
-    for (const User& u : readUsers())
+    for (const User& u : readUsers(context))
         if (u.record == record)
             return u;
     return {};
 }
 
-bool hasUsableAdministrator()
+bool hasUsableAdministrator(edk::RunContext& context)
 {
-    const User first = readUser(1);
+    const User first = readUser(context, 1);
     return first.record == 1 && first.hasPassword;
 }
 
-bool ensureCurrent(QWidget* owner)
+bool ensureCurrent(edk::RunContext& context, QWidget* owner)
 {
-    if (!tableExists())
+    if (!tableExists(context))
         return true;
     tables::Structure present;
-    if (!tables::readStructure(tableFile(), present, false))
+    if (!tables::readStructure(tableFile(context), present, false))
         return false;
     if (present == tables::DBSTRUC_ZUGANG())
         return true;
@@ -194,11 +196,12 @@ bool ensureCurrent(QWidget* owner)
     // by field, so an old password value stays as it was stored until its user next logs in.
     if (!tables::DAT_PRUEF(owner, {QStringLiteral("ZUGANG")}, false))
         return false;
-    if (!tables::readStructure(tableFile(), present, false) || present != tables::DBSTRUC_ZUGANG())
+    if (!tables::readStructure(tableFile(context), present, false) ||
+        present != tables::DBSTRUC_ZUGANG())
         return false;
     // The reorganisation's copy of the old table would keep the old password values after the
     // logins have replaced them with hashes; the widened table holds every value it held.
-    QFile::remove(tableFile() + QStringLiteral(".BAK"));
+    QFile::remove(tableFile(context) + QStringLiteral(".BAK"));
     return true;
 }
 
@@ -215,9 +218,9 @@ struct Found {
 enum class Search { Found, NotFound, NoUsers, Unreadable };
 
 // The first visible record holding `wanted`.
-Search findUser(const QString& wanted, Found& found)
+Search findUser(edk::RunContext& context, const QString& wanted, Found& found)
 {
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, true);
+    std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, true);
     if (!db)
         return Search::Unreadable;
     bool any = false;
@@ -245,9 +248,10 @@ enum class Replace { Done, Skipped, Changed };
 // Replaces the old value `legacy` of `record` by `hash` under the record lock. Changed when the
 // record no longer holds `legacy` (nothing written); Skipped when the table or the lock could not
 // be had at once (the next login tries again).
-Replace replaceLegacy(uint32_t record, const QString& legacy, const QString& hash)
+Replace replaceLegacy(edk::RunContext& context, uint32_t record, const QString& legacy,
+                      const QString& hash)
 {
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
+    std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, false);
     if (!db)
         return Replace::Skipped;
     if (record > db->recordCount() || !db->goTo(record) || !db->lockRecord()) {
@@ -266,11 +270,11 @@ Replace replaceLegacy(uint32_t record, const QString& legacy, const QString& has
     return ok ? Replace::Done : Replace::Skipped;
 }
 
-LoginResult checkLoginOnce(const QString& name, const QString& password, QString& rights,
-                           bool mayRetry)
+LoginResult checkLoginOnce(edk::RunContext& context, const QString& name, const QString& password,
+                           QString& rights, bool mayRetry)
 {
     Found found;
-    const Search search = findUser(rtrim(name).toUpper(), found);
+    const Search search = findUser(context, rtrim(name).toUpper(), found);
     if (search == Search::NoUsers)
         return LoginResult::NoUsers;
     if (search != Search::Found)
@@ -287,10 +291,12 @@ LoginResult checkLoginOnce(const QString& name, const QString& password, QString
     // The old value is replaced by a hash at the first successful login. The slow hash is made
     // before the table is opened for writing, so no lock waits for it.
     const QString hash = hashPassword(password);
-    if (!hash.isEmpty() && replaceLegacy(found.record, found.stored, hash) == Replace::Changed) {
+    if (!hash.isEmpty() &&
+        replaceLegacy(context, found.record, found.stored, hash) == Replace::Changed) {
         // The record changed since it was read (a new password was set, or another workstation
         // logged the same user in first): check again against what it holds now.
-        return mayRetry ? checkLoginOnce(name, password, rights, false) : LoginResult::Refused;
+        return mayRetry ? checkLoginOnce(context, name, password, rights, false)
+                        : LoginResult::Refused;
     }
     rights = ok;
     return LoginResult::Ok;
@@ -336,11 +342,12 @@ bool storedPasswordUsable(const QString& stored)
                encipherField(QString(kOldPasswordWidth, QLatin1Char(' ')));
 }
 
-LoginResult checkLogin(const QString& name, const QString& password, QString& rights)
+LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
+                       QString& rights)
 {
-    if (!tableExists())
+    if (!tableExists(context))
         return LoginResult::NoTable;
-    return checkLoginOnce(name, password, rights, true);
+    return checkLoginOnce(context, name, password, rights, true);
 }
 
 QString rightsFor(const bool boxes[4], uint32_t record)
@@ -355,35 +362,35 @@ QString rightsFor(const bool boxes[4], uint32_t record)
     return r;
 }
 
-bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const QString& name,
-              const QString& password, const bool boxes[4], uint32_t* written)
+bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const QString& loadedName,
+              const QString& name, const QString& password, const bool boxes[4], uint32_t* written)
 {
     if (name.trimmed().isEmpty()) {
-        ui::information(owner, kCaption,
-                        QStringLiteral("Bitte geben Sie einen Benutzernamen ein !"));
+        context.ui().information(owner, kCaption,
+                                 QStringLiteral("Bitte geben Sie einen Benutzernamen ein !"));
         return false;
     }
-    if (!tableExists()) {
-        ui::error(owner, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
+    if (!tableExists(context)) {
+        context.ui().error(owner, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
         return false;
     }
     const bool newPassword = !rtrim(password).isEmpty();
-    if (!newPassword && (record == 0 || !readUser(record).hasPassword)) {
-        ui::information(owner, kCaption,
-                        QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
+    if (!newPassword && (record == 0 || !readUser(context, record).hasPassword)) {
+        context.ui().information(owner, kCaption,
+                                 QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
         return false;
     }
     // The slow hash is made before the table is opened, so no lock waits for it.
     const QString hash = newPassword ? hashPassword(password) : QString();
     if (newPassword && hash.isEmpty()) {
-        ui::error(owner, kCaption,
-                  QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
+        context.ui().error(owner, kCaption,
+                           QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
         return false;
     }
 
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Shared, false);
+    std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, false);
     if (!db) {
-        ui::error(owner, QStringLiteral("Datei-Öffnungs-Fehler"), tableFile());
+        context.ui().error(owner, QStringLiteral("Datei-Öffnungs-Fehler"), tableFile(context));
         return false;
     }
     uint32_t target = record;
@@ -395,7 +402,7 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
         target = db->recno();
     } else if (!holdsName(*db, record, loadedName)) {
         db->close();
-        refuseChanged(owner);
+        refuseChanged(context, owner);
         return false;
     }
     if (!tables::LOCK(owner, db.get(), QStringLiteral("R"))) {
@@ -406,7 +413,7 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
     if (record != 0 && !holdsName(*db, record, loadedName)) {
         db->unlockAll();
         db->close();
-        refuseChanged(owner);
+        refuseChanged(context, owner);
         return false;
     }
     const QString rights =
@@ -419,8 +426,8 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
     db->unlockAll();
     db->close();
     if (!ok) {
-        ui::error(owner, kCaption,
-                  QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
+        context.ui().error(owner, kCaption,
+                           QStringLiteral("Der Benutzer konnte nicht gespeichert werden !"));
         return false;
     }
     if (written)
@@ -428,16 +435,18 @@ bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const 
     return true;
 }
 
-bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName)
+bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
+                const QString& loadedName)
 {
     if (record <= 1) {
-        ui::information(owner, kCaption,
-                        QStringLiteral("Der erste Administrator kann nicht gelöscht werden !"));
+        context.ui().information(
+            owner, kCaption,
+            QStringLiteral("Der erste Administrator kann nicht gelöscht werden !"));
         return false;
     }
-    std::unique_ptr<tables::Db> db = openTable(tables::Share::Exclusive, false);
+    std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Exclusive, false);
     if (!db) {
-        ui::information(
+        context.ui().information(
             owner, kCaption,
             QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
                            "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
@@ -445,17 +454,18 @@ bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName)
     }
     if (!holdsName(*db, record, loadedName)) {
         db->close();
-        refuseChanged(owner);
+        refuseChanged(context, owner);
         return false;
     }
     if (!db->deleteRecord() || !db->flush()) {
         db->close();
-        ui::error(owner, kCaption, QStringLiteral("Der Benutzer konnte nicht gelöscht werden !"));
+        context.ui().error(owner, kCaption,
+                           QStringLiteral("Der Benutzer konnte nicht gelöscht werden !"));
         return false;
     }
     // Marked as deleted the user is gone for every reader; the pack only reclaims the space.
     if (!db->pack())
-        ui::error(owner, QString(), QStringLiteral("Datei konnte nicht gepackt werden !"));
+        context.ui().error(owner, QString(), QStringLiteral("Datei konnte nicht gepackt werden !"));
     db->close();
     return true;
 }

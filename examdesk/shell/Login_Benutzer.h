@@ -24,6 +24,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::shell::zugang
 {
 
@@ -32,9 +37,10 @@ inline constexpr int kRightsWidth = 10;
 // Longest password the windows take.
 inline constexpr int kPasswordMaxLength = 64;
 
-// Data path + "ZUGANG.DBF".
-QString tableFile();
-bool tableExists();
+// Data path of the run + "ZUGANG.DBF". The functions below read and write the table of the
+// data path of `context`, through its table engine and its message boxes.
+QString tableFile(edk::RunContext& context);
+bool tableExists(edk::RunContext& context);
 
 // The cipher applied to BENUTZER and RECHTE (key: first three characters of the key string).
 QString encipherField(const QString& plain);
@@ -67,25 +73,26 @@ struct User {
 };
 
 // The visible users in record order; `ok` false when the table could not be read.
-std::vector<User> readUsers(bool* ok = nullptr);
+std::vector<User> readUsers(edk::RunContext& context, bool* ok = nullptr);
 // The user of one record; record 0 when the record is missing or deleted.
-User readUser(uint32_t record);
+User readUser(edk::RunContext& context, uint32_t record);
 
 // True when record 1 holds the first administrator with a password: only then can anybody log
 // in as an administrator.
-bool hasUsableAdministrator();
+bool hasUsableAdministrator(edk::RunContext& context);
 
 // Brings an existing table up to date: reorganises a table of the older layout (the table
 // check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy
 // of the old table. True when the table (if any) is current afterwards.
-bool ensureCurrent(QWidget* owner);
+bool ensureCurrent(edk::RunContext& context, QWidget* owner);
 
 enum class LoginResult { Ok, NoTable, NoUsers, Refused };
 // Looks up the first visible record whose name equals `name` (upper case, trailing blanks
 // removed) and verifies the password against its hash, or against its old value (which is then
 // replaced by a hash under the record lock). On Ok, `rights` receives the ten characters of the
 // rights followed by the record number.
-LoginResult checkLogin(const QString& name, const QString& password, QString& rights);
+LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
+                       QString& rights);
 
 // Rights text of the four check boxes, after the rules: record 1 always "JNNN", no right at all
 // gives "NJNN".
@@ -95,11 +102,13 @@ QString rightsFor(const bool boxes[4], uint32_t record);
 // `loadedName` (deciphered, trailing blanks removed). An empty `password` keeps the stored hash
 // of an existing record and is refused for a new one or one without a password. Boxes and
 // messages go to `owner`. True when written; `written` receives the record number.
-bool saveUser(QWidget* owner, uint32_t record, const QString& loadedName, const QString& name,
-              const QString& password, const bool boxes[4], uint32_t* written = nullptr);
+bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const QString& loadedName,
+              const QString& name, const QString& password, const bool boxes[4],
+              uint32_t* written = nullptr);
 
 // Deletes one user (never record 1) after the record has been checked to still hold
 // `loadedName`; packs the table. True when deleted.
-bool deleteUser(QWidget* owner, uint32_t record, const QString& loadedName);
+bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
+                const QString& loadedName);
 
 } // namespace edk::shell::zugang

@@ -1,5 +1,5 @@
 // What the main window needs from the rest of the process: paths, a few settings, the rights of
-// the run and the process-wide end flags. The start-up provides the real values; tests hand in a
+// the run and its end flags. The start-up provides the run context's values; tests hand in a
 // LocalShellEnvironment whose paths and settings file live in a temporary folder.
 //
 // Paths returned here end with a separator ("/"), so that a file name can be appended directly.
@@ -44,7 +44,7 @@ class ShellEnvironment
 };
 
 // An environment whose values are plain fields and whose settings live in one INI file. Used by
-// the tests and until the start-up hands in the process-wide values.
+// the tests; the running program hands in a ProcessShellEnvironment over its run context.
 class LocalShellEnvironment : public ShellEnvironment
 {
   public:

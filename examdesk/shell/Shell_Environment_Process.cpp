@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 
 namespace edk::shell
 {
@@ -13,51 +14,51 @@ const QString kUserHive = QStringLiteral("HKCU");
 
 QString ProcessShellEnvironment::programFolder() const
 {
-    return withSeparator(edk::run().PROGRAMMPFAD);
+    return withSeparator(context_.PROGRAMMPFAD);
 }
 QString ProcessShellEnvironment::dataPath() const
 {
-    return withSeparator(settings().UserPath);
+    return withSeparator(context_.settings().UserPath);
 }
 QString ProcessShellEnvironment::installPath() const
 {
-    return withSeparator(settings().InstallPath.trimmed());
+    return withSeparator(context_.settings().InstallPath.trimmed());
 }
 QString ProcessShellEnvironment::tempPath() const
 {
-    return withSeparator(edk::run().TEMPPFAD);
+    return withSeparator(context_.TEMPPFAD);
 }
 QString ProcessShellEnvironment::textProgram() const
 {
-    return settings().TextProg.trimmed();
+    return context_.settings().TextProg.trimmed();
 }
 QString ProcessShellEnvironment::tableProgram() const
 {
-    return settings().TabellenProg.trimmed();
+    return context_.settings().TabellenProg.trimmed();
 }
 bool ProcessShellEnvironment::windowLimitOff() const
 {
-    return settings().WndMove;
+    return context_.settings().WndMove;
 }
 bool ProcessShellEnvironment::ntxDriver() const
 {
-    return edk::run().STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
+    return context_.STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
 }
 QString ProcessShellEnvironment::rights() const
 {
-    return edk::run().RECHTESTRING;
+    return context_.RECHTESTRING;
 }
 bool ProcessShellEnvironment::endWithoutQuestions() const
 {
-    return edk::run().ENDE_OHNE_ABFRAGE;
+    return context_.ENDE_OHNE_ABFRAGE;
 }
 void ProcessShellEnvironment::setEndWithoutQuestions(bool on)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = on;
+    context_.ENDE_OHNE_ABFRAGE = on;
 }
 bool ProcessShellEnvironment::dataChanged() const
 {
-    return edk::run().DATEN_GEAENDERT;
+    return context_.DATEN_GEAENDERT;
 }
 
 QString ProcessShellEnvironment::readSetting(const QString& name) const

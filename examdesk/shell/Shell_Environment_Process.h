@@ -1,9 +1,14 @@
-// The environment of the running program: the shell reads and writes the process-wide values
-// and the settings store that the start-up fills (edk::settings(), the globals of the
-// foundation), so that what other windows set (for example the end flag) is what the shell sees.
+// The environment of the running program: the shell reads and writes the values of the run
+// context it is handed (paths, settings, rights, flags) and the settings store, so that what
+// other windows set in the same context (for example the end flag) is what the shell sees.
 #pragma once
 
 #include "examdesk/shell/Shell_Environment.h"
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::shell
 {
@@ -11,6 +16,9 @@ namespace edk::shell
 class ProcessShellEnvironment : public ShellEnvironment
 {
   public:
+    // `context` is not owned and must outlive the environment.
+    explicit ProcessShellEnvironment(edk::RunContext& context) : context_(context) {}
+
     QString programFolder() const override;
     QString dataPath() const override;
     QString installPath() const override;
@@ -25,6 +33,9 @@ class ProcessShellEnvironment : public ShellEnvironment
     bool dataChanged() const override;
     QString readSetting(const QString& name) const override;
     void writeSettings(const SettingValues& values) override;
+
+  private:
+    edk::RunContext& context_;
 };
 
 } // namespace edk::shell

@@ -5,6 +5,7 @@
 #include "examdesk/shell/Shell_Maintenance.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -46,7 +47,7 @@ bool isProtocolFileName(const QString& fileName)
                0;
 }
 
-void DELTEMPS(QWidget* owner, const QString& tempPath)
+void DELTEMPS(edk::RunContext& context, QWidget* owner, const QString& tempPath)
 {
     const QDir dir(tempPath);
     bool found = false;
@@ -56,7 +57,7 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
     if (!tempPath.isEmpty() &&
         !filesNoCase(dir, QStringLiteral("Prot"), QStringLiteral(".TXT")).isEmpty()) {
         found = true;
-        if (ui::askYesNo(
+        if (context.ui().askYesNo(
                 owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
                 QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
                     QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"))) {
@@ -68,7 +69,7 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
     if (!tempPath.isEmpty() &&
         !filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral(".CSV")).isEmpty()) {
         found = true;
-        if (ui::askYesNo(
+        if (context.ui().askYesNo(
                 owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
                 QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
                     QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"))) {
@@ -81,23 +82,23 @@ void DELTEMPS(QWidget* owner, const QString& tempPath)
         }
     }
     if (!found)
-        ui::information(owner, QStringLiteral("Hinweis"),
-                        QStringLiteral("keine temporären Dateien im Ordner\r\n") + tempPath +
-                            QStringLiteral("\r\nvorhanden."));
+        context.ui().information(owner, QStringLiteral("Hinweis"),
+                                 QStringLiteral("keine temporären Dateien im Ordner\r\n") +
+                                     tempPath + QStringLiteral("\r\nvorhanden."));
 }
 
 void STANDARDSHELLWINDOW::DELETETEMP(QWidget* owner)
 {
     if (!requireRight(owner ? owner : this, env_.rights(), 28770))
         return;
-    DELTEMPS(owner, env_.tempPath());
+    DELTEMPS(context_, owner, env_.tempPath());
 }
 
 void STANDARDSHELLWINDOW::TABELLENLOESCH()
 {
     if (!requireRight(this, env_.rights(), Right::Administrator))
         return;
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Alle Prüflinge wurden aus der Datenbank PRUEFUNG gelöscht.\r\n"
                            "Die zugehörigen Tabellen (Erfassung der Einzelaufgaben) sind jetzt "
@@ -131,7 +132,7 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
     QString text = QStringLiteral("Es wurden %1 Tabellen der Prüflinge gelöscht.").arg(count);
     if (failed > 0)
         text += QStringLiteral("\r\n%1 Tabellen konnten nicht gelöscht werden.").arg(failed);
-    ui::information(nullptr, QStringLiteral("Fertig"), text);
+    context_.ui().information(nullptr, QStringLiteral("Fertig"), text);
 }
 
 void STANDARDSHELLWINDOW::setRestoreWindowFactory(std::function<void(QWidget*, bool)> factory)
@@ -149,7 +150,7 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 {
     if (!requireRight(this, env_.rights(), 28768))
         return;
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Dieser Vorgang importiert alle Verzeichnisse und Daten einer "
                            "kompletten Datensicherung aus dem nachfolgend gewählten Ordner in "
@@ -163,7 +164,7 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
 {
     env_.setEndWithoutQuestions(true);
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Serverpfad"),
         QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
                        "Nachfolgend öffnet sich der Windows-Explorer im Pfad Ihres "
@@ -173,7 +174,7 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
     // would name another folder.
     const QString folder = env_.dataPath().isEmpty() ? env_.programFolder() : env_.dataPath();
     CALLEXPLORER(this, folder);
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "
                            "Programm manuell neu starten.\r\n(NEIN) Ich möchte eine "
@@ -193,18 +194,19 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
 {
     if (!requireRight(&shell, shell.environment().rights(), 28764))
         return;
-    if (!ui::askYesNo(&shell, QStringLiteral("Warnung"),
-                      QStringLiteral("Dieser Vorgang löscht alle Daten in der jeweils einzeln "
-                                     "aufgerufenen Datenbank !!\r\n\r\n"
-                                     "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?")))
+    if (!shell.context().ui().askYesNo(
+            &shell, QStringLiteral("Warnung"),
+            QStringLiteral("Dieser Vorgang löscht alle Daten in der jeweils einzeln "
+                           "aufgerufenen Datenbank !!\r\n\r\n"
+                           "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?")))
         return;
     const QString data = shell.environment().dataPath();
     bool created = false;
     bool candidatesGone = false;
     for (const QString& name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {
-        if (!ui::askYesNo(&shell, QStringLiteral("Anfrage"),
-                          QStringLiteral("Möchten Sie die Datei ") + name +
-                              QStringLiteral(" neu erzeugen ?")))
+        if (!shell.context().ui().askYesNo(&shell, QStringLiteral("Anfrage"),
+                                           QStringLiteral("Möchten Sie die Datei ") + name +
+                                               QStringLiteral(" neu erzeugen ?")))
             continue;
         if (!tables::DAT_CREATE(&shell, QDir(data).filePath(name)))
             continue;
@@ -223,7 +225,7 @@ void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
     if (!requireRight(&shell, shell.environment().rights(), 28802))
         return;
     INTERNETUPDATE(&shell, true);
-    // The check sets the process-wide end flag when it has started an installer.
+    // The check sets the run's end flag when it has started an installer.
     if (shell.environment().endWithoutQuestions())
         shell.close();
 }

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -71,9 +72,9 @@ QString backgroundTitleText()
            association + QStringLiteral(")\r\nVO2021");
 }
 
-STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener,
-                                         QWidget* owner)
-    : QMainWindow(owner), env_(environment)
+STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironment& environment,
+                                         ShellOpener* opener, QWidget* owner)
+    : QMainWindow(owner), context_(context), env_(environment)
 {
     if (opener) {
         opener_ = opener;
@@ -175,7 +176,7 @@ QPrinter* STANDARDSHELLWINDOW::PRINTER() const
 void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 {
     QPrintDialog dialog(PRINTER(), this);
-    ui::current().exec(dialog);
+    context_.ui().exec(dialog);
 }
 
 void STANDARDSHELLWINDOW::setAboutBoxFactory(std::function<QWidget*(QWidget*)> factory)
@@ -367,14 +368,15 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
         return true;
 
     if (env_.dataChanged()) {
-        if (ui::askYesNo(this, kClosingCaption,
-                         QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
-                                        "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
-                                        "Möchten Sie diese Datensicherung jetzt ausführen ?")))
+        if (context_.ui().askYesNo(
+                this, kClosingCaption,
+                QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
+                               "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
+                               "Möchten Sie diese Datensicherung jetzt ausführen ?")))
             runCommand(28767);
         const QString install = env_.installPath();
         if (!install.isEmpty() && !samePath(env_.dataPath(), install) &&
-            ui::askYesNo(
+            context_.ui().askYesNo(
                 this, kClosingCaption,
                 QStringLiteral(
                     "Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.\r\n"
@@ -382,20 +384,22 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                     "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
                     "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
             if (fileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
-                ui::information(this, QStringLiteral("Transfer"),
-                                QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
-                                               "Daten-Kopie nicht erkennen!"));
+                context_.ui().information(
+                    this, QStringLiteral("Transfer"),
+                    QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
+                                   "Daten-Kopie nicht erkennen!"));
             } else if (const QStringList failed = copyTablesBack(env_.dataPath(), install);
                        !failed.isEmpty()) {
-                ui::error(this, QStringLiteral("Transfer"),
-                          QStringLiteral("Folgende Dateien konnten nicht in den "
-                                         "Standard-Daten-Installationspfad kopiert werden:\r\n") +
-                              failed.join(QStringLiteral("\r\n")));
+                context_.ui().error(
+                    this, QStringLiteral("Transfer"),
+                    QStringLiteral("Folgende Dateien konnten nicht in den "
+                                   "Standard-Daten-Installationspfad kopiert werden:\r\n") +
+                        failed.join(QStringLiteral("\r\n")));
             }
         }
     }
 
-    const bool result = ui::askYesNo(
+    const bool result = context_.ui().askYesNo(
         this, kClosingCaption, QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
 
     // Left-overs of the update check; only plain file names inside the temp path are erased.
@@ -476,7 +480,7 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
     if (!printProgramPresent())
         return;
     const QString caption = QStringLiteral("Druckausgabe");
-    ui::information(
+    context_.ui().information(
         this, caption,
         QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "
                        "automatisch beendet.\r\nStarten Sie es nach dem Drucken erneut."));
@@ -486,7 +490,7 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
     if (!opener_->startDetached(printProgramPath(), {}, env_.programFolder())) {
         HAUPTFENSTERANMELDEN(windowTitle());
         // examdesk stays: ending it now would leave the user with neither program.
-        ui::information(
+        context_.ui().information(
             this, caption,
             QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
         return;
@@ -524,7 +528,7 @@ void STANDARDSHELLWINDOW::setTableWindowFactory(
 void STANDARDSHELLWINDOW::FILEOPEN()
 {
     bool readOnly = false;
-    const QString file = ui::current().openFileNameReadOnly(
+    const QString file = context_.ui().openFileNameReadOnly(
         this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tableOpenFolder_,
         QStringLiteral("DBase/Foxpro-Dateien (*.DBF *.dbf)"), &readOnly);
     if (file.isEmpty())
@@ -540,8 +544,8 @@ void STANDARDSHELLWINDOW::DOOPENFILE(const QString& fileName, bool readOnly)
             tableWindowFactory_(this, fileName, readOnly);
         return;
     }
-    ui::information(this, QStringLiteral("Datei Öffnungs-Fehler"),
-                    fileName + QStringLiteral(" ist keine DBF-Datei"));
+    context_.ui().information(this, QStringLiteral("Datei Öffnungs-Fehler"),
+                              fileName + QStringLiteral(" ist keine DBF-Datei"));
 }
 
 // ---- window position ------------------------------------------------------------------------

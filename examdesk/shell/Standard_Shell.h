@@ -34,6 +34,11 @@ class QLabel;
 class QPrinter;
 class QTimer;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::shell
 {
 
@@ -56,12 +61,14 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
 {
     Q_OBJECT
   public:
-    // Creates the window hidden. Neither pointer is owned; both must outlive the window. A null
-    // opener means the desktop's own.
-    explicit STANDARDSHELLWINDOW(ShellEnvironment& environment, ShellOpener* opener = nullptr,
-                                 QWidget* owner = nullptr);
+    // Creates the window hidden. Neither the context, the environment nor the opener is owned;
+    // they must outlive the window. A null opener means the desktop's own.
+    STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironment& environment,
+                        ShellOpener* opener = nullptr, QWidget* owner = nullptr);
     ~STANDARDSHELLWINDOW() override;
 
+    // The run context the window and the windows it opens work in.
+    edk::RunContext& context() const { return context_; }
     ShellEnvironment& environment() const { return env_; }
     // Binds the menu's commands to the lines of `table`; a command without a line stays greyed.
     void wireCommands(const std::vector<CommandBinding>& table);
@@ -160,6 +167,7 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
   private:
     void updateClock();
 
+    edk::RunContext& context_;
     ShellEnvironment& env_;
     std::unique_ptr<DesktopOpener> ownOpener_;
     ShellOpener* opener_;
@@ -205,7 +213,7 @@ std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen
 void FENSTERPOSNEW(QWidget* window, bool windowLimitOff, bool force = false);
 
 // DELTEMPS: asks, then erases the program's protocol and result files in the temp path.
-void DELTEMPS(QWidget* owner, const QString& tempPath);
+void DELTEMPS(edk::RunContext& context, QWidget* owner, const QString& tempPath);
 // True when `fileName` is a name the program gives its protocols in the temp path.
 bool isProtocolFileName(const QString& fileName);
 

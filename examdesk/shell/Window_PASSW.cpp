@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -20,8 +21,9 @@ const QString kSettingUser = QStringLiteral("Benutzer");
 const QString kCaption = QStringLiteral("Zugang");
 } // namespace
 
-PASSW_WND::PASSW_WND(QWidget* owner, Use use, std::function<void(QWidget*)> openAdministration)
-    : QDialog(owner), ui_(std::make_unique<Ui::PASSW_WND>()), use_(use),
+PASSW_WND::PASSW_WND(edk::RunContext& context, QWidget* owner, Use use,
+                     std::function<void(QWidget*)> openAdministration)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::PASSW_WND>()), use_(use),
       openAdministration_(std::move(openAdministration))
 {
     ui_->setupUi(this);
@@ -57,22 +59,24 @@ bool PASSW_WND::SETUP()
 
 bool PASSW_WND::PWPRUEF()
 {
-    ui::current().tone(400, 200);
-    if (!zugang::tableExists()) {
-        ui::error(this, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
+    context_.ui().tone(400, 200);
+    if (!zugang::tableExists(context_)) {
+        context_.ui().error(this, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
         return false;
     }
     // An older table is brought up to date first; whatever that leaves, the check below decides.
-    zugang::ensureCurrent(this);
+    zugang::ensureCurrent(context_, this);
     QString rights;
-    const zugang::LoginResult r = zugang::checkLogin(ui_->SLE1->text(), ui_->SLE2->text(), rights);
+    const zugang::LoginResult r =
+        zugang::checkLogin(context_, ui_->SLE1->text(), ui_->SLE2->text(), rights);
     if (r == zugang::LoginResult::Ok) {
-        edk::run().RECHTESTRING = rights;
+        context_.RECHTESTRING = rights;
         loggedIn_ = true;
         return true;
     }
     if (r == zugang::LoginResult::NoUsers) {
-        ui::error(this, QString(), QStringLiteral("keine Sätze in der Zugangsdatenbank !"));
+        context_.ui().error(this, QString(),
+                            QStringLiteral("keine Sätze in der Zugangsdatenbank !"));
         // Nobody can log in yet: the first administrator is created, then the login goes on.
         if (openAdministration_)
             openAdministration_(parentWidget() ? parentWidget() : this);
@@ -83,16 +87,16 @@ bool PASSW_WND::PWPRUEF()
     ui_->SLE2->clear();
     ++_NVERSUCHE;
     if (_NVERSUCHE == 3) {
-        ui::information(this, kCaption,
-                        QStringLiteral("Jetzt bin ich's aber leid !\r\n"
-                                       "3 mal wurde ein falscher Benutzer\r\n"
-                                       "oder ein falsches Paßwort eingegeben,\r\n"
-                                       "beenden Sie die Anwendung !"));
+        context_.ui().information(this, kCaption,
+                                  QStringLiteral("Jetzt bin ich's aber leid !\r\n"
+                                                 "3 mal wurde ein falscher Benutzer\r\n"
+                                                 "oder ein falsches Paßwort eingegeben,\r\n"
+                                                 "beenden Sie die Anwendung !"));
         ui_->SLE1->setEnabled(false);
         ui_->SLE2->setEnabled(false);
     } else {
-        ui::information(this, kCaption,
-                        QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
+        context_.ui().information(this, kCaption,
+                                  QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
         ui_->SLE1->setFocus();
     }
     return false;
@@ -102,8 +106,8 @@ void PASSW_WND::PSHOK()
 {
     if (!loggedIn_)
         return;
-    edk::run().BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
-    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, edk::run().BENUTZERNAME, false);
+    context_.BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
+    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, context_.BENUTZERNAME, false);
     ui_->SLE2->clear();
     done(0);
 }
@@ -111,16 +115,17 @@ void PASSW_WND::PSHOK()
 void PASSW_WND::PSHCANCEL()
 {
     if (!ui_->SLE1->text().isEmpty() && !ui_->SLE2->text().isEmpty() &&
-        !ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
-                                     "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
+        !context_.ui().askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
+                           "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
         ui_->SLE2->setFocus();
         return;
     }
     // Only the start-up login ends the program; a command's login just ends the command, and
     // the program's own end later still asks its closing questions.
     if (use_ == Use::Start)
-        edk::run().ENDE_OHNE_ABFRAGE = true;
+        context_.ENDE_OHNE_ABFRAGE = true;
     ui_->SLE2->clear();
     done(2);
 }

@@ -17,6 +17,11 @@
 #include <functional>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class PASSW_WND;
@@ -32,7 +37,8 @@ class PASSW_WND : public QDialog
     enum class Use { Start, Command };
     // `openAdministration` opens the user administration for an empty table (the main window's
     // user-administration command in the program; tests hand in their own).
-    PASSW_WND(QWidget* owner, Use use, std::function<void(QWidget*)> openAdministration = {});
+    PASSW_WND(edk::RunContext& context, QWidget* owner, Use use,
+              std::function<void(QWidget*)> openAdministration = {});
     ~PASSW_WND() override;
 
     // Caption, counter and the last user's name (setting `Benutzer`). Always true.
@@ -55,6 +61,7 @@ class PASSW_WND : public QDialog
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    edk::RunContext& context_;
     std::unique_ptr<Ui::PASSW_WND> ui_;
     Use use_;
     std::function<void(QWidget*)> openAdministration_;

@@ -1,6 +1,7 @@
 #include "examdesk/shell/Window_ZUGANG.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Icons.h"
@@ -29,7 +30,8 @@ QString rtrim(const QString& s)
 }
 } // namespace
 
-ZUGANG_WND::ZUGANG_WND(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::ZUGANG_WND>())
+ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ZUGANG_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ZUGANG_WND"));
@@ -92,15 +94,15 @@ void ZUGANG_WND::setBoxes(bool enabled, bool uncheck)
 
 bool ZUGANG_WND::SETUP()
 {
-    if (!zugang::tableExists()) {
-        ui::current().tone(600, 200);
+    if (!zugang::tableExists(context_)) {
+        context_.ui().tone(600, 200);
         tables::DAT_CREATE(this, tables::dataPath() + QStringLiteral("ZUGANG"));
-        ui::current().wait(500);
+        context_.ui().wait(500);
     } else {
-        zugang::ensureCurrent(this);
+        zugang::ensureCurrent(context_, this);
     }
 
-    std::vector<zugang::User> users = zugang::readUsers();
+    std::vector<zugang::User> users = zugang::readUsers(context_);
     std::stable_sort(users.begin(), users.end(),
                      [](const zugang::User& a, const zugang::User& b) { return a.name < b.name; });
     filling_ = true;
@@ -133,7 +135,7 @@ bool ZUGANG_WND::SETUP()
 
     if (users.empty()) {
         PSHNEU(true);
-    } else if (!zugang::hasUsableAdministrator() && selectRecord(1, false)) {
+    } else if (!zugang::hasUsableAdministrator(context_) && selectRecord(1, false)) {
         // The first administrator has no password yet: open on it so that it gets one.
         loadRecord(1, true);
     }
@@ -188,13 +190,13 @@ void ZUGANG_WND::LISTBOXCLICK()
 void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
 {
     QListWidgetItem* item = ui_->LST1->currentItem();
-    if (!bypassProtection && item && item->text() == kLeitr && edk::run().BENUTZERNAME != kLeitr) {
+    if (!bypassProtection && item && item->text() == kLeitr && context_.BENUTZERNAME != kLeitr) {
         ui_->SLE1->setEnabled(false);
         return;
     }
-    const zugang::User u = zugang::readUser(record);
+    const zugang::User u = zugang::readUser(context_, record);
     if (u.record == 0) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Zugangs-Verwaltung"),
             QStringLiteral("Der Benutzer wurde inzwischen an einem anderen Arbeitsplatz "
                            "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
@@ -317,20 +319,21 @@ void ZUGANG_WND::PSHSAVE()
     if (!_LNEU && loaded_ == 0)
         return;
     if (rtrim(ui_->SLE2->text()) != rtrim(ui_->SLE3->text())) {
-        ui::information(this, QStringLiteral("Zugangs-Verwaltung"),
-                        QStringLiteral("Passwort und Pw Check stimmen nicht überein !"));
+        context_.ui().information(this, QStringLiteral("Zugangs-Verwaltung"),
+                                  QStringLiteral("Passwort und Pw Check stimmen nicht überein !"));
         return;
     }
     bool boxes[4];
     for (int n = 1; n <= 4; ++n)
         boxes[n - 1] = box(n)->isChecked();
     const uint32_t target = _LNEU ? 0 : loaded_;
-    if (zugang::saveUser(this, target, _CNAME1, ui_->SLE1->text(), ui_->SLE2->text(), boxes)) {
+    if (zugang::saveUser(context_, this, target, _CNAME1, ui_->SLE1->text(), ui_->SLE2->text(),
+                         boxes)) {
         SETUP();
         return;
     }
     // The loaded record no longer holds the user: start again from the table.
-    if (target != 0 && zugang::readUser(target).name != _CNAME1)
+    if (target != 0 && zugang::readUser(context_, target).name != _CNAME1)
         SETUP();
 }
 
@@ -339,13 +342,13 @@ void ZUGANG_WND::PSHDEL()
     if (_LNEU || loaded_ == 0)
         return;
     if (loaded_ == 1) {
-        zugang::deleteUser(this, loaded_, _CNAME1); // refuses the first administrator
+        zugang::deleteUser(context_, this, loaded_, _CNAME1); // refuses the first administrator
         return;
     }
-    if (!ui::askYesNo(this, QStringLiteral("Benutzer löschen"),
-                      QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
+    if (!context_.ui().askYesNo(this, QStringLiteral("Benutzer löschen"),
+                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
         return;
-    zugang::deleteUser(this, loaded_, _CNAME1);
+    zugang::deleteUser(context_, this, loaded_, _CNAME1);
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHDEL->setEnabled(false);
     SETUP();

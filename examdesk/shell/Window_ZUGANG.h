@@ -22,6 +22,11 @@ class QCheckBox;
 class QLineEdit;
 class QListWidgetItem;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class ZUGANG_WND;
@@ -34,7 +39,7 @@ class ZUGANG_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit ZUGANG_WND(QWidget* owner);
+    ZUGANG_WND(edk::RunContext& context, QWidget* owner);
     ~ZUGANG_WND() override;
 
     // Creates the table when missing (after a tone), brings an older table up to date, fills
@@ -71,6 +76,7 @@ class ZUGANG_WND : public QDialog
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    edk::RunContext& context_;
     void loadRecord(uint32_t record, bool bypassProtection);
     void updateSave();
     void setBoxes(bool enabled, bool uncheck);

@@ -93,7 +93,7 @@ void APP::end(int step)
     if (!endedAt_)
         endedAt_ = step;
     if (shell_) {
-        edk::run().ENDE_OHNE_ABFRAGE = true;
+        composition_.context().ENDE_OHNE_ABFRAGE = true;
         shell_->close();
         removeShellServices();
         shell_.reset();
@@ -113,18 +113,20 @@ void APP::runMessageLoop()
 void APP::START()
 {
     endedAt_ = 0;
+    edk::RunContext& context = composition_.context();
+    Settings& settings = context.settings();
 
     // 1. Fixed values: title, version date, product word, cipher key (Globals).
     // 3. Program folder, the flags, the default rights and the empty user name.
-    edk::run().setStartValues();
+    context.setStartValues();
     // 2. Run-wide formats.
     setRunWideFormats();
     if (!programFolder.isEmpty())
-        edk::run().PROGRAMMPFAD = withSlash(programFolder);
+        context.PROGRAMMPFAD = withSlash(programFolder);
 
     // 4. A short pause.
     if (pauseMs > 0)
-        ui::current().wait(pauseMs);
+        context.ui().wait(pauseMs);
 
     // The installer's job on a machine that has never seen the program.
     ERSTINSTALLATION();
@@ -133,8 +135,8 @@ void APP::START()
     REGDATENAUSLESEN(nullptr, QStringLiteral("Start"));
 
     // 6. Without a data path nothing can run.
-    if (DATENPFAD().trimmed().isEmpty()) {
-        ui::information(
+    if (settings.UserPath.trimmed().isEmpty()) {
+        context.ui().information(
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
             QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
                            "Registry.") +
@@ -150,64 +152,66 @@ void APP::START()
         end(6);
         return;
     }
-    settings().UserPath = withSlash(DATENPFAD().trimmed());
+    settings.UserPath = withSlash(settings.UserPath.trimmed());
     // A fresh installation's data path that holds nothing yet gets its tables and folders.
     DATENPFADEINRICHTEN_ERSTSTART(nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
-    setVisualStyle(settings().Visual);
+    setVisualStyle(settings.Visual);
 
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
-    environment_ = std::make_unique<shell::ProcessShellEnvironment>();
-    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(*environment_, opener);
+    environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
+    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
     xbase::Table::setHideDeletedDefault(true);
     wireMainWindow(*shell_, composition_);
 
     // 9. Login.
-    if (settings().PWStart) {
+    if (settings.PWStart) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
-            edk::run().PINSEL_EINGABE = eingabePinsel();
+            context.PINSEL_EINGABE = eingabePinsel();
             if (!loginStep(*shell_)) {
-                edk::run().PINSEL_EINGABE = QBrush();
+                context.PINSEL_EINGABE = QBrush();
                 end(9);
                 return;
             }
         } else {
-            ui::information(shell_.get(), QStringLiteral("Anmeldung"),
-                            QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
-                                           "dieses Programm enthält aber kein Anmeldefenster.") +
-                                kCrLf +
-                                QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
-                                               "Abbruch des Programms."));
+            context.ui().information(
+                shell_.get(), QStringLiteral("Anmeldung"),
+                QStringLiteral("Die Anmeldung beim Programmstart ist eingeschaltet, "
+                               "dieses Programm enthält aber kein Anmeldefenster.") +
+                    kCrLf +
+                    QStringLiteral("Ohne Anmeldung werden keine Rechte vergeben. "
+                                   "Abbruch des Programms."));
             end(9);
             return;
         }
     }
 
     // 10. No second program of the family on this desktop.
-    if (PRUEFTASK(shell_.get(), edk::run().PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+    if (PRUEFTASK(shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
         end(10);
         return;
     }
 
     // 11. The national module.
     if (!loadNationalModule()) {
-        ui::error(shell_.get(), QStringLiteral("Fehler"),
-                  QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
+        context.ui().error(
+            shell_.get(), QStringLiteral("Fehler"),
+            QStringLiteral("Nationalitäts-Modul GERMAN.DLL konnte nicht geladen werden !"));
         end(11);
         return;
     }
 
     // 12. Start paths and the temporary folder.
-    const QString dataPath = DATENPFAD();
-    edk::run().STARTDATENPFAD = dataPath;
-    edk::run().STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
-    edk::run().TEMPPFAD = TEMPPATHREG(shell_.get());
+    const QString dataPath = settings.UserPath;
+    context.STARTDATENPFAD = dataPath;
+    context.STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
+    context.TEMPPFAD = TEMPPATHREG(shell_.get());
 
     // 13. The update check when it is due.
-    if (settings().UpdateInfo &&
-        updateCheckDue(settings().UpdateDatum, UPDATE_INTERVALL(), QDate::currentDate())) {
+    if (settings.UpdateInfo &&
+        updateCheckDue(settings.UpdateDatum, settings.Intervall, QDate::currentDate())) {
         if (INTERNETUPDATE(shell_.get())) {
             end(13);
             return;
@@ -215,7 +219,7 @@ void APP::START()
     }
 
     // 14. Period folders missing in a user data path apart from the installation's.
-    const QString installPath = settings().InstallPath.trimmed();
+    const QString installPath = settings.InstallPath.trimmed();
     if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
         if (!tables::ZEITORDNERCOPY(shell_.get(), dataPath, withSlash(installPath))) {
             end(14);
@@ -231,7 +235,7 @@ void APP::START()
     }
 
     // 16. Another workstation may have changed the candidate table since this one last ended.
-    PRUEFUSERDATE(shell_.get(), dataPath, settings().UserDate);
+    PRUEFUSERDATE(shell_.get(), dataPath, settings.UserDate);
 
     // 17. The time of this session.
     SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
@@ -239,7 +243,7 @@ void APP::START()
                        false);
 
     // 18. Index format of the data path.
-    edk::run().STANDARDTREIBER = INDEXFORMAT(dataPath);
+    context.STANDARDTREIBER = INDEXFORMAT(dataPath);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(shell_.get())) {
@@ -260,12 +264,12 @@ void APP::START()
     shell::RECHTE(*shell_);
 
     // 21. From here on closing asks the closing questions.
-    edk::run().ENDE_OHNE_ABFRAGE = false;
+    context.ENDE_OHNE_ABFRAGE = false;
 
     // 22. Caption, size and place of the main window, then shown.
-    const QString caption = edk::run().PROGRAMMTITEL + QStringLiteral(" * Version ") +
-                            edk::run().VERSIONSDATUM +
-                            QStringLiteral(" * aktueller Daten-Pfad = ") + dataPath;
+    const QString caption = context.PROGRAMMTITEL + QStringLiteral(" * Version ") +
+                            context.VERSIONSDATUM + QStringLiteral(" * aktueller Daten-Pfad = ") +
+                            dataPath;
     shell_->setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
     const RegWerte geometry = GETREGISTRY(
@@ -295,19 +299,19 @@ void APP::START()
     VORSCHAU_ANMELDEN();
 
     // 25. The trade area of the installation (the start goes on either way).
-    PRUEFBERUF(shell_.get(), settings().Beruf);
+    PRUEFBERUF(shell_.get(), settings.Beruf);
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
-    if (const QString marker = reindexMarker(edk::run().PROGRAMMPFAD); !marker.isEmpty()) {
+    if (const QString marker = reindexMarker(context.PROGRAMMPFAD); !marker.isEmpty()) {
         tables::REINDEX(shell_.get(), false);
         QFile::remove(marker);
     }
 
     // 27. Start hints.
-    if (settings().StartInfo) {
+    if (settings.StartInfo) {
         START_WND hints(shell_.get());
         if (hints.SETUP())
-            ui::current().exec(hints);
+            context.ui().exec(hints);
     }
 
     // 28. The message loop, until the main window has closed.

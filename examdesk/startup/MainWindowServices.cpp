@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
+#include <memory>
 
 namespace edk::startup
 {
@@ -32,13 +33,14 @@ namespace
 class FeedbackProgress final : public tables::Fortschritt
 {
   public:
-    FeedbackProgress(QWidget* owner, const QString& caption) : window_(new DLGFEEDBACK(owner))
+    FeedbackProgress(ui::Ui& ui, QWidget* owner, const QString& caption)
+        : window_(new DLGFEEDBACK(owner))
     {
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->CANCEL(false);
         window_->setWindowTitle(caption);
         window_->show();
-        ui::current().processEvents();
+        ui.processEvents();
     }
     ~FeedbackProgress() override { end(); }
 
@@ -75,57 +77,73 @@ class FeedbackProgress final : public tables::Fortschritt
     QPointer<DLGFEEDBACK> window_;
 };
 
-QPointer<WARTE_WND>& waitBox()
+// The wait box and the busy pointer the table functions show over one main window. The services
+// installed for the window share one state; when the last of them goes, the box is closed and
+// the pointer given back.
+class BusyState
 {
-    static QPointer<WARTE_WND> box;
-    return box;
-}
-
-void closeWaitBox()
-{
-    if (QPointer<WARTE_WND>& box = waitBox()) {
-        box->ENDDIALOG();
-        box->deleteLater();
-        box.clear();
+  public:
+    BusyState() = default;
+    BusyState(const BusyState&) = delete;
+    BusyState& operator=(const BusyState&) = delete;
+    ~BusyState()
+    {
+        closeWaitBox();
+        setBusy(false);
     }
-}
 
-bool& busyShown()
-{
-    static bool shown = false;
-    return shown;
-}
+    void showWaitBox(ui::Ui& ui, QWidget* owner, const QString& text)
+    {
+        closeWaitBox();
+        box_ = new WARTE_WND(owner, text);
+        box_->show();
+        ui.processEvents();
+    }
+    void closeWaitBox()
+    {
+        if (box_) {
+            box_->ENDDIALOG();
+            box_->deleteLater();
+            box_.clear();
+        }
+    }
+    // The pointer is set once however often a run asks for it.
+    void setBusy(bool busy)
+    {
+        if (busy == busy_)
+            return;
+        busy_ = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
 
-void setBusy(bool busy)
-{
-    if (busy == busyShown())
-        return;
-    busyShown() = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
+  private:
+    QPointer<WARTE_WND> box_;
+    bool busy_ = false;
+};
 
 void installTableServices(STANDARDSHELLWINDOW& shell)
 {
     QPointer<STANDARDSHELLWINDOW> main(&shell);
+    // The run context outlives the main window and the services installed for it.
+    edk::RunContext& context = shell.context();
     tables::Dienste& d = tables::dienste();
-    d.progress = [main](QWidget* owner, const QString& caption) {
-        return std::make_unique<FeedbackProgress>(owner ? owner : main.data(), caption);
+    d.progress = [main, &context](QWidget* owner, const QString& caption) {
+        return std::make_unique<FeedbackProgress>(context.ui(), owner ? owner : main.data(),
+                                                  caption);
     };
-    d.reportWindow = [main](QWidget* owner, const QString& text) {
+    d.reportWindow = [main, &context](QWidget* owner, const QString& text) {
         INFOMLE_WND window(owner ? owner : main.data());
         window.SETUP(text);
-        ui::current().exec(window);
+        context.ui().exec(window);
     };
-    d.waitBoxShow = [main](const QString& text) {
-        closeWaitBox();
-        waitBox() = new WARTE_WND(main.data(), text);
-        waitBox()->show();
-        ui::current().processEvents();
+    auto busy = std::make_shared<BusyState>();
+    d.waitBoxShow = [main, &context, busy](const QString& text) {
+        busy->showWaitBox(context.ui(), main.data(), text);
     };
-    d.waitBoxClose = [] { closeWaitBox(); };
+    d.waitBoxClose = [busy] { busy->closeWaitBox(); };
     d.mainMenu = [main](bool enable) {
         if (main)
             shell::HAUPTMENUE(*main, enable);
@@ -134,13 +152,13 @@ void installTableServices(STANDARDSHELLWINDOW& shell)
         if (main)
             main->statusBar()->showMessage(text);
     };
-    d.busyPointer = [](bool busy) { setBusy(busy); };
+    d.busyPointer = [busy](bool on) { busy->setBusy(on); };
     // The whole-table check after a re-index; a cancel left over from an earlier run does not
     // stop this one before it starts.
-    d.pruefAnforderungen = [](QWidget* owner) {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+    d.pruefAnforderungen = [&context](QWidget* owner) {
+        context.ABBRUCH_ANGEFORDERT = false;
         Tabellenadapter db(owner);
-        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT)
+        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), context.ABBRUCH_ANGEFORDERT)
             .protokoll;
     };
 }
@@ -186,8 +204,7 @@ void installShellServices(STANDARDSHELLWINDOW& shell)
 
 void removeShellServices()
 {
-    closeWaitBox();
-    setBusy(false);
+    // Dropping the table services drops their busy state: the wait box closes, the pointer is back.
     tables::dienste() = tables::Dienste{};
     disconnectCommonDialogs();
     installPrintShell(nullptr);

@@ -4,6 +4,7 @@
 // and leaving the place field keeps the place as a setting.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
@@ -29,7 +30,7 @@ class CertdeskDruck : public CertdeskTest
 {
   protected:
     edk::ScopedJetzt uhr{QDateTime(QDate(2025, 2, 14), QTime(9, 30))};
-    DesktopAufzeichnung desktop;
+    DesktopAufzeichnung desktop{kontext};
     std::unique_ptr<DRUCK_WND> w;
 
     void SetUp() override
@@ -66,8 +67,8 @@ class CertdeskDruck : public CertdeskTest
                                              {"AVNR", "AV-7"},
                                              {"VERSION", "VO2021"}}});
         {
-            auto db = tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
-                                            tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putLog(QStringLiteral("OK"), true));
             db->close();
@@ -83,14 +84,14 @@ class CertdeskDruck : public CertdeskTest
                                                          {"GW4", "10"},
                                                          {"G11", "100"}}});
         indizes();
-        edk::settings().Beruf = QStringLiteral("1");
-        edk::settings().PruefOrt = QStringLiteral("Musterstadt");
+        testsupport::context().settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().PruefOrt = QStringLiteral("Musterstadt");
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        edk::run().TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
-        QDir().mkpath(edk::run().TEMPPFAD);
-        w = std::make_unique<DRUCK_WND>();
+        testsupport::context().TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
+        QDir().mkpath(testsupport::context().TEMPPFAD);
+        w = std::make_unique<DRUCK_WND>(kontext);
         ASSERT_TRUE(w->SETUP());
     }
     void TearDown() override
@@ -200,7 +201,7 @@ TEST_F(CertdeskDruck, FormulareBearbeitenInfoAndPlaceField)
     u.SLE2->setText(QStringLiteral("Beispielhausen"));
     QFocusEvent weg(QEvent::FocusOut);
     QCoreApplication::sendEvent(u.SLE2, &weg);
-    EXPECT_EQ(edk::settings().PruefOrt, "Beispielhausen");
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, "Beispielhausen");
     EXPECT_EQ(get("PruefOrt"), "Beispielhausen");
 }
 
@@ -220,8 +221,8 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            auto db = tables::engine().open(daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"),
-                                            tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(
+                daten + QStringLiteral("2024WI/24WI_WICHTUNG.DBF"), tables::Share::Exclusive);
             ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
             ASSERT_TRUE(db->putStr(QStringLiteral("FG2"), QString::fromLatin1(c.fg2)));
             db->close();

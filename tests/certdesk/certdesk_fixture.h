@@ -2,6 +2,7 @@
 // a scripted UI answering every box, and helpers that write candidate records.
 #pragma once
 
+#include "certdesk/Context.h"
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -11,6 +12,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -35,6 +37,8 @@ class CertdeskTest : public ::testing::Test
   public:
     testsupport::TempDir root;
     ui::ScopedUi ui;
+    // certdesk's own run values over the test's fresh run context.
+    edk::certdesk::Context kontext{testsupport::context()};
     QString daten; // the data path, ending with '/'
 
     void SetUp() override
@@ -43,11 +47,7 @@ class CertdeskTest : public ::testing::Test
                                root.file(QStringLiteral("machine.ini")));
         daten = root.file(QStringLiteral("DATEN")) + QLatin1Char('/');
         QDir().mkpath(daten);
-        edk::settings() = edk::Settings{};
-        edk::settings().UserPath = daten;
-        edk::certdesk::einstellungen() = edk::certdesk::DruckEinstellungen{};
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        testsupport::context().settings().UserPath = daten;
     }
     void TearDown() override
     {
@@ -69,8 +69,8 @@ class CertdeskTest : public ::testing::Test
     // An empty table of the data path from its definition.
     void tabelle(const QString& name, const tables::Structure& structure)
     {
-        ASSERT_TRUE(
-            tables::engine().create(daten + name + QStringLiteral(".DBF"), structure, false));
+        ASSERT_TRUE(testsupport::context().engine().create(daten + name + QStringLiteral(".DBF"),
+                                                           structure, false));
     }
     // PRUEFUNG, PRUEFER and BERUFE as examdesk leaves them.
     void grundtabellen()
@@ -82,8 +82,8 @@ class CertdeskTest : public ::testing::Test
     // Appends records to a table; returns the number of the last one.
     uint32_t saetze(const QString& name, const std::vector<Felder>& records)
     {
-        auto db =
-            tables::engine().open(daten + name + QStringLiteral(".DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(daten + name + QStringLiteral(".DBF"),
+                                                       tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen());
         for (const Felder& r : records) {
             EXPECT_TRUE(db->appendBlank());
@@ -98,8 +98,8 @@ class CertdeskTest : public ::testing::Test
     // The index files of PRUEFUNG the list reads.
     void indizes()
     {
-        auto db =
-            tables::engine().open(daten + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         ASSERT_TRUE(
             db->createIndex(daten + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
@@ -111,12 +111,16 @@ class CertdeskTest : public ::testing::Test
     QString boxes() { return ui.get().log().join(QStringLiteral("\n")); }
 };
 
-// Keeps the files certdesk hands to the desktop instead of opening them; certdesk's opener while
-// it lives.
+// Keeps the files certdesk hands to the desktop instead of opening them; the opener of `kontext`
+// while it lives.
 struct DesktopAufzeichnung : edk::shell::ShellOpener {
     QStringList dateien;
-    DesktopAufzeichnung() { edk::certdesk::setzeOeffner(this); }
-    ~DesktopAufzeichnung() override { edk::certdesk::setzeOeffner(nullptr); }
+    edk::certdesk::Context& kontext;
+    explicit DesktopAufzeichnung(edk::certdesk::Context& k) : kontext(k)
+    {
+        kontext.setzeOeffner(this);
+    }
+    ~DesktopAufzeichnung() override { kontext.setzeOeffner(nullptr); }
     bool openUrl(const QUrl& url) override
     {
         dateien << url.toLocalFile();

@@ -2,13 +2,12 @@
 // (checked in the INI file itself) and the values it leaves alone.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/Einstellungen_Druck.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 
 using namespace certdesktest;
-using edk::settings;
-using edk::certdesk::einstellungen;
 
 namespace
 {
@@ -79,12 +78,12 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
             set("TempPath", "/kein/test/");
             set("SName", "TIMES");
         }
-        edk::certdesk::setzeFesteWerte();
-        edk::certdesk::REGDATENAUSLESEN(nullptr);
+        edk::certdesk::setzeFesteWerte(testsupport::context());
+        edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
 
-        EXPECT_EQ(settings().Beruf, QString::fromLatin1(f.beruf));
-        EXPECT_EQ(settings().UserPath, QString::fromLatin1(f.dataPath));
-        EXPECT_EQ(settings().InstallMode, f.machineHive);
+        EXPECT_EQ(testsupport::context().settings().Beruf, QString::fromLatin1(f.beruf));
+        EXPECT_EQ(testsupport::context().settings().UserPath, QString::fromLatin1(f.dataPath));
+        EXPECT_EQ(testsupport::context().settings().InstallMode, f.machineHive);
         EXPECT_EQ(ui->shown("Hinweis nach der Installation",
                             "Die Admin-Installationswerte HKLM wurden für den Benutzer HKCU "
                             "übernommen."),
@@ -96,10 +95,10 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
             EXPECT_TRUE(ini.contains(QString::fromLatin1(zeile))) << zeile;
         // A stored temp path is taken as stored; an empty one is searched and stored.
         if (f.userHive) {
-            EXPECT_EQ(edk::run().TEMPPFAD, "/kein/test/");
+            EXPECT_EQ(testsupport::context().TEMPPFAD, "/kein/test/");
             EXPECT_TRUE(ini.contains("SName=TIMES"));
         } else {
-            EXPECT_EQ(edk::run().TEMPPFAD, tmp.path() + "/");
+            EXPECT_EQ(testsupport::context().TEMPPFAD, tmp.path() + "/");
             EXPECT_TRUE(ini.contains("TempPath=" + tmp.path() + "/"));
             EXPECT_TRUE(ui->shown("Hinweis", tmp.path()));
         }
@@ -109,7 +108,7 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
             EXPECT_FALSE(z.startsWith("Office_DOCX=") || z.startsWith("Visual=") ||
                          z.startsWith("PruefOrt=") || z.startsWith("SName=ARIAL"))
                 << z.toStdString();
-        EXPECT_TRUE(settings().WndMove);
+        EXPECT_TRUE(testsupport::context().settings().WndMove);
     }
 }
 
@@ -121,8 +120,8 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
     } schalter[] = {{"", true}, {"TRUE", true}, {"true", true}, {"false", false}, {"yes", false}};
     for (const Fall& f : schalter) {
         set("Office_DOCX", QString::fromLatin1(f.wert));
-        edk::certdesk::REGDATENAUSLESEN(nullptr);
-        EXPECT_EQ(einstellungen().Office_DOCX, f.docx) << f.wert;
+        edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+        EXPECT_EQ(kontext.einstellungen().Office_DOCX, f.docx) << f.wert;
         EXPECT_EQ(get("Office_DOCX"), QString::fromLatin1(f.wert));
     }
     set("WichtungT1", "abc");
@@ -130,18 +129,19 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
     // Values longer than their buffer are read as they are, never replaced by a default.
     set("UserPath", QString(253, QLatin1Char('a')));
     set("InstallPath", "/installation/");
-    edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(settings().WichtungT1, 30.0); // no number: the default, never weight 0
-    EXPECT_EQ(settings().PruefOrt, "Musterstadt");
-    EXPECT_EQ(settings().UserPath.size(), 253);
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+    EXPECT_EQ(testsupport::context().settings().WichtungT1,
+              30.0); // no number: the default, never weight 0
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, "Musterstadt");
+    EXPECT_EQ(testsupport::context().settings().UserPath.size(), 253);
     set("UserPath", QString(400, QLatin1Char('a')));
-    edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(settings().UserPath, QString(400, QLatin1Char('a')));
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+    EXPECT_EQ(testsupport::context().settings().UserPath, QString(400, QLatin1Char('a')));
     EXPECT_EQ(get("UserPath"), QString(400, QLatin1Char('a')));
     // Another section reads nothing.
-    settings().Beruf = "x";
-    edk::certdesk::REGDATENAUSLESEN(nullptr, "Update");
-    EXPECT_EQ(settings().Beruf, "x");
+    testsupport::context().settings().Beruf = "x";
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr, "Update");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "x");
 }
 
 TEST_F(CertdeskSettings, TempFolderSearch)
@@ -154,12 +154,12 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     qputenv("USERPROFILE", profil.path().toLocal8Bit());
     ASSERT_TRUE(
         edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
-    edk::certdesk::REGDATENAUSLESEN(nullptr);
-    EXPECT_EQ(edk::run().TEMPPFAD, profil.file("Temp") + "/");
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+    EXPECT_EQ(testsupport::context().TEMPPFAD, profil.file("Temp") + "/");
     EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
     EXPECT_TRUE(ui->shown("Hinweis", profil.file("Temp")));
     ui->boxes.clear();
-    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_FALSE(ui->shown("Hinweis"));
 
     // Nothing writable: the box naming the candidates, and an empty temp path.
@@ -167,7 +167,7 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "/proc/nicht"));
     qputenv("TMPDIR", "/proc/nicht"); // also the platform's temp folder
     ui->boxes.clear();
-    EXPECT_TRUE(edk::certdesk::TEMPPATHREG(nullptr).isEmpty());
+    EXPECT_TRUE(edk::certdesk::TEMPPATHREG(testsupport::context(), nullptr).isEmpty());
     EXPECT_TRUE(ui->shown("Temporärer-Datenpfad", "USERPROFILE-Temp: /proc/nicht\r\n"))
         << boxes().toStdString();
     qputenv("USERPROFILE", altProfil);
@@ -195,9 +195,9 @@ TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
         set("TempPath", "/kein/test/");
         set("WichtungT1", f.t1);
         set("WichtungT2", f.t2);
-        edk::certdesk::REGDATENAUSLESEN(nullptr);
-        EXPECT_DOUBLE_EQ(settings().WichtungT1, f.w1) << f.t1;
-        EXPECT_DOUBLE_EQ(settings().WichtungT2, f.w2) << f.t2;
+        edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+        EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT1, f.w1) << f.t1;
+        EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT2, f.w2) << f.t2;
     }
 }
 
@@ -209,7 +209,25 @@ TEST_F(CertdeskSettings, DocumentPasswordIsASetting)
     EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(), "eigenes-Kennwort");
     // Reading the settings never writes the password.
     QFile::remove(root.file("user.ini"));
-    edk::certdesk::REGDATENAUSLESEN(nullptr);
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     for (const QString& z : user())
         EXPECT_FALSE(z.startsWith("DokumentPasswort")) << z.toStdString();
+}
+
+// certdesk's own values live in the context the reading is handed: another context of the same
+// run keeps its defaults, and each context has its own desktop hand-over.
+TEST_F(CertdeskSettings, OwnValuesBelongToTheHandedContext)
+{
+    set("Office_DOCX", "false");
+    set("WichtAnfT2", "10;20");
+    edk::certdesk::Context andere(testsupport::context());
+    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+    EXPECT_FALSE(kontext.einstellungen().Office_DOCX);
+    EXPECT_EQ(kontext.einstellungen().WichtAnfT2Liste, QStringList({"10", "20"}));
+    EXPECT_TRUE(andere.einstellungen().Office_DOCX);
+    EXPECT_TRUE(andere.einstellungen().WichtAnfT2Liste.isEmpty());
+
+    DesktopAufzeichnung desktop{kontext};
+    EXPECT_EQ(&kontext.oeffner(), &desktop);
+    EXPECT_NE(&andere.oeffner(), &desktop);
 }

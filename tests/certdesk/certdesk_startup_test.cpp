@@ -2,6 +2,7 @@
 // it early, the writes it leaves, and where the window opens.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/App_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
@@ -47,7 +48,7 @@ class CertdeskStartup : public CertdeskTest
             ort = d.pos();
             return 2;
         });
-        edk::certdesk::APP app;
+        edk::certdesk::APP app(kontext);
         app.pauseMs = 0;
         app.programFolder = root.file("programm");
         // A window that fits the test screen.
@@ -168,13 +169,13 @@ TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
     // "No" keeps the warning off for the rest of the run.
-    EXPECT_FALSE(edk::run().RESSOURCEN_HINWEIS);
+    EXPECT_FALSE(testsupport::context().RESSOURCEN_HINWEIS);
     quelle = vorher;
 }
 
 TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
 {
-    DesktopAufzeichnung desktop;
+    DesktopAufzeichnung desktop{kontext};
     bool verdrahtet = false;
     ui->dialogHandlers.push_back([&](QDialog& d) {
         auto* w = dynamic_cast<edk::certdesk::DRUCK_WND*>(&d);
@@ -182,7 +183,7 @@ TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
                      w->ui().PSHFORM->isEnabled() && w->ui().PSHHELPABOUT->isEnabled();
         return 2;
     });
-    edk::certdesk::APP app;
+    edk::certdesk::APP app(kontext);
     app.pauseMs = 0;
     app.programFolder = root.file("programm");
     app.START();
@@ -240,7 +241,8 @@ TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
 {
     tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
     for (const char* name : {"PRUEFUNG", "PRUEFER", "BERUFE", "VORLAGEN"})
-        ASSERT_TRUE(edk::certdesk::OPENDB(QString::fromLatin1(name))) << name;
+        ASSERT_TRUE(edk::certdesk::OPENDB(testsupport::context(), QString::fromLatin1(name)))
+            << name;
     edk::certdesk::DATABASECLOSE();
     for (const std::unique_ptr<tables::Db>* slot :
          {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG,
@@ -250,7 +252,8 @@ TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
     tables::DATABASECLOSE();
     // Each file can be taken exclusively again.
     for (const char* name : {"PRUEFUNG", "PRUEFER", "VORLAGEN"}) {
-        auto db = tables::engine().open(daten + name + ".DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(daten + name + ".DBF", tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen()) << name;
     }
 }

@@ -3,6 +3,7 @@
 // another process.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/Tabellen_Druck.h"
 #include "common/tables/Berufe.h"
@@ -80,14 +81,15 @@ sys.stdin.read()
 TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
 {
     grundtabellen();
-    EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+    EXPECT_TRUE(cd::DAT_PRUEF(testsupport::context(), nullptr));
     const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
     EXPECT_EQ(felder(t), "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
     EXPECT_EQ(t["records"].toArray().size(), 0);
     // The same code-page byte as the other OEM tables of the data path.
     EXPECT_EQ(t["codepage"].toInt(), dbfread(daten + "PRUEFER.DBF")["codepage"].toInt());
     EXPECT_NE(t["codepage"].toInt(), 0);
-    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 }
 
@@ -95,11 +97,11 @@ TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
 // back with python3-dbfread); a board's own "Formular/" folder keeps the table empty.
 TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
 {
-    const QString altProgramm = edk::run().PROGRAMMPFAD;
-    edk::run().PROGRAMMPFAD = root.file("programm") + "/";
+    const QString altProgramm = testsupport::context().PROGRAMMPFAD;
+    testsupport::context().PROGRAMMPFAD = root.file("programm") + "/";
     const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
     for (const QString& d : QDir(quelle).entryList(QDir::Files))
-        datei(edk::run().PROGRAMMPFAD + "Formular/" + d, [&] {
+        datei(testsupport::context().PROGRAMMPFAD + "Formular/" + d, [&] {
             QFile f(quelle + d);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }());
@@ -110,14 +112,15 @@ TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
         if (eigenerOrdner)
             datei(daten + "Formular/Eigen.dotx");
         grundtabellen();
-        EXPECT_TRUE(cd::DAT_PRUEF(nullptr));
+        EXPECT_TRUE(cd::DAT_PRUEF(testsupport::context(), nullptr));
         const QJsonArray saetze = dbfread(daten + "VORLAGEN.DBF")["records"].toArray();
         EXPECT_EQ(saetze.size(), eigenerOrdner ? 0 : 40);
         EXPECT_EQ(QDir(daten + "Formular").entryList(QDir::Files).size(), eigenerOrdner ? 1 : 6);
-        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
+                                 QString(), 30));
         EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     }
-    edk::run().PROGRAMMPFAD = altProgramm;
+    testsupport::context().PROGRAMMPFAD = altProgramm;
 }
 
 TEST_F(CertdeskTest, TemplateTableWidened)
@@ -147,11 +150,13 @@ TEST_F(CertdeskTest, TemplateTableWidened)
             a["DATEI"] = "Zeugnis_T2.dotx";
         saetze("VORLAGEN", {a, {{"BEGRIFF", "weg"}}, {{"BEGRIFF", "Niederschrift"}}});
         {
-            auto db = tables::engine().open(daten + "VORLAGEN.DBF", tables::Share::Exclusive);
+            auto db = testsupport::context().engine().open(daten + "VORLAGEN.DBF",
+                                                           tables::Share::Exclusive);
             ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
             db->close();
         }
-        EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+        EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
+                                 QString(), 30));
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", daten + "VORLAGEN.DBF"));
         EXPECT_TRUE(ui->shown("Hinweis", "beendet."));
         const QJsonObject t = dbfread(daten + "VORLAGEN.DBF");
@@ -172,10 +177,12 @@ TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
     FremderZugriff anderer(daten + "VORLAGEN.DBF");
     ASSERT_TRUE(anderer.offen());
     // The check reads the layout beside the other workstation's open.
-    EXPECT_TRUE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     // A widening needs the table alone: it fails with its messages, the table stays.
-    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
+    EXPECT_FALSE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in DB-Pruef"));
     EXPECT_EQ(felder(dbfread(daten + "VORLAGEN.DBF")),
               "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
@@ -213,11 +220,11 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
 {
     // A data path that does not exist yet is created; without PRUEFUNG the answer is false
     // without a message.
-    edk::settings().UserPath = daten + "NEU/";
-    EXPECT_FALSE(cd::DAT_PRUEF(nullptr));
+    testsupport::context().settings().UserPath = daten + "NEU/";
+    EXPECT_FALSE(cd::DAT_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(QDir(daten + "NEU").exists());
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
-    edk::settings().UserPath = daten;
+    testsupport::context().settings().UserPath = daten;
 
     grundtabellen();
     struct Fall {
@@ -232,15 +239,16 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
     };
     for (const Fall& f : faelle) {
         ui->boxes.clear();
-        EXPECT_EQ(cd::OPENDB(QString::fromLatin1(f.name)), f.ok) << f.name;
+        EXPECT_EQ(cd::OPENDB(testsupport::context(), QString::fromLatin1(f.name)), f.ok) << f.name;
         if (f.box) {
             EXPECT_TRUE(boxes().contains(QString::fromUtf8(f.box))) << boxes().toStdString();
         }
     }
     ui->boxes.clear();
-    EXPECT_FALSE(cd::DAT_CREATE(nullptr, daten + "PRUEFUNG"));
+    EXPECT_FALSE(cd::DAT_CREATE(testsupport::context(), nullptr, daten + "PRUEFUNG"));
     EXPECT_TRUE(boxes().contains("kann in diesem Programm nicht generiert werden."));
-    EXPECT_FALSE(cd::DB_PRUEF(nullptr, daten, "FEHLT", "DATEI", QString(), 30));
+    EXPECT_FALSE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "FEHLT", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "Das Programm wird beendet."));
 
     // The index format follows "PRUEFUNG.DBT" in any case; no index file is erased.

@@ -5,6 +5,7 @@
 #include "common/grading/Noten.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/wordproc/document.h"
+#include "support/run_context.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -550,7 +551,7 @@ TEST(CertdeskValues, BookmarkFilling)
     };
     ui::ScopedUi antworten;
     for (const Fall& f : faelle) {
-        VBA_WORD doc(nullptr);
+        VBA_WORD doc(testsupport::context(), nullptr);
         ASSERT_TRUE(doc.DOKUMENTNEU());
         for (const QString& m : f.marken) {
             doc.TYPETEXT("<" + m);

@@ -3,6 +3,7 @@
 // with the clean-up questions and the restart of examdesk.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -53,11 +54,11 @@ class CertdeskWindow : public CertdeskTest
                 kandidat("1", "Alt, Lea", "1", "80", "1", "2024SO"),
                 kandidat("1", "Neu, Max", "1", "80", "1", "2025SO")});
         indizes();
-        edk::settings().PruefOrt = "Musterstadt";
-        edk::run().TEMPPFAD = root.file("tmp") + "/";
-        QDir().mkpath(edk::run().TEMPPFAD);
-        edk::run().PROGRAMMPFAD = root.file("programm") + "/";
-        w = std::make_unique<DRUCK_WND>();
+        testsupport::context().settings().PruefOrt = "Musterstadt";
+        testsupport::context().TEMPPFAD = root.file("tmp") + "/";
+        QDir().mkpath(testsupport::context().TEMPPFAD);
+        testsupport::context().PROGRAMMPFAD = root.file("programm") + "/";
+        w = std::make_unique<DRUCK_WND>(kontext);
         w->FORMULARDRUCK = [this](DRUCK_WND&) { ++laeufe; };
         w->slotsGeaendert();
         ASSERT_TRUE(w->SETUP());
@@ -118,7 +119,7 @@ TEST_F(CertdeskWindow, SetupInFebruaryListsThePeriod)
     EXPECT_FALSE(u.PSHHELPABOUT->isEnabled());
 
     // The earliest part-1 period bounds the years.
-    edk::settings().ZeitGP1 = "2019SO";
+    testsupport::context().settings().ZeitGP1 = "2019SO";
     w->SETUP();
     EXPECT_EQ(u.DTP1->minimumDate(), QDate(2019, 1, 1));
 }
@@ -142,7 +143,7 @@ TEST_F(CertdeskWindow, ClickRules)
     // The ".DOCX" box is stored at once.
     u.CHK4->click();
     EXPECT_EQ(get("Office_DOCX"), "FALSE");
-    EXPECT_FALSE(edk::certdesk::einstellungen().Office_DOCX);
+    EXPECT_FALSE(kontext.einstellungen().Office_DOCX);
     u.CHK4->click();
     EXPECT_EQ(get("Office_DOCX"), "TRUE");
 
@@ -248,7 +249,7 @@ TEST_F(CertdeskWindow, ChecksBeforeARun)
                           ? "Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"
                           : "Bitte geben Sie den Prüfungsort ein !");
         }
-        EXPECT_EQ(edk::settings().PruefOrt, QString::fromLatin1(f.ort));
+        EXPECT_EQ(testsupport::context().settings().PruefOrt, QString::fromLatin1(f.ort));
         EXPECT_TRUE(u.PSHDRUCK->isEnabled());
     }
 }
@@ -266,7 +267,7 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
         f.LISTVIEWCOLUMNCLICK(1);
         EXPECT_EQ(spalte(1), vorher);
         f.reject(); // Esc: asks the run to stop
-        EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
         f.PSHCANCEL(); // a second press: close once the run has returned
         offenImLauf = !f.beendet();
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));
@@ -292,7 +293,7 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     const QString temp = daten + "Temp/";
     for (const char* n :
          {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
-        datei(edk::run().TEMPPFAD + n);
+        datei(testsupport::context().TEMPPFAD + n);
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
     // The registration the start-up would hold.
@@ -312,21 +313,22 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     ASSERT_EQ(ui->boxes.size(), 4u) << boxes().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, "Temporäre csv-Dateien löschen");
     EXPECT_EQ(ui->boxes[0].text,
-              "Möchten Sie die 2 der im Verzeichnis\r\n" + edk::run().TEMPPFAD +
+              "Möchten Sie die 2 der im Verzeichnis\r\n" + testsupport::context().TEMPPFAD +
                   "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
     EXPECT_EQ(ui->boxes[1].caption, "Temporäre DOC-Dateien löschen");
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
     EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
     EXPECT_EQ(ui->boxes[3].caption, "Torvex-Programm starten");
-    EXPECT_EQ(QDir(edk::run().TEMPPFAD).entryList(QDir::Files), QStringList({"fremd.csv"}));
+    EXPECT_EQ(QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files),
+              QStringList({"fremd.csv"}));
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({"d.docx"}));
-    EXPECT_EQ(gestartet,
-              QStringList({edk::run().PROGRAMMPFAD + "examdesk", "", edk::run().PROGRAMMPFAD}));
+    EXPECT_EQ(gestartet, QStringList({testsupport::context().PROGRAMMPFAD + "examdesk", "",
+                                      testsupport::context().PROGRAMMPFAD}));
     EXPECT_EQ(w->result(), 2);
 
     // No files left: only the restart question; a failed start is told, the end goes on.
     QFile::remove(temp + "d.docx");
-    auto zweites = std::make_unique<DRUCK_WND>();
+    auto zweites = std::make_unique<DRUCK_WND>(kontext);
     zweites->starter = [](const QString&, const QStringList&, const QString&) { return false; };
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes};
@@ -387,14 +389,15 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
     edk::setRunWideFormats();
     {
-        auto db = tables::engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db->goTo(2) && db->deleteRecord()); // "Adam, Bea", 9
         db->close();
     }
     for (const bool mitIndex : {true, false}) {
         if (!mitIndex)
             QFile::remove(daten + "INNR.CDX");
-        const auto e = edk::certdesk::ladeZeilen("2024WI", false, "1");
+        const auto e = edk::certdesk::ladeZeilen(testsupport::context(), "2024WI", false, "1");
         EXPECT_EQ(e.prueflinge, 11) << mitIndex;
         QStringList pnr;
         for (const auto& z : e.zeilen)
@@ -410,5 +413,5 @@ TEST_F(CertdeskWindow, HelpKeyOpensTheHelpFile)
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QTest::keyClick(w.get(), Qt::Key_F1);
-    EXPECT_EQ(geoeffnet, QStringList({edk::run().PROGRAMMPFAD + "certdesk_V21.chm"}));
+    EXPECT_EQ(geoeffnet, QStringList({testsupport::context().PROGRAMMPFAD + "certdesk_V21.chm"}));
 }

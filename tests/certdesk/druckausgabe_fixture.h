@@ -3,6 +3,7 @@
 // ScriptedUi; and a stand-in for the main window that the print run drives.
 #pragma once
 
+#include "certdesk/Context.h"
 #include "certdesk/Druckausgabe.h"
 #include "certdesk/Vorlagen_Tabelle.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -14,6 +15,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -32,13 +34,10 @@ class DocsFixture : public ::testing::Test
     testsupport::TempDir root;
     QString dp;
     ui::ScopedUi ui;
+    // certdesk's own run values over the test's run context.
+    edk::certdesk::Context kontext{testsupport::context()};
 
-    void SetUp() override
-    {
-        savedUser_ = edk::settings().UserPath;
-        savedBeruf_ = edk::settings().Beruf;
-        bereite();
-    }
+    void SetUp() override { bereite(); }
     // A fresh data path: the tables empty, the sample templates in "Formular/".
     void bereite()
     {
@@ -47,16 +46,16 @@ class DocsFixture : public ::testing::Test
         QDir(dp).removeRecursively();
         QDir().mkpath(dp + QStringLiteral("Formular"));
         tables::setDataPath(dp);
-        edk::settings().Beruf = QStringLiteral("1");
+        testsupport::context().settings().Beruf = QStringLiteral("1");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFUNG.DBF"),
-                                            tables::DBSTRUC_PRUEFUNG(), true));
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("VORLAGEN.DBF"),
-                                            tables::DBSTRUC_VORLAGEN(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::DBSTRUC_PRUEFUNG(), true));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("VORLAGEN.DBF"),
+                                                           tables::DBSTRUC_VORLAGEN(), false));
         for (const char* f : {"Zeugnis.dotx", "Zeugnis_nb.dotx", "Niederschrift_T1.dotx",
                               "Niederschrift_T2.dotx", "Start.dotm"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/") +
@@ -66,15 +65,12 @@ class DocsFixture : public ::testing::Test
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        edk::settings().UserPath = savedUser_;
-        edk::settings().Beruf = savedBeruf_;
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         registry::setLocations(QString(), QString());
     }
 
     uint32_t append(const QString& file, const Felder& felder)
     {
-        auto db = tables::engine().open(file, tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(file, tables::Share::Exclusive);
         EXPECT_TRUE(db && db->isOpen());
         if (!db)
             return 0;
@@ -117,9 +113,6 @@ class DocsFixture : public ::testing::Test
         e.schutzPasswort = QStringLiteral("Test-Kennwort-12345!");
         return e;
     }
-
-  private:
-    QString savedUser_, savedBeruf_;
 };
 
 // The main window as the run sees it: controls set by the test, value builders that write the
@@ -144,6 +137,7 @@ class Fenster : public edk::certdesk::DruckFenster
     QString gewichtsDifferenz;
     std::vector<edk::Matrixzeile> matrix; // rows of the stand-in result matrix
 
+    edk::RunContext& context() override { return testsupport::context(); }
     QWidget* widget() override { return nullptr; }
     edk::certdesk::FormularArt formularArt() const override { return art; }
     bool nurAusgewaehlte() const override { return nurAuswahl; }
@@ -168,7 +162,8 @@ class Fenster : public edk::certdesk::DruckFenster
     {
         fortschritte.emplace_back(p, z);
         if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
-            edk::run().ABBRUCH_ANGEFORDERT = true; // what the window's cancel button does in a run
+            testsupport::context().ABBRUCH_ANGEFORDERT =
+                true; // what the window's cancel button does in a run
     }
     void fuelle()
     {
@@ -186,7 +181,7 @@ class Fenster : public edk::certdesk::DruckFenster
         if (echteBewertung)
             return DruckFenster::holeGruppe(z, b, v);
         if (definitionFehlt) {
-            edk::run().ABBRUCH_ANGEFORDERT = true;
+            testsupport::context().ABBRUCH_ANGEFORDERT = true;
             return {};
         }
         edk::Textzeilen t(34);

@@ -3,6 +3,7 @@
 #include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -84,7 +85,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
     EXPECT_FALSE(w._LTURN);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
@@ -141,7 +142,7 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
             EXPECT_TRUE(w.geoeffnet.isEmpty());
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         }
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     }
     // No candidate printed: the document is saved under the base "!".
     ui->boxes.clear();
@@ -167,8 +168,8 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
          "die Gruppendefinitionsdatei fehlt"},
         {"Vorlage fuer nicht bestanden fehlt",
          [](DocsRun& t) {
-             auto db = tables::engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"),
-                                             tables::Share::Exclusive);
+             auto db = testsupport::context().engine().open(t.dp + QStringLiteral("VORLAGEN.DBF"),
+                                                            tables::Share::Exclusive);
              db->goTo(2);
              EXPECT_TRUE(db->putStr("ART", "99"));
              db->close();
@@ -265,7 +266,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }
@@ -345,7 +346,7 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
         EXPECT_FALSE(w._LTURN);
     }
 }
@@ -365,7 +366,7 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     // With the table: the stored weights (none) differ from the definition's; reported, printed.
     const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(dp + QStringLiteral("2024SO"));
-    ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+    ASSERT_TRUE(testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
     append(file, {{"VO", "VO2021"},
                   {"TEIL", "2"},
                   {"KZ", "1"},

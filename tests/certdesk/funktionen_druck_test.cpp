@@ -6,6 +6,7 @@
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "druckausgabe_fixture.h"
+#include "support/run_context.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,14 +38,7 @@ class DocsFunctions : public DocsFixture
     void SetUp() override
     {
         DocsFixture::SetUp();
-        edk::certdesk::setzeOeffner(&rec);
-    }
-    void TearDown() override
-    {
-        edk::certdesk::setzeOeffner(nullptr);
-        edk::settings().TextProg.clear();
-        edk::settings().TabellenProg.clear();
-        DocsFixture::TearDown();
+        kontext.setzeOeffner(&rec);
     }
 };
 
@@ -61,7 +55,8 @@ TEST_F(DocsFunctions, FileNameTest)
                           {"Maß", "ß"},        {"Ä:b", ":"}, {"!", "!"}};
     for (const Case& c : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(nullptr, c.name), c.zeichen.isEmpty())
+        EXPECT_EQ(edk::certdesk::DATEINAMENTEXT_PRUEFEN(testsupport::context(), nullptr, c.name),
+                  c.zeichen.isEmpty())
             << c.name.toStdString();
         if (!c.zeichen.isEmpty()) {
             EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),
@@ -76,36 +71,38 @@ TEST_F(DocsFunctions, DesktopHandOverUsesTheSharedSafeForm)
     const QString table = root.file(QStringLiteral("mit Blank/Ergebnis.csv"));
     QDir().mkpath(QFileInfo(table).absolutePath());
     QFile(table).open(QIODevice::WriteOnly);
-    edk::settings().TabellenProg = QStringLiteral("tabellenprogramm");
-    EXPECT_GT(edk::certdesk::CALLEXPLORER(nullptr, table), 32);
+    testsupport::context().settings().TabellenProg = QStringLiteral("tabellenprogramm");
+    EXPECT_GT(edk::certdesk::CALLEXPLORER(kontext, nullptr, table), 32);
     ASSERT_EQ(rec.programme.size(), 1);
     EXPECT_EQ(rec.programme[0].second, QStringList({table})); // one argument, no quotes
-    edk::settings().TabellenProg.clear();
-    EXPECT_GT(edk::certdesk::CALLEXPLORER(nullptr, table), 32);
+    testsupport::context().settings().TabellenProg.clear();
+    EXPECT_GT(edk::certdesk::CALLEXPLORER(kontext, nullptr, table), 32);
     EXPECT_EQ(rec.urls.size(), 1);
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_EQ(edk::certdesk::CALLEXPLORER(nullptr, QStringLiteral("www.example.org")),
+    EXPECT_EQ(edk::certdesk::CALLEXPLORER(kontext, nullptr, QStringLiteral("www.example.org")),
               edk::shell::start_result::kDeclined);
     EXPECT_TRUE(ui->shown(QStringLiteral("Wichtiger Hinweis")));
     EXPECT_EQ(rec.urls.size(), 1);
-    edk::certdesk::CALLMAILCLIENT(nullptr, edk::certdesk::kSupportAdresse);
+    edk::certdesk::CALLMAILCLIENT(kontext, nullptr, edk::certdesk::kSupportAdresse);
     EXPECT_EQ(rec.urls.last(), "mailto:" + edk::certdesk::kSupportAdresse);
 }
 
 TEST_F(DocsFunctions, PlaceIsStoredOnlyWhenItChanged)
 {
-    edk::settings().PruefOrt = QStringLiteral("Musterstadt");
+    testsupport::context().settings().PruefOrt = QStringLiteral("Musterstadt");
     auto gespeichert = [] {
         return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                       QStringLiteral("PruefOrt"), false);
     };
-    EXPECT_FALSE(edk::certdesk::PRUEFORT_VERLASSEN(QStringLiteral("Musterstadt")));
+    EXPECT_FALSE(
+        edk::certdesk::PRUEFORT_VERLASSEN(testsupport::context(), QStringLiteral("Musterstadt")));
     EXPECT_EQ(gespeichert(), QString());
-    EXPECT_TRUE(edk::certdesk::PRUEFORT_VERLASSEN(QStringLiteral("Beispielort ")));
-    EXPECT_EQ(edk::settings().PruefOrt, "Beispielort ");
+    EXPECT_TRUE(
+        edk::certdesk::PRUEFORT_VERLASSEN(testsupport::context(), QStringLiteral("Beispielort ")));
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, "Beispielort ");
     EXPECT_EQ(gespeichert(), "Beispielort");
-    EXPECT_TRUE(edk::certdesk::PRUEFORT_VERLASSEN(QString()));
-    EXPECT_EQ(edk::settings().PruefOrt, QString());
+    EXPECT_TRUE(edk::certdesk::PRUEFORT_VERLASSEN(testsupport::context(), QString()));
+    EXPECT_EQ(testsupport::context().settings().PruefOrt, QString());
 }
 
 TEST_F(DocsFunctions, WaitAndAboutBoxesCarryCertdesksTexts)
@@ -113,7 +110,7 @@ TEST_F(DocsFunctions, WaitAndAboutBoxesCarryCertdesksTexts)
     EXPECT_EQ(edk::certdesk::WARTE_WND(nullptr)->text(), "bitte warten  Herunterladen der Daten");
     EXPECT_EQ(edk::certdesk::WARTE_WND(nullptr, QStringLiteral("Datei-Reorganisation"))->text(),
               "Datei-Reorganisation");
-    edk::HELPABOUT* box = edk::certdesk::HELPABOUT(nullptr);
+    edk::HELPABOUT* box = edk::certdesk::HELPABOUT(testsupport::context(), nullptr);
     const QStringList lines = box->programText().split(QLatin1Char('\r'));
     EXPECT_EQ(lines[0], QString());
     EXPECT_EQ(lines[1], "Torvex-Druckausgabe VO21");
@@ -133,12 +130,12 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
     const QRect s = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w.pos(), QPoint((s.width() - 200) / 2, (s.height() - 100) / 2));
 
-    EXPECT_TRUE(edk::certdesk::ISOFFICE(nullptr, true));
+    EXPECT_TRUE(edk::certdesk::ISOFFICE(testsupport::context(), nullptr, true));
     EXPECT_TRUE(ui->boxes.empty());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", root.path().toLocal8Bit());
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(edk::certdesk::ISOFFICE(nullptr, false));
+    EXPECT_FALSE(edk::certdesk::ISOFFICE(testsupport::context(), nullptr, false));
     qputenv("PATH", path);
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Möchten Sie die Methode dennoch ausführen ?")));
@@ -146,8 +143,8 @@ TEST_F(DocsFunctions, CenterWindowAndOfficeQuestion)
 
 TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
 {
-    ASSERT_TRUE(
-        tables::engine().create(dp + QStringLiteral("BERUFE.DBF"), tables::DBSTRUC_BERUFE(), true));
+    ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("BERUFE.DBF"),
+                                                       tables::DBSTRUC_BERUFE(), true));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("PRUEFUNG")));
     ASSERT_TRUE(tables::OPENDB(QStringLiteral("BERUFE")));
     edk::certdesk::DATABASECLOSE();

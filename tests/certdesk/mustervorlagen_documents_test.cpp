@@ -11,6 +11,7 @@
 #include "common/tables/Mustervorlagen.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -214,11 +215,12 @@ class DocsProof : public DocsFixture
         // the program's samples down and registers them, nothing is done by hand.
         QDir(dp + QStringLiteral("Formular")).removeRecursively();
         QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
-                                            tables::DBSTRUC_PRUEFER(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                                           tables::DBSTRUC_PRUEFER(), false));
 
-        edk::run().PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
-        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+        testsupport::context().PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
+        ASSERT_TRUE(edk::certdesk::DAT_PRUEF(testsupport::context(), nullptr))
+            << ui->log().join("\n").toStdString();
         ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
                   static_cast<int>(tables::mustervorlagen().size()) + 1);
         const Felder firma{
@@ -262,10 +264,10 @@ class DocsProof : public DocsFixture
 
     void TearDown() override
     {
-        edk::run().PROGRAMMPFAD = altProgramm_;
+        testsupport::context().PROGRAMMPFAD = altProgramm_;
         DocsFixture::TearDown();
     }
-    QString altProgramm_ = edk::run().PROGRAMMPFAD;
+    QString altProgramm_ = testsupport::context().PROGRAMMPFAD;
 
     // One run of the print program; the document it made.
     QString lauf(FormularArt art, bool teil2)

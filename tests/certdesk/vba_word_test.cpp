@@ -4,6 +4,7 @@
 #include "certdesk/VBA_Word.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -20,7 +21,7 @@ TEST(DocsVbaUnits, CentimetresAndPoints)
 
 TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
 {
-    VBA_WORD w(nullptr, true);
+    VBA_WORD w(testsupport::context(), nullptr, true);
     EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information"), VBA_WORD::layerName()));
     EXPECT_EQ(w.DOCCOUNT(), 0);
     ASSERT_TRUE(w.DOKUMENTNEU());
@@ -57,13 +58,15 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
     bad.write("kaputt");
     bad.close();
     ui->boxes.clear();
-    EXPECT_EQ(edk::certdesk::OPENWORD(nullptr, bad.fileName()), nullptr);
+    EXPECT_EQ(edk::certdesk::OPENWORD(testsupport::context(), nullptr, bad.fileName()), nullptr);
     EXPECT_TRUE(ui->shown(QStringLiteral("Word-Information"),
                           QStringLiteral("Das Objekt 'Dokument' konnte nicht gestartet werden !")));
     // A missing start document: asked, and "No" gives no layer.
     ui->boxes.clear();
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_EQ(edk::certdesk::OPENWORD(nullptr, root.file(QStringLiteral("fehlt.dotm"))), nullptr);
+    EXPECT_EQ(edk::certdesk::OPENWORD(testsupport::context(), nullptr,
+                                      root.file(QStringLiteral("fehlt.dotm"))),
+              nullptr);
     EXPECT_TRUE(ui->shown(QStringLiteral("Microsoft-Word"),
                           QStringLiteral("Soll diese Datei neu angelegt werden ?")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Microsoft-Word ist bereits aktiv !")));
@@ -71,7 +74,7 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
 
 TEST_F(DocsFixture, VbaOperationsTheRunDoesNotCallMakeAValidDocument)
 {
-    VBA_WORD w(nullptr);
+    VBA_WORD w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.DOKUMENTNEU());
     EXPECT_NEAR(w.SEITENHOEHE(), 29.7, 0.01);
     EXPECT_NEAR(w.SEITENBREITE(), 21.0, 0.01);
@@ -128,7 +131,7 @@ TEST_F(DocsFixture, VbaEmbeddedDocumentIsShownByOffice)
 {
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed";
-    VBA_WORD w(nullptr);
+    VBA_WORD w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.DOKUMENTNEU());
     w.TYPETEXT(QStringLiteral("Vorher\r\n"));
     EXPECT_FALSE(w.INSERTFILEOBJECT(root.file(QStringLiteral("fehlt.docx"))));

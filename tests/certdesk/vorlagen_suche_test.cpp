@@ -2,6 +2,7 @@
 // box each failure shows.
 #include "certdesk/Vorlagen_Suche.h"
 #include "druckausgabe_fixture.h"
+#include "support/run_context.h"
 
 using namespace docs;
 
@@ -123,8 +124,8 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
             vorlage(QStringLiteral("Beschreibung"), file, key.left(1), key.mid(1));
         for (const QString& f : c.dateien)
             datei(f);
-        const QString r =
-            edk::certdesk::VORLAGEN(nullptr, anfrage(c.teil2, c.bestanden), c.zeugnis);
+        const QString r = edk::certdesk::VORLAGEN(testsupport::context(), nullptr,
+                                                  anfrage(c.teil2, c.bestanden), c.zeugnis);
         EXPECT_EQ(r, c.ergebnis);
         if (c.ergebnis.isEmpty()) {
             ASSERT_EQ(ui->boxes.size(), 1u);
@@ -138,7 +139,8 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
     bereite();
     QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
     ui->boxes.clear();
-    EXPECT_TRUE(edk::certdesk::VORLAGEN(nullptr, anfrage(true, true), true).isEmpty());
+    EXPECT_TRUE(edk::certdesk::VORLAGEN(testsupport::context(), nullptr, anfrage(true, true), true)
+                    .isEmpty());
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("VORLAGEN.DBF\r\nist nicht vorhanden !")))
         << ui->log().join("\n").toStdString();
 }

@@ -7,6 +7,7 @@
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 #include "ui_Vorl_wnd.h"
 
 #include <QImage>
@@ -28,7 +29,7 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
 {
     vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
     vorlage("Zeugnis nicht bestanden", "Zeugnis_nb.dotx", "1", "23", "01");
-    edk::certdesk::VORL_WND w(nullptr, dp, tables::BERUFSLISTE);
+    edk::certdesk::VORL_WND w(testsupport::context(), nullptr, dp, tables::BERUFSLISTE);
     ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
     w.form().CHK2->click();
     w.show();
@@ -45,7 +46,7 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
     speichere(warte->grab().toImage(), QStringLiteral("certdesk_warte_wnd.png"));
     warte->ENDDIALOG();
 
-    edk::HELPABOUT* about = edk::certdesk::HELPABOUT(nullptr);
+    edk::HELPABOUT* about = edk::certdesk::HELPABOUT(testsupport::context(), nullptr);
     about->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     speichere(about->grab().toImage(), QStringLiteral("certdesk_helpabout.png"));
@@ -53,7 +54,7 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
 
     if (!peers::haveOffice())
         GTEST_SKIP() << "LibreOffice is not installed: no certificate page";
-    edk::certdesk::VBA_WORD word(nullptr);
+    edk::certdesk::VBA_WORD word(testsupport::context(), nullptr);
     ASSERT_TRUE(word.DOKUMENTNEU());
     word.setSEITENRANDOBEN(1.0);
     word.setSEITENRANDLINKS(1.5);

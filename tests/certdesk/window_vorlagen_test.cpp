@@ -3,6 +3,7 @@
 #include "certdesk/Window_VORLAGEN.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/run_context.h"
 
 #include "ui_Vorl_wnd.h"
 #include <optional>
@@ -37,7 +38,7 @@ class DocsWindow : public DocsFixture
 
     void open(const QString& beruf = QStringLiteral("1"))
     {
-        w = std::make_unique<VORL_WND>(nullptr, dp, tables::BERUFSLISTE);
+        w = std::make_unique<VORL_WND>(testsupport::context(), nullptr, dp, tables::BERUFSLISTE);
         f = &w->form();
         ASSERT_TRUE(w->SETUP(beruf));
         w->show();
@@ -181,8 +182,8 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     waehle(1);
     // Another workstation deletes the first row and packs: "Zweite" moves to record 1.
     {
-        auto db =
-            tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("VORLAGEN.DBF"),
+                                                       tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->deleteRecord());
         EXPECT_TRUE(db->pack());
@@ -196,8 +197,8 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
     // Changed in place elsewhere: deleting the stale row is refused too.
     waehle(0);
     {
-        auto db =
-            tables::engine().open(dp + QStringLiteral("VORLAGEN.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("VORLAGEN.DBF"),
+                                                       tables::Share::Exclusive);
         db->goTo(1);
         EXPECT_TRUE(db->putStr("BEGRIFF", "Anders"));
         db->close();

@@ -9,6 +9,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/program_commands.h"
 #include "platform/system/instance.h"
+#include "support/run_context.h"
 #include "ui_Jahrwahl_wnd.h"
 
 #include <QCoreApplication>
@@ -70,7 +71,8 @@ class QuickSwitch : public admintest::AdminTest
             root.file(QStringLiteral("shell.ini")));
         env->data = dp;
         env->programDir = root.path() + QLatin1Char('/');
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &starter);
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
+                                                                  &starter);
         testsupport::wireProgramCommands(*shell);
         shell->setWindowTitle(kSuche + QStringLiteral(" 23/11/20 * aktueller Daten-Pfad = ") + dp);
         ASSERT_FALSE(edk::PRUEFTASK(nullptr, kSuche)); // this instance is registered

@@ -6,6 +6,7 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"
+#include "support/run_context.h"
 #include "ui_Pfad_wnd.h"
 
 using namespace edk::admin;
@@ -183,7 +184,7 @@ TEST_F(Settings, ProgramChoosersOfferExecutables)
 
 TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
 {
-    schreibe(edk::shell::zugang::tableFile(), "users");
+    schreibe(edk::shell::zugang::tableFile(testsupport::context()), "users");
     edk::settings().PWStart = true;
     PFAD_WND w(nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -192,7 +193,7 @@ TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
     edk::run().RECHTESTRING = QStringLiteral("NJJJ");
     w.form().CHK10->click();
     EXPECT_TRUE(w.form().CHK10->isChecked());
-    EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile()));
+    EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile(testsupport::context())));
 
     edk::run().RECHTESTRING = QStringLiteral("J ");
     ui->replies = {ui::Reply::No};
@@ -202,7 +203,7 @@ TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
 
     ui->replies = {ui::Reply::Yes};
     w.form().CHK10->click();
-    EXPECT_FALSE(QFileInfo::exists(edk::shell::zugang::tableFile()));
+    EXPECT_FALSE(QFileInfo::exists(edk::shell::zugang::tableFile(testsupport::context())));
     EXPECT_EQ(reg("PWStart"), QStringLiteral("FALSE"));
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Nutzer-Daten wurden gelöscht")));

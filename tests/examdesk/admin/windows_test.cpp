@@ -10,6 +10,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
 
@@ -202,7 +203,7 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     edk::shell::LocalShellEnvironment env(root.file(QStringLiteral("shell.ini")));
     env.data = dp;
     env.programDir = root.path() + QLatin1Char('/');
-    edk::shell::STANDARDSHELLWINDOW shell(env);
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     testsupport::wireProgramCommands(shell);
     EXPECT_FALSE(shell.hasHandler(28768));
     edk::startup::installAdminCommands(shell);

@@ -116,7 +116,7 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     env.install = dp;
     env.temp = root.path() + "/";
     env.endFlag = true;
-    edk::shell::STANDARDSHELLWINDOW shell(env);
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28788));

@@ -41,7 +41,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     env.install = dp;
     env.temp = root.path() + QStringLiteral("/");
     env.endFlag = true;
-    edk::shell::STANDARDSHELLWINDOW shell(env);
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28797));

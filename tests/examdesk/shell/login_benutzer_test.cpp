@@ -2,6 +2,7 @@
 // independent DBF reader, the login check's matching rules, the rules every save and deletion
 // keeps, and the upgrade of a table of the older layout.
 #include "login_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/system/cipher.h"
@@ -120,7 +121,8 @@ TEST_F(LoginTest, LoginCheckMatchesNamesAndPasswordsByTheRules)
         SCOPED_TRACE(std::string(c.name) + "/" + c.password);
         QString rights = QStringLiteral("unchanged");
         const zugang::LoginResult r =
-            zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.password), rights);
+            zugang::checkLogin(testsupport::context(), QString::fromUtf8(c.name),
+                               QString::fromUtf8(c.password), rights);
         if (c.rights) {
             EXPECT_EQ(r, zugang::LoginResult::Ok);
             EXPECT_EQ(rights, QString::fromLatin1(c.rights));
@@ -135,38 +137,40 @@ TEST_F(LoginTest, SavesAndDeletionsKeepTheFirstAdministratorAndActOnlyOnTheLoade
 {
     makeUsers({{"chef", "a1", "NJNN"}, {"two", "b2", "NNNN"}, {"three", "c3", "NNJN"}});
     // Record 1 is an administrator whatever was asked; no right at all gives capture and lists.
-    EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
-    EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 1).rights.left(4), QStringLiteral("JNNN"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
     const bool none[4] = {false, false, false, false};
-    EXPECT_TRUE(zugang::saveUser(nullptr, 1, QStringLiteral("CHEF"), QStringLiteral("chef"),
-                                 QString(), none));
-    EXPECT_EQ(zugang::readUser(1).rights.left(4), QStringLiteral("JNNN"));
+    EXPECT_TRUE(zugang::saveUser(testsupport::context(), nullptr, 1, QStringLiteral("CHEF"),
+                                 QStringLiteral("chef"), QString(), none));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 1).rights.left(4), QStringLiteral("JNNN"));
     // An empty password keeps the stored hash of an existing user ...
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("chef"), QStringLiteral("a1"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("chef"),
+                                 QStringLiteral("a1"), rights),
               zugang::LoginResult::Ok);
     // ... and is refused for a new user.
-    const size_t before = zugang::readUsers().size();
-    EXPECT_FALSE(
-        zugang::saveUser(nullptr, 0, {}, QStringLiteral("neu"), QStringLiteral("   "), none));
+    const size_t before = zugang::readUsers(testsupport::context()).size();
+    EXPECT_FALSE(zugang::saveUser(testsupport::context(), nullptr, 0, {}, QStringLiteral("neu"),
+                                  QStringLiteral("   "), none));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("leeres Passwort")));
-    EXPECT_EQ(zugang::readUsers().size(), before);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), before);
 
     // The first administrator cannot be deleted.
-    EXPECT_FALSE(zugang::deleteUser(nullptr, 1, QStringLiteral("CHEF")));
-    EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
+    EXPECT_FALSE(zugang::deleteUser(testsupport::context(), nullptr, 1, QStringLiteral("CHEF")));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 1).name, QStringLiteral("CHEF"));
     // A record that no longer holds the loaded name is neither saved nor deleted.
-    EXPECT_FALSE(zugang::deleteUser(nullptr, 2, QStringLiteral("THREE")));
-    EXPECT_FALSE(zugang::saveUser(nullptr, 2, QStringLiteral("THREE"), QStringLiteral("x"),
-                                  QStringLiteral("p"), none));
-    EXPECT_EQ(zugang::readUser(2).name, QStringLiteral("TWO"));
+    EXPECT_FALSE(zugang::deleteUser(testsupport::context(), nullptr, 2, QStringLiteral("THREE")));
+    EXPECT_FALSE(zugang::saveUser(testsupport::context(), nullptr, 2, QStringLiteral("THREE"),
+                                  QStringLiteral("x"), QStringLiteral("p"), none));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 2).name, QStringLiteral("TWO"));
     // Deleting the second of three: the third moves up to record 2.
-    EXPECT_TRUE(zugang::deleteUser(nullptr, 2, QStringLiteral("TWO")));
-    const auto users = zugang::readUsers();
+    EXPECT_TRUE(zugang::deleteUser(testsupport::context(), nullptr, 2, QStringLiteral("TWO")));
+    const auto users = zugang::readUsers(testsupport::context());
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[1].name, QStringLiteral("THREE"));
     EXPECT_EQ(users[1].record, 2u);
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("three"), QStringLiteral("c3"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("three"),
+                                 QStringLiteral("c3"), rights),
               zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NNJN      2"));
 }
@@ -191,7 +195,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     for (auto& f : old)
         if (f.name == QLatin1String("PW"))
             f.length = 10;
-    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    ASSERT_TRUE(testsupport::context().engine().create(tableFile(), old, true));
     struct OldRow {
         const char* name;
         const char* password;
@@ -204,7 +208,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
                            {"GRUEN", "Grün§ß", "NJNN"}};
     QStringList oldValues;
     {
-        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const auto& row : rows) {
             oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
@@ -222,7 +226,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     }
     EXPECT_FALSE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
 
-    ASSERT_TRUE(zugang::ensureCurrent(nullptr));
+    ASSERT_TRUE(zugang::ensureCurrent(testsupport::context(), nullptr));
     EXPECT_TRUE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
     // The reorganisation's copy would keep the old values after the logins replaced them.
     EXPECT_FALSE(QFileInfo::exists(tableFile() + QStringLiteral(".BAK")));
@@ -236,8 +240,9 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     ASSERT_EQ(storedPasswords(widened), expected);
     const bool usable[] = {true, false, true, true, true};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(zugang::readUser(uint32_t(i + 1)).hasPassword, usable[i]) << rows[i].name;
-    ASSERT_TRUE(zugang::ensureCurrent(nullptr));
+        EXPECT_EQ(zugang::readUser(testsupport::context(), uint32_t(i + 1)).hasPassword, usable[i])
+            << rows[i].name;
+    ASSERT_TRUE(zugang::ensureCurrent(testsupport::context(), nullptr));
     EXPECT_EQ(storedPasswords(readWithDbfread()), expected);
 
     // Wrong passwords neither log in nor touch the table.
@@ -250,7 +255,8 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c[0]) + "|" + c[1]);
         rights = QStringLiteral("unchanged");
-        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c[0]), QString::fromUtf8(c[1]), rights),
+        EXPECT_EQ(zugang::checkLogin(testsupport::context(), QString::fromUtf8(c[0]),
+                                     QString::fromUtf8(c[1]), rights),
                   zugang::LoginResult::Refused);
         EXPECT_EQ(rights, QStringLiteral("unchanged"));
     }
@@ -259,10 +265,12 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     // While another workstation holds the record, the login goes through and the old value
     // waits for the next one.
     {
-        auto other = tables::engine().open(tableFile(), tables::Share::Shared, false);
+        auto other =
+            testsupport::context().engine().open(tableFile(), tables::Share::Shared, false);
         ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
         ui->boxes.clear();
-        EXPECT_EQ(zugang::checkLogin(QStringLiteral("leitr"), QStringLiteral("Alt-Pw1"), rights),
+        EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("leitr"),
+                                     QStringLiteral("Alt-Pw1"), rights),
                   zugang::LoginResult::Ok);
         EXPECT_EQ(rights, QStringLiteral("JNNN      1"));
         EXPECT_TRUE(ui->boxes.empty());
@@ -285,7 +293,8 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
                            {"gruen", "Grün§ß", "Grün§ß", 5, "NJNN      5"}};
     for (const Right& c : right) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.typed), rights),
+        EXPECT_EQ(zugang::checkLogin(testsupport::context(), QString::fromUtf8(c.name),
+                                     QString::fromUtf8(c.typed), rights),
                   zugang::LoginResult::Ok);
         EXPECT_EQ(rights, QString::fromLatin1(c.rights));
         const QStringList now = storedPasswords(readWithDbfread());
@@ -299,15 +308,17 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         expected[c.record - 1] = now[c.record - 1];
         EXPECT_EQ(now, expected);
         // From now on the hash decides; the old password text still works, others do not.
-        EXPECT_EQ(
-            zugang::checkLogin(QString::fromUtf8(c.name), QString::fromUtf8(c.hashed), rights),
-            zugang::LoginResult::Ok);
-        EXPECT_EQ(zugang::checkLogin(QString::fromUtf8(c.name), QStringLiteral("falsch"), rights),
+        EXPECT_EQ(zugang::checkLogin(testsupport::context(), QString::fromUtf8(c.name),
+                                     QString::fromUtf8(c.hashed), rights),
+                  zugang::LoginResult::Ok);
+        EXPECT_EQ(zugang::checkLogin(testsupport::context(), QString::fromUtf8(c.name),
+                                     QStringLiteral("falsch"), rights),
                   zugang::LoginResult::Refused);
         EXPECT_EQ(storedPasswords(readWithDbfread()), expected);
     }
     // The user with the old empty password still cannot log in and keeps the old value.
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("ohne"), QStringLiteral(" "), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("ohne"),
+                                 QStringLiteral(" "), rights),
               zugang::LoginResult::Refused);
     EXPECT_EQ(storedPasswords(readWithDbfread())[1], oldValues[1].leftJustified(128));
 }

@@ -1,6 +1,6 @@
 // Shared set-up of the login tests: settings files, data path and program folder in a temporary
-// folder, the process-wide values saved and restored, a scripted UI, and a main window over the
-// process-wide environment (so that the rights a login sets are the rights the menu reads).
+// folder, a scripted UI, and a main window over the environment of the test's run context (so
+// that the rights a login sets are the rights the menu reads).
 #pragma once
 
 #include "common/foundation/Funktionen_REG.h"
@@ -15,13 +15,13 @@
 #include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -44,30 +44,27 @@ class LoginTest : public ::testing::Test
   protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
-    edk::shell::ProcessShellEnvironment env;
+    edk::shell::ProcessShellEnvironment env{testsupport::context()};
     NoOpener opener;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
     QString dataPath;
 
     void SetUp() override
     {
-        saved_ = {edk::settings().UserPath, edk::run().PROGRAMMPFAD, edk::run().STANDARDTREIBER,
-                  edk::run().RECHTESTRING, edk::run().BENUTZERNAME};
-        savedLogin_ = edk::settings().PWStart;
-        savedEnd_ = edk::run().ENDE_OHNE_ABFRAGE;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         dataPath = root.file(QStringLiteral("DATEN/"));
         QDir().mkpath(dataPath);
         QDir().mkpath(root.file(QStringLiteral("prog")));
         tables::setDataPath(dataPath);
-        edk::run().PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        edk::run().RECHTESTRING = QStringLiteral("J ");
-        edk::run().BENUTZERNAME.clear();
-        edk::run().ENDE_OHNE_ABFRAGE = false;
-        edk::settings().PWStart = true;
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(env, &opener);
+        testsupport::context().PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        testsupport::context().BENUTZERNAME.clear();
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().settings().PWStart = true;
+        shell =
+            std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
         testsupport::wireProgramCommands(*shell);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
@@ -75,13 +72,6 @@ class LoginTest : public ::testing::Test
     void TearDown() override
     {
         shell.reset();
-        edk::settings().UserPath = saved_[0];
-        edk::run().PROGRAMMPFAD = saved_[1];
-        edk::run().STANDARDTREIBER = saved_[2];
-        edk::run().RECHTESTRING = saved_[3];
-        edk::run().BENUTZERNAME = saved_[4];
-        edk::settings().PWStart = savedLogin_;
-        edk::run().ENDE_OHNE_ABFRAGE = savedEnd_;
         registry::setLocations(QString(), QString());
     }
 
@@ -95,12 +85,14 @@ class LoginTest : public ::testing::Test
     };
     void makeUsers(std::initializer_list<NewUser> users)
     {
-        ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
         for (const NewUser& u : users) {
             bool boxes[4];
             for (int i = 0; i < 4; ++i)
                 boxes[i] = u.rights[i] == 'J';
-            ASSERT_TRUE(edk::shell::zugang::saveUser(nullptr, 0, {}, QString::fromUtf8(u.name),
+            ASSERT_TRUE(edk::shell::zugang::saveUser(testsupport::context(), nullptr, 0, {},
+                                                     QString::fromUtf8(u.name),
                                                      QString::fromUtf8(u.password), boxes))
                 << u.name;
         }
@@ -124,11 +116,6 @@ class LoginTest : public ::testing::Test
         EXPECT_EQ(rc, 0) << output.toStdString();
         return QJsonDocument::fromJson(output.toUtf8()).object();
     }
-
-  private:
-    std::array<QString, 5> saved_;
-    bool savedLogin_ = false;
-    bool savedEnd_ = false;
 };
 
 } // namespace logintest

@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/program_commands.h"
 #include "login_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -80,12 +81,12 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
             QStringLiteral("Zugangs-Verwaltung"),
             QStringLiteral("Zugangsdaten Torvex Zivavevedezariz OZ21 Udev 1+2 Version 23/11/20")}));
     EXPECT_TRUE(QFileInfo::exists(tableFile()));
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
-    EXPECT_EQ(edk::run().BENUTZERNAME, QStringLiteral("LEITR"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("LEITR"));
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     // A table made in the current layout needs no reorganisation.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
@@ -113,19 +114,20 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
         QFile::remove(tableFile());
         ui->dialogs.clear();
         ui->dialogHandlers.clear();
-        edk::run().ENDE_OHNE_ABFRAGE = false;
-        edk::run().RECHTESTRING = QStringLiteral("J ");
-        edk::settings().PWStart = c.loginOn;
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        testsupport::context().settings().PWStart = c.loginOn;
         if (c.users)
             makeUsers({{"chef", "pw", "JNNN"}});
         ui->dialogHandlers.push_back(cancelDialog());
         EXPECT_EQ(loginAtStart(*shell), c.result);
         EXPECT_EQ(ui->dialogs.size(), c.dialogs);
-        EXPECT_EQ(edk::run().ENDE_OHNE_ABFRAGE, !c.result);
+        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, !c.result);
         if (!c.result)
-            EXPECT_TRUE(edk::run().RECHTESTRING.isEmpty()) << edk::run().RECHTESTRING.toStdString();
+            EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty())
+                << testsupport::context().RECHTESTRING.toStdString();
         else
-            EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("J "));
+            EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
     }
 }
 
@@ -135,7 +137,7 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
     edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"),
                             QStringLiteral("ERFASSER"));
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command);
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command);
         ASSERT_TRUE(dlg.SETUP());
         EXPECT_EQ(dlg.form().SLE1->text(), QStringLiteral("ERFASSER"));
         dlg.form().SLE1->setText(QStringLiteral("chef"));
@@ -155,18 +157,18 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         EXPECT_FALSE(dlg.form().SLE2->isEnabled());
         EXPECT_FALSE(dlg.loggedIn());
         // Neither the typed name nor the failures made anybody the current user.
-        EXPECT_TRUE(edk::run().BENUTZERNAME.isEmpty());
-        EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("J "));
+        EXPECT_TRUE(testsupport::context().BENUTZERNAME.isEmpty());
+        EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
         // With both fields empty the cancel asks nothing; a command's login leaves the end flag.
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.reject();
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished[0][0].toInt(), 2);
         EXPECT_EQ(ui->log().size(), 3);
-        EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     }
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Start);
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Start);
         dlg.SETUP();
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.form().SLE2->setText(QStringLiteral("etwas"));
@@ -181,9 +183,9 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         EXPECT_EQ(finished[0][0].toInt(), 0);
         EXPECT_TRUE(dlg.loggedIn());
     }
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("NJNN      2"));
-    EXPECT_EQ(edk::run().BENUTZERNAME, QStringLiteral("ERFASSER"));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("ERFASSER"));
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
 }
 
 TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
@@ -204,7 +206,7 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell = std::make_unique<STANDARDSHELLWINDOW>(env, &opener);
+        shell = std::make_unique<STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
         testsupport::wireProgramCommands(*shell);
         for (const auto& item : shell->menu().ITEMS())
             if (!shell->hasHandler(item.number))
@@ -224,7 +226,7 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
 {
     makeUsers({{"chef", "c", "JNNN"}, {"erfasser", "e", "NJNN"}});
     // A user without the administrator right, with the menu entry reached another way.
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     shell->runCommand(28804);
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
     EXPECT_TRUE(ui->dialogs.empty());
@@ -246,11 +248,11 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(command) + " " + c.what);
             ui->boxes.clear();
-            edk::run().RECHTESTRING = QStringLiteral("J ");
+            testsupport::context().RECHTESTRING = QStringLiteral("J ");
             ui->dialogHandlers.push_back(c.login);
             EXPECT_EQ(loginForCommand(*shell, command), c.granted);
             EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refusedBox);
-            EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+            EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
         }
     }
     // The table editor's command asks for the file only after a granted login.
@@ -271,8 +273,8 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
 TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
 {
     makeUsers({{"chef", "c1", "JNNN"}, {"two", "t2", "NJNN"}, {"three", "d3", "NNJN"}});
-    edk::run().BENUTZERNAME = QStringLiteral("CHEF");
-    ZUGANG_WND w(shell.get());
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
+    ZUGANG_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     ASSERT_EQ(w.form().LST1->count(), 3);
     EXPECT_EQ(w.form().LST1->item(1)->text(), QStringLiteral("THREE")); // sorted by name
@@ -290,7 +292,7 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_FALSE(w.form().PSHDEL->isEnabled());
     w.PSHDEL();
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_EQ(zugang::readUsers().size(), 3u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
 
     // Record 1 keeps the administrator right and cannot be deleted.
     ASSERT_TRUE(w.selectRecord(1, true));
@@ -299,7 +301,7 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     w.PSHDEL();
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
-    EXPECT_EQ(zugang::readUser(1).name, QStringLiteral("CHEF"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 1).name, QStringLiteral("CHEF"));
 
     // A change of rights alone keeps the password.
     ASSERT_TRUE(w.selectRecord(2, true));
@@ -308,7 +310,8 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.PSHSAVE();
     QString rights;
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("two"), QStringLiteral("t2"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
+                                 QStringLiteral("t2"), rights),
               zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NJNJ      2"));
 
@@ -323,29 +326,31 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.form().PSHSAVE->click();
     EXPECT_EQ(w.form().LST1->count(), 4);
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("NEU"),
+                                 QStringLiteral("x1"), rights),
               zugang::LoginResult::Ok);
 
     // Another workstation removed the loaded user: the save writes nothing.
     ASSERT_TRUE(w.selectRecord(3, true));
-    ASSERT_TRUE(zugang::deleteUser(nullptr, 3, QStringLiteral("THREE")));
+    ASSERT_TRUE(zugang::deleteUser(testsupport::context(), nullptr, 3, QStringLiteral("THREE")));
     w.form().SLE2->setText(QStringLiteral("neu3"));
     w.form().SLE3->setText(QStringLiteral("neu3"));
     w.PSHSAVE();
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("inzwischen")));
-    EXPECT_EQ(zugang::readUser(3).name, QStringLiteral("NEU"));
-    EXPECT_EQ(zugang::checkLogin(QStringLiteral("NEU"), QStringLiteral("x1"), rights),
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 3).name, QStringLiteral("NEU"));
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("NEU"),
+                                 QStringLiteral("x1"), rights),
               zugang::LoginResult::Ok);
 
     // Deletion after "No" keeps the user, after "Yes" removes it.
     ASSERT_TRUE(w.selectRecord(2, true));
     ui->replies.push_back(ui::Reply::No);
     w.PSHDEL();
-    EXPECT_EQ(zugang::readUsers().size(), 3u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 3u);
     ASSERT_TRUE(w.selectRecord(2, true));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHDEL();
-    EXPECT_EQ(zugang::readUsers().size(), 2u);
+    EXPECT_EQ(zugang::readUsers(testsupport::context()).size(), 2u);
     EXPECT_EQ(w.form().LST1->count(), 2);
 }
 
@@ -354,11 +359,12 @@ TEST_F(LoginTest, TheReservedAdministratorLoadsOnlyForItself)
     makeUsers({{"leitr", "l1", "JNNN"}, {"anna", "a1", "JNNN"}});
     for (const char* current : {"ANNA", "LEITR"}) {
         SCOPED_TRACE(current);
-        edk::run().BENUTZERNAME = QString::fromLatin1(current);
-        ZUGANG_WND w(shell.get());
+        testsupport::context().BENUTZERNAME = QString::fromLatin1(current);
+        ZUGANG_WND w(testsupport::context(), shell.get());
         w.SETUP();
         w.selectRecord(1, true);
-        EXPECT_EQ(w.loadedRecord(), edk::run().BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
+        EXPECT_EQ(w.loadedRecord(),
+                  testsupport::context().BENUTZERNAME == QLatin1String("LEITR") ? 1u : 0u);
     }
 }
 
@@ -366,7 +372,9 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
 {
     // No table: the check cannot pass, only cancelling leaves.
     {
-        PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+        PASSW_WND dlg(
+            testsupport::context(), shell.get(), PASSW_WND::Use::Command,
+            [](QWidget* owner) { openUserAdministration(testsupport::context(), owner); });
         dlg.SETUP();
         dlg.form().SLE1->setText(QStringLiteral("wer"));
         dlg.form().SLE2->setText(QStringLiteral("auch"));
@@ -376,8 +384,9 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
     }
     // An empty table: the administration opens to create the first administrator, and the same
     // dialog then logs in with it.
-    ASSERT_TRUE(tables::engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    ASSERT_TRUE(
+        testsupport::context().engine().create(tableFile(), tables::DBSTRUC_ZUGANG(), true));
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogHandlers.push_back([](QDialog& d) {
         auto& w = dynamic_cast<ZUGANG_WND&>(d);
         EXPECT_TRUE(w.enteringNewUser());
@@ -387,21 +396,22 @@ TEST_F(LoginTest, LoginWithoutUsableTableOffersOnlyTheFirstAdministrator)
         w.PSHCANCEL();
         return w.result();
     });
-    PASSW_WND dlg(shell.get(), PASSW_WND::Use::Command, openUserAdministration);
+    PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command,
+                  [](QWidget* owner) { openUserAdministration(testsupport::context(), owner); });
     dlg.SETUP();
     dlg.form().SLE1->setText(QStringLiteral("leitr"));
     dlg.form().SLE2->setText(QStringLiteral("neu!"));
     EXPECT_FALSE(dlg.PWPRUEF());
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("keine Sätze in der Zugangsdatenbank !")));
     EXPECT_EQ(ui->dialogs, std::vector<QString>{QStringLiteral("Zugangs-Verwaltung")});
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
     dlg.form().SLE2->setText(QStringLiteral("neu!"));
     EXPECT_TRUE(dlg.PWPRUEF());
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     // With a first administrator in place, the administration is refused to other users.
-    edk::run().RECHTESTRING = QStringLiteral("NJNN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
     ui->dialogs.clear();
-    openUserAdministration(shell.get());
+    openUserAdministration(testsupport::context(), shell.get());
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_TRUE(ui->shown(QStringLiteral("Zugriffsrechte")));
 }
@@ -412,9 +422,9 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
     for (auto& f : old)
         if (f.name == QLatin1String("PW"))
             f.length = 10;
-    ASSERT_TRUE(tables::engine().create(tableFile(), old, true));
+    ASSERT_TRUE(testsupport::context().engine().create(tableFile(), old, true));
     {
-        auto db = tables::engine().open(tableFile(), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
@@ -441,7 +451,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
     });
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("LEITR"), QStringLiteral("Neu#2")));
     ASSERT_TRUE(loginAtStart(*shell));
-    EXPECT_EQ(edk::run().RECHTESTRING, QStringLiteral("JNNN      1"));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     EXPECT_TRUE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     EXPECT_EQ(readWithDbfread()[QStringLiteral("fields")].toObject()[QStringLiteral("PW")].toInt(),
               128);
@@ -450,7 +460,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
 TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
 {
     makeUsers({{"chef", "c1", "JNNN"}});
-    ZUGANG_WND w(shell.get());
+    ZUGANG_WND w(testsupport::context(), shell.get());
     w.SETUP();
     w.PSHNEU();
     auto checked = [&w] {
@@ -479,5 +489,5 @@ TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
     w.form().SLE2->setText(QStringLiteral("o1"));
     w.form().SLE3->setText(QStringLiteral("o1"));
     w.PSHSAVE();
-    EXPECT_EQ(zugang::readUser(2).rights.left(4), QStringLiteral("NJNN"));
+    EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
 }

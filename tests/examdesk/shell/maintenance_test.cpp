@@ -1,6 +1,7 @@
 // Housekeeping commands: the temp-path clean-up erases exactly the protocol and result files the
 // program writes, the task-table clean-up keeps the empty masters, and the restore ways ask first.
 #include "examdesk/support/shell_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
@@ -112,7 +113,7 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     for (const QString& f : QDir(env->temp).entryList(QDir::Files))
         QFile::remove(env->temp + f);
     ui->boxes.clear();
-    DELTEMPS(nullptr, env->temp);
+    DELTEMPS(testsupport::context(), nullptr, env->temp);
     EXPECT_EQ(ui->boxes.back().text, QStringLiteral("keine temporären Dateien im Ordner\r\n") +
                                          env->temp + QStringLiteral("\r\nvorhanden."));
 
@@ -123,7 +124,7 @@ TEST_F(ShellTest, TempCleanUpAsksPerKindAndErasesOnlyTheProgramsFiles)
     writeFile(env->data + QStringLiteral("Ergebnis_2024SO_Teil1_20240101_080000_Torvex.CSV"));
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
-    DELTEMPS(nullptr, QString());
+    DELTEMPS(testsupport::context(), nullptr, QString());
     QDir::setCurrent(cwd);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));

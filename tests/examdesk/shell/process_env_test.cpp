@@ -1,7 +1,8 @@
 // The shell over the running program's own values: the settings store of the foundation (in a
-// temporary settings file), the process-wide rights and end flags.
+// temporary settings file), the rights and end flags of the run context.
 #include "examdesk/support/program_commands.h"
 #include "examdesk/support/shell_fixture.h"
+#include "support/run_context.h"
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -22,31 +23,27 @@ class ProcessEnvTest : public ::testing::Test
     testsupport::TempDir root;
     ui::ScopedUi ui;
     shelltest::RecordingOpener opener;
-    ProcessShellEnvironment env;
+    ProcessShellEnvironment env{testsupport::context()};
 
     void SetUp() override
     {
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        edk::run().setStartValues();
-        edk::run().PROGRAMMPFAD = root.path() + QStringLiteral("/");
-        edk::settings().UserPath = root.path() + QStringLiteral("/DATEN/");
-        edk::settings().InstallPath = edk::settings().UserPath;
-        edk::run().TEMPPFAD = root.path() + QStringLiteral("/");
-        QDir().mkpath(edk::settings().UserPath);
+        testsupport::context().setStartValues();
+        testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/");
+        testsupport::context().settings().UserPath = root.path() + QStringLiteral("/DATEN/");
+        testsupport::context().settings().InstallPath = testsupport::context().settings().UserPath;
+        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/");
+        QDir().mkpath(testsupport::context().settings().UserPath);
     }
-    void TearDown() override
-    {
-        registry::setLocations({}, {});
-        edk::run().setStartValues();
-    }
+    void TearDown() override { registry::setLocations({}, {}); }
 };
 } // namespace
 
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = false;
-    STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
     ui->replies = {ui::Reply::No};
@@ -60,7 +57,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ASSERT_EQ(ui->boxes.size(), 1u);
 
     // The end flag of the process silences the questions.
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().ENDE_OHNE_ABFRAGE = true;
     ui->boxes.clear();
     EXPECT_TRUE(shell.QUERYCLOSE());
     EXPECT_TRUE(ui->boxes.empty());
@@ -68,8 +65,8 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 
 TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
-    edk::run().RECHTESTRING = QStringLiteral("NNJN      4");
-    STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::context().RECHTESTRING = QStringLiteral("NNJN      4");
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     for (const auto& item : shell.menu().ITEMS())
         if (!shell.hasHandler(item.number))
@@ -81,17 +78,17 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
     EXPECT_FALSE(requireRight(nullptr, 28770));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().ENDE_OHNE_ABFRAGE = true;
 }
 
 TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = false;
-    writeFile(edk::run().PROGRAMMPFAD + QStringLiteral("certdesk"));
-    STANDARDSHELLWINDOW shell(env, &opener);
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    writeFile(testsupport::context().PROGRAMMPFAD + QStringLiteral("certdesk"));
+    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
-    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
     ASSERT_EQ(opener.starts.size(), 1);
 }
 
@@ -120,4 +117,39 @@ TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
         EXPECT_EQ(lines[4], QStringLiteral("Elektroniker (") + QString::fromUtf8(c.shown) + ")")
             << c.shown;
     }
+}
+
+// The environment, the rights check and the main window's boxes work in the context they are
+// handed, not in the one installed for the process.
+TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
+{
+    edk::RunContext other;
+    ui::ScriptedUi otherUi;
+    other.setUi(&otherUi);
+    other.RECHTESTRING = QStringLiteral("NJNN      2");
+    other.ENDE_OHNE_ABFRAGE = false;
+    other.TEMPPFAD = root.file(QStringLiteral("anders"));
+    other.settings().UserPath = root.file(QStringLiteral("ANDERS/"));
+    ProcessShellEnvironment handed(other);
+
+    EXPECT_EQ(handed.rights(), QStringLiteral("NJNN      2"));
+    EXPECT_EQ(handed.dataPath(), root.file(QStringLiteral("ANDERS/")));
+    EXPECT_EQ(handed.tempPath(), root.file(QStringLiteral("anders/")));
+    handed.setEndWithoutQuestions(true);
+    EXPECT_TRUE(other.ENDE_OHNE_ABFRAGE);
+    EXPECT_EQ(env.rights(), QStringLiteral("J "));
+
+    // The refusal is told through the handed context's message boxes.
+    EXPECT_FALSE(requireRight(other, nullptr, Right::Administrator));
+    EXPECT_TRUE(otherUi.shown(QStringLiteral("Zugriffsrechte")));
+    EXPECT_TRUE(ui->log().isEmpty());
+    EXPECT_TRUE(requireRight(testsupport::context(), nullptr, Right::Administrator));
+
+    // Closing asks its questions in the window's own context.
+    other.ENDE_OHNE_ABFRAGE = false;
+    otherUi.replies = {ui::Reply::No};
+    STANDARDSHELLWINDOW shell(other, handed, &opener);
+    EXPECT_FALSE(shell.QUERYCLOSE());
+    EXPECT_FALSE(otherUi.log().isEmpty());
+    EXPECT_TRUE(ui->log().isEmpty());
 }

@@ -317,7 +317,8 @@ class ShellCaptureTest : public CaptureTest
         env->endFlag = true;
         QFile help(root.file("Torvex1_V21.chm"));
         ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
+                                                                 &opener);
         testsupport::wireProgramCommands(*main);
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }

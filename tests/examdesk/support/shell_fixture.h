@@ -7,6 +7,7 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/program_commands.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -90,7 +91,8 @@ class ShellTest : public ::testing::Test
 
     void makeShell()
     {
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(*env, &opener);
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
+                                                                  &opener);
         testsupport::wireProgramCommands(*shell);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
