@@ -200,7 +200,7 @@ TEST_F(EscapeImport, RepeatDialogsReloadTheOpenCandidateListInTheImportedPart)
     phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
     stored({{{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}}});
     shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
-    shell::STANDARDSHELLWINDOW haupt(umgebung);
+    shell::STANDARDSHELLWINDOW haupt(testsupport::context(), umgebung);
     QWidget such(&haupt), anderes(&haupt), fenster(&haupt);
     such.setObjectName(QStringLiteral("Such_wnd"));
     anderes.setObjectName(QStringLiteral("Gp1_wnd"));

@@ -399,7 +399,7 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
 TEST_F(ImportsCsvLauf, AfterTheRepeatersTheOpenCandidateWindowIsReloaded)
 {
     edk::shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
-    edk::shell::STANDARDSHELLWINDOW hauptfenster(umgebung);
+    edk::shell::STANDARDSHELLWINDOW hauptfenster(testsupport::context(), umgebung);
     QWidget kandidaten(&hauptfenster);
     kandidaten.setObjectName(QStringLiteral("Such_wnd"));
     fenster.setParent(&kandidaten);

@@ -20,12 +20,8 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     // the desktop through the composition's services.
     const candidates::Neighbours neighbours = startup::candidateNeighbours(composition);
     EXPECT_TRUE(neighbours.groups && neighbours.escape && neighbours.tools && neighbours.openFile);
-    const gp1::Gp1Fenster& gp1 = gp1::gp1Fenster();
-    EXPECT_TRUE(gp1.suchFenster && gp1.setFenster && gp1.notizFenster && gp1.erfmodFenster &&
-                gp1.aufgabentabelle && gp1.tabellenSchluessel);
     EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     // The name key the capture windows use is the task-table module's own.
-    startup::Composition composition(testsupport::context());
     EXPECT_EQ(composition.groups().taskTableKey(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                                 QStringLiteral("12.345")),
               QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));

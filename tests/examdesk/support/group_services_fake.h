@@ -3,8 +3,7 @@
 // the area's own.
 #pragma once
 
-#include "examdesk/groups/Services.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/support/groups_services_stub.h"
 
 #include <QString>
 #include <functional>
@@ -12,7 +11,7 @@
 namespace edk::groupstest
 {
 
-class FakeGroupServices final : public groups::Services
+class FakeGroupServices final : public GroupServicesStub
 {
   public:
     // --- for capture ---
@@ -28,10 +27,6 @@ class FakeGroupServices final : public groups::Services
     {
         if (taskTable)
             taskTable(page, fieldName);
-    }
-    QString taskTableKey(const QString& name, const QString& avnr) override
-    {
-        return groups::TABELLENSCHLUESSEL(name, avnr);
     }
 };
 

@@ -15,6 +15,8 @@ class GroupServicesStub : public groups::Services
     {
         return groups::TABELLENSCHLUESSEL(name, avnr);
     }
+    void chooseEntryMode(QWidget*) override {}
+    void openTaskTable(QWidget*, const QString&) override {}
     void candidateSaved(QWidget*, const CandidateTables&, const CandidateTables&) override {}
     void candidateDeleted(QWidget*, const CandidateTables&) override {}
     QFileInfoList candidateTables(const QString&, const QString&, const QString&,
