@@ -103,18 +103,18 @@ int main(int argc, char** argv)
     t.restart();
     const QString kpl = sich + QStringLiteral("VO21_bench_DATEN_kpl/");
     const edk::admin::SicherungsErgebnis a =
-        edk::admin::SICHERUNG(nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
+        edk::admin::SICHERUNG(edk::run(), nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
     const double tKpl = sekunden(t);
 
     t.restart();
-    const edk::admin::SicherungsErgebnis b =
-        edk::admin::SICHERUNG(nullptr, dp, sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"),
-                              edk::admin::SicherungsModus::DbfTab);
+    const edk::admin::SicherungsErgebnis b = edk::admin::SICHERUNG(
+        edk::run(), nullptr, dp, sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"),
+        edk::admin::SicherungsModus::DbfTab);
     const double tTab = sekunden(t);
 
     t.restart();
     const edk::admin::WiederherstellungsErgebnis r =
-        edk::admin::WIEDERHERSTELLUNG(nullptr, dp, kpl, QString(), false);
+        edk::admin::WIEDERHERSTELLUNG(edk::run(), nullptr, dp, kpl, QString(), false);
     const bool geprueft = r.ok && tables::DAT_PRUEF(nullptr);
     const double tRestore = sekunden(t);
 

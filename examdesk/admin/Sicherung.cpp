@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
@@ -205,9 +206,10 @@ bool zusatzZulaessig(const QString& zusatz)
     return erlaubt.match(zusatz.trimmed()).hasMatch();
 }
 
-SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& ordner,
-                             SicherungsModus modus,
-                             const std::function<void(int, int)>& fortschritt)
+SicherungsErgebnis SICHERUNG(RunContext& context, QWidget*, const QString& datenpfad,
+                             const QString& ordner, SicherungsModus modus,
+                             const std::function<void(int, int)>& fortschritt,
+                             const FileOperations& files)
 {
     SicherungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -258,13 +260,13 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
                 return fehler(dbf, grund);
         }
         for (const QString& rel : reihe[gruppe]) {
-            ui::current().processEvents();
-            if (edk::run().ABBRUCH_ANGEFORDERT) {
+            context.ui().processEvents();
+            if (context.ABBRUCH_ANGEFORDERT) {
                 r.abgebrochen = true;
                 return fehler(rel, QStringLiteral("Die Datensicherung wurde abgebrochen."));
             }
             QByteArray hash;
-            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash))
+            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash, files))
                 return fehler(
                     rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder konnte "
                                         "nicht geschrieben werden."));
@@ -291,12 +293,12 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
     // stands.
     baumEntfernen(alt);
     const bool vorher = QFileInfo::exists(ziel);
-    if (vorher && !sicherungUmbenennen()(ziel, alt))
+    if (vorher && !files.rename(ziel, alt))
         return fehler(
             ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
-    if (!sicherungUmbenennen()(tmp, ziel)) {
+    if (!files.rename(tmp, ziel)) {
         if (vorher)
-            sicherungUmbenennen()(alt, ziel);
+            files.rename(alt, ziel);
         return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
     }
     baumEntfernen(alt);

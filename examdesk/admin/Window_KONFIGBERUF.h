@@ -8,6 +8,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class KonfBeruf_wnd;
@@ -20,7 +25,7 @@ class KONFBERUF_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit KONFBERUF_WND(QWidget* owner);
+    KONFBERUF_WND(RunContext& context, QWidget* owner);
     ~KONFBERUF_WND() override;
 
     bool SETUP(const QString& beruf);
@@ -43,6 +48,7 @@ class KONFBERUF_WND : public QDialog
     void besitzerNeuLaden(const QString* neuerCode = nullptr);
     QStringList andereKurz(int ausser) const;
 
+    RunContext& context_;
     std::unique_ptr<Ui::KonfBeruf_wnd> ui_;
     int nBeruf_ = 0;
     QString geladen_[4];
@@ -51,6 +57,6 @@ class KONFBERUF_WND : public QDialog
 };
 
 // The window behind the group configuration's "Edit" button.
-void berufeKonfigurieren(QWidget* owner, const QString& code);
+void berufeKonfigurieren(RunContext& context, QWidget* owner, const QString& code);
 
 } // namespace edk::admin

@@ -11,6 +11,11 @@
 
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class Sich_wnd;
@@ -23,7 +28,8 @@ class SICH_WND : public LaufDialog
 {
     Q_OBJECT
   public:
-    explicit SICH_WND(QWidget* owner);
+    // `files` (not owned; null: the disk) does the run's copies and renames.
+    SICH_WND(RunContext& context, QWidget* owner, const FileOperations* files = nullptr);
     ~SICH_WND() override;
 
     bool SETUP();
@@ -42,11 +48,12 @@ class SICH_WND : public LaufDialog
     void zeigeName();
     QString sicherungspfad() const;
 
+    const FileOperations* files_;
     std::unique_ptr<Ui::Sich_wnd> ui_;
     QString cDatei_;
 };
 
 // The menu command "SICHERN": checks the user's right, opens the dialog modally.
-void SICHERN(QWidget* owner, const QString& rights);
+void SICHERN(RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

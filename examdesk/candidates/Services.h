@@ -24,6 +24,12 @@ class Services
     virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                                  const QString& reference, int mode, const QString& repetition) = 0;
 
+    // --- for tools ---
+    // The candidate list (SUCH_WND) in pick mode, owned by `owner` and shown modally: scope 1
+    // all periods, 3 one period; period "2024SO"; part2 the part-2 view. A double-clicked row is
+    // handed to the owner's call-backs (UPDATE1 for the contract-number change).
+    virtual void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) = 0;
+
   protected:
     Services() = default;
     Services(const Services&) = default;

@@ -18,6 +18,9 @@ class CandidateServices final : public candidates::Services
     int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
                          const QString& reference, int mode, const QString& repetition) override;
 
+    // --- for tools ---
+    void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) override;
+
   private:
     Composition& composition_;
 };

@@ -69,9 +69,9 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB", [](S& s) { candidates::PRUEFLINGDB(&s); }, nullptr},
         {28758, "AVNRWECHSEL",
-         [](S& s) {
+         [&c](S& s) {
              if (requireRight(&s, 28758))
-                 tools::AVNRWECHSEL(&s);
+                 tools::AVNRWECHSEL(c.context(), c.candidates(), &s);
          },
          nullptr},
         {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
@@ -79,7 +79,11 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
-        {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},
+        {28765, "REORG",
+         [&c](S& s) {
+             admin::REORG(c.context(), c.tools(), c.imports(), &s, s.environment().rights());
+         },
+         nullptr},
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
@@ -119,15 +123,17 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28791, "PLISTE", [](S& s) { printing::PLISTE(&s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL",
-         [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); }, nullptr},
-        {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { admin::DATENPFADSCHNELL(c.context(), &s, s.environment().rights()); },
+         nullptr},
+        {28796, "PFAD_IN",
+         [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.environment().rights()); }, nullptr},
         // The login before the configuration runs through groups::konfigLogin(), which the
         // start-up points at loginForCommand().
         {28797, "KONFIG",
          [](S& s) { groups::KONFIG(&s, s.environment().rights(), {}, konfigShell(s)); }, nullptr},
         {28799, "PRUEFERDB", [](S& s) { candidates::PRUEFERDB(&s); }, nullptr},
-        {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
-         nullptr},
+        {28801, "INTERNETSETUP",
+         [&c](S& s) { admin::INTERNETSETUP(c.context(), &s, s.environment().rights()); }, nullptr},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},

@@ -16,7 +16,6 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
-#include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/printing/Window_DRUCK.h"
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -91,13 +90,11 @@ void wireWindows()
             liste->SETUP(true, 1, QString(), teil2);
     });
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
-    // the group configuration and of the reorganisation.
+    // the group configuration.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
     groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
-    admin::reorgFabriken().strukturFenster = tools::dateiInfoZeigen;
 
-    // The CSV import reloads the candidate window it was started from; the reorganisation's
-    // import button opens the DBF import.
+    // The CSV import reloads the candidate window it was started from.
     imports::CsvLaufHaken& csv = imports::csvLaufHaken();
     csv.suchFensterOffen = [](QWidget* owner) {
         shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner);
@@ -108,7 +105,6 @@ void wireWindows()
                 dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
             liste->SETUP(true, 1, QString(), teil2, false);
     };
-    admin::reorgFabriken().dbfImport = [](QWidget* owner) { imports::DBFIMPORT(owner); };
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
@@ -118,15 +114,20 @@ void wireWindows()
     };
 }
 
-void installAdminCommands(shell::STANDARDSHELLWINDOW& shell)
+void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
+    RunContext& context = composition.context();
     QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
-    shell.setBackupCommand([main] {
+    shell.setBackupCommand([main, &context] {
         if (main)
-            admin::SICHERN(main, main->environment().rights());
+            admin::SICHERN(context, main, main->environment().rights());
     });
-    shell.setRestoreWindowFactory(admin::wiederherstellungOeffnen);
-    groups::konfigDienste().berufFenster = admin::berufeKonfigurieren;
+    shell.setRestoreWindowFactory([&context](QWidget* owner, bool ausnahme) {
+        admin::wiederherstellungOeffnen(context, owner, ausnahme);
+    });
+    groups::konfigDienste().berufFenster = [&context](QWidget* owner, const QString& code) {
+        admin::berufeKonfigurieren(context, owner, code);
+    };
 }
 
 void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
@@ -137,7 +138,7 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
     });
     installShellServices(shell);
     wireWindows();
-    installAdminCommands(shell);
+    installAdminCommands(shell, composition);
     shell.setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
         tools::tabellenFenster(owner, file, readOnly);
     });

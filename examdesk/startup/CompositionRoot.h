@@ -38,6 +38,6 @@ void wireWindows();
 // The administration's entries into the main window: the backup command (also offered by the
 // closing of the main window), the restore window factory (menu and start-up rescue) and the
 // trade-area window behind the group configuration's "Edit" button.
-void installAdminCommands(shell::STANDARDSHELLWINDOW& shell);
+void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
 
 } // namespace edk::startup

@@ -13,6 +13,8 @@ class ToolServices final : public tools::Services
   public:
     explicit ToolServices(Composition& composition) : composition_(composition) {}
 
+    void showFileStructure(QWidget* owner, const QString& file) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

@@ -2,6 +2,10 @@
 // composition root (examdesk/startup/ToolServices); tests hand in a stand-in.
 #pragma once
 
+#include <QString>
+
+class QWidget;
+
 namespace edk::tools
 {
 
@@ -9,6 +13,10 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // DAT_WND: the structure viewer for a table file (fields and header of a DBF), owned by
+    // `owner` and shown modally.
+    virtual void showFileStructure(QWidget* owner, const QString& file) = 0;
 
   protected:
     Services() = default;

@@ -1,6 +1,5 @@
 // The start-up connects the windows of different feature areas: after it, no factory slot that a
 // window offers for another area's window is left empty.
-#include "examdesk/admin/Window_REORG.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
@@ -24,7 +23,6 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_TRUE(fremd.werkzeuge && fremd.schnittstellen && fremd.personalnummer);
     const imports::CsvLaufHaken& csv = imports::csvLaufHaken();
     EXPECT_TRUE(csv.suchFensterOffen && csv.suchListeNeu);
-    EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     EXPECT_TRUE(groups::konfigDienste().strukturFenster);
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(gp1.tabellenSchluessel(QStringLiteral("Müller-Lüdenscheidt, Jörg"),

@@ -30,6 +30,15 @@ class FakeCandidateServices final : public candidates::Services
         calls.push_back({owner, recno, examNumber, reference, mode, repetition});
         return answer(calls.back());
     }
+
+    // --- for tools ---
+    // The candidate pick: runs the test's stand-in for the list (nothing when unset).
+    std::function<void(QWidget* owner, int scope, const QString& period, bool part2)> pick;
+    void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) override
+    {
+        if (pick)
+            pick(owner, scope, period, part2);
+    }
 };
 
 } // namespace edk::candidatestest
