@@ -5,8 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
-#include "examdesk/groups/Aufgabentabelle_Datei.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -51,7 +50,7 @@ QString wurzelDatei(const QString& dp, const QString& name)
 
 // The task tables of the candidates in `dp`, relative to it: each task-table folder is listed
 // once, and the records' name keys are looked up in that listing.
-QStringList aufgabenTabellen(const QString& dp)
+QStringList aufgabenTabellen(groups::Services& groups, const QString& dp)
 {
     QStringList out;
     const QString dbf = wurzelDatei(dp, QStringLiteral("PRUEFUNG.DBF"));
@@ -72,7 +71,7 @@ QStringList aufgabenTabellen(const QString& dp)
             continue;
         const QString name = QString::fromStdString(t.getTrimmed("NAME")).trimmed();
         const QString avnr = QString::fromStdString(t.getTrimmed("AVNR")).trimmed();
-        const QString key = groups::TABELLENSCHLUESSEL(name, avnr);
+        const QString key = groups.taskTableKey(name, avnr);
         const std::pair<const char*, QString> teile[] = {{"JAHR", QStringLiteral("1")},
                                                          {"JAHR_G", QStringLiteral("2")}};
         for (const auto& [feld, teil] : teile) {
@@ -81,7 +80,7 @@ QStringList aufgabenTabellen(const QString& dp)
                 continue;
             auto o = ordnerVon.find(period);
             if (o == ordnerVon.end())
-                o = ordnerVon.insert(period, groups::tabellenOrdner(period.right(4)));
+                o = ordnerVon.insert(period, groups.taskTableFolder(period.right(4)));
             const QString& ordner = *o;
             if (ordner.isEmpty())
                 continue;
@@ -206,8 +205,8 @@ bool zusatzZulaessig(const QString& zusatz)
     return erlaubt.match(zusatz.trimmed()).hasMatch();
 }
 
-SicherungsErgebnis SICHERUNG(RunContext& context, QWidget*, const QString& datenpfad,
-                             const QString& ordner, SicherungsModus modus,
+SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget*,
+                             const QString& datenpfad, const QString& ordner, SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt,
                              const FileOperations& files)
 {
@@ -234,7 +233,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, QWidget*, const QString& daten
     Plan plan = planen(dp, modus, r);
     QStringList tabellen;
     if (modus == SicherungsModus::DbfTab)
-        tabellen = aufgabenTabellen(dp);
+        tabellen = aufgabenTabellen(groups, dp);
 
     for (const QString& o : plan.ordner)
         if (!QDir().mkpath(tmp + QLatin1Char('/') + o))

@@ -21,6 +21,10 @@ namespace edk
 {
 class RunContext;
 }
+namespace edk::groups
+{
+class Services;
+}
 
 namespace edk::admin
 {
@@ -60,9 +64,9 @@ struct SicherungsErgebnis {
 // and what they point at out and names them in `verweise`. `fortschritt` (may be empty) gets the
 // number of files done and the total; the run stops when ABBRUCH_ANGEFORDERT is set. A folder of
 // that name from an earlier run of the same opening is replaced only after the new run has
-// succeeded. Copies and renames go through `files`.
-SicherungsErgebnis SICHERUNG(RunContext& context, QWidget* owner, const QString& datenpfad,
-                             const QString& ordner, SicherungsModus modus,
+// succeeded. Copies and renames go through `files`; `groups` finds the task tables.
+SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget* owner,
+                             const QString& datenpfad, const QString& ordner, SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt = {},
                              const FileOperations& files = DiskFiles{});
 

@@ -7,7 +7,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Berufe_Pflege.h"
-#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_KonfBeruf_wnd.h"
@@ -21,8 +21,8 @@ const QString kFelder[4] = {QStringLiteral("BERUF"), QStringLiteral("KURZ"), QSt
                             QStringLiteral("FOLGE")};
 }
 
-KONFBERUF_WND::KONFBERUF_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(new Ui::KonfBeruf_wnd)
+KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::KonfBeruf_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -195,11 +195,8 @@ void KONFBERUF_WND::PSHSAVE()
 
 void KONFBERUF_WND::besitzerNeuLaden(const QString* neuerCode)
 {
-    if (auto* konfig = dynamic_cast<groups::KONFIG_WND*>(parentWidget())) {
-        if (neuerCode)
-            konfig->setBERUF(*neuerCode);
-        konfig->SETUP();
-    }
+    if (groups_)
+        groups_->reloadGroupConfiguration(parentWidget(), neuerCode);
 }
 
 void KONFBERUF_WND::PSHDEL()
@@ -286,9 +283,10 @@ void KONFBERUF_WND::reject()
     PSHCANCEL();
 }
 
-void berufeKonfigurieren(RunContext& context, QWidget* owner, const QString& code)
+void berufeKonfigurieren(RunContext& context, groups::Services& groups, QWidget* owner,
+                         const QString& code)
 {
-    KONFBERUF_WND w(context, owner);
+    KONFBERUF_WND w(context, &groups, owner);
     if (w.SETUP(code))
         context.ui().exec(w);
 }

@@ -12,6 +12,10 @@ namespace edk
 {
 class RunContext;
 }
+namespace edk::groups
+{
+class Services;
+}
 
 namespace Ui
 {
@@ -25,7 +29,8 @@ class KONFBERUF_WND : public QDialog
 {
     Q_OBJECT
   public:
-    KONFBERUF_WND(RunContext& context, QWidget* owner);
+    // `groups` (may be null) sets the owning group configuration up again after a change.
+    KONFBERUF_WND(RunContext& context, groups::Services* groups, QWidget* owner);
     ~KONFBERUF_WND() override;
 
     bool SETUP(const QString& beruf);
@@ -49,6 +54,7 @@ class KONFBERUF_WND : public QDialog
     QStringList andereKurz(int ausser) const;
 
     RunContext& context_;
+    groups::Services* groups_;
     std::unique_ptr<Ui::KonfBeruf_wnd> ui_;
     int nBeruf_ = 0;
     QString geladen_[4];
@@ -57,6 +63,7 @@ class KONFBERUF_WND : public QDialog
 };
 
 // The window behind the group configuration's "Edit" button.
-void berufeKonfigurieren(RunContext& context, QWidget* owner, const QString& code);
+void berufeKonfigurieren(RunContext& context, groups::Services& groups, QWidget* owner,
+                         const QString& code);
 
 } // namespace edk::admin

@@ -21,8 +21,9 @@
 namespace edk::admin
 {
 
-SICH_WND::SICH_WND(RunContext& context, QWidget* owner, const FileOperations* files)
-    : LaufDialog(context, owner), files_(files), ui_(new Ui::Sich_wnd)
+SICH_WND::SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
+                   const FileOperations* files)
+    : LaufDialog(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -164,7 +165,7 @@ void SICH_WND::PSHOK()
     laeuft_ = true;
     const DiskFiles disk;
     const SicherungsErgebnis r = SICHERUNG(
-        context_, this, dp, ordner, m,
+        context_, groups_, this, dp, ordner, m,
         [this](int done, int total) {
             ui_->FORTSCHRITT->setMaximum(total);
             ui_->FORTSCHRITT->setValue(done);
@@ -242,11 +243,11 @@ void SICH_WND::PSHCANCEL()
     abbrechenOderSchliessen();
 }
 
-void SICHERN(RunContext& context, QWidget* owner, const QString& rights)
+void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28767))
         return;
-    SICH_WND dialog(context, owner);
+    SICH_WND dialog(context, groups, owner);
     if (dialog.SETUP())
         context.ui().exec(dialog);
 }

@@ -15,6 +15,10 @@ namespace edk
 {
 class RunContext;
 }
+namespace edk::groups
+{
+class Services;
+}
 
 namespace Ui
 {
@@ -28,8 +32,10 @@ class SICH_WND : public LaufDialog
 {
     Q_OBJECT
   public:
-    // `files` (not owned; null: the disk) does the run's copies and renames.
-    SICH_WND(RunContext& context, QWidget* owner, const FileOperations* files = nullptr);
+    // `groups` finds the task tables; `files` (not owned; null: the disk) does the run's copies
+    // and renames.
+    SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
+             const FileOperations* files = nullptr);
     ~SICH_WND() override;
 
     bool SETUP();
@@ -48,12 +54,13 @@ class SICH_WND : public LaufDialog
     void zeigeName();
     QString sicherungspfad() const;
 
+    groups::Services& groups_;
     const FileOperations* files_;
     std::unique_ptr<Ui::Sich_wnd> ui_;
     QString cDatei_;
 };
 
 // The menu command "SICHERN": checks the user's right, opens the dialog modally.
-void SICHERN(RunContext& context, QWidget* owner, const QString& rights);
+void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

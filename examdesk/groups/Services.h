@@ -3,6 +3,10 @@
 // stand-in.
 #pragma once
 
+#include <QString>
+
+class QWidget;
+
 namespace edk::groups
 {
 
@@ -10,6 +14,16 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for admin ---
+    // The name key that ends the file names of a candidate's task tables ("_" + key + ".TAB").
+    virtual QString taskTableKey(const QString& name, const QString& avnr) = 0;
+    // The task-table folder of a short period ("24SO") for the installation's trade area; empty
+    // for a short period that is not two digits and SO/WI.
+    virtual QString taskTableFolder(const QString& shortPeriod) = 0;
+    // When `window` is the group configuration window: sets its trade area to `tradeArea` (when
+    // given) and sets it up again. Any other window is left alone.
+    virtual void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) = 0;
 
   protected:
     Services() = default;

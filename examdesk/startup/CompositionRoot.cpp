@@ -117,16 +117,18 @@ void wireWindows()
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
     RunContext& context = composition.context();
+    groups::Services& groupServices = composition.groups();
     QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
-    shell.setBackupCommand([main, &context] {
+    shell.setBackupCommand([main, &context, &groupServices] {
         if (main)
-            admin::SICHERN(context, main, main->environment().rights());
+            admin::SICHERN(context, groupServices, main, main->environment().rights());
     });
     shell.setRestoreWindowFactory([&context](QWidget* owner, bool ausnahme) {
         admin::wiederherstellungOeffnen(context, owner, ausnahme);
     });
-    groups::konfigDienste().berufFenster = [&context](QWidget* owner, const QString& code) {
-        admin::berufeKonfigurieren(context, owner, code);
+    groups::konfigDienste().berufFenster = [&context, &groupServices](QWidget* owner,
+                                                                      const QString& code) {
+        admin::berufeKonfigurieren(context, groupServices, owner, code);
     };
 }
 

@@ -13,6 +13,11 @@ class GroupServices final : public groups::Services
   public:
     explicit GroupServices(Composition& composition) : composition_(composition) {}
 
+    // --- for admin ---
+    QString taskTableKey(const QString& name, const QString& avnr) override;
+    QString taskTableFolder(const QString& shortPeriod) override;
+    void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

@@ -12,6 +12,7 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "examdesk/support/groups_services_fake.h"
 #include "support/run_context.h"
 
 #include <functional>
@@ -53,6 +54,7 @@ class AdminTest : public tasktest::TaskTest
   protected:
     QString sich; // the backup path, beside the data path
     TestFiles files;
+    edk::groupstest::FakeGroupServices groups;
     // The disk's copy and rename, for a test's replacement to hand on to.
     const std::function<bool(const QString&, const QString&)> savedCopy = [](const QString& from,
                                                                              const QString& to) {
@@ -171,8 +173,8 @@ class AdminTest : public tasktest::TaskTest
                 edk::admin::SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp),
                 modus, zusatz) +
             QLatin1Char('/');
-        return edk::admin::SICHERUNG(testsupport::context(), nullptr, dp, *ordner, modus, {},
-                                     files);
+        return edk::admin::SICHERUNG(testsupport::context(), groups, nullptr, dp, *ordner, modus,
+                                     {}, files);
     }
 };
 

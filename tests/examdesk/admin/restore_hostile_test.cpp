@@ -252,7 +252,7 @@ TEST_F(Hostile, CompleteBackupNamesTheLinksItLeftOut)
     // The window says so after its own notice.
     testsupport::context().settings().SichPath = sich;
     {
-        SICH_WND w(testsupport::context(), nullptr);
+        SICH_WND w(testsupport::context(), groups, nullptr);
         ASSERT_TRUE(w.SETUP());
         w.form().SLE1->setText(QStringLiteral("Fenster"));
         ui->replies = {ui::Reply::Yes};

@@ -40,7 +40,7 @@ TEST_F(Screenshots, AdministrationWindows)
     testsupport::context().settings().SichPath = sich;
     testsupport::context().settings().InstallPath = dp;
     {
-        SICH_WND w(testsupport::context(), nullptr);
+        SICH_WND w(testsupport::context(), groups, nullptr);
         w.SETUP();
         bild(w, "admin_backup");
     }
@@ -71,7 +71,7 @@ TEST_F(Screenshots, AdministrationWindows)
         bild(w, "admin_update");
     }
     {
-        KONFBERUF_WND w(testsupport::context(), nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         bild(w, "admin_tradearea");
     }

@@ -60,7 +60,7 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
 
 TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 {
-    KONFBERUF_WND w(testsupport::context(), nullptr);
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
     EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("EnGeb"));
     EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
@@ -79,7 +79,7 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
 {
     {
-        KONFBERUF_WND w(testsupport::context(), nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(w.aenderung());
@@ -91,7 +91,7 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         EXPECT_EQ(tables::BERUFSORDNER.value(2), QStringLiteral("3_GebSysNeu"));
     }
     {
-        KONFBERUF_WND w(testsupport::context(), nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("1"));
         w.PSHNEU();
         w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
@@ -114,7 +114,7 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         tables::setBeruf(QStringLiteral("3"));
         EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("GebSysNeu"));
     }
-    KONFBERUF_WND w(testsupport::context(), nullptr);
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
     w.SETUP(QStringLiteral("1"));
     w.PSHNEU();
     w.form().SLE2->setText(QStringLiteral("Zehn"));
@@ -132,7 +132,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
         e.s.feld = QStringLiteral("KURZ");
         tables::installEngine(&e);
         ui->boxes.clear();
-        KONFBERUF_WND w(testsupport::context(), nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         if (neu) {
             w.PSHNEU();
@@ -155,7 +155,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
 TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
 {
     auto loeschen = [&](const char* code) {
-        KONFBERUF_WND w(testsupport::context(), nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QLatin1String(code));
         ui->replies = {ui::Reply::Yes};
         w.PSHDEL();

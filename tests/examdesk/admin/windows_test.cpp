@@ -33,7 +33,7 @@ class Windows : public admintest::AdminTest
 
 TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
 {
-    SICH_WND w(testsupport::context(), nullptr);
+    SICH_WND w(testsupport::context(), groups, nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.form().TXT101->text(), dp);
     EXPECT_EQ(w.form().TXT102->text(), sich);
@@ -61,7 +61,7 @@ TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
 
 TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
 {
-    SICH_WND w(testsupport::context(), nullptr, &files);
+    SICH_WND w(testsupport::context(), groups, nullptr, &files);
     ASSERT_TRUE(w.SETUP());
 
     ui->replies = {ui::Reply::No};
