@@ -204,7 +204,8 @@ int main(int argc, char** argv)
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
     t.start();
-    auto* w = new tools::STDDATAWINDOW(nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    auto* w =
+        new tools::STDDATAWINDOW(edk::run(), nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
     w->VIEWTABLE();
     w->GOBOTTOM();
     report("browser opened and moved to the end", t.elapsed(), 500);

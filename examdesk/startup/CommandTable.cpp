@@ -74,9 +74,9 @@ std::vector<CommandBinding> commandTable(Composition& c)
                  tools::AVNRWECHSEL(c.context(), c.candidates(), &s);
          },
          nullptr},
-        {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
+        {28759, "DB_TOOLS", [&c](S& s) { tools::DB_TOOLS(c.context(), &s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
-        {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
+        {28761, "PLAUSIBILITAET", [&c](S& s) { tools::PLAUSIBILITAET(c.context(), &s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
         {28765, "REORG",
@@ -94,9 +94,9 @@ std::vector<CommandBinding> commandTable(Composition& c)
          },
          nullptr},
         {28772, "RECHERCHE",
-         [](S& s) {
+         [&c](S& s) {
              if (loginForCommand(s, 28772))
-                 tools::RECHERCHE(&s);
+                 tools::RECHERCHE(c.context(), &s);
          },
          nullptr},
         {28774, "DBFIMPORT", nullptr, nullptr, [](S&, QWidget* o) { imports::DBFIMPORT(o); }},

@@ -91,8 +91,12 @@ void wireWindows()
     });
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
     // the group configuration.
-    candidates::fremdFenster().werkzeuge = [](QWidget* owner) { tools::DB_TOOLS(owner); };
-    groups::konfigDienste().strukturFenster = tools::dateiInfoZeigen;
+    candidates::fremdFenster().werkzeuge = [](QWidget* owner) {
+        tools::DB_TOOLS(edk::run(), owner);
+    };
+    groups::konfigDienste().strukturFenster = [](QWidget* owner, const QString& file) {
+        tools::dateiInfoZeigen(edk::run(), owner, file);
+    };
 
     // The CSV import reloads the candidate window it was started from.
     imports::CsvLaufHaken& csv = imports::csvLaufHaken();
@@ -108,9 +112,9 @@ void wireWindows()
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
-        tools::EDIT_PERSNR_WND window(owner);
+        tools::EDIT_PERSNR_WND window(edk::run(), owner);
         if (window.SETUP(recno))
-            ui::current().exec(window);
+            edk::run().ui().exec(window);
     };
 }
 
@@ -141,8 +145,9 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
     installShellServices(shell);
     wireWindows();
     installAdminCommands(shell, composition);
-    shell.setTableWindowFactory([](QWidget* owner, const QString& file, bool readOnly) {
-        tools::tabellenFenster(owner, file, readOnly);
+    RunContext& context = composition.context();
+    shell.setTableWindowFactory([&context](QWidget* owner, const QString& file, bool readOnly) {
+        tools::tabellenFenster(context, owner, file, readOnly);
     });
 }
 

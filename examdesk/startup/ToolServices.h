@@ -14,6 +14,8 @@ class ToolServices final : public tools::Services
     explicit ToolServices(Composition& composition) : composition_(composition) {}
 
     void showFileStructure(QWidget* owner, const QString& file) override;
+    void openDatabaseTools(QWidget* owner) override;
+    void openPersonnelNumbers(QWidget* owner, uint32_t recordNumber) override;
 
   private:
     [[maybe_unused]] Composition& composition_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class QWidget;
 
@@ -17,6 +18,11 @@ class Services
     // DAT_WND: the structure viewer for a table file (fields and header of a DBF), owned by
     // `owner` and shown modally.
     virtual void showFileStructure(QWidget* owner, const QString& file) = 0;
+    // TOOL_WND, "Prüfling-Datenbank-Werkzeuge", owned by `owner` (a candidate window offers the
+    // whole-list tools), shown modally.
+    virtual void openDatabaseTools(QWidget* owner) = 0;
+    // EDIT_PERSNR_WND for the record `recordNumber` of PRUEFUNG, shown modally.
+    virtual void openPersonnelNumbers(QWidget* owner, uint32_t recordNumber) = 0;
 
   protected:
     Services() = default;

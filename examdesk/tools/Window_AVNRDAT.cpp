@@ -508,7 +508,7 @@ void AVNRDAT_WND::PSHMERGE()
 void AVNRDAT_WND::PSHMERGEDIALOG()
 {
     ui_->PSHMERGEDIALOG->setEnabled(false);
-    EDIT_PERSNR_WND w(this);
+    EDIT_PERSNR_WND w(context_, this);
     if (!w.SETUP(ui_->TXT14->text().toUInt()))
         return;
     context_.ui().exec(w);

@@ -1,5 +1,7 @@
 #include "examdesk/tools/Window_DATINFO.h"
 
+#include "common/foundation/RunContext.h"
+
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_DAT_WND.h"
@@ -11,7 +13,8 @@
 namespace edk::tools
 {
 
-DAT_WND::DAT_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::DAT_WND)
+DAT_WND::DAT_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::DAT_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -101,11 +104,11 @@ void DAT_WND::reject()
     PSHCANCEL();
 }
 
-void dateiInfoZeigen(QWidget* owner, const QString& path)
+void dateiInfoZeigen(RunContext& context, QWidget* owner, const QString& path)
 {
-    DAT_WND w(owner);
+    DAT_WND w(context, owner);
     if (w.SETUP(path))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::tools

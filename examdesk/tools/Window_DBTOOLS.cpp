@@ -1,5 +1,7 @@
 #include "examdesk/tools/Window_DBTOOLS.h"
 
+#include "common/foundation/RunContext.h"
+
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -35,7 +37,8 @@ void leeren(QLineEdit* e, bool enable)
 
 } // namespace
 
-TOOL_WND::TOOL_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::TOOL_WND)
+TOOL_WND::TOOL_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::TOOL_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -128,7 +131,7 @@ bool TOOL_WND::SETUP()
     inSetup_ = true;
     const QString period = ZEITRAUM().left(6);
     const int year = period.left(4).toInt();
-    const int firstYear = settings().ZeitGP1.left(4).toInt();
+    const int firstYear = context_.settings().ZeitGP1.left(4).toInt();
     ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1900, 1, 1), heute().addDays(3650));
     ui_->DTP1->setDate(QDate(year, 1, 1));
     ui_->DTP2->setDate(QDate(year, 1, 1));
@@ -146,18 +149,19 @@ bool TOOL_WND::SETUP()
         ui_->PSHDELZEITRAUM->setEnabled(true);
         ui_->PSHDOPPELT->setEnabled(true);
     }
-    const QString code = settings().Beruf.trimmed();
+    const QString code = context_.settings().Beruf.trimmed();
     ui_->TXT5->setText(code);
     ui_->CB1->clear();
     ui_->CB1->addItems(tables::BERUFSLISTE);
     const int n = int(zahlWert(code));
     ui_->CB1->setCurrentIndex(n >= 1 && n <= ui_->CB1->count() ? n - 1 : -1);
-    ui::information(this, QStringLiteral("Wichtiger Hinweis"),
-                    QStringLiteral("Einige Methoden dieser Datenbank-Tools entfernen Daten "
-                                   "unwiederbringlich.") +
-                        kCrLf +
-                        QStringLiteral("Bitte machen Sie daher unbedingt vor der Ausführung eine "
-                                       "komplette Datensicherung!"));
+    context_.ui().information(
+        this, QStringLiteral("Wichtiger Hinweis"),
+        QStringLiteral("Einige Methoden dieser Datenbank-Tools entfernen Daten "
+                       "unwiederbringlich.") +
+            kCrLf +
+            QStringLiteral("Bitte machen Sie daher unbedingt vor der Ausführung eine "
+                           "komplette Datensicherung!"));
     return true;
 }
 
@@ -165,7 +169,7 @@ void TOOL_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     const Pruefungswahl w = wahl();
-    const Pruefungsliste l = HOLELISTE(this, w, settings().Beruf);
+    const Pruefungsliste l = HOLELISTE(this, w, context_.settings().Beruf);
     if (!l.geoeffnet)
         return;
     aList_ = l.saetze;
@@ -175,9 +179,9 @@ void TOOL_WND::HOLEDATEN()
     ui_->PSHERGEBNISSE->setEnabled(any);
     ui_->PSHAVNR->setEnabled(besitzer() != nullptr);
     if (!any && l.imBereich > 0 && !w.gruppe.trimmed().isEmpty())
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Gruppe ") + ui_->SLE9->text() +
-                            QStringLiteral(" gibt es nicht in diesem Prüfzeitraum !"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Gruppe ") + ui_->SLE9->text() +
+                                      QStringLiteral(" gibt es nicht in diesem Prüfzeitraum !"));
     if (any) {
         SETCHK(true);
         ui_->SLE9->setEnabled(true);
@@ -308,7 +312,7 @@ void TOOL_WND::checkClicked(int n)
         break;
     case 8:
         if (on)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Eine Änderung der Zugehörigkeit zu einem anderen Fachbereich "
                                "setzt voraus,") +
@@ -330,7 +334,7 @@ void TOOL_WND::checkClicked(int n)
         break;
     case 10:
         if (on)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Nach Abschluss einer Prüfung im Teil 1 oder 2 können jeweils "
                                "keine Änderungen") +
@@ -418,7 +422,7 @@ void TOOL_WND::PSHOK()
     }
     if (candidates::PrueflingsListe* b = besitzer())
         b->SETUP(true, 1, e.zeitraum, a.teil2);
-    ui::information(this, QStringLiteral("Fertig"), fertigText(e));
+    context_.ui().information(this, QStringLiteral("Fertig"), fertigText(e));
     SETCHK(true);
 }
 
@@ -475,11 +479,11 @@ void TOOL_WND::PSHDELZEITRAUM()
 void TOOL_WND::PSHCANCEL()
 {
     aList_.clear();
-    if (lTurn_ && !edk::run().ABBRUCH_ANGEFORDERT) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+    if (lTurn_ && !context_.ABBRUCH_ANGEFORDERT) {
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -488,11 +492,11 @@ void TOOL_WND::reject()
     PSHCANCEL();
 }
 
-void DB_TOOLS(QWidget* owner)
+void DB_TOOLS(RunContext& context, QWidget* owner)
 {
-    TOOL_WND w(owner);
+    TOOL_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::tools

@@ -594,7 +594,9 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     makeTable(table("2024SO"), standardRecords());
     // The structure viewer is the one the start-up connects.
     const auto saved = edk::groups::konfigDienste().strukturFenster;
-    edk::groups::konfigDienste().strukturFenster = edk::tools::dateiInfoZeigen;
+    edk::groups::konfigDienste().strukturFenster = [](QWidget* owner, const QString& file) {
+        edk::tools::dateiInfoZeigen(edk::run(), owner, file);
+    };
     KONFIG_WND w(nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     QString path, fields;

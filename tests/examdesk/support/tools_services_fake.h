@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <vector>
 
 namespace edk::toolstest
 {
@@ -14,8 +16,15 @@ class FakeToolServices final : public tools::Services
 {
   public:
     QStringList structureShown; // the files, in order
+    int databaseToolsOpened = 0;
+    std::vector<uint32_t> personnelNumbersOpened; // the record numbers, in order
 
     void showFileStructure(QWidget*, const QString& file) override { structureShown << file; }
+    void openDatabaseTools(QWidget*) override { ++databaseToolsOpened; }
+    void openPersonnelNumbers(QWidget*, uint32_t recordNumber) override
+    {
+        personnelNumbersOpened.push_back(recordNumber);
+    }
 };
 
 } // namespace edk::toolstest

@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -159,7 +160,7 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
     for (QWidget* owner :
          {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
         ui->boxes.clear();
-        TOOL_WND w(owner);
+        TOOL_WND w(testsupport::context(), owner);
         ASSERT_TRUE(w.SETUP());
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Wichtiger Hinweis"));
@@ -205,7 +206,8 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.kandidaten << " " << f.ausKandidaten);
         makeCandidates(numbered(f.kandidaten));
-        TOOL_WND w(f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
+        TOOL_WND w(testsupport::context(),
+                   f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QString::number(f.kandidaten));
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), f.ausKandidaten);
@@ -215,7 +217,7 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
 {
     makeCandidates(numbered(6));
-    TOOL_WND w(nullptr);
+    TOOL_WND w(testsupport::context(), nullptr);
     w.SETUP();
     EXPECT_FALSE(c(w, "CHK6")->isEnabled());
     c<QLineEdit>(w, "SLE9")->setText(QStringLiteral("4"));
@@ -228,7 +230,7 @@ TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)
 {
     const int jahr = edk::heute().year() - 1;
     makeCandidates(numbered(3, QString::number(jahr) + QStringLiteral("SO")));
-    TOOL_WND w(nullptr);
+    TOOL_WND w(testsupport::context(), nullptr);
     w.SETUP();
     c<QDateEdit>(w, "DTP1")->setDate(QDate(jahr, 1, 1));
     auto* move = c<QPushButton>(w, "PSHDELFINISH");
@@ -245,7 +247,7 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     makeCandidates(recs);
     makeExaminers({});
     FakeOwner owner;
-    TOOL_WND w(&owner);
+    TOOL_WND w(testsupport::context(), &owner);
     w.SETUP();
     c(w, "CHK5")->click();
     c<QLineEdit>(w, "SLE1")->setText(QStringLiteral("1"));

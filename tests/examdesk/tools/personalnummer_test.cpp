@@ -2,6 +2,7 @@
 // back with python3-dbfread and Perl XBase::Index, refused locks and overlong cores, and the
 // window's click, double-click and question paths driven offscreen.
 #include "examdesk/support/candidates_fixture.h"
+#include "support/run_context.h"
 
 #include "examdesk/tools/Personalnummer.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
@@ -175,7 +176,7 @@ class Tools2PersnrWindow : public Tools2PersnrTable
 TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
 {
     QWidget owner;
-    EDIT_PERSNR_WND w(&owner);
+    EDIT_PERSNR_WND w(testsupport::context(), &owner);
     ASSERT_TRUE(w.SETUP(12));
     w.show();
     auto* ok = w.control<QPushButton>("PSHOK");
@@ -216,7 +217,7 @@ TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
 TEST_F(Tools2PersnrWindow, DoubleClickHandsTheRecordBack)
 {
     FolgesatzOwner owner;
-    EDIT_PERSNR_WND w(&owner);
+    EDIT_PERSNR_WND w(testsupport::context(), &owner);
     ASSERT_TRUE(w.SETUP(77));
     w.show();
     click(w, 1, true);

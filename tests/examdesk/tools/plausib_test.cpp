@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -179,7 +180,7 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     makeWeights("2024SO");
     makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "1111"}}),
                     kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}})});
-    PLAUS_WND w(nullptr);
+    PLAUS_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     auto* rdb5 = w.findChild<QRadioButton*>("RDB5");
     EXPECT_FALSE(rdb5->isEnabled());
