@@ -37,7 +37,7 @@ DAT_WND::~DAT_WND() = default;
 
 bool DAT_WND::SETUP(const QString& path)
 {
-    info_ = dateiInfoLesen(this, path);
+    info_ = dateiInfoLesen(context_, this, path);
     ui_->SLE1->setText(info_.path);
     ui_->TXT2->setText(info_.format);
     ui_->TXT3->setText(info_.driver);

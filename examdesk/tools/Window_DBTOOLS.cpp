@@ -169,7 +169,7 @@ void TOOL_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     const Pruefungswahl w = wahl();
-    const Pruefungsliste l = HOLELISTE(this, w, context_.settings().Beruf);
+    const Pruefungsliste l = HOLELISTE(context_, this, w, context_.settings().Beruf);
     if (!l.geoeffnet)
         return;
     aList_ = l.saetze;
@@ -415,7 +415,7 @@ void TOOL_WND::PSHOK()
     a.abschliessen = ui_->CHK10->isChecked();
     ui_->PSHOK->setEnabled(false);
 
-    const Massenergebnis e = massenaenderung(this, a, aList_);
+    const Massenergebnis e = massenaenderung(context_, this, a, aList_);
     if (!e.gelaufen) {
         SETCHK(true);
         return;
@@ -436,7 +436,7 @@ template <class F> void TOOL_WND::langerLauf(F run)
 
 void TOOL_WND::PSHDOPPELT()
 {
-    langerLauf([this] { doppelteLoeschen(this); });
+    langerLauf([this] { doppelteLoeschen(context_, this); });
 }
 
 void TOOL_WND::PSHAVNR()
@@ -452,7 +452,7 @@ void TOOL_WND::PSHDELFINISH()
 {
     langerLauf([this] {
         lTurn_ = true;
-        auslagern(this, wahl());
+        auslagern(context_, this, wahl());
     });
     // A period of the last two years cannot be moved out: the button stays off for it.
     if (auslagernZuNeu(wahl()))
@@ -464,7 +464,7 @@ void TOOL_WND::PSHERGEBNISSE()
     const std::vector<uint32_t> liste = aList_; // a cancel empties aList_ during the run
     langerLauf([this, &liste] {
         lTurn_ = true;
-        protokollOhneErgebnis(this, wahl(), liste);
+        protokollOhneErgebnis(context_, this, wahl(), liste);
     });
 }
 
@@ -472,7 +472,7 @@ void TOOL_WND::PSHDELZEITRAUM()
 {
     langerLauf([this] {
         lTurn_ = true;
-        zeitraeumeLoeschen(this, wahl());
+        zeitraeumeLoeschen(context_, this, wahl());
     });
 }
 

@@ -156,7 +156,7 @@ void EDIT_PERSNR_WND::PSHOK()
                                 bestaetigungsText(kern, nurZeitindex)))
         return;
     ui_->PSHOK->setEnabled(false);
-    if (!model_.schreiben(this, kern, nurZeitindex).geoeffnet)
+    if (!model_.schreiben(context_, this, kern, nurZeitindex).geoeffnet)
         return;
     FILLLISTVIEW(model_.zeilen());
     ui_->LISTVIEW1->clearSelection();

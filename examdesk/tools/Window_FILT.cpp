@@ -264,7 +264,7 @@ void FILT_WND::vergleichGewaehlt()
         return;
     bool zahlenwert = false;
     const auto k =
-        Filterbau::GET_ART(this, ui_->MLE1->toPlainText(),
+        Filterbau::GET_ART(context_, this, ui_->MLE1->toPlainText(),
                            feld->text().trimmed() + feld->data(Qt::UserRole).toString().trimmed(),
                            vergleich->text(), &zahlenwert);
     if (!k)

@@ -118,8 +118,9 @@ void PLAUS_WND::PSHOK()
     ui_->TXT3->clear();
     RESETBUTTON(false);
     running_ = true;
-    const PlausLauf l = plausibilitaet(
-        this, optionen(), [this](long long n) { ui_->TXT3->setText(QString::number(n)); });
+    const PlausLauf l = plausibilitaet(context_, this, optionen(), [this](long long n) {
+        ui_->TXT3->setText(QString::number(n));
+    });
     running_ = false;
     cProtokoll_ = l.protokoll;
     if (!l.kopfFehler) {

@@ -143,7 +143,8 @@ TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
         {{0, false, false, true, ""}, {9, 10}, 2}, // records without a part-1 period
     };
     for (const Case& c : cases) {
-        const Pruefungsliste l = HOLELISTE(nullptr, c.w, QStringLiteral("1"));
+        const Pruefungsliste l =
+            HOLELISTE(testsupport::context(), nullptr, c.w, QStringLiteral("1"));
         EXPECT_TRUE(l.geoeffnet);
         EXPECT_EQ(l.saetze, c.records)
             << zeitraumVon(c.w).toStdString() << " " << c.w.gruppe.toStdString();
@@ -345,7 +346,7 @@ TEST_F(DbTools, BulkPassEdgeCases)
         std::vector<uint32_t> list;
         for (uint32_t i = 1; i <= cs.records.size(); ++i)
             list.push_back(i);
-        const Massenergebnis e = massenaenderung(nullptr, cs.a, list);
+        const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, cs.a, list);
         EXPECT_EQ(fertigText(e), cs.finish);
         EXPECT_EQ(column(cs.field), cs.values);
     }
@@ -366,7 +367,7 @@ TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
     a.zeitraum = "2024SO";
     a.zusatz = true;
     a.zusatztext = "neu";
-    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2, 3});
+    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3});
     EXPECT_EQ(e.bearbeitet, 2);
     EXPECT_EQ(e.verriegelt, 1);
     EXPECT_TRUE(
@@ -385,7 +386,7 @@ TEST_F(DbTools, FailedPeriodFillIsReported)
     a.zeitraum = "      ";
     a.zeitraumAendern = true;
     a.neuerZeitraum = "2024WI";
-    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2});
+    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2});
     EXPECT_EQ(e.bearbeitet, 0);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("Der Satz 1 konnte nicht geschrieben werden:")));
@@ -400,17 +401,17 @@ TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
     a.zeitraum = "2024SO";
     a.pruefersatz = true;
     a.setBegriff = "ZZ";
-    EXPECT_FALSE(massenaenderung(nullptr, a, {1}).gelaufen);
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, a, {1}).gelaufen);
     EXPECT_TRUE(ui->shown(QStringLiteral("Prüfer-Set"),
                           QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !")));
     Massenauftrag b;
     b.zeitraum = "2024SO";
     b.beruf = true;
     b.berufNr = 0;
-    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     b.berufNr = 3;
     edk::run().RECHTESTRING = QStringLiteral("NNNN");
-    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     EXPECT_EQ(column("BERUF"), QStringList({"1"}));
 }
 

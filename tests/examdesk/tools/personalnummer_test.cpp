@@ -97,7 +97,8 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
     EXPECT_EQ(m.zeilen()[1][PS_WH], "1");
 
     ui->boxes.clear();
-    ASSERT_TRUE(m.schreiben(nullptr, "12345", false).nichtGeschrieben.isEmpty());
+    ASSERT_TRUE(
+        m.schreiben(testsupport::context(), nullptr, "12345", false).nichtGeschrieben.isEmpty());
     EXPECT_TRUE(ui->shown("Hinweis", "Die Personalnummer und der TimeIndex wurden geschrieben."));
     const QString base = field(12, "TINDEX").left(22);
     ASSERT_EQ(base.size(), 22);
@@ -114,7 +115,7 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
     expectIndexesMatch();
 
     // Only the time index: PERSNR stays as written above.
-    ASSERT_TRUE(m.schreiben(nullptr, "99999", true).geoeffnet);
+    ASSERT_TRUE(m.schreiben(testsupport::context(), nullptr, "99999", true).geoeffnet);
     EXPECT_TRUE(ui->shown("Hinweis", "Der TimeIndex wurden geschrieben."));
     EXPECT_EQ(field(77, "PERSNR"), "F12345_002");
     EXPECT_EQ(field(77, "TINDEX"), base + "_02");
@@ -129,7 +130,7 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
 
     // A core that would outgrow PERSNR writes nothing.
     ui->boxes.clear();
-    EXPECT_FALSE(m.schreiben(nullptr, QString(46, 'Z'), false).geoeffnet);
+    EXPECT_FALSE(m.schreiben(testsupport::context(), nullptr, QString(46, 'Z'), false).geoeffnet);
     EXPECT_TRUE(ui->shown("Fehler", "höchstens 45 Zeichen"));
     EXPECT_EQ(field(12, "PERSNR"), before12);
     EXPECT_TRUE(m.pruefen(QString(45, 'Z'), false).isEmpty());
@@ -140,7 +141,7 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
         tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(40) && other->lockRecord());
     ui->replies = {Reply::No};
-    const auto r = m.schreiben(nullptr, "555", false);
+    const auto r = m.schreiben(testsupport::context(), nullptr, "555", false);
     other->unlockAll();
     other->close();
     EXPECT_EQ(r.nichtGeschrieben, QList<uint32_t>({40}));

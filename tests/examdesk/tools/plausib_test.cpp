@@ -64,7 +64,7 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     EXPECT_EQ(l.geprueft, 5);
     EXPECT_EQ(l.anzahl, 6);
     EXPECT_EQ(l.protokoll, temp + "Prot_Plaus_20240502_101530.TXT");
@@ -127,7 +127,7 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     o.jahr = 2024;
     o.doppelteAvnr = true;
     o.wiederholer = true;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     const QString t = text(l);
     EXPECT_TRUE(t.contains("Ausgabe: alle Datensätze\r\n"));
     EXPECT_FALSE(t.contains("Prüfung auf doppelte Prüfnummern"));
@@ -154,7 +154,7 @@ TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     EXPECT_EQ(l.geprueft, 1);
     const QString t = text(l);
     EXPECT_TRUE(t.contains(" - Wichtungen 2024SO für Teil 1 fehlen - \r\n"));
