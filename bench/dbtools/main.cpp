@@ -18,6 +18,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "examdesk/tools/Window_STD_DTA.h"
@@ -195,10 +196,12 @@ int main(int argc, char** argv)
     tools::doppelteLoeschen(edk::run(), nullptr);
     report("duplicate search up to its question", t.elapsed(), 1000);
 
+    edk::startup::Composition composition(edk::run());
     sui.replies = {ui::Reply::Yes};
     sui.paths = {root.path() + QStringLiteral("/Export")};
     t.start();
-    tools::auslagern(edk::run(), nullptr, {2021, false, false, false, QString()});
+    tools::auslagern(edk::run(), composition.groups(), nullptr,
+                     {2021, false, false, false, QString()});
     report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());

@@ -3,6 +3,7 @@
 // stand-in.
 #pragma once
 
+#include <QFileInfoList>
 #include <QString>
 
 class QWidget;
@@ -24,6 +25,12 @@ class Services
     // When `window` is the group configuration window: sets its trade area to `tradeArea` (when
     // given) and sets it up again. Any other window is left alone.
     virtual void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) = 0;
+
+    // --- for tools ---
+    // A candidate's task tables of part `part` ("1" or "2") in the folder of `period` ("2024SO"),
+    // in listing order; empty for an invalid period or a missing folder.
+    virtual QFileInfoList candidateTaskTables(const QString& part, const QString& period,
+                                              const QString& name, const QString& avnr) = 0;
 
   protected:
     Services() = default;

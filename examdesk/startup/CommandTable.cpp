@@ -71,10 +71,10 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28758, "AVNRWECHSEL",
          [&c](S& s) {
              if (requireRight(&s, 28758))
-                 tools::AVNRWECHSEL(c.context(), c.candidates(), &s);
+                 tools::AVNRWECHSEL(c.context(), c.candidates(), c.groups(), &s);
          },
          nullptr},
-        {28759, "DB_TOOLS", [&c](S& s) { tools::DB_TOOLS(c.context(), &s); }, nullptr},
+        {28759, "DB_TOOLS", [&c](S& s) { tools::DB_TOOLS(c.context(), c.groups(), &s); }, nullptr},
         {28760, "PUNKTEIMPORT", [](S& s) { imports::PUNKTEIMPORT(&s); }, nullptr},
         {28761, "PLAUSIBILITAET", [&c](S& s) { tools::PLAUSIBILITAET(c.context(), &s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},

@@ -20,7 +20,9 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/startup/MainWindowServices.h"
+#include "examdesk/tools/Services.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
@@ -92,7 +94,8 @@ void wireWindows()
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
     // the group configuration.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) {
-        tools::DB_TOOLS(edk::run(), owner);
+        Composition composition(edk::run());
+        composition.tools().openDatabaseTools(owner);
     };
     groups::konfigDienste().strukturFenster = [](QWidget* owner, const QString& file) {
         tools::dateiInfoZeigen(edk::run(), owner, file);

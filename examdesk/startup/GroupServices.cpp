@@ -28,4 +28,11 @@ void GroupServices::reloadGroupConfiguration(QWidget* window, const QString* tra
     }
 }
 
+// --- for tools ---
+QFileInfoList GroupServices::candidateTaskTables(const QString& part, const QString& period,
+                                                 const QString& name, const QString& avnr)
+{
+    return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+}
+
 } // namespace edk::startup

@@ -18,6 +18,10 @@ class GroupServices final : public groups::Services
     QString taskTableFolder(const QString& shortPeriod) override;
     void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) override;
 
+    // --- for tools ---
+    QFileInfoList candidateTaskTables(const QString& part, const QString& period,
+                                      const QString& name, const QString& avnr) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

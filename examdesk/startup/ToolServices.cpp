@@ -16,7 +16,7 @@ void ToolServices::showFileStructure(QWidget* owner, const QString& file)
 
 void ToolServices::openDatabaseTools(QWidget* owner)
 {
-    tools::DB_TOOLS(composition_.context(), owner);
+    tools::DB_TOOLS(composition_.context(), composition_.groups(), owner);
 }
 
 void ToolServices::openPersonnelNumbers(QWidget* owner, uint32_t recordNumber)

@@ -20,8 +20,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/groups/Aufgabentabelle_Datei.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -67,13 +66,14 @@ struct Tabellenlisten {
 };
 
 // The task tables of the record the table stands on, with their places in the move-out folder.
-std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabellenlisten& listen)
+std::vector<Tabelle> tabellenDesSatzes(groups::Services& groups, tables::Db& db,
+                                       const QString& ziel, Tabellenlisten& listen)
 {
     std::vector<Tabelle> out;
     const QString name = db.str(QStringLiteral("NAME")).trimmed();
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString dp = tables::dataPath();
-    const QString schluessel = groups::TABELLENSCHLUESSEL(name, avnr);
+    const QString schluessel = groups.taskTableKey(name, avnr);
     const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
     const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
     for (const bool teil2 : {false, true}) {
@@ -85,7 +85,7 @@ std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabe
         auto it = listen.ordner.find(teil + period);
         if (it == listen.ordner.end()) {
             QHash<QString, QFileInfoList> nachAvnr;
-            const QString ordner = groups::tabellenOrdner(period.right(4));
+            const QString ordner = groups.taskTableFolder(period.right(4));
             if (!ordner.isEmpty())
                 for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
                     const QString n = fi.fileName();
@@ -154,7 +154,8 @@ bool auslagernZuNeu(const Pruefungswahl& wahl)
     return wahl.jahr >= heute().year() - 2;
 }
 
-bool auslagern(RunContext& context, QWidget* owner, const Pruefungswahl& wahl)
+bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
+               const Pruefungswahl& wahl)
 {
     context.ABBRUCH_ANGEFORDERT =
         false; // a request left over from an earlier run must not stop this one
@@ -275,7 +276,7 @@ bool auslagern(RunContext& context, QWidget* owner, const Pruefungswahl& wahl)
         QString fehler;
         for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
             db->goTo(gruppe[i]);
-            for (const Tabelle& t : tabellenDesSatzes(*db, ziel, listen)) {
+            for (const Tabelle& t : tabellenDesSatzes(groups, *db, ziel, listen)) {
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)

@@ -22,6 +22,11 @@ namespace edk
 class RunContext;
 }
 
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::tools
 {
 
@@ -36,7 +41,8 @@ bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer);
 // empty when nothing was chosen.
 QString FOLDER(RunContext& context, QWidget* owner, const QString& start);
 // Moves finished examinations up to the chosen period out into a folder of their own.
-bool auslagern(RunContext& context, QWidget* owner, const Pruefungswahl& wahl);
+bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
+               const Pruefungswahl& wahl);
 // True when the chosen examination lies within the last two years, which are never moved out.
 bool auslagernZuNeu(const Pruefungswahl& wahl);
 // Writes the protocol of listed candidates with incomplete points or missing results.

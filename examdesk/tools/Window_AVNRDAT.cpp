@@ -31,15 +31,18 @@ const QString kNichtAusfuehrbar =
 
 } // namespace
 
-void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, QWidget* shell)
+void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, groups::Services& groups,
+                 QWidget* shell)
 {
-    AVNRDAT_WND w(context, &candidates, shell);
+    AVNRDAT_WND w(context, &candidates, groups, shell);
     if (w.SETUP())
         context.ui().exec(w);
 }
 
-AVNRDAT_WND::AVNRDAT_WND(RunContext& context, candidates::Services* candidates, QWidget* owner)
-    : QDialog(owner), context_(context), candidates_(candidates), ui_(new Ui::AVNRDAT_WND)
+AVNRDAT_WND::AVNRDAT_WND(RunContext& context, candidates::Services* candidates,
+                         groups::Services& groups, QWidget* owner)
+    : QDialog(owner), context_(context), candidates_(candidates), groups_(groups),
+      ui_(new Ui::AVNRDAT_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -131,14 +134,14 @@ AvnrSeite AVNRDAT_WND::alteSeite() const
 
 int AVNRDAT_WND::TABELLENFIND()
 {
-    const int n = int(tools::TABELLENFIND(alteSeite()).size());
+    const int n = int(tools::TABELLENFIND(groups_, alteSeite()).size());
     ui_->TXT13->setText(QString::number(n));
     return n;
 }
 
 int AVNRDAT_WND::TABELLENCOPY()
 {
-    return tools::TABELLENCOPY(alteSeite(), ui_->SLE1->text());
+    return tools::TABELLENCOPY(groups_, alteSeite(), ui_->SLE1->text());
 }
 
 void AVNRDAT_WND::auswahl(bool alle)

@@ -39,7 +39,9 @@ class AVNRDAT_WND : public QDialog,
 {
     Q_OBJECT
   public:
-    AVNRDAT_WND(RunContext& context, candidates::Services* candidates, QWidget* owner);
+    // `groups` finds and copies the task tables.
+    AVNRDAT_WND(RunContext& context, candidates::Services* candidates, groups::Services& groups,
+                QWidget* owner);
     ~AVNRDAT_WND() override;
 
     bool SETUP();
@@ -78,6 +80,7 @@ class AVNRDAT_WND : public QDialog,
 
     RunContext& context_;
     candidates::Services* candidates_;
+    groups::Services& groups_;
     std::unique_ptr<Ui::AVNRDAT_WND> ui_;
     uint32_t nrecno1_ = 0, nrecno2_ = 0;
     int nmodus_ = 1;
@@ -86,6 +89,7 @@ class AVNRDAT_WND : public QDialog,
 };
 
 // Menu command 28758: opens the window modally (the right is checked by the caller).
-void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, QWidget* shell);
+void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, groups::Services& groups,
+                 QWidget* shell);
 
 } // namespace edk::tools

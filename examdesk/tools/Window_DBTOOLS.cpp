@@ -37,8 +37,8 @@ void leeren(QLineEdit* e, bool enable)
 
 } // namespace
 
-TOOL_WND::TOOL_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(new Ui::TOOL_WND)
+TOOL_WND::TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::TOOL_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -452,7 +452,7 @@ void TOOL_WND::PSHDELFINISH()
 {
     langerLauf([this] {
         lTurn_ = true;
-        auslagern(context_, this, wahl());
+        auslagern(context_, groups_, this, wahl());
     });
     // A period of the last two years cannot be moved out: the button stays off for it.
     if (auslagernZuNeu(wahl()))
@@ -492,9 +492,9 @@ void TOOL_WND::reject()
     PSHCANCEL();
 }
 
-void DB_TOOLS(RunContext& context, QWidget* owner)
+void DB_TOOLS(RunContext& context, groups::Services& groups, QWidget* owner)
 {
-    TOOL_WND w(context, owner);
+    TOOL_WND w(context, groups, owner);
     if (w.SETUP())
         context.ui().exec(w);
 }

@@ -27,6 +27,11 @@ namespace edk::candidates
 class PrueflingsListe;
 }
 
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::tools
 {
 
@@ -34,7 +39,8 @@ class TOOL_WND : public QDialog
 {
     Q_OBJECT
   public:
-    TOOL_WND(RunContext& context, QWidget* owner);
+    // `groups` finds the task tables of a move-out.
+    TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner);
     ~TOOL_WND() override;
 
     // Prepares the window for the current period, part 1, and shows the box "Wichtiger
@@ -72,6 +78,7 @@ class TOOL_WND : public QDialog
     template <class F> void langerLauf(F run);
 
     RunContext& context_;
+    groups::Services& groups_;
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
     bool lTurn_ = false;
@@ -79,6 +86,6 @@ class TOOL_WND : public QDialog
 };
 
 // Opens TOOL_WND modally with `owner` as owner (28759 and the candidate window's button).
-void DB_TOOLS(RunContext& context, QWidget* owner);
+void DB_TOOLS(RunContext& context, groups::Services& groups, QWidget* owner);
 
 } // namespace edk::tools

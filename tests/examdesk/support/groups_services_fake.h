@@ -34,6 +34,14 @@ class FakeGroupServices final : public groups::Services
     {
         reloads.push_back({window, tradeArea ? *tradeArea : QString()});
     }
+
+    // --- for tools ---
+    // The candidate's task tables as the area finds them.
+    QFileInfoList candidateTaskTables(const QString& part, const QString& period,
+                                      const QString& name, const QString& avnr) override
+    {
+        return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+    }
 };
 
 } // namespace edk::groupstest

@@ -161,7 +161,7 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
     for (QWidget* owner :
          {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
         ui->boxes.clear();
-        TOOL_WND w(testsupport::context(), owner);
+        TOOL_WND w(testsupport::context(), groups, owner);
         ASSERT_TRUE(w.SETUP());
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Wichtiger Hinweis"));
@@ -207,7 +207,7 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.kandidaten << " " << f.ausKandidaten);
         makeCandidates(numbered(f.kandidaten));
-        TOOL_WND w(testsupport::context(),
+        TOOL_WND w(testsupport::context(), groups,
                    f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QString::number(f.kandidaten));
@@ -218,7 +218,7 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
 {
     makeCandidates(numbered(6));
-    TOOL_WND w(testsupport::context(), nullptr);
+    TOOL_WND w(testsupport::context(), groups, nullptr);
     w.SETUP();
     EXPECT_FALSE(c(w, "CHK6")->isEnabled());
     c<QLineEdit>(w, "SLE9")->setText(QStringLiteral("4"));
@@ -231,7 +231,7 @@ TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)
 {
     const int jahr = edk::heute().year() - 1;
     makeCandidates(numbered(3, QString::number(jahr) + QStringLiteral("SO")));
-    TOOL_WND w(testsupport::context(), nullptr);
+    TOOL_WND w(testsupport::context(), groups, nullptr);
     w.SETUP();
     c<QDateEdit>(w, "DTP1")->setDate(QDate(jahr, 1, 1));
     auto* move = c<QPushButton>(w, "PSHDELFINISH");
@@ -248,7 +248,7 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     makeCandidates(recs);
     makeExaminers({});
     FakeOwner owner;
-    TOOL_WND w(testsupport::context(), &owner);
+    TOOL_WND w(testsupport::context(), groups, &owner);
     w.SETUP();
     c(w, "CHK5")->click();
     c<QLineEdit>(w, "SLE1")->setText(QStringLiteral("1"));

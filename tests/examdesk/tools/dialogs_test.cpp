@@ -115,7 +115,7 @@ TEST_F(Dialogs, ReplaceDialogShowsTheFieldAndWritesEveryRecord)
 TEST_F(Dialogs, Screenshots)
 {
     const QString file = table();
-    TOOL_WND t(testsupport::context(), nullptr);
+    TOOL_WND t(testsupport::context(), groups, nullptr);
     t.SETUP();
     bild(t, "tools_dbtools.png");
     PLAUS_WND p(testsupport::context(), nullptr);

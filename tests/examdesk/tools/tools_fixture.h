@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "examdesk/support/groups_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
 
 #include "common/tables/Reindex.h"
@@ -133,6 +134,7 @@ class FaultEngine final : public tables::Engine
 class ToolsTest : public importstest::ImportsTest
 {
   protected:
+    edk::groupstest::FakeGroupServices groups;
     void SetUp() override
     {
         ImportsTest::SetUp();

@@ -4,6 +4,7 @@
 // chain.
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/groups_services_fake.h"
 
 #include "examdesk/tools/Window_AVNRDAT.h"
 
@@ -26,6 +27,7 @@ class Tools2bWindow : public candtest::CandidatesTest
   protected:
     std::deque<QStringList> picks; // rows handed back by the next picks; {} = closed unchosen
     edk::candidatestest::FakeCandidateServices candidates;
+    edk::groupstest::FakeGroupServices groups;
 
     void SetUp() override
     {
@@ -79,7 +81,7 @@ class Tools2bWindow : public candtest::CandidatesTest
 
 TEST_F(Tools2bWindow, PreparedRecordTransfer)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_FALSE(on(w, "PSHPRUEFLNEU") || on(w, "PSHOK") || on(w, "SLE1"));
     picks = {row("4711", 1), row("A815", 2)};
@@ -137,7 +139,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.text);
-        AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+        AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
         w.SETUP();
         ui->boxes.clear();
         picks = {c.oldRow, c.newRow};
@@ -154,7 +156,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
 
 TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1)};
     w.PSHPRUEFLALT();
@@ -198,7 +200,7 @@ TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
 
 TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("A815", 2)};
     w.PSHPRUEFLALT();
@@ -216,7 +218,7 @@ TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 
 TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1)};
     w.PSHPRUEFLALT();
@@ -229,7 +231,7 @@ TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
 
 TEST_F(Tools2bWindow, Linking)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("A815", 2)};
     w.PSHPRUEFLALT();
@@ -254,7 +256,7 @@ TEST_F(Tools2bWindow, Linking)
 
 TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
 {
-    AVNRDAT_WND w(testsupport::context(), &candidates, nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("G500", 8)};
     w.PSHPRUEFLALT();
