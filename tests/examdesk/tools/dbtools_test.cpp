@@ -186,10 +186,10 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
                   fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        testsupport::context().ABBRUCH_ANGEFORDERT = true;
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
     b.berufNr = 0;
     EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     b.berufNr = 3;
-    edk::run().RECHTESTRING = QStringLiteral("NNNN");
+    testsupport::context().RECHTESTRING = QStringLiteral("NNNN");
     EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     EXPECT_EQ(column("BERUF"), QStringList({"1"}));
 }

@@ -147,7 +147,7 @@ TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
     EXPECT_EQ(protokoll, expected);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
                           QStringLiteral("Es wurden 3 Prüflings-Datensätze ausgelagert.")));
-    EXPECT_EQ(edk::settings().ImExportPath, basis + "/");
+    EXPECT_EQ(testsupport::context().settings().ImExportPath, basis + "/");
 }
 
 TEST_F(MoveOut, FailedCopyKeepsTheGroupAndTakesCopiesBack)

@@ -210,7 +210,7 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     w.PSHOK();
     ui::install(&ui.get());
     EXPECT_EQ(w.result(), 2);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     const QString t = edk::fromAnsi(importstest::readAll(temp + "Prot_Plaus_20240502_101530.TXT"));
     EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung"))
         << t.toStdString();

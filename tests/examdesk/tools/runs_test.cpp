@@ -198,7 +198,7 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
     });
     const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
-    edk::run().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
+    testsupport::context().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
     ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
                                       {2024, false, false, false, ""}, {}));
     const QString text = protocol("Prot_Neuberechnung_20240502_10_15_30");
@@ -229,12 +229,12 @@ TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
         QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
                        "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
         << text.toStdString();
-    EXPECT_TRUE(
-        edk::run().ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
+    EXPECT_TRUE(testsupport::context()
+                    .ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
 
     QDir(temp).removeRecursively();
     QDir().mkpath(temp);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    testsupport::context().ABBRUCH_ANGEFORDERT = false;
     ASSERT_TRUE(
         protokollOhneErgebnis(testsupport::context(), nullptr, {2030, true, true, false, ""}, {}));
     EXPECT_TRUE(protocol("Prot_Neuberechnung_")
@@ -257,8 +257,8 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");
-    edk::settings().ZeitGP1 = "2018WI";
-    edk::settings().ZeitGP2 = "2018WI";
+    testsupport::context().settings().ZeitGP1 = "2018WI";
+    testsupport::context().settings().ZeitGP2 = "2018WI";
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
     ASSERT_TRUE(
         zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
@@ -267,8 +267,8 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
         EXPECT_TRUE(QDir(dp + d).exists()) << d;
     for (const char* d : {"2018WI", "2019SO"})
         EXPECT_FALSE(QDir(dp + d).exists()) << d;
-    EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2019WI"));
-    EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2019WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2019WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2019WI"));
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Zeiträume"),
                   QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "

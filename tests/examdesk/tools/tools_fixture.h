@@ -6,6 +6,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/groups_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Reindex.h"
 
@@ -138,13 +139,7 @@ class ToolsTest : public importstest::ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        edk::settings().ZeitGP1 = QStringLiteral("2019SO");
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-    }
-    void TearDown() override
-    {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        ImportsTest::TearDown();
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2019SO");
     }
 
     // The candidate table with these records and every index file of the data path.
