@@ -23,9 +23,6 @@
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/tools/Services.h"
-#include "examdesk/tools/Window_DATINFO.h"
-#include "examdesk/tools/Window_DBTOOLS.h"
-#include "examdesk/tools/Window_EDIT_PERSNR.h"
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/ui.h"
 
@@ -92,13 +89,15 @@ void wireWindows()
             liste->SETUP(true, 1, QString(), teil2);
     });
     // The database tools, opened from the candidate window too, and the DBF structure viewer of
-    // the group configuration.
+    // the group configuration. These slots are filled without a composition at hand; the tools'
+    // services of a composition over the installed run context open the windows.
     candidates::fremdFenster().werkzeuge = [](QWidget* owner) {
         Composition composition(edk::run());
         composition.tools().openDatabaseTools(owner);
     };
     groups::konfigDienste().strukturFenster = [](QWidget* owner, const QString& file) {
-        tools::dateiInfoZeigen(edk::run(), owner, file);
+        Composition composition(edk::run());
+        composition.tools().showFileStructure(owner, file);
     };
 
     // The CSV import reloads the candidate window it was started from.
@@ -115,9 +114,8 @@ void wireWindows()
 
     // The personal-number dialog of one candidate's records ("Ändern" of the additional data).
     candidates::fremdFenster().personalnummer = [](QWidget* owner, uint32_t recno) {
-        tools::EDIT_PERSNR_WND window(edk::run(), owner);
-        if (window.SETUP(recno))
-            edk::run().ui().exec(window);
+        Composition composition(edk::run());
+        composition.tools().openPersonnelNumbers(owner, recno);
     };
 }
 
