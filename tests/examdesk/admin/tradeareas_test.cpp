@@ -193,4 +193,31 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")));
 }
 
+// A save sets the owning group configuration up again with its area; removing the
+// installation's own area hands it the new area "1".
+TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
+{
+    QWidget owner;
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("3"));
+        w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
+        w.PSHSAVE();
+    }
+    ASSERT_EQ(groups.reloads.size(), 1u);
+    EXPECT_EQ(groups.reloads[0].window, &owner);
+    EXPECT_TRUE(groups.reloads[0].tradeArea.isEmpty());
+
+    tables::setBeruf(QStringLiteral("8"));
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("8"));
+        ui->replies = {ui::Reply::Yes};
+        w.PSHDEL();
+    }
+    ASSERT_EQ(groups.reloads.size(), 2u);
+    EXPECT_EQ(groups.reloads[1].window, &owner);
+    EXPECT_EQ(groups.reloads[1].tradeArea, QStringLiteral("1"));
+}
+
 } // namespace
