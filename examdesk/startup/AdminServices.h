@@ -14,8 +14,12 @@ class AdminServices final : public admin::Services
   public:
     explicit AdminServices(Composition& composition) : composition_(composition) {}
 
+    void runBackup(QWidget* owner, const QString& rights) override;
+    void openRestore(QWidget* owner, bool exceptPeriod) override;
+    void openTradeAreas(QWidget* owner, const QString& code) override;
+
   private:
-    [[maybe_unused]] Composition& composition_;
+    Composition& composition_;
 };
 
 } // namespace edk::startup

@@ -1,9 +1,6 @@
 #include "examdesk/startup/CompositionRoot.h"
 
-#include "examdesk/admin/Window_KONFIGBERUF.h"
-#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
-#include "examdesk/admin/Window_REORG.h"
-#include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/admin/Services.h"
 #include "examdesk/candidates/Pruefling_Tabellen.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
@@ -121,19 +118,17 @@ void wireWindows()
 
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
-    RunContext& context = composition.context();
-    groups::Services& groupServices = composition.groups();
+    admin::Services& adminServices = composition.admin();
     QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
-    shell.setBackupCommand([main, &context, &groupServices] {
+    shell.setBackupCommand([main, &adminServices] {
         if (main)
-            admin::SICHERN(context, groupServices, main, main->environment().rights());
+            adminServices.runBackup(main, main->environment().rights());
     });
-    shell.setRestoreWindowFactory([&context](QWidget* owner, bool ausnahme) {
-        admin::wiederherstellungOeffnen(context, owner, ausnahme);
+    shell.setRestoreWindowFactory([&adminServices](QWidget* owner, bool ausnahme) {
+        adminServices.openRestore(owner, ausnahme);
     });
-    groups::konfigDienste().berufFenster = [&context, &groupServices](QWidget* owner,
-                                                                      const QString& code) {
-        admin::berufeKonfigurieren(context, groupServices, owner, code);
+    groups::konfigDienste().berufFenster = [&adminServices](QWidget* owner, const QString& code) {
+        adminServices.openTradeAreas(owner, code);
     };
 }
 
