@@ -1,9 +1,8 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"

@@ -1,8 +1,7 @@
 #include "examdesk/admin/Lauf_Dialog.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 
 #include <QCloseEvent>
 

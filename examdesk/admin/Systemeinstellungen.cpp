@@ -1,13 +1,12 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"

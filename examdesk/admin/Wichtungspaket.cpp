@@ -1,10 +1,9 @@
 #include "examdesk/admin/Wichtungspaket.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/foundation/update/IniKlasse.h"
 #include "examdesk/admin/Sicherung_Datei.h"

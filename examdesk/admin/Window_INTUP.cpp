@@ -1,9 +1,8 @@
 #include "examdesk/admin/Window_INTUP.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Wichtungspaket.h"
 #include "examdesk/shell/Funktionen_Menue.h"

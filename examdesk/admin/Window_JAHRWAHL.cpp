@@ -1,13 +1,12 @@
 #include "examdesk/admin/Window_JAHRWAHL.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Kontext.h"

@@ -1,8 +1,7 @@
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"

@@ -1,12 +1,11 @@
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Zeitraumordner.h"

@@ -1,12 +1,11 @@
 #include "examdesk/admin/Window_SICHERN.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/shell/Funktionen_Menue.h"

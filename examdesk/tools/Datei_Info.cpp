@@ -1,7 +1,6 @@
 #include "examdesk/tools/Datei_Info.h"
 
 #include "common/foundation/RunContext.h"
-
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"

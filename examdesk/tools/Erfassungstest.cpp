@@ -1,8 +1,7 @@
 #include "examdesk/tools/Erfassungstest.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/tables/Tabellen_Engine.h"

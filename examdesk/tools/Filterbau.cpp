@@ -1,7 +1,6 @@
 #include "examdesk/tools/Filterbau.h"
 
 #include "common/foundation/RunContext.h"
-
 #include "platform/ui/ui.h"
 
 #include <QDate>

@@ -1,8 +1,7 @@
 #include "examdesk/tools/Massenaenderung.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Prueferset.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"

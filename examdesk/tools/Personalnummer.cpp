@@ -1,8 +1,7 @@
 #include "examdesk/tools/Personalnummer.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"

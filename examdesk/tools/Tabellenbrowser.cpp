@@ -1,10 +1,9 @@
 #include "examdesk/tools/Tabellenbrowser.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"

@@ -1,7 +1,6 @@
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
 #include "common/foundation/RunContext.h"
-
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"

@@ -1,12 +1,11 @@
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"

@@ -1,10 +1,9 @@
 #include "examdesk/tools/Window_AVNRDAT.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"

@@ -1,7 +1,6 @@
 #include "examdesk/tools/Window_DATINFO.h"
 
 #include "common/foundation/RunContext.h"
-
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_DAT_WND.h"

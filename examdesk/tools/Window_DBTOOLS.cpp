@@ -1,11 +1,10 @@
 #include "examdesk/tools/Window_DBTOOLS.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Icons.h"

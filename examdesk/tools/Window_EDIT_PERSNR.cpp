@@ -1,8 +1,7 @@
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Listenansicht.h"
 #include "platform/ui/ui.h"
 #include "ui_EDIT_PERSNR_WND.h"

@@ -1,12 +1,11 @@
 #include "examdesk/tools/Window_FILT.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"

@@ -1,10 +1,9 @@
 #include "examdesk/tools/Window_PLAUSIB.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"

@@ -1,9 +1,8 @@
 #include "examdesk/tools/Window_STD_DTA.h"
 
-#include "common/foundation/RunContext.h"
-
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintShell.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
