@@ -17,6 +17,7 @@
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/startup/Composition.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -100,21 +101,22 @@ int main(int argc, char** argv)
                       {QStringLiteral("-a"), dp, root.path() + QStringLiteral("/cp_kopie")});
     const double cp = sekunden(t);
 
+    edk::startup::Composition composition(edk::run());
     t.restart();
     const QString kpl = sich + QStringLiteral("VO21_bench_DATEN_kpl/");
-    const edk::admin::SicherungsErgebnis a =
-        edk::admin::SICHERUNG(nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
+    const edk::admin::SicherungsErgebnis a = edk::admin::SICHERUNG(
+        edk::run(), composition.groups(), nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
     const double tKpl = sekunden(t);
 
     t.restart();
-    const edk::admin::SicherungsErgebnis b =
-        edk::admin::SICHERUNG(nullptr, dp, sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"),
-                              edk::admin::SicherungsModus::DbfTab);
+    const edk::admin::SicherungsErgebnis b = edk::admin::SICHERUNG(
+        edk::run(), composition.groups(), nullptr, dp,
+        sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"), edk::admin::SicherungsModus::DbfTab);
     const double tTab = sekunden(t);
 
     t.restart();
     const edk::admin::WiederherstellungsErgebnis r =
-        edk::admin::WIEDERHERSTELLUNG(nullptr, dp, kpl, QString(), false);
+        edk::admin::WIEDERHERSTELLUNG(edk::run(), nullptr, dp, kpl, QString(), false);
     const bool geprueft = r.ok && tables::DAT_PRUEF(nullptr);
     const double tRestore = sekunden(t);
 

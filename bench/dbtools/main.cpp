@@ -18,6 +18,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/startup/Composition.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "examdesk/tools/Window_STD_DTA.h"
@@ -181,30 +182,33 @@ int main(int argc, char** argv)
     o.jahr = 2024;
     o.doppelteAvnr = true;
     t.start();
-    tools::plausibilitaet(nullptr, o);
+    tools::plausibilitaet(edk::run(), nullptr, o);
     report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
     o.wiederholer = true;
     t.start();
-    const tools::PlausLauf l = tools::plausibilitaet(nullptr, o);
+    const tools::PlausLauf l = tools::plausibilitaet(edk::run(), nullptr, o);
     report("plausibility run, all records and sections", t.elapsed(), 10000);
     std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft),
                 static_cast<long long>(l.anzahl));
 
     sui.replies = {ui::Reply::No};
     t.start();
-    tools::doppelteLoeschen(nullptr);
+    tools::doppelteLoeschen(edk::run(), nullptr);
     report("duplicate search up to its question", t.elapsed(), 1000);
 
+    edk::startup::Composition composition(edk::run());
     sui.replies = {ui::Reply::Yes};
     sui.paths = {root.path() + QStringLiteral("/Export")};
     t.start();
-    tools::auslagern(nullptr, {2021, false, false, false, QString()});
+    tools::auslagern(edk::run(), composition.groups(), nullptr,
+                     {2021, false, false, false, QString()});
     report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
     t.start();
-    auto* w = new tools::STDDATAWINDOW(nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    auto* w =
+        new tools::STDDATAWINDOW(edk::run(), nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
     w->VIEWTABLE();
     w->GOBOTTOM();
     report("browser opened and moved to the end", t.elapsed(), 500);

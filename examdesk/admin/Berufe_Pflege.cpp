@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
@@ -88,8 +89,8 @@ QString kurzFehler(const QString& kurz, const QStringList& andere)
     return {};
 }
 
-bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKurz,
-                    const QString& neuKurz, const QString& folge)
+bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
+                    const QString& altKurz, const QString& neuKurz, const QString& folge)
 {
     const QString pfad = BACKSLASH2PFAD(pfadIn);
     QString probleme;
@@ -106,7 +107,7 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
         }
         // The whole old folder moves by one rename when the new one does not exist yet.
         if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
-            if (!sicherungUmbenennen()(alt, neu))
+            if (!DiskFiles().rename(alt, neu))
                 probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
                                     QStringLiteral("nicht entfernen."));
             continue;
@@ -123,7 +124,7 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
         for (const QString& f :
              QDir(alt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
             const QString ziel = neu + QLatin1Char('/') + f;
-            if (QFileInfo::exists(ziel) || !sicherungUmbenennen()(alt + QLatin1Char('/') + f, ziel))
+            if (QFileInfo::exists(ziel) || !DiskFiles().rename(alt + QLatin1Char('/') + f, ziel))
                 allesDa = false;
         }
         if (!allesDa || !QDir().rmdir(alt))
@@ -131,7 +132,7 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
                                 QStringLiteral("nicht entfernen."));
     }
     if (probleme.isEmpty()) {
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("DirRename-Hinweis"),
             altKurz.isEmpty()
                 ? QStringLiteral("Der Ordner >") + neuKurz +
@@ -141,11 +142,11 @@ bool DIRRENAMESTRUC(QWidget* owner, const QString& pfadIn, const QString& altKur
                       neuKurz + QStringLiteral(" umkopiert."));
         return true;
     }
-    ui::information(owner, QStringLiteral("DirRename-Problem"), probleme);
+    context.ui().information(owner, QStringLiteral("DirRename-Problem"), probleme);
     return false;
 }
 
-bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
+bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn, const QString& kurz,
                     const QString& folge)
 {
     const QString pfad = BACKSLASH2PFAD(pfadIn);
@@ -165,12 +166,12 @@ bool DIRREMOVESTRUC(QWidget* owner, const QString& pfadIn, const QString& kurz,
                                 QStringLiteral("nicht entfernen."));
     }
     if (probleme.isEmpty()) {
-        ui::information(owner, QStringLiteral("DirRemove-Hinweis"),
-                        QStringLiteral("Die Ordner mit Namen >") + kurz +
-                            QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
+        context.ui().information(owner, QStringLiteral("DirRemove-Hinweis"),
+                                 QStringLiteral("Die Ordner mit Namen >") + kurz +
+                                     QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
         return true;
     }
-    ui::information(owner, QStringLiteral("DirRemove-Problem"), probleme);
+    context.ui().information(owner, QStringLiteral("DirRemove-Problem"), probleme);
     return false;
 }
 

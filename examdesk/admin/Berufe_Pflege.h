@@ -12,6 +12,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::admin
 {
 
@@ -26,11 +31,12 @@ QString kurzFehler(const QString& kurz, const QStringList& andere);
 // Creates the folders <folge>_<neuKurz> and, with `altKurz`, moves the contents of
 // <folge>_<altKurz> into them. Boxes "DirRename-Hinweis" / "DirRename-Problem". True without
 // problems.
-bool DIRRENAMESTRUC(QWidget* owner, const QString& pfad, const QString& altKurz,
-                    const QString& neuKurz, const QString& folge);
+bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfad,
+                    const QString& altKurz, const QString& neuKurz, const QString& folge);
 // Erases the files of the folders <folge>_<kurz> and removes them. Boxes "DirRemove-Hinweis" /
 // "DirRemove-Problem". True without problems.
-bool DIRREMOVESTRUC(QWidget* owner, const QString& pfad, const QString& kurz, const QString& folge);
+bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfad, const QString& kurz,
+                    const QString& folge);
 
 // Empty when area `code` may be removed; otherwise the German reason: candidates, weighting
 // records of any period or templates use this code or a later one (removing the record would

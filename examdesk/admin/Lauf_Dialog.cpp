@@ -1,6 +1,7 @@
 #include "examdesk/admin/Lauf_Dialog.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 
 #include <QCloseEvent>
 
@@ -10,7 +11,7 @@ namespace edk::admin
 void LaufDialog::abbrechenOderSchliessen()
 {
     if (laeuft_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
     QDialog::reject();
@@ -24,7 +25,7 @@ void LaufDialog::reject()
 void LaufDialog::closeEvent(QCloseEvent* event)
 {
     if (laeuft_) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         event->ignore();
         return;
     }

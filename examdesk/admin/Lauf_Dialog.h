@@ -6,13 +6,18 @@
 
 class QCloseEvent;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::admin
 {
 
 class LaufDialog : public QDialog
 {
   public:
-    using QDialog::QDialog;
+    LaufDialog(RunContext& context, QWidget* owner) : QDialog(owner), context_(context) {}
 
   protected:
     // Cancels a running run, else closes the dialog with the cancel result.
@@ -20,6 +25,7 @@ class LaufDialog : public QDialog
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
+    RunContext& context_;
     bool laeuft_ = false;
 };
 

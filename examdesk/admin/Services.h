@@ -15,8 +15,13 @@ class Services
   public:
     virtual ~Services() = default;
 
-    // --- for groups ---
-    // The trade-area window (KONFIGBERUF) with the trade area `code` chosen, modal.
+    // SICH_WND, the backup, after the right check of `rights` (the closing main window offers
+    // it too).
+    virtual void runBackup(QWidget* owner, const QString& rights) = 0;
+    // SICHIMPORT_WND, the restore of a backup; `exceptPeriod` preselects leaving one period out
+    // (the rescue at start-up).
+    virtual void openRestore(QWidget* owner, bool exceptPeriod) = 0;
+    // KONFBERUF_WND for the trade area `code`, owned by the group configuration `owner`.
     virtual void openTradeAreas(QWidget* owner, const QString& code) = 0;
 
   protected:

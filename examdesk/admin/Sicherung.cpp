@@ -2,10 +2,10 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/admin/Sicherung_Datei.h"
-#include "examdesk/groups/Aufgabentabelle_Datei.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
@@ -50,7 +50,7 @@ QString wurzelDatei(const QString& dp, const QString& name)
 
 // The task tables of the candidates in `dp`, relative to it: each task-table folder is listed
 // once, and the records' name keys are looked up in that listing.
-QStringList aufgabenTabellen(const QString& dp)
+QStringList aufgabenTabellen(groups::Services& groups, const QString& dp)
 {
     QStringList out;
     const QString dbf = wurzelDatei(dp, QStringLiteral("PRUEFUNG.DBF"));
@@ -71,7 +71,7 @@ QStringList aufgabenTabellen(const QString& dp)
             continue;
         const QString name = QString::fromStdString(t.getTrimmed("NAME")).trimmed();
         const QString avnr = QString::fromStdString(t.getTrimmed("AVNR")).trimmed();
-        const QString key = groups::TABELLENSCHLUESSEL(name, avnr);
+        const QString key = groups.taskTableKey(name, avnr);
         const std::pair<const char*, QString> teile[] = {{"JAHR", QStringLiteral("1")},
                                                          {"JAHR_G", QStringLiteral("2")}};
         for (const auto& [feld, teil] : teile) {
@@ -80,7 +80,7 @@ QStringList aufgabenTabellen(const QString& dp)
                 continue;
             auto o = ordnerVon.find(period);
             if (o == ordnerVon.end())
-                o = ordnerVon.insert(period, groups::tabellenOrdner(period.right(4)));
+                o = ordnerVon.insert(period, groups.taskTableFolder(period.right(4)));
             const QString& ordner = *o;
             if (ordner.isEmpty())
                 continue;
@@ -205,9 +205,10 @@ bool zusatzZulaessig(const QString& zusatz)
     return erlaubt.match(zusatz.trimmed()).hasMatch();
 }
 
-SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& ordner,
-                             SicherungsModus modus,
-                             const std::function<void(int, int)>& fortschritt)
+SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget*,
+                             const QString& datenpfad, const QString& ordner, SicherungsModus modus,
+                             const std::function<void(int, int)>& fortschritt,
+                             const FileOperations& files)
 {
     SicherungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -232,7 +233,7 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
     Plan plan = planen(dp, modus, r);
     QStringList tabellen;
     if (modus == SicherungsModus::DbfTab)
-        tabellen = aufgabenTabellen(dp);
+        tabellen = aufgabenTabellen(groups, dp);
 
     for (const QString& o : plan.ordner)
         if (!QDir().mkpath(tmp + QLatin1Char('/') + o))
@@ -258,13 +259,13 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
                 return fehler(dbf, grund);
         }
         for (const QString& rel : reihe[gruppe]) {
-            ui::current().processEvents();
-            if (edk::run().ABBRUCH_ANGEFORDERT) {
+            context.ui().processEvents();
+            if (context.ABBRUCH_ANGEFORDERT) {
                 r.abgebrochen = true;
                 return fehler(rel, QStringLiteral("Die Datensicherung wurde abgebrochen."));
             }
             QByteArray hash;
-            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash))
+            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash, files))
                 return fehler(
                     rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder konnte "
                                         "nicht geschrieben werden."));
@@ -291,12 +292,12 @@ SicherungsErgebnis SICHERUNG(QWidget*, const QString& datenpfad, const QString& 
     // stands.
     baumEntfernen(alt);
     const bool vorher = QFileInfo::exists(ziel);
-    if (vorher && !sicherungUmbenennen()(ziel, alt))
+    if (vorher && !files.rename(ziel, alt))
         return fehler(
             ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
-    if (!sicherungUmbenennen()(tmp, ziel)) {
+    if (!files.rename(tmp, ziel)) {
         if (vorher)
-            sicherungUmbenennen()(alt, ziel);
+            files.rename(alt, ziel);
         return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
     }
     baumEntfernen(alt);

@@ -8,12 +8,23 @@
 // folder and names the file that failed; nothing of that run remains.
 #pragma once
 
+#include "examdesk/admin/Sicherung_Datei.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
 
 namespace edk::admin
 {
@@ -53,10 +64,11 @@ struct SicherungsErgebnis {
 // and what they point at out and names them in `verweise`. `fortschritt` (may be empty) gets the
 // number of files done and the total; the run stops when ABBRUCH_ANGEFORDERT is set. A folder of
 // that name from an earlier run of the same opening is replaced only after the new run has
-// succeeded.
-SicherungsErgebnis SICHERUNG(QWidget* owner, const QString& datenpfad, const QString& ordner,
-                             SicherungsModus modus,
-                             const std::function<void(int, int)>& fortschritt = {});
+// succeeded. Copies and renames go through `files`; `groups` finds the task tables.
+SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget* owner,
+                             const QString& datenpfad, const QString& ordner, SicherungsModus modus,
+                             const std::function<void(int, int)>& fortschritt = {},
+                             const FileOperations& files = DiskFiles{});
 
 // Appends the backup folder's line (path, CR LF) to the note file of the backup path, creating
 // it when missing. True when the line was written.

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 namespace edk::admin
 {
 
-namespace
-{
-bool plainCopy(const QString& from, const QString& to)
+bool DiskFiles::copy(const QString& from, const QString& to) const
 {
     std::error_code ec;
     const fs::path src = from.toStdString();
@@ -28,24 +26,11 @@ bool plainCopy(const QString& from, const QString& to)
     return true;
 }
 
-bool plainRename(const QString& from, const QString& to)
+bool DiskFiles::rename(const QString& from, const QString& to) const
 {
     std::error_code ec;
     fs::rename(from.toStdString(), to.toStdString(), ec);
     return !ec;
-}
-} // namespace
-
-std::function<bool(const QString&, const QString&)>& sicherungKopie()
-{
-    static std::function<bool(const QString&, const QString&)> f = plainCopy;
-    return f;
-}
-
-std::function<bool(const QString&, const QString&)>& sicherungUmbenennen()
-{
-    static std::function<bool(const QString&, const QString&)> f = plainRename;
-    return f;
 }
 
 QString ohneSlash(const QString& path)
@@ -67,10 +52,20 @@ QByteArray sha256Datei(const QString& path)
     return h.result().toHex();
 }
 
-namespace
+bool FileOperations::copyHashed(const QString& from, const QString& to, QByteArray& hash,
+                                qint64& size) const
 {
-// The copy of the default path: the source is read once, hashed while it is written.
-bool kopiereUndHashe(const QString& from, const QString& to, QByteArray& hash, qint64& groesse)
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (!copy(from, to))
+        return false;
+    hash = sha256Datei(from);
+    size = QFileInfo(from).size();
+    return true;
+}
+
+// The source is read once, hashed while it is written.
+bool DiskFiles::copyHashed(const QString& from, const QString& to, QByteArray& hash,
+                           qint64& groesse) const
 {
     QFile quelle(from);
     QFile ziel(to);
@@ -98,22 +93,13 @@ bool kopiereUndHashe(const QString& from, const QString& to, QByteArray& hash, q
     hash = h.result().toHex();
     return true;
 }
-} // namespace
 
-bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash)
+bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
+                     const FileOperations& files)
 {
     QByteArray source;
     qint64 groesse = -1;
-    bool copied = false;
-    auto* standard = sicherungKopie().target<bool (*)(const QString&, const QString&)>();
-    if (standard && *standard == plainCopy) {
-        copied = kopiereUndHashe(from, to, source, groesse);
-    } else {
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        copied = sicherungKopie()(from, to);
-        source = sha256Datei(from);
-        groesse = QFileInfo(from).size();
-    }
+    const bool copied = files.copyHashed(from, to, source, groesse);
     const bool ok =
         copied && !source.isEmpty() && QFileInfo(to).size() == groesse && sha256Datei(to) == source;
     if (!ok) {

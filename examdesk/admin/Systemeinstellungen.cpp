@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -27,15 +28,15 @@ QString jetztText()
 }
 } // namespace
 
-Seitenwerte seitenVorgaben()
+Seitenwerte seitenVorgaben(RunContext& context)
 {
-    return {QStringLiteral("ARIAL"), 100, 150, 200, 100, 55, 35, 28, settings().Beruf};
+    return {QStringLiteral("ARIAL"), 100, 150, 200, 100, 55, 35, 28, context.settings().Beruf};
 }
 
-void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QString& tabPath,
-                           const Seitenwerte& w)
+void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& installPath,
+                           const QString& tabPath, const Seitenwerte& w)
 {
-    Settings& s = settings();
+    Settings& s = context.settings();
     s.TabPath = BACKSLASH2PFAD(tabPath);
     s.SName = w.sname.trimmed().toUpper();
     s.OSR = w.osr;
@@ -50,7 +51,7 @@ void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QSt
     const auto n = [](int v) { return QString::number(v); };
     SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("InstallPath"), installPath},
-                  {QStringLiteral("UserPath"), DATENPFAD()},
+                  {QStringLiteral("UserPath"), context.settings().UserPath},
                   {QStringLiteral("TabPath"), s.TabPath},
                   {QStringLiteral("SName"), s.SName},
                   {QStringLiteral("OSR"), n(s.OSR)},
@@ -72,12 +73,12 @@ bool quelleHatDaten(const QString& quelle)
            !fileNoCase(quelle, QStringLiteral("PRUEFER.DBF")).isEmpty();
 }
 
-Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QString& neuPfad,
-                           const QString& quellPfad, bool kopieren)
+Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& installPath,
+                           const QString& neuPfad, const QString& quellPfad, bool kopieren)
 {
     const QString neu = BACKSLASH2PFAD(neuPfad);
     const QString quelle = BACKSLASH2PFAD(quellPfad);
-    const QString alt = DATENPFAD();
+    const QString alt = context.settings().UserPath;
     for (const QString& anderer : {alt, quelle})
         if (!anderer.isEmpty() && (imPfad(anderer, neu) || imPfad(neu, anderer)) && anderer != neu)
             return Wechsel::Verschachtelt;
@@ -99,7 +100,7 @@ Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QSt
         }
     }
     tables::setDataPath(neu);
-    Settings& s = settings();
+    Settings& s = context.settings();
     s.TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
     SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("InstallPath"), installPath},
@@ -108,8 +109,8 @@ Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QSt
                   {QStringLiteral("LastSession"), jetztText()}},
                  false);
     // What the start-up derives from the data path, in the start-up's order.
-    edk::run().STRUKTURPFAD = neu + QStringLiteral("Struktur/");
-    edk::run().STANDARDTREIBER = tables::INDEXFORMAT(neu);
+    context.STRUKTURPFAD = neu + QStringLiteral("Struktur/");
+    context.STANDARDTREIBER = tables::INDEXFORMAT(neu);
     if (!tables::DAT_PRUEF(owner))
         return Wechsel::TabellenFehler;
     tables::HOLEBERUFE(owner);

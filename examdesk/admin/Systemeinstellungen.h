@@ -9,6 +9,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::admin
 {
 
@@ -20,13 +25,13 @@ struct Seitenwerte {
 };
 
 // The defaults of "Vorgabewerte übernehmen".
-Seitenwerte seitenVorgaben();
+Seitenwerte seitenVorgaben(RunContext& context);
 
 // Stores the lower block while the data path stays: the run's values take the new ones and one
 // write stores InstallPath, UserPath, TabPath, SName, OSR, USR, LSR, RSR, SG1, SG2, SG3, Beruf and
 // LastSession, in this order.
-void SEITENWERTE_SPEICHERN(QWidget* owner, const QString& installPath, const QString& tabPath,
-                           const Seitenwerte& werte);
+void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& installPath,
+                           const QString& tabPath, const Seitenwerte& werte);
 
 enum class Wechsel { Ok, KopieFehler, Verschachtelt, TabellenFehler };
 
@@ -35,8 +40,8 @@ enum class Wechsel { Ok, KopieFehler, Verschachtelt, TabellenFehler };
 // path inside the old one or the reverse is refused. After the settings are written the tables
 // of the new path are checked (DAT_PRUEF); then the run takes over what the start-up derives from
 // the data path: index format, structure path, trade areas and the task-table path.
-Wechsel DATENPFAD_WECHSELN(QWidget* owner, const QString& installPath, const QString& neu,
-                           const QString& quelle, bool kopieren);
+Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& installPath,
+                           const QString& neu, const QString& quelle, bool kopieren);
 
 // True when `quelle` holds data to copy: "/DATEN" in its name and both main tables in it.
 bool quelleHatDaten(const QString& quelle);

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/foundation/update/IniKlasse.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -22,9 +23,9 @@ namespace edk::admin
 
 namespace
 {
-void fehler(QWidget* owner, const QString& text)
+void fehler(RunContext& context, QWidget* owner, const QString& text)
 {
-    ui::information(owner, QStringLiteral("Fehler"), text);
+    context.ui().information(owner, QStringLiteral("Fehler"), text);
 }
 
 bool eintragZulaessig(const QString& name)
@@ -172,8 +173,9 @@ bool paketEntpacken(const QString& archiv, const QString& zielIn, QString* grund
     return ok;
 }
 
-bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsDatei,
-                    const QString& periode, const QString& installPath)
+bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
+                    const QString& versionsDatei, const QString& periode,
+                    const QString& installPath)
 {
     const QString install = BACKSLASH2PFAD(installPath);
     const ServerAdresse a = serverAdresse(url);
@@ -196,7 +198,7 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
             .trimmed()
             .toLower();
     if (soll.isEmpty()) {
-        fehler(owner,
+        fehler(context, owner,
                QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme (SHA-256) "
                               "für die Datei ") +
                    name + QStringLiteral(".\r\nDas Paket wird nicht entpackt."));
@@ -205,7 +207,7 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
     if (!DOWNLOAD_DATEI(owner, a.host, a.pfad + name.toLower(), {}, {}, stufe, name))
         return false;
     if (sha256Datei(stufe + name) != soll.toLatin1()) {
-        fehler(owner,
+        fehler(context, owner,
                QStringLiteral("Keine gültige Gruppen(Wichtungen)-Datei\r\n") + name +
                    QStringLiteral("\r\nentsprechend Ihrer Auswahl vorhanden.\r\nDie Prüfsumme des "
                                   "Pakets stimmt nicht mit der Versions-Datei überein."));
@@ -214,7 +216,7 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
     QString grund;
     const QString entpackt = stufe + QStringLiteral("inhalt/");
     if (!paketEntpacken(stufe + name, entpackt, &grund)) {
-        fehler(owner,
+        fehler(context, owner,
                QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n") +
                    grund);
         return false;
@@ -233,12 +235,12 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
         if (QFileInfo::exists(ziel)) {
             alt = beiseite + rel;
             QDir().mkpath(QFileInfo(alt).absolutePath());
-            ok = sicherungUmbenennen()(ziel, alt);
+            ok = DiskFiles().rename(ziel, alt);
         }
-        ok = ok && sicherungUmbenennen()(entpackt + rel, ziel);
+        ok = ok && DiskFiles().rename(entpackt + rel, ziel);
         if (!ok) {
             if (!alt.isEmpty())
-                sicherungUmbenennen()(alt, ziel);
+                DiskFiles().rename(alt, ziel);
             grund = rel;
             break;
         }
@@ -248,9 +250,9 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
         for (auto it = bewegt.rbegin(); it != bewegt.rend(); ++it) {
             QFile::remove(it->first);
             if (!it->second.isEmpty())
-                sicherungUmbenennen()(it->second, it->first);
+                DiskFiles().rename(it->second, it->first);
         }
-        fehler(owner,
+        fehler(context, owner,
                QStringLiteral("Der Entpack-Prozess konnte intern nicht ausgeführt werden.\r\n"
                               "Die Datei ") +
                    grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
@@ -258,9 +260,9 @@ bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsD
     }
     SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),
                        periode + QStringLiteral(".exe"), false);
-    ui::information(owner, QStringLiteral("Info"),
-                    QStringLiteral("Die Gruppen-Definitionsdateien ") + name +
-                        QStringLiteral(" wurden geprüft und entpackt."));
+    context.ui().information(owner, QStringLiteral("Info"),
+                             QStringLiteral("Die Gruppen-Definitionsdateien ") + name +
+                                 QStringLiteral(" wurden geprüft und entpackt."));
     return true;
 }
 

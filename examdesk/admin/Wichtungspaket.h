@@ -12,6 +12,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::admin
 {
 
@@ -41,7 +46,8 @@ bool paketEntpacken(const QString& archiv, const QString& ziel, QString* grund,
 
 // The whole run for `periode` ("2024WI"): version file, package, checksum, unpack, move in.
 // Reports every failure in a box "Fehler". True when the files are in place.
-bool WICHTUNGSPAKET(QWidget* owner, const QString& url, const QString& versionsDatei,
-                    const QString& periode, const QString& installPath);
+bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
+                    const QString& versionsDatei, const QString& periode,
+                    const QString& installPath);
 
 } // namespace edk::admin

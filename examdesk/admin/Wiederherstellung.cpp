@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -188,10 +189,11 @@ QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
     return {};
 }
 
-WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
-                                             const QString& ordner, const QString& ausnahme,
-                                             bool behalten,
-                                             const std::function<void(int, int)>& fortschritt)
+WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
+                                             const QString& datenpfad, const QString& ordner,
+                                             const QString& ausnahme, bool behalten,
+                                             const std::function<void(int, int)>& fortschritt,
+                                             const FileOperations& files)
 {
     WiederherstellungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -340,13 +342,13 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
             return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
     int erledigt = 0;
     for (const Datei& d : dateien) {
-        ui::current().processEvents();
-        if (edk::run().ABBRUCH_ANGEFORDERT) {
+        context.ui().processEvents();
+        if (context.ABBRUCH_ANGEFORDERT) {
             r.abgebrochen = true;
             return fehler(d.rel, QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
         }
         QByteArray hash;
-        if (!kopiereGeprueft(d.von, stufe + QLatin1Char('/') + d.rel, &hash))
+        if (!kopiereGeprueft(d.von, stufe + QLatin1Char('/') + d.rel, &hash, files))
             return fehler(d.rel,
                           QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
                                          "konnte nicht geschrieben werden."));
@@ -363,10 +365,10 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget*, const QString& datenpfad,
     // The swap: two renames on one file system; the old contents go only after both succeeded.
     baumEntfernen(alt);
     const QString dpName = ohneSlash(dp);
-    if (!sicherungUmbenennen()(dpName, alt))
+    if (!files.rename(dpName, alt))
         return fehler(dpName, QStringLiteral("Der Datenpfad konnte nicht umbenannt werden."));
-    if (!sicherungUmbenennen()(stufe, dpName)) {
-        sicherungUmbenennen()(alt, dpName);
+    if (!files.rename(stufe, dpName)) {
+        files.rename(alt, dpName);
         return fehler(dpName, QStringLiteral("Der neue Datenpfad konnte nicht an seine Stelle "
                                              "gesetzt werden."));
     }

@@ -20,11 +20,18 @@
 // path untouched and removes the staging folder.
 #pragma once
 
+#include "examdesk/admin/Sicherung_Datei.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::admin
 {
@@ -51,9 +58,11 @@ struct WiederherstellungsErgebnis {
 // backup does not replace; without it the data path's root files and period folders are
 // replaced by the backup's, while its other folders (templates, mappings, exchange) are kept.
 // `fortschritt` gets files done and total; the run stops when ABBRUCH_ANGEFORDERT is set.
-WiederherstellungsErgebnis WIEDERHERSTELLUNG(QWidget* owner, const QString& datenpfad,
-                                             const QString& ordner, const QString& ausnahme,
-                                             bool behalten,
-                                             const std::function<void(int, int)>& fortschritt = {});
+// Copies and renames go through `files`.
+WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget* owner,
+                                             const QString& datenpfad, const QString& ordner,
+                                             const QString& ausnahme, bool behalten,
+                                             const std::function<void(int, int)>& fortschritt = {},
+                                             const FileOperations& files = DiskFiles{});
 
 } // namespace edk::admin

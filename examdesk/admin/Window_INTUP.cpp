@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Wichtungspaket.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -13,7 +14,8 @@
 namespace edk::admin
 {
 
-INTUP_WND::INTUP_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::INTUP_WND)
+INTUP_WND::INTUP_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::INTUP_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -112,7 +114,7 @@ void INTUP_WND::schalter(int nummer)
 void INTUP_WND::PSHSAVE()
 {
     ui_->PSHSAVE->setEnabled(false);
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Sie haben Einträge geändert.\r\nEin möglicher fehlerhafter Eintrag "
                            "verhindert den Serverzugriff.\r\nWollen Sie die Änderung wirklich "
@@ -149,10 +151,10 @@ void INTUP_WND::PSHEXPLORER()
 void INTUP_WND::PSHGRUPPEN()
 {
     ui_->PSHGRUPPEN->setEnabled(false);
-    WICHTUNGSPAKET(this, ui_->SLE1->text(),
+    WICHTUNGSPAKET(context_, this, ui_->SLE1->text(),
                    GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("DateiVersion"), false),
-                   periode(), settings().InstallPath);
+                   periode(), context_.settings().InstallPath);
 }
 
 void INTUP_WND::PSHCANCEL()
@@ -160,13 +162,13 @@ void INTUP_WND::PSHCANCEL()
     QDialog::reject();
 }
 
-void INTERNETSETUP(QWidget* owner, const QString& rights)
+void INTERNETSETUP(RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28801))
         return;
-    INTUP_WND dialog(owner);
+    INTUP_WND dialog(context, owner);
     if (dialog.SETUP())
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

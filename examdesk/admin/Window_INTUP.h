@@ -7,6 +7,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class INTUP_WND;
@@ -19,7 +24,7 @@ class INTUP_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit INTUP_WND(QWidget* owner);
+    INTUP_WND(RunContext& context, QWidget* owner);
     ~INTUP_WND() override;
 
     bool SETUP();
@@ -36,11 +41,12 @@ class INTUP_WND : public QDialog
   private:
     void schalter(int nummer);
     void link(const QString& datei);
+    RunContext& context_;
     std::unique_ptr<Ui::INTUP_WND> ui_;
     bool lTurn_ = false;
 };
 
 // The menu command "INTERNETSETUP".
-void INTERNETSETUP(QWidget* owner, const QString& rights);
+void INTERNETSETUP(RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -23,7 +24,8 @@
 namespace edk::admin
 {
 
-JAHRWAHL_WND::JAHRWAHL_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Jahrwahl_wnd)
+JAHRWAHL_WND::JAHRWAHL_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::Jahrwahl_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -39,13 +41,13 @@ JAHRWAHL_WND::~JAHRWAHL_WND() = default;
 QString JAHRWAHL_WND::elternOrdner() const
 {
     // One folder serves the list and the targets: the data path's parent.
-    return QFileInfo(ohneSlash(DATENPFAD())).absolutePath();
+    return QFileInfo(ohneSlash(context_.settings().UserPath)).absolutePath();
 }
 
 bool JAHRWAHL_WND::SETUP()
 {
-    ui_->TXT102->setText(settings().InstallPath);
-    ui_->TXT103->setText(DATENPFAD());
+    ui_->TXT102->setText(context_.settings().InstallPath);
+    ui_->TXT103->setText(context_.settings().UserPath);
     ui_->LISTVIEW1->clear();
     for (const ArchivEintrag& e : NEXTARCHIVE(elternOrdner()))
         ui_->LISTVIEW1->addTopLevelItem(new QTreeWidgetItem(QStringList{e.name}));
@@ -54,7 +56,7 @@ bool JAHRWAHL_WND::SETUP()
         ui_->LISTVIEW1->scrollToItem(ui_->LISTVIEW1->topLevelItem(n - 1));
     ui_->TXT101->setText(QString::number(n));
     if (n < 2)
-        ui::information(
+        context_.ui().information(
             this, QString(),
             QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
                            "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
@@ -68,8 +70,8 @@ void JAHRWAHL_WND::doppelklick()
         return;
     QTreeWidgetItem* zeile = ui_->LISTVIEW1->currentItem();
     if (!zeile || !zeile->isSelected()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     PFADWECHSEL(elternOrdner() + QLatin1Char('/') + zeile->text(0) + QLatin1Char('/'), QString(),
@@ -79,9 +81,9 @@ void JAHRWAHL_WND::doppelklick()
 QString JAHRWAHL_WND::FOLDER(const QString& start)
 {
     const QString wahl =
-        ui::current().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
+        context_.ui().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
     if (wahl.isEmpty())
-        return ui::askYesNo(
+        return context_.ui().askYesNo(
                    this, QStringLiteral("Anfrage"),
                    QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\n"
                                   "Möchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
@@ -89,9 +91,10 @@ QString JAHRWAHL_WND::FOLDER(const QString& start)
                    ? QString()
                    : start;
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
-        ui::information(this, QStringLiteral("Problem"),
-                        letzterOrdner(wahl) +
-                            QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            letzterOrdner(wahl) +
+                QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
     return BACKSLASH2PFAD(wahl);
@@ -115,8 +118,8 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
         !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
-    const QString install = settings().InstallPath;
-    if (!ui::askYesNo(
+    const QString install = context_.settings().InstallPath;
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
                            "Dateien des Installations-Datenpfades\r\n") +
@@ -126,18 +129,18 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                 pfad +
                 QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
                                "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
-        ui::information(this, QStringLiteral("PfadInhaltCopy"),
-                        QStringLiteral("der Vorgang wurde nicht ausgeführt."));
+        context_.ui().information(this, QStringLiteral("PfadInhaltCopy"),
+                                  QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
     if (!ORDNERKOPIE(this, install, pfad)) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("PfadInhaltCopy"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
                            "wurde nicht ausgeführt."));
         return false;
     }
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
                        "Daten-Verzeichnis vor.\r\n") +
@@ -151,24 +154,25 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
 bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bool kopieAngebot)
 {
     const QString neu = BACKSLASH2PFAD(neuPfad);
-    ui::current().tone(400, 110);
-    if (neu.compare(DATENPFAD(), Qt::CaseInsensitive) == 0) {
-        ui::information(
+    context_.ui().tone(400, 110);
+    if (neu.compare(context_.settings().UserPath, Qt::CaseInsensitive) == 0) {
+        context_.ui().information(
             this, QStringLiteral("Unsinn"),
             QStringLiteral("Es kann doch nicht auf den bestehenden Pfad gewechselt werden!"));
-        ui_->TXT103->setText(DATENPFAD());
+        ui_->TXT103->setText(context_.settings().UserPath);
         return false;
     }
     if (kopieAngebot) {
         if (!PFADINHALTCOPY(neu)) {
-            ui_->TXT103->setText(vorher.isEmpty() ? DATENPFAD() : vorher);
+            ui_->TXT103->setText(vorher.isEmpty() ? context_.settings().UserPath : vorher);
             return false;
         }
     } else if (fileNoCase(neu, QStringLiteral("PRUEFUNG.DBF")).isEmpty()) {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Im gewählten Pfad\r\n") + neu +
-                            QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "
-                                           "abgebrochen. Wählen Sie einen anderen Pfad."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Im gewählten Pfad\r\n") + neu +
+                QStringLiteral("\r\nfehlt die Prüflings-Datei!\r\nDer Pfadwechsel wird "
+                               "abgebrochen. Wählen Sie einen anderen Pfad."));
         return false;
     }
     const auto lies = [this](const char* name) {
@@ -177,15 +181,15 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     };
     const QString alterUserPath = lies("UserPath");
     const QString alterTabPath = lies("TabPath");
-    const QString laufTabPath = settings().TabPath;
-    settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
+    const QString laufTabPath = context_.settings().TabPath;
+    context_.settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
     SAVEREGISTRY(
         this, QStringLiteral("HKCU"), QString(),
         {{QStringLiteral("UserPath"), neu},
-         {QStringLiteral("TabPath"), settings().TabPath},
+         {QStringLiteral("TabPath"), context_.settings().TabPath},
          {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
         false);
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Torvex-Programm Neustart"),
         QStringLiteral("Sie haben einen neuen Datenpfad gewählt.\r\n") + neu +
             QStringLiteral("\r\nDas Torvex-Programm wird jetzt beendet und zur "
@@ -197,22 +201,23 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     HAUPTFENSTERABMELDEN();
     const bool gestartet =
         shell && shell->opener().startDetached(QCoreApplication::applicationFilePath(), {},
-                                               edk::run().PROGRAMMPFAD);
+                                               context_.PROGRAMMPFAD);
     if (!gestartet) {
-        ui::information(this, QStringLiteral("Torvex-Programm"),
-                        QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
+        context_.ui().information(
+            this, QStringLiteral("Torvex-Programm"),
+            QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
         SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
                      {{QStringLiteral("UserPath"), alterUserPath},
                       {QStringLiteral("TabPath"), alterTabPath}},
                      false);
-        settings().TabPath = laufTabPath;
-        PRUEFTASK(this, edk::run().PROGRAMMTITEL + QStringLiteral(" * Version"));
+        context_.settings().TabPath = laufTabPath;
+        PRUEFTASK(this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));
         if (shell)
             SETHAUPTFENSTERTITEL(shell->windowTitle());
-        ui_->TXT103->setText(DATENPFAD());
+        ui_->TXT103->setText(context_.settings().UserPath);
         return false;
     }
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    context_.ENDE_OHNE_ABFRAGE = true;
     shell->environment().setEndWithoutQuestions(true);
     QDialog::accept();
     shell->FILEEXIT();
@@ -224,13 +229,13 @@ void JAHRWAHL_WND::PSHCANCEL()
     QDialog::reject();
 }
 
-void DATENPFADSCHNELL(QWidget* owner, const QString& rights)
+void DATENPFADSCHNELL(RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28795))
         return;
-    JAHRWAHL_WND dialog(owner);
+    JAHRWAHL_WND dialog(context, owner);
     if (dialog.SETUP())
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

@@ -10,6 +10,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class Jahrwahl_wnd;
@@ -22,7 +27,7 @@ class JAHRWAHL_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit JAHRWAHL_WND(QWidget* owner);
+    JAHRWAHL_WND(RunContext& context, QWidget* owner);
     ~JAHRWAHL_WND() override;
 
     bool SETUP();
@@ -39,10 +44,11 @@ class JAHRWAHL_WND : public QDialog
     Ui::Jahrwahl_wnd& form() const { return *ui_; }
 
   private:
+    RunContext& context_;
     std::unique_ptr<Ui::Jahrwahl_wnd> ui_;
 };
 
 // The menu command "DATENPFADSCHNELL".
-void DATENPFADSCHNELL(QWidget* owner, const QString& rights);
+void DATENPFADSCHNELL(RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

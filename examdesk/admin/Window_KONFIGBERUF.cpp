@@ -1,11 +1,12 @@
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Berufe_Pflege.h"
-#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_KonfBeruf_wnd.h"
@@ -19,7 +20,8 @@ const QString kFelder[4] = {QStringLiteral("BERUF"), QStringLiteral("KURZ"), QSt
                             QStringLiteral("FOLGE")};
 }
 
-KONFBERUF_WND::KONFBERUF_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::KonfBeruf_wnd)
+KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::KonfBeruf_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -124,8 +126,8 @@ void KONFBERUF_WND::PSHSAVE()
                            "seinen Beruf in einer Stelle.")
                 .arg(kMaxBerufe);
     if (!fehler.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        fehler + QStringLiteral("\r\nEs wurde nichts gespeichert."));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  fehler + QStringLiteral("\r\nEs wurde nichts gespeichert."));
         knoepfe(!lNeuRec_, true, !lNeuRec_);
         return;
     }
@@ -157,9 +159,9 @@ void KONFBERUF_WND::PSHSAVE()
             // The new record is taken back; when that fails too, the box below has told why.
             if (lNeuRec_)
                 (void)db->discardAppended();
-            ui::information(this, QStringLiteral("Fehler"),
-                            QStringLiteral("Die Berufsdaten wurden nicht gespeichert !\r\n") +
-                                grund);
+            context_.ui().information(
+                this, QStringLiteral("Fehler"),
+                QStringLiteral("Die Berufsdaten wurden nicht gespeichert !\r\n") + grund);
         }
         db->unlockAll();
     }
@@ -168,18 +170,18 @@ void KONFBERUF_WND::PSHSAVE()
         knoepfe(true, true, !lNeuRec_);
         return;
     }
-    ui::information(this, QStringLiteral("Hinweis"),
-                    erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n") +
-                        (lNeuRec_
-                             ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
-                                              "aktuell noch manuell angelegt werden.")
-                             : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
-                                              "Tabellen. Wird in einer späteren Version des "
-                                              "Programms realisiert.")));
+    context_.ui().information(
+        this, QStringLiteral("Hinweis"),
+        erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n") +
+            (lNeuRec_ ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
+                                       "aktuell noch manuell angelegt werden.")
+                      : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
+                                       "Tabellen. Wird in einer späteren Version des "
+                                       "Programms realisiert.")));
     if (lNeuRec_)
-        DIRRENAMESTRUC(this, tables::dataPath(), QString(), kurz, folge);
+        DIRRENAMESTRUC(context_, this, tables::dataPath(), QString(), kurz, folge);
     else if (geladen_[1] != kurz)
-        DIRRENAMESTRUC(this, tables::dataPath(), geladen_[1], kurz, folge);
+        DIRRENAMESTRUC(context_, this, tables::dataPath(), geladen_[1], kurz, folge);
     UPDATE();
     tables::HOLEBERUFE(this);
     besitzerNeuLaden();
@@ -192,11 +194,8 @@ void KONFBERUF_WND::PSHSAVE()
 
 void KONFBERUF_WND::besitzerNeuLaden(const QString* neuerCode)
 {
-    if (auto* konfig = dynamic_cast<groups::KONFIG_WND*>(parentWidget())) {
-        if (neuerCode)
-            konfig->setBERUF(*neuerCode);
-        konfig->SETUP();
-    }
+    if (groups_)
+        groups_->reloadGroupConfiguration(parentWidget(), neuerCode);
 }
 
 void KONFBERUF_WND::PSHDEL()
@@ -204,7 +203,7 @@ void KONFBERUF_WND::PSHDEL()
     knoepfe(false, false, false);
     const QString kurz = geladen_[1];
     const QString folge = geladen_[3];
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Sie möchten den Ordner >") + kurz +
                 QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
@@ -215,7 +214,7 @@ void KONFBERUF_WND::PSHDEL()
     }
     const QString sperre = loeschSperre(tables::dataPath(), nBeruf_, tables::beruf());
     if (!sperre.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"), sperre);
+        context_.ui().information(this, QStringLiteral("Hinweis"), sperre);
         knoepfe(true, false, true);
         return;
     }
@@ -225,7 +224,7 @@ void KONFBERUF_WND::PSHDEL()
         return;
     }
     tables::Db* db = tables::SERVER_BERUFE.get();
-    if (!DIRREMOVESTRUC(this, tables::dataPath(), kurz, folge)) {
+    if (!DIRREMOVESTRUC(context_, this, tables::dataPath(), kurz, folge)) {
         db->close();
         knoepfe(true, false, true);
         return;
@@ -233,7 +232,7 @@ void KONFBERUF_WND::PSHDEL()
     const bool markiert = db->goTo(uint32_t(nBeruf_)) && db->deleteRecord();
     const bool gepackt = markiert && db->pack();
     db->close();
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Der Beruf ") +
             (gepackt ? QStringLiteral("wurde entfernt. Er ist damit nicht mehr aufrufbar.\r\n"
@@ -248,7 +247,7 @@ void KONFBERUF_WND::PSHDEL()
     if (QString::number(nBeruf_) == tables::beruf().trimmed()) {
         const QString eins = QStringLiteral("1");
         tables::setBeruf(eins);
-        settings().Beruf = eins;
+        context_.settings().Beruf = eins;
         SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Beruf"), eins,
                            false);
         tables::HOLEBERUFE(this);
@@ -263,7 +262,7 @@ void KONFBERUF_WND::PSHDEL()
 void KONFBERUF_WND::PSHCANCEL()
 {
     if (lChange_) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Sie haben Änderungen durchgeführt, Speichern Sie zuerst oder "
                            "Beenden Sie erneut."));
@@ -283,11 +282,12 @@ void KONFBERUF_WND::reject()
     PSHCANCEL();
 }
 
-void berufeKonfigurieren(QWidget* owner, const QString& code)
+void berufeKonfigurieren(RunContext& context, groups::Services& groups, QWidget* owner,
+                         const QString& code)
 {
-    KONFBERUF_WND w(owner);
+    KONFBERUF_WND w(context, &groups, owner);
     if (w.SETUP(code))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::admin

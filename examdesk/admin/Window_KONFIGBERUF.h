@@ -8,6 +8,15 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
 namespace Ui
 {
 class KonfBeruf_wnd;
@@ -20,7 +29,8 @@ class KONFBERUF_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit KONFBERUF_WND(QWidget* owner);
+    // `groups` (may be null) sets the owning group configuration up again after a change.
+    KONFBERUF_WND(RunContext& context, groups::Services* groups, QWidget* owner);
     ~KONFBERUF_WND() override;
 
     bool SETUP(const QString& beruf);
@@ -43,6 +53,8 @@ class KONFBERUF_WND : public QDialog
     void besitzerNeuLaden(const QString* neuerCode = nullptr);
     QStringList andereKurz(int ausser) const;
 
+    RunContext& context_;
+    groups::Services* groups_;
     std::unique_ptr<Ui::KonfBeruf_wnd> ui_;
     int nBeruf_ = 0;
     QString geladen_[4];
@@ -51,6 +63,7 @@ class KONFBERUF_WND : public QDialog
 };
 
 // The window behind the group configuration's "Edit" button.
-void berufeKonfigurieren(QWidget* owner, const QString& code);
+void berufeKonfigurieren(RunContext& context, groups::Services& groups, QWidget* owner,
+                         const QString& code);
 
 } // namespace edk::admin

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Zeitraumordner.h"
@@ -20,7 +21,8 @@
 namespace edk::admin
 {
 
-SICHIMPORT_WND::SICHIMPORT_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::SichImPORT_wnd)
+SICHIMPORT_WND::SICHIMPORT_WND(RunContext& context, QWidget* owner)
+    : LaufDialog(context, owner), ui_(new Ui::SichImPORT_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -35,11 +37,11 @@ SICHIMPORT_WND::~SICHIMPORT_WND() = default;
 
 bool SICHIMPORT_WND::SETUP(bool ausnahme)
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->CHK1->setChecked(ausnahme);
     zeigeAusnahme();
-    ui_->TXT100->setText(DATENPFAD());
-    ui_->MLE1->setPlainText(settings().SichPath);
+    ui_->TXT100->setText(context_.settings().UserPath);
+    ui_->MLE1->setPlainText(context_.settings().SichPath);
     ui_->PSHOK->setEnabled(false);
     return true;
 }
@@ -58,9 +60,9 @@ void SICHIMPORT_WND::PSHPFAD()
 
 QString SICHIMPORT_WND::FOLDER(const QString& start)
 {
-    const QString von = start.isEmpty() ? edk::run().PROGRAMMPFAD : start;
+    const QString von = start.isEmpty() ? context_.PROGRAMMPFAD : start;
     const QString wahl =
-        ui::current()
+        context_.ui()
             .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
             .trimmed();
     return wahl.isEmpty() ? von : BACKSLASH2PFAD(wahl);
@@ -76,14 +78,14 @@ void SICHIMPORT_WND::DIRINFO(bool meldung)
         zeigeAusnahme();
         ui_->PSHOK->setEnabled(true);
         if (meldung)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Sie können den Vorgang jetzt per OK-Button ausführen."));
         return;
     }
     ui_->PSHOK->setEnabled(false);
     if (meldung)
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Kein gültiges Datenverzeichnis"),
             QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n"
                            "Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
@@ -94,7 +96,7 @@ void SICHIMPORT_WND::PSHOK()
     const QString dp = ui_->TXT100->text().trimmed();
     const QString quelle = BACKSLASH2PFAD(ui_->MLE1->toPlainText());
     if (!dp.toUpper().endsWith(QLatin1String("/DATEN/"))) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Problem"),
             QStringLiteral("Im Ziel-Daten-Pfad\r\n\r\n") + dp +
                 QStringLiteral("\r\n\r\nist der Ordner >...\\Daten\\< nicht enthalten."
@@ -102,14 +104,15 @@ void SICHIMPORT_WND::PSHOK()
         return;
     }
     if (imPfad(dp, quelle) || imPfad(quelle, dp)) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Die Datensicherung\r\n") + quelle +
-                            QStringLiteral("\r\ndarf nicht im Datenpfad liegen und der Datenpfad "
-                                           "nicht in der Datensicherung."));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Die Datensicherung\r\n") + quelle +
+                QStringLiteral("\r\ndarf nicht im Datenpfad liegen und der Datenpfad "
+                               "nicht in der Datensicherung."));
         return;
     }
     const bool behalten = ui_->CHK2->isChecked();
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n\r\n") + quelle +
                 QStringLiteral("\r\n\r\nmitsamt den Unterverzeichnissen und deren Inhalt "
@@ -132,18 +135,18 @@ void SICHIMPORT_WND::PSHOK()
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     laeuft_ = true;
-    const WiederherstellungsErgebnis r =
-        WIEDERHERSTELLUNG(this, dp, quelle, ausnahme, behalten, [this](int done, int total) {
-            ui_->FORTSCHRITT->setMaximum(total);
-            ui_->FORTSCHRITT->setValue(done);
-        });
+    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(context_, this, dp, quelle, ausnahme,
+                                                           behalten, [this](int done, int total) {
+                                                               ui_->FORTSCHRITT->setMaximum(total);
+                                                               ui_->FORTSCHRITT->setValue(done);
+                                                           });
     laeuft_ = false;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->FORTSCHRITT->setVisible(false);
     if (!r.ok) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Problem"),
             QStringLiteral("Die Datensicherung wurde nicht eingespielt; der Datenpfad ist "
                            "unverändert.\r\n\r\n") +
@@ -151,11 +154,12 @@ void SICHIMPORT_WND::PSHOK()
         return;
     }
     if (!r.ausgelassen.isEmpty())
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Diese Einträge der Datensicherung sind nicht in ihrer "
-                                       "Prüfsummen-Datei verzeichnet oder sind Verknüpfungen; "
-                                       "sie wurden nicht übernommen:\r\n\r\n") +
-                            namenZeilen(r.ausgelassen));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Diese Einträge der Datensicherung sind nicht in ihrer "
+                           "Prüfsummen-Datei verzeichnet oder sind Verknüpfungen; "
+                           "sie wurden nicht übernommen:\r\n\r\n") +
+                namenZeilen(r.ausgelassen));
     nachDemTausch(ausnahme);
 }
 
@@ -165,33 +169,34 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
     if (!ausnahme.isEmpty() && !tables::periodPresent(ausnahme))
         tables::createPeriodFolder(this, ausnahme);
     if (!tables::DAT_PRUEF(this)) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Problem"),
             QStringLiteral("Es gibt ein Problem mit der Datei-Integrität.\r\nStarten Sie das "
                            "Torvex-Programm neu."));
         return;
     }
-    const QString frueheste = ZEITSTART(DATENPFAD()).left(6);
+    const QString frueheste = ZEITSTART(context_.settings().UserPath).left(6);
     tables::PRUEFZEITSTRUC(this);
-    for (QString* wert : {&settings().ZeitGP1, &settings().ZeitGP2}) {
+    for (QString* wert : {&context_.settings().ZeitGP1, &context_.settings().ZeitGP2}) {
         if (frueheste < *wert) {
             *wert = frueheste;
             SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
-                               wert == &settings().ZeitGP1 ? QStringLiteral("ZeitGP1")
-                                                           : QStringLiteral("ZeitGP2"),
+                               wert == &context_.settings().ZeitGP1 ? QStringLiteral("ZeitGP1")
+                                                                    : QStringLiteral("ZeitGP2"),
                                frueheste, false);
         }
     }
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden übernommen."
                        "\r\n\r\n") +
-            settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
+            context_.settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") +
+            context_.settings().ZeitGP2 +
             QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen "
                            "erkannt und in den Torvex-Systemeinstellungen eingetragen.\r\n"
                            "Sie können diese Einstellung der Begrenzung ggf. manuell "
                            "ändern."));
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Zusätzlicher Hinweis"),
         QStringLiteral("Durch Einspielen einer früher gesicherten Zeitraumstruktur können "
                        "notwendige Zeiträume und deren Wichtungen fehlen.\r\nFehlende Zeiträume "
@@ -206,11 +211,11 @@ void SICHIMPORT_WND::PSHCANCEL()
     abbrechenOderSchliessen();
 }
 
-void wiederherstellungOeffnen(QWidget* owner, bool ausnahme)
+void wiederherstellungOeffnen(RunContext& context, QWidget* owner, bool ausnahme)
 {
-    SICHIMPORT_WND dialog(owner);
+    SICHIMPORT_WND dialog(context, owner);
     if (dialog.SETUP(ausnahme))
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

@@ -10,6 +10,11 @@
 #include <QStringList>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class SichImPORT_wnd;
@@ -22,7 +27,7 @@ class SICHIMPORT_WND : public LaufDialog
 {
     Q_OBJECT
   public:
-    explicit SICHIMPORT_WND(QWidget* owner);
+    SICHIMPORT_WND(RunContext& context, QWidget* owner);
     ~SICHIMPORT_WND() override;
 
     // `ausnahme`: the current period is left out (the start-up rescue passes true).
@@ -44,6 +49,6 @@ class SICHIMPORT_WND : public LaufDialog
 };
 
 // The restore window factory of the main window: opens the dialog modally.
-void wiederherstellungOeffnen(QWidget* owner, bool ausnahme);
+void wiederherstellungOeffnen(RunContext& context, QWidget* owner, bool ausnahme);
 
 } // namespace edk::admin

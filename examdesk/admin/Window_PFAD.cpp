@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Datenpfad.h"
@@ -35,7 +36,8 @@ QString zahl(QLineEdit* e)
 }
 } // namespace
 
-PFAD_WND::PFAD_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Pfad_wnd)
+PFAD_WND::PFAD_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::Pfad_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -85,16 +87,16 @@ bool PFAD_WND::SETUP()
 {
     lTurn_ = true;
     REGDATENAUSLESEN(this, QStringLiteral("Pfad"));
-    Settings& s = settings();
+    Settings& s = context_.settings();
     ui_->TXT101->setText(s.InstallPath);
     ui_->CB1->clear();
     ui_->CB1->addItems(tables::BERUFSLISTE);
     ui_->CB1->setCurrentIndex(s.Beruf.toInt() - 1);
-    ui_->SLE1->setText(DATENPFAD());
+    ui_->SLE1->setText(context_.settings().UserPath);
     ui_->SLE2->setText(s.TabPath);
     ui_->SLE3->setText(s.SichPath);
     ui_->SLE4->setText(s.TabellenProg);
-    ui_->SLE5->setText(edk::run().TEMPPFAD);
+    ui_->SLE5->setText(context_.TEMPPFAD);
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
@@ -108,7 +110,7 @@ bool PFAD_WND::SETUP()
     ui_->CHK6->setChecked(false);
     ui_->CHK6->setEnabled(false);
 
-    const QString frueheste = ZEITSTART(DATENPFAD()).left(6);
+    const QString frueheste = ZEITSTART(context_.settings().UserPath).left(6);
     for (QDateEdit* d : {ui_->DTP4, ui_->DTP5})
         d->setDateRange(QDate(frueheste.left(4).toInt(), 1, 1), jetzt().date());
     if (frueheste > s.ZeitGP1)
@@ -127,11 +129,11 @@ bool PFAD_WND::SETUP()
     ui_->CHK2->setChecked(s.DisplayNull);
     ui_->CHK7->setChecked(s.Visual);
     visualControl(s.Visual);
-    ui_->CHK8->setChecked(edk::run().WARNGRDAT_AKTIV);
+    ui_->CHK8->setChecked(context_.WARNGRDAT_AKTIV);
     ui_->CHK9->setChecked(s.WndMove);
     ui_->CHK10->setChecked(s.PWStart);
     ui_->CHK11->setChecked(s.InfoErwDaten);
-    tables::PRUEFUSERDATE(this, DATENPFAD(), s.UserDate);
+    tables::PRUEFUSERDATE(this, context_.settings().UserPath, s.UserDate);
     if (ui_->TXT101->text() != ui_->SLE1->text()) {
         ui_->PSHRESETSERVER->setEnabled(true);
         ui_->PSHEXPLORER->setEnabled(true);
@@ -162,9 +164,9 @@ void PFAD_WND::visualControl(bool an)
 QString PFAD_WND::FOLDER(const QString& start)
 {
     const QString wahl =
-        ui::current().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
+        context_.ui().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
     if (wahl.isEmpty()) {
-        const bool loeschen = ui::askYesNo(
+        const bool loeschen = context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral(
                 "Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\nMöchten Sie "
@@ -173,9 +175,10 @@ QString PFAD_WND::FOLDER(const QString& start)
     }
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
         ui_->PSHSAVE->setEnabled(false);
-        ui::information(this, QStringLiteral("Problem"),
-                        letzterOrdner(wahl) +
-                            QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            letzterOrdner(wahl) +
+                QStringLiteral("\r\nist ein ungültiger Pfadname für den Datenpfad!"));
         return start;
     }
     return BACKSLASH2PFAD(wahl);
@@ -210,18 +213,18 @@ void PFAD_WND::PSHSAVE()
 {
     ui_->PSHSAVE->setEnabled(false);
     const QString neu = ui_->SLE1->text().trimmed();
-    if (neu != DATENPFAD()) {
+    if (neu != context_.settings().UserPath) {
         const bool kopieren = ui_->CHK6->isChecked();
         if (kopieren) {
             if (!quelleHatDaten(oldDatenPath_)) {
-                ui::information(
+                context_.ui().information(
                     this, QStringLiteral("Fehler"),
                     QStringLiteral("Der Quellpfad enthält keine gültigen Daten!\r\nBitte "
                                    "zuerst auf einen gültigen Pfad wechseln."));
                 ui_->SLE1->setText(oldDatenPath_);
                 return;
             }
-            if (!ui::askYesNo(
+            if (!context_.ui().askYesNo(
                     this, QStringLiteral("Hinweis"),
                     QStringLiteral("Alle Dateien des ursprünglichen Datenpfades\r\n") +
                         oldDatenPath_ +
@@ -236,9 +239,9 @@ void PFAD_WND::PSHSAVE()
             }
         }
         const Wechsel w =
-            DATENPFAD_WECHSELN(this, ui_->TXT101->text(), neu, oldDatenPath_, kopieren);
+            DATENPFAD_WECHSELN(context_, this, ui_->TXT101->text(), neu, oldDatenPath_, kopieren);
         if (w == Wechsel::KopieFehler || w == Wechsel::Verschachtelt) {
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Fehler"),
                 (w == Wechsel::KopieFehler
                      ? QStringLiteral("Die Daten konnten nicht vollständig in den neuen Datenpfad "
@@ -246,19 +249,19 @@ void PFAD_WND::PSHSAVE()
                      : QStringLiteral("Der neue Datenpfad darf nicht im bisherigen liegen und der "
                                       "bisherige nicht im neuen.")) +
                     QStringLiteral("\r\nEs wurde nichts gespeichert; der Datenpfad bleibt\r\n") +
-                    DATENPFAD());
-            ui_->SLE1->setText(DATENPFAD());
+                    context_.settings().UserPath);
+            ui_->SLE1->setText(context_.settings().UserPath);
             return;
         }
         ui_->CHK6->setEnabled(false);
         ui_->CHK6->setChecked(false);
         if (w == Wechsel::TabellenFehler) {
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
                                "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
                                "hat.\r\nBitte starten Sie das Programm neu."));
-            edk::run().ENDE_OHNE_ABFRAGE = true;
+            context_.ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
             if (auto* shell = shell::GETSHELL(parentWidget())) {
                 shell->environment().setEndWithoutQuestions(true);
@@ -267,9 +270,9 @@ void PFAD_WND::PSHSAVE()
             return;
         }
         if (auto* shell = shell::GETSHELL(parentWidget()))
-            shell->setWindowTitle(edk::run().PROGRAMMTITEL + QStringLiteral(" * Version ") +
-                                  edk::run().VERSIONSDATUM +
-                                  QStringLiteral(" * aktueller Pfad = ") + DATENPFAD());
+            shell->setWindowTitle(context_.PROGRAMMTITEL + QStringLiteral(" * Version ") +
+                                  context_.VERSIONSDATUM + QStringLiteral(" * aktueller Pfad = ") +
+                                  context_.settings().UserPath);
     } else {
         Seitenwerte w;
         w.sname = ui_->SLE10->text();
@@ -281,7 +284,7 @@ void PFAD_WND::PSHSAVE()
         w.sg2 = zahl(ui_->SLE21).toInt();
         w.sg3 = zahl(ui_->SLE22).toInt();
         w.beruf = QString::number(ui_->CB1->currentIndex() + 1);
-        SEITENWERTE_SPEICHERN(this, ui_->TXT101->text(), ui_->SLE2->text(), w);
+        SEITENWERTE_SPEICHERN(context_, this, ui_->TXT101->text(), ui_->SLE2->text(), w);
     }
     SETUP();
     ui_->PSHSAVE->setEnabled(false);
@@ -301,13 +304,13 @@ void PFAD_WND::LISTBOXSELECT(int index)
             ui_->CB1->itemText(index) +
             QStringLiteral("' nur eingeschränkt geeignet.\r\nFür diesen Fachbereich gibt es keine "
                            "gestreckte Gesellenprüfung !");
-    ui::information(this, QStringLiteral("Wichtiger Hinweis"), text);
+    context_.ui().information(this, QStringLiteral("Wichtiger Hinweis"), text);
     ui_->PSHSAVE->setEnabled(true);
 }
 
 void PFAD_WND::PSHVORGABE()
 {
-    const Seitenwerte v = seitenVorgaben();
+    const Seitenwerte v = seitenVorgaben(context_);
     ui_->SLE10->setText(v.sname);
     ui_->SLE16->setText(QString::number(v.osr));
     ui_->SLE17->setText(QString::number(v.usr));
@@ -330,11 +333,11 @@ void PFAD_WND::PSHVORGABE()
 
 void PFAD_WND::ordnerWahl(int nummer)
 {
-    Settings& s = settings();
+    Settings& s = context_.settings();
     if (nummer == 3) {
         QString pfad = FOLDER(ui_->SLE3->text().trimmed());
         if (!pfad.isEmpty() && !PFADPRUEF(this, pfad)) {
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Sicherungs-Pfad konnte nicht gefunden, bzw. angelegt werden !"));
             pfad.clear();
@@ -348,10 +351,10 @@ void PFAD_WND::ordnerWahl(int nummer)
         einzelwertSpeichern(this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
-        const QString pfad = FOLDER(edk::run().TEMPPFAD);
+        const QString pfad = FOLDER(context_.TEMPPFAD);
         ui_->SLE5->setText(pfad);
         einzelwertSpeichern(this, QStringLiteral("TempPath"), pfad);
-        edk::run().TEMPPFAD = pfad;
+        context_.TEMPPFAD = pfad;
     }
 }
 
@@ -359,10 +362,10 @@ void PFAD_WND::programmWahl(int nummer)
 {
     const bool tabelle = nummer == 4;
     QLineEdit* feld = tabelle ? ui_->SLE4 : ui_->SLE6;
-    QString& wert = tabelle ? settings().TabellenProg : settings().TextProg;
+    QString& wert = tabelle ? context_.settings().TabellenProg : context_.settings().TextProg;
     const QString vorher = feld->text();
     const QString datei =
-        ui::current().openFileName(this,
+        context_.ui().openFileName(this,
                                    tabelle ? QStringLiteral("Tabellen-Programm auswählen")
                                            : QStringLiteral("Text-Programm auswählen"),
                                    wert, QStringLiteral("Programme (*)"));
@@ -370,9 +373,10 @@ void PFAD_WND::programmWahl(int nummer)
         feld->setText(datei);
     } else {
         if (!datei.isEmpty())
-            ui::information(this, QStringLiteral("Hinweis"),
-                            datei + QStringLiteral("\r\nist kein ausführbares Programm."));
-        const bool loeschen = ui::askYesNo(
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      datei +
+                                          QStringLiteral("\r\nist kein ausführbares Programm."));
+        const bool loeschen = context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             (tabelle ? QStringLiteral("Sie kein Programm zum Öffnen der Tabllen ausgewählt.")
                      : QStringLiteral(
@@ -393,14 +397,16 @@ void PFAD_WND::jahrGewaehlt(int teil)
         return;
     QDateEdit* d = teil == 1 ? ui_->DTP4 : ui_->DTP5;
     QCheckBox* c = teil == 1 ? ui_->CHK4 : ui_->CHK5;
-    QString& wert = teil == 1 ? settings().ZeitGP1 : settings().ZeitGP2;
+    QString& wert = teil == 1 ? context_.settings().ZeitGP1 : context_.settings().ZeitGP2;
     const QString zeitraum = zeitraumAus(d->date().year(), c->isChecked());
-    if (fileNoCase(DATENPFAD() + zeitraum, QStringLiteral("Liesmich.Txt")).isEmpty()) {
+    if (fileNoCase(context_.settings().UserPath + zeitraum, QStringLiteral("Liesmich.Txt"))
+            .isEmpty()) {
         zeigeZeitraum(teil, wert);
-        ui::information(this, QStringLiteral("Einstellung der Zeiträume"),
-                        QStringLiteral("Der Pfad für GP%1 ist nicht vorhanden oder enthält keine "
-                                       "Wichtungen.")
-                            .arg(teil));
+        context_.ui().information(
+            this, QStringLiteral("Einstellung der Zeiträume"),
+            QStringLiteral("Der Pfad für GP%1 ist nicht vorhanden oder enthält keine "
+                           "Wichtungen.")
+                .arg(teil));
     }
     wert = zeitraumAus(d->date().year(), c->isChecked());
     einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
@@ -412,7 +418,7 @@ void PFAD_WND::saisonGeklickt(int teil)
     QDateEdit* d = teil == 1 ? ui_->DTP4 : ui_->DTP5;
     QCheckBox* c = teil == 1 ? ui_->CHK4 : ui_->CHK5;
     c->setText(c->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
-    QString& wert = teil == 1 ? settings().ZeitGP1 : settings().ZeitGP2;
+    QString& wert = teil == 1 ? context_.settings().ZeitGP1 : context_.settings().ZeitGP2;
     wert = zeitraumAus(d->date().year(), c->isChecked());
     einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
                         wert);
@@ -420,7 +426,7 @@ void PFAD_WND::saisonGeklickt(int teil)
 
 void PFAD_WND::schalter(int nummer)
 {
-    Settings& s = settings();
+    Settings& s = context_.settings();
     switch (nummer) {
     case 1:
         s.StartInfo = ui_->CHK1->isChecked();
@@ -441,11 +447,11 @@ void PFAD_WND::schalter(int nummer)
         break;
     }
     case 8:
-        edk::run().WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
+        context_.WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
         einzelwertSpeichern(this, QStringLiteral("WarnGrDat"),
-                            warnGrDatText(edk::run().WARNGRDAT_AKTIV, jetzt().date()));
-        if (!edk::run().WARNGRDAT_AKTIV)
-            ui::information(
+                            warnGrDatText(context_.WARNGRDAT_AKTIV, jetzt().date()));
+        if (!context_.WARNGRDAT_AKTIV)
+            context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "
                                "heutigen Tag ausgeschaltet.\r\nBedenken Sie, alle gespeicherten "
@@ -458,12 +464,12 @@ void PFAD_WND::schalter(int nummer)
     case 10: {
         const bool an = ui_->CHK10->isChecked();
         // Password protection guards the rights of every user: only an administrator changes it.
-        if (!shell::requireRight(this, edk::run().RECHTESTRING, shell::Right::Administrator)) {
+        if (!shell::requireRight(this, context_.RECHTESTRING, shell::Right::Administrator)) {
             ui_->CHK10->setChecked(!an);
             return;
         }
         if (an) {
-            if (ui::askYesNo(
+            if (context_.ui().askYesNo(
                     this, QStringLiteral("Achtung !!"),
                     QStringLiteral("Wenn Sie diese Checkbox markieren wird beim nächsten "
                                    "Programmstart ein Passwort-Zugang eingerichtet.\r\nDer erste "
@@ -472,7 +478,7 @@ void PFAD_WND::schalter(int nummer)
                                    "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
                                    "ausführen ?"))) {
                 einzelwertSpeichern(this, QStringLiteral("Ident"), QStringLiteral("ADMIN"));
-                ui::information(
+                context_.ui().information(
                     this, QStringLiteral("Hinweis"),
                     QStringLiteral("Der Passwortschutz des Programms Wird beim nächsten Start "
                                    "des Programms eingerichtet."));
@@ -482,7 +488,7 @@ void PFAD_WND::schalter(int nummer)
                 s.PWStart = false;
             }
         } else {
-            if (ui::askYesNo(
+            if (context_.ui().askYesNo(
                     this, QStringLiteral("Achtung !!"),
                     QStringLiteral("Wenn Sie diese Checkbox leeren wird beim nächsten "
                                    "Programmstart der Passwort-Zugang entfernt.\r\nJeder Nutzer "
@@ -494,7 +500,7 @@ void PFAD_WND::schalter(int nummer)
                 if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
                     einzelwertSpeichern(this, QStringLiteral("Ident"), QString());
                     einzelwertSpeichern(this, QStringLiteral("Benutzer"), QString());
-                    ui::information(
+                    context_.ui().information(
                         this, QStringLiteral("Hinweis"),
                         QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
                                        "Nutzer-Daten wurden gelöscht."));
@@ -510,14 +516,14 @@ void PFAD_WND::schalter(int nummer)
     case 11:
         s.InfoErwDaten = ui_->CHK11->isChecked();
         einzelwertSpeichern(this, QStringLiteral("InfoErwDaten"), wahrText(s.InfoErwDaten));
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ") +
-                            (s.InfoErwDaten ? QStringLiteral("ein") : QStringLiteral("aus")) +
-                            QStringLiteral("geschaltet.") +
-                            (s.InfoErwDaten
-                                 ? QString()
-                                 : QStringLiteral("\r\nBedenken Sie, fehlende Daten können in "
-                                                  "Formularausgaben Fehler verursachen.")));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ") +
+                (s.InfoErwDaten ? QStringLiteral("ein") : QStringLiteral("aus")) +
+                QStringLiteral("geschaltet.") +
+                (s.InfoErwDaten ? QString()
+                                : QStringLiteral("\r\nBedenken Sie, fehlende Daten können in "
+                                                 "Formularausgaben Fehler verursachen.")));
         break;
     default:
         break;
@@ -529,7 +535,7 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
     if (lTurn_)
         return;
     QLineEdit* feld = teil == 1 ? ui_->SLE23 : ui_->SLE24;
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Wichtiger Hinweis"),
         QStringLiteral("Die neue Eingabe >") + feld->text() +
             QStringLiteral("< wird für Teil %1 als Standard gespeichert.\r\nBei erneuter "
@@ -539,7 +545,8 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
     bool korrigiert = false;
     const QString wert = stellenzahl(feld->text(), &korrigiert);
     if (korrigiert) {
-        ui::information(this, QStringLiteral("Hinweis"), QStringLiteral("nur 1 bis 5 erlaubt"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("nur 1 bis 5 erlaubt"));
         lTurn_ = true;
         feld->setText(wert);
         lTurn_ = false;
@@ -556,7 +563,7 @@ void PFAD_WND::explorer(int nummer)
                      : nummer == 103 ? ui_->TXT102->text()
                                      : ui_->SLE5->text();
     if (ordner.trimmed().isEmpty())
-        ordner = edk::run().PROGRAMMPFAD;
+        ordner = context_.PROGRAMMPFAD;
     if (auto* shell = shell::GETSHELL(this))
         shell->CALLEXPLORER(this, ordner);
 }
@@ -571,13 +578,13 @@ void PFAD_WND::reject()
     PSHCANCEL();
 }
 
-void PFAD_IN(QWidget* owner, const QString& rights)
+void PFAD_IN(RunContext& context, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28796))
         return;
-    PFAD_WND dialog(owner);
+    PFAD_WND dialog(context, owner);
     if (dialog.SETUP())
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

@@ -8,6 +8,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class Pfad_wnd;
@@ -20,7 +25,7 @@ class PFAD_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PFAD_WND(QWidget* owner);
+    PFAD_WND(RunContext& context, QWidget* owner);
     ~PFAD_WND() override;
 
     bool SETUP();
@@ -49,12 +54,13 @@ class PFAD_WND : public QDialog
   private:
     void zeigeZeitraum(int teil, const QString& zeitraum);
     void visualControl(bool an);
+    RunContext& context_;
     std::unique_ptr<Ui::Pfad_wnd> ui_;
     bool lTurn_ = false;
     QString oldDatenPath_;
 };
 
 // The menu command "PFAD_IN" (F4): checks the administrator right and opens the dialog.
-void PFAD_IN(QWidget* owner, const QString& rights);
+void PFAD_IN(RunContext& context, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

@@ -2,12 +2,15 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
+#include "examdesk/imports/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/dbf_format.h"
 #include "platform/xbase/table.h"
@@ -18,13 +21,9 @@
 namespace edk::admin
 {
 
-ReorgFabriken& reorgFabriken()
-{
-    static ReorgFabriken f;
-    return f;
-}
-
-REORG_WND::REORG_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::reorg_wnd)
+REORG_WND::REORG_WND(RunContext& context, tools::Services* tools, imports::Services* imports,
+                     QWidget* owner)
+    : QDialog(owner), context_(context), tools_(tools), imports_(imports), ui_(new Ui::reorg_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -48,7 +47,7 @@ bool REORG_WND::SETUP()
     ui_->LST1->addItems({QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")});
     ui_->LST1->setCurrentRow(-1);
     ui_->LST1->clearSelection();
-    ui_->PSHDATEI->setEnabled(bool(reorgFabriken().dbfImport));
+    ui_->PSHDATEI->setEnabled(imports_ != nullptr);
     return true;
 }
 
@@ -56,7 +55,7 @@ void REORG_WND::waehleTabelle(const QString& name)
 {
     ui_->TXT2->setText(name);
     ui_->PSHOK->setEnabled(true);
-    ui_->PSHINFO->setEnabled(bool(reorgFabriken().strukturFenster));
+    ui_->PSHINFO->setEnabled(tools_ != nullptr);
     // Only the candidate table has the fields of the physical sort.
     ui_->CHK1->setEnabled(name == QLatin1String("PRUEFUNG"));
     if (!ui_->CHK1->isEnabled())
@@ -70,8 +69,8 @@ void REORG_WND::waehleTabelle(const QString& name)
             if (!(f.flags & 0x01))
                 ui_->LST2->addItem(QString::fromStdString(f.info.name).toUpper());
     } else {
-        ui::error(this, QStringLiteral("Datei-Öffnungs-Fehler"),
-                  datei + QStringLiteral("\r\n") + QString::fromStdString(err.message));
+        context_.ui().error(this, QStringLiteral("Datei-Öffnungs-Fehler"),
+                            datei + QStringLiteral("\r\n") + QString::fromStdString(err.message));
     }
     ui_->TXT4->setText(QStringLiteral("keine Sortierung"));
 }
@@ -119,24 +118,25 @@ void REORG_WND::PSHDATEI()
     neuIndizieren();
     QWidget* hauptfenster = shell::GETSHELL(this);
     QDialog::reject();
-    if (reorgFabriken().dbfImport)
-        reorgFabriken().dbfImport(hauptfenster);
+    if (imports_)
+        imports_->openDbfImport(hauptfenster);
 }
 
 void REORG_WND::PSHINFO()
 {
-    if (reorgFabriken().strukturFenster)
-        reorgFabriken().strukturFenster(this, tables::dataPath() + ui_->TXT2->text() +
-                                                  QStringLiteral(".DBF"));
+    if (tools_)
+        tools_->showFileStructure(this,
+                                  tables::dataPath() + ui_->TXT2->text() + QStringLiteral(".DBF"));
 }
 
-void REORG(QWidget* owner, const QString& rights)
+void REORG(RunContext& context, tools::Services& tools, imports::Services& imports, QWidget* owner,
+           const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28765))
         return;
-    REORG_WND dialog(owner);
+    REORG_WND dialog(context, &tools, &imports, owner);
     if (dialog.SETUP())
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

@@ -6,11 +6,11 @@
 // table with these fields.
 //
 // The structure viewer and the DBF import are windows of other parts of the program; the dialog
-// reaches them through the two factories below and greys their buttons while they are unset.
+// reaches them through the services of the tools and the imports and greys their buttons when it
+// was given none.
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <memory>
 
 namespace Ui
@@ -18,22 +18,28 @@ namespace Ui
 class reorg_wnd;
 }
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::tools
+{
+class Services;
+}
+namespace edk::imports
+{
+class Services;
+}
+
 namespace edk::admin
 {
-
-struct ReorgFabriken {
-    // DAT_WND: the structure viewer for a table file, owned by `owner`.
-    std::function<void(QWidget* owner, const QString& file)> strukturFenster;
-    // DBFIN_WND: the DBF import, owned by the main window.
-    std::function<void(QWidget* owner)> dbfImport;
-};
-ReorgFabriken& reorgFabriken();
 
 class REORG_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit REORG_WND(QWidget* owner);
+    REORG_WND(RunContext& context, tools::Services* tools, imports::Services* imports,
+              QWidget* owner);
     ~REORG_WND() override;
 
     bool SETUP();
@@ -52,11 +58,15 @@ class REORG_WND : public QDialog
 
   private:
     void neuIndizieren();
+    RunContext& context_;
+    tools::Services* tools_;
+    imports::Services* imports_;
     std::unique_ptr<Ui::reorg_wnd> ui_;
     bool lTurn_ = false;
 };
 
 // The menu command "REORG": checks the user's right and opens the dialog modally.
-void REORG(QWidget* owner, const QString& rights);
+void REORG(RunContext& context, tools::Services& tools, imports::Services& imports, QWidget* owner,
+           const QString& rights);
 
 } // namespace edk::admin

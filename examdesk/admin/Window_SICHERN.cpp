@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -19,7 +20,9 @@
 namespace edk::admin
 {
 
-SICH_WND::SICH_WND(QWidget* owner) : LaufDialog(owner), ui_(new Ui::Sich_wnd)
+SICH_WND::SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
+                   const FileOperations* files)
+    : LaufDialog(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -39,13 +42,13 @@ SICH_WND::~SICH_WND() = default;
 
 bool SICH_WND::SETUP()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
-    ui_->TXT101->setText(DATENPFAD());
-    if (!settings().SichPath.isEmpty() && QFileInfo(settings().SichPath).isDir())
-        ui_->TXT102->setText(settings().SichPath);
+    context_.ABBRUCH_ANGEFORDERT = false;
+    ui_->TXT101->setText(context_.settings().UserPath);
+    if (!context_.settings().SichPath.isEmpty() && QFileInfo(context_.settings().SichPath).isDir())
+        ui_->TXT102->setText(context_.settings().SichPath);
     else
         PSHZIEL();
-    cDatei_ = SICHERUNGSSTAMM(jetzt(), DATENPFAD());
+    cDatei_ = SICHERUNGSSTAMM(jetzt(), context_.settings().UserPath);
     ui_->RB1->setChecked(true);
     zeigeName();
     return true;
@@ -77,16 +80,16 @@ QString SICH_WND::sicherungspfad() const
 
 void SICH_WND::PSHZIEL()
 {
-    const QString vorher = settings().SichPath;
+    const QString vorher = context_.settings().SichPath;
     const QString wahl =
-        ui::current()
+        context_.ui()
             .folder(this, QStringLiteral("Zielpfad für die Datensicherung auswählen"), vorher)
             .trimmed();
     if (wahl.isEmpty())
         return;
     const QString pfad = BACKSLASH2PFAD(wahl);
     ui_->TXT102->setText(pfad);
-    settings().SichPath = pfad;
+    context_.settings().SichPath = pfad;
     if (pfad != vorher)
         SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("SichPath"),
                            pfad, false);
@@ -94,18 +97,19 @@ void SICH_WND::PSHZIEL()
 
 void SICH_WND::PSHOK()
 {
-    const QString dp = DATENPFAD();
+    const QString dp = context_.settings().UserPath;
     const QString pfad = sicherungspfad();
     const SicherungsModus m = modus();
     const QString ordner = pfad + ordnerName() + QLatin1Char('/');
     if (!zusatzZulaessig(ui_->SLE1->text())) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Der Zusatz im Sicherungspfad darf nur Buchstaben, Ziffern, "
-                                       "\"_\" und \"-\" enthalten."));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Der Zusatz im Sicherungspfad darf nur Buchstaben, Ziffern, "
+                           "\"_\" und \"-\" enthalten."));
         return;
     }
     if (pfad.isEmpty() || imPfad(dp, pfad)) {
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Problem"),
             QStringLiteral("Der Sicherungspfad\r\n") + pfad +
                 QStringLiteral("\r\ndarf nicht leer sein und nicht im Datenpfad liegen."));
@@ -114,7 +118,7 @@ void SICH_WND::PSHOK()
     if (m == SicherungsModus::Komplett) {
         if (!tables::PRUEFDATENPFADNAME(this, dp.toUpper()))
             return;
-        if (!ui::askYesNo(
+        if (!context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
                 QStringLiteral("Alle Dateien des Quellpfades\r\n\r\n") + dp +
                     QStringLiteral("\r\n\r\nmitsamt der Zeitraum-Unterverzeichnisse und "
@@ -129,12 +133,12 @@ void SICH_WND::PSHOK()
             return;
     } else {
         if (!QFileInfo(pfad).isDir() && !QDir().mkpath(pfad)) {
-            ui::error(this, QStringLiteral("Fehler"),
-                      QStringLiteral("Pfad ") + pfad +
-                          QStringLiteral(" konnte nicht generiert werden !"));
+            context_.ui().error(this, QStringLiteral("Fehler"),
+                                QStringLiteral("Pfad ") + pfad +
+                                    QStringLiteral(" konnte nicht generiert werden !"));
             return;
         }
-        if (!ui::askYesNo(
+        if (!context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
                 QStringLiteral("Alle Datenbanken") +
                     (m == SicherungsModus::DbfTab
@@ -156,52 +160,60 @@ void SICH_WND::PSHOK()
     ui_->PSHZIEL->setEnabled(false);
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     laeuft_ = true;
-    const SicherungsErgebnis r = SICHERUNG(this, dp, ordner, m, [this](int done, int total) {
-        ui_->FORTSCHRITT->setMaximum(total);
-        ui_->FORTSCHRITT->setValue(done);
-    });
+    const DiskFiles disk;
+    const SicherungsErgebnis r = SICHERUNG(
+        context_, groups_, this, dp, ordner, m,
+        [this](int done, int total) {
+            ui_->FORTSCHRITT->setMaximum(total);
+            ui_->FORTSCHRITT->setValue(done);
+        },
+        files_ ? *files_ : static_cast<const FileOperations&>(disk));
     laeuft_ = false;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->FORTSCHRITT->setVisible(false);
 
     if (!r.ok) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral("Die Daten konnten nicht in den Sicherungs-Ordner\r\n\r\n") +
-                            pfad + QStringLiteral("\r\n\r\nübertragen werden.\r\nDatei: ") +
-                            r.problem + QStringLiteral("\r\n") + r.grund +
-                            QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral("Die Daten konnten nicht in den Sicherungs-Ordner\r\n\r\n") + pfad +
+                QStringLiteral("\r\n\r\nübertragen werden.\r\nDatei: ") + r.problem +
+                QStringLiteral("\r\n") + r.grund +
+                QStringLiteral("\r\nVon diesem Lauf ist nichts zurückgeblieben."));
     } else if (m == SicherungsModus::Komplett) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Der gesamte Stammpfad der Prüflingsdaten wurde in den "
-                                       "Sicherungs-Ordner\r\n\r\n") +
-                            pfad +
-                            QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
-                                           "zur Datensicherung editieren."));
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Der gesamte Stammpfad der Prüflingsdaten wurde in den "
+                           "Sicherungs-Ordner\r\n\r\n") +
+                pfad +
+                QStringLiteral("\r\n\r\nübertragen.\r\nSie können jetzt einen Hinweis "
+                               "zur Datensicherung editieren."));
         if (!r.verweise.isEmpty())
-            ui::information(this, QStringLiteral("Hinweis"),
-                            QStringLiteral("Diese Verknüpfungen des Datenpfades wurden nicht "
-                                           "verfolgt; sie und ihr Inhalt sind nicht in der "
-                                           "Datensicherung:\r\n\r\n") +
-                                namenZeilen(r.verweise) +
-                                QStringLiteral("\r\n\r\nSichern Sie ihr Ziel bei Bedarf "
-                                               "gesondert."));
+            context_.ui().information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Diese Verknüpfungen des Datenpfades wurden nicht "
+                               "verfolgt; sie und ihr Inhalt sind nicht in der "
+                               "Datensicherung:\r\n\r\n") +
+                    namenZeilen(r.verweise) +
+                    QStringLiteral("\r\n\r\nSichern Sie ihr Ziel bei Bedarf "
+                                   "gesondert."));
         if (!SICHERUNGSHINWEIS(pfad, ordner))
-            ui::error(this, QStringLiteral("Fehler"),
-                      pfad + kHinweisDatei +
-                          QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
+            context_.ui().error(this, QStringLiteral("Fehler"),
+                                pfad + kHinweisDatei +
+                                    QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
         ui_->PSHHINWEIS->setEnabled(true);
-        edk::run().DATEN_GEAENDERT = false;
+        context_.DATEN_GEAENDERT = false;
     } else {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Es wurden %1 von %2 Datenbank-Kopie/n\r\nund %3 "
-                                       "Prüflings-Tabelle/n in den Sicherungs-Pfad\r\n\r\n")
-                                .arg(r.kopiert)
-                                .arg(r.vorhanden)
-                                .arg(r.tabellen) +
-                            ordner + QStringLiteral("\r\n\r\ngesichert."));
-        edk::run().DATEN_GEAENDERT = false;
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden %1 von %2 Datenbank-Kopie/n\r\nund %3 "
+                           "Prüflings-Tabelle/n in den Sicherungs-Pfad\r\n\r\n")
+                    .arg(r.kopiert)
+                    .arg(r.vorhanden)
+                    .arg(r.tabellen) +
+                ordner + QStringLiteral("\r\n\r\ngesichert."));
+        context_.DATEN_GEAENDERT = false;
     }
     ui_->PSHOK->setEnabled(true);
     ui_->PSHZIEL->setEnabled(true);
@@ -211,7 +223,7 @@ void SICH_WND::PSHEXPLORER()
 {
     QString ziel = ui_->TXT102->text();
     if (ziel.isEmpty())
-        ziel = edk::run().PROGRAMMPFAD;
+        ziel = context_.PROGRAMMPFAD;
     if (auto* shell = shell::GETSHELL(this))
         shell->CALLEXPLORER(this, ziel);
 }
@@ -230,13 +242,13 @@ void SICH_WND::PSHCANCEL()
     abbrechenOderSchliessen();
 }
 
-void SICHERN(QWidget* owner, const QString& rights)
+void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights)
 {
     if (!shell::requireRight(owner, rights, 28767))
         return;
-    SICH_WND dialog(owner);
+    SICH_WND dialog(context, groups, owner);
     if (dialog.SETUP())
-        ui::current().exec(dialog);
+        context.ui().exec(dialog);
 }
 
 } // namespace edk::admin

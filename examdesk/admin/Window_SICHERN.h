@@ -11,6 +11,15 @@
 
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
 namespace Ui
 {
 class Sich_wnd;
@@ -23,7 +32,10 @@ class SICH_WND : public LaufDialog
 {
     Q_OBJECT
   public:
-    explicit SICH_WND(QWidget* owner);
+    // `groups` finds the task tables; `files` (not owned; null: the disk) does the run's copies
+    // and renames.
+    SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
+             const FileOperations* files = nullptr);
     ~SICH_WND() override;
 
     bool SETUP();
@@ -42,11 +54,13 @@ class SICH_WND : public LaufDialog
     void zeigeName();
     QString sicherungspfad() const;
 
+    groups::Services& groups_;
+    const FileOperations* files_;
     std::unique_ptr<Ui::Sich_wnd> ui_;
     QString cDatei_;
 };
 
 // The menu command "SICHERN": checks the user's right, opens the dialog modally.
-void SICHERN(QWidget* owner, const QString& rights);
+void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights);
 
 } // namespace edk::admin

@@ -32,10 +32,12 @@ class Services
     // after an import (ESCAPE, CSV) wrote them. Any other window is left.
     virtual void reloadCandidateList(QWidget* list, bool part2) = 0;
 
-    // --- for capture ---
-    // The candidate window in pick mode for `period`, part 1 or part 2, shown modally; a pick
-    // calls back the owner's SUCHRECNO.
-    virtual void pickCandidate(QWidget* owner, const QString& period, bool part2) = 0;
+    // --- for capture and tools ---
+    // The candidate list SUCH_WND in pick mode, owned by `owner` and shown modally: scope 1 all
+    // periods, 3 one period; period "2024SO"; part2 the part-2 view. A picked row is handed to
+    // the owner's call-backs (SUCHRECNO of a capture window, UPDATE1 of the contract-number
+    // change).
+    virtual void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) = 0;
     // The examiner-set list SET_WND, shown modally; a choice calls back the owner's UPDATESET.
     virtual void openExaminerSets(QWidget* owner) = 0;
     // The note window MEMO_WND for the candidate of record `recno`, shown modally.

@@ -271,7 +271,7 @@ void PRZU_WND::PSHEDIT()
 {
     ui_->PSHEDIT->setEnabled(false);
     if (tools_)
-        tools_->editPersonnelNumber(this, nRecno_);
+        tools_->openPersonnelNumbers(this, nRecno_);
     ui_->PSHEDIT->setEnabled(true);
 }
 

@@ -42,7 +42,7 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
     ErfassungsDienste d;
     d.besitzer = this;
     d.suchFenster = [this](const QString& period) {
-        candidates_.pickCandidate(this, period, false);
+        candidates_.pickCandidate(this, 3, period, false);
     };
     d.auswahl = auswahlFenster(context_, this);
     d.setListe = [this]() { candidates_.openExaminerSets(this); };

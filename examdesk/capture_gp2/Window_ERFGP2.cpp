@@ -40,7 +40,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     };
     d.ereignisse = [this]() { context_.ui().processEvents(); };
     d.suchFenster = [this](const QString&) {
-        candidates_.pickCandidate(this, m_->ZEITRAUM(), true);
+        candidates_.pickCandidate(this, 3, m_->ZEITRAUM(), true);
     };
     d.auswahl = auswahlFenster(context_, this);
     d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {

@@ -45,6 +45,14 @@ class Services
     // of a row, shown modally; the window hands the chosen values back to the page.
     virtual void openTaskTable(QWidget* page, const QString& fieldName) = 0;
 
+    // --- for admin ---
+    // The task-table folder of a short period ("24SO") for the installation's trade area; empty
+    // for a short period that is not two digits and SO/WI.
+    virtual QString taskTableFolder(const QString& shortPeriod) = 0;
+    // When `window` is the group configuration window: sets its trade area to `tradeArea` (when
+    // given) and sets it up again. Any other window is left alone.
+    virtual void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) = 0;
+
   protected:
     Services() = default;
     Services(const Services&) = default;

@@ -475,7 +475,7 @@ void KONFIG_WND::PSHBERUF()
 void KONFIG_WND::PSHINFO()
 {
     if (shell_.tools)
-        shell_.tools->showFileInfo(this, ui_->TXT101->text());
+        shell_.tools->showFileStructure(this, ui_->TXT101->text());
     else
         showStructure(context_.ui(), this, ui_->TXT101->text());
 }

@@ -3,6 +3,8 @@
 // stand-in.
 #pragma once
 
+class QWidget;
+
 namespace edk::imports
 {
 
@@ -10,6 +12,10 @@ class Services
 {
   public:
     virtual ~Services() = default;
+
+    // --- for admin ---
+    // DBFIN_WND: the DBF import, owned by `owner` (the main window).
+    virtual void openDbfImport(QWidget* owner) = 0;
 
   protected:
     Services() = default;

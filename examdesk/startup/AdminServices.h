@@ -15,14 +15,12 @@ class AdminServices final : public admin::Services
   public:
     explicit AdminServices(Composition& composition) : composition_(composition) {}
 
-    // --- for groups ---
-    void openTradeAreas(QWidget* owner, const QString& code) override
-    {
-        admin::berufeKonfigurieren(owner, code);
-    }
+    void runBackup(QWidget* owner, const QString& rights) override;
+    void openRestore(QWidget* owner, bool exceptPeriod) override;
+    void openTradeAreas(QWidget* owner, const QString& code) override;
 
   private:
-    [[maybe_unused]] Composition& composition_;
+    Composition& composition_;
 };
 
 } // namespace edk::startup

@@ -44,11 +44,11 @@ candidates::Neighbours candidateNeighbours(Composition& composition)
     return n;
 }
 
-// --- for capture ---
-void CandidateServices::pickCandidate(QWidget* owner, const QString& period, bool part2)
+// --- for capture and tools ---
+void CandidateServices::pickCandidate(QWidget* owner, int scope, const QString& period, bool part2)
 {
     candidates::SUCH_WND window(composition_.context(), candidateNeighbours(composition_), owner);
-    if (window.SETUP(std::nullopt, 3, period, part2))
+    if (window.SETUP(std::nullopt, scope, period, part2))
         composition_.context().ui().exec(window);
 }
 

@@ -24,7 +24,7 @@ class CandidateServices final : public candidates::Services
     void reloadCandidateList(QWidget* list, bool part2) override;
 
     // --- for capture ---
-    void pickCandidate(QWidget* owner, const QString& period, bool part2) override;
+    void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) override;
     void openExaminerSets(QWidget* owner) override;
     void openNote(QWidget* owner, int recno) override;
 

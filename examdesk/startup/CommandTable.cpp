@@ -77,18 +77,22 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28757, "PRUEFLINGDB",
          [&c](S& s) { candidates::PRUEFLINGDB(c.context(), candidateNeighbours(c), &s); }, nullptr},
         {28758, "AVNRWECHSEL",
-         [](S& s) {
+         [&c](S& s) {
              if (requireRight(&s, 28758))
-                 tools::AVNRWECHSEL(&s);
+                 tools::AVNRWECHSEL(c.context(), c.candidates(), c.groups(), &s);
          },
          nullptr},
-        {28759, "DB_TOOLS", [](S& s) { tools::DB_TOOLS(&s); }, nullptr},
+        {28759, "DB_TOOLS", [&c](S& s) { tools::DB_TOOLS(c.context(), c.groups(), &s); }, nullptr},
         {28760, "PUNKTEIMPORT", [&c](S& s) { imports::PUNKTEIMPORT(c.context(), &s, c.groups()); },
          nullptr},
-        {28761, "PLAUSIBILITAET", [](S& s) { tools::PLAUSIBILITAET(&s); }, nullptr},
+        {28761, "PLAUSIBILITAET", [&c](S& s) { tools::PLAUSIBILITAET(c.context(), &s); }, nullptr},
         {28763, "REINDEX", [](S& s) { INDEXNEU(s); }, nullptr},
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
-        {28765, "REORG", [](S& s) { admin::REORG(&s, s.environment().rights()); }, nullptr},
+        {28765, "REORG",
+         [&c](S& s) {
+             admin::REORG(c.context(), c.tools(), c.imports(), &s, s.environment().rights());
+         },
+         nullptr},
         {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
         {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
@@ -99,9 +103,9 @@ std::vector<CommandBinding> commandTable(Composition& c)
          },
          nullptr},
         {28772, "RECHERCHE",
-         [](S& s) {
+         [&c](S& s) {
              if (loginForCommand(s, 28772))
-                 tools::RECHERCHE(&s);
+                 tools::RECHERCHE(c.context(), &s);
          },
          nullptr},
         {28774, "DBFIMPORT", nullptr, nullptr,
@@ -134,16 +138,18 @@ std::vector<CommandBinding> commandTable(Composition& c)
          [&c](S& s) { printing::PLISTE(c.context(), &s, s.environment().rights()); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL",
-         [](S& s) { admin::DATENPFADSCHNELL(&s, s.environment().rights()); }, nullptr},
-        {28796, "PFAD_IN", [](S& s) { admin::PFAD_IN(&s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { admin::DATENPFADSCHNELL(c.context(), &s, s.environment().rights()); },
+         nullptr},
+        {28796, "PFAD_IN",
+         [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.environment().rights()); }, nullptr},
         {28797, "KONFIG",
          [&c](S& s) {
              groups::KONFIG(c.context(), &s, s.environment().rights(), {}, konfigShell(s, c));
          },
          nullptr},
         {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},
-        {28801, "INTERNETSETUP", [](S& s) { admin::INTERNETSETUP(&s, s.environment().rights()); },
-         nullptr},
+        {28801, "INTERNETSETUP",
+         [&c](S& s) { admin::INTERNETSETUP(c.context(), &s, s.environment().rights()); }, nullptr},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},

@@ -31,13 +31,9 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 // with the composition's context and services handed to the windows it opens.
 std::vector<shell::CommandBinding> commandTable(Composition& composition);
 
-// The factory slots through which one window opens a window of a different area, and the
-// helpers a window borrows from another area. Installed once at start-up.
-void wireWindows(Composition& composition);
-
 // The administration's entries into the main window: the backup command (also offered by the
 // closing of the main window), the restore window factory (menu and start-up rescue) and the
 // trade-area window behind the group configuration's "Edit" button.
-void installAdminCommands(shell::STANDARDSHELLWINDOW& shell);
+void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
 
 } // namespace edk::startup

@@ -1,7 +1,9 @@
 #include "examdesk/startup/GroupServices.h"
 
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/ui/ui.h"
@@ -52,6 +54,21 @@ QFileInfoList GroupServices::candidateTables(const QString& part, const QString&
                                              const QString& name, const QString& avnr)
 {
     return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+}
+
+// --- for admin ---
+QString GroupServices::taskTableFolder(const QString& shortPeriod)
+{
+    return groups::tabellenOrdner(shortPeriod);
+}
+
+void GroupServices::reloadGroupConfiguration(QWidget* window, const QString* tradeArea)
+{
+    if (auto* konfig = dynamic_cast<groups::KONFIG_WND*>(window)) {
+        if (tradeArea)
+            konfig->setBERUF(*tradeArea);
+        konfig->SETUP();
+    }
 }
 
 } // namespace edk::startup

@@ -28,6 +28,10 @@ class GroupServices final : public groups::Services
     void chooseEntryMode(QWidget* owner) override;
     void openTaskTable(QWidget* page, const QString& fieldName) override;
 
+    // --- for admin ---
+    QString taskTableFolder(const QString& shortPeriod) override;
+    void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) override;
+
   private:
     Composition& composition_;
 };

@@ -13,6 +13,9 @@ class ImportServices final : public imports::Services
   public:
     explicit ImportServices(Composition& composition) : composition_(composition) {}
 
+    // --- for admin ---
+    void openDbfImport(QWidget* owner) override;
+
   private:
     [[maybe_unused]] Composition& composition_;
 };

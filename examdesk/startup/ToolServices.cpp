@@ -1,6 +1,7 @@
 #include "examdesk/startup/ToolServices.h"
 
 #include "examdesk/startup/Composition.h"
+#include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_DBTOOLS.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 #include "platform/ui/ui.h"
@@ -8,17 +9,22 @@
 namespace edk::startup
 {
 
-// --- for candidates ---
-void ToolServices::openDatabaseTools(QWidget* owner)
+void ToolServices::showFileStructure(QWidget* owner, const QString& file)
 {
-    tools::DB_TOOLS(owner);
+    tools::dateiInfoZeigen(composition_.context(), owner, file);
 }
 
-void ToolServices::editPersonnelNumber(QWidget* owner, uint32_t recordNumber)
+void ToolServices::openDatabaseTools(QWidget* owner)
 {
-    tools::EDIT_PERSNR_WND window(owner);
+    tools::DB_TOOLS(composition_.context(), composition_.groups(), owner);
+}
+
+void ToolServices::openPersonnelNumbers(QWidget* owner, uint32_t recordNumber)
+{
+    RunContext& context = composition_.context();
+    tools::EDIT_PERSNR_WND window(context, owner);
     if (window.SETUP(recordNumber))
-        composition_.context().ui().exec(window);
+        context.ui().exec(window);
 }
 
 } // namespace edk::startup

@@ -14,16 +14,9 @@ class ToolServices final : public tools::Services
   public:
     explicit ToolServices(Composition& composition) : composition_(composition) {}
 
-    // --- for candidates ---
+    void showFileStructure(QWidget* owner, const QString& file) override;
     void openDatabaseTools(QWidget* owner) override;
-    // Shown modally through the message boxes of the run.
-    void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) override;
-
-    // --- for groups ---
-    void showFileInfo(QWidget* owner, const QString& file) override
-    {
-        tools::dateiInfoZeigen(owner, file);
-    }
+    void openPersonnelNumbers(QWidget* owner, uint32_t recordNumber) override;
 
   private:
     [[maybe_unused]] Composition& composition_;

@@ -4,6 +4,7 @@
 // copied and its records appended and flushed to the new table first; only then are the old
 // tables deleted and the records marked. Any failure keeps the whole group in the candidate
 // table and takes its copies back, so every record and task table stays in exactly one place.
+#include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -19,8 +20,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/groups/Aufgabentabelle_Datei.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -47,9 +47,9 @@ fs::path pfad(const QString& p)
     return fs::path(QFile::encodeName(p).toStdString());
 }
 
-void problem(QWidget* owner, const QString& text)
+void problem(RunContext& context, QWidget* owner, const QString& text)
 {
-    ui::information(owner, QStringLiteral("Problem"), text);
+    context.ui().information(owner, QStringLiteral("Problem"), text);
 }
 
 struct Tabelle {
@@ -66,13 +66,14 @@ struct Tabellenlisten {
 };
 
 // The task tables of the record the table stands on, with their places in the move-out folder.
-std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabellenlisten& listen)
+std::vector<Tabelle> tabellenDesSatzes(groups::Services& groups, tables::Db& db,
+                                       const QString& ziel, Tabellenlisten& listen)
 {
     std::vector<Tabelle> out;
     const QString name = db.str(QStringLiteral("NAME")).trimmed();
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
     const QString dp = tables::dataPath();
-    const QString schluessel = groups::TABELLENSCHLUESSEL(name, avnr);
+    const QString schluessel = groups.taskTableKey(name, avnr);
     const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
     const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
     for (const bool teil2 : {false, true}) {
@@ -84,7 +85,7 @@ std::vector<Tabelle> tabellenDesSatzes(tables::Db& db, const QString& ziel, Tabe
         auto it = listen.ordner.find(teil + period);
         if (it == listen.ordner.end()) {
             QHash<QString, QFileInfoList> nachAvnr;
-            const QString ordner = groups::tabellenOrdner(period.right(4));
+            const QString ordner = groups.taskTableFolder(period.right(4));
             if (!ordner.isEmpty())
                 for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
                     const QString n = fi.fileName();
@@ -130,10 +131,10 @@ bool kopiereFelder(tables::Db& von, tables::Db& nach, const tables::Structure& f
 
 } // namespace
 
-QString FOLDER(QWidget* owner, const QString& startIn)
+QString FOLDER(RunContext& context, QWidget* owner, const QString& startIn)
 {
-    const QString start = startIn.isEmpty() ? settings().ImExportPath : startIn;
-    QString chosen = ui::current().folder(
+    const QString start = startIn.isEmpty() ? context.settings().ImExportPath : startIn;
+    QString chosen = context.ui().folder(
         owner, QStringLiteral("Export-Pfad für die Prüflinge auswählen"), start);
     while (chosen.endsWith(QLatin1Char(' ')))
         chosen.chop(1);
@@ -141,7 +142,7 @@ QString FOLDER(QWidget* owner, const QString& startIn)
         return {};
     if (!chosen.endsWith(QLatin1Char('/')) && !chosen.endsWith(QLatin1Char('\\')))
         chosen += QLatin1Char('/');
-    settings().ImExportPath = chosen;
+    context.settings().ImExportPath = chosen;
     if (chosen != start)
         SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
                            chosen);
@@ -153,22 +154,23 @@ bool auslagernZuNeu(const Pruefungswahl& wahl)
     return wahl.jahr >= heute().year() - 2;
 }
 
-bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
+bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
+               const Pruefungswahl& wahl)
 {
-    edk::run().ABBRUCH_ANGEFORDERT =
+    context.ABBRUCH_ANGEFORDERT =
         false; // a request left over from an earlier run must not stop this one
     if (!shell::requireRight(owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const int grenze = heute().year() - 2;
     if (auslagernZuNeu(wahl)) {
-        ui::information(owner, QStringLiteral("Das geht nicht !"),
-                        QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert "
-                                       "werden!Wählen Sie einen Zeitraum unter >") +
-                            QString::number(grenze));
+        context.ui().information(owner, QStringLiteral("Das geht nicht !"),
+                                 QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert "
+                                                "werden!Wählen Sie einen Zeitraum unter >") +
+                                     QString::number(grenze));
         return false;
     }
-    if (!ui::askYesNo(
+    if (!context.ui().askYesNo(
             owner, QStringLiteral("Sicherheits-Anfrage"),
             QStringLiteral("Sie haben eine Methode gewählt, die alle -mit Bestandenen- makierten "
                            "Prüflinge und deren verbundene Datensätze bis einschließlich ") +
@@ -181,9 +183,9 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
                                "Uhrzeit(HHMMss).") +
                 kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
         return false;
-    const QString basis = FOLDER(owner, QString());
+    const QString basis = FOLDER(context, owner, QString());
     if (basis.isEmpty()) {
-        problem(owner, QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch"));
+        problem(context, owner, QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch"));
         return false;
     }
     const QDateTime now = jetzt();
@@ -195,7 +197,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
     // exclusively before anything is made outside it.
     tables::REINDEX(owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"), false);
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
-        problem(owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
+        problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
         return false;
     }
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
@@ -203,13 +205,14 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         db->attachIndex(tables::dataPath() + QStringLiteral("INTIND") + tables::indexExtension());
     if (order <= 0 || !db->setOrder(order)) {
         db->close();
-        problem(owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
+        problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
         return false;
     }
     if (!QFileInfo(ziel).isDir() && !tables::PFADGEN1(owner, ziel)) {
         db->close();
-        problem(owner, QStringLiteral("kann Zielpfad") + ziel +
-                           QStringLiteral("nicht generieren, Abbruch"));
+        problem(context, owner,
+                QStringLiteral("kann Zielpfad") + ziel +
+                    QStringLiteral("nicht generieren, Abbruch"));
         return false;
     }
     const QString protokoll = ziel + QStringLiteral("Prot_TorvexAuslagern_Bestanden.txt");
@@ -220,21 +223,23 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") + ziel +
         kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf + kCrLf;
     if (!WRITE_STREAM(owner, kopf, protokoll, true, true))
-        problem(owner, QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
+        problem(context, owner, QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
     const tables::Structure felder = db->structure();
     const QString neueDatei = ziel + QStringLiteral("PRUEFUNG.DBF");
-    if (!tables::engine().create(neueDatei, felder, false)) {
+    if (!context.engine().create(neueDatei, felder, false)) {
         db->close();
-        problem(owner, QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
+        problem(context, owner, QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
         return false;
     }
     if (!WRITE_STREAM(owner, QString(), protokoll))
-        problem(owner, QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
-    std::unique_ptr<tables::Db> neu = tables::engine().open(neueDatei, tables::Share::Exclusive);
+        problem(context, owner,
+                QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
+    std::unique_ptr<tables::Db> neu = context.engine().open(neueDatei, tables::Share::Exclusive);
     if (!neu) {
         db->close();
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Datei-Öffnungs-Fehler\r\n") + ziel + QStringLiteral("PRUEFUNG"));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Datei-Öffnungs-Fehler\r\n") + ziel +
+                               QStringLiteral("PRUEFUNG"));
         return false;
     }
     if (tables::dienste().waitBoxShow)
@@ -246,9 +251,9 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
     bool neueZurueck = false; // records of failed groups were appended and marked again
     const uint32_t n = db->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context.ABBRUCH_ANGEFORDERT)
             break;
-        ui::current().processEvents();
+        context.ui().processEvents();
         if (!db->goTo(r) || db->deleted() || !db->log(QStringLiteral("OK")) ||
             db->str(QStringLiteral("JAHR_G")) > period)
             continue;
@@ -271,7 +276,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         QString fehler;
         for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
             db->goTo(gruppe[i]);
-            for (const Tabelle& t : tabellenDesSatzes(*db, ziel, listen)) {
+            for (const Tabelle& t : tabellenDesSatzes(groups, *db, ziel, listen)) {
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)
@@ -312,7 +317,7 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
                     neueZurueck = true;
             // Part of the take-back after the failure reported just below.
             (void)neu->flush();
-            problem(owner, fehler);
+            problem(context, owner, fehler);
             letzterFehler = fehler + kCrLf;
             text += fehler + kCrLf + QStringLiteral("Die verbundenen Datensätze mit TInd > ") +
                     tindex + QStringLiteral("< bleiben in der Prüflingsdatenbank.") + kCrLf;
@@ -362,13 +367,15 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
         db->goTo(r);
     }
     if (verschoben > 0 && !db->pack())
-        problem(owner, QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
-                                      "ausgelagerten Sätze bleiben als gelöscht markiert."));
+        problem(context, owner,
+                QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
+                               "ausgelagerten Sätze bleiben als gelöscht markiert."));
     db->close();
     if (neueZurueck && !neu->pack())
-        problem(owner, QStringLiteral("Die Datei ") + neueDatei +
-                           QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
-                                          "bleiben dort als gelöscht markiert."));
+        problem(context, owner,
+                QStringLiteral("Die Datei ") + neueDatei +
+                    QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
+                                   "bleiben dort als gelöscht markiert."));
     neu->close();
     if (tables::dienste().waitBoxClose)
         tables::dienste().waitBoxClose();
@@ -387,9 +394,9 @@ bool auslagern(QWidget* owner, const Pruefungswahl& wahl)
                           QStringLiteral("Es wurden ") + QString::number(tabellen2) +
                           QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
     if (WRITE_STREAM(owner, text + kCrLf + summe + kCrLf, protokoll))
-        ui::information(owner, QStringLiteral("Fertig"), summe);
+        context.ui().information(owner, QStringLiteral("Fertig"), summe);
     else
-        problem(owner, QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
+        problem(context, owner, QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
     if (QFileInfo::exists(protokoll) && dialogs::context().callExplorer)
         dialogs::context().callExplorer(owner, protokoll);
     return true;

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Datei_Info.h"
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
@@ -17,7 +18,7 @@ QString formatText(unsigned char codePageMark)
     return ansi ? QStringLiteral("ANSI-Format") : QStringLiteral("ASCCI-Format");
 }
 
-DateiInfo dateiInfoLesen(QWidget* owner, const QString& path)
+DateiInfo dateiInfoLesen(RunContext& context, QWidget* owner, const QString& path)
 {
     DateiInfo info;
     info.path = path;
@@ -29,10 +30,10 @@ DateiInfo dateiInfoLesen(QWidget* owner, const QString& path)
                        : 0);
     info.driver = GETDRIVER(owner, path);
 
-    std::unique_ptr<tables::Db> db = tables::engine().open(path, tables::Share::Shared, true);
+    std::unique_ptr<tables::Db> db = context.engine().open(path, tables::Share::Shared, true);
     if (!db) {
-        ui::error(owner, QStringLiteral("Datei-Struktur-Info"),
-                  path + QStringLiteral("\r\n") + tables::engine().lastError());
+        context.ui().error(owner, QStringLiteral("Datei-Struktur-Info"),
+                           path + QStringLiteral("\r\n") + context.engine().lastError());
         return info;
     }
     info.opened = true;

@@ -10,6 +10,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -26,7 +31,7 @@ struct DateiInfo {
 
 // Reads the structure of `path`. A file that cannot be opened as a table is told in a box and
 // gives the header probe only (no rows, counts 0).
-DateiInfo dateiInfoLesen(QWidget* owner, const QString& path);
+DateiInfo dateiInfoLesen(RunContext& context, QWidget* owner, const QString& path);
 
 // "ANSI-Format" when the header's code-page mark names the Windows code page, else
 // "ASCCI-Format" (the program's own spelling).

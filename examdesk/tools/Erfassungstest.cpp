@@ -1,6 +1,7 @@
 #include "examdesk/tools/Erfassungstest.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -8,9 +9,9 @@
 namespace edk::tools
 {
 
-bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs, tables::Db& db,
-                             bool teil2, const QString& zeitraum, bool& ohneParameter,
-                             Parametercache* cache)
+bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
+                             const GradingSettings& gs, tables::Db& db, bool teil2,
+                             const QString& zeitraum, bool& ohneParameter, Parametercache* cache)
 {
     const int gruppen = teil2 ? 4 : 5;
     const QString version = db.str(QStringLiteral("VERSION")).trimmed();
@@ -29,7 +30,7 @@ bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs,
         if (cache && cache->count(key)) {
             p = cache->at(key);
         } else {
-            p = HOLEGRUPPE(adapter, gs, edk::run().ABBRUCH_ANGEFORDERT, a);
+            p = HOLEGRUPPE(adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
             if (cache && p.size() >= 7)
                 (*cache)[key] = p;
         }

@@ -18,6 +18,11 @@ class Tabellenzugang;
 struct GradingSettings;
 } // namespace edk
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -29,8 +34,9 @@ namespace edk::tools
 // Group parameters already read in this run, by part, period, regulation and group.
 using Parametercache = std::map<QString, std::vector<std::array<QString, 3>>>;
 
-bool erfassungUnvollstaendig(Tabellenzugang& adapter, const GradingSettings& gs, tables::Db& db,
-                             bool teil2, const QString& zeitraum, bool& ohneParameter,
+bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
+                             const GradingSettings& gs, tables::Db& db, bool teil2,
+                             const QString& zeitraum, bool& ohneParameter,
                              Parametercache* cache = nullptr);
 
 } // namespace edk::tools

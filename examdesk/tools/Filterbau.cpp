@@ -1,5 +1,6 @@
 #include "examdesk/tools/Filterbau.h"
 
+#include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 
 #include <QDate>
@@ -76,7 +77,7 @@ bool NUMERISCH(const QString& text)
     return true;
 }
 
-std::optional<Klausel> Filterbau::GET_ART(QWidget* owner, const QString& term,
+std::optional<Klausel> Filterbau::GET_ART(RunContext& context, QWidget* owner, const QString& term,
                                           const QString& feldUndTyp, const QString& vergleich,
                                           bool* zahlenwert)
 {
@@ -91,18 +92,20 @@ std::optional<Klausel> Filterbau::GET_ART(QWidget* owner, const QString& term,
         *zahlenwert = false;
 
     if (f == t) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Suchbegriff ist exakt gleich dem Feldnamen.") + kCrLf +
-                      QStringLiteral("Das kann zu Problemen in der Suchroutine führen !"));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Der Suchbegriff ist exakt gleich dem Feldnamen.") +
+                               kCrLf +
+                               QStringLiteral("Das kann zu Problemen in der Suchroutine führen !"));
         return std::nullopt;
     }
     const bool text = y == QLatin1Char('C') || y == QLatin1Char('M');
     const bool nurText = key == QLatin1String("$") || key == QLatin1String("!$") ||
                          key == QLatin1String("__") || key == QLatin1String("##");
     if (!text && nurText) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Die gewählte Funktion ist nur in Zeichenketten (Strings) "
-                                 "möglich !"));
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Die gewählte Funktion ist nur in Zeichenketten (Strings) "
+                           "möglich !"));
         return std::nullopt;
     }
     Klausel k;
@@ -115,9 +118,9 @@ std::optional<Klausel> Filterbau::GET_ART(QWidget* owner, const QString& term,
         } else {
             const std::optional<QString> lit = literal(t);
             if (!lit) {
-                ui::error(owner, QStringLiteral("Fehler"),
-                          QStringLiteral("Der Suchbegriff darf nicht zugleich \", ' und ] "
-                                         "enthalten."));
+                context.ui().error(owner, QStringLiteral("Fehler"),
+                                   QStringLiteral("Der Suchbegriff darf nicht zugleich \", ' und ] "
+                                                  "enthalten."));
                 return std::nullopt;
             }
             k.wert = *lit;
@@ -134,7 +137,8 @@ std::optional<Klausel> Filterbau::GET_ART(QWidget* owner, const QString& term,
     if (y == QLatin1Char('D')) {
         const QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid()) {
-            ui::error(owner, QStringLiteral("Fehler"), QStringLiteral("Falsche Datumeingabe !"));
+            context.ui().error(owner, QStringLiteral("Fehler"),
+                               QStringLiteral("Falsche Datumeingabe !"));
             return std::nullopt;
         }
         k.art = Art::Datum;

@@ -16,6 +16,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -58,7 +63,7 @@ class Filterbau
     // GET_ART: the clause for term, field name + type letter and a comparison entry, or nothing
     // after an error box (owner) that says why it was refused. `zahlenwert` (optional) tells
     // whether "nach Zahlenwert suchen" may be offered for it.
-    static std::optional<Klausel> GET_ART(QWidget* owner, const QString& term,
+    static std::optional<Klausel> GET_ART(RunContext& context, QWidget* owner, const QString& term,
                                           const QString& feldUndTyp, const QString& vergleich,
                                           bool* zahlenwert = nullptr);
     static QString render(const Klausel& k);

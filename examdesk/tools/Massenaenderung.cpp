@@ -1,6 +1,7 @@
 #include "examdesk/tools/Massenaenderung.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Prueferset.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -35,7 +36,7 @@ QString fertigText(const Massenergebnis& e)
            QStringLiteral(" Datensätze bearbeitet.");
 }
 
-Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
+Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massenauftrag& a,
                                const std::vector<uint32_t>& liste)
 {
     Massenergebnis e;
@@ -43,24 +44,26 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
     if (!shell::requireRight(owner, kDbTools))
         return e;
     if (a.beruf && a.berufNr <= 0) {
-        ui::information(owner, QStringLiteral("Fachbereich"),
-                        QStringLiteral("Bitte wählen Sie zuerst den Fachbereich aus, der den "
-                                       "Prüflingen zugeordnet werden soll."));
+        context.ui().information(
+            owner, QStringLiteral("Fachbereich"),
+            QStringLiteral("Bitte wählen Sie zuerst den Fachbereich aus, der den "
+                           "Prüflingen zugeordnet werden soll."));
         return e;
     }
     tables::SetPruefer set{};
     if (a.pruefersatz) {
         set = tables::PRUEFERSET(a.setBegriff);
         if (leer(set[0])) {
-            ui::information(owner, QStringLiteral("Prüfer-Set"),
-                            QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !"));
+            context.ui().information(
+                owner, QStringLiteral("Prüfer-Set"),
+                QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !"));
             return e;
         }
         QString text = QStringLiteral("Alle Prüfer der Gruppe ") + a.setGruppe +
                        QStringLiteral(" werden wie folgt überschrieben:");
         for (const auto& row : set)
             text += kCrLf + QStringLiteral("Prüfer") + row[1] + QStringLiteral(": ") + row[0];
-        ui::information(owner, QStringLiteral("Prüfer-Set"), text);
+        context.ui().information(owner, QStringLiteral("Prüfer-Set"), text);
     }
     e.gelaufen = true;
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
@@ -71,10 +74,10 @@ Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
     Gruppenteiler teiler(a.anzahl, a.gruppen ? a.gruppenzahl : 0);
     int k = 0;
     auto schreibFehler = [&](uint32_t recno) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Der Satz ") + QString::number(recno) +
-                      QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +
-                      db->lastError());
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Der Satz ") + QString::number(recno) +
+                               QStringLiteral(" konnte nicht geschrieben werden:") + kCrLf +
+                               db->lastError());
     };
 
     for (const uint32_t recno : liste) {

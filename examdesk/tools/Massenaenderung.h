@@ -11,6 +11,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -45,7 +50,7 @@ struct Massenergebnis {
 };
 
 // Runs the pass over `liste`. Boxes: "Prüfer-Set" (before the pass), the refusals.
-Massenergebnis massenaenderung(QWidget* owner, const Massenauftrag& a,
+Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massenauftrag& a,
                                const std::vector<uint32_t>& liste);
 // The text of the final box "Fertig".
 QString fertigText(const Massenergebnis& e);

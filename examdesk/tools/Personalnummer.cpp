@@ -1,6 +1,7 @@
 #include "examdesk/tools/Personalnummer.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -108,14 +109,14 @@ QString PersnrModell::pruefen(const QString& kern, bool nurZeitindex) const
     return {};
 }
 
-PersnrModell::Ergebnis PersnrModell::schreiben(QWidget* owner, const QString& kern,
-                                               bool nurZeitindex)
+PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* owner,
+                                               const QString& kern, bool nurZeitindex)
 {
     Ergebnis result;
     if (zeilen_.isEmpty() || stand_ != Stand::Gefuellt)
         return result;
     if (const QString why = pruefen(kern, nurZeitindex); !why.isEmpty()) {
-        ui::error(owner, QStringLiteral("Fehler"), why);
+        context.ui().error(owner, QStringLiteral("Fehler"), why);
         return result;
     }
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
@@ -173,12 +174,12 @@ PersnrModell::Ergebnis PersnrModell::schreiben(QWidget* owner, const QString& ke
         QStringList numbers;
         for (uint32_t n : std::as_const(result.nichtGeschrieben))
             numbers << QString::number(n);
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Folgende Datensätze wurden nicht geschrieben: ") +
-                      numbers.join(QStringLiteral(", ")));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Folgende Datensätze wurden nicht geschrieben: ") +
+                               numbers.join(QStringLiteral(", ")));
         return result;
     }
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Hinweis"),
         (nurZeitindex ? QStringLiteral("Der") : QStringLiteral("Die Personalnummer und der")) +
             QStringLiteral(" TimeIndex wurden geschrieben."));

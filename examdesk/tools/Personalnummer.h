@@ -14,6 +14,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -66,7 +71,7 @@ class PersnrModell
     };
     // Writes every row under its record lock and updates the rows' PERSNR/TINDEX; reports a
     // refused lock in a "Fehler" box, else closes with the "Hinweis" notice.
-    Ergebnis schreiben(QWidget* owner, const QString& kern, bool nurZeitindex);
+    Ergebnis schreiben(RunContext& context, QWidget* owner, const QString& kern, bool nurZeitindex);
 
   private:
     Stand stand_ = Stand::Leer;

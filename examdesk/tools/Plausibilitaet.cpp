@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
@@ -61,8 +62,10 @@ QString personenSchluessel(const QString& persnr, const QString& ohne)
 class Lauf
 {
   public:
-    Lauf(QWidget* owner, const PlausOptionen& o, tables::Db* db, const QString& file)
-        : owner_(owner), o_(o), db_(db), file_(file), adapter_(owner), gs_(gradingSettings())
+    Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
+         const QString& file)
+        : context_(context), owner_(owner), o_(o), db_(db), file_(file), adapter_(owner),
+          gs_(gradingSettings())
     {
         period_ = zeitraumVon(o.jahr, o.winter);
         current_ = ZEITRAUM().left(6);
@@ -97,13 +100,14 @@ class Lauf
     QString doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
-        return erfassungUnvollstaendig(adapter_, gs_, *db_, teil2, zeitraum, ohneParameter,
-                                       &parameter_);
+        return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
+                                       ohneParameter, &parameter_);
     }
     QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
     void personenVergleich(uint32_t rec);
     void personenAufbauen();
 
+    RunContext& context_;
     QWidget* owner_;
     const PlausOptionen& o_;
     tables::Db* db_;
@@ -315,7 +319,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     leer = true;
                 }
                 if (db.str(QStringLiteral("PP")).trimmed().isEmpty()) {
-                    t += QStringLiteral(" - ") + formatPlain(settings().WichtungT1) +
+                    t += QStringLiteral(" - ") + formatPlain(context_.settings().WichtungT1) +
                          QStringLiteral("% Punkte Ergebnis Teil1 fehlt. ");
                     leer = true;
                 }
@@ -351,7 +355,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         if (jahrG <= current_ && !jahrG.trimmed().isEmpty()) {
             bool ohne = false;
             const bool offen = unvollstaendig(true, jahrG.trimmed(), ohne);
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context_.ABBRUCH_ANGEFORDERT)
                 t += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec) +
                      QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") +
                      kCrLf;
@@ -399,7 +403,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         a.beruf = db.str(QStringLiteral("BERUF"));
                         a.vo = version.trimmed();
                         const Textzeilen def =
-                            HOLEGRUPPE(adapter_, gs_, edk::run().ABBRUCH_ANGEFORDERT, a);
+                            HOLEGRUPPE(adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
                         if (def.empty()) {
                             fehler_ = true;
                             nurSchreiben = true;
@@ -428,7 +432,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     eo.quiet = true;
                     eo.wisoBefreit = wiso;
                     eo.wichtungKundenauftrag = kundenauftrag;
-                    eo.displayNull = settings().DisplayNull;
+                    eo.displayNull = context_.settings().DisplayNull;
                     const ErgebnisAntwort e = ERGEBNIS(owner_, v, eo);
                     if (e.bestanden != db.log(QStringLiteral("OK"))) {
                         QString werte;
@@ -436,7 +440,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                             werte += formatPlain(x) + QLatin1Char(' ');
                         // The second text is the one the verdict box would show; no box here.
                         const Entscheidung d =
-                            entscheide(v, kundenauftrag, wiso, settings().DisplayNull);
+                            entscheide(v, kundenauftrag, wiso, context_.settings().DisplayNull);
                         t += QStringLiteral(" - Die Ergebnis-Berechnung ergibt : ") +
                              (e.bestanden ? QStringLiteral("BESTANDEN")
                                           : QStringLiteral("NICHT BESTANDEN")) +
@@ -514,9 +518,9 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     personenAufbauen();
     long long geprueft = 0;
     for (bool ok = erster(); ok; ok = naechster()) {
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        if (context_.ABBRUCH_ANGEFORDERT)
             break;
-        ui::current().processEvents();
+        context_.ui().processEvents();
         if (!gehoert())
             continue;
         const uint32_t rec = db_->recno();
@@ -535,7 +539,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
                     QStringLiteral(" von ") + zahl(n_) + QStringLiteral(" Datensätzen geprüft.") +
                     kCrLf;
-    if (edk::run().ABBRUCH_ANGEFORDERT)
+    if (context_.ABBRUCH_ANGEFORDERT)
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
     write(summe);
     return geprueft;
@@ -686,11 +690,11 @@ void Lauf::doppelteAvnr()
           QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }
 
-void anforderungen(QWidget* owner, const QString& file)
+void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 {
     Tabellenadapter adapter(owner);
     const AnforderungsPruefung a =
-        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), edk::run().ABBRUCH_ANGEFORDERT);
+        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), context.ABBRUCH_ANGEFORDERT);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
@@ -756,16 +760,16 @@ QString umfangText(const PlausOptionen& o, bool abschnitt)
     return t;
 }
 
-PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
+PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptionen& o,
                          const std::function<void(long long)>& zaehler)
 {
     PlausLauf out;
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
     QString file;
     if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
-        file = edk::run().TEMPPFAD + QStringLiteral("Prot_Plaus_") +
+        file = context.TEMPPFAD + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
         out.protokoll = file;
         const QString kopf =
@@ -776,13 +780,13 @@ PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
             kCrLf;
         if (!WRITE_STREAM(owner, kopf, file, true, true)) {
             db->close();
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Kann Protokolldatei nicht schreiben !"));
+            context.ui().information(owner, QStringLiteral("Fehler"),
+                                     QStringLiteral("Kann Protokolldatei nicht schreiben !"));
             out.protokoll.clear();
             out.kopfFehler = true;
             return out;
         }
-        Lauf run(owner, o, db, file);
+        Lauf run(context, owner, o, db, file);
         out.anzahl = run.anzahl();
         out.geprueft = run.satzpass(zaehler);
         if (!o.alle)
@@ -792,7 +796,7 @@ PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
             run.doppelteAvnr();
         db->close();
     }
-    anforderungen(owner, file);
+    anforderungen(context, owner, file);
     if (o.wiederholer)
         wiederholer(owner, file);
     return out;

@@ -9,6 +9,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -38,7 +43,7 @@ QString folgeName(Listfolge f);
 QString umfangText(const PlausOptionen& o, bool abschnitt);
 
 // The whole run; `zaehler` is told the passed count after every record.
-PlausLauf plausibilitaet(QWidget* owner, const PlausOptionen& o,
+PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptionen& o,
                          const std::function<void(long long)>& zaehler = {});
 
 } // namespace edk::tools

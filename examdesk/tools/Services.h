@@ -2,8 +2,8 @@
 // composition root (examdesk/startup/ToolServices); tests hand in a stand-in.
 #pragma once
 
-#include <cstdint>
 #include <QString>
+#include <cstdint>
 
 class QWidget;
 
@@ -15,15 +15,14 @@ class Services
   public:
     virtual ~Services() = default;
 
-    // --- for candidates ---
-    // TOOL_WND "Prüfling-Datenbank-Werkzeuge", opened from the candidate window.
+    // DAT_WND: the structure viewer for a table file (fields and header of a DBF), owned by
+    // `owner` and shown modally.
+    virtual void showFileStructure(QWidget* owner, const QString& file) = 0;
+    // TOOL_WND, "Prüfling-Datenbank-Werkzeuge", owned by `owner` (a candidate window offers the
+    // whole-list tools), shown modally.
     virtual void openDatabaseTools(QWidget* owner) = 0;
-    // EDIT_PERSNR_WND for one record of PRUEFUNG, shown modally.
-    virtual void editPersonnelNumber(QWidget* owner, uint32_t recordNumber) = 0;
-
-    // --- for groups ---
-    // The DBF structure window of a table file (DAT_WND), modal.
-    virtual void showFileInfo(QWidget* owner, const QString& file) = 0;
+    // EDIT_PERSNR_WND for the record `recordNumber` of PRUEFUNG, shown modally.
+    virtual void openPersonnelNumbers(QWidget* owner, uint32_t recordNumber) = 0;
 
   protected:
     Services() = default;

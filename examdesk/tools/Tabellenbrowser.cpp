@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -44,8 +45,9 @@ QString memoDatei(const QString& table)
 
 } // namespace
 
-Tabellenbrowser::Tabellenbrowser(QWidget* owner, const QString& file, bool readOnly)
-    : owner_(owner), file_(file), readOnly_(readOnly)
+Tabellenbrowser::Tabellenbrowser(RunContext& context, QWidget* owner, const QString& file,
+                                 bool readOnly)
+    : context_(context), owner_(owner), file_(file), readOnly_(readOnly)
 {
     xbase::DbfHeader h;
     xbase::Error err;
@@ -53,8 +55,8 @@ Tabellenbrowser::Tabellenbrowser(QWidget* owner, const QString& file, bool readO
         ansi_ = xbase::codePageFromMark(h.codePageMark, xbase::CodePage::Oem850) ==
                 xbase::CodePage::Ansi1252;
     if (!reopen(tables::Share::Shared))
-        ui::error(owner, QStringLiteral("Datei Öffnungs-Fehler"),
-                  file + kCrLf + tables::engine().lastError());
+        context_.ui().error(owner, QStringLiteral("Datei Öffnungs-Fehler"),
+                            file + kCrLf + context_.engine().lastError());
 }
 
 Tabellenbrowser::~Tabellenbrowser()
@@ -67,7 +69,7 @@ bool Tabellenbrowser::reopen(tables::Share share)
 {
     if (db_)
         db_->close();
-    db_ = tables::engine().open(file_, share, readOnly_);
+    db_ = context_.engine().open(file_, share, readOnly_);
     if (!db_)
         return false;
     fields_ = db_->structure();
@@ -130,8 +132,8 @@ bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)
         const double v =
             QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
         if (!ok && !text.trimmed().isEmpty()) {
-            ui::error(owner_, QStringLiteral("Fehler"),
-                      QStringLiteral(">") + text + QStringLiteral("< ist keine Zahl."));
+            context_.ui().error(owner_, QStringLiteral("Fehler"),
+                                QStringLiteral(">") + text + QStringLiteral("< ist keine Zahl."));
             return false;
         }
         out = ok ? formatPlain(v) : QStringLiteral("0");
@@ -144,8 +146,8 @@ bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)
     if (type == QLatin1Char('D')) {
         const QDate d = CTOD(text.trimmed());
         if (!d.isValid() && !text.trimmed().isEmpty()) {
-            ui::error(owner_, QStringLiteral("Fehler"),
-                      QStringLiteral(">") + text + QStringLiteral("< ist kein Datum."));
+            context_.ui().error(owner_, QStringLiteral("Fehler"),
+                                QStringLiteral(">") + text + QStringLiteral("< ist kein Datum."));
             return false;
         }
         out = d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
@@ -262,9 +264,9 @@ bool Tabellenbrowser::appendSatz()
         return false;
     const uint32_t neu = db_->recno();
     if (!db_->flush()) {
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Der neue Datensatz konnte nicht gespeichert werden: ") +
-                      db_->lastError());
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Der neue Datensatz konnte nicht gespeichert werden: ") +
+                                db_->lastError());
         return false;
     }
     sichtbarNeu();
@@ -301,12 +303,12 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     if (!darfSchreiben())
         return false;
     if (!zap) {
-        const long long n = tables::engine().appendFrom(*db_, source);
+        const long long n = context_.engine().appendFrom(*db_, source);
         if (n < 0) {
-            ui::error(owner_, QStringLiteral("Fehler"),
-                      QStringLiteral("Die Datensätze aus ") + source +
-                          QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
-                          tables::engine().lastError());
+            context_.ui().error(owner_, QStringLiteral("Fehler"),
+                                QStringLiteral("Die Datensätze aus ") + source +
+                                    QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
+                                    context_.engine().lastError());
         }
         sichtbarNeu();
         return n >= 0;
@@ -332,15 +334,16 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
         QFile::remove(sicherung);
         QFile::remove(memoSicherung);
         reopen(tables::Share::Shared);
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt."));
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt."));
         return false;
     };
     if (!QFile::copy(file_, sicherung) || (!memo.isEmpty() && !QFile::copy(memo, memoSicherung))) {
         QFile::remove(sicherung);
         reopen(tables::Share::Shared);
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
+        context_.ui().error(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Von der Tabelle konnte keine Sicherung angelegt werden."));
         return false;
     }
     if (!reopen(tables::Share::Exclusive))
@@ -355,10 +358,10 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
         return zurueck(QStringLiteral("Die Tabelle konnte nicht geleert werden: ") +
                        db_->lastError());
     geaendert_ = true;
-    if (tables::engine().appendFrom(*db_, source) < 0)
+    if (context_.engine().appendFrom(*db_, source) < 0)
         return zurueck(QStringLiteral("Die Datensätze aus ") + source +
                        QStringLiteral(" konnten nicht angehängt werden.") + kCrLf +
-                       tables::engine().lastError());
+                       context_.engine().lastError());
     QFile::remove(sicherung);
     QFile::remove(memoSicherung);
     reopen(tables::Share::Shared);
@@ -387,8 +390,8 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
     else
         gesucht = matchCase ? term.trimmed() : term.trimmed().toUpper();
     for (;;) {
-        ui::current().processEvents();
-        if (edk::run().ABBRUCH_ANGEFORDERT || eof())
+        context_.ui().processEvents();
+        if (context_.ABBRUCH_ANGEFORDERT || eof())
             break;
         db_->goTo(visible_[size_t(pos_)]);
         bool treffer = false;
@@ -440,7 +443,7 @@ bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, co
     }
     QString error;
     if (!schreibe(visible_[size_t(pos_)], f, v, &error))
-        ui::error(owner_, QStringLiteral("Fehler"), error);
+        context_.ui().error(owner_, QStringLiteral("Fehler"), error);
     return true;
 }
 
@@ -457,15 +460,15 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     if (fields_[size_t(f)].type == 'C')
         v = v.left(fields_[size_t(f)].length);
     if (!tables::LOCK(owner_, db_.get(), QStringLiteral("F"))) {
-        ui::error(
+        context_.ui().error(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
         return false;
     }
     bool ok = true;
     for (const uint32_t r : visible_) {
-        ui::current().processEvents();
-        if (edk::run().ABBRUCH_ANGEFORDERT)
+        context_.ui().processEvents();
+        if (context_.ABBRUCH_ANGEFORDERT)
             break;
         ok = db_->goTo(r) && db_->putStr(fields_[size_t(f)].name, v) && db_->flush();
         if (!ok)
@@ -474,8 +477,8 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     const QString why = db_->lastError();
     db_->unlockAll();
     if (!ok)
-        ui::error(owner_, QStringLiteral("Fehler"),
-                  QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Das Ersetzen ist fehlgeschlagen: ") + why);
     return ok;
 }
 
@@ -491,14 +494,14 @@ void Tabellenbrowser::schliessen()
     if (readOnly_)
         return;
     if (geaendert_) {
-        std::unique_ptr<tables::Db> ex = tables::engine().open(file_, tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> ex = context_.engine().open(file_, tables::Share::Exclusive);
         if (!ex || !ex->pack())
-            ui::error(
+            context_.ui().error(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Tabelle ") + file_ +
                     QStringLiteral(
                         " konnte nicht gepackt werden; die gelöschten Sätze bleiben markiert.") +
-                    (ex ? kCrLf + ex->lastError() : kCrLf + tables::engine().lastError()));
+                    (ex ? kCrLf + ex->lastError() : kCrLf + context_.engine().lastError()));
         if (ex)
             ex->close();
     }

@@ -18,13 +18,18 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
 class Tabellenbrowser : public ui::RecordSource
 {
   public:
-    Tabellenbrowser(QWidget* owner, const QString& file, bool readOnly);
+    Tabellenbrowser(RunContext& context, QWidget* owner, const QString& file, bool readOnly);
     ~Tabellenbrowser() override;
 
     bool isOpen() const { return db_ != nullptr; }
@@ -86,6 +91,8 @@ class Tabellenbrowser : public ui::RecordSource
     bool wert(QChar type, const QString& text, QString& out);
     bool schreibe(uint32_t recno, int field, const QString& value, QString* error);
     bool reopen(tables::Share share);
+
+    RunContext& context_;
 
     QWidget* owner_;
     QString file_;

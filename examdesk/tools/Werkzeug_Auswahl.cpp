@@ -1,5 +1,6 @@
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -41,7 +42,8 @@ long long zahlWert(const QString& text)
     return negative ? -value : value;
 }
 
-Pruefungsliste HOLELISTE(QWidget* owner, const Pruefungswahl& wahl, const QString& beruf)
+Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
+                         const QString& beruf)
 {
     Pruefungsliste out;
     if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
@@ -51,10 +53,11 @@ Pruefungsliste HOLELISTE(QWidget* owner, const Pruefungswahl& wahl, const QStrin
     const QString index = tables::dataPath() + f.index + tables::indexExtension();
     const int order = db->attachIndex(index);
     if (order <= 0 || !db->setOrder(order)) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Die Indexdatei ") + index +
-                      QStringLiteral(" konnte nicht geöffnet werden.\r\nBitte indizieren Sie die "
-                                     "Datenbanken neu."));
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            QStringLiteral("Die Indexdatei ") + index +
+                QStringLiteral(" konnte nicht geöffnet werden.\r\nBitte indizieren Sie die "
+                               "Datenbanken neu."));
         db->close();
         return out;
     }

@@ -10,6 +10,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -43,7 +48,8 @@ struct Pruefungsliste {
 
 // The candidates of the chosen examination of the trade area `beruf`, read through the part's
 // exam-number index of PRUEFUNG.
-Pruefungsliste HOLELISTE(QWidget* owner, const Pruefungswahl& wahl, const QString& beruf);
+Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
+                         const QString& beruf);
 
 // Corrections of the inputs. `count` is the number of listed candidates.
 // Start number: at most 99999 - count.

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -47,7 +48,7 @@ void zeigen(QWidget* owner, const QString& file)
 
 // ---- duplicates ----------------------------------------------------------------------------
 
-bool doppelteLoeschen(QWidget* owner)
+bool doppelteLoeschen(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(owner, kDbTools))
         return false;
@@ -93,7 +94,7 @@ bool doppelteLoeschen(QWidget* owner)
         kCrLf + kCrLf +
         QStringLiteral(
             "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
-    if (!ui::askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage)) {
+    if (!context.ui().askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage)) {
         db->close();
         return true;
     }
@@ -110,14 +111,15 @@ bool doppelteLoeschen(QWidget* owner)
     bool gepackt = true;
     if (geloescht > 0 && !db->pack()) {
         gepackt = false;
-        ui::error(owner, QStringLiteral("Prüflings-Doubletten"),
-                  QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden.") + kCrLf +
-                      db->lastError() + kCrLf +
-                      QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
+        context.ui().error(
+            owner, QStringLiteral("Prüflings-Doubletten"),
+            QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden.") + kCrLf +
+                db->lastError() + kCrLf +
+                QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
     }
     db->close();
     tables::FOLGENUMMER(owner);
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Fertig !"),
         QStringLiteral("Es wurden ") + zahl(geloescht) + QStringLiteral(" Datensätze gelöscht !") +
             kCrLf + zahl(behalten) +
@@ -161,10 +163,10 @@ bool listeOhneAvnr(QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
 
 // ---- protocol of uncalculated results ----------------------------------------------------------
 
-bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
+bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
                            const std::vector<uint32_t>& /*liste*/)
 {
-    edk::run().ABBRUCH_ANGEFORDERT =
+    context.ABBRUCH_ANGEFORDERT =
         false; // a request left over from an earlier run must not stop this one
     if (!shell::requireRight(owner, kDbTools))
         return false;
@@ -172,7 +174,7 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const QDateTime now = jetzt();
-    const QString file = edk::run().TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
+    const QString file = context.TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
                          now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                          now.toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".txt");
     const QString head =
@@ -185,8 +187,8 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
         teil + kCrLf;
     if (!WRITE_STREAM(owner, head, file, true, true)) {
         tables::DATABASECLOSE();
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Kann Protokolldatei nicht schreiben !"));
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Kann Protokolldatei nicht schreiben !"));
         return false;
     }
     const TeilFelder& f = teilFelder(teil2);
@@ -200,9 +202,9 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
         Parametercache parameter;
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            if (context.ABBRUCH_ANGEFORDERT)
                 break;
-            ui::current().processEvents();
+            context.ui().processEvents();
             if (!db->goTo(r) || db->deleted())
                 continue;
             if (db->str(f.jahr).trimmed() != period)
@@ -216,11 +218,11 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
             alle.teil2 = teil2;
             alle.beruf = db->str(QStringLiteral("BERUF"));
             alle.vo = version;
-            if (HOLEGRUPPE(adapter, gs, edk::run().ABBRUCH_ANGEFORDERT, alle).size() < 31)
+            if (HOLEGRUPPE(adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
             bool ohneParameter = false;
-            const bool unvollstaendig =
-                erfassungUnvollstaendig(adapter, gs, *db, teil2, period, ohneParameter, &parameter);
+            const bool unvollstaendig = erfassungUnvollstaendig(context, adapter, gs, *db, teil2,
+                                                                period, ohneParameter, &parameter);
             if (ohneParameter) {
                 // Without the group's parameters nothing can be judged but the definition.
                 if (!befund.contains(definitionFehlt))
@@ -268,22 +270,23 @@ bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
 
 // ---- deletion of periods -------------------------------------------------------------------
 
-bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
+bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl)
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context.ABBRUCH_ANGEFORDERT = false;
     if (!shell::requireRight(owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const int grenze = heute().year() - 4;
     if (wahl.jahr >= grenze) {
-        ui::information(owner, QStringLiteral("Das geht nicht !"),
-                        QStringLiteral("Die letzten 4 Jahre, einschließlich ") + zahl(grenze) +
-                            QStringLiteral(", können hier nicht eleminiert werden!") + kCrLf +
-                            QStringLiteral("Wählen Sie einen Zeitraum unter >") + zahl(grenze) +
-                            QLatin1Char('<'));
+        context.ui().information(owner, QStringLiteral("Das geht nicht !"),
+                                 QStringLiteral("Die letzten 4 Jahre, einschließlich ") +
+                                     zahl(grenze) +
+                                     QStringLiteral(", können hier nicht eleminiert werden!") +
+                                     kCrLf + QStringLiteral("Wählen Sie einen Zeitraum unter >") +
+                                     zahl(grenze) + QLatin1Char('<'));
         return false;
     }
-    if (!ui::askYesNo(
+    if (!context.ui().askYesNo(
             owner, QStringLiteral("Sicherheits-Anfrage"),
             QStringLiteral("Sie haben eine Methode gewählt, die alle Zeiträume und deren "
                            "Prüflinge inklusive und unterhalb >") +
@@ -297,17 +300,17 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
     bool abgebrochen = false, gelesen = false;
     if (tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
         gelesen = true;
-        ui::information(owner, QStringLiteral("Zeiträume"),
-                        QStringLiteral("Die Daten der Zeiträume bis >") + period +
-                            QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
+        context.ui().information(owner, QStringLiteral("Zeiträume"),
+                                 QStringLiteral("Die Daten der Zeiträume bis >") + period +
+                                     QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (edk::run().ABBRUCH_ANGEFORDERT) {
+            if (context.ABBRUCH_ANGEFORDERT) {
                 abgebrochen = true;
                 break;
             }
-            ui::current().processEvents();
+            context.ui().processEvents();
             if (!db->goTo(r) || db->deleted())
                 continue;
             // Blank periods are not compared: a record goes only when every period it has lies
@@ -324,8 +327,9 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
                 ++geloescht;
         }
         if (geloescht > 0 && !db->pack())
-            ui::information(owner, QStringLiteral("Zeiträume"),
-                            QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden."));
+            context.ui().information(
+                owner, QStringLiteral("Zeiträume"),
+                QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden."));
         db->close();
     }
 
@@ -344,11 +348,12 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
         }
         loeschen.sort();
         for (const QString& name : loeschen) {
-            if (!ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
-                              QStringLiteral("Der Zeitraum >") + name +
-                                  QStringLiteral("< wird jetzt gelöscht.") + kCrLf + kCrLf +
-                                  QStringLiteral("JA = Vorgang durchführen - NEIN = Abbruch des "
-                                                 "Löschvorgangs")))
+            if (!context.ui().askYesNo(
+                    owner, QStringLiteral("Sicherheits-Anfrage"),
+                    QStringLiteral("Der Zeitraum >") + name +
+                        QStringLiteral("< wird jetzt gelöscht.") + kCrLf + kCrLf +
+                        QStringLiteral("JA = Vorgang durchführen - NEIN = Abbruch des "
+                                       "Löschvorgangs")))
                 break;
             const std::filesystem::path ordner =
                 std::filesystem::path(QFile::encodeName(tables::dataPath() + name).toStdString());
@@ -356,39 +361,40 @@ bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl)
             std::filesystem::remove_all(ordner, ec);
             if (!ec && !std::filesystem::exists(ordner, ec)) {
                 ++entfernt;
-                ui::information(owner, QStringLiteral("Zeiträume"),
-                                QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
-                                    QStringLiteral("wurde entfernt."));
+                context.ui().information(owner, QStringLiteral("Zeiträume"),
+                                         QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
+                                             QStringLiteral("wurde entfernt."));
             } else {
-                ui::error(owner, QStringLiteral("Zeiträume"),
-                          QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
-                              QStringLiteral("konnte nicht vollständig entfernt werden.") + kCrLf +
-                              QString::fromStdString(ec.message()));
+                context.ui().error(owner, QStringLiteral("Zeiträume"),
+                                   QStringLiteral("Das Datenverzeichnis\r\n") + name + kCrLf +
+                                       QStringLiteral("konnte nicht vollständig entfernt werden.") +
+                                       kCrLf + QString::fromStdString(ec.message()));
             }
-            ui::current().processEvents();
+            context.ui().processEvents();
         }
     }
     if (geloescht > 0)
         tables::REINDEX(owner, false);
     if (!fruehester.isEmpty()) {
-        if (settings().ZeitGP1 != fruehester) {
-            settings().ZeitGP1 = fruehester;
+        if (context.settings().ZeitGP1 != fruehester) {
+            context.settings().ZeitGP1 = fruehester;
             SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP1"),
                                fruehester);
         }
-        if (settings().ZeitGP2 != fruehester) {
-            settings().ZeitGP2 = fruehester;
+        if (context.settings().ZeitGP2 != fruehester) {
+            context.settings().ZeitGP2 = fruehester;
             SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP2"),
                                fruehester);
         }
     }
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Zeiträume"),
         QStringLiteral("Vorgang beendet.\r\nEs wurden >") + zahl(entfernt) +
             QStringLiteral("< Zeitraumordner") + kCrLf + QStringLiteral("und >") + zahl(geloescht) +
             QStringLiteral("< Prüflinge aus den Daten entfernt.") + kCrLf +
             QStringLiteral("!! Prüfen Sie die verbliebenen Daten !!") + kCrLf + kCrLf +
-            settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") + settings().ZeitGP2 +
+            context.settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") +
+            context.settings().ZeitGP2 +
             QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen erkannt "
                            "und in den Torvex-Systemeinstellungen eingetragen.") +
             kCrLf +

@@ -17,27 +17,38 @@ namespace edk::candidates
 class PrueflingsListe;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::tools
 {
 
 // Removes the later records of candidates entered twice (same trimmed AVNR), after asking for
 // each one. True when the run ended normally.
-bool doppelteLoeschen(QWidget* owner);
+bool doppelteLoeschen(RunContext& context, QWidget* owner);
 // Fills the candidate window's list with the candidates without contract number; true when the
 // tools window is to end.
 bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer);
 // The folder choice of the move-out ("Export-Pfad für die Prüflinge auswählen"), starting in
 // `start` (empty: ImExportPath). The chosen folder ends in a separator and becomes ImExportPath;
 // empty when nothing was chosen.
-QString FOLDER(QWidget* owner, const QString& start);
+QString FOLDER(RunContext& context, QWidget* owner, const QString& start);
 // Moves finished examinations up to the chosen period out into a folder of their own.
-bool auslagern(QWidget* owner, const Pruefungswahl& wahl);
+bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
+               const Pruefungswahl& wahl);
 // True when the chosen examination lies within the last two years, which are never moved out.
 bool auslagernZuNeu(const Pruefungswahl& wahl);
 // Writes the protocol of listed candidates with incomplete points or missing results.
-bool protokollOhneErgebnis(QWidget* owner, const Pruefungswahl& wahl,
+bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
                            const std::vector<uint32_t>& liste);
 // Deletes the candidates and the period folders up to and including the chosen period.
-bool zeitraeumeLoeschen(QWidget* owner, const Pruefungswahl& wahl);
+bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl);
 
 } // namespace edk::tools

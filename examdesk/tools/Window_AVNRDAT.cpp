@@ -3,9 +3,9 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/candidates/Window_PRUEFLING.h"
 #include "platform/ui/ui.h"
 #include "ui_AVNRDAT_WND.h"
 
@@ -30,24 +30,18 @@ const QString kNichtAusfuehrbar =
 
 } // namespace
 
-AvnrAuswahl& avnrAuswahl()
+void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, groups::Services& groups,
+                 QWidget* shell)
 {
-    static AvnrAuswahl pick = [](QWidget* owner, int scope, const QString& period, bool part2) {
-        candidates::SUCH_WND w(edk::run(), {}, owner);
-        if (w.SETUP(std::nullopt, scope, period, part2))
-            ui::current().exec(w);
-    };
-    return pick;
-}
-
-void AVNRWECHSEL(QWidget* shell)
-{
-    AVNRDAT_WND w(shell);
+    AVNRDAT_WND w(context, &candidates, groups, shell);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
-AVNRDAT_WND::AVNRDAT_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::AVNRDAT_WND)
+AVNRDAT_WND::AVNRDAT_WND(RunContext& context, candidates::Services* candidates,
+                         groups::Services& groups, QWidget* owner)
+    : QDialog(owner), context_(context), candidates_(candidates), groups_(groups),
+      ui_(new Ui::AVNRDAT_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -139,20 +133,20 @@ AvnrSeite AVNRDAT_WND::alteSeite() const
 
 int AVNRDAT_WND::TABELLENFIND()
 {
-    const int n = int(tools::TABELLENFIND(alteSeite()).size());
+    const int n = int(tools::TABELLENFIND(groups_, alteSeite()).size());
     ui_->TXT13->setText(QString::number(n));
     return n;
 }
 
 int AVNRDAT_WND::TABELLENCOPY()
 {
-    return tools::TABELLENCOPY(alteSeite(), ui_->SLE1->text());
+    return tools::TABELLENCOPY(groups_, alteSeite(), ui_->SLE1->text());
 }
 
 void AVNRDAT_WND::auswahl(bool alle)
 {
-    if (avnrAuswahl())
-        avnrAuswahl()(this, alle ? 1 : 3, ZEITRAUM().left(6), !alle);
+    if (candidates_)
+        candidates_->pickCandidate(this, alle ? 1 : 3, ZEITRAUM().left(6), !alle);
 }
 
 bool AVNRDAT_WND::neueAuswahl(bool alle)
@@ -174,8 +168,8 @@ void AVNRDAT_WND::problemOhneAuswahl(const QString& name, const QString& avnr)
         text += QStringLiteral("keinen Namenseintrag") + kCrLf;
     if (avnr.isEmpty())
         text += QStringLiteral("keine Ausbildungsvertragsnummer") + kCrLf;
-    ui::information(this, QStringLiteral("Problem"),
-                    text + QStringLiteral("Der Vorgang kann nicht ausgeführt werden."));
+    context_.ui().information(this, QStringLiteral("Problem"),
+                              text + QStringLiteral("Der Vorgang kann nicht ausgeführt werden."));
 }
 
 void AVNRDAT_WND::PSHPRUEFLALT()
@@ -191,7 +185,7 @@ void AVNRDAT_WND::PSHPRUEFLALT()
         c->setChecked(false);
         c->setEnabled(false);
     }
-    ui::current().processEvents();
+    context_.ui().processEvents();
     nmodus_ = 1;
     nrecno1_ = 0;
     alt_ = {};
@@ -214,7 +208,7 @@ void AVNRDAT_WND::PSHPRUEFLALT()
         ui_->CHK7->setChecked(alt_.wiederholer);
         ui_->PSHMERGEDIALOG->setEnabled(true);
         if (!alt_.teil1 && !alt_.teil2) {
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Es wurden im aktuell gewählten Datensatz noch keine Punkte erfasst "
                                "und gespeichert.") +
@@ -228,12 +222,13 @@ void AVNRDAT_WND::PSHPRUEFLALT()
             offen = false;
         }
         if (alt_.zu1 && alt_.zu2) {
-            ui::information(this, QStringLiteral("Problem"),
-                            QStringLiteral("Der gewählte Datensatz ist im Teil 1 und Teil 2 "
-                                           "bereits gegen weitere Bearbeitung gesperrt!") +
-                                kCrLf + kNichtAusfuehrbar + kCrLf + kCrLf +
-                                QStringLiteral("Möglicherweise existiert bereits ein Folgesatz, "
-                                               "bzw. Wiederholersatz."));
+            context_.ui().information(
+                this, QStringLiteral("Problem"),
+                QStringLiteral("Der gewählte Datensatz ist im Teil 1 und Teil 2 "
+                               "bereits gegen weitere Bearbeitung gesperrt!") +
+                    kCrLf + kNichtAusfuehrbar + kCrLf + kCrLf +
+                    QStringLiteral("Möglicherweise existiert bereits ein Folgesatz, "
+                                   "bzw. Wiederholersatz."));
             offen = false;
         }
         ui_->CHK1->setChecked(alt_.teil1);
@@ -251,7 +246,7 @@ void AVNRDAT_WND::PSHPRUEFLALT()
         "AV-Nummer. Ohne vorhandenen Satz klicken Sie den Button -Manuell neuen Datensatz "
         "erzeugen-.");
     ui_->TXT201->setText(hinweis);
-    ui::information(this, QStringLiteral("Hinweis"), hinweis);
+    context_.ui().information(this, QStringLiteral("Hinweis"), hinweis);
 }
 
 void AVNRDAT_WND::PSHPRUEFLNEU()
@@ -303,8 +298,8 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
     ui_->TXT21->setText(neu.jahr);
     ui_->TXT22->setText(neu.jahrG);
     if (p.verweigert) {
-        ui::information(this, QStringLiteral("Problem"),
-                        p.grund + kCrLf + kCrLf + kNichtAusfuehrbar);
+        context_.ui().information(this, QStringLiteral("Problem"),
+                                  p.grund + kCrLf + kCrLf + kNichtAusfuehrbar);
         ui_->PSHPRUEFLNEU->setEnabled(true);
         ui_->PSHMANUELL->setEnabled(true);
         return;
@@ -314,7 +309,7 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
         ui_->CHK4->setChecked(ui_->CHK3->isChecked());
         ui_->CHK6->setChecked(ui_->CHK5->isChecked());
     } else {
-        const bool ja = ui::askYesNo(
+        const bool ja = context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Der Übernahme-Datensatz mit der neuen AVNR >") + neu.avnrGespeichert +
                 QStringLiteral("< enthält bereits Daten.") + kCrLf + kCrLf +
@@ -327,10 +322,11 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
     if (ui_->CHK1->isChecked() || ui_->CHK3->isChecked() || ui_->CHK5->isChecked())
         ui_->PSHDATEN->setEnabled(true);
     ui_->TXT201->setText(kOkHinweis);
-    ui::information(this, QStringLiteral("Ausführen"),
-                    QStringLiteral("Prüfen Sie noch einmal den angezeigten Inhalt der gewählten "
-                                   "Datensätze.") +
-                        kCrLf + kCrLf + kOkHinweis);
+    context_.ui().information(
+        this, QStringLiteral("Ausführen"),
+        QStringLiteral("Prüfen Sie noch einmal den angezeigten Inhalt der gewählten "
+                       "Datensätze.") +
+            kCrLf + kCrLf + kOkHinweis);
     ende();
 }
 
@@ -377,12 +373,12 @@ void AVNRDAT_WND::PSHOK()
     const QString typed = ui_->SLE1->text().trimmed();
     if (lneu_) {
         if (const QString fehler = avnrEingabeFehler(typed); !fehler.isEmpty()) {
-            ui::information(this, QStringLiteral("Fehler"), fehler);
+            context_.ui().information(this, QStringLiteral("Fehler"), fehler);
             ui_->SLE1->setFocus();
             return;
         }
     }
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Sicherheits-Anfrage"),
             QStringLiteral("Mit JA bestätigen Sie die Übernahme der Daten in den ") +
                 (lneu_ ? QStringLiteral("neu generierten") : QStringLiteral("ausgewählten")) +
@@ -395,8 +391,9 @@ void AVNRDAT_WND::PSHOK()
     const UebernahmeErgebnis r = uebernehmen(this, nrecno1_, nrecno2_, lneu_, typed,
                                              ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
     if (r.vorhanden) {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Die neu vergebene AV-Nummer ist bereits vorhanden."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Die neu vergebene AV-Nummer ist bereits vorhanden."));
         sle1Bearbeitbar(true);
         ui_->SLE1->clear();
         ui_->TXT201->setText(QStringLiteral("Tragen Sie eine andere neue AV-Nummer (min. 4 "
@@ -405,21 +402,24 @@ void AVNRDAT_WND::PSHOK()
         return;
     }
     if (!r.angehaengt)
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Es konnte kein neuer Datensatz generiert werden."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Es konnte kein neuer Datensatz generiert werden."));
     if (r.geoeffnet)
-        ui::information(this, QStringLiteral("Hinweis"), r.persnr + kCrLf + r.tindex);
+        context_.ui().information(this, QStringLiteral("Hinweis"), r.persnr + kCrLf + r.tindex);
     // Without the table nothing was written: no task table is copied either.
     const bool fertig = r.geoeffnet && r.fertig;
     int tabellen = 0;
     if (fertig && ui_->CHK6->isChecked())
         tabellen = TABELLENCOPY();
     if (fertig)
-        ui::information(this, QStringLiteral("Hinweis"), abschlussText(r.teil1, r.teil2, tabellen));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  abschlussText(r.teil1, r.teil2, tabellen));
     else
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Die Daten aus dem vorherigen Datensatz konnten nicht in "
-                                       "den neuen Datensatz übernommen werden."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Die Daten aus dem vorherigen Datensatz konnten nicht in "
+                           "den neuen Datensatz übernommen werden."));
     BUTTONSET(true);
     for (QCheckBox* c : {ui_->CHK1, ui_->CHK2, ui_->CHK3, ui_->CHK4})
         c->setChecked(false);
@@ -429,7 +429,7 @@ void AVNRDAT_WND::PSHOK()
 
 void AVNRDAT_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -446,7 +446,7 @@ void AVNRDAT_WND::PSHMERGE()
     const QString hinweis = QStringLiteral("Wählen jetzt den Prüflings-Datensatz welchen Sie mit "
                                            "dem oben aufgeführten Prüfling verknüpfen möchten.");
     ui_->TXT201->setText(hinweis);
-    ui::information(this, QStringLiteral("Hinweis"), hinweis);
+    context_.ui().information(this, QStringLiteral("Hinweis"), hinweis);
     nmodus_ = 2;
     ui_->TXT3->clear();
     ui_->SLE1->clear();
@@ -468,7 +468,7 @@ void AVNRDAT_WND::PSHMERGE()
             text += kCrLf + QStringLiteral("Es sind bereits Punkte-Daten in Teil 1 vorhanden.");
         if (v.unten.teil2)
             text += kCrLf + QStringLiteral("Es sind bereits Punkte-Daten in Teil 2 vorhanden.");
-        ui::information(this, QStringLiteral("Problem"), text);
+        context_.ui().information(this, QStringLiteral("Problem"), text);
         if (!v.unten.teil1 && !v.unten.teil2) {
             ui_->CHK2->setChecked(ui_->CHK1->isChecked());
             ui_->CHK4->setChecked(ui_->CHK3->isChecked());
@@ -480,24 +480,27 @@ void AVNRDAT_WND::PSHMERGE()
         return;
     }
     if (v.stand == Verknuepfung::Stand::FalscheReihe) {
-        ui::information(this, QStringLiteral("Problem"),
-                        QStringLiteral(" Diese Satzfolge kann nicht verkoppelt werden !") + kCrLf +
-                            QStringLiteral("Die obere Satz-Nummer muss kleiner als die untere "
-                                           "sein."));
+        context_.ui().information(
+            this, QStringLiteral("Problem"),
+            QStringLiteral(" Diese Satzfolge kann nicht verkoppelt werden !") + kCrLf +
+                QStringLiteral("Die obere Satz-Nummer muss kleiner als die untere "
+                               "sein."));
         ui_->PSHMERGE->setEnabled(true);
         return;
     }
-    if (!ui::askYesNo(this, QStringLiteral("Sicherheits-Anfrage"),
-                      QStringLiteral("Mit JA bestätigen Sie die Verkopplung des unteren an den "
-                                     "oberen Datensatz.") +
-                          kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
+    if (!context_.ui().askYesNo(
+            this, QStringLiteral("Sicherheits-Anfrage"),
+            QStringLiteral("Mit JA bestätigen Sie die Verkopplung des unteren an den "
+                           "oberen Datensatz.") +
+                kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
         return;
     const VerknuepfungsErgebnis r = verknuepfen(this, oben, nrecno2_);
     if (r.gesperrt) {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Der Datensatz %1 ist gesperrt; die Verknüpfung wurde "
-                                       "nicht geschrieben.")
-                            .arg(nrecno2_));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Der Datensatz %1 ist gesperrt; die Verknüpfung wurde "
+                           "nicht geschrieben.")
+                .arg(nrecno2_));
         return;
     }
     if (r.geschrieben)
@@ -507,10 +510,10 @@ void AVNRDAT_WND::PSHMERGE()
 void AVNRDAT_WND::PSHMERGEDIALOG()
 {
     ui_->PSHMERGEDIALOG->setEnabled(false);
-    EDIT_PERSNR_WND w(this);
+    EDIT_PERSNR_WND w(context_, this);
     if (!w.SETUP(ui_->TXT14->text().toUInt()))
         return;
-    ui::current().exec(w);
+    context_.ui().exec(w);
     ui_->PSHMERGEDIALOG->setEnabled(true);
 }
 
@@ -524,10 +527,11 @@ void AVNRDAT_WND::PSHDATEN()
         was += QStringLiteral("- Teil2");
     if (ui_->CHK5->isChecked())
         was += QStringLiteral("- Tabellen");
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Soll die Kopie der Punkte-Daten ") + was + kCrLf +
-                          QStringLiteral("aus dem alten Datensatz in den neuen durchgeführt "
-                                         "werden ?")))
+    if (!context_.ui().askYesNo(
+            this, QStringLiteral("Anfrage"),
+            QStringLiteral("Soll die Kopie der Punkte-Daten ") + was + kCrLf +
+                QStringLiteral("aus dem alten Datensatz in den neuen durchgeführt "
+                               "werden ?")))
         return;
     const UebernahmeErgebnis r =
         punkteUebernehmen(this, nrecno1_, nrecno2_, ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
@@ -537,14 +541,15 @@ void AVNRDAT_WND::PSHDATEN()
     if (r.fertig && ui_->CHK6->isChecked())
         tabellen = TABELLENCOPY();
     if (r.fertig) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        abschlussText(r.teil1, r.teil2, tabellen, nrecno1_, nrecno2_));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  abschlussText(r.teil1, r.teil2, tabellen, nrecno1_, nrecno2_));
         for (QCheckBox* c : {ui_->CHK2, ui_->CHK4, ui_->CHK6})
             c->setChecked(false);
     } else {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Die Daten aus dem vorherigen Datensatz konnten nicht in "
-                                       "den neuen Datensatz übernommen werden."));
+        context_.ui().information(
+            this, QStringLiteral("Fehler"),
+            QStringLiteral("Die Daten aus dem vorherigen Datensatz konnten nicht in "
+                           "den neuen Datensatz übernommen werden."));
     }
     ui_->TXT201->clear();
 }

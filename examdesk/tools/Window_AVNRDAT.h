@@ -4,23 +4,29 @@
 // same window links a later record to the old record's chain, shows the chain in
 // EDIT_PERSNR_WND and copies points between records already linked.
 //
-// The candidate pick goes through avnrAuswahl(): by default the candidate list in pick mode,
-// which answers a double-clicked row through UPDATE1 because FENSTER reads "AVNRWechsel".
+// The candidate pick goes through the candidates' services: the candidate list in pick mode,
+// which answers a double-clicked row through UPDATE1 because FENSTER reads "AVNRWechsel". Without
+// them the pick buttons pick nothing.
 #pragma once
 
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace Ui
 {
 class AVNRDAT_WND;
+}
+
+namespace edk
+{
+class RunContext;
 }
 
 namespace edk::tools
@@ -33,7 +39,9 @@ class AVNRDAT_WND : public QDialog,
 {
     Q_OBJECT
   public:
-    explicit AVNRDAT_WND(QWidget* owner);
+    // `groups` finds and copies the task tables.
+    AVNRDAT_WND(RunContext& context, candidates::Services* candidates, groups::Services& groups,
+                QWidget* owner);
     ~AVNRDAT_WND() override;
 
     bool SETUP();
@@ -70,6 +78,9 @@ class AVNRDAT_WND : public QDialog,
     void problemOhneAuswahl(const QString& name, const QString& avnr);
     AvnrSeite alteSeite() const;
 
+    RunContext& context_;
+    candidates::Services* candidates_;
+    groups::Services& groups_;
     std::unique_ptr<Ui::AVNRDAT_WND> ui_;
     uint32_t nrecno1_ = 0, nrecno2_ = 0;
     int nmodus_ = 1;
@@ -77,13 +88,8 @@ class AVNRDAT_WND : public QDialog,
     AvnrSeite alt_; // the old record as read by step 1
 };
 
-// The candidate pick: creates the pick window with `owner`, runs its SETUP with the scope,
-// period and part-2 view given, and shows it modally. Tests replace it.
-using AvnrAuswahl =
-    std::function<void(QWidget* owner, int scope, const QString& period, bool part2)>;
-AvnrAuswahl& avnrAuswahl();
-
 // Menu command 28758: opens the window modally (the right is checked by the caller).
-void AVNRWECHSEL(QWidget* shell);
+void AVNRWECHSEL(RunContext& context, candidates::Services& candidates, groups::Services& groups,
+                 QWidget* shell);
 
 } // namespace edk::tools

@@ -8,7 +8,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
-#include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/groups/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,13 +235,13 @@ QString avnrEingabeFehler(const QString& text)
     return {};
 }
 
-QFileInfoList TABELLENFIND(const AvnrSeite& alt)
+QFileInfoList TABELLENFIND(groups::Services& groups, const AvnrSeite& alt)
 {
     QFileInfoList out;
     QSet<QString> gesehen;
     const QString teile[2][2] = {{QStringLiteral("1"), alt.jahr}, {QStringLiteral("2"), alt.jahrG}};
     for (const auto& t : teile)
-        for (const QFileInfo& fi : groups::TABELLENDESPRUEFLINGS(t[0], t[1], alt.name, alt.avnr))
+        for (const QFileInfo& fi : groups.candidateTables(t[0], t[1], alt.name, alt.avnr))
             if (!gesehen.contains(fi.absoluteFilePath())) {
                 gesehen.insert(fi.absoluteFilePath());
                 out << fi;
@@ -249,14 +249,14 @@ QFileInfoList TABELLENFIND(const AvnrSeite& alt)
     return out;
 }
 
-int TABELLENCOPY(const AvnrSeite& alt, const QString& neueAvnr)
+int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& neueAvnr)
 {
     if (!avnrEingabeFehler(neueAvnr).isEmpty())
         return 0;
-    const QString altKey = groups::TABELLENSCHLUESSEL(alt.name, alt.avnr) + kTab;
-    const QString neuKey = groups::TABELLENSCHLUESSEL(alt.name, neueAvnr) + kTab;
+    const QString altKey = groups.taskTableKey(alt.name, alt.avnr) + kTab;
+    const QString neuKey = groups.taskTableKey(alt.name, neueAvnr) + kTab;
     int n = 0;
-    for (const QFileInfo& fi : TABELLENFIND(alt)) {
+    for (const QFileInfo& fi : TABELLENFIND(groups, alt)) {
         const QString name = fi.fileName();
         const QString neuName = name.left(name.size() - altKey.size()) + neuKey;
         const QString ziel = pfadInnerhalb(fi.absolutePath(), neuName);

@@ -20,6 +20,11 @@ namespace tables
 class Db;
 }
 
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::tools
 {
 
@@ -51,10 +56,10 @@ PaarPruefung paarPruefen(const AvnrSeite& alt, AvnrSeite& neu);
 QString avnrEingabeFehler(const QString& text);
 
 // The task tables of the old record (name and AVNR), in the folders of both of its periods.
-QFileInfoList TABELLENFIND(const AvnrSeite& alt);
+QFileInfoList TABELLENFIND(groups::Services& groups, const AvnrSeite& alt);
 // Copies each of them to the same name under the key of the new AVNR, in its folder (a file of
 // that name is overwritten); the old files stay. Returns the number of copies made.
-int TABELLENCOPY(const AvnrSeite& alt, const QString& neueAvnr);
+int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& neueAvnr);
 
 struct UebernahmeErgebnis {
     bool geoeffnet = false; // PRUEFUNG could be opened

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Window_DATINFO.h"
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_DAT_WND.h"
@@ -11,7 +12,8 @@
 namespace edk::tools
 {
 
-DAT_WND::DAT_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::DAT_WND)
+DAT_WND::DAT_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::DAT_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -34,7 +36,7 @@ DAT_WND::~DAT_WND() = default;
 
 bool DAT_WND::SETUP(const QString& path)
 {
-    info_ = dateiInfoLesen(this, path);
+    info_ = dateiInfoLesen(context_, this, path);
     ui_->SLE1->setText(info_.path);
     ui_->TXT2->setText(info_.format);
     ui_->TXT3->setText(info_.driver);
@@ -101,11 +103,11 @@ void DAT_WND::reject()
     PSHCANCEL();
 }
 
-void dateiInfoZeigen(QWidget* owner, const QString& path)
+void dateiInfoZeigen(RunContext& context, QWidget* owner, const QString& path)
 {
-    DAT_WND w(owner);
+    DAT_WND w(context, owner);
     if (w.SETUP(path))
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::tools

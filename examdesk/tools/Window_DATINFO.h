@@ -8,6 +8,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class DAT_WND;
@@ -20,7 +25,7 @@ class DAT_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit DAT_WND(QWidget* owner);
+    DAT_WND(RunContext& context, QWidget* owner);
     ~DAT_WND() override;
 
     // Fills the window from the file `path`. Always true.
@@ -39,11 +44,12 @@ class DAT_WND : public QDialog
 
   private:
     void CREATELISTVIEW();
+    RunContext& context_;
     std::unique_ptr<Ui::DAT_WND> ui_;
     DateiInfo info_;
 };
 
 // Opens DAT_WND modally for `path` with `owner` as owner.
-void dateiInfoZeigen(QWidget* owner, const QString& path);
+void dateiInfoZeigen(RunContext& context, QWidget* owner, const QString& path);
 
 } // namespace edk::tools

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Icons.h"
@@ -35,7 +36,8 @@ void leeren(QLineEdit* e, bool enable)
 
 } // namespace
 
-TOOL_WND::TOOL_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::TOOL_WND)
+TOOL_WND::TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner)
+    : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::TOOL_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -128,7 +130,7 @@ bool TOOL_WND::SETUP()
     inSetup_ = true;
     const QString period = ZEITRAUM().left(6);
     const int year = period.left(4).toInt();
-    const int firstYear = settings().ZeitGP1.left(4).toInt();
+    const int firstYear = context_.settings().ZeitGP1.left(4).toInt();
     ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1900, 1, 1), heute().addDays(3650));
     ui_->DTP1->setDate(QDate(year, 1, 1));
     ui_->DTP2->setDate(QDate(year, 1, 1));
@@ -146,18 +148,19 @@ bool TOOL_WND::SETUP()
         ui_->PSHDELZEITRAUM->setEnabled(true);
         ui_->PSHDOPPELT->setEnabled(true);
     }
-    const QString code = settings().Beruf.trimmed();
+    const QString code = context_.settings().Beruf.trimmed();
     ui_->TXT5->setText(code);
     ui_->CB1->clear();
     ui_->CB1->addItems(tables::BERUFSLISTE);
     const int n = int(zahlWert(code));
     ui_->CB1->setCurrentIndex(n >= 1 && n <= ui_->CB1->count() ? n - 1 : -1);
-    ui::information(this, QStringLiteral("Wichtiger Hinweis"),
-                    QStringLiteral("Einige Methoden dieser Datenbank-Tools entfernen Daten "
-                                   "unwiederbringlich.") +
-                        kCrLf +
-                        QStringLiteral("Bitte machen Sie daher unbedingt vor der Ausführung eine "
-                                       "komplette Datensicherung!"));
+    context_.ui().information(
+        this, QStringLiteral("Wichtiger Hinweis"),
+        QStringLiteral("Einige Methoden dieser Datenbank-Tools entfernen Daten "
+                       "unwiederbringlich.") +
+            kCrLf +
+            QStringLiteral("Bitte machen Sie daher unbedingt vor der Ausführung eine "
+                           "komplette Datensicherung!"));
     return true;
 }
 
@@ -165,7 +168,7 @@ void TOOL_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     const Pruefungswahl w = wahl();
-    const Pruefungsliste l = HOLELISTE(this, w, settings().Beruf);
+    const Pruefungsliste l = HOLELISTE(context_, this, w, context_.settings().Beruf);
     if (!l.geoeffnet)
         return;
     aList_ = l.saetze;
@@ -175,9 +178,9 @@ void TOOL_WND::HOLEDATEN()
     ui_->PSHERGEBNISSE->setEnabled(any);
     ui_->PSHAVNR->setEnabled(besitzer() != nullptr);
     if (!any && l.imBereich > 0 && !w.gruppe.trimmed().isEmpty())
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Die Gruppe ") + ui_->SLE9->text() +
-                            QStringLiteral(" gibt es nicht in diesem Prüfzeitraum !"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Gruppe ") + ui_->SLE9->text() +
+                                      QStringLiteral(" gibt es nicht in diesem Prüfzeitraum !"));
     if (any) {
         SETCHK(true);
         ui_->SLE9->setEnabled(true);
@@ -308,7 +311,7 @@ void TOOL_WND::checkClicked(int n)
         break;
     case 8:
         if (on)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Eine Änderung der Zugehörigkeit zu einem anderen Fachbereich "
                                "setzt voraus,") +
@@ -330,7 +333,7 @@ void TOOL_WND::checkClicked(int n)
         break;
     case 10:
         if (on)
-            ui::information(
+            context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Nach Abschluss einer Prüfung im Teil 1 oder 2 können jeweils "
                                "keine Änderungen") +
@@ -411,14 +414,14 @@ void TOOL_WND::PSHOK()
     a.abschliessen = ui_->CHK10->isChecked();
     ui_->PSHOK->setEnabled(false);
 
-    const Massenergebnis e = massenaenderung(this, a, aList_);
+    const Massenergebnis e = massenaenderung(context_, this, a, aList_);
     if (!e.gelaufen) {
         SETCHK(true);
         return;
     }
     if (candidates::PrueflingsListe* b = besitzer())
         b->SETUP(true, 1, e.zeitraum, a.teil2);
-    ui::information(this, QStringLiteral("Fertig"), fertigText(e));
+    context_.ui().information(this, QStringLiteral("Fertig"), fertigText(e));
     SETCHK(true);
 }
 
@@ -432,7 +435,7 @@ template <class F> void TOOL_WND::langerLauf(F run)
 
 void TOOL_WND::PSHDOPPELT()
 {
-    langerLauf([this] { doppelteLoeschen(this); });
+    langerLauf([this] { doppelteLoeschen(context_, this); });
 }
 
 void TOOL_WND::PSHAVNR()
@@ -448,7 +451,7 @@ void TOOL_WND::PSHDELFINISH()
 {
     langerLauf([this] {
         lTurn_ = true;
-        auslagern(this, wahl());
+        auslagern(context_, groups_, this, wahl());
     });
     // A period of the last two years cannot be moved out: the button stays off for it.
     if (auslagernZuNeu(wahl()))
@@ -460,7 +463,7 @@ void TOOL_WND::PSHERGEBNISSE()
     const std::vector<uint32_t> liste = aList_; // a cancel empties aList_ during the run
     langerLauf([this, &liste] {
         lTurn_ = true;
-        protokollOhneErgebnis(this, wahl(), liste);
+        protokollOhneErgebnis(context_, this, wahl(), liste);
     });
 }
 
@@ -468,18 +471,18 @@ void TOOL_WND::PSHDELZEITRAUM()
 {
     langerLauf([this] {
         lTurn_ = true;
-        zeitraeumeLoeschen(this, wahl());
+        zeitraeumeLoeschen(context_, this, wahl());
     });
 }
 
 void TOOL_WND::PSHCANCEL()
 {
     aList_.clear();
-    if (lTurn_ && !edk::run().ABBRUCH_ANGEFORDERT) {
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+    if (lTurn_ && !context_.ABBRUCH_ANGEFORDERT) {
+        context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -488,11 +491,11 @@ void TOOL_WND::reject()
     PSHCANCEL();
 }
 
-void DB_TOOLS(QWidget* owner)
+void DB_TOOLS(RunContext& context, groups::Services& groups, QWidget* owner)
 {
-    TOOL_WND w(owner);
+    TOOL_WND w(context, groups, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::tools

@@ -12,6 +12,11 @@
 #include <memory>
 #include <vector>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class TOOL_WND;
@@ -22,6 +27,11 @@ namespace edk::candidates
 class PrueflingsListe;
 }
 
+namespace edk::groups
+{
+class Services;
+}
+
 namespace edk::tools
 {
 
@@ -29,7 +39,8 @@ class TOOL_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TOOL_WND(QWidget* owner);
+    // `groups` finds the task tables of a move-out.
+    TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner);
     ~TOOL_WND() override;
 
     // Prepares the window for the current period, part 1, and shows the box "Wichtiger
@@ -66,6 +77,8 @@ class TOOL_WND : public QDialog
     // Freezes the window around a long run and frees it afterwards; `run` returns normally.
     template <class F> void langerLauf(F run);
 
+    RunContext& context_;
+    groups::Services& groups_;
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
     bool lTurn_ = false;
@@ -73,6 +86,6 @@ class TOOL_WND : public QDialog
 };
 
 // Opens TOOL_WND modally with `owner` as owner (28759 and the candidate window's button).
-void DB_TOOLS(QWidget* owner);
+void DB_TOOLS(RunContext& context, groups::Services& groups, QWidget* owner);
 
 } // namespace edk::tools

@@ -1,6 +1,7 @@
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
 
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Listenansicht.h"
 #include "platform/ui/ui.h"
 #include "ui_EDIT_PERSNR_WND.h"
@@ -12,7 +13,8 @@
 namespace edk::tools
 {
 
-EDIT_PERSNR_WND::EDIT_PERSNR_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::EDIT_PERSNR_WND)
+EDIT_PERSNR_WND::EDIT_PERSNR_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::EDIT_PERSNR_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -117,8 +119,8 @@ void EDIT_PERSNR_WND::LISTVIEWMOUSEBUTTONDOWN()
     if (sel.isEmpty()) {
         ui_->PSHOK->setEnabled(false);
         gewaehlt_.reset();
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     QStringList row;
@@ -146,13 +148,14 @@ void EDIT_PERSNR_WND::PSHOK()
     const bool nurZeitindex = ui_->CHK2->isChecked();
     const QString kern = ui_->SLE1->text();
     if (const QString why = model_.pruefen(kern, nurZeitindex); !why.isEmpty()) {
-        ui::error(this, QStringLiteral("Fehler"), why);
+        context_.ui().error(this, QStringLiteral("Fehler"), why);
         return;
     }
-    if (!ui::askYesNo(this, QStringLiteral("Bestätigung"), bestaetigungsText(kern, nurZeitindex)))
+    if (!context_.ui().askYesNo(this, QStringLiteral("Bestätigung"),
+                                bestaetigungsText(kern, nurZeitindex)))
         return;
     ui_->PSHOK->setEnabled(false);
-    if (!model_.schreiben(this, kern, nurZeitindex).geoeffnet)
+    if (!model_.schreiben(context_, this, kern, nurZeitindex).geoeffnet)
         return;
     FILLLISTVIEW(model_.zeilen());
     ui_->LISTVIEW1->clearSelection();

@@ -12,6 +12,11 @@
 #include <memory>
 #include <optional>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class EDIT_PERSNR_WND;
@@ -32,7 +37,7 @@ class EDIT_PERSNR_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit EDIT_PERSNR_WND(QWidget* owner);
+    EDIT_PERSNR_WND(RunContext& context, QWidget* owner);
     ~EDIT_PERSNR_WND() override;
 
     bool SETUP(uint32_t recordNumber);
@@ -54,6 +59,7 @@ class EDIT_PERSNR_WND : public QDialog
     void reject() override; // Esc and the close box
 
   private:
+    RunContext& context_;
     std::unique_ptr<Ui::EDIT_PERSNR_WND> ui_;
     PersnrModell model_;
     std::optional<QStringList> gewaehlt_; // _oLVItem: the row of the last click

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
@@ -28,7 +29,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kFeldHinweis = QStringLiteral("Selektieren Sie in der linken Listbox ein Datenfeld");
 } // namespace
 
-FILT_WND::FILT_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::FILT_WND)
+FILT_WND::FILT_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::FILT_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -90,7 +92,7 @@ bool FILT_WND::tabelleOffen() const
 
 bool FILT_WND::SETUP()
 {
-    ui::information(
+    context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Der folgende Dialog dient der Diagnose und der komplexen "
                        "Suche(Recherche) nach Datei-Inhalten per Boolscher Anfragen.") +
@@ -103,7 +105,7 @@ bool FILT_WND::SETUP()
             kCrLf +
             QStringLiteral("Alle weniger Experimentierfreudigen sollten den Dialog gleich wieder "
                            "schließen."));
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->PSHOK->setEnabled(false);
     bau_.reset();
     ui_->LST2->clear();
@@ -129,7 +131,7 @@ void FILT_WND::PSHWAHL(bool lStart)
     } else {
         schliessen();
         hinweis(QStringLiteral("Wählen Sie eine DBF-Datei für die Recherche"));
-        file = ui::current().openFileName(
+        file = context_.ui().openFileName(
             this, QString(), tables::dataPath() + QStringLiteral("*.DBF"), QStringLiteral("*.DBF"));
         if (file.isEmpty()) {
             ui_->TXT1->clear();
@@ -137,8 +139,8 @@ void FILT_WND::PSHWAHL(bool lStart)
             return;
         }
         if (!file.toUpper().endsWith(QStringLiteral(".DBF"))) {
-            ui::error(this, QStringLiteral("Fehler"),
-                      QStringLiteral("Falsche Datei ") + file.toUpper());
+            context_.ui().error(this, QStringLiteral("Fehler"),
+                                QStringLiteral("Falsche Datei ") + file.toUpper());
             builderAn(false);
             return;
         }
@@ -149,10 +151,10 @@ void FILT_WND::PSHWAHL(bool lStart)
     auto t = std::make_unique<xbase::Table>();
     xbase::Error err;
     if (!t->open(file.toStdString(), xbase::ShareMode::Shared, true, err)) {
-        ui::error(this, QStringLiteral("Fehler"),
-                  QStringLiteral("Die Tabelle ") + file +
-                      QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
-                      QString::fromStdString(err.message));
+        context_.ui().error(this, QStringLiteral("Fehler"),
+                            QStringLiteral("Die Tabelle ") + file +
+                                QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +
+                                QString::fromStdString(err.message));
         builderAn(false);
         return;
     }
@@ -261,7 +263,7 @@ void FILT_WND::vergleichGewaehlt()
         return;
     bool zahlenwert = false;
     const auto k =
-        Filterbau::GET_ART(this, ui_->MLE1->toPlainText(),
+        Filterbau::GET_ART(context_, this, ui_->MLE1->toPlainText(),
                            feld->text().trimmed() + feld->data(Qt::UserRole).toString().trimmed(),
                            vergleich->text(), &zahlenwert);
     if (!k)
@@ -393,20 +395,20 @@ void FILT_WND::PSHOK()
     {
         WARTE_WND warte(this, QStringLiteral("Bitte warten, Datenbank-Durchlauf"));
         warte.show();
-        ui::current().processEvents();
+        context_.ui().processEvents();
         lauf = abfrageAusfuehren(this, *tabelle_, expr, csv, datei, QDateTime::currentDateTime());
         warte.ENDDIALOG();
     }
     switch (lauf.ende) {
     case AbfrageLauf::Ende::FilterAbgelehnt:
-        ui::information(
+        context_.ui().information(
             this, QStringLiteral("Filter"),
             expr + kCrLf +
                 QStringLiteral("SETFILTER konnte in der Tabelle nicht ausgeführt werden.") +
                 (lauf.meldung.isEmpty() ? QString() : kCrLf + lauf.meldung));
         return;
     case AbfrageLauf::Ende::Laufzeitfehler:
-        ui::error(this, QStringLiteral("Filter"), lauf.meldung);
+        context_.ui().error(this, QStringLiteral("Filter"), lauf.meldung);
         return;
     case AbfrageLauf::Ende::Schreibfehler:
         return;
@@ -425,7 +427,7 @@ void FILT_WND::PSHOK()
                lauf.ergebnis +
                QString::fromStdString(
                    sys::toUtf8(READ_STREAM(this, datei).toStdString(), sys::CodePage::Ansi1252)));
-    ui::current().exec(info);
+    context_.ui().exec(info);
 }
 
 void FILT_WND::PSHCANCEL()
@@ -439,11 +441,11 @@ void FILT_WND::reject()
     PSHCANCEL();
 }
 
-void RECHERCHE(QWidget* shell)
+void RECHERCHE(RunContext& context, QWidget* shell)
 {
-    FILT_WND window(shell);
+    FILT_WND window(context, shell);
     if (window.SETUP())
-        ui::current().exec(window);
+        context.ui().exec(window);
 }
 
 } // namespace edk::tools

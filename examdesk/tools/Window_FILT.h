@@ -8,6 +8,11 @@
 #include <QDialog>
 #include <memory>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class FILT_WND;
@@ -25,7 +30,7 @@ class FILT_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit FILT_WND(QWidget* owner);
+    FILT_WND(RunContext& context, QWidget* owner);
     ~FILT_WND() override;
 
     bool SETUP();
@@ -55,6 +60,7 @@ class FILT_WND : public QDialog
     void schliessen();
     void builderAn(bool an);
 
+    RunContext& context_;
     std::unique_ptr<Ui::FILT_WND> ui_;
     std::unique_ptr<xbase::Table> tabelle_;
     Filterbau bau_;
@@ -63,6 +69,6 @@ class FILT_WND : public QDialog
 };
 
 // Menu command 28772 after its login: the query window over the main window.
-void RECHERCHE(QWidget* shell);
+void RECHERCHE(RunContext& context, QWidget* shell);
 
 } // namespace edk::tools

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
@@ -14,7 +15,8 @@
 namespace edk::tools
 {
 
-PLAUS_WND::PLAUS_WND(QWidget* owner) : QDialog(owner), ui_(new Ui::Plaus_wnd)
+PLAUS_WND::PLAUS_WND(RunContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), ui_(new Ui::Plaus_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -115,22 +117,23 @@ void PLAUS_WND::PSHOK()
     ui_->TXT3->clear();
     RESETBUTTON(false);
     running_ = true;
-    const PlausLauf l = plausibilitaet(
-        this, optionen(), [this](long long n) { ui_->TXT3->setText(QString::number(n)); });
+    const PlausLauf l = plausibilitaet(context_, this, optionen(), [this](long long n) {
+        ui_->TXT3->setText(QString::number(n));
+    });
     running_ = false;
     cProtokoll_ = l.protokoll;
     if (!l.kopfFehler) {
-        ui::information(this, QStringLiteral("Fertig"),
-                        QStringLiteral("Es wurden ") + QString::number(l.geprueft) +
-                            QStringLiteral(" von ") + QString::number(l.anzahl) +
-                            QStringLiteral(" Datensätzen geprüft.") + kCrLf +
-                            QStringLiteral("Werten Sie das Protokoll aus ! "));
+        context_.ui().information(this, QStringLiteral("Fertig"),
+                                  QStringLiteral("Es wurden ") + QString::number(l.geprueft) +
+                                      QStringLiteral(" von ") + QString::number(l.anzahl) +
+                                      QStringLiteral(" Datensätzen geprüft.") + kCrLf +
+                                      QStringLiteral("Werten Sie das Protokoll aus ! "));
         if (!closeAfterRun_)
             PSHPROT();
     }
     RESETBUTTON(true);
     if (closeAfterRun_) {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        context_.ABBRUCH_ANGEFORDERT = false;
         done(2);
     }
 }
@@ -139,8 +142,8 @@ void PLAUS_WND::PSHPROT()
 {
     if (cProtokoll_.isEmpty() || !QFileInfo::exists(cProtokoll_)) {
         const QString chosen =
-            ui::current().openFileName(this, QStringLiteral("Protokoll auswählen"),
-                                       edk::run().TEMPPFAD, QStringLiteral("Prot_Plaus_*.TXT"));
+            context_.ui().openFileName(this, QStringLiteral("Protokoll auswählen"),
+                                       context_.TEMPPFAD, QStringLiteral("Prot_Plaus_*.TXT"));
         if (chosen.isEmpty())
             return;
         cProtokoll_ = chosen;
@@ -154,11 +157,11 @@ void PLAUS_WND::PSHCANCEL()
 {
     if (running_) {
         // The run notices the request before its next record; the window closes after it.
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        context_.ABBRUCH_ANGEFORDERT = true;
         closeAfterRun_ = true;
         return;
     }
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 
@@ -167,11 +170,11 @@ void PLAUS_WND::reject()
     PSHCANCEL();
 }
 
-void PLAUSIBILITAET(QWidget* owner)
+void PLAUSIBILITAET(RunContext& context, QWidget* owner)
 {
-    PLAUS_WND w(owner);
+    PLAUS_WND w(context, owner);
     if (w.SETUP())
-        ui::current().exec(w);
+        context.ui().exec(w);
 }
 
 } // namespace edk::tools

@@ -11,6 +11,11 @@
 
 class QButtonGroup;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace Ui
 {
 class Plaus_wnd;
@@ -23,7 +28,7 @@ class PLAUS_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit PLAUS_WND(QWidget* owner);
+    PLAUS_WND(RunContext& context, QWidget* owner);
     ~PLAUS_WND() override;
 
     bool SETUP();
@@ -41,6 +46,7 @@ class PLAUS_WND : public QDialog
 
   private:
     void clicked(QWidget* w);
+    RunContext& context_;
     std::unique_ptr<Ui::Plaus_wnd> ui_;
     QButtonGroup* range_ = nullptr;
     QButtonGroup* order_ = nullptr;
@@ -50,6 +56,6 @@ class PLAUS_WND : public QDialog
 };
 
 // Opens PLAUS_WND modally (menu command 28761).
-void PLAUSIBILITAET(QWidget* owner);
+void PLAUSIBILITAET(RunContext& context, QWidget* owner);
 
 } // namespace edk::tools

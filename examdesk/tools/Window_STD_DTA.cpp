@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintShell.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -50,9 +51,10 @@ bool leer(const QString& t)
 
 } // namespace
 
-STDDATAWINDOW::STDDATAWINDOW(QWidget* owner, const QString& file, bool readOnly)
-    : QMainWindow(owner), browser_(std::make_unique<Tabellenbrowser>(this, file, readOnly)),
-      shell_(owner)
+STDDATAWINDOW::STDDATAWINDOW(RunContext& context, QWidget* owner, const QString& file,
+                             bool readOnly)
+    : QMainWindow(owner), context_(context),
+      browser_(std::make_unique<Tabellenbrowser>(context, this, file, readOnly)), shell_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("STDDATAWINDOW"));
@@ -279,8 +281,8 @@ void STDDATAWINDOW::VIEWTABLE()
 
 void STDDATAWINDOW::APPEND_SATZ()
 {
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?")))
+    if (!context_.ui().askYesNo(this, QStringLiteral("Anfrage"),
+                                QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?")))
         return;
     if (browser_->appendSatz())
         daten_->reload();
@@ -290,8 +292,8 @@ void STDDATAWINDOW::APPEND_SATZ()
 
 void STDDATAWINDOW::DELETE_SATZ()
 {
-    if (!ui::askYesNo(this, QStringLiteral("Anfrage"),
-                      QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?")))
+    if (!context_.ui().askYesNo(this, QStringLiteral("Anfrage"),
+                                QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?")))
         return;
     browser_->deleteSatz();
     EOF_BOF();
@@ -299,32 +301,32 @@ void STDDATAWINDOW::DELETE_SATZ()
 
 void STDDATAWINDOW::SATZINFO()
 {
-    ui::information(this, QStringLiteral("SatzInfo"), browser_->satzInfo());
+    context_.ui().information(this, QStringLiteral("SatzInfo"), browser_->satzInfo());
 }
 
 void STDDATAWINDOW::STRUKTUR()
 {
-    dateiInfoZeigen(this, browser_->datei());
+    dateiInfoZeigen(context_, this, browser_->datei());
 }
 
 void STDDATAWINDOW::APPEND_DBF()
 {
-    if (!ui::askYesNo(
+    if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral(
                 "Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?")))
         return;
-    const QString quelle = ui::current().openFileName(
+    const QString quelle = context_.ui().openFileName(
         this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tables::dataPath(),
         QStringLiteral("DBase (*.DBF);;Foxpro (*.DBF)"));
     if (quelle.isEmpty()) {
-        ui::information(this, QStringLiteral("Fehler"),
-                        QStringLiteral("Keine Datei für Append ausgewählt"));
+        context_.ui().information(this, QStringLiteral("Fehler"),
+                                  QStringLiteral("Keine Datei für Append ausgewählt"));
         return;
     }
-    const bool zap =
-        ui::askYesNo(this, QStringLiteral("Anfrage"),
-                     QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"));
+    const bool zap = context_.ui().askYesNo(
+        this, QStringLiteral("Anfrage"),
+        QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"));
     browser_->appendDbf(quelle, zap);
     daten_->reload();
     folgen();
@@ -345,7 +347,7 @@ void STDDATAWINDOW::REPLACE()
 {
     REPLACE_WND w(*this);
     if (w.SETUP())
-        ui::current().exec(w);
+        context_.ui().exec(w);
 }
 
 bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
@@ -394,7 +396,7 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
                                 : printkit::printToFile(doc, pdf, QString(), 1, this);
     printkit::freeDocument(doc);
     if (r != printkit::Ok && r != printkit::CancelledByUser) {
-        ui::error(this, QStringLiteral("Drucken"), printkit::errorMessage(r));
+        context_.ui().error(this, QStringLiteral("Drucken"), printkit::errorMessage(r));
         return false;
     }
     return true;
@@ -429,7 +431,7 @@ void STDDATAWINDOW::closeEvent(QCloseEvent* event)
 // ---- search ------------------------------------------------------------------------------
 
 STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner)
-    : QDialog(&owner), owner_(owner), ui_(new Ui::StdSuch_wnd)
+    : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::StdSuch_wnd)
 {
     ui_->setupUi(this);
     setModal(false);
@@ -458,7 +460,7 @@ STDSUCH_WND::~STDSUCH_WND() = default;
 
 bool STDSUCH_WND::SETUP()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->RDB1->setChecked(true);
     QStringList namen;
     Tabellenbrowser& b = owner_.browser();
@@ -546,8 +548,8 @@ void STDSUCH_WND::PSHERSETZ()
     if (ui_->CHK3->isChecked()) {
         const bool vor = ui_->RDB1->isChecked();
         for (;;) {
-            ui::current().processEvents();
-            if (edk::run().ABBRUCH_ANGEFORDERT)
+            context_.ui().processEvents();
+            if (context_.ABBRUCH_ANGEFORDERT)
                 break;
             if (vor ? !b.skipNext() : !b.skipPrevious())
                 break;
@@ -561,7 +563,7 @@ void STDSUCH_WND::PSHERSETZ()
 
 void STDSUCH_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
     done(2);
 }
 
@@ -582,15 +584,15 @@ void STDSUCH_WND::keyPressEvent(QKeyEvent* e)
 // ---- replace in every record ---------------------------------------------------------------
 
 REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner)
-    : QDialog(&owner), owner_(owner), ui_(new Ui::Replace_wnd)
+    : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::Replace_wnd)
 {
     ui_->setupUi(this);
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->CMB1, &QComboBox::activated, this, [this] {
-        ui::information(this, QString(),
-                        ui_->CMB1->currentText() + kCrLf + ui_->CMB1->currentText() + kCrLf +
-                            ui_->CMB1->currentData().toString());
+        context_.ui().information(this, QString(),
+                                  ui_->CMB1->currentText() + kCrLf + ui_->CMB1->currentText() +
+                                      kCrLf + ui_->CMB1->currentData().toString());
         ui_->TXT5->setText(ui_->CMB1->currentData().toString());
         ui_->SLE1->clear();
         ui_->SLE1->setEnabled(true);
@@ -605,7 +607,7 @@ REPLACE_WND::~REPLACE_WND() = default;
 
 bool REPLACE_WND::SETUP()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    context_.ABBRUCH_ANGEFORDERT = false;
     Tabellenbrowser& b = owner_.browser();
     const QSignalBlocker block(ui_->CMB1);
     for (int f = 0; f < b.fieldCount(); ++f)
@@ -636,7 +638,7 @@ void REPLACE_WND::PSHOK()
 
 void REPLACE_WND::PSHCANCEL()
 {
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
     done(2);
 }
 
@@ -654,9 +656,10 @@ void REPLACE_WND::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-STDDATAWINDOW* tabellenFenster(QWidget* owner, const QString& file, bool readOnly)
+STDDATAWINDOW* tabellenFenster(RunContext& context, QWidget* owner, const QString& file,
+                               bool readOnly)
 {
-    auto* w = new STDDATAWINDOW(owner, file, readOnly);
+    auto* w = new STDDATAWINDOW(context, owner, file, readOnly);
     w->VIEWTABLE();
     auto* print = dynamic_cast<PrintShell*>(owner);
     if (!print || !print->addMdiChild(w, 1)) {

@@ -28,6 +28,11 @@ namespace ui
 class DataWindow;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::tools
 {
 
@@ -35,9 +40,10 @@ class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
 {
     Q_OBJECT
   public:
-    STDDATAWINDOW(QWidget* owner, const QString& file, bool readOnly);
+    STDDATAWINDOW(RunContext& context, QWidget* owner, const QString& file, bool readOnly);
     ~STDDATAWINDOW() override;
 
+    RunContext& context() const { return context_; }
     Tabellenbrowser& browser() { return *browser_; }
     ui::DataWindow& daten() { return *daten_; }
     QAction* befehl(int number) const;
@@ -73,6 +79,7 @@ class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
 
   private:
     void menue();
+    RunContext& context_;
     std::unique_ptr<Tabellenbrowser> browser_;
     ui::DataWindow* daten_ = nullptr;
     QPointer<QToolBar> leiste_;
@@ -103,6 +110,7 @@ class STDSUCH_WND : public QDialog
     void feldGewaehlt();
     void begriffGeaendert();
     STDDATAWINDOW& owner_;
+    RunContext& context_;
     std::unique_ptr<Ui::StdSuch_wnd> ui_;
     bool lOk_ = false;
 };
@@ -124,12 +132,14 @@ class REPLACE_WND : public QDialog
   private:
     void textGeaendert();
     STDDATAWINDOW& owner_;
+    RunContext& context_;
     std::unique_ptr<Ui::Replace_wnd> ui_;
     bool lOk_ = false;
 };
 
 // The table-window factory of the main window (DOOPENFILE): creates the browser for `file`,
 // switches it to the table view and shows it as an MDI child of `owner`.
-STDDATAWINDOW* tabellenFenster(QWidget* owner, const QString& file, bool readOnly);
+STDDATAWINDOW* tabellenFenster(RunContext& context, QWidget* owner, const QString& file,
+                               bool readOnly);
 
 } // namespace edk::tools

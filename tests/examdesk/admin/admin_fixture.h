@@ -12,6 +12,10 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
+#include "examdesk/support/group_services_fake.h"
+#include "support/run_context.h"
+
+#include <functional>
 
 namespace admintest
 {
@@ -23,18 +27,47 @@ struct Kandidat {
     const char* jahrG;
 };
 
+// File operations a test can make fail: a copy or rename the test sets replaces the disk's.
+class TestFiles final : public edk::admin::FileOperations
+{
+  public:
+    std::function<bool(const QString&, const QString&)> copyWith, renameWith;
+    bool copy(const QString& from, const QString& to) const override
+    {
+        return copyWith ? copyWith(from, to) : disk.copy(from, to);
+    }
+    bool rename(const QString& from, const QString& to) const override
+    {
+        return renameWith ? renameWith(from, to) : disk.rename(from, to);
+    }
+    bool copyHashed(const QString& from, const QString& to, QByteArray& hash,
+                    qint64& size) const override
+    {
+        return copyWith ? FileOperations::copyHashed(from, to, hash, size)
+                        : disk.copyHashed(from, to, hash, size);
+    }
+    edk::admin::DiskFiles disk;
+};
+
 class AdminTest : public tasktest::TaskTest
 {
   protected:
     QString sich; // the backup path, beside the data path
-    std::function<bool(const QString&, const QString&)> savedCopy, savedRename;
+    TestFiles files;
+    edk::groupstest::FakeGroupServices groups;
+    // The disk's copy and rename, for a test's replacement to hand on to.
+    const std::function<bool(const QString&, const QString&)> savedCopy = [](const QString& from,
+                                                                             const QString& to) {
+        return edk::admin::DiskFiles().copy(from, to);
+    };
+    const std::function<bool(const QString&, const QString&)> savedRename = [](const QString& from,
+                                                                               const QString& to) {
+        return edk::admin::DiskFiles().rename(from, to);
+    };
 
     void SetUp() override
     {
         TaskTest::SetUp();
-        savedCopy = edk::admin::sicherungKopie();
-        savedRename = edk::admin::sicherungUmbenennen();
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         sich = root.path() + QStringLiteral("/Sicherung/");
         QDir().mkpath(sich);
         for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE"})
@@ -58,9 +91,6 @@ class AdminTest : public tasktest::TaskTest
     }
     void TearDown() override
     {
-        edk::admin::sicherungKopie() = savedCopy;
-        edk::admin::sicherungUmbenennen() = savedRename;
-        edk::run().ABBRUCH_ANGEFORDERT = false;
         tables::DATABASECLOSE();
         TaskTest::TearDown();
     }
@@ -143,7 +173,8 @@ class AdminTest : public tasktest::TaskTest
                 edk::admin::SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp),
                 modus, zusatz) +
             QLatin1Char('/');
-        return edk::admin::SICHERUNG(nullptr, dp, *ordner, modus);
+        return edk::admin::SICHERUNG(testsupport::context(), groups, nullptr, dp, *ordner, modus,
+                                     {}, files);
     }
 };
 

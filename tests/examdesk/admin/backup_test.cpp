@@ -113,7 +113,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         {"Abbruch", 0, false, 2, false},     {"Umbenennen", 0, false, 0, true}};
     for (const Fall& f : faelle) {
         int n = 0;
-        sicherungKopie() = [&](const QString& von, const QString& nach) {
+        files.copyWith = [&](const QString& von, const QString& nach) {
             ++n;
             if (n == f.fehlerBei && !f.falsch)
                 return false;
@@ -124,15 +124,15 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
                 x.write("X");
             }
             if (f.abbruchBei && n == f.abbruchBei)
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                testsupport::context().ABBRUCH_ANGEFORDERT = true;
             return ok;
         };
-        sicherungUmbenennen() = [&](const QString& a, const QString& b) {
+        files.renameWith = [&](const QString& a, const QString& b) {
             return f.umbenennen ? false : savedRename(a, b);
         };
         QString ordner;
         const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        testsupport::context().ABBRUCH_ANGEFORDERT = false;
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_FALSE(r.problem.isEmpty()) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruchBei != 0) << f.was;

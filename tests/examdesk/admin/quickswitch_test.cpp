@@ -41,9 +41,6 @@ struct Starter : edk::shell::ShellOpener {
 class QuickSwitch : public admintest::AdminTest
 {
   protected:
-    edk::Settings saved;
-    bool savedEnde = false;
-    QString savedTitel;
     QString neu;
     std::unique_ptr<edk::shell::LocalShellEnvironment> env;
     Starter starter;
@@ -52,13 +49,10 @@ class QuickSwitch : public admintest::AdminTest
     void SetUp() override
     {
         AdminTest::SetUp();
-        saved = edk::settings();
-        savedEnde = edk::run().ENDE_OHNE_ABFRAGE;
-        savedTitel = edk::run().PROGRAMMTITEL;
-        edk::run().ENDE_OHNE_ABFRAGE = false;
-        edk::run().PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
-        edk::settings().InstallPath = dp;
-        edk::settings().TabPath = dp + QStringLiteral("2024SO/Tabellen/");
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
+        testsupport::context().settings().InstallPath = dp;
+        testsupport::context().settings().TabPath = dp + QStringLiteral("2024SO/Tabellen/");
         neu = root.path() + QStringLiteral("/DATEN_2025/");
         ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), dp, neu}), 0);
         QDir().mkpath(root.path() + QStringLiteral("/DATEN_leer"));
@@ -66,7 +60,7 @@ class QuickSwitch : public admintest::AdminTest
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UserPath"),
                                 dp);
         edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("TabPath"),
-                                edk::settings().TabPath);
+                                testsupport::context().settings().TabPath);
         env = std::make_unique<edk::shell::LocalShellEnvironment>(
             root.file(QStringLiteral("shell.ini")));
         env->data = dp;
@@ -81,9 +75,6 @@ class QuickSwitch : public admintest::AdminTest
     {
         edk::HAUPTFENSTERABMELDEN();
         shell.reset();
-        edk::settings() = saved;
-        edk::run().ENDE_OHNE_ABFRAGE = savedEnde;
-        edk::run().PROGRAMMTITEL = savedTitel;
         AdminTest::TearDown();
     }
     QString reg(const char* name)
@@ -103,7 +94,7 @@ class QuickSwitch : public admintest::AdminTest
 
 TEST_F(QuickSwitch, RowsAndRefusedTargetsWriteNothing)
 {
-    JAHRWAHL_WND w(shell.get());
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     QStringList zeilen;
     for (int i = 0; i < w.form().LISTVIEW1->topLevelItemCount(); ++i)
@@ -132,7 +123,7 @@ TEST_F(QuickSwitch, RowsAndRefusedTargetsWriteNothing)
 
 TEST_F(QuickSwitch, SwitchRestartsTheProgramItselfAndEnds)
 {
-    JAHRWAHL_WND w(shell.get());
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     waehle(w, QStringLiteral("DATEN_2025"));
     w.doppelklick();
@@ -143,23 +134,23 @@ TEST_F(QuickSwitch, SwitchRestartsTheProgramItselfAndEnds)
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
-    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
     EXPECT_TRUE(env->endFlag);
 }
 
 TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
 {
     starter.gelingt = false;
-    const QString laufTab = edk::settings().TabPath;
-    JAHRWAHL_WND w(shell.get());
+    const QString laufTab = testsupport::context().settings().TabPath;
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     waehle(w, QStringLiteral("DATEN_2025"));
     w.doppelklick();
     EXPECT_TRUE(ui->shown(QStringLiteral("Torvex-Programm"), QStringLiteral("nicht gestartet")));
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("TabPath"), laufTab);
-    EXPECT_EQ(edk::settings().TabPath, laufTab);
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_EQ(testsupport::context().settings().TabPath, laufTab);
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     // Registered again: another instance would now be refused.
     auto claim = sys::MainWindowRegistration::claim({kSuche}, kSuche);
     EXPECT_EQ(claim.registered, nullptr);
@@ -168,7 +159,7 @@ TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
 TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
 {
     const QString leer = root.path() + QStringLiteral("/DATEN_leer/");
-    JAHRWAHL_WND w(shell.get());
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     ui->paths = {leer};
     ui->replies = {ui::Reply::No};

@@ -5,6 +5,9 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "examdesk/admin/Window_REORG.h"
+#include "examdesk/imports/Services.h"
+#include "examdesk/support/tools_services_fake.h"
+#include "support/run_context.h"
 #include "ui_reorg_wnd.h"
 
 #include <QJsonArray>
@@ -14,22 +17,32 @@ using namespace edk::admin;
 namespace
 {
 
+// The DBF import as the reorganisation calls it: counts the calls and runs the test's check.
+class FakeImports final : public edk::imports::Services
+{
+  public:
+    std::function<void()> onImport;
+    int imports = 0;
+    void openDbfImport(QWidget*) override
+    {
+        ++imports;
+        if (onImport)
+            onImport();
+    }
+};
+
 class Reorg : public admintest::AdminTest
 {
   protected:
-    ReorgFabriken saved;
     std::function<bool(const QString&, const QString&)> savedReorgRename;
     void SetUp() override
     {
         AdminTest::SetUp();
         savedReorgRename = tables::reorgRename();
-        saved = reorgFabriken();
-        reorgFabriken() = {};
         entferneIndizes();
     }
     void TearDown() override
     {
-        reorgFabriken() = saved;
         tables::reorgRename() = savedReorgRename;
         AdminTest::TearDown();
     }
@@ -56,7 +69,7 @@ class Reorg : public admintest::AdminTest
 
 TEST_F(Reorg, TablesAndFieldListsFromTheHeader)
 {
-    REORG_WND w(nullptr);
+    REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(liste(w.form().LST1), (QStringList{"PRUEFER", "PRUEFUNG"}));
     EXPECT_EQ(w.form().LST2->count(), 0);
@@ -88,7 +101,7 @@ TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
 {
     kandidaten({{"Albers, Carl", "C3", "2024SO", ""}});
     {
-        REORG_WND w(nullptr);
+        REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
         w.SETUP();
         w.waehleTabelle(QStringLiteral("PRUEFUNG"));
         w.waehleFeld(QStringLiteral("NAME"));
@@ -112,7 +125,7 @@ TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
     {
         // A failed run changes nothing of the state that decides the re-index.
         tables::reorgRename() = [](const QString&, const QString&) { return false; };
-        REORG_WND w(nullptr);
+        REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
         w.SETUP();
         w.waehleTabelle(QStringLiteral("PRUEFER"));
         w.PSHOK();
@@ -127,24 +140,20 @@ TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
 TEST_F(Reorg, ImportButtonReindexesFirstAndHandsOverToTheImport)
 {
     bool indiziertBeimImport = false;
-    int importe = 0;
-    QString info;
-    reorgFabriken().dbfImport = [&](QWidget*) {
-        ++importe;
-        indiziertBeimImport = indizesDa();
-    };
-    reorgFabriken().strukturFenster = [&](QWidget*, const QString& file) { info = file; };
-    REORG_WND w(nullptr);
+    FakeImports imports;
+    imports.onImport = [&] { indiziertBeimImport = indizesDa(); };
+    edk::toolstest::FakeToolServices tools;
+    REORG_WND w(testsupport::context(), &tools, &imports, nullptr);
     w.SETUP();
     EXPECT_TRUE(w.form().PSHDATEI->isEnabled());
     w.waehleTabelle(QStringLiteral("PRUEFER"));
     ASSERT_TRUE(w.form().PSHINFO->isEnabled());
     w.PSHINFO();
-    EXPECT_EQ(info, dp + QStringLiteral("PRUEFER.DBF"));
+    EXPECT_EQ(tools.structureShown, QStringList{dp + QStringLiteral("PRUEFER.DBF")});
     w.PSHOK();
     ASSERT_TRUE(w.reorganisiert());
     w.PSHDATEI();
-    EXPECT_EQ(importe, 1);
+    EXPECT_EQ(imports.imports, 1);
     EXPECT_TRUE(indiziertBeimImport);
 }
 

@@ -150,7 +150,8 @@ TEST_F(Hostile, AlteredBackupsRestoreOnlyWhatTheManifestLists)
             QFile::remove(ordner + kManifest);
         f.veraendern(ordner);
         const QString snap = schnappschuss(dp);
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, ordner, {}, false);
+        const WiederherstellungsErgebnis r =
+            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, ordner, {}, false, {}, files);
         if (f.grund) {
             EXPECT_FALSE(r.ok) << f.was;
             EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.grund)))
@@ -211,7 +212,8 @@ TEST_F(Hostile, LinksOfTheDataPathStayLinksThroughARestore)
             ASSERT_TRUE(baumEntfernen(link));
         }
         verweis(ziel, link);
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, f.behalten);
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp,
+                                                               backup, {}, f.behalten, {}, files);
         ASSERT_TRUE(r.ok) << f.was << ": " << r.grund.toStdString();
         EXPECT_EQ(QFileInfo(link).isSymLink(), f.bleibt) << f.was;
         if (f.bleibt) {
@@ -248,16 +250,14 @@ TEST_F(Hostile, CompleteBackupNamesTheLinksItLeftOut)
     EXPECT_TRUE(manifestStimmt(ordner, &out)) << out.toStdString();
 
     // The window says so after its own notice.
-    const QString savedSich = edk::settings().SichPath;
-    edk::settings().SichPath = sich;
+    testsupport::context().settings().SichPath = sich;
     {
-        SICH_WND w(nullptr);
+        SICH_WND w(testsupport::context(), groups, nullptr);
         ASSERT_TRUE(w.SETUP());
         w.form().SLE1->setText(QStringLiteral("Fenster"));
         ui->replies = {ui::Reply::Yes};
         w.PSHOK();
     }
-    edk::settings().SichPath = savedSich;
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("übertragen.")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Verknüpfungen des Datenpfades wurden nicht verfolgt; "
@@ -273,9 +273,8 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
     schreibe(ordner + QStringLiteral("2023WI/fremd.txt"), "x");
     schreibe(ordner + QStringLiteral("2019SO/Liesmich.Txt"), "x");
     verweis(aussen, ordner + QStringLiteral("2018WI"));
-    const QString savedGp1 = edk::settings().ZeitGP1, savedGp2 = edk::settings().ZeitGP2;
     {
-        SICHIMPORT_WND w(nullptr);
+        SICHIMPORT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(false));
         ui->paths = {ordner};
         w.PSHPFAD();
@@ -285,8 +284,6 @@ TEST_F(Hostile, RestoreWindowNamesWhatItLeftOut)
         ui->replies = {ui::Reply::Yes};
         w.PSHOK();
     }
-    edk::settings().ZeitGP1 = savedGp1;
-    edk::settings().ZeitGP2 = savedGp2;
     EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("Verknüpfungen werden nicht "
                                                                     "verfolgt")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
@@ -305,7 +302,7 @@ TEST_F(Hostile, RestoreQuestionSaysWhenABackupHasNoManifest)
     const QString ohne = kopie(QStringLiteral("VO21_ohne_DATEN_kpl"));
     QFile::remove(ohne + kManifest);
     for (const auto& [ordner, gesagt] : {std::pair{backup, false}, std::pair{ohne, true}}) {
-        SICHIMPORT_WND w(nullptr);
+        SICHIMPORT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(false));
         ui->paths = {ordner};
         w.PSHPFAD();

@@ -47,8 +47,8 @@ TEST_F(Restore, CompleteBackupReplacesPeriodsAndTablesKeepsOtherFolders)
     schreibe(dp + QStringLiteral("Formular/Neu.dotx"), "neu");
     schreibe(dp + QStringLiteral("2024SO/aktuell.txt"), "aktuell");
 
-    const WiederherstellungsErgebnis r =
-        WIEDERHERSTELLUNG(nullptr, dp, backup, QStringLiteral("2024SO"), false);
+    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(
+        testsupport::context(), nullptr, dp, backup, QStringLiteral("2024SO"), false, {}, files);
     ASSERT_TRUE(r.ok) << r.grund.toStdString();
     QString out;
     EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI"), {}, &out))
@@ -69,7 +69,8 @@ TEST_F(Restore, KeepingTheDataPathMergesAndOverwrites)
 {
     schreibe(dp + QStringLiteral("spaeter.txt"), "x");
     schreibe(dp + QStringLiteral("2023WI/Liesmich.Txt"), "geaendert");
-    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, true);
+    const WiederherstellungsErgebnis r =
+        WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, true, {}, files);
     ASSERT_TRUE(r.ok) << r.grund.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
     EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI")));
@@ -132,7 +133,8 @@ TEST_F(Restore, IncompleteOrDamagedBackupsAreRefused)
     for (const Fall& f : faelle) {
         const QString ordner = f.vorbereiten();
         const QString snap = schnappschuss(dp);
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, ordner, {}, false);
+        const WiederherstellungsErgebnis r =
+            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, ordner, {}, false, {}, files);
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.meldung)))
             << f.was << r.grund.toStdString();
@@ -152,10 +154,9 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
     // One good run counts the copies; the data path is then put back from its snapshot.
     const QString snap = schnappschuss(dp);
     int gesamt = 0;
-    sicherungKopie() = [&](const QString& a, const QString& b) {
-        return ++gesamt, savedCopy(a, b);
-    };
-    ASSERT_TRUE(WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false).ok);
+    files.copyWith = [&](const QString& a, const QString& b) { return ++gesamt, savedCopy(a, b); };
+    ASSERT_TRUE(
+        WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files).ok);
     ASSERT_TRUE(baumEntfernen(dp));
     ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), snap, dp}), 0);
     struct Fall {
@@ -169,18 +170,19 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
                            {"Datenpfad weg", 0, 0, 1}, {"neuer Pfad hin", 0, 0, 2}};
     for (const Fall& f : faelle) {
         int kopien = 0, namen = 0;
-        sicherungKopie() = [&](const QString& a, const QString& b) {
+        files.copyWith = [&](const QString& a, const QString& b) {
             if (++kopien == f.kopieFehler)
                 return false;
             if (kopien == f.abbruch)
-                edk::run().ABBRUCH_ANGEFORDERT = true;
+                testsupport::context().ABBRUCH_ANGEFORDERT = true;
             return savedCopy(a, b);
         };
-        sicherungUmbenennen() = [&](const QString& a, const QString& b) {
+        files.renameWith = [&](const QString& a, const QString& b) {
             return ++namen == f.umbenennenFehler ? false : savedRename(a, b);
         };
-        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false);
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        const WiederherstellungsErgebnis r =
+            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files);
+        testsupport::context().ABBRUCH_ANGEFORDERT = false;
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruch != 0) << f.was;
         EXPECT_TRUE(gleich(snap, dp)) << f.was;
@@ -195,7 +197,8 @@ TEST_F(Restore, RefusedWhileAnotherProgramHoldsTheCandidates)
     ASSERT_TRUE(andere.open((dp + QStringLiteral("PRUEFUNG.DBF")).toStdString(),
                             xbase::ShareMode::Shared, true, err));
     const QString snap = schnappschuss(dp);
-    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(nullptr, dp, backup, {}, false);
+    const WiederherstellungsErgebnis r =
+        WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.grund.contains(QStringLiteral("geöffnet"))) << r.grund.toStdString();
     andere.close();

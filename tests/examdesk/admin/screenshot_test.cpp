@@ -37,46 +37,44 @@ class Screenshots : public admintest::AdminTest
 
 TEST_F(Screenshots, AdministrationWindows)
 {
-    edk::Settings saved = edk::settings();
-    edk::settings().SichPath = sich;
-    edk::settings().InstallPath = dp;
+    testsupport::context().settings().SichPath = sich;
+    testsupport::context().settings().InstallPath = dp;
     {
-        SICH_WND w(nullptr);
+        SICH_WND w(testsupport::context(), groups, nullptr);
         w.SETUP();
         bild(w, "admin_backup");
     }
     {
-        SICHIMPORT_WND w(nullptr);
+        SICHIMPORT_WND w(testsupport::context(), nullptr);
         w.SETUP(true);
         bild(w, "admin_restore");
     }
     {
-        REORG_WND w(nullptr);
+        REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
         w.SETUP();
         w.waehleTabelle(QStringLiteral("PRUEFER"));
         bild(w, "admin_reorg");
     }
     {
-        PFAD_WND w(nullptr);
+        PFAD_WND w(testsupport::context(), nullptr);
         w.SETUP();
         bild(w, "admin_settings");
     }
     {
-        JAHRWAHL_WND w(nullptr);
+        JAHRWAHL_WND w(testsupport::context(), nullptr);
         w.SETUP();
         bild(w, "admin_quickswitch");
     }
     {
-        INTUP_WND w(nullptr);
+        INTUP_WND w(testsupport::context(), nullptr);
         w.SETUP();
         bild(w, "admin_update");
     }
     {
-        KONFBERUF_WND w(nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         bild(w, "admin_tradearea");
     }
-    edk::settings() = saved;
 }
 
 } // namespace

@@ -22,32 +22,18 @@ QString reg(const char* name)
 class Settings : public admintest::AdminTest
 {
   protected:
-    edk::Settings saved;
-    QString savedTemp, savedStruktur, savedRechte;
     void SetUp() override
     {
         AdminTest::SetUp();
-        saved = edk::settings();
-        savedTemp = edk::run().TEMPPFAD;
-        savedStruktur = edk::run().STRUKTURPFAD;
-        savedRechte = edk::run().RECHTESTRING;
-        edk::settings().InstallPath = dp;
-        edk::settings().ZeitGP1 = QStringLiteral("2023WI");
-        edk::settings().ZeitGP2 = QStringLiteral("2024SO");
-    }
-    void TearDown() override
-    {
-        edk::settings() = saved;
-        edk::run().TEMPPFAD = savedTemp;
-        edk::run().STRUKTURPFAD = savedStruktur;
-        edk::run().RECHTESTRING = savedRechte;
-        AdminTest::TearDown();
+        testsupport::context().settings().InstallPath = dp;
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2023WI");
+        testsupport::context().settings().ZeitGP2 = QStringLiteral("2024SO");
     }
 };
 
 TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
 {
-    PFAD_WND w(nullptr);
+    PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
     w.form().SLE10->setText(QStringLiteral("times"));
@@ -65,9 +51,9 @@ TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
         }
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
-    EXPECT_EQ(edk::settings().SName, QStringLiteral("TIMES"));
-    EXPECT_EQ(edk::settings().OSR, 120);
-    EXPECT_EQ(edk::settings().Beruf, QStringLiteral("3"));
+    EXPECT_EQ(testsupport::context().settings().SName, QStringLiteral("TIMES"));
+    EXPECT_EQ(testsupport::context().settings().OSR, 120);
+    EXPECT_EQ(testsupport::context().settings().Beruf, QStringLiteral("3"));
     EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
 
     w.PSHVORGABE();
@@ -83,7 +69,7 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     const QString neu = root.path() + QStringLiteral("/DATEN_2025/");
     QDir().mkpath(neu);
     schreibe(neu + QStringLiteral("ALT.NTX"), "fremdes Indexformat");
-    PFAD_WND w(nullptr);
+    PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ui->paths = {neu};
     w.PSHPFAD1();
@@ -93,10 +79,10 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     w.PSHSAVE();
     EXPECT_EQ(edk::DATENPFAD(), neu);
     EXPECT_EQ(reg("UserPath"), neu);
-    EXPECT_EQ(edk::settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
+    EXPECT_EQ(testsupport::context().settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
-    EXPECT_EQ(edk::run().STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
-    EXPECT_EQ(edk::run().STANDARDTREIBER, QStringLiteral("DBFCDX"));
+    EXPECT_EQ(testsupport::context().STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
+    EXPECT_EQ(testsupport::context().STANDARDTREIBER, QStringLiteral("DBFCDX"));
     EXPECT_FALSE(QFileInfo::exists(neu + QStringLiteral("ALT.NTX"))); // index format re-derived
     EXPECT_TRUE(gleich(dp + QStringLiteral("2023WI"), neu + QStringLiteral("2023WI")));
     EXPECT_TRUE(gleich(dp + QStringLiteral("PRUEFUNG.DBF"), neu + QStringLiteral("PRUEFUNG.DBF")));
@@ -120,7 +106,7 @@ TEST_F(Settings, RefusedSwitchesStoreNothing)
     };
     for (const Fall& f : {Fall{neu, "nicht vollständig"}, Fall{innen, "nicht im bisherigen"},
                           Fall{falsch, "ist so nicht zulässig"}}) {
-        PFAD_WND w(nullptr);
+        PFAD_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         ui->paths = {f.pfad};
         ui->replies = {ui::Reply::Yes};
@@ -136,7 +122,7 @@ TEST_F(Settings, RefusedSwitchesStoreNothing)
 
 TEST_F(Settings, UpperBlockHandlers)
 {
-    PFAD_WND w(nullptr);
+    PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     // Digit counts: outside 1..5 becomes "2".
     const std::pair<const char*, const char*> stellen[] = {
@@ -158,7 +144,7 @@ TEST_F(Settings, UpperBlockHandlers)
     w.form().CHK8->setChecked(true);
     w.form().CHK8->click();
     EXPECT_EQ(reg("WarnGrDat"), QStringLiteral("FALSE-02.05.2024"));
-    EXPECT_FALSE(edk::run().WARNGRDAT_AKTIV);
+    EXPECT_FALSE(testsupport::context().WARNGRDAT_AKTIV);
 }
 
 // The program choosers take executables only; a cancelled choice asks whether to clear.
@@ -166,12 +152,12 @@ TEST_F(Settings, ProgramChoosersOfferExecutables)
 {
     const QString text = root.file(QStringLiteral("notiz.txt"));
     schreibe(text, "kein Programm");
-    PFAD_WND w(nullptr);
+    PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ui->paths = {QStringLiteral("/bin/sh")};
     w.programmWahl(4);
     EXPECT_EQ(reg("TabellenProg"), QStringLiteral("/bin/sh"));
-    EXPECT_EQ(edk::settings().TabellenProg, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(testsupport::context().settings().TabellenProg, QStringLiteral("/bin/sh"));
     ui->paths = {text};
     ui->replies = {ui::Reply::No};
     w.programmWahl(4);
@@ -185,17 +171,17 @@ TEST_F(Settings, ProgramChoosersOfferExecutables)
 TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
 {
     schreibe(edk::shell::zugang::tableFile(testsupport::context()), "users");
-    edk::settings().PWStart = true;
-    PFAD_WND w(nullptr);
+    testsupport::context().settings().PWStart = true;
+    PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ASSERT_TRUE(w.form().CHK10->isChecked());
 
-    edk::run().RECHTESTRING = QStringLiteral("NJJJ");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJJJ");
     w.form().CHK10->click();
     EXPECT_TRUE(w.form().CHK10->isChecked());
     EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile(testsupport::context())));
 
-    edk::run().RECHTESTRING = QStringLiteral("J ");
+    testsupport::context().RECHTESTRING = QStringLiteral("J ");
     ui->replies = {ui::Reply::No};
     w.form().CHK10->click();
     EXPECT_TRUE(w.form().CHK10->isChecked());

@@ -16,17 +16,6 @@ namespace
 class TradeAreas : public admintest::AdminTest
 {
   protected:
-    QString savedBeruf;
-    void SetUp() override
-    {
-        AdminTest::SetUp();
-        savedBeruf = tables::beruf();
-    }
-    void TearDown() override
-    {
-        tables::setBeruf(savedBeruf);
-        AdminTest::TearDown();
-    }
     QStringList kurz()
     {
         QStringList out;
@@ -47,8 +36,8 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
     // In 2023WI the new folder exists already and holds a file of the same name.
     schreibe(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt"), "schon da");
     const QByteArray alt = groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt"));
-    EXPECT_FALSE(DIRRENAMESTRUC(nullptr, dp, QStringLiteral("EnGeb"), QStringLiteral("Neu"),
-                                QStringLiteral("1")));
+    EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("EnGeb"),
+                                QStringLiteral("Neu"), QStringLiteral("1")));
     EXPECT_TRUE(ui->shown(QStringLiteral("DirRename-Problem"), QStringLiteral("nicht entfernen.")));
     EXPECT_TRUE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_Neu/unter/x.TAB")));
     EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_EnGeb")));
@@ -57,19 +46,21 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
               QByteArray("schon da"));
 
     ui->boxes.clear();
-    EXPECT_TRUE(DIRREMOVESTRUC(nullptr, dp, QStringLiteral("Masch"), QStringLiteral("8")));
+    EXPECT_TRUE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
+                               QStringLiteral("8")));
     EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Hinweis")));
     for (const char* p : {"2023WI", "2024SO"})
         for (const char* u : {"Tabellen", "PDF"})
             EXPECT_FALSE(QFileInfo::exists(ordner(p, u, QStringLiteral("8_Masch")))) << p << u;
     // A folder that is missing in one period is a problem.
-    EXPECT_FALSE(DIRREMOVESTRUC(nullptr, dp, QStringLiteral("Masch"), QStringLiteral("8")));
+    EXPECT_FALSE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
+                                QStringLiteral("8")));
     EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Problem"), QStringLiteral("wechseln!")));
 }
 
 TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 {
-    KONFBERUF_WND w(nullptr);
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
     EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("EnGeb"));
     EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
@@ -88,7 +79,7 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
 {
     {
-        KONFBERUF_WND w(nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(w.aenderung());
@@ -100,7 +91,7 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         EXPECT_EQ(tables::BERUFSORDNER.value(2), QStringLiteral("3_GebSysNeu"));
     }
     {
-        KONFBERUF_WND w(nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("1"));
         w.PSHNEU();
         w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
@@ -123,7 +114,7 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         tables::setBeruf(QStringLiteral("3"));
         EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("GebSysNeu"));
     }
-    KONFBERUF_WND w(nullptr);
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
     w.SETUP(QStringLiteral("1"));
     w.PSHNEU();
     w.form().SLE2->setText(QStringLiteral("Zehn"));
@@ -141,7 +132,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
         e.s.feld = QStringLiteral("KURZ");
         tables::installEngine(&e);
         ui->boxes.clear();
-        KONFBERUF_WND w(nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         if (neu) {
             w.PSHNEU();
@@ -164,7 +155,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
 TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
 {
     auto loeschen = [&](const char* code) {
-        KONFBERUF_WND w(nullptr);
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QLatin1String(code));
         ui->replies = {ui::Reply::Yes};
         w.PSHDEL();
@@ -200,6 +191,33 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("7")).isEmpty());
     makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"), {{{"KZ", "7"}, {"TEIL", "1"}}});
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")));
+}
+
+// A save sets the owning group configuration up again with its area; removing the
+// installation's own area hands it the new area "1".
+TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
+{
+    QWidget owner;
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("3"));
+        w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
+        w.PSHSAVE();
+    }
+    ASSERT_EQ(groups.reloads.size(), 1u);
+    EXPECT_EQ(groups.reloads[0].window, &owner);
+    EXPECT_TRUE(groups.reloads[0].tradeArea.isEmpty());
+
+    tables::setBeruf(QStringLiteral("8"));
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("8"));
+        ui->replies = {ui::Reply::Yes};
+        w.PSHDEL();
+    }
+    ASSERT_EQ(groups.reloads.size(), 2u);
+    EXPECT_EQ(groups.reloads[1].window, &owner);
+    EXPECT_EQ(groups.reloads[1].tradeArea, QStringLiteral("1"));
 }
 
 } // namespace

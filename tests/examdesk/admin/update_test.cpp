@@ -49,16 +49,14 @@ class Update : public admintest::AdminTest
     static void TearDownTestSuite() { server.reset(); }
     static inline std::unique_ptr<testsupport::LocalHttpsServer> server;
     QString install;
-    QString savedInstall;
 
     void SetUp() override
     {
         AdminTest::SetUp();
-        savedInstall = edk::settings().InstallPath;
         install = root.path() + QStringLiteral("/INSTALL/");
         QDir().mkpath(install);
         schreibe(install + QStringLiteral("2024WI/alt.txt"), "alt");
-        edk::settings().InstallPath = install;
+        testsupport::context().settings().InstallPath = install;
         edk::updateHttpKonfiguration() = [](http::WINHTTP& c) {
             c.CAFILE(server->caFile());
             c.CONNECTTO(server->connectTo());
@@ -67,7 +65,6 @@ class Update : public admintest::AdminTest
     void TearDown() override
     {
         edk::updateHttpKonfiguration() = nullptr;
-        edk::settings().InstallPath = savedInstall;
         AdminTest::TearDown();
     }
     void anbieten(const QByteArray& paket, const QByteArray& pruefsumme)
@@ -78,7 +75,8 @@ class Update : public admintest::AdminTest
     }
     bool laden()
     {
-        return WICHTUNGSPAKET(nullptr, QStringLiteral("https://www.update.test/torvex"),
+        return WICHTUNGSPAKET(testsupport::context(), nullptr,
+                              QStringLiteral("https://www.update.test/torvex"),
                               QStringLiteral("Version21.txt"), QStringLiteral("2024WI"), install);
     }
 };
@@ -180,7 +178,7 @@ TEST_F(Update, OpeningOrCancellingChangesNothingStored)
                                 QStringLiteral("01.01.2024"));
         const QStringList vorher = stand();
         {
-            INTUP_WND w(nullptr);
+            INTUP_WND w(testsupport::context(), nullptr);
             ASSERT_TRUE(w.SETUP());
             EXPECT_EQ(stand(), vorher);
             if (f.bearbeiten) {
@@ -202,7 +200,7 @@ TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
     const auto reg = [](const char* n) {
         return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
     };
-    INTUP_WND w(nullptr);
+    INTUP_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(reg("ProxyPW"), QStringLiteral("geheim")); // opening changes nothing stored
     EXPECT_EQ(w.form().SLE4->text(), QString());         // and never shows the password

@@ -24,29 +24,17 @@ namespace
 class Windows : public admintest::AdminTest
 {
   protected:
-    QString savedSich, savedGp1, savedGp2;
     void SetUp() override
     {
         AdminTest::SetUp();
-        savedSich = edk::settings().SichPath;
-        savedGp1 = edk::settings().ZeitGP1;
-        savedGp2 = edk::settings().ZeitGP2;
-        edk::settings().SichPath = sich;
-        edk::run().DATEN_GEAENDERT = true;
-    }
-    void TearDown() override
-    {
-        edk::settings().SichPath = savedSich;
-        edk::settings().ZeitGP1 = savedGp1;
-        edk::settings().ZeitGP2 = savedGp2;
-        edk::run().DATEN_GEAENDERT = false;
-        AdminTest::TearDown();
+        testsupport::context().settings().SichPath = sich;
+        testsupport::context().DATEN_GEAENDERT = true;
     }
 };
 
 TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
 {
-    SICH_WND w(nullptr);
+    SICH_WND w(testsupport::context(), groups, nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_EQ(w.form().TXT101->text(), dp);
     EXPECT_EQ(w.form().TXT102->text(), sich);
@@ -68,57 +56,57 @@ TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("nicht im Datenpfad")));
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("Sicherung")));
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
     EXPECT_EQ(ui->boxes.size(), 4u) << ui->log().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
 {
-    SICH_WND w(nullptr);
+    SICH_WND w(testsupport::context(), groups, nullptr, &files);
     ASSERT_TRUE(w.SETUP());
 
     ui->replies = {ui::Reply::No};
     w.PSHOK();
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
     EXPECT_TRUE(eintraege(sich).isEmpty());
 
     // A failing copy: "Problem" names the file, the flag stays, nothing remains.
-    sicherungKopie() = [this](const QString& von, const QString& nach) {
+    files.copyWith = [this](const QString& von, const QString& nach) {
         return !von.endsWith(QLatin1String("PRUEFER.DBF")) && savedCopy(von, nach);
     };
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("PRUEFER.DBF")))
         << ui->log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(edk::run().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(w.form().PSHHINWEIS->isEnabled());
     EXPECT_TRUE(w.form().PSHOK->isEnabled());
 
-    sicherungKopie() = savedCopy;
+    files.copyWith = savedCopy;
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("übertragen.")));
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
     EXPECT_TRUE(w.form().PSHHINWEIS->isEnabled());
     const QString ordner = sich + w.ordnerName() + QLatin1Char('/');
     EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
               (ordner + QStringLiteral("\r\n")).toLocal8Bit());
     EXPECT_TRUE(manifestStimmt(ordner));
 
-    edk::run().DATEN_GEAENDERT = true;
+    testsupport::context().DATEN_GEAENDERT = true;
     w.form().RB2->click();
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("und 3 Prüflings-Tabelle/n")));
-    EXPECT_FALSE(edk::run().DATEN_GEAENDERT);
+    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
 }
 
 TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
 {
     QString backup;
     ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
-    SICHIMPORT_WND w(nullptr);
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(true));
     EXPECT_EQ(w.form().TXT104->text(), QStringLiteral("2024SO"));
     EXPECT_FALSE(w.form().PSHOK->isEnabled());
@@ -137,8 +125,8 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     EXPECT_EQ(w.form().TXT103->text(), QStringLiteral("2"));
     ASSERT_TRUE(w.form().PSHOK->isEnabled());
 
-    edk::settings().ZeitGP1 = QStringLiteral("2024SO");
-    edk::settings().ZeitGP2 = QStringLiteral("2018SO");
+    testsupport::context().settings().ZeitGP1 = QStringLiteral("2024SO");
+    testsupport::context().settings().ZeitGP2 = QStringLiteral("2018SO");
     schreibe(dp + QStringLiteral("spaeter.txt"), "x");
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
@@ -146,11 +134,11 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
-    EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2023WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2023WI"));
     EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ZeitGP1"),
                                      false),
               QStringLiteral("2023WI"));
-    EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2018SO"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2018SO"));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
     EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI")));
     EXPECT_FALSE(w.form().PSHOK->isEnabled());
@@ -163,7 +151,7 @@ TEST_F(Windows, ExceptedPeriodMissingFromTheDataPathIsCreated)
     QString backup;
     ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
     ASSERT_TRUE(baumEntfernen(dp + QStringLiteral("2024SO")));
-    SICHIMPORT_WND w(nullptr);
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(true));
     ui->paths = {backup};
     w.PSHPFAD();
@@ -179,7 +167,7 @@ TEST_F(Windows, RestoreWindowRefusals)
 {
     QString tab;
     ASSERT_TRUE(sichern(SicherungsModus::DbfTab, &tab).ok);
-    SICHIMPORT_WND w(nullptr);
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ui->paths = {tab};
     w.PSHPFAD();
@@ -204,9 +192,9 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     env.data = dp;
     env.programDir = root.path() + QLatin1Char('/');
     edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
-    testsupport::wireProgramCommands(shell);
+    edk::startup::Composition& composition = testsupport::wireProgramCommands(shell);
     EXPECT_FALSE(shell.hasHandler(28768));
-    edk::startup::installAdminCommands(shell);
+    edk::startup::installAdminCommands(shell, composition);
     for (int befehl : {28765, 28795, 28796, 28801})
         EXPECT_TRUE(shell.hasHandler(befehl)) << befehl;
     EXPECT_TRUE(shell.hasHandler(28767));

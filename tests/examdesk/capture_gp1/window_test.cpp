@@ -164,7 +164,7 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
                 {{"PNR", "3"}, {"NAME", "Zander"}, {"JAHR", "2023WI"}}});
     QStringList calls;
     std::vector<bool> picksOfPartTwo;
-    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+    candidateServices.pick = [&](QWidget* owner, int, const QString& period, bool part2) {
         picksOfPartTwo.push_back(part2);
         calls << "such " + period;
         // the candidate window hands back the pick as its issue describes

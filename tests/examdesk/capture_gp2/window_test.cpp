@@ -143,7 +143,7 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     // the candidate window's pick and the task tables through stand-ins in the shared slots
     QStringList calls;
     std::vector<bool> picksOfPartTwo;
-    candidateServices.pick = [&](QWidget* owner, const QString& period, bool part2) {
+    candidateServices.pick = [&](QWidget* owner, int, const QString& period, bool part2) {
         picksOfPartTwo.push_back(part2);
         calls << owner->property("FENSTER").toString() + " " + period;
         owner->setProperty("SUCHRECNO", "1");

@@ -598,9 +598,9 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
     makeTable(table("2024SO"), standardRecords());
     // The structure viewer is the one the start-up connects.
     struct Tools final : edk::servicestest::ToolServicesStub {
-        void showFileInfo(QWidget* owner, const QString& file) override
+        void showFileStructure(QWidget* owner, const QString& file) override
         {
-            edk::tools::dateiInfoZeigen(owner, file);
+            edk::tools::dateiInfoZeigen(testsupport::context(), owner, file);
         }
     } tools;
     edk::groups::KonfigShell services;
@@ -632,7 +632,7 @@ TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
     } admin;
     struct Tools final : edk::servicestest::ToolServicesStub {
         QStringList files;
-        void showFileInfo(QWidget*, const QString& file) override { files << file; }
+        void showFileStructure(QWidget*, const QString& file) override { files << file; }
     } tools;
     for (const bool handedIn : {true, false}) {
         ui->boxes.clear();

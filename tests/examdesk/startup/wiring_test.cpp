@@ -1,11 +1,8 @@
-// The start-up connects the windows of different feature areas: after it, no factory slot that a
-// window offers for another area's window is left empty.
-#include "examdesk/admin/Window_REORG.h"
+// The composition connects the windows of different feature areas through the areas' services:
+// the candidate windows reach their neighbours, and the services answer as the areas do.
 #include "examdesk/groups/Services.h"
-#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
-#include "examdesk/startup/CompositionRoot.h"
 #include "support/run_context.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +12,10 @@ using namespace edk;
 TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
 {
     startup::Composition composition(testsupport::context());
-    startup::wireWindows(composition);
     // The candidate windows reach the task tables, the database tools, the interface chooser and
     // the desktop through the composition's services.
     const candidates::Neighbours neighbours = startup::candidateNeighbours(composition);
     EXPECT_TRUE(neighbours.groups && neighbours.escape && neighbours.tools && neighbours.openFile);
-    EXPECT_TRUE(admin::reorgFabriken().strukturFenster && admin::reorgFabriken().dbfImport);
     // The name key the capture windows use is the task-table module's own.
     EXPECT_EQ(composition.groups().taskTableKey(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                                 QStringLiteral("12.345")),

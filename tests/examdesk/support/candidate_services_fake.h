@@ -42,16 +42,16 @@ class FakeCandidateServices final : public candidates::Services
         reloadedLists.emplace_back(list, part2);
 }
 
-    // --- for capture ---
+    // --- for capture and tools ---
     // What the candidate pick, the examiner-set list and the note window do; empty: nothing.
-    std::function<void(QWidget* owner, const QString& period, bool part2)> pick;
+    std::function<void(QWidget* owner, int scope, const QString& period, bool part2)> pick;
     std::function<void(QWidget* owner)> examinerSets;
     std::function<void(QWidget* owner, int recno)> note;
 
-    void pickCandidate(QWidget* owner, const QString& period, bool part2) override
+    void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) override
     {
         if (pick)
-            pick(owner, period, part2);
+            pick(owner, scope, period, part2);
     }
     void openExaminerSets(QWidget* owner) override
     {

@@ -81,7 +81,7 @@ class FakeTools final : public edk::servicestest::ToolServicesStub
     std::vector<uint32_t> personnelNumbers;
 
     void openDatabaseTools(QWidget*) override { ++databaseTools; }
-    void editPersonnelNumber(QWidget*, uint32_t recordNumber) override
+    void openPersonnelNumbers(QWidget*, uint32_t recordNumber) override
     {
         personnelNumbers.push_back(recordNumber);
     }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace edk::groupstest
 {
@@ -14,6 +15,18 @@ namespace edk::groupstest
 class FakeGroupServices final : public GroupServicesStub
 {
   public:
+    // --- for admin ---
+    // The reloads of a group configuration, recorded.
+    struct Reload {
+        QWidget* window = nullptr;
+        QString tradeArea; // empty when none was given
+    };
+    std::vector<Reload> reloads;
+    void reloadGroupConfiguration(QWidget* window, const QString* tradeArea) override
+    {
+        reloads.push_back({window, tradeArea ? *tradeArea : QString()});
+    }
+
     // --- for capture ---
     std::function<void(QWidget* owner)> entryMode;
     std::function<void(QWidget* page, const QString& fieldName)> taskTable;

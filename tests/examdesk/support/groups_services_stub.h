@@ -1,8 +1,9 @@
-// A groups::Services for tests: the pure lookups answer as the group area does, everything else
-// does nothing. A test derives from it and records or answers what it looks at.
+// A groups::Services for tests: the lookups (name key, table folder, a candidate's tables)
+// answer as the group area does, everything else does nothing. A test derives from it and records or answers what it looks at.
 #pragma once
 
 #include "examdesk/groups/Services.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 
 namespace edk::groupstest
@@ -15,15 +16,20 @@ class GroupServicesStub : public groups::Services
     {
         return groups::TABELLENSCHLUESSEL(name, avnr);
     }
+    QString taskTableFolder(const QString& shortPeriod) override
+    {
+        return groups::tabellenOrdner(shortPeriod);
+    }
+    QFileInfoList candidateTables(const QString& part, const QString& period, const QString& name,
+                                  const QString& avnr) override
+    {
+        return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+    }
+    void reloadGroupConfiguration(QWidget*, const QString*) override {}
     void chooseEntryMode(QWidget*) override {}
     void openTaskTable(QWidget*, const QString&) override {}
     void candidateSaved(QWidget*, const CandidateTables&, const CandidateTables&) override {}
     void candidateDeleted(QWidget*, const CandidateTables&) override {}
-    QFileInfoList candidateTables(const QString&, const QString&, const QString&,
-                                  const QString&) override
-    {
-        return {};
-    }
 };
 
 } // namespace edk::groupstest

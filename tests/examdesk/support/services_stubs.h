@@ -14,14 +14,16 @@ namespace edk::servicestest
 class ToolServicesStub : public tools::Services
 {
   public:
+    void showFileStructure(QWidget*, const QString&) override {}
     void openDatabaseTools(QWidget*) override {}
-    void editPersonnelNumber(QWidget*, uint32_t) override {}
-    void showFileInfo(QWidget*, const QString&) override {}
+    void openPersonnelNumbers(QWidget*, uint32_t) override {}
 };
 
 class AdminServicesStub : public admin::Services
 {
   public:
+    void runBackup(QWidget*, const QString&) override {}
+    void openRestore(QWidget*, bool) override {}
     void openTradeAreas(QWidget*, const QString&) override {}
 };
 

@@ -3,6 +3,7 @@
 // XBase::Index, refused locks, a number typed twice, and task tables copied by their exact key
 // in the folders of both periods.
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/group_services_fake.h"
 
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
@@ -98,6 +99,7 @@ TEST(Tools2bAvnr, ClosingNote)
 class Tools2bAvnrTable : public candtest::CandidatesTest
 {
   protected:
+    edk::groupstest::FakeGroupServices groups;
     // 1: the old record with points of both parts; 2: a prepared record without points;
     // 3: a prepared record with points of its own; 4: another candidate.
     void SetUp() override
@@ -284,9 +286,9 @@ TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
     alt.avnr = "12.345";
     alt.jahr = "2024SO";
     alt.jahrG = "2025WI";
-    EXPECT_EQ(TABELLENFIND(alt).size(), 2);
-    EXPECT_EQ(TABELLENCOPY(alt, "../x"), 0);
-    EXPECT_EQ(TABELLENCOPY(alt, "A815"), 2);
+    EXPECT_EQ(TABELLENFIND(groups, alt).size(), 2);
+    EXPECT_EQ(TABELLENCOPY(groups, alt, "../x"), 0);
+    EXPECT_EQ(TABELLENCOPY(groups, alt, "A815"), 2);
     const QString newKey = TABELLENSCHLUESSEL("Muster, Max", "A815");
     for (const QString& p : {t1, t2}) {
         EXPECT_TRUE(QFileInfo::exists(p)); // the old file stays
@@ -295,8 +297,8 @@ TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
     EXPECT_EQ(QDir(tabellenOrdner("24SO")).entryList(QDir::Files).size(), 3 + 1);
 
     alt.avnr = "9999"; // no tables: nothing found, nothing copied
-    EXPECT_EQ(TABELLENFIND(alt).size(), 0);
-    EXPECT_EQ(TABELLENCOPY(alt, "A816"), 0);
+    EXPECT_EQ(TABELLENFIND(groups, alt).size(), 0);
+    EXPECT_EQ(TABELLENCOPY(groups, alt, "A816"), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/ui/data_window.h"
+#include "support/run_context.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -66,7 +67,7 @@ TEST_F(Browser, OpensForeignFilesWithMarkAndHidesDeleted)
     for (const Case& c :
          {Case{"fp", "cp1252", " (im ANSI-Format)"}, Case{"db3", "cp850", " (im ASCII-Format)"}}) {
         const QString file = standard(c.kind, c.cp);
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         EXPECT_EQ(w.windowTitle(), "Browser Datenbank: " + file + c.mark);
         ASSERT_EQ(w.browser().rowCount(), 3);
         EXPECT_EQ(w.browser().row(0), QStringList({"Müller", "5", "01.01.2024", "T", "erste"}));
@@ -91,8 +92,8 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
     };
     int i = 0;
     for (const Case& c : cases) {
-        STDDATAWINDOW w(nullptr, make(QString("M%1.DBF").arg(i++), "fp", "cp1252", c.records),
-                        false);
+        STDDATAWINDOW w(testsupport::context(), nullptr,
+                        make(QString("M%1.DBF").arg(i++), "fp", "cp1252", c.records), false);
         EXPECT_EQ(moves(w), (std::array<bool, 4>{true, true, true, true})); // all enabled at first
         w.GOTOP();
         EXPECT_EQ(moves(w), c.top);
@@ -100,7 +101,7 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
         EXPECT_EQ(moves(w), c.bottom);
         w.close();
     }
-    STDDATAWINDOW w(nullptr, standard(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
     w.GOBOTTOM();
     EXPECT_FALSE(w.SKIPNEXT());
     w.SATZINFO();
@@ -111,7 +112,7 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
 
 TEST_F(Browser, SearchCases)
 {
-    STDDATAWINDOW w(nullptr, standard(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
     Tabellenbrowser& b = w.browser();
     struct Case {
         const char* term;
@@ -144,7 +145,7 @@ TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
 {
     const QString file = standard("fp", "cp850");
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         Tabellenbrowser& b = w.browser();
         w.GOTOP();
         EXPECT_TRUE(b.ERSETZ("Meier-Lüdenscheid", "ller", "NAME", false)); // Mü + ... cut to 10
@@ -162,7 +163,7 @@ TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
     engine.faults.refuseFileLock = true;
     ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         EXPECT_FALSE(w.browser().REPLACEFELD("7", "ZAHL"));
         EXPECT_TRUE(ui->shown(
             "Fehler", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
@@ -176,12 +177,12 @@ TEST_F(Browser, DeleteMarkPacksOnCloseOnly)
     const QString file = standard();
     const QByteArray before = importstest::readAll(file);
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         w.close(); // nothing marked: no pack
     }
     EXPECT_EQ(importstest::readAll(file).mid(32), before.mid(32));
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         w.GOTOP();
         ui->replies = {ui::Reply::Yes};
         w.DELETE_SATZ();
@@ -205,7 +206,7 @@ TEST_F(Browser, ReadOnlyWritesNothing)
     const QString file = standard();
     const QByteArray before = importstest::readAll(file);
     {
-        STDDATAWINDOW w(nullptr, file, true);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, true);
         EXPECT_FALSE(w.enabled(1245));
         EXPECT_FALSE(w.enabled(1246));
         EXPECT_FALSE(w.browser().setValue(0, 0, "neu", nullptr));
@@ -221,7 +222,7 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
     const QString other =
         make("O.DBF", "db3", "cp850", R"({"NAME": "Neu1", "ZAHL": 1}, {"NAME": "Neu2"})");
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         w.VIEWFORM();
         QLineEdit* name = w.daten().form()->edit(0);
         name->setText("Geändert");
@@ -238,7 +239,7 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
     toolstest::FaultEngine engine;
     engine.faults.failAppendFrom = true;
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
         ui->paths = {other};
         w.APPEND_DBF();
@@ -251,7 +252,7 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
 
     engine.faults.failAppendFrom = false;
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
         ui->paths = {other};
         w.APPEND_DBF();
@@ -262,7 +263,7 @@ TEST_F(Browser, FormEditsAndAppendDbfWithRollback)
 
 TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
 {
-    STDDATAWINDOW w(nullptr, standard(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
     w.show();
     EXPECT_TRUE(QMetaObject::invokeMethod(&w, "ICONIZECHILD"));
     EXPECT_TRUE(w.isMinimized());
@@ -273,7 +274,7 @@ TEST_F(Browser, PrintPreviewMinimisesAndRestoresThroughTheMethodName)
 
 TEST_F(Browser, PrintToPdfShowsTheView)
 {
-    STDDATAWINDOW w(nullptr, standard(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
     w.resize(800, 500);
     const QString pdf = root.file("druck.pdf");
     ASSERT_TRUE(w.FILEPRINT(pdf)) << ui->log().join("\n").toStdString();

@@ -1,6 +1,7 @@
 #include "examdesk/tools/Window_DATINFO.h"
 
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QFile>
@@ -73,7 +74,7 @@ TEST_F(DatInfo, ShowsMarkDriverCountsAndFieldsOfForeignFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = make(c.name, c.kind, c.codepage, c.records, c.memo);
-        DAT_WND w(nullptr);
+        DAT_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP(path));
         EXPECT_EQ(text<QLineEdit>(w, "SLE1"), path);
         EXPECT_EQ(text<QLabel>(w, "TXT2"), c.format);
@@ -103,7 +104,7 @@ TEST_F(DatInfo, UnreadableFileIsToldAndShowsNoFields)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("\x03\x7c\x01\x01", 4));
     f.close();
-    DAT_WND w(nullptr);
+    DAT_WND w(testsupport::context(), nullptr);
     EXPECT_TRUE(w.SETUP(path));
     EXPECT_FALSE(w.info().opened);
     EXPECT_EQ(text<QLabel>(w, "TXT4"), QStringLiteral("0"));
@@ -120,7 +121,7 @@ TEST_F(DatInfo, OpensModallyThroughTheUiAndEscEnds)
         d.reject();
         return d.result();
     });
-    dateiInfoZeigen(nullptr, path);
+    dateiInfoZeigen(testsupport::context(), nullptr, path);
     ASSERT_EQ(ui->dialogs.size(), 1u);
     EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
     EXPECT_EQ(shownPath, path);

@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -142,7 +143,8 @@ TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
         {{0, false, false, true, ""}, {9, 10}, 2}, // records without a part-1 period
     };
     for (const Case& c : cases) {
-        const Pruefungsliste l = HOLELISTE(nullptr, c.w, QStringLiteral("1"));
+        const Pruefungsliste l =
+            HOLELISTE(testsupport::context(), nullptr, c.w, QStringLiteral("1"));
         EXPECT_TRUE(l.geoeffnet);
         EXPECT_EQ(l.saetze, c.records)
             << zeitraumVon(c.w).toStdString() << " " << c.w.gruppe.toStdString();
@@ -159,7 +161,7 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
     for (QWidget* owner :
          {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(&candidateWindow)}) {
         ui->boxes.clear();
-        TOOL_WND w(owner);
+        TOOL_WND w(testsupport::context(), groups, owner);
         ASSERT_TRUE(w.SETUP());
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Wichtiger Hinweis"));
@@ -184,10 +186,10 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
                   fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
-        edk::run().ABBRUCH_ANGEFORDERT = true;
+        testsupport::context().ABBRUCH_ANGEFORDERT = true;
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
-        EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     }
 }
 
@@ -205,7 +207,8 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.kandidaten << " " << f.ausKandidaten);
         makeCandidates(numbered(f.kandidaten));
-        TOOL_WND w(f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
+        TOOL_WND w(testsupport::context(), groups,
+                   f.ausKandidaten ? static_cast<QWidget*>(&candidateWindow) : &mainWindow);
         ASSERT_TRUE(w.SETUP());
         EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QString::number(f.kandidaten));
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), f.ausKandidaten);
@@ -215,7 +218,7 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
 {
     makeCandidates(numbered(6));
-    TOOL_WND w(nullptr);
+    TOOL_WND w(testsupport::context(), groups, nullptr);
     w.SETUP();
     EXPECT_FALSE(c(w, "CHK6")->isEnabled());
     c<QLineEdit>(w, "SLE9")->setText(QStringLiteral("4"));
@@ -228,7 +231,7 @@ TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)
 {
     const int jahr = edk::heute().year() - 1;
     makeCandidates(numbered(3, QString::number(jahr) + QStringLiteral("SO")));
-    TOOL_WND w(nullptr);
+    TOOL_WND w(testsupport::context(), groups, nullptr);
     w.SETUP();
     c<QDateEdit>(w, "DTP1")->setDate(QDate(jahr, 1, 1));
     auto* move = c<QPushButton>(w, "PSHDELFINISH");
@@ -245,7 +248,7 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     makeCandidates(recs);
     makeExaminers({});
     FakeOwner owner;
-    TOOL_WND w(&owner);
+    TOOL_WND w(testsupport::context(), groups, &owner);
     w.SETUP();
     c(w, "CHK5")->click();
     c<QLineEdit>(w, "SLE1")->setText(QStringLiteral("1"));
@@ -343,7 +346,7 @@ TEST_F(DbTools, BulkPassEdgeCases)
         std::vector<uint32_t> list;
         for (uint32_t i = 1; i <= cs.records.size(); ++i)
             list.push_back(i);
-        const Massenergebnis e = massenaenderung(nullptr, cs.a, list);
+        const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, cs.a, list);
         EXPECT_EQ(fertigText(e), cs.finish);
         EXPECT_EQ(column(cs.field), cs.values);
     }
@@ -364,7 +367,7 @@ TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
     a.zeitraum = "2024SO";
     a.zusatz = true;
     a.zusatztext = "neu";
-    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2, 3});
+    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3});
     EXPECT_EQ(e.bearbeitet, 2);
     EXPECT_EQ(e.verriegelt, 1);
     EXPECT_TRUE(
@@ -383,7 +386,7 @@ TEST_F(DbTools, FailedPeriodFillIsReported)
     a.zeitraum = "      ";
     a.zeitraumAendern = true;
     a.neuerZeitraum = "2024WI";
-    const Massenergebnis e = massenaenderung(nullptr, a, {1, 2});
+    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2});
     EXPECT_EQ(e.bearbeitet, 0);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("Der Satz 1 konnte nicht geschrieben werden:")));
@@ -398,17 +401,17 @@ TEST_F(DbTools, UnknownSetOrMissingAreaOrRightWritesNothing)
     a.zeitraum = "2024SO";
     a.pruefersatz = true;
     a.setBegriff = "ZZ";
-    EXPECT_FALSE(massenaenderung(nullptr, a, {1}).gelaufen);
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, a, {1}).gelaufen);
     EXPECT_TRUE(ui->shown(QStringLiteral("Prüfer-Set"),
                           QStringLiteral("Der Prüfer-Set konnte nicht gefunden werden !")));
     Massenauftrag b;
     b.zeitraum = "2024SO";
     b.beruf = true;
     b.berufNr = 0;
-    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     b.berufNr = 3;
-    edk::run().RECHTESTRING = QStringLiteral("NNNN");
-    EXPECT_FALSE(massenaenderung(nullptr, b, {1}).gelaufen);
+    testsupport::context().RECHTESTRING = QStringLiteral("NNNN");
+    EXPECT_FALSE(massenaenderung(testsupport::context(), nullptr, b, {1}).gelaufen);
     EXPECT_EQ(column("BERUF"), QStringList({"1"}));
 }
 

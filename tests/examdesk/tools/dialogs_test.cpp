@@ -2,6 +2,7 @@
 // pictures of the tools' windows for review: saved as tools_*.png in the folder named by
 // EDK_SCREENSHOT_DIR (for example under xvfb-run), else in the test's temporary folder.
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "examdesk/tools/Window_DATINFO.h"
@@ -58,7 +59,7 @@ class Dialogs : public toolstest::ToolsTest
 
 TEST_F(Dialogs, SearchFindsNextAndReplacesToTheEnd)
 {
-    STDDATAWINDOW w(nullptr, table(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, table(), false);
     STDSUCH_WND s(w);
     ASSERT_TRUE(s.SETUP());
     auto* ok = s.findChild<QPushButton*>("PSHOK");
@@ -89,14 +90,14 @@ TEST_F(Dialogs, SearchFindsNextAndReplacesToTheEnd)
     ersetz->click();
     EXPECT_FALSE(s.findChild<QCheckBox*>("CHK3")->isChecked());
     QTest::keyClick(&s, Qt::Key_Escape);
-    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
     w.close();
     EXPECT_EQ(column("NAME"), QStringList({"Anna Berg", "Tal", "Tal"}));
 }
 
 TEST_F(Dialogs, ReplaceDialogShowsTheFieldAndWritesEveryRecord)
 {
-    STDDATAWINDOW w(nullptr, table(), false);
+    STDDATAWINDOW w(testsupport::context(), nullptr, table(), false);
     REPLACE_WND r(w);
     ASSERT_TRUE(r.SETUP());
     waehle(r.findChild<QComboBox*>("CMB1"), "INNUNG");
@@ -114,17 +115,17 @@ TEST_F(Dialogs, ReplaceDialogShowsTheFieldAndWritesEveryRecord)
 TEST_F(Dialogs, Screenshots)
 {
     const QString file = table();
-    TOOL_WND t(nullptr);
+    TOOL_WND t(testsupport::context(), groups, nullptr);
     t.SETUP();
     bild(t, "tools_dbtools.png");
-    PLAUS_WND p(nullptr);
+    PLAUS_WND p(testsupport::context(), nullptr);
     p.SETUP();
     bild(p, "tools_plausib.png");
-    DAT_WND d(nullptr);
+    DAT_WND d(testsupport::context(), nullptr);
     d.SETUP(file);
     bild(d, "tools_datinfo.png");
     {
-        STDDATAWINDOW w(nullptr, file, false);
+        STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
         w.resize(900, 400);
         bild(w, "tools_browser_grid.png");
         w.VIEWFORM();

@@ -3,6 +3,7 @@
 // reset, literal quoting; every built clause compiles in the engine, and on a small table the
 // engine's filter selects the same records as an independent evaluation over python3-dbfread.
 #include "examdesk/tools/Filterbau.h"
+#include "support/run_context.h"
 
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/expr.h"
@@ -64,7 +65,8 @@ TEST(Tools2Filter, ClausesAndRefusals)
     for (const C& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + c.key);
         ui::ScopedUi ui;
-        const auto k = Filterbau::GET_ART(nullptr, c.term, c.feld, cmp(c.key));
+        const auto k =
+            Filterbau::GET_ART(testsupport::context(), nullptr, c.term, c.feld, cmp(c.key));
         if (*c.clause) {
             ASSERT_TRUE(k);
             EXPECT_EQ(Filterbau::render(*k), QString::fromUtf8(c.clause));
@@ -101,7 +103,8 @@ TEST(Tools2Filter, ModifiersWrapOnlyTheField)
         SCOPED_TRACE(c.clause);
         Filterbau b;
         const bool inTerm = !*c.clause;
-        const auto k = Filterbau::GET_ART(nullptr, c.term, "NAMEC", cmp(inTerm ? "$" : c.key));
+        const auto k = Filterbau::GET_ART(testsupport::context(), nullptr, c.term, "NAMEC",
+                                          cmp(inTerm ? "$" : c.key));
         ASSERT_TRUE(k);
         b.anhaengen(*k);
         const QString before = b.ausdruck();
@@ -121,10 +124,10 @@ TEST(Tools2Filter, BracketsConnectorsRemovalAndReset)
 {
     ui::ScopedUi ui;
     Filterbau b;
-    b.anhaengen(*Filterbau::GET_ART(nullptr, "A", "NAMEC", cmp("=")));
+    b.anhaengen(*Filterbau::GET_ART(testsupport::context(), nullptr, "A", "NAMEC", cmp("=")));
     b.klammerAuf();
     b.verknuepfen(verknuepfungsListe()[0]);
-    b.anhaengen(*Filterbau::GET_ART(nullptr, "5", "PUNKTEN", cmp(">=")));
+    b.anhaengen(*Filterbau::GET_ART(testsupport::context(), nullptr, "5", "PUNKTEN", cmp(">=")));
     b.klammerZu();
     EXPECT_EQ(b.ausdruck(), "( alltrim(NAME) = \"A\" .and. PUNKTE >= 5)");
     b.verknuepfen(verknuepfungsListe()[1]);
@@ -209,7 +212,8 @@ TEST_F(Tools2FilterTable, EveryClauseCompiles)
             for (int mods = 0; mods < 8; ++mods) {
                 const char* term = QString(ft).startsWith("DATUM") ? "01.02.2020" : "1";
                 bool zahlenwert = false;
-                const auto k = Filterbau::GET_ART(nullptr, term, ft, c, &zahlenwert);
+                const auto k =
+                    Filterbau::GET_ART(testsupport::context(), nullptr, term, ft, c, &zahlenwert);
                 if (!k)
                     continue;
                 Filterbau b;
@@ -260,7 +264,8 @@ TEST_F(Tools2FilterTable, SelectsWhatAnIndependentEvaluationSelects)
     std::vector<std::vector<int>> ours;
     for (const C& c : cases) {
         Filterbau b;
-        const auto k = Filterbau::GET_ART(nullptr, QString::fromUtf8(c.term), c.feld, cmp(c.key));
+        const auto k = Filterbau::GET_ART(testsupport::context(), nullptr,
+                                          QString::fromUtf8(c.term), c.feld, cmp(c.key));
         ASSERT_TRUE(k) << c.term;
         b.anhaengen(*k);
         if (c.mod >= 0)

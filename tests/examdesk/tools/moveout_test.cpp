@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
+#include "support/run_context.h"
 
 #include <QDir>
 
@@ -45,7 +46,7 @@ class MoveOut : public toolstest::ToolsTest
     {
         ui->replies = {ui::Reply::Yes};
         ui->paths = {basis};
-        return auslagern(nullptr, {2021, true, false, false, ""});
+        return auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""});
     }
     std::vector<Satz> standard()
     {
@@ -146,7 +147,7 @@ TEST_F(MoveOut, LinkedGroupsMoveWithTheirTablesAndMemo)
     EXPECT_EQ(protokoll, expected);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
                           QStringLiteral("Es wurden 3 Prüflings-Datensätze ausgelagert.")));
-    EXPECT_EQ(edk::settings().ImExportPath, basis + "/");
+    EXPECT_EQ(testsupport::context().settings().ImExportPath, basis + "/");
 }
 
 TEST_F(MoveOut, FailedCopyKeepsTheGroupAndTakesCopiesBack)
@@ -172,14 +173,17 @@ TEST_F(MoveOut, FailedCopyKeepsTheGroupAndTakesCopiesBack)
 TEST_F(MoveOut, RefusalsChangeNothing)
 {
     makeCandidates(standard());
-    EXPECT_FALSE(auslagern(nullptr, {2022, false, false, false, ""}));
+    EXPECT_FALSE(
+        auslagern(testsupport::context(), groups, nullptr, {2022, false, false, false, ""}));
     EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"),
                           QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert werden!"
                                          "Wählen Sie einen Zeitraum unter >2022")));
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(auslagern(nullptr, {2021, true, false, false, ""}));
+    EXPECT_FALSE(
+        auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""}));
     ui->replies = {ui::Reply::Yes};
-    EXPECT_FALSE(auslagern(nullptr, {2021, true, false, false, ""})); // no folder chosen
+    EXPECT_FALSE(auslagern(testsupport::context(), groups, nullptr,
+                           {2021, true, false, false, ""})); // no folder chosen
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"),
                           QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch")));
     toolstest::FaultEngine engine;

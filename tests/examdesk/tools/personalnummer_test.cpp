@@ -2,6 +2,7 @@
 // back with python3-dbfread and Perl XBase::Index, refused locks and overlong cores, and the
 // window's click, double-click and question paths driven offscreen.
 #include "examdesk/support/candidates_fixture.h"
+#include "support/run_context.h"
 
 #include "examdesk/tools/Personalnummer.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
@@ -96,7 +97,8 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
     EXPECT_EQ(m.zeilen()[1][PS_WH], "1");
 
     ui->boxes.clear();
-    ASSERT_TRUE(m.schreiben(nullptr, "12345", false).nichtGeschrieben.isEmpty());
+    ASSERT_TRUE(
+        m.schreiben(testsupport::context(), nullptr, "12345", false).nichtGeschrieben.isEmpty());
     EXPECT_TRUE(ui->shown("Hinweis", "Die Personalnummer und der TimeIndex wurden geschrieben."));
     const QString base = field(12, "TINDEX").left(22);
     ASSERT_EQ(base.size(), 22);
@@ -113,7 +115,7 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
     expectIndexesMatch();
 
     // Only the time index: PERSNR stays as written above.
-    ASSERT_TRUE(m.schreiben(nullptr, "99999", true).geoeffnet);
+    ASSERT_TRUE(m.schreiben(testsupport::context(), nullptr, "99999", true).geoeffnet);
     EXPECT_TRUE(ui->shown("Hinweis", "Der TimeIndex wurden geschrieben."));
     EXPECT_EQ(field(77, "PERSNR"), "F12345_002");
     EXPECT_EQ(field(77, "TINDEX"), base + "_02");
@@ -128,7 +130,7 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
 
     // A core that would outgrow PERSNR writes nothing.
     ui->boxes.clear();
-    EXPECT_FALSE(m.schreiben(nullptr, QString(46, 'Z'), false).geoeffnet);
+    EXPECT_FALSE(m.schreiben(testsupport::context(), nullptr, QString(46, 'Z'), false).geoeffnet);
     EXPECT_TRUE(ui->shown("Fehler", "höchstens 45 Zeichen"));
     EXPECT_EQ(field(12, "PERSNR"), before12);
     EXPECT_TRUE(m.pruefen(QString(45, 'Z'), false).isEmpty());
@@ -139,7 +141,7 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
         tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(40) && other->lockRecord());
     ui->replies = {Reply::No};
-    const auto r = m.schreiben(nullptr, "555", false);
+    const auto r = m.schreiben(testsupport::context(), nullptr, "555", false);
     other->unlockAll();
     other->close();
     EXPECT_EQ(r.nichtGeschrieben, QList<uint32_t>({40}));
@@ -175,7 +177,7 @@ class Tools2PersnrWindow : public Tools2PersnrTable
 TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
 {
     QWidget owner;
-    EDIT_PERSNR_WND w(&owner);
+    EDIT_PERSNR_WND w(testsupport::context(), &owner);
     ASSERT_TRUE(w.SETUP(12));
     w.show();
     auto* ok = w.control<QPushButton>("PSHOK");
@@ -216,7 +218,7 @@ TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
 TEST_F(Tools2PersnrWindow, DoubleClickHandsTheRecordBack)
 {
     FolgesatzOwner owner;
-    EDIT_PERSNR_WND w(&owner);
+    EDIT_PERSNR_WND w(testsupport::context(), &owner);
     ASSERT_TRUE(w.SETUP(77));
     w.show();
     click(w, 1, true);

@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -63,7 +64,7 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     EXPECT_EQ(l.geprueft, 5);
     EXPECT_EQ(l.anzahl, 6);
     EXPECT_EQ(l.protokoll, temp + "Prot_Plaus_20240502_101530.TXT");
@@ -126,7 +127,7 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     o.jahr = 2024;
     o.doppelteAvnr = true;
     o.wiederholer = true;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     const QString t = text(l);
     EXPECT_TRUE(t.contains("Ausgabe: alle Datensätze\r\n"));
     EXPECT_FALSE(t.contains("Prüfung auf doppelte Prüfnummern"));
@@ -153,7 +154,7 @@ TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
     EXPECT_EQ(l.geprueft, 1);
     const QString t = text(l);
     EXPECT_TRUE(t.contains(" - Wichtungen 2024SO für Teil 1 fehlen - \r\n"));
@@ -179,7 +180,7 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     makeWeights("2024SO");
     makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "1111"}}),
                     kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}})});
-    PLAUS_WND w(nullptr);
+    PLAUS_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     auto* rdb5 = w.findChild<QRadioButton*>("RDB5");
     EXPECT_FALSE(rdb5->isEnabled());
@@ -209,7 +210,7 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     w.PSHOK();
     ui::install(&ui.get());
     EXPECT_EQ(w.result(), 2);
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     const QString t = edk::fromAnsi(importstest::readAll(temp + "Prot_Plaus_20240502_101530.TXT"));
     EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung"))
         << t.toStdString();

@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 #include "tools_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -56,7 +57,7 @@ TEST_F(Runs, DuplicatesDeleteLaterRecordsButKeepRepeaters)
         kandidat("2024SO", "005"),
     });
     ui->replies = {ui::Reply::Yes};
-    ASSERT_TRUE(doppelteLoeschen(nullptr));
+    ASSERT_TRUE(doppelteLoeschen(testsupport::context(), nullptr));
     ASSERT_FALSE(ui->boxes.empty());
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Prüflings-Doubletten"));
     EXPECT_EQ(
@@ -81,14 +82,14 @@ TEST_F(Runs, DuplicatesNoOrNothingFoundOrFailedPack)
     makeCandidates(
         {kandidat("2024SO", "001", {{"AVNR", "1"}}), kandidat("2024SO", "002", {{"AVNR", "1"}})});
     ui->replies = {ui::Reply::No};
-    doppelteLoeschen(nullptr);
+    doppelteLoeschen(testsupport::context(), nullptr);
     EXPECT_EQ(column("PNR"), QStringList({"001", "002"}));
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig !")));
 
     toolstest::FaultEngine engine;
     engine.faults.failPack = true;
     ui->replies = {ui::Reply::Yes};
-    doppelteLoeschen(nullptr);
+    doppelteLoeschen(testsupport::context(), nullptr);
     EXPECT_TRUE(ui->shown(QStringLiteral("Prüflings-Doubletten"),
                           QStringLiteral("konnte nicht gepackt werden")));
     // The later record is marked deleted (dbfread leaves it out); nothing else changed.
@@ -158,7 +159,7 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
         o.jahr = 2024;
         o.teil2 = false;
         o.folge = Listfolge::Satzfolge;
-        const PlausLauf l = plausibilitaet(nullptr, o);
+        const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
         ASSERT_FALSE(l.protokoll.isEmpty());
         const QString t = edk::fromAnsi(importstest::readAll(l.protokoll));
         QFile::remove(l.protokoll);
@@ -197,8 +198,9 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
     });
     const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
-    edk::run().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
-    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2024, false, false, false, ""}, {}));
+    testsupport::context().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
+    ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
+                                      {2024, false, false, false, ""}, {}));
     const QString text = protocol("Prot_Neuberechnung_20240502_10_15_30");
     const QString expected = QString::fromUtf8(
         "Die Neuberechnung in dieser Methode ist noch in der Entwicklung, bitte rechnen Sie auf "
@@ -220,19 +222,21 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
 TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
 {
     makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
-    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2022, false, false, false, ""}, {}));
+    ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
+                                      {2022, false, false, false, ""}, {}));
     const QString text = protocol("Prot_Neuberechnung_");
     EXPECT_TRUE(text.contains(
         QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
                        "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
         << text.toStdString();
-    EXPECT_TRUE(
-        edk::run().ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
+    EXPECT_TRUE(testsupport::context()
+                    .ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
 
     QDir(temp).removeRecursively();
     QDir().mkpath(temp);
-    edk::run().ABBRUCH_ANGEFORDERT = false;
-    ASSERT_TRUE(protokollOhneErgebnis(nullptr, {2030, true, true, false, ""}, {}));
+    testsupport::context().ABBRUCH_ANGEFORDERT = false;
+    ASSERT_TRUE(
+        protokollOhneErgebnis(testsupport::context(), nullptr, {2030, true, true, false, ""}, {}));
     EXPECT_TRUE(protocol("Prot_Neuberechnung_")
                     .endsWith("Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit "
                               "unberechneten Werten gefunden."));
@@ -253,17 +257,18 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");
-    edk::settings().ZeitGP1 = "2018WI";
-    edk::settings().ZeitGP2 = "2018WI";
+    testsupport::context().settings().ZeitGP1 = "2018WI";
+    testsupport::context().settings().ZeitGP2 = "2018WI";
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
-    ASSERT_TRUE(zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""}));
+    ASSERT_TRUE(
+        zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
     EXPECT_EQ(column("PNR"), QStringList({"002", "004", "005", "006"}));
     for (const char* d : {"2019WI", "2024SO", "Escape", "2004SO"})
         EXPECT_TRUE(QDir(dp + d).exists()) << d;
     for (const char* d : {"2018WI", "2019SO"})
         EXPECT_FALSE(QDir(dp + d).exists()) << d;
-    EXPECT_EQ(edk::settings().ZeitGP1, QStringLiteral("2019WI"));
-    EXPECT_EQ(edk::settings().ZeitGP2, QStringLiteral("2019WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2019WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2019WI"));
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Zeiträume"),
                   QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "
@@ -271,11 +276,13 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
 
     // Too recent, and a repeat run that finds nothing more.
     ui->boxes.clear();
-    EXPECT_FALSE(zeitraeumeLoeschen(nullptr, {2020, false, false, false, ""}));
+    EXPECT_FALSE(
+        zeitraeumeLoeschen(testsupport::context(), nullptr, {2020, false, false, false, ""}));
     EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"),
                           QStringLiteral("Wählen Sie einen Zeitraum unter >2020<")));
     ui->replies = {ui::Reply::Yes};
-    ASSERT_TRUE(zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""}));
+    ASSERT_TRUE(
+        zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
                           QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
 }
@@ -290,7 +297,7 @@ TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
     const bool blocked = ::geteuid() != 0;
     QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No};
-    zeitraeumeLoeschen(nullptr, {2019, false, false, false, ""});
+    zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""});
     QFile::setPermissions(dp + "2017SO/sub",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ui->shown(QStringLiteral("Zeiträume"),

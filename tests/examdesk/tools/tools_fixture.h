@@ -4,7 +4,9 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
+#include "support/run_context.h"
 
 #include "common/tables/Reindex.h"
 
@@ -133,16 +135,11 @@ class FaultEngine final : public tables::Engine
 class ToolsTest : public importstest::ImportsTest
 {
   protected:
+    edk::groupstest::FakeGroupServices groups;
     void SetUp() override
     {
         ImportsTest::SetUp();
-        edk::settings().ZeitGP1 = QStringLiteral("2019SO");
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-    }
-    void TearDown() override
-    {
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        ImportsTest::TearDown();
+        testsupport::context().settings().ZeitGP1 = QStringLiteral("2019SO");
     }
 
     // The candidate table with these records and every index file of the data path.

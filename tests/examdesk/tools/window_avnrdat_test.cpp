@@ -1,7 +1,10 @@
-// The AVNR window offscreen, its pick answered through the pick seam: both transfer paths, the
-// refusals of step 1 and 2, the enable rules of the typed number and the boxes, a table that
-// cannot be opened, the hand-back of a chain record, and linking a later record to a chain.
+// The AVNR window offscreen, its pick answered by a stand-in for the candidates' services: both
+// transfer paths, the refusals of step 1 and 2, the enable rules of the typed number and the boxes,
+// a table that cannot be opened, the hand-back of a chain record, and linking a later record to a
+// chain.
+#include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/group_services_fake.h"
 
 #include "examdesk/tools/Window_AVNRDAT.h"
 
@@ -10,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include "support/run_context.h"
 
 using namespace edk::tools;
 using ui::Reply;
@@ -21,13 +26,13 @@ class Tools2bWindow : public candtest::CandidatesTest
 {
   protected:
     std::deque<QStringList> picks; // rows handed back by the next picks; {} = closed unchosen
-    AvnrAuswahl saved;
+    edk::candidatestest::FakeCandidateServices candidates;
+    edk::groupstest::FakeGroupServices groups;
 
     void SetUp() override
     {
         CandidatesTest::SetUp();
-        saved = avnrAuswahl();
-        avnrAuswahl() = [this](QWidget* owner, int, const QString&, bool) {
+        candidates.pick = [this](QWidget* owner, int, const QString&, bool) {
             ASSERT_FALSE(picks.empty());
             const QStringList row = picks.front();
             picks.pop_front();
@@ -63,11 +68,6 @@ class Tools2bWindow : public candtest::CandidatesTest
              with({{"AVNR", "F400"}, {"NAME", "Other, Ann"}}),                   // 7 other name
              with({{"AVNR", "G500"}, {"VRECNO", "1"}})});                        // 8 names record 1
     }
-    void TearDown() override
-    {
-        avnrAuswahl() = saved;
-        CandidatesTest::TearDown();
-    }
     QString field(int recno, const char* name) { return val(records(), recno - 1, name); }
     static QStringList row(const char* avnr, int recno, const char* name = "Muster, Max")
     {
@@ -81,7 +81,7 @@ class Tools2bWindow : public candtest::CandidatesTest
 
 TEST_F(Tools2bWindow, PreparedRecordTransfer)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_FALSE(on(w, "PSHPRUEFLNEU") || on(w, "PSHOK") || on(w, "SLE1"));
     picks = {row("4711", 1), row("A815", 2)};
@@ -139,7 +139,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.text);
-        AVNRDAT_WND w(nullptr);
+        AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
         w.SETUP();
         ui->boxes.clear();
         picks = {c.oldRow, c.newRow};
@@ -156,7 +156,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
 
 TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1)};
     w.PSHPRUEFLALT();
@@ -200,7 +200,7 @@ TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
 
 TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("A815", 2)};
     w.PSHPRUEFLALT();
@@ -218,7 +218,7 @@ TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 
 TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1)};
     w.PSHPRUEFLALT();
@@ -231,7 +231,7 @@ TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
 
 TEST_F(Tools2bWindow, Linking)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("A815", 2)};
     w.PSHPRUEFLALT();
@@ -256,7 +256,7 @@ TEST_F(Tools2bWindow, Linking)
 
 TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
 {
-    AVNRDAT_WND w(nullptr);
+    AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
     picks = {row("4711", 1), row("G500", 8)};
     w.PSHPRUEFLALT();

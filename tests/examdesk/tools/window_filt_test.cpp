@@ -2,6 +2,7 @@
 // result, a hand-edited garbage expression gives the "Filter" box and the window keeps working,
 // the table stays open to other writers, a refused file choice leaves nothing to run on.
 #include "examdesk/support/candidates_fixture.h"
+#include "support/run_context.h"
 
 #include "common/foundation/Funktionen_REG.h"
 #include "examdesk/tools/Window_FILT.h"
@@ -38,7 +39,7 @@ class Tools2QueryWindow : public candtest::CandidatesTest
 
 TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
 {
-    FILT_WND w(nullptr);
+    FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     EXPECT_TRUE(ui->shown("Hinweis", "Diagnose"));
     EXPECT_EQ(w.control<QLabel>("TXT3")->text(), "3");
@@ -98,7 +99,7 @@ TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
 
 TEST_F(Tools2QueryWindow, RefusedChoiceLeavesNothingToRunOn)
 {
-    FILT_WND w(nullptr);
+    FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ui->paths = {root.path() + "/x.txt"};
     QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);

@@ -1,0 +1,15 @@
+#include "examdesk/startup/ImportServices.h"
+
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/startup/Composition.h"
+
+namespace edk::startup
+{
+
+// --- for admin ---
+void ImportServices::openDbfImport(QWidget* owner)
+{
+    imports::DBFIMPORT(composition_.context(), owner, composition_.groups());
+}
+
+} // namespace edk::startup
