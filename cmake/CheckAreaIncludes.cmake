@@ -5,7 +5,6 @@
 # main.cpp know every area. Fails the build with one line per offending include.
 #
 # Arguments: -DSOURCE_DIR=<examdesk folder> -DSTAMP=<file touched on success>
-#            -DTIES="from:to;..." ties between areas that are still allowed (should be empty).
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(offences "")
@@ -36,7 +35,7 @@ foreach(file IN LISTS sources)
       list(APPEND offences "${rel}: includes examdesk/${path}: shell/ includes no area")
     elseif("${to}" STREQUAL "shell")
       # the main window's folder serves every area
-    elseif(NOT path MATCHES "/Services\\.h$" AND NOT "${from}:${to}" IN_LIST TIES)
+    elseif(NOT path MATCHES "/Services\\.h$")
       list(APPEND offences
         "${rel}: includes examdesk/${path}: an area reaches another only through its Services.h")
     endif()

@@ -1,5 +1,6 @@
 #include "common/tables/Berufe.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -8,6 +9,14 @@
 
 namespace tables
 {
+
+QString berufName(const QString& beruf)
+{
+    const int code = int(edk::leadingNumber(beruf));
+    if (code >= 1 && code <= BERUFSLISTE.size())
+        return BERUFSLISTE.at(code - 1);
+    return QStringLiteral("unbekannt");
+}
 
 QStringList BERUFSLISTE;
 QStringList BERUFSORDNER;

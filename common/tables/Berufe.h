@@ -22,6 +22,10 @@ const std::vector<BuiltInBeruf>& builtInBerufe();
 extern QStringList BERUFSLISTE;
 extern QStringList BERUFSORDNER;
 
+// The name of the trade area whose code leads `beruf` ("3", "3 " -> the third name of
+// BERUFSLISTE); "unbekannt" for a code outside the list.
+QString berufName(const QString& beruf);
+
 // Fills an empty BERUFE with the built-in areas (after the box "Fehler") and rebuilds both lists.
 // Without `withJobTitle` (certdesk) only BERUF and KURZ are written, LANG and FOLGE stay empty.
 void HOLEBERUFE(QWidget* owner, bool withJobTitle = true);

@@ -87,14 +87,6 @@ bool passt(tables::Db& db, const ListenFilter& f)
     return !db.deleted() && passtWerte(Satzwerte(db, f.part2), f);
 }
 
-QString berufName(const QString& beruf)
-{
-    const int code = int(leadingNumber(beruf));
-    if (code >= 1 && code <= tables::BERUFSLISTE.size())
-        return tables::BERUFSLISTE.at(code - 1);
-    return QStringLiteral("unbekannt");
-}
-
 ListenZeile listenZeile(tables::Db& db, bool part2)
 {
     return zeileAus(Satzwerte(db, part2), db.recno());

@@ -3,6 +3,7 @@
 // column headers and the rules that refuse a pick. The window only shows what these return.
 #pragma once
 
+#include "common/tables/Berufe.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 
 #include <QString>
@@ -39,8 +40,7 @@ bool passt(tables::Db& db, const ListenFilter& f);
 ListenZeile listenZeile(tables::Db& db, bool part2);
 // The row shown when nothing matched.
 ListenZeile platzhalterZeile();
-// The trade-area name of a BERUF text, "unbekannt" outside 1 to 8.
-QString berufName(const QString& beruf);
+using tables::berufName; // the trade area's name (common/tables/Berufe.h)
 
 struct ListenErgebnis {
     bool ok = false;     // false: PRUEFUNG could not be opened (OPENDB told the user)

@@ -3,8 +3,8 @@
 // lives with the composition root (examdesk/startup/CaptureServices); tests hand in a stand-in.
 #pragma once
 
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
+#include "examdesk/groups/Services.h"
 
 namespace edk::gp
 {

@@ -6,7 +6,7 @@
 
 #include "common/grading/Steuerspiegel.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Services.h"
 
 #include <QWidget>
 #include <functional>

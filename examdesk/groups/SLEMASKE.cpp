@@ -1,7 +1,7 @@
 #include "examdesk/groups/SLEMASKE.h"
 
 #include "common/foundation/Globals.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "platform/ui/ui.h"
 

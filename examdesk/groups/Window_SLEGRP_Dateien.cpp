@@ -16,7 +16,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"

@@ -42,7 +42,8 @@ groups::TabellenStand tableState(const groups::Services::CandidateTables& t)
 void GroupServices::candidateSaved(QWidget* owner, const CandidateTables& before,
                                    const CandidateTables& after)
 {
-    groups::TABELLENNACHSPEICHERN(composition_.context(), owner, tableState(before), tableState(after));
+    groups::TABELLENNACHSPEICHERN(composition_.context(), owner, tableState(before),
+                                  tableState(after));
 }
 
 void GroupServices::candidateDeleted(QWidget* owner, const CandidateTables& candidate)

@@ -19,7 +19,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"

@@ -15,7 +15,7 @@
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Erfassungstest.h"
 #include "platform/ui/ui.h"

@@ -9,7 +9,6 @@
 // them the pick buttons pick nothing.
 #pragma once
 
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"

@@ -1,13 +1,13 @@
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/groups/Services.h"
 
 #include <QDir>
@@ -168,7 +168,7 @@ AvnrSeite leseSeite(tables::Db& db, uint32_t recno)
     s.avnrGespeichert = db.str(QStringLiteral("AVNR"));
     s.avnr = s.avnrGespeichert.trimmed();
     s.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
-    s.beruf = edk::candidates::berufName(db.str(QStringLiteral("BERUF")));
+    s.beruf = tables::berufName(db.str(QStringLiteral("BERUF")));
     s.jahr = db.str(QStringLiteral("JAHR"));
     s.jahrG = db.str(QStringLiteral("JAHR_G"));
     s.zu1 = db.log(QStringLiteral("ZU1"));

@@ -6,7 +6,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
-#include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"

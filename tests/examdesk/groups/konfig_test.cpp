@@ -1,9 +1,9 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
-#include "examdesk/support/services_stubs.h"
 #include "examdesk/admin/Services.h"
 #include "examdesk/support/groups_fixture.h"
+#include "examdesk/support/services_stubs.h"
 #include "examdesk/tools/Services.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "support/run_context.h"

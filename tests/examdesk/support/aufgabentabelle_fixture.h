@@ -7,7 +7,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
-#include "examdesk/groups/Aufgabentabelle_Schnittstellen.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "groups_fixture.h"
 #include "support/run_context.h"

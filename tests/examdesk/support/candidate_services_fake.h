@@ -40,7 +40,7 @@ class FakeCandidateServices final : public candidates::Services
     void reloadCandidateList(QWidget* list, bool part2) override
     {
         reloadedLists.emplace_back(list, part2);
-}
+    }
 
     // --- for capture and tools ---
     // What the candidate pick, the examiner-set list and the note window do; empty: nothing.

@@ -1,9 +1,10 @@
 // A groups::Services for tests: the lookups (name key, table folder, a candidate's tables)
-// answer as the group area does, everything else does nothing. A test derives from it and records or answers what it looks at.
+// answer as the group area does, everything else does nothing. A test derives from it and records
+// or answers what it looks at.
 #pragma once
 
-#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
+#include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 
 namespace edk::groupstest
