@@ -1,8 +1,9 @@
 #include "common/tables/Reindex.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -53,7 +54,7 @@ int buildTable(QWidget* owner, Db& db, const QString& table, const QString& inde
 {
     int errors = 0;
     const QString tableFileName = dataPath() + table + QStringLiteral(".DBF");
-    auto progress = makeProgress(owner, caption);
+    auto progress = edk::run().mainWindow().progress(owner, caption);
     progress->setCaption(caption);
     if (db.recordCount() > 0 && !db.pack()) {
         ui::error(nullptr, QString(),
@@ -72,8 +73,7 @@ int buildTable(QWidget* owner, Db& db, const QString& table, const QString& inde
             QStringLiteral("Erstelle Index ") + shown + QStringLiteral(" in ") + tableFileName;
         progress->setCount(count);
         progress->updateText(text, QString::number(count));
-        if (dienste().statusText)
-            dienste().statusText(text);
+        edk::run().mainWindow().showStatusText(text);
         uint32_t n = 0;
         const bool ok =
             db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
@@ -110,10 +110,9 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
     if (lAsk && !ui::askYesNo(owner, QStringLiteral("Anfrage"),
                               QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
         return false;
-    if (dienste().busyPointer)
-        dienste().busyPointer(true);
-    if (dienste().mainMenu)
-        dienste().mainMenu(false);
+    edk::MainWindowServices& main = edk::run().mainWindow();
+    main.setBusyPointer(true);
+    main.enableMainMenu(false);
     ui::current().processEvents();
 
     const bool doCandidates = table.isEmpty() || table == QLatin1String("PRUEFUNG");
@@ -147,30 +146,26 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
     if (candidatesOpen) {
         errors += buildTable(owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
                              QStringLiteral("Indiziere Datenbanken Prüfung"));
-        QString report;
-        if (dienste().pruefAnforderungen)
-            report = dienste().pruefAnforderungen(owner);
+        const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
-            showReport(owner, QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
-                                  kCrLf + report + kCrLf +
-                                  QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+            main.showReport(owner,
+                            QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
+                                kCrLf + report + kCrLf +
+                                QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
         }
         if (chains) {
             const FolgenErgebnis r = FOLGENUMMER(owner);
             if (!r.berichte.empty())
-                showReport(owner, folgeBerichtText(r.berichte));
+                main.showReport(owner, folgeBerichtText(r.berichte));
         }
     }
     if (examinersOpen)
         errors += buildTable(owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
                              QStringLiteral("Indiziere Datenbanken Prüfer"));
 
-    if (dienste().busyPointer)
-        dienste().busyPointer(false);
-    if (dienste().statusText)
-        dienste().statusText(QStringLiteral("Ende der Indizierung"));
-    if (dienste().mainMenu)
-        dienste().mainMenu(true);
+    main.setBusyPointer(false);
+    main.showStatusText(QStringLiteral("Ende der Indizierung"));
+    main.enableMainMenu(true);
 
     if (errors > 0) {
         ui::information(owner, QStringLiteral("Problem !"),

@@ -1,7 +1,8 @@
 #include "common/tables/Satzfolge.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
-#include "common/tables/Tabellen_Dienste.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -562,7 +563,8 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
         db.close();
         return result;
     }
-    auto progress = makeProgress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
+    auto progress =
+        edk::run().mainWindow().progress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
     progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
 
     QSet<uint32_t> done;

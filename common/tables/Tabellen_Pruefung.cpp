@@ -1,9 +1,10 @@
 #include "common/tables/Tabellen_Pruefung.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -51,9 +52,9 @@ bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& tabl
                             QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
         return false;
     }
-    if (dienste().waitBoxShow)
-        dienste().waitBoxShow(QStringLiteral("Bitte warten, Fülle Feld ") + field +
-                              QStringLiteral(" in ") + table + QStringLiteral("-Datenbank"));
+    edk::run().mainWindow().showWaitBox(QStringLiteral("Bitte warten, Fülle Feld ") + field +
+                                        QStringLiteral(" in ") + table +
+                                        QStringLiteral("-Datenbank"));
     ui::current().processEvents();
     bool ok = true;
     const uint32_t n = db->recordCount();
@@ -66,8 +67,7 @@ bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& tabl
     }
     ok = db->flush() && ok;
     db->close();
-    if (dienste().waitBoxClose)
-        dienste().waitBoxClose();
+    edk::run().mainWindow().closeWaitBox();
     return ok;
 }
 

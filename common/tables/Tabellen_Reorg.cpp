@@ -1,8 +1,9 @@
 #include "common/tables/Tabellen_Reorg.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
@@ -24,11 +25,6 @@ using edk::kCrLf;
 const QString kAbort = QStringLiteral("Der Vorgang wird abgebrochen.");
 const QString kOriginalKept = QStringLiteral("Die ursprüngliche Datei ist unverändert erhalten.");
 
-bool plainRename(const QString& from, const QString& to)
-{
-    return QFile::rename(from, to);
-}
-
 // Restores the data path and closes the wait box on every way out.
 class RunGuard
 {
@@ -37,15 +33,13 @@ class RunGuard
     {
         if (programFolder)
             setDataPath(programPath());
-        if (dienste().waitBoxShow)
-            dienste().waitBoxShow(QStringLiteral("Datei-Reorganisation"));
+        edk::run().mainWindow().showWaitBox(QStringLiteral("Datei-Reorganisation"));
         ui::current().processEvents();
     }
     ~RunGuard()
     {
         setDataPath(saved_);
-        if (dienste().waitBoxClose)
-            dienste().waitBoxClose();
+        edk::run().mainWindow().closeWaitBox();
     }
 
   private:
@@ -111,8 +105,7 @@ long long visibleCount(const QString& file)
 
 std::function<bool(const QString&, const QString&)>& reorgRename()
 {
-    static std::function<bool(const QString&, const QString&)> f = plainRename;
-    return f;
+    return edk::run().renameFile;
 }
 
 ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan)
@@ -155,7 +148,8 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
         temps.add(sorted);
         temps.add(memoOf(sorted));
         const QString from = source.isEmpty() ? file : source;
-        auto progress = makeProgress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
+        auto progress = edk::run().mainWindow().progress(
+            owner, QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCaption(QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCount(uint32_t(out.expected));
         progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") +
@@ -210,7 +204,7 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     const QString memo = existingMemo(file);
     const QString backup = file + QStringLiteral(".BAK");
     const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
-    auto& rename = reorgRename();
+    const auto& rename = edk::run().renameFile;
     QFile::remove(backup);
     if (!memoBackup.isEmpty())
         QFile::remove(memoBackup);

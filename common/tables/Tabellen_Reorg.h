@@ -67,7 +67,8 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
 bool REORG(QWidget* owner, const QString& table, const QString& sortField = {},
            bool programFolder = false, bool physicalSort = false);
 
-// File renames of the reorganisation go through this function, so that tests can make one fail.
+// The running context's file rename (RunContext::renameFile), which the reorganisation's swap
+// uses and tests make fail. Until every caller hands in its context.
 std::function<bool(const QString& from, const QString& to)>& reorgRename();
 
 } // namespace tables

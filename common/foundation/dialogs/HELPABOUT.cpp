@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/dialog_farben.h"
 #include "platform/system/sysinfo.h"
 #include "ui_HELPABOUT.h"
@@ -152,8 +152,7 @@ void HELPABOUT::VIEWMEMORY()
     ui_->ODCTXT7->setText(megabytes(addressSpace - vmSize));
     ui_->ODCTXT21->setText(megabytes(vmPeak));
     ui_->ODCTXT22->setText(megabytes(vmRss));
-    const auto& ctx = dialogs::context();
-    const int free = ctx.freeResourcesPercent ? ctx.freeResourcesPercent() : 100;
+    const int free = edk::run().mainWindow().freeResourcesPercent();
     ui_->ODCTXT23->setText(QStringLiteral("%1").arg(free, 3));
     // The program has no collecting memory manager: no collection runs.
     ui_->ODCTXT24->setText(QStringLiteral("%1").arg(0, 7));
@@ -170,9 +169,7 @@ void HELPABOUT::VIEWMEMORY()
 
 void HELPABOUT::PSHEMAIL()
 {
-    const auto& ctx = dialogs::context();
-    if (ctx.callMailClient)
-        ctx.callMailClient(this, ui_->ODCTXTEMAIL->text());
+    edk::run().mainWindow().callMailClient(this, ui_->ODCTXTEMAIL->text());
 }
 
 void HELPABOUT::PSHCANCEL()

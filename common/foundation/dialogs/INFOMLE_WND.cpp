@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_INFOMLE_WND.h"
 
@@ -63,7 +63,6 @@ void INFOMLE_WND::POSTINIT()
     // Never smaller than built.
     minSize_ = size();
     setMinimumSize(minSize_);
-    const auto& ctx = dialogs::context();
     const std::array<int, 4> p = HOLEWINDOWPARAM(this);
     curSize_ = size();
     laidOut_ = true;
@@ -71,8 +70,7 @@ void INFOMLE_WND::POSTINIT()
         resize(std::max(p[2], minSize_.width()), std::max(p[3], minSize_.height()));
     if (p[0] != 0 && p[1] != 0)
         move(p[0], p[1]);
-    if (ctx.fitIntoScreen)
-        ctx.fitIntoScreen(this, true);
+    edk::run().mainWindow().fitIntoScreen(this, true);
 }
 
 bool INFOMLE_WND::SETUP(const QString& cText, const QString& cRecordNumber)
@@ -160,9 +158,8 @@ void INFOMLE_WND::resizeEvent(QResizeEvent* e)
 void INFOMLE_WND::moveEvent(QMoveEvent* e)
 {
     QDialog::moveEvent(e);
-    const auto& ctx = dialogs::context();
-    if (isVisible() && ctx.fitIntoScreen)
-        ctx.fitIntoScreen(this, false);
+    if (isVisible())
+        edk::run().mainWindow().fitIntoScreen(this, false);
 }
 
 void INFOMLE_WND::PSHCANCEL()

@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "platform/system/instance.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/ui.h"
@@ -37,8 +37,7 @@ QString programName(const QString& captionText)
 
 int RESSOURCENINFO(QWidget* oOwner, int threshold)
 {
-    const auto& source = dialogs::context().freeResourcesPercent;
-    const int percent = source ? source() : 100;
+    const int percent = edk::run().mainWindow().freeResourcesPercent();
     if (edk::run().RESSOURCEN_HINWEIS && percent < threshold) {
         const bool keep = ui::askYesNo(
             oOwner, QStringLiteral("Hinweis"),

@@ -5,8 +5,8 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/update/IniKlasse.h"
 #include "platform/http/winhttp.h"
 #include "platform/ui/ui.h"
@@ -131,8 +131,7 @@ QString wrap50(const QString& s)
 
 std::function<void(http::WINHTTP&)>& updateHttpKonfiguration()
 {
-    static std::function<void(http::WINHTTP&)> f;
-    return f;
+    return edk::run().configureHttp;
 }
 
 bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
@@ -234,7 +233,7 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
     client.TIMEOUT(seconds > 0 && seconds < 4294968.0 ? static_cast<quint32>(seconds) : 0u);
     client.USESSL(true);
     client.MAXBYTES(maxBytes);
-    if (const auto& configure = updateHttpKonfiguration())
+    if (const auto& configure = edk::run().configureHttp)
         configure(client);
 
     const QByteArray body = client.GETURL(host.toLower(), path.toLower(), 0);
@@ -454,8 +453,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                     QStringLiteral("Das Programm wird jetzt beendet.") + kCrLf +
                         QStringLiteral("Starten Sie es nach dem ") + step +
                         QStringLiteral(" erneut."));
-    const auto& start = dialogs::context().callExplorer;
-    if (!start || !start(owner, installerPath)) {
+    if (!edk::run().mainWindow().callExplorer(owner, installerPath)) {
         ui::information(owner, QStringLiteral("Internet-Update"),
                         QStringLiteral("Das Programm-") + step +
                             QStringLiteral(" konnte nicht gestartet werden !"));

@@ -54,8 +54,8 @@ bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName);
 bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& body,
                   const QString& fileName);
 
-// Applied to every HTTP client of the downloads before the request (tests trust their own
-// certificate and map the server name to a local address here). Unset in the programs.
+// The running context's step applied to every HTTP client of the downloads before the request
+// (RunContext::configureHttp). Until every caller hands in its context.
 std::function<void(http::WINHTTP&)>& updateHttpKonfiguration();
 
 } // namespace edk

@@ -2,9 +2,9 @@
 // question, GETSHELL and OSVERSION.
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/Systempruefung.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -17,20 +17,18 @@ namespace
 
 const QString kExamdesk = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version");
 
+// A main window whose free-resources figure the test sets.
+class ResourcesWindow : public testsupport::FakeMainWindow
+{
+  public:
+    int freePercent = 80;
+    int freeResourcesPercent() override { return freePercent; }
+};
+
 class SystemCheckTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        edk::run().RESSOURCEN_HINWEIS = true;
-        dialogs::resetContext();
-        dialogs::context().freeResourcesPercent = [this] { return freePercent; };
-    }
-    void TearDown() override
-    {
-        HAUPTFENSTERABMELDEN();
-        dialogs::resetContext();
-    }
+    void TearDown() override { HAUPTFENSTERABMELDEN(); }
     static QString box(const QString& caption)
     {
         return "Hinweis|Das Programm: \r\n" + caption +
@@ -39,7 +37,8 @@ class SystemCheckTest : public ::testing::Test
                "ausgeführt werden.\r\n\r\nBitte schließen Sie erst die andere Anwendung.";
     }
 
-    int freePercent = 80;
+    ResourcesWindow mainWindow;
+    int& freePercent = mainWindow.freePercent;
     ui::ScopedUi ui;
 };
 

@@ -11,9 +11,9 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
 #include "support/temp_env.h"
 
 #include <QCheckBox>
@@ -34,24 +34,20 @@ using namespace edk;
 namespace
 {
 
-// Settings files in a temporary folder, fresh process-wide values and services.
+// A main window that leaves every window where it stands and notes the mail address handed to
+// the mail client.
+struct MailWindow : testsupport::FakeMainWindow {
+    QString mailed;
+    void fitIntoScreen(QWidget*, bool) override {}
+    void callMailClient(QWidget*, const QString& address) override { mailed = address; }
+};
+
+// Settings files in a temporary folder.
 class DialogsTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        edk::run().setStartValues();
-        settings() = Settings{};
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        dialogs::resetContext();
-        dialogs::context().fitIntoScreen = nullptr;
-    }
-    void TearDown() override
-    {
-        dialogs::resetContext();
-        registry::setLocations({}, {});
-    }
+    void SetUp() override { registry::setLocations(dir.file("user.ini"), dir.file("machine.ini")); }
+    void TearDown() override { registry::setLocations({}, {}); }
     static QString stored(const QString& name)
     {
         return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
@@ -71,6 +67,7 @@ class DialogsTest : public ::testing::Test
     }
 
     testsupport::TempDir dir;
+    MailWindow mainWindow;
     ui::ScopedUi ui;
 };
 
@@ -521,8 +518,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
 {
     edk::run().PROGRAMMPFAD = "/opt/examdesk/";
-    QString mailed;
-    dialogs::context().callMailClient = [&](QWidget*, const QString& a) { mailed = a; };
+    QString& mailed = mainWindow.mailed;
     const QString user = GETUSER().trimmed();
     for (const char* mode : {"ADMIN", "user"}) {
         settings().InstallMode = QString(mode) == "ADMIN";

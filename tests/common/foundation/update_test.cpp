@@ -3,12 +3,12 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,8 +56,6 @@ class UpdateTest : public ::testing::Test
     void SetUp() override
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        edk::run().setStartValues();
-        settings() = Settings{};
         edk::run().VERSIONSDATUM = "23/11/20";
         edk::run().ENDE_OHNE_ABFRAGE = false;
         edk::run().TEMPPFAD = dir.path() + "/temp/";
@@ -68,21 +66,10 @@ class UpdateTest : public ::testing::Test
               std::pair{"UpdateEXE", "Update21.exe"}, std::pair{"TimeOut", "5"}})
             set(name, value);
         trustServer(true);
-        dialogs::resetContext();
-        dialogs::context().callExplorer = [this](QWidget*, const QString& file) {
-            started << file;
-            startedContent = readFile(file);
-            return startReply;
-        };
         server->put("torvex/setup21.exe", kSetup);
         server->put("torvex/update21.exe", kUpdate);
     }
-    void TearDown() override
-    {
-        updateHttpKonfiguration() = nullptr;
-        dialogs::resetContext();
-        registry::setLocations({}, {});
-    }
+    void TearDown() override { registry::setLocations({}, {}); }
     static void set(const QString& name, const QString& value)
     {
         SAVEREG_EINZELWERT(nullptr, "HKCU", {}, name, value);
@@ -93,7 +80,7 @@ class UpdateTest : public ::testing::Test
     }
     static void trustServer(bool trust)
     {
-        updateHttpKonfiguration() = [trust](http::WINHTTP& c) {
+        testsupport::context().configureHttp = [trust](http::WINHTTP& c) {
             if (trust)
                 c.CAFILE(server->caFile());
             c.CONNECTTO(server->connectTo());
@@ -108,9 +95,21 @@ class UpdateTest : public ::testing::Test
     static inline std::unique_ptr<LocalHttpsServer> server;
     testsupport::TempDir dir;
     ui::ScopedUi ui;
-    QStringList started;
-    QByteArray startedContent;
-    bool startReply = true;
+    // The desktop's open action of the main window: notes the file and its content.
+    struct Desktop : testsupport::FakeMainWindow {
+        QStringList started;
+        QByteArray startedContent;
+        bool startReply = true;
+        bool callExplorer(QWidget*, const QString& file) override
+        {
+            started << file;
+            startedContent = readFile(file);
+            return startReply;
+        }
+    } desktop;
+    QStringList& started = desktop.started;
+    QByteArray& startedContent = desktop.startedContent;
+    bool& startReply = desktop.startReply;
 };
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -19,6 +18,7 @@
 #include "common/tables/Zeitraumordner.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -134,11 +134,7 @@ class RealTables : public ::testing::Test
     QString dp = env.dp;
     ui::ScopedUi ui;
 
-    void TearDown() override
-    {
-        DATABASECLOSE();
-        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
-    }
+    void TearDown() override { DATABASECLOSE(); }
 
     QStringList leftovers() const
     {
@@ -408,13 +404,15 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
 TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
-    QStringList status;
-    dienste().statusText = [&](const QString& t) { status << t; };
+    struct StatusBar : testsupport::FakeMainWindow {
+        QStringList texts;
+        void showStatusText(const QString& t) override { texts << t; }
+    } statusBar;
+    QStringList& status = statusBar.texts;
     FailingEngine failing;
     failing.failIndex = "INNAME";
     ui->boxes.clear();
     EXPECT_FALSE(REINDEX(nullptr, false, "PRUEFUNG"));
-    dienste().statusText = nullptr;
 
     const QString table = dp + "PRUEFUNG.DBF";
     ASSERT_GE(status.size(), 5);
@@ -533,7 +531,7 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         FailingEngine failing;
         failing.fail = c.fail;
         int renames = 0;
-        reorgRename() = [&](const QString& a, const QString& b) {
+        testsupport::context().renameFile = [&](const QString& a, const QString& b) {
             return ++renames == c.failRename ? false : QFile::rename(a, b);
         };
         std::unique_ptr<Db> holder;
@@ -550,7 +548,6 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
             ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten."))
             << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "beendet.")) << c.what;
-        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
     }
 }
 
@@ -793,7 +790,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
         // At the first rename of the swap another process tries to open the table.
         int childResult = -1;
-        reorgRename() = [&](const QString& a, const QString& b) {
+        testsupport::context().renameFile = [&](const QString& a, const QString& b) {
             if (childResult < 0) {
                 const pid_t pid = fork();
                 if (pid == 0) {
