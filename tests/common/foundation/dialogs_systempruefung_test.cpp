@@ -5,6 +5,7 @@
 #include "platform/system/instance.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -124,10 +125,10 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
                 "Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als 40%, "
                 "aktuell 39%\r\n"));
         }
-        EXPECT_EQ(edk::run().RESSOURCEN_HINWEIS, s.stillWarning);
+        EXPECT_EQ(testsupport::context().RESSOURCEN_HINWEIS, s.stillWarning);
     }
     // The single-instance check asks first.
-    edk::run().RESSOURCEN_HINWEIS = true;
+    testsupport::context().RESSOURCEN_HINWEIS = true;
     ui->boxes.clear();
     freePercent = 5;
     ui->replies.push_back(ui::Reply::Yes);

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QCheckBox>
@@ -228,7 +229,7 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
-    const bool& flag = edk::run().ABBRUCH_ANGEFORDERT;
+    const bool& flag = testsupport::context().ABBRUCH_ANGEFORDERT;
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
@@ -454,7 +455,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
 
 TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 {
-    edk::run().PROGRAMMPFAD = dir.path() + "/";
+    testsupport::context().PROGRAMMPFAD = dir.path() + "/";
     {
         START_WND w(nullptr);
         EXPECT_TRUE(w.SETUP());
@@ -489,7 +490,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         });
         ui::current().exec(w);
         EXPECT_EQ(stored("StartInfo"), c.stored);
-        EXPECT_EQ(settings().StartInfo, c.runWide);
+        EXPECT_EQ(testsupport::context().settings().StartInfo, c.runWide);
     }
 
     // ANSI characters that Latin-1 lacks (quotes, dash, euro sign) and a UTF-8 file.
@@ -517,11 +518,11 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 
 TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
 {
-    edk::run().PROGRAMMPFAD = "/opt/examdesk/";
+    testsupport::context().PROGRAMMPFAD = "/opt/examdesk/";
     QString& mailed = mainWindow.mailed;
     const QString user = GETUSER().trimmed();
     for (const char* mode : {"ADMIN", "user"}) {
-        settings().InstallMode = QString(mode) == "ADMIN";
+        testsupport::context().settings().InstallMode = QString(mode) == "ADMIN";
         HELPABOUT w(nullptr);
         EXPECT_EQ(w.windowTitle(), "über dieses Programm");
         const QStringList lines = w.programText().split('\r');

@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Globals.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,7 +55,9 @@ TEST_F(Form, DefaultsDisableClearAndMakeEditsReadOnlyWhite)
         EXPECT_FALSE(e->isEnabled()) << n;
         EXPECT_TRUE(e->text().isEmpty()) << n;
         EXPECT_TRUE(e->isReadOnly()) << n;
-        EXPECT_EQ(e->palette().brush(QPalette::Base).color(), edk::run().PINSEL_WEISS.color()) << n;
+        EXPECT_EQ(e->palette().brush(QPalette::Base).color(),
+                  testsupport::context().PINSEL_WEISS.color())
+            << n;
     }
 }
 
@@ -65,7 +68,8 @@ TEST_F(Form, EditableEnabledWithoutClearing)
     EXPECT_TRUE(e->isEnabled());
     EXPECT_EQ(e->text(), "wert");
     EXPECT_FALSE(e->isReadOnly());
-    EXPECT_EQ(e->palette().brush(QPalette::Base).color(), edk::run().PINSEL_EINGABE.color());
+    EXPECT_EQ(e->palette().brush(QPalette::Base).color(),
+              testsupport::context().PINSEL_EINGABE.color());
     EXPECT_EQ(find<QLineEdit>("sle3")->isEnabled(), true); // outside the run: untouched
     EXPECT_EQ(find<QLineEdit>("sle3")->text(), "wert");
 

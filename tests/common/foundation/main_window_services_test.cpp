@@ -7,6 +7,7 @@
 #include "common/foundation/print/PrintShell.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(MainWindowServices, TheSlotsBelongToOneContext)
     }
     // An emptied slot does what the earlier empty slot did.
     dialogs::context().freeResourcesPercent = nullptr;
-    EXPECT_EQ(run().mainWindow().freeResourcesPercent(), 100);
+    EXPECT_EQ(testsupport::context().mainWindow().freeResourcesPercent(), 100);
     dialogs::resetContext();
     EXPECT_NE(dialogs::context().freeResourcesPercent, nullptr);
 }

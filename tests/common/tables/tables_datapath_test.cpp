@@ -19,6 +19,7 @@
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -477,7 +478,7 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
 {
-    edk::run().STANDARDTREIBER = "DBFNTX";
+    testsupport::context().STANDARDTREIBER = "DBFNTX";
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
@@ -712,7 +713,7 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
 
 TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
 {
-    edk::settings().PWStart = true;
+    testsupport::context().settings().PWStart = true;
     ASSERT_TRUE(DAT_PRUEF(nullptr));
     QStringList created;
     for (const auto& b : ui->boxes)
@@ -782,7 +783,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 {
     for (const char* driver : {"DBFCDX", "DBFNTX"}) {
         SCOPED_TRACE(driver);
-        edk::run().STANDARDTREIBER = driver;
+        testsupport::context().STANDARDTREIBER = driver;
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
         ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
@@ -841,11 +842,11 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
 {
     ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    edk::run().TEMPPFAD = env.dir.path() + "/temp/";
-    QDir().mkpath(edk::run().TEMPPFAD);
+    testsupport::context().TEMPPFAD = env.dir.path() + "/temp/";
+    QDir().mkpath(testsupport::context().TEMPPFAD);
     const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(edk::run().TEMPPFAD) && first.endsWith(".CDX"))
+    EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
         << first.toStdString();
     std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
     std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
@@ -855,5 +856,5 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     // shares the table.
     EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
     EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
-    edk::run().TEMPPFAD.clear();
+    testsupport::context().TEMPPFAD.clear();
 }
