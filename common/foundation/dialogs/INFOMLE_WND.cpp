@@ -42,14 +42,15 @@ void SETDYNPOS(QWidget* c, int nX, int nY, int nWidth, int nHeight)
     c->setGeometry(nX, nY, nWidth, nHeight);
 }
 
-INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE_WND)
+INFOMLE_WND::INFOMLE_WND(edk::RunContext& context, QWidget* oOwner)
+    : QDialog(oOwner), context_(context), ui_(new Ui::INFOMLE_WND)
 {
     ui_->setupUi(this);
     setObjectName(WINDOW_NAME);
     setModal(true);
     setSizeGripEnabled(true);
-    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_WEISS);
-    dialogs::hintergrund(ui_->ODCTXT1, edk::run().PINSEL_FARBE2);
+    dialogs::hintergrund(ui_->ODCMLE1, context_.PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCTXT1, context_.PINSEL_FARBE2);
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &INFOMLE_WND::PSHCANCEL);
@@ -70,7 +71,7 @@ void INFOMLE_WND::POSTINIT()
         resize(std::max(p[2], minSize_.width()), std::max(p[3], minSize_.height()));
     if (p[0] != 0 && p[1] != 0)
         move(p[0], p[1]);
-    edk::run().mainWindow().fitIntoScreen(this, true);
+    context_.mainWindow().fitIntoScreen(this, true);
 }
 
 bool INFOMLE_WND::SETUP(const QString& cText, const QString& cRecordNumber)
@@ -159,7 +160,7 @@ void INFOMLE_WND::moveEvent(QMoveEvent* e)
 {
     QDialog::moveEvent(e);
     if (isVisible())
-        edk::run().mainWindow().fitIntoScreen(this, false);
+        context_.mainWindow().fitIntoScreen(this, false);
 }
 
 void INFOMLE_WND::PSHCANCEL()

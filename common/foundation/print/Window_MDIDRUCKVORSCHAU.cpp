@@ -67,8 +67,9 @@ void layoutKitWindows(int w, int h, pk::Toolbar* toolbar, pk::PreviewWidget* pre
     place(vertical, 0, 54, 25, h - 54);
 }
 
-MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState)
-    : QWidget(nullptr), document_(std::move(document)), owner_(owner)
+MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner,
+                                   std::shared_ptr<AUSGABE> document, int showState)
+    : QWidget(nullptr), context_(context), document_(std::move(document)), owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MDIDRUCKVORSCHAU"));
@@ -85,7 +86,7 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
     MOVEWINDOW();
 
     const int state = showState > 0 ? showState : 1;
-    MainWindowServices& main = run().mainWindow();
+    MainWindowServices& main = context_.mainWindow();
     if (!main.addMdiChild(this, state)) {
         // Without a main window's MDI area the preview is a window of its own on the owner.
         setParent(owner, Qt::Window);
@@ -123,7 +124,7 @@ bool MDIDRUCKVORSCHAU::DISPATCH(int message)
 {
     if (message == kToolbarClose) {
         endWindow();
-        run().mainWindow().sendToChildren(QStringLiteral("RESIZECHILD"));
+        context_.mainWindow().sendToChildren(QStringLiteral("RESIZECHILD"));
     } else if (message == kToolbarPrint) {
         DRUCKEN();
     }
