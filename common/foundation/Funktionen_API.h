@@ -61,10 +61,5 @@ QString GETUSER();
 // window is announced with a tone and a box.
 bool DATEI_OFFEN(edk::RunContext& context, QWidget* owner, const QString& fileName,
                  const QString& kind = QString());
-// Until every caller hands in its context.
-inline bool DATEI_OFFEN(QWidget* owner, const QString& fileName, const QString& kind = QString())
-{
-    return DATEI_OFFEN(edk::run(), owner, fileName, kind);
-}
 
 } // namespace edk

@@ -24,13 +24,6 @@ QString PFADNAME(const QString& path, bool noSeparator = false);
 QString PFADNAMEEX(edk::RunContext& context, const QString& path, const QString& append = QString(),
                    const QString& sep = QStringLiteral("/"), bool addSep = false,
                    bool stripOnly = false, int levels = 1, bool trace = false);
-// Until every caller hands in its context.
-inline QString PFADNAMEEX(const QString& path, const QString& append = QString(),
-                          const QString& sep = QStringLiteral("/"), bool addSep = false,
-                          bool stripOnly = false, int levels = 1, bool trace = false)
-{
-    return PFADNAMEEX(edk::run(), path, append, sep, addSep, stripOnly, levels, trace);
-}
 
 // Makes every folder level of `path` that ends at a separator exist; false after a box when the
 // path has no root or a level cannot be created. The part after the last separator is not

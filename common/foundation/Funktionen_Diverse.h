@@ -66,16 +66,6 @@ QString TEXTDECODE(const QString& text);
 
 // Fixed notices.
 void DUMMY(edk::RunContext& context, QWidget* owner, bool inDevelopment = false);
-// Until every caller hands in its context.
-inline void DUMMY(QWidget* owner, bool inDevelopment = false)
-{
-    DUMMY(edk::run(), owner, inDevelopment);
-}
 void UNFREI(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline void UNFREI(QWidget* owner)
-{
-    UNFREI(edk::run(), owner);
-}
 
 } // namespace edk

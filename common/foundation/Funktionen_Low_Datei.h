@@ -92,12 +92,6 @@ std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int unuse
 // file error ("Schreib-Fehler in Binär-Datei !") or "Satz-Längen-Fehler" is shown.
 bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteArray& text,
            qint64 length = 0, bool oem = false);
-// Until every caller hands in its context.
-inline bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length = 0,
-                  bool oem = false)
-{
-    return BIN_W(edk::run(), owner, handle, text, length, oem);
-}
 // Reads `length` bytes at the current position into a text of exactly that length (blanks
 // where the file ends first); `oemToAnsi` converts OEM (CP850) to ANSI. Empty after a read
 // error ("Datei-Lesefehler !").

@@ -48,11 +48,5 @@ inline bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& ta
 // strictly inside `within`. True when the folder does not exist afterwards.
 bool ORDNERLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& folder,
                     bool msg = false, bool ask = false, const QString& within = QString());
-// Until every caller hands in its context.
-inline bool ORDNERLOESCHEN(QWidget* owner, const QString& folder, bool msg = false,
-                           bool ask = false, const QString& within = QString())
-{
-    return ORDNERLOESCHEN(edk::run(), owner, folder, msg, ask, within);
-}
 
 } // namespace edk

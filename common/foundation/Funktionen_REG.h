@@ -43,11 +43,6 @@ RegWert regAnfrage(const QString& name, int buffer);
 
 // The settings key "Software\KARNO\<PRODUKTWORT>\INIFolder".
 QString settingsKey(edk::RunContext& context);
-// Until every caller hands in its context.
-inline QString settingsKey()
-{
-    return settingsKey(edk::run());
-}
 
 // Reads the request list from the settings key (or `subKey`): from the user's hive when its key
 // exists, otherwise from the machine hive, whose values are then written into the user's key and
@@ -101,27 +96,11 @@ inline bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString
 // True when the key can be opened for reading.
 bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
                    const QString& subKey, bool msg = true);
-// Until every caller hands in its context.
-inline bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey,
-                          bool msg = true)
-{
-    return GETREG_SUBKEY(edk::run(), owner, root, subKey, msg);
-}
 // Geometry of a window in its own key "Software\KARNO\<PRODUKTWORT>\<objectName>": x, y, width,
 // height; missing values give 0.
 std::array<int, 4> HOLEWINDOWPARAM(edk::RunContext& context, QWidget* window);
-// Until every caller hands in its context.
-inline std::array<int, 4> HOLEWINDOWPARAM(QWidget* window)
-{
-    return HOLEWINDOWPARAM(edk::run(), window);
-}
 // Stores four texts x, y, width, height in the window's own key (user hive, no boxes).
 void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringList& geometry);
-// Until every caller hands in its context.
-inline void SAVEWINDOWPARAM(QWidget* window, const QStringList& geometry)
-{
-    SAVEWINDOWPARAM(edk::run(), window, geometry);
-}
 // The user's application-data folder: the value "APPDATA" of the key "Volatile Environment"
 // when set, otherwise the platform's per-user data folder; "" when neither is known.
 QString GETUSERPROFILEPATH(QWidget* owner);

@@ -25,11 +25,6 @@ inline QString GETDRIVER(QWidget* owner, const QString& file)
 
 // The driver for a version byte.
 QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte);
-// Until every caller hands in its context.
-inline QString treiberFuerVersion(unsigned char versionByte)
-{
-    return treiberFuerVersion(edk::run(), versionByte);
-}
 
 // Opens a file for reading and writing (`readWrite`), or for reading only while other programs
 // may go on reading and writing it. Null after the box "Datei-Öffnungs-Fehler !". The file is

@@ -31,11 +31,6 @@ inline void setDataPath(const QString& path)
     setDataPath(edk::run(), path);
 }
 QString programPath(const edk::RunContext& context); // PROGRAMMPFAD
-// Until every caller hands in its context.
-inline QString programPath()
-{
-    return programPath(edk::run());
-}
 QString installPath(const edk::RunContext& context); // the setting InstallPath
 // Until every caller hands in its context.
 inline QString installPath()
@@ -77,11 +72,6 @@ inline QString indexExtension()
     return indexExtension(edk::run());
 }
 QString memoExtension(const edk::RunContext& context); // ".FPT" or ".DBT" after the driver
-// Until every caller hands in its context.
-inline QString memoExtension()
-{
-    return memoExtension(edk::run());
-}
 
 // Four digits followed by "SO" or "WI".
 bool isPeriodId(const QString& period);
@@ -104,10 +94,5 @@ inline bool insideDataPath(const QString& path)
 // be built while other workstations share the table; an index file they may have open is
 // rebuilt only under an exclusive open.
 QString workingIndexFile(const edk::RunContext& context, const QString& order);
-// Until every caller hands in its context.
-inline QString workingIndexFile(const QString& order)
-{
-    return workingIndexFile(edk::run(), order);
-}
 
 } // namespace tables

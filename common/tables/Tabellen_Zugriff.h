@@ -51,11 +51,6 @@ inline bool LOCK(QWidget* owner, Db* server, const QString& kind)
 }
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
-// Until every caller hands in its context.
-inline int ZEITSCHLEIFE(int seconds)
-{
-    return ZEITSCHLEIFE(edk::run(), seconds);
-}
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
 // no lock.
 [[nodiscard]] bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server);

@@ -29,11 +29,6 @@ inline bool PRUEFZEITSTRUC(QWidget* owner)
 // and when there is none the folder is built from nothing (createPeriodFolder).
 void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& source,
                      const QString& target);
-// Until every caller hands in its context.
-inline void PFADGENZEITRAUM(QWidget* owner, const QString& source, const QString& target)
-{
-    PFADGENZEITRAUM(edk::run(), owner, source, target);
-}
 // Creates one folder (its parent must exist); false and the error box when that fails, also
 // when it exists already.
 bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path);
@@ -55,12 +50,6 @@ inline bool ZEITORDNERCOPY(QWidget* owner, const QString& userPath, const QStrin
 // weighting table is not older than minDate; reports the outcome.
 void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setupPath,
                   const QString& file, const QString& period, const QDate& minDate);
-// Until every caller hands in its context.
-inline void ZEITRAUMCOPY(QWidget* owner, const QString& setupPath, const QString& file,
-                         const QString& period, const QDate& minDate)
-{
-    ZEITRAUMCOPY(edk::run(), owner, setupPath, file, period, minDate);
-}
 
 // A complete period folder built without a source: marker, empty weighting table, empty
 // document, and the PDF and task-table folders of every trade area with their markers. Used for

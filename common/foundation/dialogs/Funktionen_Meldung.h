@@ -18,11 +18,5 @@ namespace edk
 int MYMESSAGEBOX(edk::RunContext& context, QWidget* oOwner, const QString& cKind,
                  const QString& cCaption, const QString& cText, std::uint16_t nButtons = 0,
                  std::uint16_t nIcon = 0);
-// Until every caller hands in its context.
-inline int MYMESSAGEBOX(QWidget* oOwner, const QString& cKind, const QString& cCaption,
-                        const QString& cText, std::uint16_t nButtons = 0, std::uint16_t nIcon = 0)
-{
-    return MYMESSAGEBOX(edk::run(), oOwner, cKind, cCaption, cText, nButtons, nIcon);
-}
 
 } // namespace edk

@@ -64,7 +64,7 @@ void INFOMLE_WND::POSTINIT()
     // Never smaller than built.
     minSize_ = size();
     setMinimumSize(minSize_);
-    const std::array<int, 4> p = HOLEWINDOWPARAM(this);
+    const std::array<int, 4> p = HOLEWINDOWPARAM(context_, this);
     curSize_ = size();
     laidOut_ = true;
     if (p[2] >= 1 && p[3] >= 1)
@@ -165,8 +165,9 @@ void INFOMLE_WND::moveEvent(QMoveEvent* e)
 
 void INFOMLE_WND::PSHCANCEL()
 {
-    SAVEWINDOWPARAM(this, {QString::number(x()), QString::number(y()), QString::number(width()),
-                           QString::number(height())});
+    SAVEWINDOWPARAM(context_, this,
+                    {QString::number(x()), QString::number(y()), QString::number(width()),
+                     QString::number(height())});
     done(2);
 }
 

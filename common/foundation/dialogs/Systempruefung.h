@@ -42,11 +42,6 @@ inline bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceT
 // The free system resources in percent; below `threshold` % (40 in examdesk, 50 in certdesk)
 // asks whether to keep warning in this run.
 int RESSOURCENINFO(edk::RunContext& context, QWidget* oOwner, int threshold = 40);
-// Until every caller hands in its context.
-inline int RESSOURCENINFO(QWidget* oOwner, int threshold = 40)
-{
-    return RESSOURCENINFO(edk::run(), oOwner, threshold);
-}
 
 std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS();
 std::vector<qint64> GETALLTOPLEVELWINDOWS();
@@ -72,17 +67,7 @@ QWidget* GETSHELL(QWidget* window);
 
 // The name of the operating system; with `lShow` it is shown in a box as well.
 QString OSVERSION(edk::RunContext& context, bool lShow = false);
-// Until every caller hands in its context.
-inline QString OSVERSION(bool lShow = false)
-{
-    return OSVERSION(edk::run(), lShow);
-}
 // The same for a given description of the system.
 QString OSVERSION(edk::RunContext& context, bool lShow, const QString& description);
-// Until every caller hands in its context.
-inline QString OSVERSION(bool lShow, const QString& description)
-{
-    return OSVERSION(edk::run(), lShow, description);
-}
 
 } // namespace edk

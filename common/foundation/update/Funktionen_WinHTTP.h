@@ -72,20 +72,9 @@ constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
 // True when the body is neither empty nor an HTML error page (401, 404, 500).
 bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
               const QString& fileName);
-// Until every caller hands in its context.
-inline bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
-{
-    return PAGETEST(edk::run(), owner, body, fileName);
-}
 // True when the status line says "200 OK" and the body has the announced Content-Length.
 bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& header,
                   const QByteArray& body, const QString& fileName);
-// Until every caller hands in its context.
-inline bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& body,
-                         const QString& fileName)
-{
-    return RESPONSETEST(edk::run(), owner, header, body, fileName);
-}
 
 // The running context's step applied to every HTTP client of the downloads before the request
 // (RunContext::configureHttp). Until every caller hands in its context.

@@ -117,7 +117,7 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
         freePercent = s.percent;
         if (s.answer)
             ui->replies.push_back(*s.answer);
-        EXPECT_EQ(RESSOURCENINFO(nullptr), s.percent);
+        EXPECT_EQ(RESSOURCENINFO(testsupport::context(), nullptr), s.percent);
         EXPECT_EQ(ui->boxes.size(), s.answer ? 1u : 0u) << s.percent;
         if (s.answer) {
             EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNo);
@@ -184,9 +184,9 @@ TEST(SystemChecks, OperatingSystemNames)
     };
     ui::ScopedUi ui;
     for (const auto& [description, name] : cases)
-        EXPECT_EQ(OSVERSION(false, description), name) << description;
+        EXPECT_EQ(OSVERSION(testsupport::context(), false, description), name) << description;
     EXPECT_TRUE(ui->boxes.empty());
-    const QString shown = OSVERSION(true);
+    const QString shown = OSVERSION(testsupport::context(), true);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "");
     EXPECT_EQ(ui->boxes[0].text, shown);

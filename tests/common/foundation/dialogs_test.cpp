@@ -57,14 +57,15 @@ class DialogsTest : public ::testing::Test
     {
         QWidget w;
         w.setObjectName("INFOMLE_WND");
-        return HOLEWINDOWPARAM(&w);
+        return HOLEWINDOWPARAM(testsupport::context(), &w);
     }
     static void storePlacement(const std::array<int, 4>& p)
     {
         QWidget w;
         w.setObjectName("INFOMLE_WND");
-        SAVEWINDOWPARAM(&w, {QString::number(p[0]), QString::number(p[1]), QString::number(p[2]),
-                             QString::number(p[3])});
+        SAVEWINDOWPARAM(testsupport::context(), &w,
+                        {QString::number(p[0]), QString::number(p[1]), QString::number(p[2]),
+                         QString::number(p[3])});
     }
 
     testsupport::TempDir dir;
@@ -113,7 +114,9 @@ TEST_F(DialogsTest, MessageBoxKindsButtonsAndReplies)
         ui->boxes.clear();
         if (c.answer)
             ui->replies.push_back(*c.answer);
-        EXPECT_EQ(MYMESSAGEBOX(nullptr, c.kind, "Titel", "Text", c.buttons, c.icon), c.result)
+        EXPECT_EQ(MYMESSAGEBOX(testsupport::context(), nullptr, c.kind, "Titel", "Text", c.buttons,
+                               c.icon),
+                  c.result)
             << c.kind << " " << c.buttons;
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].kind, c.shownKind) << c.kind;

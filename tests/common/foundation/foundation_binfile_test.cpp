@@ -40,8 +40,9 @@ TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
     }
     auto h = BIN_CREATE(nullptr, f, 0, false);
     ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(BIN_W(nullptr, h.get(), "abc"));
-    EXPECT_TRUE(BIN_W(nullptr, h.get(), QByteArray("\xC4", 1), 0, true)); // Ä -> CP850 0x8E
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), "abc"));
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), QByteArray("\xC4", 1), 0,
+                      true)); // Ä -> CP850 0x8E
     h.reset();
     EXPECT_EQ(contents(f), QByteArray("abc\x8E"));
     EXPECT_TRUE(ui->boxes.empty());
@@ -75,7 +76,7 @@ TEST_F(BinFile, WrongRecordLengthWritesWholeTextButFailsAndRequestsStop)
         const QString f = dir.file(QStringLiteral("L.BIN"));
         auto h = BIN_CREATE(nullptr, f, 0, false);
         ASSERT_NE(h, nullptr);
-        EXPECT_FALSE(BIN_W(nullptr, h.get(), c.text, c.length));
+        EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, h.get(), c.text, c.length));
         EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].text, c.shown);
@@ -91,7 +92,7 @@ TEST_F(BinFile, WriteErrorOnReadOnlyHandleIsTold)
     QFile(f).open(QIODevice::WriteOnly);
     QFile ro(f);
     ASSERT_TRUE(ro.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(BIN_W(nullptr, &ro, "abc"));
+    EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, &ro, "abc"));
     EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Schreib-Fehler in Binär-Datei !")));

@@ -177,9 +177,10 @@ TEST(Controls, FileAlreadyOpenInAWindow)
     QWidget a, b;
     a.setWindowTitle("  Vorschau - LISTE.PDF  ");
     b.setWindowTitle("liste.pdf");
-    EXPECT_FALSE(DATEI_OFFEN(nullptr, "ANDERE.PDF"));
+    EXPECT_FALSE(DATEI_OFFEN(testsupport::context(), nullptr, "ANDERE.PDF"));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_TRUE(DATEI_OFFEN(nullptr, "LISTE.PDF", "PDF")); // exact case: only window a
+    EXPECT_TRUE(DATEI_OFFEN(testsupport::context(), nullptr, "LISTE.PDF",
+                            "PDF")); // exact case: only window a
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].caption.startsWith("Hinweis auf eine bereits geöffnete Datei ("));
     EXPECT_EQ(ui->boxes[0].text,

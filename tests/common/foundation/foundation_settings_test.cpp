@@ -165,7 +165,8 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
              SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}});
          }},
         {"Registry-Einzelwert speichern", [] { DELREG_SCHLUESSEL(nullptr, "HKU", {}, "Beruf"); }},
-        {"Registry Einzelwert auslesen", [] { GETREG_SUBKEY(nullptr, "HKCR", {}, false); }},
+        {"Registry Einzelwert auslesen",
+         [] { GETREG_SUBKEY(testsupport::context(), nullptr, "HKCR", {}, false); }},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -181,15 +182,17 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
 {
     EXPECT_TRUE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "5"));
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf"), "5");
-    EXPECT_TRUE(GETREG_SUBKEY(nullptr, "HKCU", {}));
+    EXPECT_TRUE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", {}));
 
     // Missing key with messages on: the key's read failure.
-    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
+    EXPECT_FALSE(
+        GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
     EXPECT_TRUE(
         ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
                   "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
     ui->boxes.clear();
-    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix", false));
+    EXPECT_FALSE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU",
+                               "Software\\KARNO\\Torvex\\Nix", false));
     EXPECT_TRUE(ui->boxes.empty());
 
     // Deleting a value that does not exist: read-failure message, the key stays.
@@ -219,9 +222,9 @@ TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
 {
     QWidget w;
     w.setObjectName("ERFGP2_WND");
-    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{0, 0, 0, 0}));
-    SAVEWINDOWPARAM(&w, {"12", "34", "800", "600x"});
-    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{12, 34, 800, 600}));
+    EXPECT_EQ(HOLEWINDOWPARAM(testsupport::context(), &w), (std::array<int, 4>{0, 0, 0, 0}));
+    SAVEWINDOWPARAM(testsupport::context(), &w, {"12", "34", "800", "600x"});
+    EXPECT_EQ(HOLEWINDOWPARAM(testsupport::context(), &w), (std::array<int, 4>{12, 34, 800, 600}));
     EXPECT_EQ(user("Breite", "Software\\KARNO\\Torvex\\ERFGP2_WND").value_or("?"), "800");
     EXPECT_FALSE(user("Breite")); // not in the settings key
 }
@@ -250,7 +253,7 @@ TEST_F(SettingsTest, StartValues)
     EXPECT_EQ(testsupport::context().VERSIONSDATUM, "23/11/20");
     EXPECT_TRUE(testsupport::context().PROGRAMMPFAD.endsWith('/'));
     EXPECT_TRUE(QFileInfo(testsupport::context().PROGRAMMPFAD).isDir());
-    EXPECT_EQ(settingsKey(), kKey);
+    EXPECT_EQ(settingsKey(testsupport::context()), kKey);
 }
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)

@@ -171,9 +171,9 @@ TEST(TextHelpers, DecodingQuotedValues)
 TEST(TextHelpers, FixedNotices)
 {
     ui::ScopedUi ui;
-    DUMMY(nullptr);
-    DUMMY(nullptr, true);
-    UNFREI(nullptr);
+    DUMMY(testsupport::context(), nullptr);
+    DUMMY(testsupport::context(), nullptr, true);
+    UNFREI(testsupport::context(), nullptr);
     ASSERT_EQ(ui->boxes.size(), 3u);
     EXPECT_EQ(ui->boxes[0].caption, "Dummy");
     EXPECT_EQ(ui->boxes[0].text, "Die Methode ist noch noch nicht implementiert !");

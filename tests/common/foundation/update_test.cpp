@@ -414,7 +414,8 @@ TEST(UpdateChecks, PageAndResponseTests)
     };
     for (const PageCase& c : pages) {
         ui->boxes.clear();
-        EXPECT_EQ(PAGETEST(nullptr, c.body, "v.txt"), c.ok) << c.body.constData();
+        EXPECT_EQ(PAGETEST(testsupport::context(), nullptr, c.body, "v.txt"), c.ok)
+            << c.body.constData();
         if (c.caption) {
             ASSERT_EQ(ui->boxes.size(), 1u);
             EXPECT_EQ(ui->boxes[0].caption, c.caption);
@@ -442,7 +443,8 @@ TEST(UpdateChecks, PageAndResponseTests)
     };
     for (const ResponseCase& c : responses) {
         ui->boxes.clear();
-        EXPECT_EQ(RESPONSETEST(nullptr, c.header, c.body, "/tmp/x/v.txt"), c.ok)
+        EXPECT_EQ(RESPONSETEST(testsupport::context(), nullptr, c.header, c.body, "/tmp/x/v.txt"),
+                  c.ok)
             << c.header.constData();
         if (c.caption) {
             ASSERT_EQ(ui->boxes.size(), 1u);
@@ -452,7 +454,7 @@ TEST(UpdateChecks, PageAndResponseTests)
         }
     }
     ui->boxes.clear();
-    RESPONSETEST(nullptr,
+    RESPONSETEST(testsupport::context(), nullptr,
                  "HTTP/1.1 404 Not Found, and a status line longer than fifty characters\r\n", "",
                  "/tmp/x/v.txt");
     EXPECT_EQ(ui->boxes[0].text.toStdString(),

@@ -29,7 +29,7 @@ TEST(HandedInContext, PathsDriverAndSettingsComeFromIt)
     EXPECT_EQ(driver(other), Driver::DBFNTX);
     EXPECT_EQ(memoExtension(other), ".DBT");
     EXPECT_EQ(indexExtension(other), ".NTX");
-    EXPECT_EQ(memoExtension(), ".FPT");
+    EXPECT_EQ(memoExtension(testsupport::context()), ".FPT");
     EXPECT_EQ(tableFile(other, "PRUEFUNG"), dir.path() + "/andere/PRUEFUNG.DBF");
     EXPECT_TRUE(insideDataPath(other, dir.path() + "/andere/X.DBF"));
     EXPECT_FALSE(insideDataPath(other, dir.path() + "/installiert/X.DBF"));

@@ -82,7 +82,7 @@ TEST_F(DbfProbe, EveryVersionByte)
             patchFirstByte(file, b);
             const QString expected = QString(driver) == "default" ? QString(def) : QString(driver);
             EXPECT_EQ(GETDRIVER(nullptr, file), expected) << int(b) << " default " << def;
-            EXPECT_EQ(treiberFuerVersion(b), expected);
+            EXPECT_EQ(treiberFuerVersion(testsupport::context(), b), expected);
         }
     }
 }

@@ -810,7 +810,8 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
         EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
         EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
-        EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG" + memoExtension() + ".BAK"));
+        EXPECT_TRUE(
+            QFileInfo::exists(dp + "PRUEFUNG" + memoExtension(testsupport::context()) + ".BAK"));
     }
 }
 
@@ -844,7 +845,8 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     testsupport::context().TEMPPFAD = env.dir.path() + "/temp/";
     QDir().mkpath(testsupport::context().TEMPPFAD);
-    const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
+    const QString first = workingIndexFile(testsupport::context(), "LISTE"),
+                  second = workingIndexFile(testsupport::context(), "LISTE");
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
         << first.toStdString();
