@@ -38,8 +38,9 @@ void setBackground(QWidget* w, const QBrush& brush)
 
 } // namespace
 
-void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, int last,
-                  const QString& prefixIn, bool editable, bool enable, bool clear)
+void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*>& controls,
+                  int first, int last, const QString& prefixIn, bool editable, bool enable,
+                  bool clear)
 {
     Q_UNUSED(owner);
     const QString prefix = prefixIn.toUpper();
@@ -88,16 +89,16 @@ void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, in
                 t->setReadOnly(!editable);
             else if (auto* pt = qobject_cast<QPlainTextEdit*>(control))
                 pt->setReadOnly(!editable);
-            setBackground(control, editable ? edk::run().PINSEL_EINGABE : edk::run().PINSEL_WEISS);
+            setBackground(control, editable ? context.PINSEL_EINGABE : context.PINSEL_WEISS);
         }
     }
 }
 
-bool MAXCONTROL(const QString& value)
+bool MAXCONTROL(edk::RunContext& context, const QString& value)
 {
     if (leadingNumber(value.trimmed()) > 100) {
-        ui::information(nullptr, QStringLiteral("Fehler"),
-                        QStringLiteral("Sie haben mehr als 100 Punkte vergeben"));
+        context.ui().information(nullptr, QStringLiteral("Fehler"),
+                                 QStringLiteral("Sie haben mehr als 100 Punkte vergeben"));
         return true;
     }
     return false;
@@ -156,7 +157,8 @@ QString GETUSER()
     return name;
 }
 
-bool DATEI_OFFEN(QWidget* owner, const QString& fileName, const QString& kind)
+bool DATEI_OFFEN(edk::RunContext& context, QWidget* owner, const QString& fileName,
+                 const QString& kind)
 {
     // The windows of the program with their captions, blanks removed at both ends.
     QList<std::pair<QWidget*, QString>> windows;
@@ -169,7 +171,7 @@ bool DATEI_OFFEN(QWidget* owner, const QString& fileName, const QString& kind)
             continue;
         found = true;
         sys::tone(1000, kToneMs);
-        ui::information(
+        context.ui().information(
             owner,
             QStringLiteral("Hinweis auf eine bereits geöffnete Datei (") +
                 QString::number(windows.size()) + QLatin1Char(')'),

@@ -7,6 +7,7 @@
 // "RDB" (radio button) are known.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -21,12 +22,24 @@ namespace edk
 // For n = first..last: the first control of `controls` named prefix + n is enabled or disabled
 // (`enable`), cleared (`clear`), and, for edit fields, made editable with PINSEL_EINGABE or
 // read-only with PINSEL_WEISS (`editable`).
-void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, int last,
-                  const QString& prefix, bool editable = false, bool enable = false,
-                  bool clear = true);
+void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*>& controls,
+                  int first, int last, const QString& prefix, bool editable = false,
+                  bool enable = false, bool clear = true);
+// Until every caller hands in its context.
+inline void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, int last,
+                         const QString& prefix, bool editable = false, bool enable = false,
+                         bool clear = true)
+{
+    CLEARCONTROL(edk::run(), owner, controls, first, last, prefix, editable, enable, clear);
+}
 
 // True (after the box "Fehler") when the points in `value` are above 100.
-bool MAXCONTROL(const QString& value);
+bool MAXCONTROL(edk::RunContext& context, const QString& value);
+// Until every caller hands in its context.
+inline bool MAXCONTROL(const QString& value)
+{
+    return MAXCONTROL(edk::run(), value);
+}
 
 // The origin (x, y) of a window of the given size kept on the screen; {0, 0} (after a tone of
 // 800 Hz) when x lies beyond a single-monitor screen.
@@ -46,6 +59,7 @@ QString GETUSER();
 
 // True when a top-level window of the program shows `fileName` in its caption; each such
 // window is announced with a tone and a box.
-bool DATEI_OFFEN(QWidget* owner, const QString& fileName, const QString& kind = QString());
+bool DATEI_OFFEN(edk::RunContext& context, QWidget* owner, const QString& fileName,
+                 const QString& kind = QString());
 
 } // namespace edk

@@ -65,8 +65,8 @@ QString PFADNAME(const QString& pathIn, bool noSeparator)
     return path.left(noSeparator ? at : at + 1);
 }
 
-QString PFADNAMEEX(const QString& pathIn, const QString& append, const QString& sepIn, bool addSep,
-                   bool stripOnly, int levels, bool trace)
+QString PFADNAMEEX(edk::RunContext& context, const QString& pathIn, const QString& append,
+                   const QString& sepIn, bool addSep, bool stripOnly, int levels, bool trace)
 {
     const QString sep = sepIn.isEmpty() ? QStringLiteral("/") : sepIn;
     QString path = pathIn.trimmed();
@@ -75,7 +75,7 @@ QString PFADNAMEEX(const QString& pathIn, const QString& append, const QString& 
     QString log = QStringLiteral("Pfadname Start >") + path;
     auto show = [&](const QString& caption) {
         if (trace && !log.isEmpty())
-            ui::information(nullptr, caption, log);
+            context.ui().information(nullptr, caption, log);
     };
     if (path.endsWith(sep)) {
         path.chop(sep.size());
@@ -106,13 +106,13 @@ QString PFADNAMEEX(const QString& pathIn, const QString& append, const QString& 
     return path;
 }
 
-bool PFADPRUEF(QWidget* owner, const QString& pathIn)
+bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& pathIn)
 {
     const QString path = pathIn.trimmed();
     if (!path.isEmpty() && QFileInfo(path).isDir())
         return true;
     if (!path.startsWith(QLatin1Char('/'))) {
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Daten-Laufwerk"),
             QStringLiteral("Kann nicht auf das Laufwerk ") + path.left(2) +
                 QStringLiteral(" zugreifen") + kCrLf +
@@ -127,10 +127,10 @@ bool PFADPRUEF(QWidget* owner, const QString& pathIn)
         if (QFileInfo(folder).isDir())
             continue;
         if (!QDir().mkdir(folder)) {
-            ui::information(owner, QStringLiteral("Benutzer-Datenpfad"),
-                            QStringLiteral("akt.Laufwerk /") + kCrLf +
-                                QStringLiteral("Das Verzeichnis") + kCrLf + folder + kCrLf +
-                                QStringLiteral("konnte nicht erstellt werden !"));
+            context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
+                                     QStringLiteral("akt.Laufwerk /") + kCrLf +
+                                         QStringLiteral("Das Verzeichnis") + kCrLf + folder +
+                                         kCrLf + QStringLiteral("konnte nicht erstellt werden !"));
             return false;
         }
     }
@@ -152,7 +152,8 @@ QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path)
     return out;
 }
 
-bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path)
+bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& text,
+                            bool path)
 {
     QString found;
     for (QChar c : suspectCharacters(path))
@@ -160,14 +161,15 @@ bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path)
             found += c;
     if (found.isEmpty())
         return true;
-    ui::information(owner, QStringLiteral("Pfad/Dateiname"),
-                    QStringLiteral("** Warnung ** Möglicherweise unzulässige Zeichen >") + found +
-                        QStringLiteral("< wurden im Pfad oder Dateinamen gefunden.") + kCrLf +
-                        kCrLf + text + kCrLf + kCrLf +
-                        QStringLiteral("Pfade/Dateien die solche Zeichen beinhalten, können "
-                                       "möglicherweise von einigen Windows-Programmen nicht "
-                                       "aufgerufen/bearbeitet werden.") +
-                        QStringLiteral("\r\nÄndern Sie den Text vorsichtshalber."));
+    context.ui().information(
+        owner, QStringLiteral("Pfad/Dateiname"),
+        QStringLiteral("** Warnung ** Möglicherweise unzulässige Zeichen >") + found +
+            QStringLiteral("< wurden im Pfad oder Dateinamen gefunden.") + kCrLf + kCrLf + text +
+            kCrLf + kCrLf +
+            QStringLiteral("Pfade/Dateien die solche Zeichen beinhalten, können "
+                           "möglicherweise von einigen Windows-Programmen nicht "
+                           "aufgerufen/bearbeitet werden.") +
+            QStringLiteral("\r\nÄndern Sie den Text vorsichtshalber."));
     return false;
 }
 

@@ -5,6 +5,7 @@
 // installations still come apart correctly. A folder meant as a folder ends with a separator.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 
 class QWidget;
@@ -20,14 +21,19 @@ QString PFADNAME(const QString& path, bool noSeparator = false);
 // PFADNAME with levels: `levels` folders up (the last level keeps its separator), then
 // `append` and/or a final `sep` added; `stripOnly` only drops a trailing `sep`. With `trace` a
 // box shows every step.
-QString PFADNAMEEX(const QString& path, const QString& append = QString(),
+QString PFADNAMEEX(edk::RunContext& context, const QString& path, const QString& append = QString(),
                    const QString& sep = QStringLiteral("/"), bool addSep = false,
                    bool stripOnly = false, int levels = 1, bool trace = false);
 
 // Makes every folder level of `path` that ends at a separator exist; false after a box when the
 // path has no root or a level cannot be created. The part after the last separator is not
 // created.
-bool PFADPRUEF(QWidget* owner, const QString& path);
+bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& path);
+// Until every caller hands in its context.
+inline bool PFADPRUEF(QWidget* owner, const QString& path)
+{
+    return PFADPRUEF(edk::run(), owner, path);
+}
 
 // The cleaning form used for every file name made from data (names, groups, periods): blanks
 // and the characters " |!.'ß*+?/;,-@äüöÄÖÜ" (with `path` false also ':' and '\') are removed,
@@ -35,7 +41,13 @@ bool PFADPRUEF(QWidget* owner, const QString& path);
 QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path = false);
 // The checking form: true when none of those characters occurs; otherwise a warning box lists
 // them and the result is false. With `path` true the separator '/' is allowed.
-bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path = false);
+bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& text,
+                            bool path = false);
+// Until every caller hands in its context.
+inline bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path = false)
+{
+    return DATEINAMENTEXT_PRUEFEN(edk::run(), owner, text, path);
+}
 
 // A file name without its extension (the text before the last '.'), or "!" without a '.'.
 QString DELEXPRESSION(const QString& text);

@@ -127,9 +127,9 @@ QFileInfoList listing(const QString& folder)
 
 } // namespace
 
-std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder)
+std::vector<DirEintrag> HOLEZEITRAUMORDNER(edk::RunContext& context, const QString& folder)
 {
-    const QString f = folder.isEmpty() ? DATENPFAD() : folder;
+    const QString f = folder.isEmpty() ? context.settings().UserPath : folder;
     std::vector<DirEintrag> r;
     if (f.trimmed().isEmpty())
         return r;

@@ -8,6 +8,7 @@
 // "Today" comes from jetzt(), which tests may pin with ScopedJetzt.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -58,7 +59,13 @@ struct ArchivEintrag {
 };
 
 // The period folders of `folder` (default: the data path), sorted by name.
-std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder = QString());
+std::vector<DirEintrag> HOLEZEITRAUMORDNER(edk::RunContext& context,
+                                           const QString& folder = QString());
+// Until every caller hands in its context.
+inline std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder = QString())
+{
+    return HOLEZEITRAUMORDNER(edk::run(), folder);
+}
 // The entries of `folder` whose names contain "DATEN", labelled with their school year.
 std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder);
 

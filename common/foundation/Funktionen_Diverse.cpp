@@ -201,9 +201,9 @@ QString PROPERB(const QString& text)
     return text.mid(b, e - b);
 }
 
-QString CSP(int count, int factor)
+QString CSP(edk::RunContext& context, int count, int factor)
 {
-    if (!edk::run().XML_EINRUECKUNG || count <= 0 || factor <= 0)
+    if (!context.XML_EINRUECKUNG || count <= 0 || factor <= 0)
         return {};
     return QString(count * factor, QLatin1Char(' '));
 }
@@ -239,17 +239,17 @@ QString TEXTDECODE(const QString& textIn)
     return t;
 }
 
-void DUMMY(QWidget* owner, bool inDevelopment)
+void DUMMY(edk::RunContext& context, QWidget* owner, bool inDevelopment)
 {
-    ui::information(owner, QStringLiteral("Dummy"),
-                    QStringLiteral("Die Methode ist noch ") +
-                        (inDevelopment ? QStringLiteral("in der Entwicklung")
-                                       : QStringLiteral("noch nicht implementiert !")));
+    context.ui().information(owner, QStringLiteral("Dummy"),
+                             QStringLiteral("Die Methode ist noch ") +
+                                 (inDevelopment ? QStringLiteral("in der Entwicklung")
+                                                : QStringLiteral("noch nicht implementiert !")));
 }
 
-void UNFREI(QWidget* owner)
+void UNFREI(edk::RunContext& context, QWidget* owner)
 {
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Nicht zugelassen"),
         QStringLiteral("Die 'rechtsrelevanten Belege' wie Niederschriften und Zeugnisse") + kCrLf +
             QStringLiteral("sind nach Auffassung einer der federführenden Handwerkskammern") +

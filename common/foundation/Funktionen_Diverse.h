@@ -8,6 +8,7 @@
 // a position.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,12 +55,17 @@ QString TOKEN(const QString& text, int n, const QString& separator = QStringLite
 // The text without blanks at both ends.
 QString PROPERB(const QString& text);
 // Indentation of the XML export: count * factor blanks once XML_EINRUECKUNG is set, else "".
-QString CSP(int count, int factor = 1);
+QString CSP(edk::RunContext& context, int count, int factor = 1);
+// Until every caller hands in its context.
+inline QString CSP(int count, int factor = 1)
+{
+    return CSP(edk::run(), count, factor);
+}
 // Undoes the escapes and character entities of a quoted text value of a JSON-like line.
 QString TEXTDECODE(const QString& text);
 
 // Fixed notices.
-void DUMMY(QWidget* owner, bool inDevelopment = false);
-void UNFREI(QWidget* owner);
+void DUMMY(edk::RunContext& context, QWidget* owner, bool inDevelopment = false);
+void UNFREI(edk::RunContext& context, QWidget* owner);
 
 } // namespace edk

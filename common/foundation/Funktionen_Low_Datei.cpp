@@ -174,7 +174,8 @@ QString dosFehlerText(int error)
     return description + kCrLf + QStringLiteral("DOS Fehler ") + number;
 }
 
-void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName, const QString& text)
+void DOS_ERRORBOX(edk::RunContext& context, QWidget* owner, int error, const QString& fileName,
+                  const QString& text)
 {
     QString message;
     if (!text.trimmed().isEmpty())
@@ -182,17 +183,17 @@ void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName, const QStr
     if (!fileName.trimmed().isEmpty())
         message += fileName + kCrLf;
     message += dosFehlerText(error);
-    ui::error(owner, QStringLiteral("Fehler"), message);
+    context.ui().error(owner, QStringLiteral("Fehler"), message);
 }
 
-bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileName, bool asIs,
-                  bool newFile)
+bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& textIn,
+                  const QString& fileName, bool asIs, bool newFile)
 {
     int err = 0;
     const bool create = newFile || !QFileInfo::exists(fileName);
     const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err);
     if (fd < 0) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, fileName), fileName,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName,
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
@@ -213,8 +214,8 @@ bool WRITE_STREAM(QWidget* owner, const QByteArray& textIn, const QString& fileN
     if (::close(fd) != 0)
         complete = false;
     if (!complete) {
-        ui::error(owner, QStringLiteral("Fehler"),
-                  QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
         return false;
     }
     return true;
@@ -329,7 +330,8 @@ std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int /*unu
     return handle;
 }
 
-bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length, bool oem)
+bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteArray& text,
+           qint64 length, bool oem)
 {
     if (length <= 0)
         length = text.size();
@@ -340,16 +342,17 @@ bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length,
     const int err = errno;
     if (written == length)
         return true;
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context.ABBRUCH_ANGEFORDERT = true;
     if (written < 0 || (written < bytes.size())) {
-        DOS_ERRORBOX(owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6), QString(),
-                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        DOS_ERRORBOX(context, owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6),
+                     QString(), QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
     const QString shown = fromAnsi(text);
-    ui::error(owner, QStringLiteral("Fehler"),
-              QStringLiteral("Satz-Längen-Fehler") + kCrLf + shown.left(64) + kCrLf +
-                  shown.mid(64) + kCrLf + QString::number(text.size()) + QStringLiteral(" Bytes"));
+    context.ui().error(owner, QStringLiteral("Fehler"),
+                       QStringLiteral("Satz-Längen-Fehler") + kCrLf + shown.left(64) + kCrLf +
+                           shown.mid(64) + kCrLf + QString::number(text.size()) +
+                           QStringLiteral(" Bytes"));
     return false;
 }
 

@@ -11,6 +11,7 @@
 // platform's errno onto them.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -24,8 +25,14 @@ namespace edk
 // Writes `text` unchanged at the end of `fileName` (created when missing; emptied first when
 // `newFile`). `asIs` false converts ANSI to OEM (CP850) first. True only when every byte was
 // written; a failed create/open or a short write shows its box and gives false.
-bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName, bool asIs = true,
-                  bool newFile = false);
+bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& text,
+                  const QString& fileName, bool asIs = true, bool newFile = false);
+// Until every caller hands in its context.
+inline bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName,
+                         bool asIs = true, bool newFile = false)
+{
+    return WRITE_STREAM(edk::run(), owner, text, fileName, asIs, newFile);
+}
 // The same for a text of the program, stored in the ANSI code page.
 bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs = true,
                   bool newFile = false);
@@ -44,8 +51,14 @@ QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count = -
 
 // Shows an error box: `text` CR LF (when not blank), `fileName` CR LF (when not blank), and the
 // German sentence of the error number.
-void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName = QString(),
-                  const QString& text = QString());
+void DOS_ERRORBOX(edk::RunContext& context, QWidget* owner, int error,
+                  const QString& fileName = QString(), const QString& text = QString());
+// Until every caller hands in its context.
+inline void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName = QString(),
+                         const QString& text = QString())
+{
+    DOS_ERRORBOX(edk::run(), owner, error, fileName, text);
+}
 // The sentence DOS_ERRORBOX shows for an error number.
 QString dosFehlerText(int error);
 // The Windows error code for an errno value of the platform (`path`, when given, tells a
@@ -77,8 +90,8 @@ std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int unuse
 // first. `length` is the record length the caller expects (0: the text's length). True only
 // when exactly `length` bytes were written; otherwise ABBRUCH_ANGEFORDERT is set and either the
 // file error ("Schreib-Fehler in Binär-Datei !") or "Satz-Längen-Fehler" is shown.
-bool BIN_W(QWidget* owner, QFile* handle, const QByteArray& text, qint64 length = 0,
-           bool oem = false);
+bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteArray& text,
+           qint64 length = 0, bool oem = false);
 // Reads `length` bytes at the current position into a text of exactly that length (blanks
 // where the file ends first); `oemToAnsi` converts OEM (CP850) to ANSI. Empty after a read
 // error ("Datei-Lesefehler !").

@@ -42,29 +42,31 @@ QString head(const QString& command, const QString& argument, const QString& par
            argument + QStringLiteral("< und Parameter >") + parameter;
 }
 
-bool confirmed(QWidget* owner, const QString& h)
+bool confirmed(edk::RunContext& context, QWidget* owner, const QString& h)
 {
-    return ui::askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
-                        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
-                            QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
+    return context.ui().askYesNo(
+        owner, QStringLiteral("Sicherheits-Anfrage"),
+        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
+            QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
 }
 
-void reportDone(QWidget* owner, const QString& h)
+void reportDone(edk::RunContext& context, QWidget* owner, const QString& h)
 {
-    ui::information(owner, QStringLiteral("Hinweis"), h + QStringLiteral("< wurde durchgeführt."));
+    context.ui().information(owner, QStringLiteral("Hinweis"),
+                             h + QStringLiteral("< wurde durchgeführt."));
 }
 
-void reportFailed(QWidget* owner, const QString& h, const QString& code)
+void reportFailed(edk::RunContext& context, QWidget* owner, const QString& h, const QString& code)
 {
-    ui::information(owner, QStringLiteral("Fehler"),
-                    h + QStringLiteral("< konnte nicht korrekt durchgeführt werden.") + kCrLf +
-                        QStringLiteral("Exit-Fehler = ") + code);
+    context.ui().information(owner, QStringLiteral("Fehler"),
+                             h + QStringLiteral("< konnte nicht korrekt durchgeführt werden.") +
+                                 kCrLf + QStringLiteral("Exit-Fehler = ") + code);
 }
 
-void reportNotStarted(QWidget* owner, const QString& h)
+void reportNotStarted(edk::RunContext& context, QWidget* owner, const QString& h)
 {
-    ui::information(owner, QStringLiteral("Fehler"),
-                    h + QStringLiteral("< konnte nicht ausgeführt werden."));
+    context.ui().information(owner, QStringLiteral("Fehler"),
+                             h + QStringLiteral("< konnte nicht ausgeführt werden."));
 }
 
 fs::path toPath(const QString& p)
@@ -131,49 +133,51 @@ bool copyTree(const fs::path& from, const fs::path& to, std::error_code& ec)
 
 } // namespace
 
-bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList& arguments,
-                       const QStringList& parameters, bool msg, bool ask)
+bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& program,
+                       const QStringList& arguments, const QStringList& parameters, bool msg,
+                       bool ask)
 {
     const QString h = head(program, joined(arguments), joined(parameters));
-    if (ask && !confirmed(owner, h))
+    if (ask && !confirmed(context, owner, h))
         return false;
     const sys::ProcessResult r = sys::runAndWait(program, arguments + parameters);
     if (msg) {
         if (!r.started)
-            reportNotStarted(owner, h);
+            reportNotStarted(context, owner, h);
         else if (!r.ok())
-            reportFailed(owner, h, r.finished ? QString::number(r.exitCode) : r.error);
+            reportFailed(context, owner, h, r.finished ? QString::number(r.exitCode) : r.error);
         else
-            reportDone(owner, h);
+            reportDone(context, owner, h);
     }
     return r.ok();
 }
 
-bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target, bool msg, bool ask)
+bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
+                 const QString& target, bool msg, bool ask)
 {
     const QString h =
         head(QStringLiteral("Ordner kopieren"),
              QStringLiteral("von ") + shown(source) + QStringLiteral(" nach ") + shown(target),
              QStringLiteral("alle Dateien und Unterordner, auch leere und versteckte; "
                             "vorhandene Dateien werden überschrieben"));
-    if (ask && !confirmed(owner, h))
+    if (ask && !confirmed(context, owner, h))
         return false;
     std::error_code ec;
     const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
                     copyTree(toPath(source.trimmed()), toPath(target.trimmed()), ec);
     if (msg) {
         if (ok)
-            reportDone(owner, h);
+            reportDone(context, owner, h);
         else
-            reportFailed(owner, h,
+            reportFailed(context, owner, h,
                          ec ? QString::fromLocal8Bit(ec.message().c_str())
                             : QStringLiteral("ungültiger Pfad"));
     }
     return ok;
 }
 
-bool ORDNERLOESCHEN(QWidget* owner, const QString& folderIn, bool msg, bool ask,
-                    const QString& within)
+bool ORDNERLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& folderIn, bool msg,
+                    bool ask, const QString& within)
 {
     const QString folder = folderIn.trimmed();
     const QString h = head(QStringLiteral("Ordner löschen"), shown(folder),
@@ -187,19 +191,19 @@ bool ORDNERLOESCHEN(QWidget* owner, const QString& folderIn, bool msg, bool ask,
           QDir(clean) == QDir(within)));
     if (refused) {
         if (msg)
-            reportNotStarted(owner, h);
+            reportNotStarted(context, owner, h);
         return false;
     }
-    if (ask && !confirmed(owner, h))
+    if (ask && !confirmed(context, owner, h))
         return false;
     std::error_code ec;
     fs::remove_all(toPath(clean), ec);
     const bool gone = !QFileInfo::exists(clean);
     if (msg) {
         if (gone)
-            reportDone(owner, h);
+            reportDone(context, owner, h);
         else
-            reportFailed(owner, h, QString::fromLocal8Bit(ec.message().c_str()));
+            reportFailed(context, owner, h, QString::fromLocal8Bit(ec.message().c_str()));
     }
     return gone;
 }

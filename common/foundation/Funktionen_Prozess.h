@@ -9,6 +9,7 @@
 // code other than 0, or a copy that missed a file, is a failure.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <QStringList>
 
@@ -19,19 +20,33 @@ namespace edk
 
 // Runs `program` with `arguments` followed by `parameters` and waits for its end (the windows
 // are not served meanwhile). True when it ran and ended with exit code 0.
-bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList& arguments,
-                       const QStringList& parameters = {}, bool msg = false, bool ask = false);
+bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& program,
+                       const QStringList& arguments, const QStringList& parameters = {},
+                       bool msg = false, bool ask = false);
+// Until every caller hands in its context.
+inline bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList& arguments,
+                              const QStringList& parameters = {}, bool msg = false,
+                              bool ask = false)
+{
+    return CMD_CREATEPROCESS(edk::run(), owner, program, arguments, parameters, msg, ask);
+}
 
 // Copies the contents of folder `source` into folder `target` (created when missing): every
 // file and sub-folder, empty ones and hidden ones included; existing files are overwritten,
 // read-only ones too; each copied file is checked for its full size afterwards.
-bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target, bool msg = false,
-                 bool ask = false);
+bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
+                 const QString& target, bool msg = false, bool ask = false);
+// Until every caller hands in its context.
+inline bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target,
+                        bool msg = false, bool ask = false)
+{
+    return ORDNERKOPIE(edk::run(), owner, source, target, msg, ask);
+}
 
 // Deletes folder `folder` with everything in it. Refuses (false) an empty or relative path, the
 // root folder and the home folder, and, when `within` is given, any folder that does not lie
 // strictly inside `within`. True when the folder does not exist afterwards.
-bool ORDNERLOESCHEN(QWidget* owner, const QString& folder, bool msg = false, bool ask = false,
-                    const QString& within = QString());
+bool ORDNERLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& folder,
+                    bool msg = false, bool ask = false, const QString& within = QString());
 
 } // namespace edk

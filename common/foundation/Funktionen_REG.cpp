@@ -32,11 +32,12 @@ std::optional<registry::Hive> hiveOf(const QString& root)
 }
 
 // The hive a root name stands for; an unknown name is told to the user under `title`.
-std::optional<registry::Hive> hiveOrTell(QWidget* owner, const QString& root, const QString& title)
+std::optional<registry::Hive> hiveOrTell(edk::RunContext& context, QWidget* owner,
+                                         const QString& root, const QString& title)
 {
     const auto hive = hiveOf(root);
     if (!hive)
-        ui::information(owner, title, QStringLiteral("Ungültiger Key"));
+        context.ui().information(owner, title, QStringLiteral("Ungültiger Key"));
     return hive;
 }
 
@@ -46,17 +47,17 @@ QString hiveName(registry::Hive h)
                                             : QStringLiteral("HKEY_LOCAL_MACHINE");
 }
 
-QString keyOrDefault(const QString& subKey)
+QString keyOrDefault(edk::RunContext& context, const QString& subKey)
 {
-    return subKey.trimmed().isEmpty() ? settingsKey() : subKey;
+    return subKey.trimmed().isEmpty() ? settingsKey(context) : subKey;
 }
 
-QString windowKey(QWidget* window)
+QString windowKey(edk::RunContext& context, QWidget* window)
 {
     QString name = window ? window->objectName() : QString();
     if (name.isEmpty() && window)
         name = QString::fromLatin1(window->metaObject()->className());
-    return QStringLiteral("Software\\KARNO\\") + edk::run().PRODUKTWORT + QLatin1Char('\\') + name;
+    return QStringLiteral("Software\\KARNO\\") + context.PRODUKTWORT + QLatin1Char('\\') + name;
 }
 
 } // namespace
@@ -66,16 +67,17 @@ RegWert regAnfrage(const QString& name, int buffer)
     return RegWert{name, QString(buffer, QLatin1Char(' '))};
 }
 
-QString settingsKey()
+QString settingsKey(edk::RunContext& context)
 {
-    return QStringLiteral("Software\\KARNO\\") + edk::run().PRODUKTWORT +
+    return QStringLiteral("Software\\KARNO\\") + context.PRODUKTWORT +
            QStringLiteral("\\INIFolder");
 }
 
-RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
+RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& subKey,
+                     RegWerte values)
 {
     Q_UNUSED(owner);
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     for (registry::Hive h : {registry::Hive::CurrentUser, registry::Hive::LocalMachine}) {
         if (!registry::keyExists(h, key))
             continue;
@@ -85,7 +87,7 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
         }
         if (h == registry::Hive::CurrentUser) {
             if (values.empty()) {
-                ui::information(
+                context.ui().information(
                     nullptr, QStringLiteral("Hinweis GetRegistry"),
                     QStringLiteral("Es sind keine Einträge in der BenutzerHKCU enthalten."));
                 continue;
@@ -93,16 +95,16 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
             for (const RegWert& w : values) {
                 // Only an installation with a machine key has a Setup to refresh from; without
                 // one (a per-user installation) there is nothing to compare with.
-                if (w.name == QLatin1String("Setup") && w.text != edk::run().VERSIONSDATUM &&
+                if (w.name == QLatin1String("Setup") && w.text != context.VERSIONSDATUM &&
                     registry::keyExists(registry::Hive::LocalMachine, key)) {
-                    const QString machine = GETREG_EINZELWERT(owner, QStringLiteral("HKLM"), key,
-                                                              QStringLiteral("Setup"), true);
-                    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), key, QStringLiteral("Setup"),
-                                       machine, false);
+                    const QString machine = GETREG_EINZELWERT(
+                        context, owner, QStringLiteral("HKLM"), key, QStringLiteral("Setup"), true);
+                    SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), key,
+                                       QStringLiteral("Setup"), machine, false);
                     break;
                 }
             }
-            ui::current().processEvents();
+            context.ui().processEvents();
             break;
         }
         // The user's key did not open: the administrator's values become the user's. Values
@@ -113,27 +115,28 @@ RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
             taken.push_back({w.name, w.text.trimmed()});
             list += w.name + QLatin1Char('|') + w.text.trimmed() + QLatin1Char('|') + kCrLf;
         }
-        SAVEREGISTRY(owner, QStringLiteral("HKCU"), key, taken, true);
-        ui::information(nullptr, QStringLiteral("Hinweis nach der Installation"),
-                        !edk::run().INSTALLATIONSHINWEIS.isEmpty()
-                            ? edk::run().INSTALLATIONSHINWEIS
-                            : QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf +
-                                  kCrLf + list + kCrLf +
-                                  QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
-        ui::current().processEvents();
+        SAVEREGISTRY(context, owner, QStringLiteral("HKCU"), key, taken, true);
+        context.ui().information(
+            nullptr, QStringLiteral("Hinweis nach der Installation"),
+            !context.INSTALLATIONSHINWEIS.isEmpty()
+                ? context.INSTALLATIONSHINWEIS
+                : QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf + list +
+                      kCrLf + QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
+        context.ui().processEvents();
         break;
     }
-    ui::current().processEvents();
+    context.ui().processEvents();
     return values;
 }
 
-QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                          const QString& name, bool msg)
+QString GETREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
+                          const QString& subKey, const QString& name, bool msg)
 {
-    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    const auto hive =
+        hiveOrTell(context, owner, root, QStringLiteral("Registry Einzelwert auslesen"));
     if (!hive)
         return {};
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     QString message;
     QString result;
     if (!registry::keyExists(*hive, key)) {
@@ -147,17 +150,19 @@ QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& su
                   QStringLiteral("nicht gelesen werden.");
     }
     if (!message.isEmpty() && msg)
-        ui::information(owner, QStringLiteral("Registry auslesen ") + hiveName(*hive), message);
+        context.ui().information(owner, QStringLiteral("Registry auslesen ") + hiveName(*hive),
+                                 message);
     return result;
 }
 
-bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                        const QString& name, const QString& value, bool msg)
+bool SAVEREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
+                        const QString& subKey, const QString& name, const QString& value, bool msg)
 {
-    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    const auto hive =
+        hiveOrTell(context, owner, root, QStringLiteral("Registry-Einzelwert speichern"));
     if (!hive)
         return false;
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     QString message;
     if (!registry::createKey(*hive, key)) {
         message = QStringLiteral("SubKey") + kCrLf + key + kCrLf +
@@ -167,20 +172,20 @@ bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subK
                   QStringLiteral("kann nicht geschrieben werden !");
     }
     if (!message.isEmpty() && msg)
-        ui::information(owner, QStringLiteral("Registry Save-Einzelwert"), message);
+        context.ui().information(owner, QStringLiteral("Registry Save-Einzelwert"), message);
     return message.isEmpty();
 }
 
-bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
-                  const RegWerte& values, bool msg)
+bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
+                  const QString& subKey, const RegWerte& values, bool msg)
 {
-    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry speichern"));
+    const auto hive = hiveOrTell(context, owner, root, QStringLiteral("Registry speichern"));
     if (!hive)
         return false;
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     if (!registry::createKey(*hive, key)) {
         if (msg)
-            ui::information(
+            context.ui().information(
                 owner, QStringLiteral("Registry Schlüssel"),
                 QStringLiteral("SubKey") + kCrLf + key + kCrLf +
                     QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
@@ -191,21 +196,23 @@ bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
         if (registry::writeString(*hive, key, w.name, w.text) != registry::Status::Ok) {
             all = false;
             if (msg)
-                ui::information(owner, QStringLiteral("Registry Wert"),
-                                QStringLiteral("Wert des Eintrages") + kCrLf + w.name + kCrLf +
-                                    QStringLiteral("kann nicht geschrieben werden !"));
+                context.ui().information(owner, QStringLiteral("Registry Wert"),
+                                         QStringLiteral("Wert des Eintrages") + kCrLf + w.name +
+                                             kCrLf +
+                                             QStringLiteral("kann nicht geschrieben werden !"));
         }
     }
     return all;
 }
 
-bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
-                       const QString& name, bool msg)
+bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& root,
+                       const QString& subKey, const QString& name, bool msg)
 {
-    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    const auto hive =
+        hiveOrTell(context, owner, root, QStringLiteral("Registry-Einzelwert speichern"));
     if (!hive)
         return false;
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     QString message;
     const registry::Status st = registry::deleteValue(*hive, key, name);
     switch (st) {
@@ -226,44 +233,47 @@ bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKe
         break;
     }
     if (!message.isEmpty() && msg)
-        ui::information(owner, QStringLiteral("Registry Schlüssel"), message);
+        context.ui().information(owner, QStringLiteral("Registry Schlüssel"), message);
     return st == registry::Status::Ok;
 }
 
-bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, bool msg)
+bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
+                   const QString& subKey, bool msg)
 {
-    const auto hive = hiveOrTell(owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    const auto hive =
+        hiveOrTell(context, owner, root, QStringLiteral("Registry Einzelwert auslesen"));
     if (!hive)
         return false;
-    const QString key = keyOrDefault(subKey);
+    const QString key = keyOrDefault(context, subKey);
     if (registry::keyExists(*hive, key))
         return true;
     if (msg)
-        ui::information(owner, QStringLiteral("Registry auslesen ") + key,
-                        QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
-                            QStringLiteral("konnte nicht gelesen werden."));
+        context.ui().information(owner, QStringLiteral("Registry auslesen ") + key,
+                                 QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
+                                     QStringLiteral("konnte nicht gelesen werden."));
     return false;
 }
 
-std::array<int, 4> HOLEWINDOWPARAM(QWidget* window)
+std::array<int, 4> HOLEWINDOWPARAM(edk::RunContext& context, QWidget* window)
 {
     RegWerte req{regAnfrage(QStringLiteral("OriginX"), 25),
                  regAnfrage(QStringLiteral("OriginY"), 25),
                  regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)};
-    req = GETREGISTRY(window, windowKey(window), std::move(req));
+    req = GETREGISTRY(context, window, windowKey(context, window), std::move(req));
     std::array<int, 4> r{};
     for (size_t i = 0; i < r.size(); ++i)
         r[i] = static_cast<int>(leadingNumber(req[i].text));
     return r;
 }
 
-void SAVEWINDOWPARAM(QWidget* window, const QStringList& geometry)
+void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringList& geometry)
 {
     static const char* const names[] = {"OriginX", "OriginY", "Breite", "Hoehe"};
     RegWerte values;
     for (int i = 0; i < 4 && i < geometry.size(); ++i)
         values.push_back({QString::fromLatin1(names[i]), geometry[i]});
-    SAVEREGISTRY(window, QStringLiteral("HKCU"), windowKey(window), values, false);
+    SAVEREGISTRY(context, window, QStringLiteral("HKCU"), windowKey(context, window), values,
+                 false);
 }
 
 QString GETUSERPROFILEPATH(QWidget* owner)
@@ -367,12 +377,12 @@ QString withSeparator(const QString& path)
 
 } // namespace
 
-void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
+void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& sectionIn)
 {
     QString section = sectionIn.trimmed();
     if (section.isEmpty())
         section = QStringLiteral("Start");
-    Settings& s = settings();
+    Settings& s = context.settings();
     const QString earliest = ZEITSTART(s.UserPath);
     const bool start = section == QLatin1String("Start") || section == QLatin1String("Alle");
 
@@ -429,13 +439,13 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         s.WndMove = switchOr(a2, "WndMove", true, true);
         a2.textOr("JavaBAT", QString::fromLatin1(kJavaBatVorgabe), true);
         const QString warn = a2.text("WarnGrDat").toUpper();
-        edk::run().WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
-                                     !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
+        context.WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
+                                  !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
-        edk::run().DATEN_GEAENDERT = false;
-        edk::run().CHK6_MERKER = true;
-        edk::run().SLE12_SUCHTEXT.clear();
+        context.DATEN_GEAENDERT = false;
+        context.CHK6_MERKER = true;
+        context.SLE12_SUCHTEXT.clear();
         a2.writeDefaults();
     }
 
@@ -502,7 +512,7 @@ void REGDATENAUSLESEN(QWidget* owner, const QString& sectionIn)
         }
         c.writeDefaults();
     }
-    ui::current().processEvents();
+    context.ui().processEvents();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,18 +558,18 @@ bool writableFolder(const QString& folder)
     return there;
 }
 
-QString TEMPPATHREG(QWidget* owner)
+QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
 {
-    const QString stored = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
+    const QString stored = GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
                                              QStringLiteral("TempPath"), false);
     // The user's and the system's temporary folder: the registry entries where present, else
     // what the platform says (TMPDIR, then its standard temporary folder).
-    QString user = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QStringLiteral("Environment"),
-                                     QStringLiteral("TEMP"), false);
+    QString user = GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"),
+                                     QStringLiteral("Environment"), QStringLiteral("TEMP"), false);
     if (user.isEmpty())
         user = qEnvironmentVariable("TMPDIR").trimmed();
     QString system = GETREG_EINZELWERT(
-        owner, QStringLiteral("HKLM"),
+        context, owner, QStringLiteral("HKLM"),
         QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
         QStringLiteral("TEMP"), false);
     if (system.isEmpty())
@@ -575,9 +585,9 @@ QString TEMPPATHREG(QWidget* owner)
         if (!writableFolder(folder))
             continue;
         if (c != stored) {
-            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("TempPath"),
-                               folder, false);
-            ui::information(
+            SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                               QStringLiteral("TempPath"), folder, false);
+            context.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm "
                                "ein temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.") +
@@ -588,7 +598,7 @@ QString TEMPPATHREG(QWidget* owner)
         }
         return folder;
     }
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Temporärer-Datenpfad"),
         QStringLiteral(
             "Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer Daten.") +

@@ -25,6 +25,10 @@ class QWidget;
 namespace edk
 {
 
+// The run context holds the settings below (RunContext.h).
+class RunContext;
+RunContext& run();
+
 // One pair of a request list: the value name and its text. For reading the text is a buffer of
 // blanks; after the read a found value of any length stands trimmed in `text`, a missing one
 // leaves the blank buffer.
@@ -38,33 +42,65 @@ using RegWerte = std::vector<RegWert>;
 RegWert regAnfrage(const QString& name, int buffer);
 
 // The settings key "Software\KARNO\<PRODUKTWORT>\INIFolder".
-QString settingsKey();
+QString settingsKey(edk::RunContext& context);
 
 // Reads the request list from the settings key (or `subKey`): from the user's hive when its key
 // exists, otherwise from the machine hive, whose values are then written into the user's key and
 // announced in the box "Hinweis nach der Installation". A pair named "Setup" whose text differs
 // from VERSIONSDATUM refreshes the user's `Setup` from the machine hive.
-RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values);
+RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& subKey,
+                     RegWerte values);
+// Until every caller hands in its context.
+inline RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
+{
+    return GETREGISTRY(edk::run(), owner, subKey, values);
+}
 // One value, trimmed; "" when missing or unreadable (with `msg` a box says why).
-QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                          const QString& name, bool msg = true);
+QString GETREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
+                          const QString& subKey, const QString& name, bool msg = true);
+// Until every caller hands in its context.
+inline QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
+                                 const QString& name, bool msg = true)
+{
+    return GETREG_EINZELWERT(edk::run(), owner, root, subKey, name, msg);
+}
 // Writes one value; true when it was written (with `msg` a failure is shown in a box).
-bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                        const QString& name, const QString& value, bool msg = false);
+bool SAVEREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
+                        const QString& subKey, const QString& name, const QString& value,
+                        bool msg = false);
+// Until every caller hands in its context.
+inline bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
+                               const QString& name, const QString& value, bool msg = false)
+{
+    return SAVEREG_EINZELWERT(edk::run(), owner, root, subKey, name, value, msg);
+}
 // Writes every pair of the list as a value (failed values are reported one by one with `msg`);
 // true when all were written.
-bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
-                  const RegWerte& values, bool msg = false);
+bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
+                  const QString& subKey, const RegWerte& values, bool msg = false);
+// Until every caller hands in its context.
+inline bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
+                         const RegWerte& values, bool msg = false)
+{
+    return SAVEREGISTRY(edk::run(), owner, root, subKey, values, msg);
+}
 // Deletes one value (never the key); true when it existed and was deleted.
-bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
-                       const QString& name, bool msg = false);
+bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& root,
+                       const QString& subKey, const QString& name, bool msg = false);
+// Until every caller hands in its context.
+inline bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
+                              const QString& name, bool msg = false)
+{
+    return DELREG_SCHLUESSEL(edk::run(), owner, root, subKey, name, msg);
+}
 // True when the key can be opened for reading.
-bool GETREG_SUBKEY(QWidget* owner, const QString& root, const QString& subKey, bool msg = true);
+bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
+                   const QString& subKey, bool msg = true);
 // Geometry of a window in its own key "Software\KARNO\<PRODUKTWORT>\<objectName>": x, y, width,
 // height; missing values give 0.
-std::array<int, 4> HOLEWINDOWPARAM(QWidget* window);
+std::array<int, 4> HOLEWINDOWPARAM(edk::RunContext& context, QWidget* window);
 // Stores four texts x, y, width, height in the window's own key (user hive, no boxes).
-void SAVEWINDOWPARAM(QWidget* window, const QStringList& geometry);
+void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringList& geometry);
 // The user's application-data folder: the value "APPDATA" of the key "Volatile Environment"
 // when set, otherwise the platform's per-user data folder; "" when neither is known.
 QString GETUSERPROFILEPATH(QWidget* owner);
@@ -130,11 +166,22 @@ inline const QString& UPDATE_INTERVALL()
 // Reads the settings of `section` into settings(): "Start"/"Alle" (groups A, A2, B, C; empty
 // counts as "Start"), "Pfad" (group B), "Update" (group C); other sections read nothing.
 // Missing settings get their defaults, which are written back where the catalogue says so.
-void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"));
+void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner,
+                      const QString& section = QStringLiteral("Start"));
+// Until every caller hands in its context.
+inline void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"))
+{
+    REGDATENAUSLESEN(edk::run(), owner, section);
+}
 
 // Finds the writable temporary folder (setting TempPath, the user's TEMP, the system's TEMP);
 // returns it with a trailing '/', or "" after the box "Temporärer-Datenpfad".
-QString TEMPPATHREG(QWidget* owner);
+QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
+// Until every caller hands in its context.
+inline QString TEMPPATHREG(QWidget* owner)
+{
+    return TEMPPATHREG(edk::run(), owner);
+}
 // The probe of the temp-folder search, shared by both programs: true when a test file can be
 // created in `folder` (ending with a separator) and is there; the file is removed again.
 bool writableFolder(const QString& folder);

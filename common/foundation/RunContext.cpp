@@ -1,8 +1,10 @@
 #include "common/foundation/RunContext.h"
 
+#include "common/foundation/MainWindowHooks.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace edk
 {
@@ -15,8 +17,17 @@ RunContext* installed = nullptr;
 } // namespace
 
 RunContext::RunContext()
+    : renameFile([](const QString& from, const QString& to) { return QFile::rename(from, to); }),
+      hooks_(std::make_unique<MainWindowHooks>(*this))
 {
     setStartValues();
+}
+
+RunContext::~RunContext() = default;
+
+MainWindowServices& RunContext::mainWindow() const
+{
+    return mainWindow_ ? *mainWindow_ : *hooks_;
 }
 
 void RunContext::setStartValues()

@@ -1,8 +1,9 @@
 // The run context: everything one run of a program holds beside its windows and tables. The
 // program's identity (title, version date, product word), its folders, the logged-in user and
 // rights, the run flags, the settings read from the settings store, the print values of the list
-// being laid out, the values a window remembers for the next one, and the table engine and the
-// message-box layer the run talks through.
+// being laid out, the values a window remembers for the next one, the table engine and the
+// message-box layer the run talks through, the main window's services the common modules ask
+// for, and the file and network steps tests replace.
 //
 // The composition root of each program builds one context at start and hands it to the windows
 // and services it builds; a test builds a fresh one per test (see tests/support), so no value
@@ -16,6 +17,8 @@
 
 #include <QBrush>
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace tables
 {
@@ -25,9 +28,16 @@ namespace ui
 {
 class Ui;
 }
+namespace http
+{
+class WINHTTP;
+}
 
 namespace edk
 {
+
+class MainWindowServices;
+class MainWindowHooks;
 
 class RunContext
 {
@@ -37,6 +47,7 @@ class RunContext
     // RECHTESTRING "J " (administrator) and no user, the standard table engine and the Qt
     // message boxes.
     RunContext();
+    ~RunContext();
     // Puts back the values of the very start of a run (a program's START begins with it): the
     // identity, PROGRAMMPFAD, ENDE_OHNE_ABFRAGE, RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true,
     // RECHTESTRING "J " and no user.
@@ -119,10 +130,30 @@ class RunContext
     void setUi(ui::Ui* ui); // not owned; nullptr: the Qt message boxes
     ui::Ui* uiOverride() const { return ui_; }
 
+    // --- Main window -----------------------------------------------------------------------
+    // The main window's services (progress, reports, wait box, menu, status text, dialogs'
+    // helpers, MDI area of the previews): the one set with setMainWindow, else the defaults of
+    // MainWindowServices (through mainWindowHooks()).
+    MainWindowServices& mainWindow() const;
+    void setMainWindow(MainWindowServices* services) { mainWindow_ = services; } // not owned
+    // Until every caller hands its main window in: the services as replaceable functions,
+    // filled by the start-up (dialogs::context(), tables::dienste(), installPrintShell()).
+    MainWindowHooks& mainWindowHooks() const { return *hooks_; }
+
+    // --- Steps a test makes fail or redirect ------------------------------------------------
+    // Renames a file in the reorganisation's swap; QFile::rename.
+    std::function<bool(const QString& from, const QString& to)> renameFile;
+    // Applied to every HTTP client of the update downloads before the request (tests trust
+    // their own certificate and map the server name to a local address); empty in the
+    // programs.
+    std::function<void(http::WINHTTP&)> configureHttp;
+
   private:
     Settings settings_;
     tables::Engine* engine_ = nullptr;
     ui::Ui* ui_ = nullptr;
+    MainWindowServices* mainWindow_ = nullptr;
+    std::unique_ptr<MainWindowHooks> hooks_;
 };
 
 // The context of the running program or test. The composition root installs the one it built;

@@ -84,13 +84,15 @@ QString shellErrorText(int result)
     }
 }
 
-QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file)
+QString SHELLEXECUTEERRMESSAGE(edk::RunContext& context, QWidget* owner, int result,
+                               const QString& file)
 {
     if (result > 32)
         return {};
     const QString text = shellErrorText(result);
-    ui::information(owner, QStringLiteral("Fehler bei Ausführung einer Datei"),
-                    QStringLiteral("Dateiname: \r\n") + file + QStringLiteral("\r\n") + text);
+    context.ui().information(owner, QStringLiteral("Fehler bei Ausführung einer Datei"),
+                             QStringLiteral("Dateiname: \r\n") + file + QStringLiteral("\r\n") +
+                                 text);
     return text;
 }
 
@@ -115,9 +117,9 @@ QUrl linkUrl(const QString& text)
 }
 } // namespace
 
-int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram,
-                 const QString& tableProgram, const QString& file, const QString& folder,
-                 const QString& verb, const QStringList& parameters)
+int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
+                 const QString& textProgram, const QString& tableProgram, const QString& file,
+                 const QString& folder, const QString& verb, const QStringList& parameters)
 {
     using namespace start_result;
     QString target = file;
@@ -131,7 +133,7 @@ int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram
             QStringLiteral(
                 "\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder Schadsoftware "
                 "auf dieser Seite wird nicht übernommen !\r\n\r\nMöchten Sie den LINK ausführen ?");
-        if (!ui::askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question))
+        if (!context.ui().askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question))
             return kDeclined;
         const QUrl url = linkUrl(file);
         result =
@@ -172,7 +174,7 @@ int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram
             result = kFileNotFound;
         }
     }
-    SHELLEXECUTEERRMESSAGE(owner, result, target);
+    SHELLEXECUTEERRMESSAGE(context, owner, result, target);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // Tests install a recording opener so that nothing is really opened.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -48,7 +49,13 @@ class DesktopOpener : public ShellOpener
 
 // SHELLEXECUTEERRMESSAGE: for a start result of 32 or less shows the German reason in an
 // information box and returns it; above 32 returns an empty text and shows nothing.
-QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file = {});
+QString SHELLEXECUTEERRMESSAGE(edk::RunContext& context, QWidget* owner, int result,
+                               const QString& file = {});
+// Until every caller hands in its context.
+inline QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file = {})
+{
+    return SHELLEXECUTEERRMESSAGE(edk::run(), owner, result, file);
+}
 // The sentence for a start result, without showing it.
 QString shellErrorText(int result);
 
@@ -57,8 +64,18 @@ QString shellErrorText(int result);
 // text or table program when one is set (the file as one argument); anything else with the
 // desktop's handler. A failed start is reported by SHELLEXECUTEERRMESSAGE. Returns the start
 // result (above 32: started; start_result::kDeclined: the link was declined).
-int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram,
-                 const QString& tableProgram, const QString& file, const QString& folder = {},
-                 const QString& verb = {}, const QStringList& parameters = {});
+int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
+                 const QString& textProgram, const QString& tableProgram, const QString& file,
+                 const QString& folder = {}, const QString& verb = {},
+                 const QStringList& parameters = {});
+// Until every caller hands in its context.
+inline int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram,
+                        const QString& tableProgram, const QString& file,
+                        const QString& folder = {}, const QString& verb = {},
+                        const QStringList& parameters = {})
+{
+    return CALLEXPLORER(edk::run(), owner, opener, textProgram, tableProgram, file, folder, verb,
+                        parameters);
+}
 
 } // namespace edk::shell

@@ -30,7 +30,7 @@ QBrush eingabePinsel()
     return QBrush(QColor(255, 255, 225));
 }
 
-void setRunWideFormats()
+void setRunWideFormats(edk::RunContext& context)
 {
     // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
     // (90..99 = 1990s) lives in the date functions of the foundation.
@@ -38,7 +38,7 @@ void setRunWideFormats()
     german.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(german);
     xbase::Table::setHideDeletedDefault(false);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 
 bool loadNationalModule()
@@ -61,24 +61,23 @@ bool loadNationalModule()
     return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
 }
 
-void createBrushes()
+void createBrushes(edk::RunContext& context)
 {
     const QPalette palette = QApplication::palette();
-    edk::run().PINSEL_EINGABE = eingabePinsel();
-    edk::run().PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
-    edk::run().PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
-    edk::run().PINSEL_WEISS = QBrush(QColor(255, 255, 255));
-    edk::run().PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red
-    edk::run().PINSEL_FARBE3 = QBrush(QColor(170, 240, 240)); // cyan
-    edk::run().PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
+    context.PINSEL_EINGABE = eingabePinsel();
+    context.PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
+    context.PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
+    context.PINSEL_WEISS = QBrush(QColor(255, 255, 255));
+    context.PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red
+    context.PINSEL_FARBE3 = QBrush(QColor(170, 240, 240)); // cyan
+    context.PINSEL_ORANGE = QBrush(QColor(255, 128, 0));
 }
 
-void releaseBrushes()
+void releaseBrushes(edk::RunContext& context)
 {
-    for (QBrush* brush :
-         {&edk::run().PINSEL_EINGABE, &edk::run().PINSEL_NURLESEN, &edk::run().PINSEL_FARBE2,
-          &edk::run().PINSEL_WEISS, &edk::run().PINSEL_FARBE4, &edk::run().PINSEL_FARBE3,
-          &edk::run().PINSEL_ORANGE})
+    for (QBrush* brush : {&context.PINSEL_EINGABE, &context.PINSEL_NURLESEN, &context.PINSEL_FARBE2,
+                          &context.PINSEL_WEISS, &context.PINSEL_FARBE4, &context.PINSEL_FARBE3,
+                          &context.PINSEL_ORANGE})
         *brush = QBrush();
 }
 
@@ -100,28 +99,29 @@ bool versionMatches(const QString& versionDate, const QString& setup)
     return versionNumber(versionDate) == versionNumber(setup);
 }
 
-bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine)
+bool GUELTIGEVERSION(edk::RunContext& context, QWidget* oOwner, const QString& mismatchLine)
 {
-    const QString setup =
-        GETREG_EINZELWERT(oOwner, QStringLiteral("HKCU"), QString(), QStringLiteral("Setup"), true);
+    const QString setup = GETREG_EINZELWERT(context, oOwner, QStringLiteral("HKCU"), QString(),
+                                            QStringLiteral("Setup"), true);
     QString message;
     if (setup.isEmpty())
         message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
                                  "Registry enthalten.") +
                   kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
                   kCrLf;
-    if (!versionMatches(edk::run().VERSIONSDATUM, setup))
-        message += mismatchLine + edk::run().VERSIONSDATUM + kCrLf +
+    if (!versionMatches(context.VERSIONSDATUM, setup))
+        message += mismatchLine + context.VERSIONSDATUM + kCrLf +
                    QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
                    QStringLiteral(" in der Registry.") + kCrLf;
     if (message.isEmpty())
         return true;
-    ui::information(oOwner, QStringLiteral("Programm-Versionskonflikt !"),
-                    message + kCrLf +
-                        QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
-                                       "Setup von unserer Internetseite,") +
-                        QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
-                                       "erneut."));
+    context.ui().information(
+        oOwner, QStringLiteral("Programm-Versionskonflikt !"),
+        message + kCrLf +
+            QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
+                           "Setup von unserer Internetseite,") +
+            QStringLiteral(" installieren Sie dieses und starten Sie das Programm "
+                           "erneut."));
     return false;
 }
 

@@ -74,15 +74,15 @@ QString tabName(int position)
     return QString::fromUtf8(names[position - 1]);
 }
 
-AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
-                                        const GradingSettings& settings, const bool& abbruch,
-                                        int recno, const QString& behalten)
+AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner,
+                                        Tabellenzugang& db, const GradingSettings& settings,
+                                        const bool& abbruch, int recno, const QString& behalten)
 {
     AnforderungsPruefung result;
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t) {
-        ui::information(owner, QStringLiteral("PruefAnforderungen2"),
-                        QStringLiteral("oServer-Null_Object"));
+        context.ui().information(owner, QStringLiteral("PruefAnforderungen2"),
+                                 QStringLiteral("oServer-Null_Object"));
         result.ok = false;
         return result;
     }
@@ -105,7 +105,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
             result.abgebrochen = true;
             break;
         }
-        ui::current().processEvents();
+        context.ui().processEvents();
 
         const QString wh = t->text(QStringLiteral("WH"));
         if (!wh.trimmed().isEmpty()) {
@@ -135,7 +135,8 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                                      QString::number(part) + kCrLf + QStringLiteral("Satz >") +
                                      QString::number(r) + QStringLiteral("< Prüfling >") + name;
                 if (single || !periodBoxShown)
-                    ui::information(owner, QStringLiteral("Problem - PruefAnforderungen"), text);
+                    context.ui().information(owner, QStringLiteral("Problem - PruefAnforderungen"),
+                                             text);
                 periodBoxShown = true;
                 if (!single)
                     missing += text + kCrLf + kCrLf;
@@ -157,7 +158,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                     a.teil2 = teil2;
                     a.beruf = beruf;
                     a.vo = version;
-                    it = cache.emplace(key, HOLEGRUPPE(db, settings, failed, a)).first;
+                    it = cache.emplace(key, HOLEGRUPPE(context, db, settings, failed, a)).first;
                     if (it->second.empty() && !single)
                         missing += QStringLiteral("Keine Gruppen-Definition für ") + period +
                                    QStringLiteral(" Teil ") + QString::number(part) +
@@ -194,7 +195,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
                     result.protokoll += entry;
                     continue;
                 }
-                const bool yes = ui::askYesNo(
+                const bool yes = context.ui().askYesNo(
                     owner, QStringLiteral("Problem"),
                     entry +
                         QStringLiteral("Vermutlich wurde nach der Punkte-Erfassung die "

@@ -14,6 +14,7 @@
 // Every write goes through Tabelle::write, which takes the record lock.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 
@@ -41,8 +42,16 @@ QString tabName(int position);
 // window events between records. `behalten` (single record only) holds one character per
 // Teil-2 area; an area marked "1" is kept from a previous attempt and its ANFORD digit, which
 // belongs to that attempt's definition, is neither filled nor corrected.
-AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
-                                        const GradingSettings& settings, const bool& abbruch,
-                                        int recno = 0, const QString& behalten = QString());
+AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner,
+                                        Tabellenzugang& db, const GradingSettings& settings,
+                                        const bool& abbruch, int recno = 0,
+                                        const QString& behalten = QString());
+// Until every caller hands in its context.
+inline AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
+                                               const GradingSettings& settings, const bool& abbruch,
+                                               int recno = 0, const QString& behalten = QString())
+{
+    return PRUEFANFORDERUNGEN(edk::run(), owner, db, settings, abbruch, recno, behalten);
+}
 
 } // namespace edk

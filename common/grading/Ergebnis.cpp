@@ -111,7 +111,8 @@ Entscheidung entscheide(const Ergebniswerte& w, double K, bool wisoBefreit, bool
     return d;
 }
 
-ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisOptionen& o)
+ErgebnisAntwort ERGEBNIS(edk::RunContext& context, QWidget* owner, const Ergebniswerte& w,
+                         const ErgebnisOptionen& o)
 {
     const Entscheidung d = entscheide(w, o.wichtungKundenauftrag, o.wisoBefreit, o.displayNull);
     ErgebnisAntwort a;
@@ -134,7 +135,7 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisO
                 kCrLf +
                 QStringLiteral("Der Prüfling muss aber an Teil 1 teilgenommen haben (wenn auch "
                                "ohne Punkte).");
-        ui::information(owner, QStringLiteral("Prüfungsergebnis"), a.text);
+        context.ui().information(owner, QStringLiteral("Prüfungsergebnis"), a.text);
         return a;
     }
     if (o.quiet) {
@@ -145,8 +146,8 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& w, const ErgebnisO
     a.text = d.begruendung;
     if (w(10) == 0)
         a.text += kCrLf + QStringLiteral("In GP1 sind keine Punkte erfasst, bitte überprüfen.");
-    ui::information(owner, QStringLiteral("Prüfung nicht bestanden, weil..."),
-                    QStringLiteral("Begründung:") + kCrLf + kCrLf + a.text);
+    context.ui().information(owner, QStringLiteral("Prüfung nicht bestanden, weil..."),
+                             QStringLiteral("Begründung:") + kCrLf + kCrLf + a.text);
     return a;
 }
 
@@ -175,13 +176,14 @@ bool gespeichertBestanden(const Satz& candidate)
         .bestanden;
 }
 
-bool ERGEBNISOKIMPORT(QWidget* /*owner*/, Tabelle* candidates, int recno, double /*K*/)
+bool ERGEBNISOKIMPORT(edk::RunContext& context, QWidget* /*owner*/, Tabelle* candidates, int recno,
+                      double /*K*/)
 {
     if (!candidates || !candidates->goTo(recno))
         return false;
     if (toDouble(slice(candidates->text(QStringLiteral("WH")), 1, 1)) <= 0)
         return false;
-    ui::current().tone(500, 100);
+    context.ui().tone(500, 100);
     const bool ok = gespeichertBestanden(static_cast<const Satz&>(*candidates));
     return candidates->write(QStringLiteral("OK"), ok ? QStringLiteral("T") : QStringLiteral("F"));
 }

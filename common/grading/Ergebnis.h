@@ -14,6 +14,7 @@
 // separate minimum for Teil 1: it counts through the total of rule 6.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenzugang.h"
 
 #include <QString>
@@ -76,8 +77,14 @@ struct ErgebnisAntwort {
 // overall grade, or "Prüfung nicht bestanden, weil..." with the reasons. Passed: the text is the
 // verdict; failed and quiet: "Die Prüfung ist nicht bestanden ! Begründung:" and the reasons;
 // failed and not quiet: the reasons.
-ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
+ErgebnisAntwort ERGEBNIS(edk::RunContext& context, QWidget* owner, const Ergebniswerte& werte,
                          const ErgebnisOptionen& optionen);
+// Until every caller hands in its context.
+inline ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
+                                const ErgebnisOptionen& optionen)
+{
+    return ERGEBNIS(edk::run(), owner, werte, optionen);
+}
 
 // Recomputes and writes the pass flag OK of a repeat candidate's record (WH begins with a digit
 // > 0) from the results stored in it. `candidates` is the open candidate table (nullptr: not
@@ -85,6 +92,13 @@ ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
 // was recomputed and written; false when the record is not a repeat candidate's, the table is
 // not open or the write was refused. The flag is gespeichertBestanden(); `owner` and the weight
 // stay in the signature for the callers and shape nothing, as no box and no reason is shown.
-bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno, double wichtungKundenauftrag);
+bool ERGEBNISOKIMPORT(edk::RunContext& context, QWidget* owner, Tabelle* candidates, int recno,
+                      double wichtungKundenauftrag);
+// Until every caller hands in its context.
+inline bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno,
+                             double wichtungKundenauftrag)
+{
+    return ERGEBNISOKIMPORT(edk::run(), owner, candidates, recno, wichtungKundenauftrag);
+}
 
 } // namespace edk

@@ -92,8 +92,8 @@ QDate stichtag(const QString& period)
     return QDate(year, summer ? 1 : 6, 1);
 }
 
-Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool& abbruch,
-                      const GruppenAbfrage& a)
+Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const GradingSettings& settings,
+                      bool& abbruch, const GruppenAbfrage& a)
 {
     const QString beruf = a.beruf.isNull() ? settings.beruf : a.beruf;
     const QString vo = a.vo.isEmpty() ? QStringLiteral("VO2021") : a.vo;
@@ -103,7 +103,7 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
     if (gueltigerZeitraum(a.zeitraum))
         table = db.open(name);
     if (!table) {
-        ui::information(
+        context.ui().information(
             nullptr, QStringLiteral("HoleGruppe"),
             QStringLiteral("Die Wichtungs-Datei ") + name +
                 QStringLiteral(" fehlt im Jahresordner!") + kCrLf +
@@ -135,7 +135,7 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
         const QString area = code >= 1 && code <= settings.berufNamen.size()
                                  ? settings.berufNamen.at(code - 1)
                                  : beruf;
-        ui::information(
+        context.ui().information(
             nullptr, QStringLiteral("HoleGruppe"),
             vo + QStringLiteral(" Teil ") + teil + QLatin1Char(' ') + area + kCrLf +
                 QStringLiteral("Die Wichtungs-Datei enthält keinen gültigen Datensatz !") + kCrLf +
@@ -196,18 +196,20 @@ Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool&
     return p;
 }
 
-bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& settings,
-                 const QString& period, bool teil2, const QString& berufArg)
+bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                 const GradingSettings& settings, const QString& period, bool teil2,
+                 const QString& berufArg)
 {
     const QString beruf = berufArg.isNull() ? settings.beruf : berufArg;
     const QString relFile = wichtungsTabelle(period) + QStringLiteral(".DBF");
     const QString fullFile = settings.datenpfad + relFile;
     if (!gueltigerZeitraum(period) || !db.exists(relFile)) {
-        ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter-Datei"),
-                        QStringLiteral("Die Gruppen-Datei für die Bewertung fehlt im Ordner") +
-                            kCrLf + fullFile + kCrLf +
-                            QStringLiteral("Kopieren Sie zu Testzwecken eine entsprechende "
-                                           "Gruppen-Datei in den Jahrespfad"));
+        context.ui().information(
+            owner, QStringLiteral("Fehlende Wichtungs-Parameter-Datei"),
+            QStringLiteral("Die Gruppen-Datei für die Bewertung fehlt im Ordner") + kCrLf +
+                fullFile + kCrLf +
+                QStringLiteral("Kopieren Sie zu Testzwecken eine entsprechende "
+                               "Gruppen-Datei in den Jahrespfad"));
         return false;
     }
     const int year = static_cast<int>(toDouble(period.left(4)));
@@ -244,11 +246,11 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
                 settings.datenpfad + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie die Wichtungen des aktuellen Zeitraum-Ordners (wenn "
                                "bereits importiert) aus dem Setup-Pfad kopieren?");
-            const ui::Reply r = ui::current().box(owner, ui::Kind::Warning,
-                                                  QStringLiteral("Datum der Gruppen-Datei ") +
-                                                      period + QStringLiteral(" ist zu alt !") +
-                                                      QString(20, QLatin1Char(' ')),
-                                                  text, ui::Buttons::YesNo, ui::Reply::Yes);
+            const ui::Reply r = context.ui().box(owner, ui::Kind::Warning,
+                                                 QStringLiteral("Datum der Gruppen-Datei ") +
+                                                     period + QStringLiteral(" ist zu alt !") +
+                                                     QString(20, QLatin1Char(' ')),
+                                                 text, ui::Buttons::YesNo, ui::Reply::Yes);
             if (r != ui::Reply::Yes)
                 return false;
             db.zeitraumCopy(owner, settings.installPath, fileName, period, ref);
@@ -258,10 +260,10 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
                                "Torvex-Updater, ob auf dem Internet-Server eine aktuelle Datei "
                                "vorhanden ist.") +
                 kCrLf + QStringLiteral("MENÜ-OPTIONEN-'Internet-Setup-Einstellungen'") + kCrLf;
-        ui::information(owner,
-                        QStringLiteral("ACHTUNG! Das Datum der Gruppen-Datei ") + period +
-                            QStringLiteral(" ist zu alt !"),
-                        text);
+        context.ui().information(owner,
+                                 QStringLiteral("ACHTUNG! Das Datum der Gruppen-Datei ") + period +
+                                     QStringLiteral(" ist zu alt !"),
+                                 text);
         return true;
     }
 
@@ -271,13 +273,14 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
         QStringLiteral(" hat keinen gültigen Eintrag für den Prüfungszeitraum.");
     std::unique_ptr<Tabelle> table = db.open(wichtungsTabelle(period));
     if (!table) {
-        ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);
+        context.ui().information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"),
+                                 missingEntry);
         return false;
     }
     if (table->count() == 0) {
-        ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"),
-                        QStringLiteral("Die Gruppen-Datei für die Bewertung enthält keine "
-                                       "Datensätze."));
+        context.ui().information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"),
+                                 QStringLiteral("Die Gruppen-Datei für die Bewertung enthält keine "
+                                                "Datensätze."));
         return false;
     }
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
@@ -289,7 +292,7 @@ bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& sett
             withoutBlanks(table->text(QStringLiteral("KZ"))) == beruf && d.isValid() && d >= ref)
             return true;
     }
-    ui::information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);
+    context.ui().information(owner, QStringLiteral("Fehlende Wichtungs-Parameter"), missingEntry);
     return false;
 }
 

@@ -2,6 +2,7 @@
 // title and two tables of six columns, the grade names over their point ranges.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 
 #include <cstdint>
@@ -19,7 +20,13 @@ class AUSGABE;
 // key is written in the font SName at height SG3, after which the font SName at height SG2 is
 // selected again and DRUCK_SCHRIFTHOEHE left at SG2. Returns the top of the second table (the
 // ranges). Errors of the print kit are reported by the print layer itself.
-std::int32_t NOTENTABELLE(QWidget* owner, AUSGABE& doc, std::int32_t y,
+std::int32_t NOTENTABELLE(edk::RunContext& context, QWidget* owner, AUSGABE& doc, std::int32_t y,
                           const PrintSettings& settings = printSettings());
+// Until every caller hands in its context.
+inline std::int32_t NOTENTABELLE(QWidget* owner, AUSGABE& doc, std::int32_t y,
+                                 const PrintSettings& settings = printSettings())
+{
+    return NOTENTABELLE(edk::run(), owner, doc, y, settings);
+}
 
 } // namespace edk

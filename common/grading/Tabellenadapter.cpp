@@ -35,7 +35,12 @@ QString fitField(const QString& value, char type, int length)
 }
 
 DbTabelle::DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner)
-    : db_(std::move(db)), owner_(owner), structure_(db_->structure())
+    : DbTabelle(edk::run(), std::move(db), owner)
+{
+}
+
+DbTabelle::DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner)
+    : context_(context), db_(std::move(db)), owner_(owner), structure_(db_->structure())
 {
 }
 
@@ -118,21 +123,24 @@ bool DbTabelle::modify(const QString& field,
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;
     // The record lock re-reads the record, so the new value is computed from what is stored now.
-    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
+    if (!tables::LOCK(context_, owner_, db_.get(), QStringLiteral("R")))
         return false;
     const std::optional<QString> value = change(*this);
     const bool ok = value && put(*f, field, *value);
     const QString why = db_->lastError();
     db_->unlockAll();
     if (value && !ok)
-        ui::error(owner_, QStringLiteral("Satz-Speicherung"),
-                  QStringLiteral("Das Feld ") + field +
-                      QStringLiteral(" konnte nicht gespeichert werden !") +
-                      QStringLiteral("\r\n") + why);
+        context_.ui().error(owner_, QStringLiteral("Satz-Speicherung"),
+                            QStringLiteral("Das Feld ") + field +
+                                QStringLiteral(" konnte nicht gespeichert werden !") +
+                                QStringLiteral("\r\n") + why);
     return ok;
 }
 
-Tabellenadapter::Tabellenadapter(QWidget* owner) : owner_(owner) {}
+Tabellenadapter::Tabellenadapter(edk::RunContext& context, QWidget* owner)
+    : context_(context), owner_(owner)
+{
+}
 
 std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
 {
@@ -141,34 +149,37 @@ std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
     // example the candidates table, positioned on its record) keeps it open and positioned.
     const QString crLf = QStringLiteral("\r\n");
     if (!tables::slotFor(name)) {
-        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
+        context_.ui().error(nullptr, QString(),
+                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return nullptr;
     }
-    const QString file = tables::tableFile(name);
+    const QString file = tables::tableFile(context_, name);
     if (!QFileInfo::exists(file)) {
-        ui::error(nullptr, QString(), file + crLf + QStringLiteral("ist nicht vorhanden !"));
+        context_.ui().error(nullptr, QString(),
+                            file + crLf + QStringLiteral("ist nicht vorhanden !"));
         return nullptr;
     }
-    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Shared);
+    std::unique_ptr<tables::Db> db = context_.engine().open(file, tables::Share::Shared);
     if (!db || !db->isOpen()) {
-        ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + crLf + file);
+        context_.ui().error(nullptr, QString(),
+                            QStringLiteral("Datei-Öffnungs-Fehler") + crLf + file);
         return nullptr;
     }
-    return std::make_unique<DbTabelle>(std::move(db), owner_);
+    return std::make_unique<DbTabelle>(context_, std::move(db), owner_);
 }
 
 bool Tabellenadapter::exists(const QString& relativeFile) const
 {
-    if (!tables::insideDataPath(relativeFile))
+    if (!tables::insideDataPath(context_, relativeFile))
         return false;
-    return QFileInfo::exists(tables::dataPath() + relativeFile);
+    return QFileInfo::exists(tables::dataPath(context_) + relativeFile);
 }
 
 std::optional<QDate> Tabellenadapter::headerDate(const QString& relativeFile) const
 {
-    if (!tables::insideDataPath(relativeFile))
+    if (!tables::insideDataPath(context_, relativeFile))
         return std::nullopt;
-    const QDate d = tables::dbfHeaderDate(tables::dataPath() + relativeFile);
+    const QDate d = tables::dbfHeaderDate(tables::dataPath(context_) + relativeFile);
     if (!d.isValid())
         return std::nullopt;
     return d;
@@ -178,21 +189,21 @@ void Tabellenadapter::zeitraumCopy(QWidget* owner, const QString& installPath,
                                    const QString& fileName, const QString& period,
                                    const QDate& referenceDate)
 {
-    tables::ZEITRAUMCOPY(owner, installPath, fileName, period, referenceDate);
+    tables::ZEITRAUMCOPY(context_, owner, installPath, fileName, period, referenceDate);
 }
 
-GradingSettings gradingSettings()
+GradingSettings gradingSettings(edk::RunContext& context)
 {
     GradingSettings g;
-    const Settings& s = settings();
+    const Settings& s = context.settings();
     g.displayNull = s.DisplayNull;
     g.wichtungT1 = s.WichtungT1;
     g.wichtungT2 = s.WichtungT2;
     g.beruf = s.Beruf;
     g.berufNamen = tables::BERUFSLISTE;
-    g.warnGrDat = edk::run().WARNGRDAT_AKTIV;
-    g.datenpfad = tables::dataPath();
-    g.installPath = tables::installPath();
+    g.warnGrDat = context.WARNGRDAT_AKTIV;
+    g.datenpfad = tables::dataPath(context);
+    g.installPath = tables::installPath(context);
     return g;
 }
 

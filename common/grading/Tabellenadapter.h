@@ -8,6 +8,7 @@
 // (goTo gives false), so the loops "for r = 1 to count(): if (!goTo(r)) continue" skip it.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -28,6 +29,8 @@ namespace edk
 class DbTabelle : public Tabelle
 {
   public:
+    DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
+    // Until every caller hands in its context.
     explicit DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
     ~DbTabelle() override;
 
@@ -47,6 +50,7 @@ class DbTabelle : public Tabelle
     // lock.
     bool put(const tables::StructField& f, const QString& field, const QString& value);
 
+    edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
     std::vector<tables::StructField> structure_;
@@ -57,7 +61,9 @@ class Tabellenadapter : public Tabellenzugang
 {
   public:
     // `owner` owns the lock questions and messages of the tables opened here.
-    explicit Tabellenadapter(QWidget* owner = nullptr);
+    explicit Tabellenadapter(edk::RunContext& context, QWidget* owner = nullptr);
+    // Until every caller hands in its context.
+    explicit Tabellenadapter(QWidget* owner = nullptr) : Tabellenadapter(edk::run(), owner) {}
 
     std::unique_ptr<Tabelle> open(const QString& name) override;
     bool exists(const QString& relativeFile) const override;
@@ -66,12 +72,18 @@ class Tabellenadapter : public Tabellenzugang
                       const QString& period, const QDate& referenceDate) override;
 
   private:
+    edk::RunContext& context_;
     QPointer<QWidget> owner_;
 };
 
-// The settings grading reads, taken from the process-wide values of the run (settings, the
+// The settings grading reads, taken from the values of the run (settings, the
 // trade-area list, the age-check switch, the data and installation paths).
-GradingSettings gradingSettings();
+GradingSettings gradingSettings(edk::RunContext& context);
+// Until every caller hands in its context.
+inline GradingSettings gradingSettings()
+{
+    return gradingSettings(edk::run());
+}
 
 // Cuts a text to the width of a character field so that it can be stored; other types
 // unchanged.

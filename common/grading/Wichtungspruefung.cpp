@@ -89,16 +89,16 @@ QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m)
            QStringLiteral("Bitte korrigieren Sie die Gruppen-Konfiguration (jede Gruppe 100 %).");
 }
 
-bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
-                   const Wichtungsumfang& umfang)
+bool PRUEFWICHTUNG(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                   const QString& period, const Wichtungsumfang& umfang)
 {
     const std::optional<Wichtungsmangel> m = wichtungsmangel(db, period, umfang);
     if (!m)
         return true;
-    ui::error(owner,
-              QStringLiteral("Fehler: Gruppe ") + QString::number(m->gruppe) +
-                  QStringLiteral(" ist ungleich 100%"),
-              wichtungsmangelText(period, *m));
+    context.ui().error(owner,
+                       QStringLiteral("Fehler: Gruppe ") + QString::number(m->gruppe) +
+                           QStringLiteral(" ist ungleich 100%"),
+                       wichtungsmangelText(period, *m));
     return false;
 }
 

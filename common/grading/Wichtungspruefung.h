@@ -5,6 +5,7 @@
 // result is ever computed from such a weighting.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 
@@ -46,7 +47,13 @@ QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
 
 // True when the period's weighting within `umfang` can produce results; otherwise shows the
 // error box that names the group (owner `owner`) and returns false.
-bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
-                   const Wichtungsumfang& umfang = {});
+bool PRUEFWICHTUNG(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                   const QString& period, const Wichtungsumfang& umfang = {});
+// Until every caller hands in its context.
+inline bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
+                          const Wichtungsumfang& umfang = {})
+{
+    return PRUEFWICHTUNG(edk::run(), owner, db, period, umfang);
+}
 
 } // namespace edk

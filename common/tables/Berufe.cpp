@@ -56,13 +56,13 @@ QString cleanFolderPart(const QString& text)
     return out;
 }
 
-void HOLEBERUFE(QWidget* owner, bool withJobTitle)
+void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
 {
-    if (!OPENDB(QStringLiteral("BERUFE")))
+    if (!OPENDB(context, QStringLiteral("BERUFE")))
         return;
     Db& db = *SERVER_BERUFE;
     if (db.recordCount() == 0) {
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Fehler"),
             QStringLiteral("Es bestehen keine Einträge in der Berufe-Datenbank !\r\n"
                            "Die im Programm vordefinierten Berufe werden jetzt importiert.\r\n"
@@ -86,10 +86,11 @@ void HOLEBERUFE(QWidget* owner, bool withJobTitle)
         if (locked)
             db.unlockAll();
         if (!stored)
-            ui::information(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Die vordefinierten Berufe konnten nicht vollständig "
-                                           "gespeichert werden !\r\n") +
-                                db.lastError());
+            context.ui().information(
+                owner, QStringLiteral("Fehler"),
+                QStringLiteral("Die vordefinierten Berufe konnten nicht vollständig "
+                               "gespeichert werden !\r\n") +
+                    db.lastError());
     }
     BERUFSLISTE.clear();
     BERUFSORDNER.clear();
@@ -103,9 +104,9 @@ void HOLEBERUFE(QWidget* owner, bool withJobTitle)
     db.close();
 }
 
-QString TAB_BERUF()
+QString TAB_BERUF(edk::RunContext& context)
 {
-    const QString code = beruf();
+    const QString code = beruf(context);
     // The trade-area table's own short names once it has been read (codes beyond 8 included).
     const int n = code.trimmed().toInt();
     if (n >= 1 && n <= BERUFSORDNER.size())
@@ -116,10 +117,11 @@ QString TAB_BERUF()
     return {};
 }
 
-QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QString& folder)
+QFileInfoList HOLETABELLEN(edk::RunContext& context, const QString& teil, const QString& period,
+                           const QString& folder)
 {
     QFileInfoList out;
-    const QString prefix = period.right(4) + beruf() + QStringLiteral("GP") + teil;
+    const QString prefix = period.right(4) + beruf(context) + QStringLiteral("GP") + teil;
     const QDir dir(withSlash(folder));
     if (!dir.exists())
         return out;

@@ -20,7 +20,8 @@ QString fileStamp(const QString& file)
     return QFileInfo(file).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
 }
 
-bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate)
+bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
+                   const QString& userDate)
 {
     if (userDate.isEmpty())
         return false;
@@ -35,17 +36,17 @@ bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& user
     const QDate stored = QDate::fromString(userDate.left(8), QStringLiteral("yyyyMMdd"));
     const QString storedDate = stored.isValid() ? stored.toString(QStringLiteral("dd.MM.yyyy"))
                                                 : QStringLiteral("  .  .    ");
-    ui::current().tone(1000, 2 * 1000 / 18);
-    ui::warning(oOwner, QStringLiteral("Warnung und Hinweis"),
-                QStringLiteral("Die im aktuell gewählten Pfad") + kCrLf + dataPath + kCrLf +
-                    QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
-                    changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
-                    changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") +
-                    kCrLf +
-                    QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
-                                   "Änderungsdatum vom ") +
-                    storedDate + QLatin1Char(' ') + userDate.right(8) + kCrLf + kCrLf +
-                    QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
+    context.ui().tone(1000, 2 * 1000 / 18);
+    context.ui().warning(
+        oOwner, QStringLiteral("Warnung und Hinweis"),
+        QStringLiteral("Die im aktuell gewählten Pfad") + kCrLf + dataPath + kCrLf +
+            QStringLiteral("vorhandene Prüflingsdatenbank wurde zuletzt am ") +
+            changed.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+            changed.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" bearbeitet.") + kCrLf +
+            QStringLiteral("Gespeichert wurde auf diesem Rechner aber ein letztes "
+                           "Änderungsdatum vom ") +
+            storedDate + QLatin1Char(' ') + userDate.right(8) + kCrLf + kCrLf +
+            QStringLiteral("Prüfen Sie, ob eine passendere Datenbank vorliegt."));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // Every function that shows something takes the owner of its boxes; none ends the program.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 
 class QWidget;
@@ -18,7 +19,13 @@ QString fileStamp(const QString& file);
 // Workstation check: when `userDate` is not empty and the candidate table "Pruefung.DBF" (any
 // case) lies in `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis".
 // True when the warning was shown.
-bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate);
+bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
+                   const QString& userDate);
+// Until every caller hands in its context.
+inline bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate)
+{
+    return PRUEFUSERDATE(edk::run(), oOwner, dataPath, userDate);
+}
 
 // Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
 // index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.

@@ -19,7 +19,7 @@ namespace
 using edk::kCrLf;
 }
 
-bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)
+bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -31,7 +31,7 @@ bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)
         return true;
     QString shown = part;
     shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Fehler"),
         QStringLiteral("Der Name des Daten-Verzeichnisses ") + shown +
             QStringLiteral(" ist so nicht zulässig!") + kCrLf +
@@ -41,7 +41,8 @@ bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)
     return false;
 }
 
-bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
+bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pathIn,
+                    const QString& file)
 {
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -57,7 +58,7 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
         entries << QFileInfo(path).fileName();
     }
 
-    PRUEFDATENPFADNAME(owner, path.toUpper());
+    PRUEFDATENPFADNAME(context, owner, path.toUpper());
 
     const QString period = currentPeriod();
     bool hasPeriod = false;
@@ -71,7 +72,7 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
                     : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ") +
                           period + QStringLiteral(" fehlt)");
         text += QStringLiteral("!") + kCrLf + kCrLf + QStringLiteral("Abbruch des Programms");
-        ui::information(owner, caption, text);
+        context.ui().information(owner, caption, text);
         return false;
     }
 
@@ -79,32 +80,32 @@ bool PRUEFDATENPFAD(QWidget* owner, const QString& pathIn, const QString& file)
     QFile f(testFile);
     if (!f.open(QIODevice::WriteOnly)) {
         const int err = errno;
-        ui::information(owner, caption,
-                        QStringLiteral("Im Datenpfad ") + kCrLf + pathIn + kCrLf +
-                            QStringLiteral("kann keine TestDatei erzeugt werden.") + kCrLf +
-                            QStringLiteral("DOS-Fehler ") + f.errorString() +
-                            (err ? QStringLiteral(" (") +
-                                       QString::fromLocal8Bit(std::strerror(err)) +
-                                       QStringLiteral(")")
-                                 : QString()) +
-                            kCrLf + kCrLf + QStringLiteral("Abbruch des Programms"));
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Im Datenpfad ") + kCrLf + pathIn + kCrLf +
+                                     QStringLiteral("kann keine TestDatei erzeugt werden.") +
+                                     kCrLf + QStringLiteral("DOS-Fehler ") + f.errorString() +
+                                     (err ? QStringLiteral(" (") +
+                                                QString::fromLocal8Bit(std::strerror(err)) +
+                                                QStringLiteral(")")
+                                          : QString()) +
+                                     kCrLf + kCrLf + QStringLiteral("Abbruch des Programms"));
         return false;
     }
     f.close();
     f.remove();
 
     if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file)) {
-        ui::information(owner, QStringLiteral("Benutzer-Laufwerk"),
-                        QStringLiteral("Die Datei ") + file +
-                            QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf + pathIn +
-                            kCrLf + QStringLiteral("gefunden werden!") + kCrLf + kCrLf +
-                            QStringLiteral("Abbruch des Programms"));
+        context.ui().information(owner, QStringLiteral("Benutzer-Laufwerk"),
+                                 QStringLiteral("Die Datei ") + file +
+                                     QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf +
+                                     pathIn + kCrLf + QStringLiteral("gefunden werden!") + kCrLf +
+                                     kCrLf + QStringLiteral("Abbruch des Programms"));
         return false;
     }
 
     // There are no drive letters here: the drive test of the original has nothing to test.
-    if (!programPath().isEmpty())
-        QDir::setCurrent(programPath());
+    if (!programPath(context).isEmpty())
+        QDir::setCurrent(programPath(context));
     return true;
 }
 

@@ -10,7 +10,7 @@
 namespace edk
 {
 
-QString treiberFuerVersion(unsigned char versionByte)
+QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte)
 {
     switch (versionByte) {
     case 0x02: // FoxBASE without memo
@@ -23,7 +23,7 @@ QString treiberFuerVersion(unsigned char versionByte)
     case 0x8B: // dBASE IV with memo
         return QStringLiteral("DBFMDX");
     default:
-        return edk::run().STANDARDTREIBER;
+        return context.STANDARDTREIBER;
     }
 }
 
@@ -49,22 +49,22 @@ std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWr
     return f;
 }
 
-QString GETDRIVER(QWidget* owner, const QString& file)
+QString GETDRIVER(edk::RunContext& context, QWidget* owner, const QString& file)
 {
     const std::unique_ptr<QFile> f = BIN_OPEN(owner, file, false);
     if (!f)
-        return edk::run().STANDARDTREIBER;
+        return context.STANDARDTREIBER;
     char header[32];
     const qint64 n = ::read(f->handle(), header, sizeof header);
     if (n < 0) {
         const int err = errno;
         DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Lese-Fehler des Datenbanktreibers !"));
-        return edk::run().STANDARDTREIBER;
+        return context.STANDARDTREIBER;
     }
     if (n == 0)
-        return edk::run().STANDARDTREIBER;
-    return treiberFuerVersion(static_cast<unsigned char>(header[0]));
+        return context.STANDARDTREIBER;
+    return treiberFuerVersion(context, static_cast<unsigned char>(header[0]));
 }
 
 } // namespace edk

@@ -4,6 +4,7 @@
 // run-wide default driver STANDARDTREIBER.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QFile>
 #include <QString>
 #include <memory>
@@ -15,10 +16,15 @@ namespace edk
 
 // The driver for the DBF file `file` (full path). A file that cannot be opened or read is
 // reported once through DOS_ERRORBOX and gets the default driver, as does an empty file.
-QString GETDRIVER(QWidget* owner, const QString& file);
+QString GETDRIVER(edk::RunContext& context, QWidget* owner, const QString& file);
+// Until every caller hands in its context.
+inline QString GETDRIVER(QWidget* owner, const QString& file)
+{
+    return GETDRIVER(edk::run(), owner, file);
+}
 
 // The driver for a version byte.
-QString treiberFuerVersion(unsigned char versionByte);
+QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte);
 
 // Opens a file for reading and writing (`readWrite`), or for reading only while other programs
 // may go on reading and writing it. Null after the box "Datei-Öffnungs-Fehler !". The file is

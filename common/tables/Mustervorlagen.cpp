@@ -29,11 +29,11 @@ const std::vector<Mustervorlage>& mustervorlagen()
 namespace
 {
 
-bool registriere(const QString& tabelle)
+bool registriere(edk::RunContext& context, const QString& tabelle)
 {
-    if (!engine().create(tabelle, DBSTRUC_VORLAGEN(), false))
+    if (!context.engine().create(tabelle, DBSTRUC_VORLAGEN(), false))
         return false;
-    std::unique_ptr<Db> db = engine().open(tabelle, Share::Exclusive);
+    std::unique_ptr<Db> db = context.engine().open(tabelle, Share::Exclusive);
     if (!db || !db->isOpen())
         return false;
     for (int beruf = 1; beruf <= 8; ++beruf)
@@ -51,7 +51,8 @@ bool registriere(const QString& tabelle)
 
 } // namespace
 
-bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPath)
+bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFolder,
+                            const QString& dataPath)
 {
     const QString quelle = withSlash(programFolder) + QStringLiteral("Formular/");
     const QString ziel = withSlash(dataPath) + QStringLiteral("Formular/");
@@ -70,7 +71,7 @@ bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPat
     bool ok = QDir().mkpath(ziel);
     for (const QString& d : dateien)
         ok = ok && QFile::copy(quelle + d, ziel + d);
-    ok = ok && registriere(tabelle);
+    ok = ok && registriere(context, tabelle);
     if (!ok) {
         QDir(ziel).removeRecursively();
         QFile::remove(tabelle);

@@ -5,6 +5,7 @@
 // table VORLAGEN for every trade area, so that the first print run needs no manual step.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <vector>
 
@@ -24,6 +25,12 @@ const std::vector<Mustervorlage>& mustervorlagen();
 // nothing when the data path already has a "Formular/" folder or a VORLAGEN table: a board's
 // own templates and rows are never touched. On a failure nothing half-made is left behind.
 // True when the templates were laid down.
-bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPath);
+bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFolder,
+                            const QString& dataPath);
+// Until every caller hands in its context.
+inline bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPath)
+{
+    return MUSTERVORLAGEN_ANLEGEN(edk::run(), programFolder, dataPath);
+}
 
 } // namespace tables

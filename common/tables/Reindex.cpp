@@ -1,8 +1,9 @@
 #include "common/tables/Reindex.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -18,9 +19,9 @@ namespace
 {
 using edk::kCrLf;
 
-QString indexPath(const QString& order)
+QString indexPath(edk::RunContext& context, const QString& order)
 {
-    return dataPath() + order + indexExtension();
+    return dataPath(context) + order + indexExtension(context);
 }
 
 QStringList ordersOf(const QString& table)
@@ -34,10 +35,10 @@ QStringList ordersOf(const QString& table)
 
 // Deletes index files of the data path. `keep` lists orders whose files must stay (their
 // table could not be opened exclusively); `only` when not empty confines the deletion.
-void deleteIndexFiles(const QStringList& keep, const QStringList& only)
+void deleteIndexFiles(edk::RunContext& context, const QStringList& keep, const QStringList& only)
 {
-    const QString mask = QStringLiteral("*") + indexExtension();
-    for (const QFileInfo& fi : QDir(dataPath()).entryInfoList({mask}, QDir::Files)) {
+    const QString mask = QStringLiteral("*") + indexExtension(context);
+    for (const QFileInfo& fi : QDir(dataPath(context)).entryInfoList({mask}, QDir::Files)) {
         const QString order = fi.completeBaseName().toUpper();
         if (keep.contains(order))
             continue;
@@ -48,39 +49,39 @@ void deleteIndexFiles(const QStringList& keep, const QStringList& only)
 }
 
 // Packs the open table and builds the chosen orders of it; returns the number of failures.
-int buildTable(QWidget* owner, Db& db, const QString& table, const QString& index,
-               const QString& caption)
+int buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString& table,
+               const QString& index, const QString& caption)
 {
     int errors = 0;
-    const QString tableFileName = dataPath() + table + QStringLiteral(".DBF");
-    auto progress = makeProgress(owner, caption);
+    const QString tableFileName = dataPath(context) + table + QStringLiteral(".DBF");
+    auto progress = context.mainWindow().progress(owner, caption);
     progress->setCaption(caption);
     if (db.recordCount() > 0 && !db.pack()) {
-        ui::error(nullptr, QString(),
-                  QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
-                      tableFileName + kCrLf + db.lastError());
+        context.ui().error(nullptr, QString(),
+                           QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
+                               tableFileName + kCrLf + db.lastError());
         ++errors;
     }
     for (const IndexOrder& o : indexOrders()) {
         if (o.table != table || (!index.isEmpty() && index != o.order))
             continue;
         // The texts name the index by data path and order, the file gets the driver's extension.
-        const QString shown = dataPath() + o.order;
-        const QString path = indexPath(o.order);
+        const QString shown = dataPath(context) + o.order;
+        const QString path = indexPath(context, o.order);
         const uint32_t count = db.recordCount();
         const QString text =
             QStringLiteral("Erstelle Index ") + shown + QStringLiteral(" in ") + tableFileName;
         progress->setCount(count);
         progress->updateText(text, QString::number(count));
-        if (dienste().statusText)
-            dienste().statusText(text);
+        context.mainWindow().showStatusText(text);
         uint32_t n = 0;
         const bool ok =
             db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
         if (!ok) {
-            ui::error(nullptr, QString(),
-                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-                          tableFileName + kCrLf + QStringLiteral("Index ") + shown);
+            context.ui().error(nullptr, QString(),
+                               QStringLiteral("Fehler bei Indizierung") + kCrLf +
+                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
+                                   QStringLiteral("Index ") + shown);
             ++errors;
         }
     }
@@ -105,16 +106,16 @@ const std::vector<IndexOrder>& indexOrders()
     return orders;
 }
 
-bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& index, bool chains)
+bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString& table,
+             const QString& index, bool chains)
 {
-    if (lAsk && !ui::askYesNo(owner, QStringLiteral("Anfrage"),
-                              QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
+    if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
+                                       QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
         return false;
-    if (dienste().busyPointer)
-        dienste().busyPointer(true);
-    if (dienste().mainMenu)
-        dienste().mainMenu(false);
-    ui::current().processEvents();
+    edk::MainWindowServices& main = context.mainWindow();
+    main.setBusyPointer(true);
+    main.enableMainMenu(false);
+    context.ui().processEvents();
 
     const bool doCandidates = table.isEmpty() || table == QLatin1String("PRUEFUNG");
     const bool doExaminers = table.isEmpty() || table == QLatin1String("PRUEFER");
@@ -133,67 +134,63 @@ bool REINDEX(QWidget* owner, bool lAsk, const QString& table, const QString& ind
             keep << ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR");
         if (!examinersOpen)
             keep << ordersOf(QStringLiteral("PRUEFER"));
-        deleteIndexFiles(keep, {});
+        deleteIndexFiles(context, keep, {});
     } else if (index.isEmpty()) {
         // A run confined to one table renews all of that table's files (and the imports'
         // INPERSNR of the candidate table, which they rebuild when missing).
         if (candidatesOpen)
-            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFUNG"))
-                                     << QStringLiteral("INPERSNR"));
+            deleteIndexFiles(context, {},
+                             ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR"));
         if (examinersOpen)
-            deleteIndexFiles({}, ordersOf(QStringLiteral("PRUEFER")));
+            deleteIndexFiles(context, {}, ordersOf(QStringLiteral("PRUEFER")));
     }
 
     if (candidatesOpen) {
-        errors += buildTable(owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
+        errors += buildTable(context, owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
                              QStringLiteral("Indiziere Datenbanken Prüfung"));
-        QString report;
-        if (dienste().pruefAnforderungen)
-            report = dienste().pruefAnforderungen(owner);
+        const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
-            showReport(owner, QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
-                                  kCrLf + report + kCrLf +
-                                  QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+            main.showReport(owner,
+                            QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
+                                kCrLf + report + kCrLf +
+                                QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
         }
         if (chains) {
             const FolgenErgebnis r = FOLGENUMMER(owner);
             if (!r.berichte.empty())
-                showReport(owner, folgeBerichtText(r.berichte));
+                main.showReport(owner, folgeBerichtText(r.berichte));
         }
     }
     if (examinersOpen)
-        errors += buildTable(owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
+        errors += buildTable(context, owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
                              QStringLiteral("Indiziere Datenbanken Prüfer"));
 
-    if (dienste().busyPointer)
-        dienste().busyPointer(false);
-    if (dienste().statusText)
-        dienste().statusText(QStringLiteral("Ende der Indizierung"));
-    if (dienste().mainMenu)
-        dienste().mainMenu(true);
+    main.setBusyPointer(false);
+    main.showStatusText(QStringLiteral("Ende der Indizierung"));
+    main.enableMainMenu(true);
 
     if (errors > 0) {
-        ui::information(owner, QStringLiteral("Problem !"),
-                        QStringLiteral("beim Indizieren sind ") + QString::number(errors) +
-                            QStringLiteral(" Fehler aufgetreten !"));
+        context.ui().information(owner, QStringLiteral("Problem !"),
+                                 QStringLiteral("beim Indizieren sind ") + QString::number(errors) +
+                                     QStringLiteral(" Fehler aufgetreten !"));
         return false;
     }
     if (lAsk)
-        ui::information(nullptr, QStringLiteral("Hinweis"),
-                        QStringLiteral("bin fix und fertig mit dem Indizieren"));
-    const QString marker = programPath() + QStringLiteral("Reindex.dat");
-    if (!programPath().isEmpty() && QFileInfo::exists(marker))
+        context.ui().information(nullptr, QStringLiteral("Hinweis"),
+                                 QStringLiteral("bin fix und fertig mit dem Indizieren"));
+    const QString marker = programPath(context) + QStringLiteral("Reindex.dat");
+    if (!programPath(context).isEmpty() && QFileInfo::exists(marker))
         QFile::remove(marker);
     return true;
 }
 
-bool INDEX_PRUEF(QWidget* owner)
+bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
 {
     bool ok = true;
     for (const IndexOrder& o : indexOrders()) {
-        if (!o.startupTest || QFileInfo::exists(indexPath(o.order)))
+        if (!o.startupTest || QFileInfo::exists(indexPath(context, o.order)))
             continue;
-        ok = REINDEX(owner, false, o.table, o.order) && ok;
+        ok = REINDEX(context, owner, false, o.table, o.order) && ok;
     }
     return ok;
 }

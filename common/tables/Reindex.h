@@ -6,6 +6,7 @@
 // files untouched.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <vector>
 
@@ -25,9 +26,20 @@ const std::vector<IndexOrder>& indexOrders();
 // lAsk: ask first and confirm the end; table: "PRUEFUNG", "PRUEFER" or empty for both; index:
 // one order name or empty for all; chains: run the record-chain repair after the candidate
 // table. False when the user declined or an index file could not be built.
-bool REINDEX(QWidget* owner, bool lAsk = true, const QString& table = {}, const QString& index = {},
-             bool chains = true);
+bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
+             const QString& index = {}, bool chains = true);
+// Until every caller hands in its context.
+inline bool REINDEX(QWidget* owner, bool lAsk = true, const QString& table = {},
+                    const QString& index = {}, bool chains = true)
+{
+    return REINDEX(edk::run(), owner, lAsk, table, index, chains);
+}
 // Builds every index file tested at start-up that is missing. False when a build failed.
-bool INDEX_PRUEF(QWidget* owner);
+bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner);
+// Until every caller hands in its context.
+inline bool INDEX_PRUEF(QWidget* owner)
+{
+    return INDEX_PRUEF(edk::run(), owner);
+}
 
 } // namespace tables

@@ -1,7 +1,8 @@
 #include "common/tables/Satzfolge.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
-#include "common/tables/Tabellen_Dienste.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -79,7 +80,10 @@ bool ownTimeIndex(const QString& tindex, uint32_t recno)
 class ChainRun
 {
   public:
-    ChainRun(QWidget* owner, Db& db) : owner_(owner), db_(db) {}
+    ChainRun(edk::RunContext& context, QWidget* owner, Db& db)
+        : context_(context), owner_(owner), db_(db)
+    {
+    }
 
     bool load()
     {
@@ -164,7 +168,7 @@ class ChainRun
         Rec& r = rec(i);
         if (sameValues(r.cur, r.stored))
             return true;
-        if (!db_.goTo(i) || !LOCK(owner_, &db_, QStringLiteral("R")))
+        if (!db_.goTo(i) || !LOCK(context_, owner_, &db_, QStringLiteral("R")))
             return false;
         // The lock re-read the record: when another workstation changed these fields since
         // they were read, nothing is overwritten.
@@ -440,9 +444,9 @@ class ChainRun
                             QStringLiteral("< Satz >") + QString::number(P.recno) +
                             QStringLiteral(" hat Folgesatz >") + QString::number(F.recno) +
                             QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
-                    ui::information(owner_, QStringLiteral("Hinweis"),
-                                    pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
-                                        QStringLiteral("gesperrt"));
+                    context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                              pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
+                                                  QStringLiteral("gesperrt"));
                 }
             }
             for (uint32_t j : {P.recno, F.recno}) {
@@ -471,6 +475,7 @@ class ChainRun
     QSet<QString> reportedPairs;
 
   private:
+    edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
     std::vector<Rec> recs_;
@@ -534,12 +539,12 @@ int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
     return 0;
 }
 
-FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
+FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno)
 {
     FolgenErgebnis result;
     const bool single = recno > 0;
     if (!single) {
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Der jetzt folgende Vorgang kann bei hoher Anzahl von Prüflingen "
                            "zeitraubend sein.") +
@@ -550,19 +555,21 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
                 QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
                                "Korrektur notwendig."));
     }
-    if (!OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *SERVER_PRUEFUNG;
     // The repairs write TINDEX: its index file is kept current with them.
-    if (const QString intind = dataPath() + QStringLiteral("INTIND") + indexExtension();
+    if (const QString intind =
+            dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
         QFileInfo::exists(intind))
         db.attachIndex(intind);
-    ChainRun run(owner, db);
+    ChainRun run(context, owner, db);
     if (!run.load()) {
         db.close();
         return result;
     }
-    auto progress = makeProgress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
+    auto progress =
+        context.mainWindow().progress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
     progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
 
     QSet<uint32_t> done;
@@ -608,7 +615,7 @@ FolgenErgebnis FOLGENUMMER(QWidget* owner, bool, uint32_t recno)
             result.protokoll = prot;
             result.liste = listing;
         }
-        ui::current().processEvents();
+        context.ui().processEvents();
     }
     db.close();
     progress->end();

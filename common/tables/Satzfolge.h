@@ -9,6 +9,7 @@
 // (and not a matching date of birth) is a doubtful link: it is reported, not joined.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,13 @@ struct FolgenErgebnis {
 };
 
 // recno 0: whole table (after the notice box); above 0: the chain of that record.
-FolgenErgebnis FOLGENUMMER(QWidget* owner, bool query = false, uint32_t recno = 0);
+FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
+                           uint32_t recno = 0);
+// Until every caller hands in its context.
+inline FolgenErgebnis FOLGENUMMER(QWidget* owner, bool query = false, uint32_t recno = 0)
+{
+    return FOLGENUMMER(edk::run(), owner, query, recno);
+}
 
 // "YYYYMMDD_HHMMSS_RRRRRR_00" (eight blanks for an empty date).
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);

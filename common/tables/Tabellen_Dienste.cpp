@@ -1,42 +1,23 @@
 #include "common/tables/Tabellen_Dienste.h"
 
-#include "platform/ui/ui.h"
+#include "common/foundation/RunContext.h"
 
 namespace tables
 {
 
-namespace
-{
-class PumpingProgress final : public Fortschritt
-{
-  public:
-    void updateBar(uint32_t n) override
-    {
-        if (n % 64 == 0)
-            ui::current().processEvents();
-    }
-};
-} // namespace
-
 Dienste& dienste()
 {
-    static Dienste d;
-    return d;
+    return edk::run().mainWindowHooks().tables;
 }
 
 std::unique_ptr<Fortschritt> makeProgress(QWidget* owner, const QString& caption)
 {
-    if (dienste().progress)
-        return dienste().progress(owner, caption);
-    return std::make_unique<PumpingProgress>();
+    return edk::run().mainWindow().progress(owner, caption);
 }
 
 void showReport(QWidget* owner, const QString& text)
 {
-    if (dienste().reportWindow)
-        dienste().reportWindow(owner, text);
-    else
-        ui::information(owner, QStringLiteral("Information"), text);
+    edk::run().mainWindow().showReport(owner, text);
 }
 
 } // namespace tables

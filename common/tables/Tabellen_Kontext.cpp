@@ -11,46 +11,46 @@
 namespace tables
 {
 
-QString dataPath()
+QString dataPath(const edk::RunContext& context)
 {
-    return withSlash(edk::DATENPFAD());
+    return withSlash(context.settings().UserPath);
 }
-void setDataPath(const QString& path)
+void setDataPath(edk::RunContext& context, const QString& path)
 {
-    edk::settings().UserPath = withSlash(path);
+    context.settings().UserPath = withSlash(path);
 }
-QString programPath()
+QString programPath(const edk::RunContext& context)
 {
-    return withSlash(edk::run().PROGRAMMPFAD);
+    return withSlash(context.PROGRAMMPFAD);
 }
-QString installPath()
+QString installPath(const edk::RunContext& context)
 {
-    return withSlash(edk::settings().InstallPath);
+    return withSlash(context.settings().InstallPath);
 }
-Driver driver()
+Driver driver(const edk::RunContext& context)
 {
-    return edk::run().STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX;
+    return context.STANDARDTREIBER == QLatin1String("DBFCDX") ? Driver::DBFCDX : Driver::DBFNTX;
 }
-bool loginOn()
+bool loginOn(const edk::RunContext& context)
 {
-    return edk::settings().PWStart;
+    return context.settings().PWStart;
 }
-QString beruf()
+QString beruf(const edk::RunContext& context)
 {
-    return edk::settings().Beruf;
+    return context.settings().Beruf;
 }
-void setBeruf(const QString& code)
+void setBeruf(edk::RunContext& context, const QString& code)
 {
-    edk::settings().Beruf = code;
+    context.settings().Beruf = code;
 }
 
-QString indexExtension()
+QString indexExtension(const edk::RunContext& context)
 {
-    return driver() == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+    return driver(context) == Driver::DBFCDX ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
 }
-QString memoExtension()
+QString memoExtension(const edk::RunContext& context)
 {
-    return driver() == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+    return driver(context) == Driver::DBFCDX ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
 }
 
 bool isPeriodId(const QString& period)
@@ -71,11 +71,12 @@ QString nextPeriod(const QString& period)
     return QStringLiteral("%1SO").arg(year + 1, 4, 10, QLatin1Char('0'));
 }
 
-bool insideDataPath(const QString& path)
+bool insideDataPath(const edk::RunContext& context, const QString& path)
 {
-    if (dataPath().isEmpty())
+    const QString data = dataPath(context);
+    if (data.isEmpty())
         return false;
-    const QString root = QDir::cleanPath(QDir(dataPath()).absolutePath());
+    const QString root = QDir::cleanPath(QDir(data).absolutePath());
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString abs = QDir::cleanPath(QDir(root).absoluteFilePath(p));
@@ -84,13 +85,13 @@ bool insideDataPath(const QString& path)
     return edk::imPfad(root, abs) && !edk::imPfad(abs, root);
 }
 
-QString workingIndexFile(const QString& order)
+QString workingIndexFile(const edk::RunContext& context, const QString& order)
 {
-    QString folder = edk::run().TEMPPFAD.isEmpty() ? QDir::tempPath() : edk::run().TEMPPFAD;
+    QString folder = context.TEMPPFAD.isEmpty() ? QDir::tempPath() : context.TEMPPFAD;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + order + QLatin1Char('_') +
-           QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper() + indexExtension();
+           QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper() + indexExtension(context);
 }
 
 } // namespace tables

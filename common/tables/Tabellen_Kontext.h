@@ -1,13 +1,14 @@
-// The run-wide values the table functions work with, read from the process-wide values of the
-// foundation: the data path (setting UserPath), the program folder, the installation data path,
-// the default table driver (CDX indexes with FPT memos, or NTX indexes with DBT memos), the
-// login switch, the installation's trade area and the current examination period.
+// The run-wide values the table functions work with, read from the run context: the data path
+// (setting UserPath), the program folder, the installation data path, the default table driver (CDX
+// indexes with FPT memos, or NTX indexes with DBT memos), the login switch, the installation's
+// trade area and the current examination period.
 //
 // Paths here always end with '/'. Period identifiers that become part of a path are checked with
 // isPeriodId(): four digits and "SO" or "WI", nothing else.
 #pragma once
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/RunContext.h"
 
 #include <QDate>
 #include <QString>
@@ -17,20 +18,60 @@ namespace tables
 
 enum class Driver { DBFCDX, DBFNTX };
 
-QString dataPath(); // DATENPFAD with a trailing '/'
-void setDataPath(const QString& path);
-QString programPath(); // PROGRAMMPFAD
-QString installPath(); // the setting InstallPath
-Driver driver();       // from the run-wide default driver
-bool loginOn();        // the setting PWStart
-QString beruf();       // the setting Beruf
-void setBeruf(const QString& code);
+QString dataPath(const edk::RunContext& context); // DATENPFAD with a trailing '/'
+// Until every caller hands in its context.
+inline QString dataPath()
+{
+    return dataPath(edk::run());
+}
+void setDataPath(edk::RunContext& context, const QString& path);
+// Until every caller hands in its context.
+inline void setDataPath(const QString& path)
+{
+    setDataPath(edk::run(), path);
+}
+QString programPath(const edk::RunContext& context); // PROGRAMMPFAD
+QString installPath(const edk::RunContext& context); // the setting InstallPath
+// Until every caller hands in its context.
+inline QString installPath()
+{
+    return installPath(edk::run());
+}
+Driver driver(const edk::RunContext& context); // from the run-wide default driver
+// Until every caller hands in its context.
+inline Driver driver()
+{
+    return driver(edk::run());
+}
+bool loginOn(const edk::RunContext& context); // the setting PWStart
+// Until every caller hands in its context.
+inline bool loginOn()
+{
+    return loginOn(edk::run());
+}
+QString beruf(const edk::RunContext& context); // the setting Beruf
+// Until every caller hands in its context.
+inline QString beruf()
+{
+    return beruf(edk::run());
+}
+void setBeruf(edk::RunContext& context, const QString& code);
+// Until every caller hands in its context.
+inline void setBeruf(const QString& code)
+{
+    setBeruf(edk::run(), code);
+}
 
 // Folder paths end with a separator by the foundation's one rule.
 using edk::withSlash;
 
-QString indexExtension(); // ".CDX" or ".NTX" after the driver
-QString memoExtension();  // ".FPT" or ".DBT" after the driver
+QString indexExtension(const edk::RunContext& context); // ".CDX" or ".NTX" after the driver
+// Until every caller hands in its context.
+inline QString indexExtension()
+{
+    return indexExtension(edk::run());
+}
+QString memoExtension(const edk::RunContext& context); // ".FPT" or ".DBT" after the driver
 
 // Four digits followed by "SO" or "WI".
 bool isPeriodId(const QString& period);
@@ -41,12 +82,17 @@ QString nextPeriod(const QString& period);
 // True when `path` (absolute or relative to the data path) names a place inside the data path
 // (not the data path itself), after resolving "." and ".." and symbolic links, as edk::imPfad
 // does.
-bool insideDataPath(const QString& path);
+bool insideDataPath(const edk::RunContext& context, const QString& path);
+// Until every caller hands in its context.
+inline bool insideDataPath(const QString& path)
+{
+    return insideDataPath(edk::run(), path);
+}
 
 // A file for an index that serves one run only: a unique name in the temp folder (TEMPPFAD,
 // else the user's temp folder) with the driver's extension. Nobody else has it open, so it may
 // be built while other workstations share the table; an index file they may have open is
 // rebuilt only under an exclusive open.
-QString workingIndexFile(const QString& order);
+QString workingIndexFile(const edk::RunContext& context, const QString& order);
 
 } // namespace tables

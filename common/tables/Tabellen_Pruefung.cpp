@@ -1,9 +1,10 @@
 #include "common/tables/Tabellen_Pruefung.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -33,28 +34,28 @@ const std::vector<FillRule>& fillRules()
 }
 } // namespace
 
-bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table,
-                      const QString& field, const QString& value, bool overwrite)
+bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
+                      const QString& table, const QString& field, const QString& value,
+                      bool overwrite)
 {
     const QString file = withSlash(folder) + table + QStringLiteral(".DBF");
     if (!QFileInfo::exists(file))
         return false;
-    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive);
+    std::unique_ptr<Db> db = context.engine().open(file, Share::Exclusive);
     if (!db || !db->isOpen())
         return false;
     if (!db->hasField(field)) {
         db->close();
-        ui::information(owner, QStringLiteral("Fehler !"),
-                        QStringLiteral("Das Feld ") + field +
-                            QStringLiteral(" ist in der Datenbank ") + table +
-                            QStringLiteral(" nicht vorhanden !") + kCrLf +
-                            QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
+        context.ui().information(owner, QStringLiteral("Fehler !"),
+                                 QStringLiteral("Das Feld ") + field +
+                                     QStringLiteral(" ist in der Datenbank ") + table +
+                                     QStringLiteral(" nicht vorhanden !") + kCrLf +
+                                     QStringLiteral("Bitte reorganisieren Sie die Datenbank."));
         return false;
     }
-    if (dienste().waitBoxShow)
-        dienste().waitBoxShow(QStringLiteral("Bitte warten, Fülle Feld ") + field +
-                              QStringLiteral(" in ") + table + QStringLiteral("-Datenbank"));
-    ui::current().processEvents();
+    context.mainWindow().showWaitBox(QStringLiteral("Bitte warten, Fülle Feld ") + field +
+                                     QStringLiteral(" in ") + table + QStringLiteral("-Datenbank"));
+    context.ui().processEvents();
     bool ok = true;
     const uint32_t n = db->recordCount();
     for (uint32_t i = 1; i <= n; ++i) {
@@ -66,39 +67,38 @@ bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& tabl
     }
     ok = db->flush() && ok;
     db->close();
-    if (dienste().waitBoxClose)
-        dienste().waitBoxClose();
+    context.mainWindow().closeWaitBox();
     return ok;
 }
 
-bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
+bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tablesIn, bool reindex)
 {
     QStringList list = tablesIn;
     if (list.isEmpty()) {
         list = {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("BERUFE"),
                 QStringLiteral("PARAM")};
-        if (loginOn())
+        if (loginOn(context))
             list << QStringLiteral("ZUGANG");
     }
-    const QString dp = dataPath();
+    const QString dp = dataPath(context);
     bool reorganised = false;
     bool ok = true;
     for (const QString& name : list) {
         const QString file = dp + name + QStringLiteral(".DBF");
         if (!QFileInfo::exists(file)) {
-            ui::information(owner, QStringLiteral("Datenbank-Überprüfung"),
-                            QStringLiteral("Die Datenbank ") + name +
-                                QStringLiteral(".DBF konnte im Pfad") + kCrLf + dp + kCrLf +
-                                QStringLiteral("nicht gefunden werden.") + kCrLf + kCrLf +
-                                QStringLiteral("Die Datei wird jetzt neu angelegt !"));
+            context.ui().information(
+                owner, QStringLiteral("Datenbank-Überprüfung"),
+                QStringLiteral("Die Datenbank ") + name + QStringLiteral(".DBF konnte im Pfad") +
+                    kCrLf + dp + kCrLf + QStringLiteral("nicht gefunden werden.") + kCrLf + kCrLf +
+                    QStringLiteral("Die Datei wird jetzt neu angelegt !"));
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
-            ok = DAT_CREATE(owner, dp + name) && ok;
+            ok = DAT_CREATE(context, owner, dp + name) && ok;
             continue;
         }
-        if (PRUEFDB_STRUC(owner, dp, name))
+        if (PRUEFDB_STRUC(context, owner, dp, name))
             continue;
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Datenbank-Strukturprüfung"),
             QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp +
                 name + QStringLiteral(".DBF") + kCrLf +
@@ -106,26 +106,27 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
                 kCrLf +
                 QStringLiteral(
                     "Es wird jetzt eine Reorganisation der genannten Datenbank durchgeführt."));
-        if (REORG(owner, name)) {
+        if (REORG(context, owner, name)) {
             reorganised = true;
             for (const FillRule& r : fillRules()) {
                 if (r.table != name)
                     continue;
-                if (!FUELLENEUEFELDER(owner, dp, name, r.field, r.value, r.overwrite))
-                    ui::information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
-                                    QStringLiteral("Das zugefügte Feld ") + r.field +
-                                        QStringLiteral(" in ") + name +
-                                        QStringLiteral(" wurde nicht gefüllt !"));
+                if (!FUELLENEUEFELDER(context, owner, dp, name, r.field, r.value, r.overwrite))
+                    context.ui().information(
+                        owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
+                        QStringLiteral("Das zugefügte Feld ") + r.field + QStringLiteral(" in ") +
+                            name + QStringLiteral(" wurde nicht gefüllt !"));
             }
         } else {
-            ui::information(owner, QStringLiteral("Datenbank-Reorganisation in Dat_Pruef"),
-                            QStringLiteral("Die Datei ") + dp + name + QStringLiteral(".DBF") +
-                                QStringLiteral(" konnte nicht reorganisiert werden !"));
+            context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation in Dat_Pruef"),
+                                     QStringLiteral("Die Datei ") + dp + name +
+                                         QStringLiteral(".DBF") +
+                                         QStringLiteral(" konnte nicht reorganisiert werden !"));
             ok = false;
         }
     }
-    if (reindex && reorganised && !REINDEX(owner, false)) {
-        ui::information(
+    if (reindex && reorganised && !REINDEX(context, owner, false)) {
+        context.ui().information(
             owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"),
             QString());
         return false;
@@ -133,19 +134,19 @@ bool DAT_PRUEF(QWidget* owner, const QStringList& tablesIn, bool reindex)
     return ok;
 }
 
-bool DATENPFADEINRICHTEN(QWidget* owner)
+bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner)
 {
-    const QString dp = dataPath();
+    const QString dp = dataPath(context);
     if (dp.isEmpty() || !QDir().mkpath(dp))
         return false;
-    if (!DAT_PRUEF(owner, {}, false))
+    if (!DAT_PRUEF(context, owner, {}, false))
         return false;
-    HOLEBERUFE(owner);
+    HOLEBERUFE(context, owner);
     const QString current = currentPeriod();
     if (!periodPresent(current) && !createPeriodFolder(owner, current))
         return false;
     // Every index file, INTIND included (the chains need it); the new tables hold no chains.
-    if (!REINDEX(owner, false, {}, {}, false))
+    if (!REINDEX(context, owner, false, {}, {}, false))
         return false;
     PRUEFZEITSTRUC(owner);
     return true;

@@ -1,8 +1,9 @@
 #include "common/tables/Tabellen_Reorg.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
@@ -24,31 +25,26 @@ using edk::kCrLf;
 const QString kAbort = QStringLiteral("Der Vorgang wird abgebrochen.");
 const QString kOriginalKept = QStringLiteral("Die ursprüngliche Datei ist unverändert erhalten.");
 
-bool plainRename(const QString& from, const QString& to)
-{
-    return QFile::rename(from, to);
-}
-
 // Restores the data path and closes the wait box on every way out.
 class RunGuard
 {
   public:
-    explicit RunGuard(bool programFolder) : saved_(dataPath())
+    RunGuard(edk::RunContext& context, bool programFolder)
+        : context_(context), saved_(dataPath(context))
     {
         if (programFolder)
-            setDataPath(programPath());
-        if (dienste().waitBoxShow)
-            dienste().waitBoxShow(QStringLiteral("Datei-Reorganisation"));
-        ui::current().processEvents();
+            setDataPath(context_, programPath(context_));
+        context_.mainWindow().showWaitBox(QStringLiteral("Datei-Reorganisation"));
+        context_.ui().processEvents();
     }
     ~RunGuard()
     {
-        setDataPath(saved_);
-        if (dienste().waitBoxClose)
-            dienste().waitBoxClose();
+        setDataPath(context_, saved_);
+        context_.mainWindow().closeWaitBox();
     }
 
   private:
+    edk::RunContext& context_;
     QString saved_;
 };
 
@@ -67,15 +63,15 @@ class TempFiles
     QStringList files_;
 };
 
-QString memoOf(const QString& dbf)
+QString memoOf(edk::RunContext& context, const QString& dbf)
 {
-    return dbf.left(dbf.size() - 4) + memoExtension();
+    return dbf.left(dbf.size() - 4) + memoExtension(context);
 }
 
 // The memo file beside a table, in whatever letter case it was written.
-QString existingMemo(const QString& dbf)
+QString existingMemo(edk::RunContext& context, const QString& dbf)
 {
-    for (const QString& ext : {memoExtension(), memoExtension().toLower()}) {
+    for (const QString& ext : {memoExtension(context), memoExtension(context).toLower()}) {
         const QString m = dbf.left(dbf.size() - 4) + ext;
         if (QFileInfo::exists(m))
             return m;
@@ -97,9 +93,9 @@ long long visibleCount(Db& db)
     return n;
 }
 
-long long visibleCount(const QString& file)
+long long visibleCount(edk::RunContext& context, const QString& file)
 {
-    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive, true);
+    std::unique_ptr<Db> db = context.engine().open(file, Share::Exclusive, true);
     if (!db || !db->isOpen())
         return -1;
     const long long n = visibleCount(*db);
@@ -111,16 +107,16 @@ long long visibleCount(const QString& file)
 
 std::function<bool(const QString&, const QString&)>& reorgRename()
 {
-    static std::function<bool(const QString&, const QString&)> f = plainRename;
-    return f;
+    return edk::run().renameFile;
 }
 
-ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan)
+ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
+                            const ReorgPlan& plan)
 {
     ReorgOutcome out;
     // One exclusive open of the original from the count to the swap: nobody else can open,
     // change or swap the table meanwhile, and the records are read through it.
-    std::unique_ptr<Db> original = engine().open(file, Share::Exclusive, true);
+    std::unique_ptr<Db> original = context.engine().open(file, Share::Exclusive, true);
     if (!original || !original->isOpen()) {
         out.failed = ReorgStep::Open;
         return out;
@@ -139,12 +135,12 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     if (plan.physicalSort) {
         const QString sorted = tmpBase + QStringLiteral("S.DBF");
         temps.add(sorted);
-        temps.add(memoOf(sorted));
+        temps.add(memoOf(context, sorted));
         if (!plan.structure.empty() &&
             (std::none_of(plan.structure.begin(), plan.structure.end(),
                           [](const StructField& f) { return f.name == QLatin1String("JAHR_G"); }) ||
-             !engine().sortTo(*original, sorted,
-                              {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")}))) {
+             !context.engine().sortTo(*original, sorted,
+                                      {QStringLiteral("JAHR_G"), QStringLiteral("AVNR")}))) {
             out.failed = ReorgStep::Sort;
             return out;
         }
@@ -153,23 +149,25 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     if (!plan.sortField.isEmpty()) {
         const QString sorted = tmpBase + QStringLiteral("I.DBF");
         temps.add(sorted);
-        temps.add(memoOf(sorted));
+        temps.add(memoOf(context, sorted));
         const QString from = source.isEmpty() ? file : source;
-        auto progress = makeProgress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
+        auto progress =
+            context.mainWindow().progress(owner, QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCaption(QStringLiteral("Indiziere Temporäre Datenbank"));
         progress->setCount(uint32_t(out.expected));
         progress->updateText(QStringLiteral("Erstelle Index ") + tmpBase + QStringLiteral(" in ") +
                              from);
         const bool sortedOk = source.isEmpty()
-                                  ? engine().sortTo(*original, sorted, {plan.sortField})
-                                  : engine().sortTo(source, sorted, {plan.sortField});
+                                  ? context.engine().sortTo(*original, sorted, {plan.sortField})
+                                  : context.engine().sortTo(source, sorted, {plan.sortField});
         if (sortedOk) {
             source = sorted;
         } else {
             // Without the order the records are taken over unsorted.
-            ui::error(owner, QString(),
-                      QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-                          from + kCrLf + QStringLiteral("Index ") + plan.sortField);
+            context.ui().error(owner, QString(),
+                               QStringLiteral("Fehler bei Indizierung") + kCrLf +
+                                   QStringLiteral("Datei ") + from + kCrLf +
+                                   QStringLiteral("Index ") + plan.sortField);
         }
         progress->end();
     }
@@ -177,17 +175,17 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     // The new table under its temporary name.
     const QString fresh = tmpBase + QStringLiteral("N.DBF");
     temps.add(fresh);
-    temps.add(memoOf(fresh));
-    if (!engine().create(fresh, plan.structure, plan.ansi)) {
+    temps.add(memoOf(context, fresh));
+    if (!context.engine().create(fresh, plan.structure, plan.ansi)) {
         out.failed = ReorgStep::Create;
         return out;
     }
     {
-        std::unique_ptr<Db> dst = engine().open(fresh, Share::Exclusive);
+        std::unique_ptr<Db> dst = context.engine().open(fresh, Share::Exclusive);
         bool ok = dst && dst->isOpen();
         if (ok) {
-            ok = (source.isEmpty() ? engine().appendFrom(*dst, *original)
-                                   : engine().appendFrom(*dst, source)) >= 0;
+            ok = (source.isEmpty() ? context.engine().appendFrom(*dst, *original)
+                                   : context.engine().appendFrom(*dst, source)) >= 0;
             ok = ok && dst->pack();
             ok = ok && (!plan.fill || plan.fill(*original, *dst));
             ok = ok && dst->flush();
@@ -198,7 +196,7 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
             return out;
         }
     }
-    out.got = visibleCount(fresh);
+    out.got = visibleCount(context, fresh);
     if (out.got != out.expected) {
         out.failed = ReorgStep::Count;
         return out;
@@ -207,10 +205,10 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     // The swap, while the original is still held: original -> backup, new -> original names.
     // Each step is undone when a later one fails, so the table's name always holds a complete
     // table.
-    const QString memo = existingMemo(file);
+    const QString memo = existingMemo(context, file);
     const QString backup = file + QStringLiteral(".BAK");
     const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
-    auto& rename = reorgRename();
+    const auto& rename = context.renameFile;
     QFile::remove(backup);
     if (!memoBackup.isEmpty())
         QFile::remove(memoBackup);
@@ -223,8 +221,8 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
         out.failed = ReorgStep::MoveMemoAside;
         return out;
     }
-    const QString freshMemo = memoOf(fresh);
-    const QString newMemo = memoOf(file);
+    const QString freshMemo = memoOf(context, fresh);
+    const QString newMemo = memoOf(context, file);
     const bool freshHasMemo = QFileInfo::exists(freshMemo);
     bool swapped = rename(fresh, file);
     out.failed = swapped ? ReorgStep::None : ReorgStep::TakeName;
@@ -250,10 +248,10 @@ ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan
     return out;
 }
 
-bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, bool programFolder,
-           bool physicalSort)
+bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
+           const QString& sortFieldIn, bool programFolder, bool physicalSort)
 {
-    RunGuard guard(programFolder);
+    RunGuard guard(context, programFolder);
     QString table = tableIn;
     table.remove(QLatin1Char('*'));
     table.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -261,25 +259,26 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
                                   ? QString()
                                   : sortFieldIn.trimmed();
 
-    const QString folder = dataPath();
+    const QString folder = dataPath(context);
     const QString file = folder + table + QStringLiteral(".DBF");
     const QString baseName = QFileInfo(file).completeBaseName();
     Structure def;
     if (!definitionFor(baseName, def) || table.contains(QLatin1String("..")) ||
         !insideDataPath(file)) {
-        ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + folder + table +
-                      kCrLf + QStringLiteral("gibt es doch garnicht"));
+        context.ui().error(owner, QString(),
+                           QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") +
+                               folder + table + kCrLf + QStringLiteral("gibt es doch garnicht"));
         return false;
     }
     auto fail = [&](const QString& text) {
-        ui::error(owner, QString(), text + kCrLf + kOriginalKept + kCrLf + kAbort);
+        context.ui().error(owner, QString(), text + kCrLf + kOriginalKept + kCrLf + kAbort);
         return false;
     };
     auto faulty = [&](const QString& text) {
-        ui::error(owner, QString(), text);
-        ui::information(owner, QStringLiteral("ACHTUNG !"),
-                        QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf + kOriginalKept);
+        context.ui().error(owner, QString(), text);
+        context.ui().information(owner, QStringLiteral("ACHTUNG !"),
+                                 QStringLiteral("Datei-Reorganisation fehlerhaft.") + kCrLf +
+                                     kOriginalKept);
         return false;
     };
     if (!QFileInfo::exists(file))
@@ -290,7 +289,7 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
     plan.ansi = baseName == QLatin1String("ZUGANG");
     plan.sortField = sortField;
     plan.physicalSort = physicalSort;
-    const ReorgOutcome r = reorganiseFile(owner, file, plan);
+    const ReorgOutcome r = reorganiseFile(context, owner, file, plan);
     switch (r.failed) {
     case ReorgStep::None:
         break;
@@ -310,7 +309,7 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
                       QStringLiteral("Erwartet ") + QString::number(r.expected) +
                       QStringLiteral(" Datensätze, übernommen ") + QString::number(r.got));
     case ReorgStep::MoveMemoAside:
-        return fail(memoExtension() +
+        return fail(memoExtension(context) +
                     QStringLiteral("-Datei konnte zur Reorganisation nicht umbenannt werden !"));
     case ReorgStep::TakeName:
     case ReorgStep::TakeMemoName:
@@ -318,9 +317,9 @@ bool REORG(QWidget* owner, const QString& tableIn, const QString& sortFieldIn, b
                     QStringLiteral(" treten !"));
     }
 
-    ui::information(owner, QStringLiteral("Hinweis"),
-                    QStringLiteral("Datei-Reorganisation") + kCrLf + file + kCrLf +
-                        QStringLiteral("beendet."));
+    context.ui().information(owner, QStringLiteral("Hinweis"),
+                             QStringLiteral("Datei-Reorganisation") + kCrLf + file + kCrLf +
+                                 QStringLiteral("beendet."));
     return true;
 }
 

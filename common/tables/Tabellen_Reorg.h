@@ -13,6 +13,7 @@
 // caller re-indexes).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
 
 #include <QString>
@@ -60,14 +61,27 @@ struct ReorgOutcome {
 
 // Rebuilds `file` (a .DBF path) after `plan`. Shows only the sort failure of `sortField` (the
 // records are then taken over unsorted) and its progress; the caller words every other outcome.
-ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan);
+ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
+                            const ReorgPlan& plan);
+// Until every caller hands in its context.
+inline ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan)
+{
+    return reorganiseFile(edk::run(), owner, file, plan);
+}
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
 // folder instead of the data path. True when the table was rebuilt with all its records.
-bool REORG(QWidget* owner, const QString& table, const QString& sortField = {},
-           bool programFolder = false, bool physicalSort = false);
+bool REORG(edk::RunContext& context, QWidget* owner, const QString& table,
+           const QString& sortField = {}, bool programFolder = false, bool physicalSort = false);
+// Until every caller hands in its context.
+inline bool REORG(QWidget* owner, const QString& table, const QString& sortField = {},
+                  bool programFolder = false, bool physicalSort = false)
+{
+    return REORG(edk::run(), owner, table, sortField, programFolder, physicalSort);
+}
 
-// File renames of the reorganisation go through this function, so that tests can make one fail.
+// The running context's file rename (RunContext::renameFile), which the reorganisation's swap
+// uses and tests make fail. Until every caller hands in its context.
 std::function<bool(const QString& from, const QString& to)>& reorgRename();
 
 } // namespace tables

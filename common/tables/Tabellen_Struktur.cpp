@@ -22,11 +22,11 @@ QString fieldText(const StructField& f)
 }
 } // namespace
 
-bool readStructure(const QString& file, Structure& out, bool exclusive)
+bool readStructure(edk::RunContext& context, const QString& file, Structure& out, bool exclusive)
 {
     out.clear();
     std::unique_ptr<Db> db =
-        engine().open(file, exclusive ? Share::Exclusive : Share::Shared, true);
+        context.engine().open(file, exclusive ? Share::Exclusive : Share::Shared, true);
     if (!db || !db->isOpen())
         return false;
     out = db->structure();
@@ -34,32 +34,32 @@ bool readStructure(const QString& file, Structure& out, bool exclusive)
     return true;
 }
 
-bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
+bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& pathIn, bool ask)
 {
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString file = path + QStringLiteral(".DBF");
 
     if (ask && QFileInfo::exists(file)) {
-        std::unique_ptr<Db> db = engine().open(file, Share::Shared, true);
+        std::unique_ptr<Db> db = context.engine().open(file, Share::Shared, true);
         const uint32_t count = db && db->isOpen() ? db->recordCount() : 0;
         if (db)
             db->close();
         if (count > 0 &&
-            !ui::askYesNo(owner, QStringLiteral("Anfrage Datei"),
-                          QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") + kCrLf +
-                              QStringLiteral("enthält ") + QString::number(count) +
-                              QStringLiteral(" Datensätze !") + kCrLf + kCrLf +
-                              QStringLiteral("Soll die Datei") + kCrLf + pathIn + kCrLf +
-                              QStringLiteral("neu erzeugt werden ?") + kCrLf + kCrLf +
-                              QStringLiteral("WARNUNG   Alle Daten gehen verloren !"),
-                          ui::Reply::No))
+            !context.ui().askYesNo(owner, QStringLiteral("Anfrage Datei"),
+                                   QStringLiteral("Die Datei ") + pathIn + QStringLiteral(".dbf") +
+                                       kCrLf + QStringLiteral("enthält ") + QString::number(count) +
+                                       QStringLiteral(" Datensätze !") + kCrLf + kCrLf +
+                                       QStringLiteral("Soll die Datei") + kCrLf + pathIn + kCrLf +
+                                       QStringLiteral("neu erzeugt werden ?") + kCrLf + kCrLf +
+                                       QStringLiteral("WARNUNG   Alle Daten gehen verloren !"),
+                                   ui::Reply::No))
             return false;
     }
 
     Structure structure;
     bool ansi = false;
-    const QString dp = dataPath();
+    const QString dp = dataPath(context);
     const QString name = QFileInfo(path).fileName();
     bool known = false;
     for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", "ZUGANG"}) {
@@ -71,37 +71,40 @@ bool DAT_CREATE(QWidget* owner, const QString& pathIn, bool ask)
         }
     }
     // A weighting table is made only inside the data path: no table is created elsewhere.
-    if (!known && name.contains(QLatin1String("WICHTUNG")) && insideDataPath(path)) {
+    if (!known && name.contains(QLatin1String("WICHTUNG")) && insideDataPath(context, path)) {
         structure = DBSTRUC_WICHTUNG();
         known = true;
     }
     if (!known) {
-        ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") + pathIn + kCrLf +
-                      QStringLiteral("gibt es doch garnicht"));
+        context.ui().error(owner, QString(),
+                           QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") +
+                               pathIn + kCrLf + QStringLiteral("gibt es doch garnicht"));
         return false;
     }
-    if (!engine().create(file, structure, ansi)) {
-        ui::error(owner, QString(),
-                  QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf +
-                      QStringLiteral("konnte nicht erzeugt werden"));
+    if (!context.engine().create(file, structure, ansi)) {
+        context.ui().error(owner, QString(),
+                           QStringLiteral("DAT_Create") + kCrLf + pathIn + kCrLf +
+                               QStringLiteral("konnte nicht erzeugt werden"));
         return false;
     }
     return true;
 }
 
-bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, bool compareCount)
+bool PRUEFDB_STRUC(edk::RunContext& context, QWidget* owner, const QString& folder,
+                   const QString& name, bool compareCount)
 {
     Structure actual;
     const QString file = withSlash(folder) + name + QStringLiteral(".DBF");
     // Another workstation that works on the data path holds its tables open: the layout is
     // then read through a shared, read-only open, so that a current table is not taken for an
     // old one (which would start a reorganisation that cannot succeed).
-    const bool read = readStructure(file, actual) || readStructure(file, actual, false);
+    const bool read =
+        readStructure(context, file, actual) || readStructure(context, file, actual, false);
     Structure def;
     if (!definitionFor(name, def)) {
-        ui::information(owner, QStringLiteral("Fehler"),
-                        QStringLiteral("Struktur ") + name + QStringLiteral(" nicht bekannt!"));
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Struktur ") + name +
+                                     QStringLiteral(" nicht bekannt!"));
         return false;
     }
     if (!read || actual.empty())
@@ -118,10 +121,11 @@ bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name, b
     return true;
 }
 
-bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(QWidget*, const QString& file, bool candidates)
+bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(edk::RunContext& context, QWidget*, const QString& file,
+                                     bool candidates)
 {
     Structure actual;
-    if (!readStructure(file, actual))
+    if (!readStructure(context, file, actual))
         return false;
     const Structure def = candidates ? DBSTRUC_PRUEFUNG() : DBSTRUC_PRUEFER();
     bool all = true;

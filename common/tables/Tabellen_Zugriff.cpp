@@ -35,11 +35,11 @@ bool validWeightingName(const QString& name)
 }
 } // namespace
 
-QString tableFile(const QString& name)
+QString tableFile(edk::RunContext& context, const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return dataPath() + n + QStringLiteral(".DBF");
+    return dataPath(context) + n + QStringLiteral(".DBF");
 }
 
 std::unique_ptr<Db>* slotFor(const QString& name)
@@ -57,40 +57,43 @@ std::unique_ptr<Db>* slotFor(const QString& name)
     return nullptr;
 }
 
-bool OPENDB(const QString& name, bool lShared, bool lMsg)
+bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lMsg)
 {
     std::unique_ptr<Db>* slot = slotFor(name);
     if (!slot) {
-        ui::error(nullptr, QString(), QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
+        context.ui().error(nullptr, QString(),
+                           QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
     const QString file = tableFile(name);
     if (!QFileInfo::exists(file)) {
         if (lMsg)
-            ui::error(nullptr, QString(), file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
+            context.ui().error(nullptr, QString(),
+                               file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return false;
     }
     // A table still open in the slot is closed before the slot takes the new one, so that no
     // handle or lock is left behind.
     if (*slot && (*slot)->isOpen())
         (*slot)->close();
-    *slot = engine().open(file, lShared ? Share::Shared : Share::Exclusive);
+    *slot = context.engine().open(file, lShared ? Share::Shared : Share::Exclusive);
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
         if (lMsg)
-            ui::error(nullptr, QString(), QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+            context.ui().error(nullptr, QString(),
+                               QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return false;
     }
     return true;
 }
 
-int ZEITSCHLEIFE(int seconds)
+int ZEITSCHLEIFE(edk::RunContext& context, int seconds)
 {
-    ui::current().wait(seconds * 1000);
+    context.ui().wait(seconds * 1000);
     return seconds;
 }
 
-bool LOCK(QWidget* owner, Db* server, const QString& kindIn)
+bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kindIn)
 {
     const QString kind = kindIn.toUpper();
     if (!server)
@@ -116,23 +119,24 @@ bool LOCK(QWidget* owner, Db* server, const QString& kindIn)
     for (;;) {
         if (tryLock())
             return true;
-        counter += ZEITSCHLEIFE(1);
+        counter += ZEITSCHLEIFE(context, 1);
         if (counter == 10) {
-            if (!ui::askYesNo(owner, caption, text))
+            if (!context.ui().askYesNo(owner, caption, text))
                 return false;
             counter = 0;
         }
     }
 }
 
-bool ADD_REC(QWidget* owner, Db* server)
+bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server)
 {
-    return ADD_REC(owner, server, {});
+    return ADD_REC(context, owner, server, {});
 }
 
-bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
+bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
+             const std::function<bool(Db&)>& fill)
 {
-    if (!LOCK(owner, server, QStringLiteral("F")))
+    if (!LOCK(context, owner, server, QStringLiteral("F")))
         return false;
     int counter = 0;
     for (;;) {
@@ -147,9 +151,9 @@ bool ADD_REC(QWidget* owner, Db* server, const std::function<bool(Db&)>& fill)
             server->unlockAll();
             return true;
         }
-        counter += ZEITSCHLEIFE(1);
+        counter += ZEITSCHLEIFE(context, 1);
         if (counter == 10) {
-            if (!ui::askYesNo(
+            if (!context.ui().askYesNo(
                     owner, QStringLiteral("Datei-Satz anhängen"),
                     QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") +
                         kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?"))) {

@@ -29,11 +29,11 @@ fs::path toFs(const QString& p)
     return fs::path(p.toStdString());
 }
 
-void copyFailed(QWidget* owner, const QString& name)
+void copyFailed(edk::RunContext& context, QWidget* owner, const QString& name)
 {
-    ui::information(owner, QStringLiteral("Fehler bei Kopie"),
-                    QStringLiteral("Die Datei \\") + name +
-                        QStringLiteral(" konnte nicht kopiert werden !"));
+    context.ui().information(owner, QStringLiteral("Fehler bei Kopie"),
+                             QStringLiteral("Die Datei \\") + name +
+                                 QStringLiteral(" konnte nicht kopiert werden !"));
 }
 
 // Copies a file that the target lacks; a file there already is kept (a period folder being
@@ -57,13 +57,13 @@ bool writeMarker(const QString& file, const QString& text)
 
 } // namespace
 
-bool periodPresent(const QString& period)
+bool periodPresent(edk::RunContext& context, const QString& period)
 {
     return isPeriodId(period) &&
-           QFileInfo::exists(dataPath() + period + QLatin1Char('/') + kMarker);
+           QFileInfo::exists(dataPath(context) + period + QLatin1Char('/') + kMarker);
 }
 
-bool PFADGEN1(QWidget* owner, const QString& path)
+bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -75,27 +75,27 @@ bool PFADGEN1(QWidget* owner, const QString& path)
     const bool made =
         !p.isEmpty() && (fs::create_directory(toFs(p), ec) || fs::is_directory(toFs(p), ec));
     if (!made) {
-        ui::error(owner, QString(),
-                  QStringLiteral("Pfad ") + path +
-                      QStringLiteral(" konnte nicht generiert werden !"));
+        context.ui().error(owner, QString(),
+                           QStringLiteral("Pfad ") + path +
+                               QStringLiteral(" konnte nicht generiert werden !"));
         return false;
     }
     return true;
 }
 
-bool createPeriodFolder(QWidget* owner, const QString& period)
+bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString& period)
 {
     if (!isPeriodId(period))
         return false;
-    const QString dst = dataPath() + period;
-    if (!QFileInfo::exists(dst) && !PFADGEN1(owner, dst))
+    const QString dst = dataPath(context) + period;
+    if (!QFileInfo::exists(dst) && !PFADGEN1(context, owner, dst))
         return false;
     bool ok = writeMarker(dst + QLatin1Char('/') + kMarker,
                           QStringLiteral("Prüfungszeitraum ") + period + kCrLf);
     const QString weighting =
         dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (!QFileInfo::exists(weighting + QStringLiteral(".DBF")))
-        ok = DAT_CREATE(owner, weighting) && ok;
+        ok = DAT_CREATE(context, owner, weighting) && ok;
     QDir().mkpath(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {
@@ -109,7 +109,8 @@ bool createPeriodFolder(QWidget* owner, const QString& period)
     return ok;
 }
 
-void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& target)
+void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& sourceIn,
+                     const QString& target)
 {
     if (!isPeriodId(target) || !isPeriodId(sourceIn))
         return;
@@ -117,7 +118,7 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
     // year) or an incomplete folder; then the nearest earlier complete period serves, and
     // without any the folder is built from nothing.
     QString source = sourceIn;
-    if (source == target || !periodPresent(source)) {
+    if (source == target || !periodPresent(context, source)) {
         source.clear();
         QString p = target;
         for (int i = 0; i < 40 && source.isEmpty(); ++i) {
@@ -125,21 +126,21 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
             p = p.endsWith(QLatin1String("WI"))
                     ? QStringLiteral("%1SO").arg(year, 4, 10, QLatin1Char('0'))
                     : QStringLiteral("%1WI").arg(year - 1, 4, 10, QLatin1Char('0'));
-            if (periodPresent(p))
+            if (periodPresent(context, p))
                 source = p;
         }
         if (source.isEmpty()) {
-            const QString dst = dataPath() + target;
-            if (PFADGEN1(owner, dst))
-                createPeriodFolder(owner, target);
+            const QString dst = dataPath(context) + target;
+            if (PFADGEN1(context, owner, dst))
+                createPeriodFolder(context, owner, target);
             return;
         }
     }
 
-    const QString src = dataPath() + source;
-    const QString dst = dataPath() + target;
+    const QString src = dataPath(context) + source;
+    const QString dst = dataPath(context) + target;
     const QString shortTarget = target.right(4);
-    if (!PFADGEN1(owner, dst))
+    if (!PFADGEN1(context, owner, dst))
         return;
     copyFile(src + QLatin1Char('/') + kMarker, dst + QLatin1Char('/') + kMarker);
 
@@ -147,43 +148,45 @@ void PFADGENZEITRAUM(QWidget* owner, const QString& sourceIn, const QString& tar
 
     for (const QFileInfo& fi : QDir(src).entryInfoList({QStringLiteral("*.DBF")}, QDir::Files)) {
         if (!copyFile(fi.filePath(), dst + QLatin1Char('/') + renamed(fi.fileName())))
-            copyFailed(owner, fi.fileName());
+            copyFailed(context, owner, fi.fileName());
     }
-    if (PFADGEN1(owner, dst + QStringLiteral("/Dokumente"))) {
+    if (PFADGEN1(context, owner, dst + QStringLiteral("/Dokumente"))) {
         if (!copyFile(src + QStringLiteral("/Dokumente/Leer.doc"),
                       dst + QStringLiteral("/Dokumente/Leer.doc")))
-            copyFailed(owner, QStringLiteral("Dokumente\\Leer.doc"));
+            copyFailed(context, owner, QStringLiteral("Dokumente\\Leer.doc"));
     }
-    if (PFADGEN1(owner, dst + QStringLiteral("/PDF"))) {
+    if (PFADGEN1(context, owner, dst + QStringLiteral("/PDF"))) {
         for (const QString& f : BERUFSORDNER) {
-            if (!PFADGEN1(owner, dst + QStringLiteral("/PDF/") + f))
+            if (!PFADGEN1(context, owner, dst + QStringLiteral("/PDF/") + f))
                 continue;
             const QString rel = QStringLiteral("/PDF/") + f + QLatin1Char('/') + kMarker;
             if (!copyFile(src + rel, dst + rel))
-                copyFailed(owner, QStringLiteral("PDF\\") + f + QLatin1Char('\\') + kMarker);
+                copyFailed(context, owner,
+                           QStringLiteral("PDF\\") + f + QLatin1Char('\\') + kMarker);
         }
     }
-    if (PFADGEN1(owner, dst + QStringLiteral("/Tabellen"))) {
+    if (PFADGEN1(context, owner, dst + QStringLiteral("/Tabellen"))) {
         for (const QString& f : BERUFSORDNER) {
             const QString folder = QStringLiteral("/Tabellen/") + f;
-            if (!PFADGEN1(owner, dst + folder))
+            if (!PFADGEN1(context, owner, dst + folder))
                 continue;
             if (!copyFile(src + folder + QLatin1Char('/') + kMarker,
                           dst + folder + QLatin1Char('/') + kMarker))
-                copyFailed(owner, QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker);
+                copyFailed(context, owner,
+                           QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker);
             for (const QFileInfo& fi :
                  QDir(src + folder).entryInfoList({QStringLiteral("*_LEER.TAB")}, QDir::Files)) {
                 if (!copyFile(fi.filePath(),
                               dst + folder + QLatin1Char('/') + renamed(fi.fileName())))
-                    copyFailed(owner, QLatin1Char('\\') + fi.fileName());
+                    copyFailed(context, owner, QLatin1Char('\\') + fi.fileName());
             }
         }
     }
-    if (!programPath().isEmpty())
-        QDir::setCurrent(programPath());
+    if (!programPath(context).isEmpty())
+        QDir::setCurrent(programPath(context));
 }
 
-bool PRUEFZEITSTRUC(QWidget* owner)
+bool PRUEFZEITSTRUC(edk::RunContext& context, QWidget* owner)
 {
     const QString current = currentPeriod();
     if (!isPeriodId(current))
@@ -199,10 +202,10 @@ bool PRUEFZEITSTRUC(QWidget* owner)
     };
     QString present, missing;
     for (const QString& p : following(4))
-        (periodPresent(p) ? present : missing) += p + kCrLf;
+        (periodPresent(context, p) ? present : missing) += p + kCrLf;
     if (missing.isEmpty())
         return true;
-    ui::information(
+    context.ui().information(
         owner, QStringLiteral("Fehler"),
         QStringLiteral("Die Zeitraumstruktur muss erweitert werden.") + kCrLf +
             QStringLiteral("Nachfolgende Verzeichnisse (mit Inhalt) ab ") + current +
@@ -211,13 +214,14 @@ bool PRUEFZEITSTRUC(QWidget* owner)
             QStringLiteral("Zu erzeugen:") + kCrLf + missing + kCrLf +
             QStringLiteral("Das Programm versucht diese Zeiträume zu erstellen."));
     for (const QString& p : following(6)) {
-        if (!periodPresent(p))
-            PFADGENZEITRAUM(owner, current.left(4) + p.right(2), p);
+        if (!periodPresent(context, p))
+            PFADGENZEITRAUM(context, owner, current.left(4) + p.right(2), p);
     }
     return true;
 }
 
-bool ZEITORDNERCOPY(QWidget* owner, const QString& userPathIn, const QString& installPathIn)
+bool ZEITORDNERCOPY(edk::RunContext& context, QWidget* owner, const QString& userPathIn,
+                    const QString& installPathIn)
 {
     const QString userPath = withSlash(userPathIn);
     const QString installPath = withSlash(installPathIn);
@@ -238,7 +242,7 @@ bool ZEITORDNERCOPY(QWidget* owner, const QString& userPathIn, const QString& in
             result = false;
     }
     if (!list.isEmpty()) {
-        ui::information(
+        context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral(
                 "Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") +
@@ -260,18 +264,19 @@ QDate dbfHeaderDate(const QString& file)
     return QDate(1900 + h[1], h[2], h[3]);
 }
 
-void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& file,
-                  const QString& period, const QDate& minDate)
+void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setupPathIn,
+                  const QString& file, const QString& period, const QDate& minDate)
 {
     const QString caption = QStringLiteral("Hinweis zur Prüfung der Wichtungs-Dateien");
     const QString setupPath = withSlash(setupPathIn);
     const QString source = setupPath + period + QLatin1Char('/');
     if (!isPeriodId(period) || !QFileInfo(source).isDir() || file.contains(QLatin1Char('/')) ||
         file.contains(QLatin1Char('\\'))) {
-        ui::information(owner, caption,
-                        QStringLiteral("Es konnte nicht auf den Zeitraum-Pfad >") + period +
-                            QStringLiteral("< im Setup-Pfad") + kCrLf + setupPathIn + kCrLf +
-                            QStringLiteral("gewechselt werden! Abbruch."));
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Es konnte nicht auf den Zeitraum-Pfad >") +
+                                     period + QStringLiteral("< im Setup-Pfad") + kCrLf +
+                                     setupPathIn + kCrLf +
+                                     QStringLiteral("gewechselt werden! Abbruch."));
         return;
     }
     QString notice = QStringLiteral("Es wurde auf den Zeitraum-Pfad >") + period +
@@ -298,11 +303,11 @@ void ZEITRAUMCOPY(QWidget* owner, const QString& setupPathIn, const QString& fil
         notice += kCrLf + QStringLiteral("Die Datei") + kCrLf + weighting + kCrLf +
                   QStringLiteral("konnte nicht gefunden werden!");
     }
-    ui::information(owner, caption, notice);
+    context.ui().information(owner, caption, notice);
     if (!due)
         return;
-    const bool ok = edk::ORDNERKOPIE(owner, source, dataPath() + period);
-    ui::information(
+    const bool ok = edk::ORDNERKOPIE(owner, source, dataPath(context) + period);
+    context.ui().information(
         owner, caption,
         ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
            : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));

@@ -13,7 +13,8 @@
 namespace edk
 {
 
-AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL_WND)
+AUSWAHL_WND::AUSWAHL_WND(edk::RunContext& context, QWidget* oOwner)
+    : QDialog(oOwner), context_(context), ui_(new Ui::AUSWAHL_WND)
 {
     ui_->setupUi(this);
     setModal(true);
@@ -25,7 +26,7 @@ AUSWAHL_WND::AUSWAHL_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::AUSWAHL
     lv->verticalHeader()->setVisible(false);
     lv->viewport()->installEventFilter(this);
     ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
-    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_NURLESEN);
+    dialogs::hintergrund(ui_->ODCMLE1, context_.PINSEL_NURLESEN);
 }
 
 AUSWAHL_WND::~AUSWAHL_WND() = default;
@@ -68,8 +69,8 @@ void AUSWAHL_WND::LISTVIEWMOUSEBUTTONDOUBLECLICK()
         return;
     const QList<QTableWidgetSelectionRange> sel = lv->selectedRanges();
     if (sel.isEmpty()) {
-        ui::information(this, QStringLiteral("Hinweis"),
-                        QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
     const int row = sel.first().topRow();

@@ -4,6 +4,7 @@
 // the last listed row, as the callers' hint texts tell the user.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Listenansicht.h"
 
 #include <QDialog>
@@ -24,7 +25,9 @@ class AUSWAHL_WND : public QDialog
 {
     Q_OBJECT
   public:
-    explicit AUSWAHL_WND(QWidget* oOwner);
+    AUSWAHL_WND(edk::RunContext& context, QWidget* oOwner);
+    // Until every caller hands in its context.
+    explicit AUSWAHL_WND(QWidget* oOwner) : AUSWAHL_WND(edk::run(), oOwner) {}
     ~AUSWAHL_WND() override;
 
     // Each row holds one text per visible column followed by the record number.
@@ -46,6 +49,8 @@ class AUSWAHL_WND : public QDialog
 
   private:
     void hand(const QString& recNo);
+
+    edk::RunContext& context_;
 
     std::unique_ptr<Ui::AUSWAHL_WND> ui_;
     QList<QStringList> list_;

@@ -13,7 +13,8 @@
 namespace edk
 {
 
-DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_WND_FORM)
+DLGFEEDBACK::DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner)
+    : QDialog(oOwner), context_(context), ui_(new Ui::FEEDB_WND_FORM)
 {
     ui_->setupUi(this);
     setFixedSize(size());
@@ -26,7 +27,7 @@ DLGFEEDBACK::DLGFEEDBACK(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::FEEDB_W
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->ODCTXTPERCENT), static_cast<QWidget*>(ui_->ODCTXT1),
           static_cast<QWidget*>(ui_->ODCTXT2), static_cast<QWidget*>(ui_->ODCTXT3)})
-        dialogs::hintergrund(w, edk::run().PINSEL_FARBE2);
+        dialogs::hintergrund(w, context_.PINSEL_FARBE2);
     QPalette bar = ui_->ODCBARFEEDBACK->palette();
     bar.setColor(QPalette::Base, QColor(240, 240, 240));
     bar.setColor(QPalette::Highlight, QColor(0, 120, 215));
@@ -73,7 +74,7 @@ void DLGFEEDBACK::setBar(quint32 nCurrent)
 
 bool DLGFEEDBACK::UPDATE(quint32 nCurrent, const std::optional<QString>& cText)
 {
-    ui::current().processEvents();
+    context_.ui().processEvents();
     setBar(nCurrent);
     ui_->ODCTXT1->setText(elapsed());
     ui_->ODCTXT2->setText(recNo_);
@@ -90,7 +91,7 @@ bool DLGFEEDBACK::UPDATE(quint32 nCurrent, const std::optional<QString>& cText)
 
 bool DLGFEEDBACK::UPDATEBAR(quint32 nCurrent)
 {
-    ui::current().processEvents();
+    context_.ui().processEvents();
     setBar(nCurrent);
     const int pos = ui_->ODCBARFEEDBACK->value();
     if (pos != nCurrent_) {
@@ -105,7 +106,7 @@ bool DLGFEEDBACK::UPDATEBAR(quint32 nCurrent)
 
 bool DLGFEEDBACK::UPDATETEXT(const QString& cText, const QString& cRecText)
 {
-    ui::current().processEvents();
+    context_.ui().processEvents();
     recNo_ = cRecText;
     ui_->ODCTXTFEEDBACK->setText(cText);
     ui_->ODCTXT1->setText(elapsed());
@@ -126,9 +127,9 @@ void DLGFEEDBACK::PSHCANCEL()
     if (!canCancel_)
         return;
     cancelled_ = true;
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    context_.ABBRUCH_ANGEFORDERT = true;
     ENDDIALOG();
-    ui::current().processEvents();
+    context_.ui().processEvents();
 }
 
 void DLGFEEDBACK::reject()

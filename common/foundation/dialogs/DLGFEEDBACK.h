@@ -5,6 +5,7 @@
 // this run as cancelled and leaves the window open. Modeless.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
@@ -26,7 +27,11 @@ class DLGFEEDBACK : public QDialog
     // Result code of a closed progress window.
     static constexpr int CLOSED = 99;
 
-    explicit DLGFEEDBACK(QWidget* oOwner);
+    DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner);
+
+    // Until every caller hands in its context.
+
+    explicit DLGFEEDBACK(QWidget* oOwner) : DLGFEEDBACK(edk::run(), oOwner) {}
     ~DLGFEEDBACK() override;
 
     // The total that 100 % stands for; 0 is stored as 1.
@@ -66,6 +71,8 @@ class DLGFEEDBACK : public QDialog
   private:
     void setBar(quint32 nCurrent);
     QString elapsed() const;
+
+    edk::RunContext& context_;
 
     std::unique_ptr<Ui::FEEDB_WND_FORM> ui_;
     quint32 nCount_ = 1;

@@ -71,14 +71,15 @@ ui::Reply defaultOf(ui::Buttons b)
 
 } // namespace
 
-int MYMESSAGEBOX(QWidget* oOwner, const QString& cKind, const QString& cCaption,
-                 const QString& cText, std::uint16_t nButtons, std::uint16_t nIcon)
+int MYMESSAGEBOX(edk::RunContext& context, QWidget* oOwner, const QString& cKind,
+                 const QString& cCaption, const QString& cText, std::uint16_t nButtons,
+                 std::uint16_t nIcon)
 {
     const std::uint16_t icon = nIcon != 0 ? nIcon : iconBitsOfKind(cKind);
     const auto style = static_cast<std::uint16_t>(nButtons + icon);
     const ui::Buttons buttons = buttonsOf(style);
     const ui::Reply reply =
-        ui::current().box(oOwner, kindOfIcon(style), cCaption, cText, buttons, defaultOf(buttons));
+        context.ui().box(oOwner, kindOfIcon(style), cCaption, cText, buttons, defaultOf(buttons));
     // The box layer already answers in the programs' numbering.
     return static_cast<int>(reply);
 }

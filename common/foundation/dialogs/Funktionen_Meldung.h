@@ -2,6 +2,7 @@
 // (0 Abort, 1 Cancel, 2 Ignore, 3 No, 4 OK, 5 Retry, 6 Yes), whichever box was used.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <cstdint>
 
@@ -14,7 +15,8 @@ namespace edk
 // nButtons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel.
 // A nonzero nIcon (0x10 stop, 0x20 question, 0x30 exclamation, 0x40 information) overrides the
 // kind letter.
-int MYMESSAGEBOX(QWidget* oOwner, const QString& cKind, const QString& cCaption,
-                 const QString& cText, std::uint16_t nButtons = 0, std::uint16_t nIcon = 0);
+int MYMESSAGEBOX(edk::RunContext& context, QWidget* oOwner, const QString& cKind,
+                 const QString& cCaption, const QString& cText, std::uint16_t nButtons = 0,
+                 std::uint16_t nIcon = 0);
 
 } // namespace edk

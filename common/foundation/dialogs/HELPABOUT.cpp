@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/dialog_farben.h"
 #include "platform/system/sysinfo.h"
 #include "ui_HELPABOUT.h"
@@ -53,10 +53,13 @@ QString osReleaseValue(const QByteArray& text, const QByteArray& key)
 
 } // namespace
 
-HELPABOUT::HELPABOUT(QWidget* oOwner) : HELPABOUT(oOwner, AboutText{}) {}
+HELPABOUT::HELPABOUT(edk::RunContext& context, QWidget* oOwner)
+    : HELPABOUT(context, oOwner, AboutText{})
+{
+}
 
-HELPABOUT::HELPABOUT(QWidget* oOwner, const AboutText& text)
-    : QDialog(oOwner), ui_(new Ui::HELPABOUT), about_(text)
+HELPABOUT::HELPABOUT(edk::RunContext& context, QWidget* oOwner, const AboutText& text)
+    : QDialog(oOwner), context_(context), ui_(new Ui::HELPABOUT), about_(text)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("HELPABOUT"));
@@ -71,7 +74,7 @@ HELPABOUT::HELPABOUT(QWidget* oOwner, const AboutText& text)
     for (QLabel* l : findChildren<QLabel*>())
         if (l->objectName().startsWith(QLatin1String("ODCTXT")) &&
             l->objectName() != QLatin1String("ODCTXTEMAIL") && l->objectName().size() <= 8)
-            dialogs::hintergrund(l, edk::run().PINSEL_FARBE2);
+            dialogs::hintergrund(l, context_.PINSEL_FARBE2);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &HELPABOUT::PSHCANCEL);
     connect(ui_->OCCPSHEMAIL, &QPushButton::clicked, this, &HELPABOUT::PSHEMAIL);
     connect(&timer_, &QTimer::timeout, this, &HELPABOUT::VIEWMEMORY);
@@ -82,7 +85,7 @@ HELPABOUT::~HELPABOUT() = default;
 
 void HELPABOUT::POSTINIT()
 {
-    const bool admin = settings().InstallMode;
+    const bool admin = context_.settings().InstallMode;
     if (!about_.title.isEmpty()) {
         ui_->ODCTXTEMAIL->setText(about_.mail);
         programText_ = CR + about_.title + CR + QStringLiteral("Version ") + about_.version + CR +
@@ -93,8 +96,8 @@ void HELPABOUT::POSTINIT()
         programText_ += CR + QStringLiteral("E-Mail: ") + about_.mail;
     } else {
         ui_->ODCTXTEMAIL->setText(SUPPORT_MAIL);
-        programText_ = CR + edk::run().PROGRAMMTITEL + CR + QStringLiteral("Version ") +
-                       edk::run().VERSIONSDATUM + CR + QStringLiteral("Installationsmodus >") +
+        programText_ = CR + context_.PROGRAMMTITEL + CR + QStringLiteral("Version ") +
+                       context_.VERSIONSDATUM + CR + QStringLiteral("Installationsmodus >") +
                        (admin ? QStringLiteral("ADMIN") : QStringLiteral("USER")) +
                        QStringLiteral("< Login: ") + GETUSER().trimmed() + CR +
                        QStringLiteral("KARNO Software, Prüfungsprogramme für das Handwerk") + CR +
@@ -109,7 +112,7 @@ void HELPABOUT::POSTINIT()
         os = QSysInfo::prettyProductName().trimmed();
     ui_->ODCTXT11->setText(os);
     ui_->ODCTXT12->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
-    ui_->ODCTXT14->setText(edk::run().PROGRAMMPFAD);
+    ui_->ODCTXT14->setText(context_.PROGRAMMPFAD);
     VIEWMEMORY();
     timer_.start(1000);
 }
@@ -152,8 +155,7 @@ void HELPABOUT::VIEWMEMORY()
     ui_->ODCTXT7->setText(megabytes(addressSpace - vmSize));
     ui_->ODCTXT21->setText(megabytes(vmPeak));
     ui_->ODCTXT22->setText(megabytes(vmRss));
-    const auto& ctx = dialogs::context();
-    const int free = ctx.freeResourcesPercent ? ctx.freeResourcesPercent() : 100;
+    const int free = context_.mainWindow().freeResourcesPercent();
     ui_->ODCTXT23->setText(QStringLiteral("%1").arg(free, 3));
     // The program has no collecting memory manager: no collection runs.
     ui_->ODCTXT24->setText(QStringLiteral("%1").arg(0, 7));
@@ -170,9 +172,7 @@ void HELPABOUT::VIEWMEMORY()
 
 void HELPABOUT::PSHEMAIL()
 {
-    const auto& ctx = dialogs::context();
-    if (ctx.callMailClient)
-        ctx.callMailClient(this, ui_->ODCTXTEMAIL->text());
+    context_.mainWindow().callMailClient(this, ui_->ODCTXTEMAIL->text());
 }
 
 void HELPABOUT::PSHCANCEL()

@@ -4,6 +4,7 @@
 // stops the timer and emits closed(), on which the main window enables its menu command again.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
@@ -32,9 +33,15 @@ class HELPABOUT : public QDialog
   public:
     static inline const QString SUPPORT_MAIL = QStringLiteral("support@karno-software.de");
 
-    explicit HELPABOUT(QWidget* oOwner);
+    HELPABOUT(edk::RunContext& context, QWidget* oOwner);
+
+    // Until every caller hands in its context.
+
+    explicit HELPABOUT(QWidget* oOwner) : HELPABOUT(edk::run(), oOwner) {}
     // A program's own text (certdesk); an empty title keeps examdesk's text.
-    HELPABOUT(QWidget* oOwner, const AboutText& text);
+    HELPABOUT(edk::RunContext& context, QWidget* oOwner, const AboutText& text);
+    // Until every caller hands in its context.
+    HELPABOUT(QWidget* oOwner, const AboutText& text) : HELPABOUT(edk::run(), oOwner, text) {}
     ~HELPABOUT() override;
 
     void VIEWMEMORY();
@@ -55,6 +62,8 @@ class HELPABOUT : public QDialog
 
   private:
     void POSTINIT();
+
+    edk::RunContext& context_;
 
     std::unique_ptr<Ui::HELPABOUT> ui_;
     QTimer timer_;

@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/dialog_farben.h"
 #include "ui_INFOMLE_WND.h"
 
@@ -42,14 +42,15 @@ void SETDYNPOS(QWidget* c, int nX, int nY, int nWidth, int nHeight)
     c->setGeometry(nX, nY, nWidth, nHeight);
 }
 
-INFOMLE_WND::INFOMLE_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::INFOMLE_WND)
+INFOMLE_WND::INFOMLE_WND(edk::RunContext& context, QWidget* oOwner)
+    : QDialog(oOwner), context_(context), ui_(new Ui::INFOMLE_WND)
 {
     ui_->setupUi(this);
     setObjectName(WINDOW_NAME);
     setModal(true);
     setSizeGripEnabled(true);
-    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_WEISS);
-    dialogs::hintergrund(ui_->ODCTXT1, edk::run().PINSEL_FARBE2);
+    dialogs::hintergrund(ui_->ODCMLE1, context_.PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCTXT1, context_.PINSEL_FARBE2);
     DYNALIGNMENT(ui_->ODCMLE1, DynAlign::WIDTH_AND_HEIGHT);
     DYNALIGNMENT(ui_->OCCPSHCANCEL, DynAlign::X_AND_Y);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &INFOMLE_WND::PSHCANCEL);
@@ -63,16 +64,14 @@ void INFOMLE_WND::POSTINIT()
     // Never smaller than built.
     minSize_ = size();
     setMinimumSize(minSize_);
-    const auto& ctx = dialogs::context();
-    const std::array<int, 4> p = HOLEWINDOWPARAM(this);
+    const std::array<int, 4> p = HOLEWINDOWPARAM(context_, this);
     curSize_ = size();
     laidOut_ = true;
     if (p[2] >= 1 && p[3] >= 1)
         resize(std::max(p[2], minSize_.width()), std::max(p[3], minSize_.height()));
     if (p[0] != 0 && p[1] != 0)
         move(p[0], p[1]);
-    if (ctx.fitIntoScreen)
-        ctx.fitIntoScreen(this, true);
+    context_.mainWindow().fitIntoScreen(this, true);
 }
 
 bool INFOMLE_WND::SETUP(const QString& cText, const QString& cRecordNumber)
@@ -160,15 +159,15 @@ void INFOMLE_WND::resizeEvent(QResizeEvent* e)
 void INFOMLE_WND::moveEvent(QMoveEvent* e)
 {
     QDialog::moveEvent(e);
-    const auto& ctx = dialogs::context();
-    if (isVisible() && ctx.fitIntoScreen)
-        ctx.fitIntoScreen(this, false);
+    if (isVisible())
+        context_.mainWindow().fitIntoScreen(this, false);
 }
 
 void INFOMLE_WND::PSHCANCEL()
 {
-    SAVEWINDOWPARAM(this, {QString::number(x()), QString::number(y()), QString::number(width()),
-                           QString::number(height())});
+    SAVEWINDOWPARAM(context_, this,
+                    {QString::number(x()), QString::number(y()), QString::number(width()),
+                     QString::number(height())});
     done(2);
 }
 

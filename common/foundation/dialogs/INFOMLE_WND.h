@@ -4,6 +4,7 @@
 // registered controls along when the user resizes it.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDialog>
 #include <QList>
 #include <QSize>
@@ -34,7 +35,11 @@ class INFOMLE_WND : public QDialog
   public:
     enum class Axis { X, Y, WIDTH, HEIGHT };
 
-    explicit INFOMLE_WND(QWidget* oOwner);
+    INFOMLE_WND(edk::RunContext& context, QWidget* oOwner);
+
+    // Until every caller hands in its context.
+
+    explicit INFOMLE_WND(QWidget* oOwner) : INFOMLE_WND(edk::run(), oOwner) {}
     ~INFOMLE_WND() override;
 
     // Puts the text (lines separated by CR LF) and the record number (when not empty).
@@ -58,6 +63,8 @@ class INFOMLE_WND : public QDialog
 
   private:
     void POSTINIT();
+
+    edk::RunContext& context_;
 
     std::unique_ptr<Ui::INFOMLE_WND> ui_;
     struct Entry {

@@ -28,7 +28,8 @@ QString decodeText(const QByteArray& bytes)
 
 } // namespace
 
-START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
+START_WND::START_WND(edk::RunContext& context, QWidget* oOwner)
+    : QDialog(oOwner), context_(context), ui_(new Ui::START_WND)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("START_WND"));
@@ -36,7 +37,7 @@ START_WND::START_WND(QWidget* oOwner) : QDialog(oOwner), ui_(new Ui::START_WND)
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui_->CHK1->setChecked(false);
-    dialogs::hintergrund(ui_->ODCMLE1, edk::run().PINSEL_WEISS);
+    dialogs::hintergrund(ui_->ODCMLE1, context_.PINSEL_WEISS);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, &START_WND::PSHCANCEL);
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { BUTTONCLICK(ui_->CHK1); });
 }
@@ -45,7 +46,7 @@ START_WND::~START_WND() = default;
 
 bool START_WND::SETUP()
 {
-    QFile f(edk::run().PROGRAMMPFAD + HINTS_FILE);
+    QFile f(context_.PROGRAMMPFAD + HINTS_FILE);
     if (f.exists() && f.open(QIODevice::ReadOnly)) {
         QString t = decodeText(f.readAll());
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -62,7 +63,7 @@ void START_WND::BUTTONCLICK(QCheckBox* clicked)
     if (clicked != ui_->CHK1)
         return;
     const bool ticked = ui_->CHK1->isChecked();
-    settings().StartInfo = !ticked;
+    context_.settings().StartInfo = !ticked;
     SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("StartInfo"),
                        ticked ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
 }

@@ -3,6 +3,7 @@
 // setting "StartInfo" at once ("FALSE" when ticked, "TRUE" when not). Modal, no close box.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QDialog>
 #include <memory>
 
@@ -23,7 +24,11 @@ class START_WND : public QDialog
     static inline const QString HINTS_FILE = QStringLiteral("info21.txt");
     static inline const QString NOT_FOUND = QStringLiteral(",Info21.txt' Datei nicht gefunden");
 
-    explicit START_WND(QWidget* oOwner);
+    START_WND(edk::RunContext& context, QWidget* oOwner);
+
+    // Until every caller hands in its context.
+
+    explicit START_WND(QWidget* oOwner) : START_WND(edk::run(), oOwner) {}
     ~START_WND() override;
 
     bool SETUP();
@@ -36,6 +41,7 @@ class START_WND : public QDialog
     void reject() override; // Esc
 
   private:
+    edk::RunContext& context_;
     std::unique_ptr<Ui::START_WND> ui_;
 };
 

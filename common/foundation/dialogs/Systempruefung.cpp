@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "platform/system/instance.h"
 #include "platform/system/sysinfo.h"
 #include "platform/ui/ui.h"
@@ -35,12 +35,11 @@ QString programName(const QString& captionText)
 
 } // namespace
 
-int RESSOURCENINFO(QWidget* oOwner, int threshold)
+int RESSOURCENINFO(edk::RunContext& context, QWidget* oOwner, int threshold)
 {
-    const auto& source = dialogs::context().freeResourcesPercent;
-    const int percent = source ? source() : 100;
-    if (edk::run().RESSOURCEN_HINWEIS && percent < threshold) {
-        const bool keep = ui::askYesNo(
+    const int percent = context.mainWindow().freeResourcesPercent();
+    if (context.RESSOURCEN_HINWEIS && percent < threshold) {
+        const bool keep = context.ui().askYesNo(
             oOwner, QStringLiteral("Hinweis"),
             QStringLiteral(
                 "Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als ") +
@@ -53,14 +52,15 @@ int RESSOURCENINFO(QWidget* oOwner, int threshold)
                 QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
                                "angezeigt werden ?"));
         if (!keep)
-            edk::run().RESSOURCEN_HINWEIS = false;
+            context.RESSOURCEN_HINWEIS = false;
     }
     return percent;
 }
 
-bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold)
+bool PRUEFTASK(edk::RunContext& context, QWidget* oOwner, const QString& captionText,
+               int resourceThreshold)
 {
-    RESSOURCENINFO(oOwner, resourceThreshold);
+    RESSOURCENINFO(context, oOwner, resourceThreshold);
     // Each program of the family looks for its own caption and the other program's.
     QStringList texts{captionText};
     const QString& other = captionText == CERTDESK_SUCHTEXT ? EXAMDESK_SUCHTEXT : CERTDESK_SUCHTEXT;
@@ -89,14 +89,15 @@ bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshol
                 !sys::captionMatches(caption, {text}))
                 continue;
             sys::tone(1000, 111);
-            ui::information(oOwner, QStringLiteral("Hinweis"),
-                            QStringLiteral("Das Programm: ") + kCrLf + caption + kCrLf +
-                                QStringLiteral("aus der Torvex-Programm-Familie ist bereits in "
-                                               "einer Instanz geöffnet!") +
-                                kCrLf + QStringLiteral("Das aktuell gestartete Programm >") +
-                                programName(captionText) +
-                                QStringLiteral("< kann nicht ausgeführt werden.") + kCrLf + kCrLf +
-                                QStringLiteral("Bitte schließen Sie erst die andere Anwendung."));
+            context.ui().information(
+                oOwner, QStringLiteral("Hinweis"),
+                QStringLiteral("Das Programm: ") + kCrLf + caption + kCrLf +
+                    QStringLiteral("aus der Torvex-Programm-Familie ist bereits in "
+                                   "einer Instanz geöffnet!") +
+                    kCrLf + QStringLiteral("Das aktuell gestartete Programm >") +
+                    programName(captionText) + QStringLiteral("< kann nicht ausgeführt werden.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Bitte schließen Sie erst die andere Anwendung."));
             found = true;
         }
     }
@@ -169,15 +170,15 @@ QWidget* GETSHELL(QWidget* window)
     return nullptr;
 }
 
-QString OSVERSION(bool lShow)
+QString OSVERSION(edk::RunContext& context, bool lShow)
 {
     QString description = QSysInfo::prettyProductName();
     if (!QSysInfo::kernelVersion().isEmpty())
         description += QStringLiteral(" (Kernel ") + QSysInfo::kernelVersion() + QLatin1Char(')');
-    return OSVERSION(lShow, description);
+    return OSVERSION(context, lShow, description);
 }
 
-QString OSVERSION(bool lShow, const QString& descriptionIn)
+QString OSVERSION(edk::RunContext& context, bool lShow, const QString& descriptionIn)
 {
     QString result = descriptionIn.trimmed();
     if (result.contains(QLatin1String("unknown"), Qt::CaseInsensitive)) {
@@ -195,7 +196,7 @@ QString OSVERSION(bool lShow, const QString& descriptionIn)
             result = name + QLatin1Char(' ') + result.mid(std::max<qsizetype>(0, paren - 1));
     }
     if (lShow)
-        ui::information(nullptr, QString(), result);
+        context.ui().information(nullptr, QString(), result);
     return result;
 }
 

@@ -9,6 +9,7 @@
 // with SETHAUPTFENSTERTITEL once its start-up has finished.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include <QString>
 #include <vector>
 
@@ -31,10 +32,16 @@ struct FensterEintrag {
 // `captionText` or the other program's caption is open (the print program's for examdesk,
 // examdesk's when the print program checks with CERTDESK_SUCHTEXT). False: this program is now
 // registered under `captionText`. `resourceThreshold` goes to RESSOURCENINFO.
-bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold = 40);
+bool PRUEFTASK(edk::RunContext& context, QWidget* oOwner, const QString& captionText,
+               int resourceThreshold = 40);
+// Until every caller hands in its context.
+inline bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold = 40)
+{
+    return PRUEFTASK(edk::run(), oOwner, captionText, resourceThreshold);
+}
 // The free system resources in percent; below `threshold` % (40 in examdesk, 50 in certdesk)
 // asks whether to keep warning in this run.
-int RESSOURCENINFO(QWidget* oOwner, int threshold = 40);
+int RESSOURCENINFO(edk::RunContext& context, QWidget* oOwner, int threshold = 40);
 
 std::vector<FensterEintrag> GETALLTOPWINDOWSCAPTIONS();
 std::vector<qint64> GETALLTOPLEVELWINDOWS();
@@ -59,8 +66,8 @@ void MARKIEREHAUPTFENSTER(QWidget* window);
 QWidget* GETSHELL(QWidget* window);
 
 // The name of the operating system; with `lShow` it is shown in a box as well.
-QString OSVERSION(bool lShow = false);
+QString OSVERSION(edk::RunContext& context, bool lShow = false);
 // The same for a given description of the system.
-QString OSVERSION(bool lShow, const QString& description);
+QString OSVERSION(edk::RunContext& context, bool lShow, const QString& description);
 
 } // namespace edk

@@ -1,7 +1,6 @@
-// Services of the main window that the common dialogs, the system checks and the update check
-// call, and the source of the free-resources figure. Each entry has a working default (or none
-// where only the main window can serve), so that the dialogs run alone and in tests; the main
-// window installs its own services at start-up.
+// Until every caller hands its main window to the run context: the dialogs' main-window
+// services as replaceable functions (see MainWindowHooks.h). Each entry starts with the
+// working default of MainWindowServices; the start-up and certdesk still fill them here.
 #pragma once
 
 #include <QString>
@@ -24,9 +23,9 @@ struct Context {
     std::function<int()> freeResourcesPercent;
 };
 
-// The one process-wide context.
+// The functions of the running context's main window (edk::run()).
 Context& context();
-// Restores every entry to its default (tests).
+// Restores every entry to its default.
 void resetContext();
 
 } // namespace edk::dialogs

@@ -6,9 +6,9 @@
 namespace edk
 {
 
-PrintSettings printSettings()
+PrintSettings printSettings(edk::RunContext& context)
 {
-    const Settings& s = settings();
+    const Settings& s = context.settings();
     PrintSettings p;
     if (!s.SName.trimmed().isEmpty())
         p.SName = s.SName.trimmed();
@@ -22,10 +22,10 @@ PrintSettings printSettings()
     return p;
 }
 
-void setPageValues(const PrintSettings& settings, int lineHeight)
+void setPageValues(edk::RunContext& context, const PrintSettings& settings, int lineHeight)
 {
-    edk::run().DRUCK_SEITENBREITE = settings.usableWidth();
-    edk::run().DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
+    context.DRUCK_SEITENBREITE = settings.usableWidth();
+    context.DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
 }
 
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)

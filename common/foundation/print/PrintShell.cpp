@@ -1,21 +1,19 @@
 #include "common/foundation/print/PrintShell.h"
 
+#include "common/foundation/MainWindowHooks.h"
+#include "common/foundation/RunContext.h"
+
 namespace edk
 {
 
-namespace
-{
-PrintShell* g_shell = nullptr;
-} // namespace
-
 void installPrintShell(PrintShell* shell)
 {
-    g_shell = shell;
+    run().mainWindowHooks().printShell = shell;
 }
 
 PrintShell* printShell()
 {
-    return g_shell;
+    return run().mainWindowHooks().printShell;
 }
 
 } // namespace edk

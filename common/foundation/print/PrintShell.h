@@ -1,6 +1,6 @@
-// Services of the main window that the print previews use. The main window installs its
-// implementation at start-up; without one the previews open as windows of their own and tell
-// no child window anything.
+// Until every caller hands its main window to the run context: the print previews' part of the
+// main window as an interface of its own, which the main window installs (see
+// MainWindowHooks.h; the previews ask RunContext::mainWindow()).
 #pragma once
 
 #include <QString>
@@ -22,7 +22,7 @@ class PrintShell
     virtual bool addMdiChild(QWidget* child, int showState) = 0;
 };
 
-// Installs the main window's services (not owned; nullptr removes them).
+// Installs the main window's services in the running context (not owned; nullptr removes them).
 void installPrintShell(PrintShell* shell);
 PrintShell* printShell();
 

@@ -1,6 +1,7 @@
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
-#include "common/foundation/print/PrintShell.h"
 #include "platform/printkit/preview.h"
 #include "platform/printkit/print_dialog.h"
 
@@ -66,8 +67,9 @@ void layoutKitWindows(int w, int h, pk::Toolbar* toolbar, pk::PreviewWidget* pre
     place(vertical, 0, 54, 25, h - 54);
 }
 
-MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState)
-    : QWidget(nullptr), document_(std::move(document)), owner_(owner)
+MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner,
+                                   std::shared_ptr<AUSGABE> document, int showState)
+    : QWidget(nullptr), context_(context), document_(std::move(document)), owner_(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MDIDRUCKVORSCHAU"));
@@ -84,7 +86,8 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
     MOVEWINDOW();
 
     const int state = showState > 0 ? showState : 1;
-    if (!(printShell() && printShell()->addMdiChild(this, state))) {
+    MainWindowServices& main = context_.mainWindow();
+    if (!main.addMdiChild(this, state)) {
         // Without a main window's MDI area the preview is a window of its own on the owner.
         setParent(owner, Qt::Window);
         if (state == 3)
@@ -94,8 +97,7 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> docu
         else
             show();
     }
-    if (printShell())
-        printShell()->SENDTOCHILDREN(QStringLiteral("ICONIZECHILD"));
+    main.sendToChildren(QStringLiteral("ICONIZECHILD"));
 }
 
 MDIDRUCKVORSCHAU::~MDIDRUCKVORSCHAU() = default;
@@ -122,8 +124,7 @@ bool MDIDRUCKVORSCHAU::DISPATCH(int message)
 {
     if (message == kToolbarClose) {
         endWindow();
-        if (printShell())
-            printShell()->SENDTOCHILDREN(QStringLiteral("RESIZECHILD"));
+        context_.mainWindow().sendToChildren(QStringLiteral("RESIZECHILD"));
     } else if (message == kToolbarPrint) {
         DRUCKEN();
     }

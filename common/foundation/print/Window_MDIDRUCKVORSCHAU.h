@@ -4,6 +4,7 @@
 // (1234) and print (1235) buttons and holds the document while it is open.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "platform/printkit/preview.h"
 
 #include <QPointer>
@@ -31,7 +32,13 @@ class MDIDRUCKVORSCHAU : public QWidget
     Q_OBJECT
   public:
     // Show state: 1 normal (the default), 2 minimised, 3 maximised.
-    MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState = 1);
+    MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner, std::shared_ptr<AUSGABE> document,
+                     int showState = 1);
+    // Until every caller hands in its context.
+    MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState = 1)
+        : MDIDRUCKVORSCHAU(edk::run(), owner, std::move(document), showState)
+    {
+    }
     ~MDIDRUCKVORSCHAU() override;
 
     void MOVEWINDOW();
@@ -70,6 +77,7 @@ class MDIDRUCKVORSCHAU : public QWidget
     QPointer<printkit::Toolbar> toolbar_;
     QPointer<printkit::Ruler> horizontal_;
     QPointer<printkit::Ruler> vertical_;
+    edk::RunContext& context_;
     std::shared_ptr<AUSGABE> document_;
     QPointer<QWidget> owner_;
 };

@@ -5,8 +5,8 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/update/IniKlasse.h"
 #include "platform/http/winhttp.h"
 #include "platform/ui/ui.h"
@@ -131,16 +131,16 @@ QString wrap50(const QString& s)
 
 std::function<void(http::WINHTTP&)>& updateHttpKonfiguration()
 {
-    static std::function<void(http::WINHTTP&)> f;
-    return f;
+    return edk::run().configureHttp;
 }
 
-bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
+bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
+              const QString& fileName)
 {
     if (body.trimmed().isEmpty()) {
-        ui::information(owner, QStringLiteral("Download-PageTest"),
-                        KEIN_ZUGRIFF + fileName +
-                            QStringLiteral(" ist leer oder nicht vorhanden."));
+        context.ui().information(owner, QStringLiteral("Download-PageTest"),
+                                 KEIN_ZUGRIFF + fileName +
+                                     QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
     }
     const QString text = QString::fromLatin1(body);
@@ -153,21 +153,22 @@ bool PAGETEST(QWidget* owner, const QByteArray& body, const QString& fileName)
     };
     for (const auto& [mark, ending] : marks) {
         if (text.contains(QLatin1String(mark), Qt::CaseInsensitive)) {
-            ui::information(owner, QStringLiteral("Fehler beim Setup-Download"),
-                            QStringLiteral("Die Datei ") + fileName + QString::fromUtf8(ending));
+            context.ui().information(owner, QStringLiteral("Fehler beim Setup-Download"),
+                                     QStringLiteral("Die Datei ") + fileName +
+                                         QString::fromUtf8(ending));
             return false;
         }
     }
     return true;
 }
 
-bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& body,
-                  const QString& fileName)
+bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& header,
+                  const QByteArray& body, const QString& fileName)
 {
     if (header.trimmed().isEmpty()) {
-        ui::information(owner, QStringLiteral("Download-ResponseTest"),
-                        KEIN_ZUGRIFF + fileName +
-                            QStringLiteral(" ist leer oder nicht vorhanden."));
+        context.ui().information(owner, QStringLiteral("Download-ResponseTest"),
+                                 KEIN_ZUGRIFF + fileName +
+                                     QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
     }
     const QStringList lines =
@@ -175,11 +176,11 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
     if (lines.isEmpty())
         return false;
     if (!lines.first().contains(QLatin1String("200 OK"))) {
-        ui::information(owner, QStringLiteral("ResponseTest-Meldung"),
-                        FILENAME(fileName) + kCrLf +
-                            QStringLiteral("Die Datei konnte nicht gefunden, bzw. geladen werden") +
-                            kCrLf + QLatin1Char('>') + wrap50(lines.first().toUpper()) +
-                            QLatin1Char('<'));
+        context.ui().information(
+            owner, QStringLiteral("ResponseTest-Meldung"),
+            FILENAME(fileName) + kCrLf +
+                QStringLiteral("Die Datei konnte nicht gefunden, bzw. geladen werden") + kCrLf +
+                QLatin1Char('>') + wrap50(lines.first().toUpper()) + QLatin1Char('<'));
         return false;
     }
     for (const QString& line : lines) {
@@ -191,12 +192,12 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
             QVariantList all;
             for (const QString& l : lines)
                 all << l;
-            ui::information(owner, QStringLiteral("ResponseTest- Fehler "),
-                            QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
-                                QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
-                                QStringLiteral("!") + kCrLf +
-                                QStringLiteral("Ferhlerhafter Download!") + kCrLf + kCrLf +
-                                ARRAY2STRINGX(owner, all, kCrLf));
+            context.ui().information(
+                owner, QStringLiteral("ResponseTest- Fehler "),
+                QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
+                    QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
+                    QStringLiteral("!") + kCrLf + QStringLiteral("Ferhlerhafter Download!") +
+                    kCrLf + kCrLf + ARRAY2STRINGX(owner, all, kCrLf));
             return false;
         }
         return true;
@@ -204,26 +205,27 @@ bool RESPONSETEST(QWidget* owner, const QByteArray& header, const QByteArray& bo
     return true;
 }
 
-bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
-                    const QString& reserved1, const QString& reserved2, const QString& folder,
-                    const QString& fileName)
+bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& host,
+                    const QString& path, const QString& reserved1, const QString& reserved2,
+                    const QString& folder, const QString& fileName)
 {
-    return DOWNLOAD_DATEI(owner, host, path, reserved1, reserved2, folder, fileName,
+    return DOWNLOAD_DATEI(context, owner, host, path, reserved1, reserved2, folder, fileName,
                           http::WINHTTP::kDefaultMaxBytes);
 }
 
-bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, const QString&,
-                    const QString&, const QString& folder, const QString& fileName, qint64 maxBytes)
+bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& host,
+                    const QString& path, const QString&, const QString&, const QString& folder,
+                    const QString& fileName, qint64 maxBytes)
 {
     bool result = true;
-    QString timeOut = GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(),
+    QString timeOut = GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
                                         QStringLiteral("TimeOut"), false);
     if (timeOut.isEmpty())
         timeOut = QStringLiteral("20");
 
     WARTE_WND wait(owner, QStringLiteral("Internetverbindung\r\nPrüfung auf Updates"));
     wait.show();
-    ui::current().processEvents();
+    context.ui().processEvents();
 
     http::WINHTTP client;
     client.USERNAME(QString());
@@ -234,7 +236,7 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
     client.TIMEOUT(seconds > 0 && seconds < 4294968.0 ? static_cast<quint32>(seconds) : 0u);
     client.USESSL(true);
     client.MAXBYTES(maxBytes);
-    if (const auto& configure = updateHttpKonfiguration())
+    if (const auto& configure = context.configureHttp)
         configure(client);
 
     const QByteArray body = client.GETURL(host.toLower(), path.toLower(), 0);
@@ -244,32 +246,33 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
     const QString responseFile = folder + QStringLiteral("Response.txt");
     QFile::remove(responseFile);
     writeNewFile(responseFile, header);
-    ui::current().wait(500);
+    context.ui().wait(500);
 
     // A transfer that broke off is never stored, even where no length was announced.
     const QString target = folder + fileName;
     QFile::remove(target);
     if (client.BODYTOOLARGE()) {
-        ui::information(owner, QStringLiteral("Download"),
-                        QStringLiteral("Die Datei ") + fileName +
-                            QStringLiteral(" ist größer als erlaubt (höchstens ") +
-                            QString::number(maxBytes) +
-                            QStringLiteral(" Bytes) und wurde nicht gespeichert."));
+        context.ui().information(owner, QStringLiteral("Download"),
+                                 QStringLiteral("Die Datei ") + fileName +
+                                     QStringLiteral(" ist größer als erlaubt (höchstens ") +
+                                     QString::number(maxBytes) +
+                                     QStringLiteral(" Bytes) und wurde nicht gespeichert."));
         result = false;
-    } else if (PAGETEST(owner, body, fileName) && RESPONSETEST(owner, header, body, fileName) &&
-               client.LASTREQUESTOK()) {
+    } else if (PAGETEST(context, owner, body, fileName) &&
+               RESPONSETEST(context, owner, header, body, fileName) && client.LASTREQUESTOK()) {
         if (!writeNewFile(target, body)) {
-            ui::information(owner, QStringLiteral("Download"),
-                            QStringLiteral("Die Datei ") + target +
-                                QStringLiteral(" kann nicht geschrieben werden."));
+            context.ui().information(owner, QStringLiteral("Download"),
+                                     QStringLiteral("Die Datei ") + target +
+                                         QStringLiteral(" kann nicht geschrieben werden."));
             result = false;
         }
     } else {
-        ui::information(owner, QStringLiteral("ResponseHeader"),
-                        QStringLiteral("Die herunter zu ladene Datei") + kCrLf + fileName + kCrLf +
-                            QStringLiteral("wurde nicht gespeichert.") + kCrLf +
-                            QStringLiteral("Es besteht eine differente Länge zum ResponseHeader "
-                                           "oder ein falscher Eintrag der Downloadparameter."));
+        context.ui().information(
+            owner, QStringLiteral("ResponseHeader"),
+            QStringLiteral("Die herunter zu ladene Datei") + kCrLf + fileName + kCrLf +
+                QStringLiteral("wurde nicht gespeichert.") + kCrLf +
+                QStringLiteral("Es besteht eine differente Länge zum ResponseHeader "
+                               "oder ein falscher Eintrag der Downloadparameter."));
         result = false;
     }
 
@@ -279,10 +282,10 @@ bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path, co
     return result;
 }
 
-bool INTERNETUPDATE(QWidget* owner, bool report)
+bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
 {
     bool result = false;
-    const RegWerte values = GETREGISTRY(owner, QString(),
+    const RegWerte values = GETREGISTRY(context, owner, QString(),
                                         {regAnfrage(QStringLiteral("URLKarno"), 150),
                                          regAnfrage(QStringLiteral("DateiVersion"), 35),
                                          regAnfrage(QStringLiteral("DateiEXE"), 35),
@@ -313,13 +316,13 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
             QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") +
             kCrLf;
     if (!faults.isEmpty()) {
-        ui::information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
+        context.ui().information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
         return false;
     }
 
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("UpdateDatum"),
-                       DTOC(heute()));
-    settings().UpdateDatum = heute();
+    SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("UpdateDatum"), DTOC(heute()));
+    context.settings().UpdateDatum = heute();
 
     QString rest = url;
     rest.remove(QStringLiteral("http://"));
@@ -334,7 +337,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     }
 
     QString message;
-    QString base = !edk::run().TEMPPFAD.isEmpty() ? edk::run().TEMPPFAD : TEMPPATHREG(owner);
+    QString base = !context.TEMPPFAD.isEmpty() ? context.TEMPPFAD : TEMPPATHREG(context, owner);
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QString folder = base.isEmpty() ? QString() : privateFolder(base);
@@ -349,8 +352,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
         if (!result && report)
-            ui::information(owner, QStringLiteral("Internet-Update"),
-                            message + kCrLf + PRUEF_HINWEIS);
+            context.ui().information(owner, QStringLiteral("Internet-Update"),
+                                     message + kCrLf + PRUEF_HINWEIS);
         return result;
     };
     if (folder.isEmpty()) {
@@ -359,8 +362,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
         return finish();
     }
 
-    if (!DOWNLOAD_DATEI(owner, host, path + versionFile.toLower(), QString(), QString(), folder,
-                        versionFile, kVersionFileMaxBytes))
+    if (!DOWNLOAD_DATEI(context, owner, host, path + versionFile.toLower(), QString(), QString(),
+                        folder, versionFile, kVersionFileMaxBytes))
         return finish();
     const QByteArray versionText = READ_STREAM(owner, folder + versionFile);
     if (versionText.isEmpty() ||
@@ -376,8 +379,7 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
                                    false, QStringLiteral("InternetUpdate 98"), false)
                           .text;
     const QString p =
-        STRDATE2DATE(edk::run().VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true)
-            .text;
+        STRDATE2DATE(context.VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true).text;
     const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
     const QString m =
         minRaw.isEmpty()
@@ -408,17 +410,17 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
             offeredDate = u;
         }
     } else {
-        ui::information(owner, QStringLiteral("Internet-Update"),
-                        QStringLiteral("Die Programm-Version ") + edk::run().VERSIONSDATUM +
-                            QStringLiteral(" ist aktuell.") + kCrLf + PRUEF_HINWEIS);
+        context.ui().information(owner, QStringLiteral("Internet-Update"),
+                                 QStringLiteral("Die Programm-Version ") + context.VERSIONSDATUM +
+                                     QStringLiteral(" ist aktuell.") + kCrLf + PRUEF_HINWEIS);
         QDir(folder).removeRecursively();
         return false;
     }
 
     const QString step = offerUpdate ? QStringLiteral("Update") : QStringLiteral("Setup");
-    if (!ui::askYesNo(owner, QStringLiteral("Hinweis"),
-                      message + kCrLf + kCrLf + QStringLiteral("Möchten Sie den ") + step +
-                          QStringLiteral("-Vorgang jetzt starten ?"))) {
+    if (!context.ui().askYesNo(owner, QStringLiteral("Hinweis"),
+                               message + kCrLf + kCrLf + QStringLiteral("Möchten Sie den ") + step +
+                                   QStringLiteral("-Vorgang jetzt starten ?"))) {
         message = QStringLiteral("Das Programm-") + step + QStringLiteral(" vom ") +
                   asDate(offeredDate) + QStringLiteral(" wurde nicht ausgeführt.") + kCrLf;
         report = true;
@@ -427,8 +429,8 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
 
     const QString installer = offerUpdate ? updateExe : setupExe;
     const QString installerPath = folder + installer;
-    if (!DOWNLOAD_DATEI(owner, host, path + installer.toLower(), QString(), QString(), folder,
-                        installer) ||
+    if (!DOWNLOAD_DATEI(context, owner, host, path + installer.toLower(), QString(), QString(),
+                        folder, installer) ||
         READ_STREAM(owner, installerPath).isEmpty())
         return finish();
 
@@ -437,31 +439,31 @@ bool INTERNETUPDATE(QWidget* owner, bool report)
     const QString actual = sha256Of(installerPath);
     if (expected.isEmpty() || actual.isEmpty() || expected != actual) {
         QFile::remove(installerPath);
-        ui::error(owner, QStringLiteral("Internet-Update"),
-                  (expected.isEmpty()
-                       ? QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme "
-                                        "(SHA-256) für die Datei ") +
-                             installer + QStringLiteral(".")
-                       : QStringLiteral("Die Prüfsumme (SHA-256) der heruntergeladenen Datei ") +
-                             installer +
-                             QStringLiteral(" stimmt nicht mit der Prüfsumme der Versions-Datei "
-                                            "überein.")) +
-                      kCrLf + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
+        context.ui().error(
+            owner, QStringLiteral("Internet-Update"),
+            (expected.isEmpty()
+                 ? QStringLiteral("Die Versions-Datei des Servers enthält keine Prüfsumme "
+                                  "(SHA-256) für die Datei ") +
+                       installer + QStringLiteral(".")
+                 : QStringLiteral("Die Prüfsumme (SHA-256) der heruntergeladenen Datei ") +
+                       installer +
+                       QStringLiteral(" stimmt nicht mit der Prüfsumme der Versions-Datei "
+                                      "überein.")) +
+                kCrLf + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
         return finish();
     }
 
-    ui::information(owner, QStringLiteral("Internet-Update"),
-                    QStringLiteral("Das Programm wird jetzt beendet.") + kCrLf +
-                        QStringLiteral("Starten Sie es nach dem ") + step +
-                        QStringLiteral(" erneut."));
-    const auto& start = dialogs::context().callExplorer;
-    if (!start || !start(owner, installerPath)) {
-        ui::information(owner, QStringLiteral("Internet-Update"),
-                        QStringLiteral("Das Programm-") + step +
-                            QStringLiteral(" konnte nicht gestartet werden !"));
+    context.ui().information(owner, QStringLiteral("Internet-Update"),
+                             QStringLiteral("Das Programm wird jetzt beendet.") + kCrLf +
+                                 QStringLiteral("Starten Sie es nach dem ") + step +
+                                 QStringLiteral(" erneut."));
+    if (!context.mainWindow().callExplorer(owner, installerPath)) {
+        context.ui().information(owner, QStringLiteral("Internet-Update"),
+                                 QStringLiteral("Das Programm-") + step +
+                                     QStringLiteral(" konnte nicht gestartet werden !"));
         return finish();
     }
-    edk::run().ENDE_OHNE_ABFRAGE = true;
+    context.ENDE_OHNE_ABFRAGE = true;
     result = true;
     return result;
 }

@@ -213,12 +213,6 @@ QString INIFILE::PATH() const
     return QFileInfo(fullPath_).path();
 }
 
-std::function<QString(const QString&)>& INIFILE::decipher()
-{
-    static std::function<QString(const QString&)> f;
-    return f;
-}
-
 QString INIFILE::GETSTRING(const QString& section, const QString& key) const
 {
     const QStringList lines = readLines(fullPath_);
@@ -256,8 +250,7 @@ QString INIFILE::GETSTRINGUPPER(const QString& section, const QString& key) cons
 
 QString INIFILE::GETSTRINGCRYPT(const QString& section, const QString& key) const
 {
-    const auto& f = decipher();
-    return f ? f(GETSTRING(section, key)) : QString();
+    return decipher_ ? decipher_(GETSTRING(section, key)) : QString();
 }
 
 quint32 INIFILE::GETINT(const QString& section, const QString& key) const

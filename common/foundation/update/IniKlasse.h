@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <utility>
 
 namespace edk
 {
@@ -55,7 +56,10 @@ class INIFILE
     INIFILE& DELETESECTION(const QString& section);
 
     // The program's string cipher for GETSTRINGCRYPT; unset, enciphered values read as "".
-    static std::function<QString(const QString&)>& decipher();
+    void setDecipher(std::function<QString(const QString&)> decipher)
+    {
+        decipher_ = std::move(decipher);
+    }
 
   protected:
     INIFILE() = default;
@@ -66,6 +70,7 @@ class INIFILE
     void write(const QString& section, const QString* key, const QString* value);
 
     QString fullPath_;
+    std::function<QString(const QString&)> decipher_;
 };
 
 // The INI file "win.ini" of the system folder (SYSTEMROOT when set, else the user's

@@ -2,9 +2,10 @@
 // question, GETSHELL and OSVERSION.
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/Systempruefung.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/system/instance.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -17,20 +18,18 @@ namespace
 
 const QString kExamdesk = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2 * Version");
 
+// A main window whose free-resources figure the test sets.
+class ResourcesWindow : public testsupport::FakeMainWindow
+{
+  public:
+    int freePercent = 80;
+    int freeResourcesPercent() override { return freePercent; }
+};
+
 class SystemCheckTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        edk::run().RESSOURCEN_HINWEIS = true;
-        dialogs::resetContext();
-        dialogs::context().freeResourcesPercent = [this] { return freePercent; };
-    }
-    void TearDown() override
-    {
-        HAUPTFENSTERABMELDEN();
-        dialogs::resetContext();
-    }
+    void TearDown() override { HAUPTFENSTERABMELDEN(); }
     static QString box(const QString& caption)
     {
         return "Hinweis|Das Programm: \r\n" + caption +
@@ -39,7 +38,8 @@ class SystemCheckTest : public ::testing::Test
                "ausgeführt werden.\r\n\r\nBitte schließen Sie erst die andere Anwendung.";
     }
 
-    int freePercent = 80;
+    ResourcesWindow mainWindow;
+    int& freePercent = mainWindow.freePercent;
     ui::ScopedUi ui;
 };
 
@@ -117,7 +117,7 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
         freePercent = s.percent;
         if (s.answer)
             ui->replies.push_back(*s.answer);
-        EXPECT_EQ(RESSOURCENINFO(nullptr), s.percent);
+        EXPECT_EQ(RESSOURCENINFO(testsupport::context(), nullptr), s.percent);
         EXPECT_EQ(ui->boxes.size(), s.answer ? 1u : 0u) << s.percent;
         if (s.answer) {
             EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNo);
@@ -125,10 +125,10 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
                 "Die Systemresourcen Ihres Windows-Betriebssystems sind niedriger als 40%, "
                 "aktuell 39%\r\n"));
         }
-        EXPECT_EQ(edk::run().RESSOURCEN_HINWEIS, s.stillWarning);
+        EXPECT_EQ(testsupport::context().RESSOURCEN_HINWEIS, s.stillWarning);
     }
     // The single-instance check asks first.
-    edk::run().RESSOURCEN_HINWEIS = true;
+    testsupport::context().RESSOURCEN_HINWEIS = true;
     ui->boxes.clear();
     freePercent = 5;
     ui->replies.push_back(ui::Reply::Yes);
@@ -184,9 +184,9 @@ TEST(SystemChecks, OperatingSystemNames)
     };
     ui::ScopedUi ui;
     for (const auto& [description, name] : cases)
-        EXPECT_EQ(OSVERSION(false, description), name) << description;
+        EXPECT_EQ(OSVERSION(testsupport::context(), false, description), name) << description;
     EXPECT_TRUE(ui->boxes.empty());
-    const QString shown = OSVERSION(true);
+    const QString shown = OSVERSION(testsupport::context(), true);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "");
     EXPECT_EQ(ui->boxes[0].text, shown);

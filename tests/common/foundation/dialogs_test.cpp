@@ -11,9 +11,10 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QCheckBox>
@@ -34,24 +35,20 @@ using namespace edk;
 namespace
 {
 
-// Settings files in a temporary folder, fresh process-wide values and services.
+// A main window that leaves every window where it stands and notes the mail address handed to
+// the mail client.
+struct MailWindow : testsupport::FakeMainWindow {
+    QString mailed;
+    void fitIntoScreen(QWidget*, bool) override {}
+    void callMailClient(QWidget*, const QString& address) override { mailed = address; }
+};
+
+// Settings files in a temporary folder.
 class DialogsTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        edk::run().setStartValues();
-        settings() = Settings{};
-        edk::run().ABBRUCH_ANGEFORDERT = false;
-        dialogs::resetContext();
-        dialogs::context().fitIntoScreen = nullptr;
-    }
-    void TearDown() override
-    {
-        dialogs::resetContext();
-        registry::setLocations({}, {});
-    }
+    void SetUp() override { registry::setLocations(dir.file("user.ini"), dir.file("machine.ini")); }
+    void TearDown() override { registry::setLocations({}, {}); }
     static QString stored(const QString& name)
     {
         return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
@@ -60,17 +57,19 @@ class DialogsTest : public ::testing::Test
     {
         QWidget w;
         w.setObjectName("INFOMLE_WND");
-        return HOLEWINDOWPARAM(&w);
+        return HOLEWINDOWPARAM(testsupport::context(), &w);
     }
     static void storePlacement(const std::array<int, 4>& p)
     {
         QWidget w;
         w.setObjectName("INFOMLE_WND");
-        SAVEWINDOWPARAM(&w, {QString::number(p[0]), QString::number(p[1]), QString::number(p[2]),
-                             QString::number(p[3])});
+        SAVEWINDOWPARAM(testsupport::context(), &w,
+                        {QString::number(p[0]), QString::number(p[1]), QString::number(p[2]),
+                         QString::number(p[3])});
     }
 
     testsupport::TempDir dir;
+    MailWindow mainWindow;
     ui::ScopedUi ui;
 };
 
@@ -115,7 +114,9 @@ TEST_F(DialogsTest, MessageBoxKindsButtonsAndReplies)
         ui->boxes.clear();
         if (c.answer)
             ui->replies.push_back(*c.answer);
-        EXPECT_EQ(MYMESSAGEBOX(nullptr, c.kind, "Titel", "Text", c.buttons, c.icon), c.result)
+        EXPECT_EQ(MYMESSAGEBOX(testsupport::context(), nullptr, c.kind, "Titel", "Text", c.buttons,
+                               c.icon),
+                  c.result)
             << c.kind << " " << c.buttons;
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].kind, c.shownKind) << c.kind;
@@ -231,7 +232,7 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
-    const bool& flag = edk::run().ABBRUCH_ANGEFORDERT;
+    const bool& flag = testsupport::context().ABBRUCH_ANGEFORDERT;
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
@@ -457,7 +458,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
 
 TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 {
-    edk::run().PROGRAMMPFAD = dir.path() + "/";
+    testsupport::context().PROGRAMMPFAD = dir.path() + "/";
     {
         START_WND w(nullptr);
         EXPECT_TRUE(w.SETUP());
@@ -492,7 +493,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         });
         ui::current().exec(w);
         EXPECT_EQ(stored("StartInfo"), c.stored);
-        EXPECT_EQ(settings().StartInfo, c.runWide);
+        EXPECT_EQ(testsupport::context().settings().StartInfo, c.runWide);
     }
 
     // ANSI characters that Latin-1 lacks (quotes, dash, euro sign) and a UTF-8 file.
@@ -520,12 +521,11 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 
 TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
 {
-    edk::run().PROGRAMMPFAD = "/opt/examdesk/";
-    QString mailed;
-    dialogs::context().callMailClient = [&](QWidget*, const QString& a) { mailed = a; };
+    testsupport::context().PROGRAMMPFAD = "/opt/examdesk/";
+    QString& mailed = mainWindow.mailed;
     const QString user = GETUSER().trimmed();
     for (const char* mode : {"ADMIN", "user"}) {
-        settings().InstallMode = QString(mode) == "ADMIN";
+        testsupport::context().settings().InstallMode = QString(mode) == "ADMIN";
         HELPABOUT w(nullptr);
         EXPECT_EQ(w.windowTitle(), "über dieses Programm");
         const QStringList lines = w.programText().split('\r');

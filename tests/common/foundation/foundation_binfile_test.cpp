@@ -2,6 +2,7 @@
 #include "common/foundation/Globals.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QFile>
@@ -17,8 +18,6 @@ class BinFile : public ::testing::Test
   protected:
     testsupport::TempDir dir;
     ui::ScopedUi ui;
-    void SetUp() override { edk::run().ABBRUCH_ANGEFORDERT = false; }
-    void TearDown() override { edk::run().ABBRUCH_ANGEFORDERT = false; }
 
     QByteArray contents(const QString& f)
     {
@@ -41,12 +40,13 @@ TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
     }
     auto h = BIN_CREATE(nullptr, f, 0, false);
     ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(BIN_W(nullptr, h.get(), "abc"));
-    EXPECT_TRUE(BIN_W(nullptr, h.get(), QByteArray("\xC4", 1), 0, true)); // Ä -> CP850 0x8E
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), "abc"));
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), QByteArray("\xC4", 1), 0,
+                      true)); // Ä -> CP850 0x8E
     h.reset();
     EXPECT_EQ(contents(f), QByteArray("abc\x8E"));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_FALSE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
 TEST_F(BinFile, CreateInMissingFolderIsTold)
@@ -72,12 +72,12 @@ TEST_F(BinFile, WrongRecordLengthWritesWholeTextButFailsAndRequestsStop)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        edk::run().ABBRUCH_ANGEFORDERT = false;
+        testsupport::context().ABBRUCH_ANGEFORDERT = false;
         const QString f = dir.file(QStringLiteral("L.BIN"));
         auto h = BIN_CREATE(nullptr, f, 0, false);
         ASSERT_NE(h, nullptr);
-        EXPECT_FALSE(BIN_W(nullptr, h.get(), c.text, c.length));
-        EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, h.get(), c.text, c.length));
+        EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].text, c.shown);
         EXPECT_TRUE(h->isOpen()); // the caller's handle stays open
@@ -92,8 +92,8 @@ TEST_F(BinFile, WriteErrorOnReadOnlyHandleIsTold)
     QFile(f).open(QIODevice::WriteOnly);
     QFile ro(f);
     ASSERT_TRUE(ro.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(BIN_W(nullptr, &ro, "abc"));
-    EXPECT_TRUE(edk::run().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, &ro, "abc"));
+    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Schreib-Fehler in Binär-Datei !")));
 }

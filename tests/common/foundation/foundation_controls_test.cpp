@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Globals.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,7 +55,9 @@ TEST_F(Form, DefaultsDisableClearAndMakeEditsReadOnlyWhite)
         EXPECT_FALSE(e->isEnabled()) << n;
         EXPECT_TRUE(e->text().isEmpty()) << n;
         EXPECT_TRUE(e->isReadOnly()) << n;
-        EXPECT_EQ(e->palette().brush(QPalette::Base).color(), edk::run().PINSEL_WEISS.color()) << n;
+        EXPECT_EQ(e->palette().brush(QPalette::Base).color(),
+                  testsupport::context().PINSEL_WEISS.color())
+            << n;
     }
 }
 
@@ -65,7 +68,8 @@ TEST_F(Form, EditableEnabledWithoutClearing)
     EXPECT_TRUE(e->isEnabled());
     EXPECT_EQ(e->text(), "wert");
     EXPECT_FALSE(e->isReadOnly());
-    EXPECT_EQ(e->palette().brush(QPalette::Base).color(), edk::run().PINSEL_EINGABE.color());
+    EXPECT_EQ(e->palette().brush(QPalette::Base).color(),
+              testsupport::context().PINSEL_EINGABE.color());
     EXPECT_EQ(find<QLineEdit>("sle3")->isEnabled(), true); // outside the run: untouched
     EXPECT_EQ(find<QLineEdit>("sle3")->text(), "wert");
 
@@ -173,9 +177,10 @@ TEST(Controls, FileAlreadyOpenInAWindow)
     QWidget a, b;
     a.setWindowTitle("  Vorschau - LISTE.PDF  ");
     b.setWindowTitle("liste.pdf");
-    EXPECT_FALSE(DATEI_OFFEN(nullptr, "ANDERE.PDF"));
+    EXPECT_FALSE(DATEI_OFFEN(testsupport::context(), nullptr, "ANDERE.PDF"));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_TRUE(DATEI_OFFEN(nullptr, "LISTE.PDF", "PDF")); // exact case: only window a
+    EXPECT_TRUE(DATEI_OFFEN(testsupport::context(), nullptr, "LISTE.PDF",
+                            "PDF")); // exact case: only window a
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].caption.startsWith("Hinweis auf eine bereits geöffnete Datei ("));
     EXPECT_EQ(ui->boxes[0].text,

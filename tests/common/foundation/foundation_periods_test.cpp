@@ -2,6 +2,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -83,9 +84,9 @@ TEST(Periods, PeriodFoldersOfTheDataPath)
     EXPECT_EQ(names, (std::vector<QString>{"2005SO", "2019WI", "2024SO"}));
 
     // Without an argument the data path is listed.
-    settings().UserPath = dir.path() + "/";
+    testsupport::context().settings().UserPath = dir.path() + "/";
     EXPECT_EQ(HOLEZEITRAUMORDNER().size(), 3u);
-    settings().UserPath.clear();
+    testsupport::context().settings().UserPath.clear();
     EXPECT_TRUE(HOLEZEITRAUMORDNER().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -25,13 +26,7 @@ const QString kKey = QStringLiteral("Software\\KARNO\\Torvex\\INIFolder");
 class SettingsTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        settings() = Settings{};
-        edk::run().WARNGRDAT_AKTIV = true;
-        edk::run().VERSIONSDATUM = "23/11/20";
-    }
+    void SetUp() override { registry::setLocations(dir.file("user.ini"), dir.file("machine.ini")); }
     void TearDown() override { registry::setLocations({}, {}); }
 
     void put(Hive h, const QString& name, const QString& value, const QString& key = kKey)
@@ -131,7 +126,7 @@ TEST_F(SettingsTest, LongSettingsAreKeptNotOverwrittenWithTheirDefault)
     put(Hive::CurrentUser, "URL", url);
     put(Hive::CurrentUser, "InstallPath", installPath);
     REGDATENAUSLESEN(nullptr, QString());
-    EXPECT_EQ(settings().InstallPath, installPath);
+    EXPECT_EQ(testsupport::context().settings().InstallPath, installPath);
     EXPECT_EQ(user("JavaBAT").value_or("?"), javaBat);
     EXPECT_EQ(user("URL").value_or("?"), url);
 }
@@ -170,7 +165,8 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
              SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}});
          }},
         {"Registry-Einzelwert speichern", [] { DELREG_SCHLUESSEL(nullptr, "HKU", {}, "Beruf"); }},
-        {"Registry Einzelwert auslesen", [] { GETREG_SUBKEY(nullptr, "HKCR", {}, false); }},
+        {"Registry Einzelwert auslesen",
+         [] { GETREG_SUBKEY(testsupport::context(), nullptr, "HKCR", {}, false); }},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -186,15 +182,17 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
 {
     EXPECT_TRUE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "5"));
     EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf"), "5");
-    EXPECT_TRUE(GETREG_SUBKEY(nullptr, "HKCU", {}));
+    EXPECT_TRUE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", {}));
 
     // Missing key with messages on: the key's read failure.
-    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
+    EXPECT_FALSE(
+        GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
     EXPECT_TRUE(
         ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
                   "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
     ui->boxes.clear();
-    EXPECT_FALSE(GETREG_SUBKEY(nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix", false));
+    EXPECT_FALSE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU",
+                               "Software\\KARNO\\Torvex\\Nix", false));
     EXPECT_TRUE(ui->boxes.empty());
 
     // Deleting a value that does not exist: read-failure message, the key stays.
@@ -224,9 +222,9 @@ TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
 {
     QWidget w;
     w.setObjectName("ERFGP2_WND");
-    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{0, 0, 0, 0}));
-    SAVEWINDOWPARAM(&w, {"12", "34", "800", "600x"});
-    EXPECT_EQ(HOLEWINDOWPARAM(&w), (std::array<int, 4>{12, 34, 800, 600}));
+    EXPECT_EQ(HOLEWINDOWPARAM(testsupport::context(), &w), (std::array<int, 4>{0, 0, 0, 0}));
+    SAVEWINDOWPARAM(testsupport::context(), &w, {"12", "34", "800", "600x"});
+    EXPECT_EQ(HOLEWINDOWPARAM(testsupport::context(), &w), (std::array<int, 4>{12, 34, 800, 600}));
     EXPECT_EQ(user("Breite", "Software\\KARNO\\Torvex\\ERFGP2_WND").value_or("?"), "800");
     EXPECT_FALSE(user("Breite")); // not in the settings key
 }
@@ -243,19 +241,19 @@ TEST_F(SettingsTest, CipherKeyIsASettingWithTheBuiltInDefault)
 
 TEST_F(SettingsTest, StartValues)
 {
-    edk::run().RECHTESTRING = "N123";
-    edk::run().BENUTZERNAME = "MEIER";
-    edk::run().ENDE_OHNE_ABFRAGE = false;
-    edk::run().setStartValues();
-    EXPECT_EQ(edk::run().RECHTESTRING, "J ");
-    EXPECT_TRUE(edk::run().BENUTZERNAME.isEmpty());
-    EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
-    EXPECT_TRUE(edk::run().RESSOURCEN_HINWEIS);
-    EXPECT_EQ(edk::run().PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
-    EXPECT_EQ(edk::run().VERSIONSDATUM, "23/11/20");
-    EXPECT_TRUE(edk::run().PROGRAMMPFAD.endsWith('/'));
-    EXPECT_TRUE(QFileInfo(edk::run().PROGRAMMPFAD).isDir());
-    EXPECT_EQ(settingsKey(), kKey);
+    testsupport::context().RECHTESTRING = "N123";
+    testsupport::context().BENUTZERNAME = "MEIER";
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().setStartValues();
+    EXPECT_EQ(testsupport::context().RECHTESTRING, "J ");
+    EXPECT_TRUE(testsupport::context().BENUTZERNAME.isEmpty());
+    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().RESSOURCEN_HINWEIS);
+    EXPECT_EQ(testsupport::context().PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
+    EXPECT_EQ(testsupport::context().VERSIONSDATUM, "23/11/20");
+    EXPECT_TRUE(testsupport::context().PROGRAMMPFAD.endsWith('/'));
+    EXPECT_TRUE(QFileInfo(testsupport::context().PROGRAMMPFAD).isDir());
+    EXPECT_EQ(settingsKey(testsupport::context()), kKey);
 }
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
@@ -312,7 +310,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
         EXPECT_FALSE(user(name)) << name;
     EXPECT_EQ(registry::valueNames(Hive::CurrentUser, kKey).size(), std::size(written));
 
-    const Settings& s = settings();
+    const Settings& s = testsupport::context().settings();
     EXPECT_FALSE(s.InstallMode);
     EXPECT_EQ(s.UserPath, "");
     EXPECT_TRUE(s.Visual);
@@ -321,7 +319,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     EXPECT_FALSE(s.DisplayNull);
     EXPECT_TRUE(s.WndMove);
     EXPECT_FALSE(s.PWStart);
-    EXPECT_TRUE(edk::run().WARNGRDAT_AKTIV);
+    EXPECT_TRUE(testsupport::context().WARNGRDAT_AKTIV);
     EXPECT_EQ(s.Beruf, "1");
     EXPECT_EQ(s.TabPath, "2024SO/Tabellen/");
     EXPECT_EQ(s.SichPath, sich);
@@ -383,7 +381,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_EQ(userFile(), before);
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
 
-    const Settings& s = settings();
+    const Settings& s = testsupport::context().settings();
     EXPECT_TRUE(s.InstallMode);
     EXPECT_EQ(s.UserPath, "/home/u/DATEN/");
     EXPECT_TRUE(s.Visual);
@@ -392,7 +390,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_TRUE(s.DisplayNull);
     EXPECT_FALSE(s.WndMove);
     EXPECT_TRUE(s.PWStart);
-    EXPECT_FALSE(edk::run().WARNGRDAT_AKTIV);
+    EXPECT_FALSE(testsupport::context().WARNGRDAT_AKTIV);
     EXPECT_EQ(s.OSR, 0);
     EXPECT_EQ(s.USR, 12);
     EXPECT_EQ(s.LSR, -5);
@@ -413,10 +411,10 @@ TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
     registry::setLocations(dir.file("plain/user.ini"), dir.file("plain/machine.ini"));
     REGDATENAUSLESEN(nullptr, "Start");
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_EQ(settings().Beruf, "1");
-    EXPECT_EQ(settings().LSR, 200);
-    EXPECT_TRUE(settings().UpdateInfo);
-    EXPECT_EQ(settings().UpdateDatum, QDate(2024, 5, 15));
+    EXPECT_EQ(testsupport::context().settings().Beruf, "1");
+    EXPECT_EQ(testsupport::context().settings().LSR, 200);
+    EXPECT_TRUE(testsupport::context().settings().UpdateInfo);
+    EXPECT_EQ(testsupport::context().settings().UpdateDatum, QDate(2024, 5, 15));
 }
 
 TEST_F(SettingsTest, SwitchRules)
@@ -439,8 +437,10 @@ TEST_F(SettingsTest, SwitchRules)
             put(Hive::CurrentUser, "DisplayNull", c.text);
         }
         REGDATENAUSLESEN(nullptr, "Start");
-        EXPECT_EQ(settings().Visual, c.visual) << (c.text ? c.text : "missing");
-        EXPECT_EQ(settings().DisplayNull, c.displayNull) << (c.text ? c.text : "missing");
+        EXPECT_EQ(testsupport::context().settings().Visual, c.visual)
+            << (c.text ? c.text : "missing");
+        EXPECT_EQ(testsupport::context().settings().DisplayNull, c.displayNull)
+            << (c.text ? c.text : "missing");
     }
 }
 
@@ -462,7 +462,7 @@ TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
         ScopedJetzt day(QDateTime(c.today, QTime(9, 0)));
         put(Hive::CurrentUser, "WarnGrDat", c.text);
         REGDATENAUSLESEN(nullptr, "Start");
-        EXPECT_EQ(edk::run().WARNGRDAT_AKTIV, c.active)
+        EXPECT_EQ(testsupport::context().WARNGRDAT_AKTIV, c.active)
             << c.text << " " << c.today.toString().toStdString();
     }
     EXPECT_EQ(user("WarnGrDat").value_or("?"), "FALSE"); // never rewritten
@@ -472,11 +472,11 @@ TEST_F(SettingsTest, DataPathFallsBackToTheInstallationPath)
 {
     put(Hive::CurrentUser, "InstallPath", "/srv/DATEN/");
     REGDATENAUSLESEN(nullptr, "Start");
-    EXPECT_EQ(settings().UserPath, "/srv/DATEN/");
+    EXPECT_EQ(testsupport::context().settings().UserPath, "/srv/DATEN/");
     EXPECT_EQ(DATENPFAD(), "/srv/DATEN/");
     EXPECT_EQ(user("UserPath").value_or("?"), "/srv/DATEN/");
     EXPECT_EQ(user("ImExportPath").value_or("?"), "/srv/DATEN/Escape/");
-    EXPECT_EQ(settings().ImExportPath, "/srv/DATEN/Escape/");
+    EXPECT_EQ(testsupport::context().settings().ImExportPath, "/srv/DATEN/Escape/");
     EXPECT_EQ(user("TabPath").value_or("?"), "/srv/DATEN/2024SO/Tabellen/");
 }
 
@@ -486,7 +486,8 @@ TEST_F(SettingsTest, EarliestPeriodOfTheDataPathBecomesTheDefaultOfBothParts)
     for (const char* f : {"2019WI", "2019SO", "2022SO", "2018XX", "Struktur"})
         QDir().mkpath(data + f);
     put(Hive::CurrentUser, "UserPath", data);
-    settings().UserPath = data; // the data path as it stands when the settings dialog reads
+    testsupport::context().settings().UserPath =
+        data; // the data path as it stands when the settings dialog reads
     REGDATENAUSLESEN(nullptr, "Pfad");
     EXPECT_EQ(user("ZeitGP1").value_or("?"), "2019SO");
     EXPECT_EQ(user("ZeitGP2").value_or("?"), "2019SO");
@@ -494,17 +495,17 @@ TEST_F(SettingsTest, EarliestPeriodOfTheDataPathBecomesTheDefaultOfBothParts)
 
 TEST_F(SettingsTest, SectionsReadOnlyTheirGroups)
 {
-    settings().UserPath = "/keep/";
-    settings().Beruf = "6";
+    testsupport::context().settings().UserPath = "/keep/";
+    testsupport::context().settings().Beruf = "6";
     REGDATENAUSLESEN(nullptr, "Update");
-    EXPECT_EQ(settings().UserPath, "/keep/");
-    EXPECT_EQ(settings().Beruf, "6");
+    EXPECT_EQ(testsupport::context().settings().UserPath, "/keep/");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "6");
     EXPECT_EQ(user("Intervall").value_or("?"), "0");
     EXPECT_FALSE(user("Beruf"));
     EXPECT_FALSE(user("UserDate"));
 
     REGDATENAUSLESEN(nullptr, "Pfad");
-    EXPECT_EQ(settings().Beruf, "1");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "1");
     EXPECT_EQ(user("Beruf").value_or("?"), "1");
     EXPECT_EQ(user("ImExportPath").value_or("?"), "/keep/Escape/");
     EXPECT_FALSE(user("UserDate"));
@@ -523,9 +524,9 @@ TEST_F(SettingsTest, StartTakesOverOnlyTheFirstGroupFromTheMachineHive)
     REGDATENAUSLESEN(nullptr, "Start");
     EXPECT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown("Hinweis nach der Installation", "InstallPath|/srv/DATEN/|"));
-    EXPECT_TRUE(settings().InstallMode);
-    EXPECT_EQ(settings().UserPath, "/srv/DATEN/");
-    EXPECT_EQ(settings().Beruf, "1"); // group B found the user's key by then
+    EXPECT_TRUE(testsupport::context().settings().InstallMode);
+    EXPECT_EQ(testsupport::context().settings().UserPath, "/srv/DATEN/");
+    EXPECT_EQ(testsupport::context().settings().Beruf, "1"); // group B found the user's key by then
     EXPECT_EQ(user("InstallMode").value_or("?"), "ADMIN");
 }
 

@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -133,14 +134,14 @@ TEST(TextHelpers, TokensAndBlanks)
 
 TEST(TextHelpers, IndentationOnlyAfterTheXmlExportStarted)
 {
-    edk::run().XML_EINRUECKUNG = false;
+    testsupport::context().XML_EINRUECKUNG = false;
     EXPECT_EQ(CSP(4), "");
     EXPECT_EQ(CSP(4, 3), "");
-    edk::run().XML_EINRUECKUNG = true;
+    testsupport::context().XML_EINRUECKUNG = true;
     EXPECT_EQ(CSP(4), "    ");
     EXPECT_EQ(CSP(2, 3), "      ");
     EXPECT_EQ(CSP(0), "");
-    edk::run().XML_EINRUECKUNG = false;
+    testsupport::context().XML_EINRUECKUNG = false;
 }
 
 TEST(TextHelpers, DecodingQuotedValues)
@@ -170,9 +171,9 @@ TEST(TextHelpers, DecodingQuotedValues)
 TEST(TextHelpers, FixedNotices)
 {
     ui::ScopedUi ui;
-    DUMMY(nullptr);
-    DUMMY(nullptr, true);
-    UNFREI(nullptr);
+    DUMMY(testsupport::context(), nullptr);
+    DUMMY(testsupport::context(), nullptr, true);
+    UNFREI(testsupport::context(), nullptr);
     ASSERT_EQ(ui->boxes.size(), 3u);
     EXPECT_EQ(ui->boxes[0].caption, "Dummy");
     EXPECT_EQ(ui->boxes[0].text, "Die Methode ist noch noch nicht implementiert !");

@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -49,18 +50,20 @@ TEST(PathHelpers, FolderPartsWithLevels)
         {"  NAME.DBF ", "X", true, false, 1, "NAME.DBF"}, // no separator: trimmed, unchanged
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PFADNAMEEX(c.path, c.append, "/", c.addSep, c.stripOnly, c.levels), c.expected)
+        EXPECT_EQ(PFADNAMEEX(testsupport::context(), c.path, c.append, "/", c.addSep, c.stripOnly,
+                             c.levels),
+                  c.expected)
             << c.path;
 
     ui::ScopedUi ui;
-    PFADNAMEEX("NAME.DBF", {}, "/", false, false, 1, true);
+    PFADNAMEEX(testsupport::context(), "NAME.DBF", {}, "/", false, false, 1, true);
     EXPECT_TRUE(ui->boxes.empty()); // nothing to trace without a separator
-    PFADNAMEEX("/A/B/C.TXT", "D", "/", false, false, 1, true);
+    PFADNAMEEX(testsupport::context(), "/A/B/C.TXT", "D", "/", false, false, 1, true);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Function Pfadname Ende >");
     EXPECT_EQ(ui->boxes[0].text,
               "Pfadname Start >/A/B/C.TXT\r\nPfadname Ebene 1 >/A/B/\r\nPfadname Anhang >/A/B/D");
-    PFADNAMEEX("/A/B/", {}, "/", false, true, 1, true);
+    PFADNAMEEX(testsupport::context(), "/A/B/", {}, "/", false, true, 1, true);
     EXPECT_EQ(ui->boxes.back().caption, "Function Pfadname LastSeparator >");
 }
 

@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -31,7 +32,8 @@ TEST(ChildProcessRunner, QuestionAnsweredNoStartsNothing)
     ui::ScopedUi ui;
     testsupport::TempDir dir;
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "touch", {dir.file("x y")}, {"-c"}, false, true));
+    EXPECT_FALSE(CMD_CREATEPROCESS(testsupport::context(), nullptr, "touch", {dir.file("x y")},
+                                   {"-c"}, false, true));
     EXPECT_FALSE(QFile::exists(dir.file("x y")));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
@@ -43,23 +45,24 @@ TEST(ChildProcessRunner, QuestionAnsweredNoStartsNothing)
 TEST(ChildProcessRunner, OutcomeAndExitCode)
 {
     ui::ScopedUi ui;
-    EXPECT_TRUE(CMD_CREATEPROCESS(nullptr, "true", {}, {}, true));
+    EXPECT_TRUE(CMD_CREATEPROCESS(testsupport::context(), nullptr, "true", {}, {}, true));
     EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
     EXPECT_EQ(ui->boxes.back().text,
               "Der Befehl >true< mit dem Argument >< und Parameter >< wurde durchgeführt.");
 
     // A program that fails on its own is a failure, not a success.
-    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}, {}, true));
+    EXPECT_FALSE(CMD_CREATEPROCESS(testsupport::context(), nullptr, "false", {}, {}, true));
     EXPECT_EQ(ui->boxes.back().caption, "Fehler");
     EXPECT_TRUE(ui->boxes.back().text.endsWith(
         "< konnte nicht korrekt durchgeführt werden.\r\nExit-Fehler = 1"));
 
-    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "kein-solches-programm", {"a"}, {}, true));
+    EXPECT_FALSE(CMD_CREATEPROCESS(testsupport::context(), nullptr, "kein-solches-programm", {"a"},
+                                   {}, true));
     EXPECT_EQ(ui->boxes.back().text, "Der Befehl >kein-solches-programm< mit dem Argument >a< und "
                                      "Parameter >< konnte nicht ausgeführt werden.");
 
     const size_t shown = ui->boxes.size();
-    EXPECT_FALSE(CMD_CREATEPROCESS(nullptr, "false", {}));
+    EXPECT_FALSE(CMD_CREATEPROCESS(testsupport::context(), nullptr, "false", {}));
     EXPECT_EQ(ui->boxes.size(), shown); // quiet without msg
 }
 
@@ -127,22 +130,23 @@ TEST_F(FolderCopy, DeletesTreesOnlyWhereAllowed)
     // Refused: empty, relative, the root, the home folder, the base itself, outside the base.
     for (const QString& bad : {QString(), QString("DATEN/2024SO"), QString("/"), QDir::homePath(),
                                data, dir.file("ANDERS"), data + "/../ANDERS"}) {
-        EXPECT_FALSE(ORDNERLOESCHEN(nullptr, bad, false, false, data)) << bad.toStdString();
+        EXPECT_FALSE(ORDNERLOESCHEN(testsupport::context(), nullptr, bad, false, false, data))
+            << bad.toStdString();
     }
     EXPECT_TRUE(QFileInfo(src + "/Liesmich.Txt").exists());
 
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(ORDNERLOESCHEN(nullptr, src, false, true, data));
+    EXPECT_FALSE(ORDNERLOESCHEN(testsupport::context(), nullptr, src, false, true, data));
     EXPECT_TRUE(QFileInfo(src).isDir());
     EXPECT_TRUE(ui->boxes.back().text.contains("Ordner löschen"));
 
     QFile::setPermissions(src + "/Liesmich.Txt", QFile::ReadOwner);
-    EXPECT_TRUE(ORDNERLOESCHEN(nullptr, src, true, false, data));
+    EXPECT_TRUE(ORDNERLOESCHEN(testsupport::context(), nullptr, src, true, false, data));
     EXPECT_FALSE(QFileInfo::exists(src));
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
     // Nothing left to delete: the folder is gone, which is what was asked.
-    EXPECT_TRUE(ORDNERLOESCHEN(nullptr, src, false, false, data));
+    EXPECT_TRUE(ORDNERLOESCHEN(testsupport::context(), nullptr, src, false, false, data));
 }
 
 } // namespace

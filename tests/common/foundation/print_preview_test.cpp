@@ -2,12 +2,12 @@
 // dialog, the close button and the main window's child notifications, and the document's life.
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/preview.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
+#include "support/main_window_fake.h"
 #include "support/pdf_probe.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ namespace
 {
 
 // A main window stand-in: an MDI area and a log of the child notifications.
-class FakeShell : public PrintShell
+class FakeShell : public testsupport::FakeMainWindow
 {
   public:
     QMdiArea area;
@@ -33,10 +33,8 @@ class FakeShell : public PrintShell
     {
         area.resize(1200, 900);
         area.show();
-        installPrintShell(this);
     }
-    ~FakeShell() override { installPrintShell(nullptr); }
-    void SENDTOCHILDREN(const QString& method) override { sent << method; }
+    void sendToChildren(const QString& method) override { sent << method; }
     bool addMdiChild(QWidget* child, int) override
     {
         QMdiSubWindow* sub = area.addSubWindow(child);

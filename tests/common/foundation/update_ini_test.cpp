@@ -61,6 +61,11 @@ TEST(IniFile, ReadsLikeTheProfileFunctions)
     EXPECT_EQ(ini.GETSTRINGPROPER("VERSION", "Name"), "Hans Meier-Müller");
     EXPECT_EQ(ini.GETSTRINGUPPER("VERSION", "Text"), "ABC");
     EXPECT_EQ(ini.GETSTRINGCRYPT("VERSION", "Text"), "");
+    // The cipher belongs to the one file object that was given it.
+    INIFILE deciphering(d.file("v.txt"));
+    deciphering.setDecipher([](const QString& v) { return v.toUpper() + "!"; });
+    EXPECT_EQ(deciphering.GETSTRINGCRYPT("VERSION", "Text"), "ABC!");
+    EXPECT_EQ(ini.GETSTRINGCRYPT("VERSION", "Text"), "");
     EXPECT_EQ(ini.GETSECTION("Leer"), QStringList());
     EXPECT_EQ(ini.GETSECTION("fehlt"), QStringList());
     EXPECT_EQ(ini.GETSECTION("VERSION").first(), "SETUP");

@@ -3,12 +3,13 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,33 +57,20 @@ class UpdateTest : public ::testing::Test
     void SetUp() override
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
-        edk::run().setStartValues();
-        settings() = Settings{};
-        edk::run().VERSIONSDATUM = "23/11/20";
-        edk::run().ENDE_OHNE_ABFRAGE = false;
-        edk::run().TEMPPFAD = dir.path() + "/temp/";
-        QDir().mkpath(edk::run().TEMPPFAD);
+        testsupport::context().VERSIONSDATUM = "23/11/20";
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().TEMPPFAD = dir.path() + "/temp/";
+        QDir().mkpath(testsupport::context().TEMPPFAD);
         for (const auto& [name, value] :
              {std::pair{"URLKarno", "https://www.update.test/torvex/"},
               std::pair{"DateiVersion", "Version21.txt"}, std::pair{"DateiEXE", "Setup21.exe"},
               std::pair{"UpdateEXE", "Update21.exe"}, std::pair{"TimeOut", "5"}})
             set(name, value);
         trustServer(true);
-        dialogs::resetContext();
-        dialogs::context().callExplorer = [this](QWidget*, const QString& file) {
-            started << file;
-            startedContent = readFile(file);
-            return startReply;
-        };
         server->put("torvex/setup21.exe", kSetup);
         server->put("torvex/update21.exe", kUpdate);
     }
-    void TearDown() override
-    {
-        updateHttpKonfiguration() = nullptr;
-        dialogs::resetContext();
-        registry::setLocations({}, {});
-    }
+    void TearDown() override { registry::setLocations({}, {}); }
     static void set(const QString& name, const QString& value)
     {
         SAVEREG_EINZELWERT(nullptr, "HKCU", {}, name, value);
@@ -93,7 +81,7 @@ class UpdateTest : public ::testing::Test
     }
     static void trustServer(bool trust)
     {
-        updateHttpKonfiguration() = [trust](http::WINHTTP& c) {
+        testsupport::context().configureHttp = [trust](http::WINHTTP& c) {
             if (trust)
                 c.CAFILE(server->caFile());
             c.CONNECTTO(server->connectTo());
@@ -108,9 +96,21 @@ class UpdateTest : public ::testing::Test
     static inline std::unique_ptr<LocalHttpsServer> server;
     testsupport::TempDir dir;
     ui::ScopedUi ui;
-    QStringList started;
-    QByteArray startedContent;
-    bool startReply = true;
+    // The desktop's open action of the main window: notes the file and its content.
+    struct Desktop : testsupport::FakeMainWindow {
+        QStringList started;
+        QByteArray startedContent;
+        bool startReply = true;
+        bool callExplorer(QWidget*, const QString& file) override
+        {
+            started << file;
+            startedContent = readFile(file);
+            return startReply;
+        }
+    } desktop;
+    QStringList& started = desktop.started;
+    QByteArray& startedContent = desktop.startedContent;
+    bool& startReply = desktop.startReply;
 };
 
 } // namespace
@@ -132,8 +132,8 @@ TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
                                                  "Dieser Prüf-Vorgang kann im Dialog"));
         EXPECT_TRUE(started.isEmpty());
         // Nothing of the run stays in the temp path.
-        EXPECT_TRUE(QDir(edk::run().TEMPPFAD).isEmpty())
-            << QDir(edk::run().TEMPPFAD).entryList().join(",").toStdString();
+        EXPECT_TRUE(QDir(testsupport::context().TEMPPFAD).isEmpty())
+            << QDir(testsupport::context().TEMPPFAD).entryList().join(",").toStdString();
     }
     EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
 }
@@ -168,7 +168,7 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
     for (const Case& c : cases) {
         ui->boxes.clear();
         started.clear();
-        edk::run().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
         versionFile(c.body);
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_TRUE(INTERNETUPDATE(nullptr, false)) << c.name << "\n" << captions().toStdString();
@@ -187,13 +187,13 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
         ASSERT_EQ(started.size(), 1) << c.name;
         const QFileInfo installer(started[0]);
         EXPECT_EQ(installer.fileName(), c.file) << c.name;
-        EXPECT_EQ(installer.absolutePath() + "/", QDir(edk::run().TEMPPFAD).absolutePath() + "/" +
-                                                      QDir(installer.absolutePath()).dirName() +
-                                                      "/");
+        EXPECT_EQ(installer.absolutePath() + "/",
+                  QDir(testsupport::context().TEMPPFAD).absolutePath() + "/" +
+                      QDir(installer.absolutePath()).dirName() + "/");
         EXPECT_TRUE(QDir(installer.absolutePath()).dirName().startsWith("edk-update-"));
         EXPECT_EQ(modeOf(installer.absolutePath()), 0700) << c.name;
         EXPECT_EQ(startedContent, c.content) << c.name;
-        EXPECT_TRUE(edk::run().ENDE_OHNE_ABFRAGE);
+        EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(ui->boxes[1].text.startsWith(
         "Das Programm-Setup vom 01.12.2023 wurde nicht ausgeführt.\r\n\r\nDieser Prüf-Vorgang"));
-    EXPECT_FALSE(QFile::exists(edk::run().TEMPPFAD + "Setup21.exe"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe"));
     EXPECT_TRUE(started.isEmpty());
 
     ui->boxes.clear();
@@ -216,7 +216,7 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
     EXPECT_TRUE(
         ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
 }
 
 TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
@@ -240,13 +240,13 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(INTERNETUPDATE(nullptr, true)) << c.name;
         EXPECT_TRUE(started.isEmpty()) << c.name;
-        EXPECT_FALSE(QFile::exists(edk::run().TEMPPFAD + "Setup21.exe")) << c.name;
+        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << c.name;
         ASSERT_GE(ui->boxes.size(), 3u);
         EXPECT_EQ(ui->boxes[1].kind, ui::Kind::Error);
         EXPECT_TRUE(ui->boxes[1].text.startsWith(c.says)) << ui->boxes[1].text.toStdString();
         EXPECT_TRUE(
             ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
-        EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(UpdateTest, MissingVersionFileOnTheServer)
     EXPECT_TRUE(
         log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
     EXPECT_TRUE(log[2].startsWith("Internet-Update|\r\nDieser Prüf-Vorgang"));
-    EXPECT_FALSE(QFile::exists(edk::run().TEMPPFAD + "Version99.txt"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Version99.txt"));
 }
 
 TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServers)
@@ -323,28 +323,28 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        QFile::remove(edk::run().TEMPPFAD + "Setup21.exe");
+        QFile::remove(testsupport::context().TEMPPFAD + "Setup21.exe");
         set("TimeOut", c.timeOut);
         trustServer(c.trusted);
-        EXPECT_EQ(DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {}, edk::run().TEMPPFAD,
-                                 "Setup21.exe"),
+        EXPECT_EQ(DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {},
+                                 testsupport::context().TEMPPFAD, "Setup21.exe"),
                   c.ok)
             << c.name;
         QStringList shown;
         for (const auto& b : ui->boxes)
             shown << b.caption;
         EXPECT_EQ(shown, c.captions) << c.name;
-        EXPECT_EQ(QFile::exists(edk::run().TEMPPFAD + "Setup21.exe"), c.ok) << c.name;
+        EXPECT_EQ(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe"), c.ok) << c.name;
         if (c.ok) {
-            EXPECT_EQ(readFile(edk::run().TEMPPFAD + "Setup21.exe"), kSetup) << c.name;
+            EXPECT_EQ(readFile(testsupport::context().TEMPPFAD + "Setup21.exe"), kSetup) << c.name;
         }
-        EXPECT_FALSE(QFile::exists(edk::run().TEMPPFAD + "Response.txt"));
+        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Response.txt"));
     }
     ui->boxes.clear();
     set("TimeOut", "5");
     trustServer(true);
     EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/short/torvex/setup21.exe", {}, {},
-                                edk::run().TEMPPFAD, "Setup21.exe"));
+                                testsupport::context().TEMPPFAD, "Setup21.exe"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
         QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFerhlerhafter "
                 "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
@@ -356,8 +356,9 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
 {
     for (const char* path : {"/torvex/setup21.exe", "/chunked/torvex/setup21.exe"}) {
         ui->boxes.clear();
-        EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", path, {}, {}, edk::run().TEMPPFAD,
-                                    "Setup21.exe", kSetup.size() - 1))
+        EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", path, {}, {},
+                                    testsupport::context().TEMPPFAD, "Setup21.exe",
+                                    kSetup.size() - 1))
             << path;
         ASSERT_FALSE(ui->boxes.empty()) << path;
         EXPECT_EQ(ui->boxes[0].text,
@@ -365,11 +366,11 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
                           "wurde nicht gespeichert.")
                       .arg(kSetup.size() - 1))
             << path;
-        EXPECT_FALSE(QFile::exists(edk::run().TEMPPFAD + "Setup21.exe")) << path;
+        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << path;
     }
     // Exactly the allowed size passes.
     EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {},
-                               edk::run().TEMPPFAD, "Setup21.exe", kSetup.size()));
+                               testsupport::context().TEMPPFAD, "Setup21.exe", kSetup.size()));
 }
 
 TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
@@ -379,14 +380,14 @@ TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("keep");
     f.close();
-    ASSERT_TRUE(QFile::link(outside, edk::run().TEMPPFAD + "Setup21.exe"));
-    ASSERT_TRUE(QFile::link(outside, edk::run().TEMPPFAD + "Response.txt"));
+    ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Setup21.exe"));
+    ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Response.txt"));
     EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {},
-                               edk::run().TEMPPFAD, "Setup21.exe"));
+                               testsupport::context().TEMPPFAD, "Setup21.exe"));
     EXPECT_EQ(readFile(outside), "keep");
-    EXPECT_FALSE(QFileInfo(edk::run().TEMPPFAD + "Setup21.exe").isSymLink());
-    EXPECT_EQ(readFile(edk::run().TEMPPFAD + "Setup21.exe"), kSetup);
-    EXPECT_EQ(modeOf(edk::run().TEMPPFAD + "Setup21.exe"), 0600);
+    EXPECT_FALSE(QFileInfo(testsupport::context().TEMPPFAD + "Setup21.exe").isSymLink());
+    EXPECT_EQ(readFile(testsupport::context().TEMPPFAD + "Setup21.exe"), kSetup);
+    EXPECT_EQ(modeOf(testsupport::context().TEMPPFAD + "Setup21.exe"), 0600);
 }
 
 TEST(UpdateChecks, PageAndResponseTests)
@@ -413,7 +414,8 @@ TEST(UpdateChecks, PageAndResponseTests)
     };
     for (const PageCase& c : pages) {
         ui->boxes.clear();
-        EXPECT_EQ(PAGETEST(nullptr, c.body, "v.txt"), c.ok) << c.body.constData();
+        EXPECT_EQ(PAGETEST(testsupport::context(), nullptr, c.body, "v.txt"), c.ok)
+            << c.body.constData();
         if (c.caption) {
             ASSERT_EQ(ui->boxes.size(), 1u);
             EXPECT_EQ(ui->boxes[0].caption, c.caption);
@@ -441,7 +443,8 @@ TEST(UpdateChecks, PageAndResponseTests)
     };
     for (const ResponseCase& c : responses) {
         ui->boxes.clear();
-        EXPECT_EQ(RESPONSETEST(nullptr, c.header, c.body, "/tmp/x/v.txt"), c.ok)
+        EXPECT_EQ(RESPONSETEST(testsupport::context(), nullptr, c.header, c.body, "/tmp/x/v.txt"),
+                  c.ok)
             << c.header.constData();
         if (c.caption) {
             ASSERT_EQ(ui->boxes.size(), 1u);
@@ -451,7 +454,7 @@ TEST(UpdateChecks, PageAndResponseTests)
         }
     }
     ui->boxes.clear();
-    RESPONSETEST(nullptr,
+    RESPONSETEST(testsupport::context(), nullptr,
                  "HTTP/1.1 404 Not Found, and a status line longer than fifty characters\r\n", "",
                  "/tmp/x/v.txt");
     EXPECT_EQ(ui->boxes[0].text.toStdString(),

@@ -8,6 +8,7 @@
 #include "platform/printkit/kit.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ struct KeyPage {
         doc->DOC_SEITEN_MODUS();
         beginListPage(*doc, s);
         doc->WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 0);
-        edk::run().DRUCK_SCHRIFTHOEHE = s.SG2;
+        testsupport::context().DRUCK_SCHRIFTHOEHE = s.SG2;
         setPageValues(s, s.SG2 + s.SG2 / 7);
     }
     pdfprobe::Layout read(const testsupport::TempDir& dir) const
@@ -60,12 +61,12 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         testsupport::TempDir dir;
         KeyPage page(s);
         const int line = s.SG3 + s.SG3 / 7;
-        const int top = edk::run().DRUCK_SEITENHOEHE - 100;
+        const int top = testsupport::context().DRUCK_SEITENHOEHE - 100;
 
         // The given y is not used: two calls on different y give the same place.
         const int y = NOTENTABELLE(nullptr, *page.doc, 5000, s);
         EXPECT_EQ(y, top + line + 2 * line + 20);
-        EXPECT_EQ(edk::run().DRUCK_SCHRIFTHOEHE, s.SG2);
+        EXPECT_EQ(testsupport::context().DRUCK_SCHRIFTHOEHE, s.SG2);
         EXPECT_TRUE(ui->boxes.empty());
 
         const auto layout = page.read(dir);
@@ -78,7 +79,7 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         EXPECT_LT(title->yMax - title->yMin, s.SG3 * 1.4);
 
         // Each grade heading over its range, in its sixth of the printable width.
-        const double column = edk::run().DRUCK_SEITENBREITE / 6;
+        const double column = testsupport::context().DRUCK_SEITENBREITE / 6;
         const char* headings[] = {"ungenügend",   "mangelhaft", "ausreichend",
                                   "befriedigend", "gut",        "sehr"};
         const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};
@@ -110,22 +111,20 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
 
 TEST(Notentabelle, ListSettingsComeFromTheRun)
 {
-    Settings saved = settings();
-    settings().SName = QStringLiteral("TIMES NEW ROMAN");
-    settings().OSR = 120;
-    settings().USR = 130;
-    settings().LSR = 250;
-    settings().RSR = 90;
-    settings().SG1 = 60;
-    settings().SG2 = 33;
-    settings().SG3 = 25;
+    testsupport::context().settings().SName = QStringLiteral("TIMES NEW ROMAN");
+    testsupport::context().settings().OSR = 120;
+    testsupport::context().settings().USR = 130;
+    testsupport::context().settings().LSR = 250;
+    testsupport::context().settings().RSR = 90;
+    testsupport::context().settings().SG1 = 60;
+    testsupport::context().settings().SG2 = 33;
+    testsupport::context().settings().SG3 = 25;
     const PrintSettings p = printSettings();
     EXPECT_EQ(p.SName, QStringLiteral("TIMES NEW ROMAN"));
     EXPECT_EQ((std::array{p.OSR, p.USR, p.LSR, p.RSR, p.SG1, p.SG2, p.SG3}),
               (std::array{120, 130, 250, 90, 60, 33, 25}));
     EXPECT_EQ(p.usableWidth(), 2100 - 250 - 90);
     // An empty font setting keeps the list font.
-    settings().SName.clear();
+    testsupport::context().settings().SName.clear();
     EXPECT_EQ(printSettings().SName, QStringLiteral("ARIAL"));
-    settings() = saved;
 }

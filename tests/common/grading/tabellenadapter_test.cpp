@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -32,12 +33,10 @@ class AdapterTest : public ::testing::Test
 
     void SetUp() override
     {
-        saved_ = edk::settings().UserPath;
-        savedDriver_ = edk::run().STANDARDTREIBER;
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
         tables::setDataPath(dp);
-        edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+        testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
         ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
         std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
@@ -62,11 +61,6 @@ class AdapterTest : public ::testing::Test
         }
         db->close();
     }
-    void TearDown() override
-    {
-        edk::settings().UserPath = saved_;
-        edk::run().STANDARDTREIBER = savedDriver_;
-    }
 
     QString dbfreadField(int index, const char* field)
     {
@@ -83,9 +77,6 @@ class AdapterTest : public ::testing::Test
             << out.toStdString();
         return out;
     }
-
-  private:
-    QString saved_, savedDriver_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QFile>
@@ -16,9 +17,6 @@ namespace
 class DbfProbe : public ::testing::Test
 {
   protected:
-    void SetUp() override { edk::run().STANDARDTREIBER = "DBFCDX"; }
-    void TearDown() override { edk::run().STANDARDTREIBER = "DBFCDX"; }
-
     // A table made by the peer; true when it could be written.
     bool makeTable(const QString& file, const char* type, const char* fields)
     {
@@ -62,9 +60,9 @@ TEST_F(DbfProbe, DriverFromTheTablesOfAnotherProgram)
         const QString file = dir.file(QStringLiteral("%1_%2.dbf").arg(c.type).arg(&c - cases));
         ASSERT_TRUE(makeTable(file, c.type, c.fields));
         EXPECT_EQ(GETDRIVER(nullptr, file), c.driver) << c.type << " " << c.fields;
-        edk::run().STANDARDTREIBER = "DBFNTX";
+        testsupport::context().STANDARDTREIBER = "DBFNTX";
         EXPECT_EQ(GETDRIVER(nullptr, file), c.driver) << c.type << " " << c.fields;
-        edk::run().STANDARDTREIBER = "DBFCDX";
+        testsupport::context().STANDARDTREIBER = "DBFCDX";
     }
     EXPECT_TRUE(ui->boxes.empty());
 }
@@ -79,12 +77,12 @@ TEST_F(DbfProbe, EveryVersionByte)
         {0xCB, "default"}, {0xFB, "default"}, {0x00, "default"}, {0xFF, "default"},
     };
     for (const char* def : {"DBFCDX", "DBFNTX"}) {
-        edk::run().STANDARDTREIBER = def;
+        testsupport::context().STANDARDTREIBER = def;
         for (const auto& [b, driver] : cases) {
             patchFirstByte(file, b);
             const QString expected = QString(driver) == "default" ? QString(def) : QString(driver);
             EXPECT_EQ(GETDRIVER(nullptr, file), expected) << int(b) << " default " << def;
-            EXPECT_EQ(treiberFuerVersion(b), expected);
+            EXPECT_EQ(treiberFuerVersion(testsupport::context(), b), expected);
         }
     }
 }

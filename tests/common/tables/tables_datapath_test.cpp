@@ -10,7 +10,6 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -19,6 +18,8 @@
 #include "common/tables/Zeitraumordner.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
+#include "support/run_context.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -134,11 +135,7 @@ class RealTables : public ::testing::Test
     QString dp = env.dp;
     ui::ScopedUi ui;
 
-    void TearDown() override
-    {
-        DATABASECLOSE();
-        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
-    }
+    void TearDown() override { DATABASECLOSE(); }
 
     QStringList leftovers() const
     {
@@ -408,13 +405,15 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
 TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
-    QStringList status;
-    dienste().statusText = [&](const QString& t) { status << t; };
+    struct StatusBar : testsupport::FakeMainWindow {
+        QStringList texts;
+        void showStatusText(const QString& t) override { texts << t; }
+    } statusBar;
+    QStringList& status = statusBar.texts;
     FailingEngine failing;
     failing.failIndex = "INNAME";
     ui->boxes.clear();
     EXPECT_FALSE(REINDEX(nullptr, false, "PRUEFUNG"));
-    dienste().statusText = nullptr;
 
     const QString table = dp + "PRUEFUNG.DBF";
     ASSERT_GE(status.size(), 5);
@@ -479,7 +478,7 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
 {
-    edk::run().STANDARDTREIBER = "DBFNTX";
+    testsupport::context().STANDARDTREIBER = "DBFNTX";
     ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
@@ -533,7 +532,7 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         FailingEngine failing;
         failing.fail = c.fail;
         int renames = 0;
-        reorgRename() = [&](const QString& a, const QString& b) {
+        testsupport::context().renameFile = [&](const QString& a, const QString& b) {
             return ++renames == c.failRename ? false : QFile::rename(a, b);
         };
         std::unique_ptr<Db> holder;
@@ -550,7 +549,6 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
             ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten."))
             << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "beendet.")) << c.what;
-        reorgRename() = [](const QString& a, const QString& b) { return QFile::rename(a, b); };
     }
 }
 
@@ -715,7 +713,7 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
 
 TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
 {
-    edk::settings().PWStart = true;
+    testsupport::context().settings().PWStart = true;
     ASSERT_TRUE(DAT_PRUEF(nullptr));
     QStringList created;
     for (const auto& b : ui->boxes)
@@ -785,7 +783,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 {
     for (const char* driver : {"DBFCDX", "DBFNTX"}) {
         SCOPED_TRACE(driver);
-        edk::run().STANDARDTREIBER = driver;
+        testsupport::context().STANDARDTREIBER = driver;
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
         ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
@@ -793,7 +791,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
         // At the first rename of the swap another process tries to open the table.
         int childResult = -1;
-        reorgRename() = [&](const QString& a, const QString& b) {
+        testsupport::context().renameFile = [&](const QString& a, const QString& b) {
             if (childResult < 0) {
                 const pid_t pid = fork();
                 if (pid == 0) {
@@ -812,7 +810,8 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
         EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
         EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
-        EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG" + memoExtension() + ".BAK"));
+        EXPECT_TRUE(
+            QFileInfo::exists(dp + "PRUEFUNG" + memoExtension(testsupport::context()) + ".BAK"));
     }
 }
 
@@ -844,11 +843,12 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
 {
     ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    edk::run().TEMPPFAD = env.dir.path() + "/temp/";
-    QDir().mkpath(edk::run().TEMPPFAD);
-    const QString first = workingIndexFile("LISTE"), second = workingIndexFile("LISTE");
+    testsupport::context().TEMPPFAD = env.dir.path() + "/temp/";
+    QDir().mkpath(testsupport::context().TEMPPFAD);
+    const QString first = workingIndexFile(testsupport::context(), "LISTE"),
+                  second = workingIndexFile(testsupport::context(), "LISTE");
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(edk::run().TEMPPFAD) && first.endsWith(".CDX"))
+    EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
         << first.toStdString();
     std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
     std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
@@ -858,5 +858,5 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     // shares the table.
     EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
     EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
-    edk::run().TEMPPFAD.clear();
+    testsupport::context().TEMPPFAD.clear();
 }

@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -261,13 +262,15 @@ TEST_F(Paths, WeightingCopyHonoursHeaderDate)
     };
     touch(inst + "2024SO/24SO_WICHTUNG.DBF", header(2023, 12, 31));
     touch(inst + "2024SO/Liesmich.Txt");
-    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO", QDate(2024, 1, 1));
+    ZEITRAUMCOPY(testsupport::context(), nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO",
+                 QDate(2024, 1, 1));
     EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "ist zu alt"));
     EXPECT_FALSE(QFileInfo::exists(dp + "2024SO"));
 
     touch(inst + "2024SO/24SO_WICHTUNG.DBF", header(2024, 1, 1));
     ui->boxes.clear();
-    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO", QDate(2024, 1, 1));
+    ZEITRAUMCOPY(testsupport::context(), nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO",
+                 QDate(2024, 1, 1));
     EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien",
                           "Das Wichtungs-Datei-Datum ist OK."));
     EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien",
@@ -276,7 +279,8 @@ TEST_F(Paths, WeightingCopyHonoursHeaderDate)
 
     // A period that is no period never becomes a path.
     ui->boxes.clear();
-    ZEITRAUMCOPY(nullptr, inst, "24SO_WICHTUNG.DBF", "../2024SO", QDate(2024, 1, 1));
+    ZEITRAUMCOPY(testsupport::context(), nullptr, inst, "24SO_WICHTUNG.DBF", "../2024SO",
+                 QDate(2024, 1, 1));
     EXPECT_TRUE(ui->shown("Hinweis zur Prüfung der Wichtungs-Dateien", "Abbruch."));
 }
 

@@ -1,0 +1,114 @@
+#include "common/foundation/MainWindowServices.h"
+
+#include "common/foundation/RunContext.h"
+#include "platform/system/desktop.h"
+#include "platform/system/sysinfo.h"
+#include "platform/ui/ui.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace edk
+{
+
+namespace
+{
+
+// Keeps the windows alive while a run works.
+class PumpingProgress final : public Progress
+{
+  public:
+    explicit PumpingProgress(ui::Ui& ui) : ui_(ui) {}
+    void updateBar(uint32_t n) override
+    {
+        if (n % 64 == 0)
+            ui_.processEvents();
+    }
+
+  private:
+    ui::Ui& ui_;
+};
+
+} // namespace
+
+void MainWindowServices::fitIntoScreen(QWidget* w, bool force)
+{
+    QScreen* screen = w ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen || (context_.settings().WndMove && !force))
+        return;
+    const QRect virt = screen->virtualGeometry();
+    QRect r = w->frameGeometry();
+    bool moved = false;
+    if (r.left() < 0) {
+        r.moveLeft(0);
+        moved = true;
+    }
+    if (r.top() < 0) {
+        r.moveTop(0);
+        moved = true;
+    }
+    if (r.left() + r.width() > virt.width()) {
+        r.moveLeft(virt.width() - r.width());
+        moved = true;
+    }
+    if (r.top() + r.height() - virt.height() > r.height() / 2) {
+        r.moveTop(virt.height() - r.height() / 2);
+        moved = true;
+    }
+    if (moved)
+        w->move(r.topLeft());
+}
+
+void MainWindowServices::callMailClient(QWidget*, const QString& address)
+{
+    sys::openWithDesktop(QStringLiteral("mailto:") + address);
+}
+
+bool MainWindowServices::callExplorer(QWidget*, const QString& file)
+{
+    return sys::openWithDesktop(file);
+}
+
+int MainWindowServices::freeResourcesPercent()
+{
+    const qint64 total = sys::totalMemoryBytes();
+    const qint64 avail = sys::freeMemoryBytes();
+    if (total <= 0 || avail < 0)
+        return 100;
+    return static_cast<int>(avail * 100 / total);
+}
+
+std::unique_ptr<Progress> MainWindowServices::progress(QWidget*, const QString&)
+{
+    return std::make_unique<PumpingProgress>(context_.ui());
+}
+
+void MainWindowServices::showReport(QWidget* owner, const QString& text)
+{
+    context_.ui().information(owner, QStringLiteral("Information"), text);
+}
+
+void MainWindowServices::showWaitBox(const QString&) {}
+
+void MainWindowServices::closeWaitBox() {}
+
+void MainWindowServices::enableMainMenu(bool) {}
+
+void MainWindowServices::showStatusText(const QString&) {}
+
+void MainWindowServices::setBusyPointer(bool) {}
+
+QString MainWindowServices::checkRequirements(QWidget*)
+{
+    return {};
+}
+
+void MainWindowServices::sendToChildren(const QString&) {}
+
+bool MainWindowServices::addMdiChild(QWidget*, int)
+{
+    return false;
+}
+
+} // namespace edk
