@@ -131,7 +131,7 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         s.TabellenProg = b["TabellenProg"];
         context.TEMPPFAD = b["TempPath"];
         if (context.TEMPPFAD.isEmpty()) {
-            context.TEMPPFAD = TEMPPATHREG(context, owner);
+            context.TEMPPFAD = certdesk::TEMPPATHREG(context, owner);
             b.zurueck.push_back({QStringLiteral("TempPath"), context.TEMPPFAD});
         }
         s.ZeitGP1 = b.oder("ZeitGP1", QString());

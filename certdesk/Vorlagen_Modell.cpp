@@ -344,7 +344,7 @@ void VorlagenModell::PSHSAVE()
         fokus = Fokus::Beschreibung;
         return;
     }
-    if (!DATEINAMENTEXT_PRUEFEN(context_, owner, edk::DELEXPRESSION(datei.trimmed()))) {
+    if (!certdesk::DATEINAMENTEXT_PRUEFEN(context_, owner, edk::DELEXPRESSION(datei.trimmed()))) {
         fokus = Fokus::Datei;
         return;
     }
