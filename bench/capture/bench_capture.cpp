@@ -45,9 +45,9 @@ QString packed(int seed)
     return r + QStringLiteral("TF");
 }
 
-bool layDataPath(const QString& dp, int count)
+bool layDataPath(edk::RunContext& context, const QString& dp, int count)
 {
-    tables::Engine& e = tables::engine();
+    tables::Engine& e = context.engine();
     QDir().mkpath(dp + QStringLiteral("2024SO"));
     const QString w = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     if (!e.create(w, tables::DBSTRUC_WICHTUNG(), false) ||
@@ -176,28 +176,31 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    edk::ScopedRunContext scope;
+    edk::RunContext& context = scope.context();
     ui::ScopedUi scripted;
+    context.setUi(&scripted.get());
     registry::setLocations(home.filePath(QStringLiteral("user.ini")),
                            home.filePath(QStringLiteral("machine.ini")));
     const QString dp = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
-    tables::setDataPath(dp);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().WARNGRDAT_AKTIV = false;
-    edk::settings().Beruf = QStringLiteral("1");
-    edk::settings().ZeitGP1 = QStringLiteral("2020SO");
+    tables::setDataPath(context, dp);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.WARNGRDAT_AKTIV = false;
+    context.settings().Beruf = QStringLiteral("1");
+    context.settings().ZeitGP1 = QStringLiteral("2020SO");
     tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf")};
 
     QElapsedTimer t;
     t.start();
-    if (!layDataPath(dp, candidates)) {
+    if (!layDataPath(context, dp, candidates)) {
         std::fprintf(stderr, "could not lay down the data path\n");
         return 1;
     }
     std::printf("data path with %d candidates laid down in %.1f s\n", candidates,
                 t.elapsed() / 1000.0);
 
-    edk::gp1::ErfassungGP1 w(edk::run());
+    edk::gp1::ErfassungGP1 w(context);
     if (!w.SETUP(QStringLiteral("2024SO"))) {
         std::fprintf(stderr, "set-up failed\n");
         return 1;
@@ -218,7 +221,7 @@ int main(int argc, char** argv)
         byName.push_back(load(
             "SLE1",
             QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10, QLatin1Char('0'))));
-        edk::run().EINGABE_GEAENDERT = true;
+        context.EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();
         w.PSHSAVE(true);
@@ -228,13 +231,13 @@ int main(int argc, char** argv)
     QElapsedTimer rt;
     rt.start();
     for (int i = 0; i < kRecompute; ++i) {
-        edk::run().EINGABE_GEAENDERT = true;
+        context.EINGABE_GEAENDERT = true;
         w.seite(1 + i % 5).RECHNENEU(true);
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
 
     // Part 2: loading a candidate with all its checks, and the save with its reload.
-    edk::gp2::ErfassungGP2 w2(edk::run());
+    edk::gp2::ErfassungGP2 w2(context);
     if (!w2.SETUP(QStringLiteral("2024SO"))) {
         std::fprintf(stderr, "part-2 set-up failed\n");
         return 1;
@@ -246,7 +249,7 @@ int main(int argc, char** argv)
         lt.start();
         w2.laden(n);
         load2.push_back(w2.SATZNUMMER() == n ? lt.nsecsElapsed() / 1e6 : -1.0);
-        edk::run().EINGABE_GEAENDERT = true;
+        context.EINGABE_GEAENDERT = true;
         QElapsedTimer st;
         st.start();
         save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);

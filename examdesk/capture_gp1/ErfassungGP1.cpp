@@ -36,18 +36,20 @@ ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
 {
     if (!d_.gruppenquelle) {
         d_.gruppenquelle = [this](const QString& group, const QString& period) {
-            Tabellenadapter db(d_.besitzer);
+            Tabellenadapter db(context_, d_.besitzer);
             GruppenAbfrage a;
             a.gruppe = group;
             a.zeitraum = period;
-            return HOLEGRUPPE(db, gradingSettings(), context_.ABBRUCH_ANGEFORDERT, a);
+            return HOLEGRUPPE(context_, db, gradingSettings(context_), context_.ABBRUCH_ANGEFORDERT,
+                              a);
         };
     }
     if (!d_.pruefgruppe) {
         d_.pruefgruppe = [this](const QString& period) {
-            Tabellenadapter db(d_.besitzer);
-            return PRUEFGRUPPE(d_.besitzer, db, gradingSettings(), period, false) &&
-                   PRUEFWICHTUNG(d_.besitzer, db, period, Wichtungsumfang::teil(false));
+            Tabellenadapter db(context_, d_.besitzer);
+            return PRUEFGRUPPE(context_, d_.besitzer, db, gradingSettings(context_), period,
+                               false) &&
+                   PRUEFWICHTUNG(context_, d_.besitzer, db, period, Wichtungsumfang::teil(false));
         };
     }
     for (int n = 1; n <= 5; ++n)
@@ -70,7 +72,7 @@ ErfassungGP1::~ErfassungGP1() = default;
 
 bool ErfassungGP1::erfassenErlaubt()
 {
-    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+    return shell::requireRight(context_, d_.besitzer, shell::Right::Capture);
 }
 
 void ErfassungGP1::ereignisse()
@@ -139,7 +141,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
     saisonText();
     d_.pruefgruppe(period);
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         z_.setText(txt(26), QString::number(tables::SERVER_PRUEFUNG->recordCount()));
         tables::SERVER_PRUEFUNG->close();
         tables::SERVER_PRUEFUNG.reset();
@@ -150,7 +152,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setText(txt(100), zeitraumText(period));
     context_.ABBRUCH_ANGEFORDERT = false;
     // A weighting that fails the group check (reported by the check above) sets up no page.
-    Tabellenadapter weights(d_.besitzer);
+    Tabellenadapter weights(context_, d_.besitzer);
     if (wichtungsmangel(weights, period, Wichtungsumfang::teil(false)) ||
         !seite(1).SETUP(1, period) || context_.ABBRUCH_ANGEFORDERT) {
         if (d_.anmelden)

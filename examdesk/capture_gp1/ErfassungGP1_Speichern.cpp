@@ -74,7 +74,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     // No candidate loaded (or a load was refused): nothing may be written anywhere.
     if (nrecno_ <= 0)
         return false;
-    if (!shell::requireRight(d_.besitzer, shell::Right::Capture))
+    if (!shell::requireRight(context_, d_.besitzer, shell::Right::Capture))
         return false;
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     // What is stored is what a fresh computation of the fields gives, whatever the pages showed.
@@ -86,7 +86,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         return false;
     };
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
         return nichtGespeichert();
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     if (!db.goTo(static_cast<uint32_t>(nrecno_))) {
@@ -111,7 +111,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
-    if (!tables::LOCK(d_.besitzer, &db, QStringLiteral("R"))) {
+    if (!tables::LOCK(context_, d_.besitzer, &db, QStringLiteral("R"))) {
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }

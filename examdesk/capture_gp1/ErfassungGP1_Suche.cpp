@@ -95,11 +95,13 @@ void ErfassungGP1::PSHSUCH(int recno)
     }
 
     bool endwertAnders = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         Schliesser schliesser;
         tables::Db& db = *tables::SERVER_PRUEFUNG;
-        db.attachIndex(tables::dataPath() + QStringLiteral("INNR") + tables::indexExtension());
-        db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
+        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNR") +
+                       tables::indexExtension(context_));
+        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +
+                       tables::indexExtension(context_));
         if (nrecnosuch_ == 0) {
             nrecnosuch_ = sucheKandidat(context_, d_.besitzer, db, kSucheTeil1, period,
                                         z_.text(QStringLiteral("SLE1")),

@@ -43,7 +43,7 @@ ErfassungGP2::~ErfassungGP2() = default;
 
 bool ErfassungGP2::erfassenErlaubt()
 {
-    return shell::requireRight(d_.besitzer, shell::Right::Capture);
+    return shell::requireRight(context_, d_.besitzer, shell::Right::Capture);
 }
 
 bool ErfassungGP2::SETUP(const QString& period)
@@ -98,7 +98,7 @@ void ErfassungGP2::PSHSUCH(int recno)
     context_.ABBRUCH_ANGEFORDERT = false;
     panel_.zuruecksetzen();
     z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         lturn_ = false;
         return;
     }
@@ -109,8 +109,10 @@ void ErfassungGP2::PSHSUCH(int recno)
         lturn_ = false;
     };
     if (recno <= 0) {
-        db.attachIndex(tables::dataPath() + QStringLiteral("INNRG2") + tables::indexExtension());
-        db.attachIndex(tables::dataPath() + QStringLiteral("INNAME") + tables::indexExtension());
+        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNRG2") +
+                       tables::indexExtension(context_));
+        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +
+                       tables::indexExtension(context_));
         recno = sucheKandidat(context_, d_.besitzer, db, kSucheTeil2, period_,
                               z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
                               d_.auswahl);
@@ -126,15 +128,15 @@ void ErfassungGP2::PSHSUCH(int recno)
         schliessen();
         return;
     }
-    Tabellenadapter tabellen(d_.besitzer);
+    Tabellenadapter tabellen(context_, d_.besitzer);
     // The stored requirement counts against the period's definitions; the areas a repeater
     // keeps carry the counts of their earlier attempt and are left alone.
-    PRUEFANFORDERUNGEN(d_.besitzer, tabellen, gradingSettings(), context_.ABBRUCH_ANGEFORDERT,
-                       recno, db.str(QStringLiteral("G5_G")).left(4));
+    PRUEFANFORDERUNGEN(context_, d_.besitzer, tabellen, gradingSettings(context_),
+                       context_.ABBRUCH_ANGEFORDERT, recno, db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
     const DbSatz satz(db);
-    if (!PRUEFGRUPPE(d_.besitzer, tabellen, gradingSettings(), period_, true) ||
-        !PRUEFWICHTUNG(d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
+    if (!PRUEFGRUPPE(context_, d_.besitzer, tabellen, gradingSettings(context_), period_, true) ||
+        !PRUEFWICHTUNG(context_, d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
         // The period's weighting table is missing or unusable: nothing is loaded, and no save
         // writes the pages shown into this record.
         z_.setText(QStringLiteral("SLE2"), QString());
@@ -253,10 +255,12 @@ void ErfassungGP2::PSHSUCH(int recno)
             // The repeater's flag is rewritten from its stored results through a table object
             // of its own; otherwise the user may recompute and save once the load has ended.
             DbTabelle eigene(
-                context_.engine().open(tables::dataPath() + QStringLiteral("PRUEFUNG.DBF"),
+                context_,
+                context_.engine().open(tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF"),
                                        tables::Share::Shared),
                 d_.besitzer);
-            if (!ERGEBNISOKIMPORT(d_.besitzer, &eigene, recno, context_.WICHTUNG_KUNDENAUFTRAG))
+            if (!ERGEBNISOKIMPORT(context_, d_.besitzer, &eigene, recno,
+                                  context_.WICHTUNG_KUNDENAUFTRAG))
                 nachrechnen = context_.ui().askYesNo(
                     d_.besitzer, QStringLiteral("Fehler"),
                     QStringLiteral("Das DB-Feld OK enthält die Information: ") +
@@ -279,7 +283,7 @@ void ErfassungGP2::PSHSUCH(int recno)
                     QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
                                    "Einzeldaten zu erfassen ?"))) {
             d_.gp1Wert(recno);
-            if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+            if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
                 if (tables::SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
                     z_.setText(QStringLiteral("TXT27"),
                                anrechnungT1(context_,

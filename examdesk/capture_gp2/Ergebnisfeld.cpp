@@ -161,7 +161,8 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
     setze(28, nt(context_, r(wert(7) + wert(27), 3)));
 
-    lok = ERGEBNIS(nullptr, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, true)).bestanden;
+    lok = ERGEBNIS(context_, nullptr, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, true))
+              .bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
     setze(70, lwiso ? QStringLiteral("WISO befreit") : QString());
@@ -222,7 +223,7 @@ void Ergebnisfeld::muendlich()
 
 void Ergebnisfeld::PSHWERT(QWidget* owner)
 {
-    ERGEBNIS(owner, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, false));
+    ERGEBNIS(context_, owner, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, false));
 }
 
 } // namespace edk::gp2

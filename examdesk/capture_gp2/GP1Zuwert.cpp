@@ -50,9 +50,9 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
     const double wichtungT1 = context.settings().WichtungT1;
     if (!gp1WertZulaessig(text, wichtungT1))
         return GP1Speicherung::Abgelehnt;
-    if (!shell::requireRight(owner, shell::Right::Capture))
+    if (!shell::requireRight(context, owner, shell::Right::Capture))
         return GP1Speicherung::Abgelehnt;
-    if (!tables::LOCK(owner, &db, QStringLiteral("R")))
+    if (!tables::LOCK(context, owner, &db, QStringLiteral("R")))
         return GP1Speicherung::Abgelehnt;
     // Teil 1 closed (read under the lock): its result is no longer changed.
     if (db.log(QStringLiteral("ZU1"))) {

@@ -15,16 +15,16 @@ namespace edk::gp2
 
 Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner)
 {
-    return
-        [&context, owner](const QString& area, const QString& period, const QString& regulation) {
-            Tabellenadapter db(owner);
-            GruppenAbfrage a;
-            a.gruppe = area;
-            a.zeitraum = period;
-            a.teil2 = true;
-            a.vo = regulation;
-            return HOLEGRUPPE(db, gradingSettings(), context.ABBRUCH_ANGEFORDERT, a);
-        };
+    return [&context, owner](const QString& area, const QString& period,
+                             const QString& regulation) {
+        Tabellenadapter db(context, owner);
+        GruppenAbfrage a;
+        a.gruppe = area;
+        a.zeitraum = period;
+        a.teil2 = true;
+        a.vo = regulation;
+        return HOLEGRUPPE(context, db, gradingSettings(context), context.ABBRUCH_ANGEFORDERT, a);
+    };
 }
 
 QString anrechnungT1(const RunContext& context, const QString& pp, bool wisoBefreit, bool nulltrim)

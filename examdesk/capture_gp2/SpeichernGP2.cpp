@@ -54,8 +54,9 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ok = ERGEBNIS(owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
-                 .bestanden;
+        ok =
+            ERGEBNIS(context, owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
+                .bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;
@@ -69,9 +70,9 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
 Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
                          const std::function<Feldwerte(const Satz&)>& werte)
 {
-    if (!shell::requireRight(owner, shell::Right::Capture))
+    if (!shell::requireRight(context, owner, shell::Right::Capture))
         return Speicherung::KeinRecht;
-    if (recno <= 0 || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (recno <= 0 || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return Speicherung::NichtGeoeffnet;
     auto schliessen = [] {
         if (tables::SERVER_PRUEFUNG) {
@@ -95,7 +96,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
                 kCrLf + QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return Speicherung::Abgeschlossen;
     }
-    if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
+    if (!tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
         schliessen();
         return Speicherung::Gesperrt;
     }

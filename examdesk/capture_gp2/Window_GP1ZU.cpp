@@ -40,7 +40,7 @@ void GP1ZU_WND::EDITCHANGE()
 void GP1ZU_WND::PSHSAVE()
 {
     std::unique_ptr<tables::Db> db = context_.engine().open(
-        tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared);
+        tables::tableFile(context_, QStringLiteral("PRUEFUNG")), tables::Share::Shared);
     GP1Speicherung r = GP1Speicherung::Abgelehnt;
     if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno_)))
         r = gp1WertSpeichern(context_, this, *db, ui_->SLE1->text());

@@ -111,6 +111,7 @@ class PageTest : public ::testing::Test
     QString field(int n) const { return page->z().text(Gruppenseite::feld(n)); }
     void SetUp() override
     {
+        context().setUi(&ui.get());
         context().settings().DisplayNull = false;
         context().settings().ErfassModus = QStringLiteral("3");
         make(def);

@@ -56,6 +56,7 @@ class Gp2AreaTest : public ::testing::Test
     QString field(int n) const { return page->z().text(Bereichsseite::feld(n)); }
     void SetUp() override
     {
+        context().setUi(&ui.get());
         context().settings().DisplayNull = false;
         context().settings().ErfassModus = QStringLiteral("3");
     }

@@ -42,6 +42,7 @@ class Gp2PanelTest : public ::testing::Test
 
     void SetUp() override
     {
+        context().setUi(&ui.get());
         context().settings().DisplayNull = false;
         context().WICHTUNG_KUNDENAUFTRAG = 50;
         panel.zuruecksetzen();

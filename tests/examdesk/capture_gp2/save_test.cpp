@@ -196,7 +196,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
           // 0 does not keep the older percentage beside it
           Save{"0", "0,00", "0,00", " 30  0,000"}}) {
         ui->boxes.clear();
-        ASSERT_TRUE(tables::OPENDB("PRUEFUNG"));
+        ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
         ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
         ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *tables::SERVER_PRUEFUNG, c.text),
                   GP1Speicherung::Gespeichert);
@@ -300,7 +300,7 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
     context().WICHTUNG_FACHGESPRAECH = 0;
     {
-        edk::candidates::WIEDER_WND w(edk::run(), nullptr);
+        edk::candidates::WIEDER_WND w(context(), nullptr);
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
     }
     EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 20);

@@ -107,10 +107,11 @@ class CaptureTest : public ::testing::Test
 
     void SetUp() override
     {
+        context().setUi(&ui.get());
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 0)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        tables::setDataPath(dp);
+        tables::setDataPath(context(), dp);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         context().settings().Beruf = QStringLiteral("1");
@@ -138,12 +139,12 @@ class CaptureTest : public ::testing::Test
     template <class Seite> bool zuVielePunkte(Seite& s)
     {
         FokusUi fokus;
-        ui::install(&fokus);
+        context().setUi(&fokus);
         fokus.waehrendBox = [&] { s.feldVerlassen(2); };
         s.feldBetreten(1);
         s.getippt(1, QStringLiteral("150"));
         s.feldVerlassen(1);
-        ui::install(&ui.get());
+        context().setUi(&ui.get());
         return fokus.shown(QStringLiteral("Fehler"),
                            QStringLiteral("Sie haben mehr als 100 Punkte vergeben"));
     }
