@@ -6,6 +6,7 @@
 // Usage: bench_candidates [candidates=20000] [runs=5]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
@@ -72,16 +73,19 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    edk::ScopedRunContext runScope;
+    edk::RunContext& context = runScope.context();
     ui::ScopedUi scripted;
+    context.setUi(&scripted.get());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-candidates-XXXXXX"));
     const QString dp = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
     registry::setLocations(home.filePath(QStringLiteral("user.ini")),
                            home.filePath(QStringLiteral("machine.ini")));
-    tables::setDataPath(dp);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().RECHTESTRING = QStringLiteral("J ");
-    edk::settings().Beruf = QStringLiteral("1");
+    tables::setDataPath(context, dp);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.RECHTESTRING = QStringLiteral("J ");
+    context.settings().Beruf = QStringLiteral("1");
     int code = 1;
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
         tables::BERUFSLISTE << b.beruf;
@@ -90,9 +94,9 @@ int main(int argc, char** argv)
 
     QElapsedTimer fill;
     fill.start();
-    if (!tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")) ||
-        !tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFER")) ||
-        !tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+    if (!tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFUNG")) ||
+        !tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFER")) ||
+        !tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
         std::fprintf(stderr, "could not create the tables\n");
         return 1;
     }
@@ -130,7 +134,7 @@ int main(int argc, char** argv)
             std::abort();
         db.close();
     }
-    if (!tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), {}, false)) {
+    if (!tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), {}, false)) {
         std::fprintf(stderr, "could not index the candidate table\n");
         return 1;
     }
@@ -139,7 +143,7 @@ int main(int argc, char** argv)
 
     std::vector<ListenZeile> rows;
     report("list build (all periods, Teil 1)",
-           timed(runs, [&] { rows = listeAufbauen({}).zeilen; }), 300);
+           timed(runs, [&] { rows = listeAufbauen(context, {}).zeilen; }), 300);
     std::printf("  rows listed: %zu\n", rows.size());
     report("sort by name",
            timed(runs,
@@ -155,7 +159,7 @@ int main(int argc, char** argv)
     st.recno = recno;
     PrueflingFormular f;
     {
-        tables::OPENDB(QStringLiteral("PRUEFUNG"));
+        tables::OPENDB(context, QStringLiteral("PRUEFUNG"));
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         db.goTo(recno);
         st.cAvnr = db.str(QStringLiteral("AVNR")).trimmed();
@@ -183,14 +187,14 @@ int main(int argc, char** argv)
                  [&] {
                      f.ort = QStringLiteral("Ort %1").arg(++n);
                      PrueflingFormular copy = f;
-                     if (PSHSAVE(edk::run(), nullptr, nullptr, copy, st).art !=
+                     if (PSHSAVE(context, nullptr, nullptr, copy, st).art !=
                          SpeicherErgebnis::Gespeichert)
                          std::fprintf(stderr, "save failed\n");
                  }),
            50);
 
     {
-        tables::OPENDB(QStringLiteral("PRUEFUNG"));
+        tables::OPENDB(context, QStringLiteral("PRUEFUNG"));
         tables::SERVER_PRUEFUNG->goTo(recno);
         std::printf("  record %u now holds ORT \"%s\"\n", recno,
                     qPrintable(tables::SERVER_PRUEFUNG->str(QStringLiteral("ORT")).trimmed()));
@@ -231,10 +235,10 @@ int main(int argc, char** argv)
            timed(runs,
                  [&] {
                      scripted->replies = {ui::Reply::Yes};
-                     const ExportErgebnis r = auslagern(
-                         edk::run(), &groups, nullptr, listed, QStringLiteral("AUS_BENCH"),
-                         home.filePath(QStringLiteral("export")),
-                         QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
+                     const ExportErgebnis r =
+                         auslagern(context, &groups, nullptr, listed, QStringLiteral("AUS_BENCH"),
+                                   home.filePath(QStringLiteral("export")),
+                                   QDateTime(QDate(2024, 6, 1), QTime(10, 0, exportRun++ % 60)));
                      if (r.saetze != int(listed.size()))
                          std::fprintf(stderr, "export wrote %d records\n", r.saetze);
                  }),
@@ -250,8 +254,8 @@ int main(int argc, char** argv)
                      edk::AUSGABE doc(QStringLiteral("Prüflinge"));
                      doc.DOC_SEITEN_MODUS();
                      std::vector<KandidatenDruckZeile> printed;
-                     kandidatenLesen(recnos, false, printed);
-                     kandidatenZeichnen(edk::run(), doc, {}, printed);
+                     kandidatenLesen(context, recnos, false, printed);
+                     kandidatenZeichnen(context, doc, {}, printed);
                      doc.DOC_DRUCKEN_DATEI(home.filePath(QStringLiteral("liste.pdf")), QString(), 1,
                                            nullptr);
                  }),

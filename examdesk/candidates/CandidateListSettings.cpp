@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 
 namespace edk::candidates
@@ -34,27 +35,29 @@ const QString kDefaultLength = QStringLiteral("2");
 
 bool CandidateListSettings::isOn(Switch s) const
 {
-    return GETREG_EINZELWERT(owner_, QStringLiteral("HKCU"), QString(), switchName(s), false)
+    return GETREG_EINZELWERT(context_, owner_, QStringLiteral("HKCU"), QString(), switchName(s),
+                             false)
                .toUpper() == QLatin1String("TRUE");
 }
 
 void CandidateListSettings::set(Switch s, bool on) const
 {
-    SAVEREG_EINZELWERT(owner_, QStringLiteral("HKCU"), QString(), switchName(s),
+    SAVEREG_EINZELWERT(context_, owner_, QStringLiteral("HKCU"), QString(), switchName(s),
                        on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 QString CandidateListSettings::numberLength(bool part2) const
 {
-    const QString v =
-        GETREG_EINZELWERT(owner_, QStringLiteral("HKCU"), QString(), lengthName(part2), false);
+    const QString v = GETREG_EINZELWERT(context_, owner_, QStringLiteral("HKCU"), QString(),
+                                        lengthName(part2), false);
     return v.isEmpty() ? kDefaultLength : v;
 }
 
 QString CandidateListSettings::storeNumberLength(bool part2, const QString& typed) const
 {
     auto tell = [this](const QString& caption, const QString& text) {
-        ui_.box(owner_, ui::Kind::Information, caption, text, ui::Buttons::Ok, ui::Reply::Ok);
+        context_.ui().box(owner_, ui::Kind::Information, caption, text, ui::Buttons::Ok,
+                          ui::Reply::Ok);
     };
     tell(QStringLiteral("Wichtiger Hinweis"),
          QStringLiteral("Die neue Eingabe >") + typed +
@@ -69,7 +72,8 @@ QString CandidateListSettings::storeNumberLength(bool part2, const QString& type
         tell(QStringLiteral("Hinweis"), QStringLiteral("nur 1 bis 5 erlaubt"));
         stored = kDefaultLength;
     }
-    SAVEREG_EINZELWERT(owner_, QStringLiteral("HKCU"), QString(), lengthName(part2), stored);
+    SAVEREG_EINZELWERT(context_, owner_, QStringLiteral("HKCU"), QString(), lengthName(part2),
+                       stored);
     return stored;
 }
 

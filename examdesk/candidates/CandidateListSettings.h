@@ -4,7 +4,7 @@
 //
 // Values are read and written one by one in the user's hive ("TRUE"/"FALSE" for a switch, in
 // any letter case when read). A test-number length is 1 to 5 digits; anything else is stored as
-// the default "2". Messages go through the message layer handed in.
+// the default "2". Settings and messages go through the run context handed in.
 #pragma once
 
 #include <QString>
@@ -13,9 +13,9 @@
 
 class QWidget;
 
-namespace ui
+namespace edk
 {
-class Ui;
+class RunContext;
 }
 
 namespace edk::candidates
@@ -30,7 +30,10 @@ class CandidateListSettings
         SortByName        // "SortName"
     };
 
-    CandidateListSettings(QWidget* owner, ui::Ui& ui) : owner_(owner), ui_(ui) {}
+    CandidateListSettings(edk::RunContext& context, QWidget* owner)
+        : context_(context), owner_(owner)
+    {
+    }
 
     bool isOn(Switch s) const;
     void set(Switch s, bool on) const;
@@ -46,8 +49,8 @@ class CandidateListSettings
     static QString nextNumber(std::size_t listed, const QString& lengthText);
 
   private:
+    edk::RunContext& context_;
     QWidget* owner_;
-    ui::Ui& ui_;
 };
 
 } // namespace edk::candidates

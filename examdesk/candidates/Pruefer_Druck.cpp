@@ -95,9 +95,9 @@ void prueferZeichnen(const RunContext& context, AUSGABE& doc,
     }
 }
 
-bool prueferLesen(std::vector<PrueferDruckZeile>& out)
+bool prueferLesen(RunContext& context, std::vector<PrueferDruckZeile>& out)
 {
-    return prueferDurchlaufen([&](tables::Db& db) {
+    return prueferDurchlaufen(context, [&](tables::Db& db) {
         out.push_back({db.str(QStringLiteral("PRNAME")).trimmed(),
                        db.str(QStringLiteral("GRUPPE")).trimmed(),
                        db.str(QStringLiteral("SET")).trimmed()});
@@ -108,7 +108,7 @@ void prueferListeDrucken(RunContext& context, QWidget* owner)
 {
     druckLauf(context, owner, QStringLiteral("Prüfer"), [&context](AUSGABE& doc) {
         std::vector<PrueferDruckZeile> rows;
-        if (prueferLesen(rows))
+        if (prueferLesen(context, rows))
             prueferZeichnen(context, doc, rows);
     });
 }

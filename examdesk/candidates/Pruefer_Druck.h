@@ -25,7 +25,7 @@ int prueferSeite(const RunContext& context, AUSGABE& doc, bool setSection);
 void prueferZeichnen(const RunContext& context, AUSGABE& doc,
                      const std::vector<PrueferDruckZeile>& examiners);
 // Reads PRUEFER in the order of INPRNAME (false when it cannot be opened).
-bool prueferLesen(std::vector<PrueferDruckZeile>& out);
+bool prueferLesen(RunContext& context, std::vector<PrueferDruckZeile>& out);
 // PSHDRUCK of the examiner window.
 void prueferListeDrucken(RunContext& context, QWidget* owner);
 

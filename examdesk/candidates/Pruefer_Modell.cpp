@@ -19,9 +19,10 @@ namespace
 {
 constexpr int kSetBreite = 50;
 
-int ordnungAnhaengen(tables::Db& db)
+int ordnungAnhaengen(const RunContext& context, tables::Db& db)
 {
-    const QString file = tables::dataPath() + QStringLiteral("INPRNAME") + tables::indexExtension();
+    const QString file =
+        tables::dataPath(context) + QStringLiteral("INPRNAME") + tables::indexExtension(context);
     const int order = QFileInfo::exists(file) ? db.attachIndex(file) : 0;
     return order;
 }
@@ -84,12 +85,12 @@ QString setEntfernen(const QString& list, const QString& key)
     return out;
 }
 
-bool prueferDurchlaufen(const std::function<void(tables::Db&)>& f)
+bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db&)>& f)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    const int order = ordnungAnhaengen(db);
+    const int order = ordnungAnhaengen(context, db);
     if (order > 0 && db.setOrder(order)) {
         for (db.seek(QString()); !db.eof(); db.skip())
             if (!db.deleted())
@@ -103,16 +104,16 @@ bool prueferDurchlaufen(const std::function<void(tables::Db&)>& f)
     return true;
 }
 
-std::vector<PrueferZeile> prueferListe(QWidget* owner)
+std::vector<PrueferZeile> prueferListe(RunContext& context, QWidget* owner)
 {
     std::vector<PrueferZeile> rows;
-    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
+    if (tables::OPENDB(context, QStringLiteral("PRUEFER"))) {
         const bool empty = tables::SERVER_PRUEFER->recordCount() == 0;
         // The rebuild needs the table for itself: it runs with the table closed.
         tables::SERVER_PRUEFER->close();
         if (empty)
-            tables::REINDEX(owner, false, QStringLiteral("PRUEFER"), {}, false);
-        prueferDurchlaufen([&](tables::Db& db) {
+            tables::REINDEX(context, owner, false, QStringLiteral("PRUEFER"), {}, false);
+        prueferDurchlaufen(context, [&](tables::Db& db) {
             const QString g = db.str(QStringLiteral("GRUPPE"));
             rows.push_back({db.str(QStringLiteral("PRNAME")).trimmed(), g, gruppenKurz(g),
                             db.str(QStringLiteral("SET")).trimmed(), db.recno()});
@@ -151,7 +152,7 @@ QString setPruefung(const std::vector<PrueferZeile>& rows, uint32_t recno, const
 bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t recno,
                       const PrueferFormular& f)
 {
-    if (!shell::requireRight(owner, 28799))
+    if (!shell::requireRight(context, owner, 28799))
         return false;
     if (f.gruppe.isEmpty()) {
         context.ui().error(
@@ -162,14 +163,14 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     }
     if (!neu && recno == 0)
         return false; // the placeholder row names no record
-    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    ordnungAnhaengen(db);
+    ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool written = false;
     if (neu) {
-        if (!tables::ADD_REC(owner, &db)) {
+        if (!tables::ADD_REC(context, owner, &db)) {
             db.close();
             return false;
         }
@@ -177,7 +178,7 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     } else {
         db.goTo(recno);
     }
-    if (tables::LOCK(owner, &db, QStringLiteral("R"))) {
+    if (tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
         if (!neu && (db.deleted() || db.str(QStringLiteral("PRNAME")).trimmed() != f.shownName)) {
             context.ui().information(
                 owner, QStringLiteral("Hinweis"),
@@ -221,10 +222,11 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
         return false;
-    if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
+    if (!shell::requireRight(context, owner, 28799) ||
+        !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    ordnungAnhaengen(db);
+    ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool done = false;
     if (db.goTo(recno) && !db.deleted() && db.str(QStringLiteral("PRNAME")).trimmed() == name) {
@@ -243,10 +245,11 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
 
 bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const QString& member)
 {
-    if (!shell::requireRight(owner, 28799) || !tables::OPENDB(QStringLiteral("PRUEFER"), false))
+    if (!shell::requireRight(context, owner, 28799) ||
+        !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    ordnungAnhaengen(db);
+    ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool changed = false;
     bool fehler = false;

@@ -46,10 +46,10 @@ QString setEntfernen(const QString& list, const QString& key);
 
 // Opens PRUEFER shared and calls `f` for every examiner not marked as deleted, in the order of
 // INPRNAME (record order without that file). False when the table cannot be opened.
-bool prueferDurchlaufen(const std::function<void(tables::Db&)>& f);
+bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db&)>& f);
 // Reads PRUEFER in the order of INPRNAME (the placeholder row when none). An empty table has
 // its index rebuilt first, with the table closed.
-std::vector<PrueferZeile> prueferListe(QWidget* owner);
+std::vector<PrueferZeile> prueferListe(RunContext& context, QWidget* owner);
 
 // The set checks of a save: a key of the examiner's set list or the new key that an examiner
 // of the same group (other than the one in edit) already holds, or a new key that the shown

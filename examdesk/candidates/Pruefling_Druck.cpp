@@ -120,10 +120,10 @@ void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const Kandidate
                     QString::number(rows.size()) + QStringLiteral(" Datensätze"));
 }
 
-bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
+bool kandidatenLesen(RunContext& context, const std::vector<uint32_t>& recnos, bool teil2,
                      std::vector<KandidatenDruckZeile>& out)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
@@ -169,7 +169,7 @@ void kandidatenListeDrucken(RunContext& context, QWidget* owner, const Kandidate
 {
     druckLauf(context, owner, QStringLiteral("Prüflinge"), [&](AUSGABE& doc) {
         std::vector<KandidatenDruckZeile> rows;
-        if (kandidatenLesen(recnos, k.teil2, rows))
+        if (kandidatenLesen(context, recnos, k.teil2, rows))
             kandidatenZeichnen(context, doc, k, rows);
     });
 }

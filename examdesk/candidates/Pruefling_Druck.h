@@ -59,7 +59,7 @@ int kandidatenSeite(const RunContext& context, AUSGABE& doc, const KandidatenKop
 void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const KandidatenKopf& k,
                         const std::vector<KandidatenDruckZeile>& rows);
 // Reads the records of `recnos` from PRUEFUNG (false when it cannot be opened).
-bool kandidatenLesen(const std::vector<uint32_t>& recnos, bool teil2,
+bool kandidatenLesen(RunContext& context, const std::vector<uint32_t>& recnos, bool teil2,
                      std::vector<KandidatenDruckZeile>& out);
 // PSHDRUCK: dialog, drawing and output.
 void kandidatenListeDrucken(RunContext& context, QWidget* owner, const KandidatenKopf& k,

@@ -84,7 +84,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 .join(kCrLf)))
         return r;
     // The folder is made only now that the user agreed.
-    if (!PFADPRUEF(owner, r.ordner) || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!PFADPRUEF(context, owner, r.ordner) ||
+        !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString file = r.ordner + name + QStringLiteral(".DBF");
@@ -102,7 +103,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         return r;
     }
     r.gelaufen = true;
-    DLGFEEDBACK progress(owner);
+    DLGFEEDBACK progress(context, owner);
     progress.setWindowTitle(QStringLiteral("Prüflinge auslagern"));
     progress.COUNT(quint32(rows.size()));
     progress.LASTREC(quint32(rows.size()));
@@ -147,8 +148,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 // Two records of one candidate share their tables: the later copy replaces the
                 // earlier one, as a byte copy of the same file.
                 const QString dest = target + t.fileName();
-                const bool folder = made.contains(target) ||
-                                    (PFADPRUEF(owner, target) && (made.insert(target), true));
+                const bool folder = made.contains(target) || (PFADPRUEF(context, owner, target) &&
+                                                              (made.insert(target), true));
                 std::error_code ec;
                 if (folder && std::filesystem::copy_file(
                                   std::filesystem::path(t.filePath().toStdString()),
@@ -177,7 +178,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
 int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
 {
     std::unique_ptr<tables::Db> src = context.engine().open(
-        tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
+        tables::tableFile(context, QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
     if (!src)
         return -1;
     if (!context.engine().create(file, src->structure(), false))

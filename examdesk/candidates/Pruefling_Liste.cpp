@@ -102,11 +102,11 @@ ListenZeile platzhalterZeile()
     return z;
 }
 
-ListenErgebnis listeAufbauen(const ListenFilter& f)
+ListenErgebnis listeAufbauen(RunContext& context, const ListenFilter& f)
 {
     ListenErgebnis r;
     r.zeilen.reserve(4096);
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     r.ok = true;

@@ -14,6 +14,10 @@ namespace tables
 {
 class Db;
 }
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::candidates
 {
@@ -48,7 +52,7 @@ struct ListenErgebnis {
     std::vector<ListenZeile> zeilen;
 };
 // Reads PRUEFUNG in the order of INNR (Teil 1) or INNRG2 (Teil 2) and keeps the passing rows.
-ListenErgebnis listeAufbauen(const ListenFilter& f);
+ListenErgebnis listeAufbauen(RunContext& context, const ListenFilter& f);
 
 // "12   " -> "00012": the value of the leading digits, zero-padded to the text's length.
 QString gepolsterteZahl(const QString& text);

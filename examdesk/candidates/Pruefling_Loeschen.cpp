@@ -40,7 +40,7 @@ void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
                            "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
                 kCrLf + db.lastError());
     db.close();
-    tables::FOLGENUMMER(owner);
+    tables::FOLGENUMMER(context, owner);
     context.DATEN_GEAENDERT = true;
 }
 } // namespace
@@ -53,12 +53,12 @@ void ketteOrdnen(std::vector<KettenGlied>& chain)
 bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, uint32_t recno,
                  const QString& tindex, const QString& avnrShown)
 {
-    if (!shell::requireRight(owner, 28757))
+    if (!shell::requireRight(context, owner, 28757))
         return false;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return true;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    const std::map<QString, int> orders = indexeAnhaengen(db);
+    const std::map<QString, int> orders = indexeAnhaengen(context, db);
     db.setOrder(0);
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
         db.str(QStringLiteral("TINDEX")) != tindex ||
@@ -150,12 +150,12 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
                 "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
                 "wirklich löschen ?")))
         return false;
-    if (!shell::requireRight(owner, 28757))
+    if (!shell::requireRight(context, owner, 28757))
         return false;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return true;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    indexeAnhaengen(db);
+    indexeAnhaengen(context, db);
     db.setOrder(0);
     for (const ListenZeile& row : rows) {
         const uint32_t recno = row.value(kRecno - 1).toUInt();

@@ -193,7 +193,7 @@ SE Speicherlauf::lauf()
 {
     if (auto ende = formularPruefen())
         return *ende;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         context_.ui().information(owner_, QStringLiteral("Problem"),
                                   QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
         SE r;
@@ -205,7 +205,7 @@ SE Speicherlauf::lauf()
         tables::Db& db;
         ~Schliessen() { db.close(); }
     } schliessen{*db_};
-    orders_ = indexeAnhaengen(*db_);
+    orders_ = indexeAnhaengen(context_, *db_);
     db_->setOrder(0);
     for (auto schritt :
          {&Speicherlauf::avnrPruefen, &Speicherlauf::namePruefen, &Speicherlauf::nummernPruefen,
@@ -221,7 +221,7 @@ SE Speicherlauf::lauf()
 
 std::optional<SE> Speicherlauf::formularPruefen()
 {
-    if (!shell::requireRight(owner_, 28757))
+    if (!shell::requireRight(context_, owner_, 28757))
         return frueh();
     avnr_ = form_.avnr.trimmed();
     if (form_.avnr.isEmpty()) {
@@ -387,13 +387,13 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     // 12
     recno_ = st_.recno;
     if (st_.neu) {
-        if (!tables::ADD_REC(owner_, &db))
+        if (!tables::ADD_REC(context_, owner_, &db))
             return nichtGespeichert(context_, owner_,
                                     QStringLiteral("Der neue Datensatz konnte nicht "
                                                    "angelegt werden."));
         recno_ = db.recno();
         r_.anzahl = db.recordCount();
-        if (!tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+        if (!tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
             const QString rest = leerenSatzEntfernen(db, recno_);
             return nichtGespeichert(context_, owner_,
                                     QStringLiteral("Der neue Datensatz konnte nicht "
@@ -417,7 +417,7 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
         return frueh();
     }
     // 15
-    if (!st_.neu && !tables::LOCK(owner_, &db, QStringLiteral("R")))
+    if (!st_.neu && !tables::LOCK(context_, owner_, &db, QStringLiteral("R")))
         return nichtGespeichert(context_, owner_,
                                 QStringLiteral("Der Datensatz ist an einem anderen "
                                                "Arbeitsplatz gesperrt."));
@@ -467,7 +467,7 @@ std::optional<SE> Speicherlauf::schreiben()
     if (form_.gebEingabe)
         w.datum(QStringLiteral("GEBDATUM"), form_.gebDatum);
     if (db.str(QStringLiteral("BERUF")).trimmed().isEmpty())
-        w.text(QStringLiteral("BERUF"), tables::beruf());
+        w.text(QStringLiteral("BERUF"), tables::beruf(context_));
     w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
     const bool written = w.abschliessen();
     const QString ursache = db.lastError();

@@ -10,11 +10,12 @@
 namespace edk::candidates
 {
 
-std::map<QString, int> indexeAnhaengen(tables::Db& db)
+std::map<QString, int> indexeAnhaengen(const RunContext& context, tables::Db& db)
 {
     std::map<QString, int> orders;
     for (const char* name : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND", "INPERSNR"}) {
-        const QString file = tables::dataPath() + QLatin1String(name) + tables::indexExtension();
+        const QString file =
+            tables::dataPath(context) + QLatin1String(name) + tables::indexExtension(context);
         if (!QFileInfo::exists(file))
             continue;
         if (const int order = db.attachIndex(file); order > 0)

@@ -10,13 +10,18 @@ namespace tables
 class Db;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::candidates
 {
 
 // Attaches every index file of PRUEFUNG that exists in the data path (INAVNR, INNAME, INNR,
 // INNRG2, INTIND and the imports' INPERSNR), so that every write keeps all of them current.
 // Returns the order number of each attached file by its name.
-std::map<QString, int> indexeAnhaengen(tables::Db& db);
+std::map<QString, int> indexeAnhaengen(const RunContext& context, tables::Db& db);
 // Seeks `key` in the order `name`; false when that index is not attached or nothing matched.
 bool suche(tables::Db& db, const std::map<QString, int>& orders, const QString& name,
            const QString& key);

@@ -61,7 +61,7 @@ MEMO_WND::~MEMO_WND() = default;
 bool MEMO_WND::SETUP(uint32_t recordNumber)
 {
     nRecno_ = 0;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         if (recordNumber > 0 && db.goTo(recordNumber) && !db.deleted()) {
             nRecno_ = recordNumber;
@@ -100,12 +100,12 @@ bool MEMO_WND::PSHSAVE()
             QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
     const QString memo = rtrim(ui_->MLE1->toPlainText());
     QString why;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         why = QStringLiteral("Die Prüflingsdatenbank konnte nicht geöffnet werden.");
     } else {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         db.goTo(nRecno_);
-        if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
+        if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
             why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");
         } else if (db.deleted() || db.str(QStringLiteral("TINDEX")) != tindex_ ||
                    db.str(QStringLiteral("AVNR")) != avnr_) {
@@ -148,7 +148,7 @@ void MEMO_WND::PSHUNDO()
 void MEMO_WND::PSHWAHL()
 {
     const QString alt = ui_->TXT1->text();
-    const QString start = alt.isEmpty() ? tables::dataPath() : PFADNAME(alt);
+    const QString start = alt.isEmpty() ? tables::dataPath(context_) : PFADNAME(alt);
     const QString chosen = context_.ui().openFileName(
         this, QStringLiteral("Datei auswählen"), start,
         QStringLiteral("JPG/GIF/BMP/DOC/XLS/PDF (*.JPG *.GIF *.BMP *.DOC *.XLS *.PDF *.jpg *.gif "

@@ -66,7 +66,7 @@ bool PRUEFER_WND::SETUP()
 {
     lNeuRec_ = lChange_ = false;
     nRecno_ = 0;
-    aList_ = prueferListe(this);
+    aList_ = prueferListe(context_, this);
     fill();
     scroll();
     if (nItem_ > 0 && nItem_ <= int(aList_.size())) {

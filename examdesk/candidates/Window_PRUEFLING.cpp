@@ -59,9 +59,9 @@ bool rechtKandidaten(const RunContext& context)
     return shell::rightGranted(context.RECHTESTRING, shell::Right::Candidates);
 }
 
-CandidateListSettings listSettings(const RunContext& context, QWidget* owner)
+CandidateListSettings listSettings(RunContext& context, QWidget* owner)
 {
-    return CandidateListSettings(owner, context.ui());
+    return CandidateListSettings(context, owner);
 }
 } // namespace
 
@@ -208,12 +208,12 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ListenFilter f;
     f.part2 = part2;
     f.nurBeruf = ui_->CHK12->isChecked();
-    f.beruf = tables::beruf();
+    f.beruf = tables::beruf(context_);
     f.nurWiederholer = repeaters;
     f.gesperrteZeigen = ui_->CHK13->isChecked();
     f.zeitraum = filter;
     f.gruppe = ui_->SLE12->text();
-    ListenErgebnis r = listeAufbauen(f);
+    ListenErgebnis r = listeAufbauen(context_, f);
     if (!r.ok) {
         lTurn_ = false;
         return false;

@@ -63,8 +63,8 @@ void SUCH_WND::PSHALLPRUEFLING()
     ui_->CHK13->setChecked(true);
     lAll_ = true;
     aList_.clear();
-    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, recno);
-    if (!chain.folge.empty() && tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(context_, this, false, recno);
+    if (!chain.folge.empty() && tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         ui_->TXT103->setText(QString::number(db.recordCount()));
         std::vector<uint32_t> recnos;

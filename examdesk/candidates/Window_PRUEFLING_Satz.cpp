@@ -34,18 +34,18 @@ void setDate(QDateEdit* d, const QDate& date)
 }
 
 // The trade-area take-over of the record the table stands on; true when BERUF was written.
-bool uebernehmeBeruf(ui::Ui& ui, QWidget* owner, tables::Db& db)
+bool uebernehmeBeruf(RunContext& context, QWidget* owner, tables::Db& db)
 {
-    if (!shell::requireRight(owner, 28757))
+    if (!shell::requireRight(context, owner, 28757))
         return false;
-    if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
-        ui.information(
+    if (!tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
+        context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.\r\n"
                            "Der Prüfling wurde nicht übernommen."));
         return false;
     }
-    const bool ok = db.putStr(QStringLiteral("BERUF"), tables::beruf()) && db.flush();
+    const bool ok = db.putStr(QStringLiteral("BERUF"), tables::beruf(context)) && db.flush();
     db.unlockAll();
     return ok;
 }
@@ -65,20 +65,20 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     }
     QString wiederholung;
     bool gesperrt = false, bestanden = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         nRecno_ = recordNumber.toUInt();
         db.goTo(nRecno_);
         const QString beruf = db.str(QStringLiteral("BERUF")).trimmed();
-        if (!beruf.isEmpty() && beruf != tables::beruf()) {
+        if (!beruf.isEmpty() && beruf != tables::beruf(context_)) {
             const bool yes = context_.ui().askYesNo(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Ausbildungsberuf des Prüflings") + kCrLf + berufName(beruf) +
                     kCrLf + QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
-                    berufName(tables::beruf()) + kCrLf + kCrLf +
+                    berufName(tables::beruf(context_)) + kCrLf + kCrLf +
                     QStringLiteral("Soll dieser Prüfling in den aktuellen Fachbereich übernommen "
                                    "werden ?"));
-            if (!yes || !uebernehmeBeruf(context_.ui(), this, db)) {
+            if (!yes || !uebernehmeBeruf(context_, this, db)) {
                 db.close();
                 CLEARSLE(false, false);
                 ui_->PSHSAVE->setEnabled(false);
@@ -92,7 +92,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                 this, QStringLiteral("Achtung !!"),
                 QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") + berufName(beruf) +
                     kCrLf + QStringLiteral("in den aktuellen Fachbereich ") +
-                    berufName(tables::beruf()) + QStringLiteral(" übernommen.") + kCrLf +
+                    berufName(tables::beruf(context_)) + QStringLiteral(" übernommen.") + kCrLf +
                     QStringLiteral("Bitte prüfen Sie alle Daten auf Plausibilität.") + kCrLf +
                     QStringLiteral("Es kann zu Problemen z.B. mit der Prüfnummer oder anderen "
                                    "Daten in der aktuellen Datenbank kommen.") +

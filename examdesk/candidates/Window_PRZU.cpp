@@ -116,7 +116,7 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
 {
     nRecno_ = recordNumber;
     loading_ = true;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         db.goTo(nRecno_);
         auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
@@ -160,13 +160,14 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
 bool PRZU_WND::PSHSAVE()
 {
     ui_->PSHSAVE->setEnabled(false);
-    if (!shell::requireRight(this, 28757) || !tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!shell::requireRight(context_, this, 28757) ||
+        !tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     db.goTo(nRecno_);
-    if (!tables::LOCK(this, &db, QStringLiteral("R"))) {
+    if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
         db.close();
         // The input stays in the window for another try.
         context_.ui().information(
@@ -244,7 +245,7 @@ void PRZU_WND::reject()
 
 void PRZU_WND::PSHINFO()
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false))
         return;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     db.goTo(nRecno_);
@@ -262,7 +263,7 @@ void PRZU_WND::PSHINFO()
         lines << f.name + QStringLiteral(": ") + USUALTYPE2STRING(v).trimmed() + kCrLf;
     }
     db.close();
-    INFOMLE_WND info(this);
+    INFOMLE_WND info(context_, this);
     info.SETUP(ARRAY2STRINGX(this, lines, QString(), QString()), QString::number(nRecno_));
     context_.ui().exec(info);
 }

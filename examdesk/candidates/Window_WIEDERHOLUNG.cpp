@@ -189,12 +189,12 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     ui_->CHK9->setText(ui_->CHK9->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
 
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         lTurn_ = false;
         return false;
     }
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    const std::map<QString, int> orders = indexeAnhaengen(db);
+    const std::map<QString, int> orders = indexeAnhaengen(context_, db);
     db.setOrder(0);
     const uint32_t marked = recno.toUInt();
     db.goTo(marked);
@@ -303,12 +303,12 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     const QString xhw = db.str(QStringLiteral("XHW_G"));
     if (!xhw.trimmed().isEmpty()) {
         db.close();
-        Tabellenadapter adapter(this);
+        Tabellenadapter adapter(context_, this);
         GradingSettings gs;
         gs.beruf = s.Beruf;
         bool abbruch = false;
-        const Textzeilen g =
-            HOLEGRUPPE(adapter, gs, abbruch, {QStringLiteral("1"), false, period, true, {}, {}});
+        const Textzeilen g = HOLEGRUPPE(context_, adapter, gs, abbruch,
+                                        {QStringLiteral("1"), false, period, true, {}, {}});
         // Without the group definition the Fachgespräch weight is unknown: no values are made up.
         if (abbruch || g.size() < 5 || g[4][2].trimmed().isEmpty())
             return refuse(kSetupFehler,
@@ -349,7 +349,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
     const bool area = ticked()[0] || ticked()[1] || ticked()[2] || ticked()[3];
     if (area)
         ui_->PSHPROGNOSE->setEnabled(true);
-    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(this, false, marked);
+    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(context_, this, false, marked);
     txt(120)->setText(QString::number(chain.folge.size() + 1));
     if (chain.folge.empty())
         context_.ui().information(
@@ -437,17 +437,17 @@ void WIEDER_WND::BUTTONCLICK(const QString& name)
 void WIEDER_WND::PSHOK()
 {
     ui_->PSHOK->setEnabled(false);
-    if (!shell::requireRight(this, 28757))
+    if (!shell::requireRight(context_, this, 28757))
         return;
     const QString fehler = QStringLiteral("Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                           "angelegt werden.");
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false)) {
         context_.ui().information(this, QStringLiteral("Fehler"), fehler);
         done(0);
         return;
     }
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    indexeAnhaengen(db);
+    indexeAnhaengen(context_, db);
     db.setOrder(0);
     // The record shown is the one copied and closed; under the exclusive open it must still be
     // the same record (a pack elsewhere renumbers records).
@@ -521,7 +521,7 @@ void WIEDER_WND::PSHOK()
             ursache = d.lastError();
         return ok;
     };
-    if (!tables::ADD_REC(this, &db, fuellen)) {
+    if (!tables::ADD_REC(context_, this, &db, fuellen)) {
         if (ursache.isEmpty())
             ursache = db.lastError();
         db.close();

@@ -84,7 +84,7 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
 {
     std::vector<ListenZeile> rows;
     {
-        tables::OPENDB("PRUEFUNG");
+        tables::OPENDB(context(), "PRUEFUNG");
         for (uint32_t n = 1; n <= 3; ++n) {
             tables::SERVER_PRUEFUNG->goTo(n);
             ListenZeile z(11);

@@ -29,6 +29,7 @@ TEST(CandidateExport, NameFollowsTheListState)
         {{}, "AUS_"},
     };
     ui::ScopedUi quiet;
+    testsupport::context().setUi(&quiet.get());
     for (const Case& c : cases)
         EXPECT_EQ(exportName(nullptr, c.k), QString::fromUtf8(c.name));
 }
@@ -47,7 +48,7 @@ class CandidateExportRun : public candtest::CandidatesTest
         auto c = kandidat("4711", "Müller, Hans", "2024SO", "01", "2025WI", "03");
         c["WH"] = "21";
         add("PRUEFUNG", {a, b, c});
-        tables::OPENDB("PRUEFUNG");
+        tables::OPENDB(context(), "PRUEFUNG");
         for (uint32_t n = 1; n <= 3; ++n) {
             tables::SERVER_PRUEFUNG->goTo(n);
             rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));

@@ -14,8 +14,8 @@ namespace
 
 QString stored(const char* name)
 {
-    return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QLatin1String(name),
-                                  false);
+    return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                  QString(), QLatin1String(name), false);
 }
 
 } // namespace
@@ -23,7 +23,7 @@ QString stored(const char* name)
 TEST_F(CandidatesTest, ListSettingsSwitches)
 {
     using Switch = CandidateListSettings::Switch;
-    const CandidateListSettings s(nullptr, ui.get());
+    const CandidateListSettings s(context(), nullptr);
     const std::vector<std::pair<Switch, const char*>> switches = {
         {Switch::OwnTradeAreaOnly, "BerufSelekt"},
         {Switch::ShowLocked, "PrSperre"},
@@ -37,7 +37,7 @@ TEST_F(CandidatesTest, ListSettingsSwitches)
         s.set(sw, false);
         EXPECT_EQ(stored(name), QStringLiteral("FALSE"));
         EXPECT_FALSE(s.isOn(sw));
-        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(context(), nullptr, QStringLiteral("HKCU"), QString(),
                                             QLatin1String(name), QStringLiteral("true")));
         EXPECT_TRUE(s.isOn(sw)) << "any letter case";
     }
@@ -57,7 +57,7 @@ TEST_F(CandidatesTest, ListSettingsNumberLengths)
         {true, "0", "2", true},   {false, "6", "2", true},   {true, "", "2", true},
         {false, "x", "2", true},  {true, "4a", "4a", false},
     };
-    const CandidateListSettings s(nullptr, ui.get());
+    const CandidateListSettings s(context(), nullptr);
     EXPECT_EQ(s.numberLength(false), QStringLiteral("2")) << "default when none is stored";
     EXPECT_EQ(s.numberLength(true), QStringLiteral("2"));
     for (const Case& c : cases) {

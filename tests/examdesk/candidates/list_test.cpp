@@ -80,7 +80,7 @@ TEST_F(CandidateList, FiltersLetThroughExactlyTheMatchingRecords)
         {"blank group matches all", {.zeitraum = "2024WI", .gruppe = "  "}, {"1002"}},
     };
     for (const Case& c : cases) {
-        ListenErgebnis r = listeAufbauen(c.f);
+        ListenErgebnis r = listeAufbauen(context(), c.f);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.gesamt, 9u) << c.what;
         EXPECT_EQ(avnrs(r.zeilen), c.expected) << c.what;
@@ -90,7 +90,8 @@ TEST_F(CandidateList, FiltersLetThroughExactlyTheMatchingRecords)
 TEST_F(CandidateList, ListOrderIsTheOrderOfTheIndexFiles)
 {
     for (const bool part2 : {false, true}) {
-        const ListenErgebnis r = listeAufbauen({.part2 = part2, .gesperrteZeigen = true});
+        const ListenErgebnis r =
+            listeAufbauen(context(), {.part2 = part2, .gesperrteZeigen = true});
         QStringList listed;
         for (const ListenZeile& z : r.zeilen)
             listed << z[kRecno - 1];
@@ -104,7 +105,7 @@ TEST_F(CandidateList, ListOrderIsTheOrderOfTheIndexFiles)
 
 TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
 {
-    ListenErgebnis r = listeAufbauen({.part2 = true, .gesperrteZeigen = true});
+    ListenErgebnis r = listeAufbauen(context(), {.part2 = true, .gesperrteZeigen = true});
     ASSERT_EQ(r.zeilen.size(), 8u);
     const ListenZeile& adler = *std::find_if(r.zeilen.begin(), r.zeilen.end(),
                                              [](const ListenZeile& z) { return z[8] == "1001"; });
@@ -127,7 +128,7 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     EXPECT_EQ(berufName("10"), "unbekannt");
     tables::BERUFSLISTE = vorher;
     // The Teil-1 list never shows "OK".
-    for (const ListenZeile& z : listeAufbauen({}).zeilen)
+    for (const ListenZeile& z : listeAufbauen(context(), {}).zeilen)
         EXPECT_EQ(z[7], "");
 }
 
@@ -257,12 +258,12 @@ TEST_F(CandidateList, RefusedPickKeepsTheWindowInPickMode)
 
 TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
 {
-    tables::OPENDB("PRUEFUNG", false);
+    tables::OPENDB(context(), "PRUEFUNG", false);
     tables::SERVER_PRUEFUNG->goTo(4);
     EXPECT_TRUE(tables::SERVER_PRUEFUNG->putStr("PNR_G", ""));
     tables::SERVER_PRUEFUNG->close();
     reindex("PRUEFUNG");
-    edk::SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "PrSperre", "TRUE");
+    edk::SAVEREG_EINZELWERT(context(), nullptr, "HKCU", {}, "PrSperre", "TRUE");
     AvnrStub owner;
     SUCH_WND w(context(), neighbours(), &owner);
     ASSERT_TRUE(w.SETUP({}, 3, "2025WI", true));
@@ -319,7 +320,8 @@ TEST_F(CandidateList, TradeAreaBoxResetsTheFiltersAndGroupFilterSurvivesTheWindo
         w.control<QLineEdit>("SLE12")->setText("1");
         EXPECT_TRUE(w.control<QPushButton>("PSHLIST")->isEnabled());
         w.control<QCheckBox>("CHK12")->click();
-        EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, "BerufSelekt", false), "TRUE");
+        EXPECT_EQ(edk::GETREG_EINZELWERT(context(), nullptr, "HKCU", {}, "BerufSelekt", false),
+                  "TRUE");
         EXPECT_FALSE(w.GPTEIL());
         EXPECT_EQ(w.windowTitle(), "Datenbank-Suche nach Prüflingen GP1 ");
         EXPECT_EQ(avnrs(w.rows()), (QStringList{"1001", "1002"}));

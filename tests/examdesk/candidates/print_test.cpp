@@ -19,7 +19,8 @@ namespace
 class Recorder : public edk::AUSGABE
 {
   public:
-    Recorder() : AUSGABE(QStringLiteral("Test")) {}
+    Recorder() : AUSGABE(QStringLiteral("Test")) { testsupport::context().setUi(&quiet.get()); }
+    ~Recorder() override { testsupport::context().setUi(nullptr); }
     struct Text {
         int page, x1, y1, align;
         QString text;

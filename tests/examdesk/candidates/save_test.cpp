@@ -58,7 +58,7 @@ class CandidateSave : public candtest::CandidatesTest
     // The form state of record n as the window loads it.
     FormZustand loaded(uint32_t n)
     {
-        tables::OPENDB("PRUEFUNG");
+        tables::OPENDB(context(), "PRUEFUNG");
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         db.goTo(n);
         FormZustand st;

@@ -106,10 +106,11 @@ class CandidatesTest : public ::testing::Test
 
     void SetUp() override
     {
+        context().setUi(&ui.get());
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        tables::setDataPath(dp);
+        tables::setDataPath(context(), dp);
         context().settings().Beruf = QStringLiteral("1");
         context().settings().InfoErwDaten = false;
         context().STANDARDTREIBER = QStringLiteral("DBFCDX");
@@ -123,8 +124,8 @@ class CandidatesTest : public ::testing::Test
             tables::BERUFSLISTE << b.beruf;
             tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
         }
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFER")));
+        ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFER")));
     }
     void TearDown() override
     {
@@ -185,7 +186,7 @@ class CandidatesTest : public ::testing::Test
     }
     void reindex(const QString& table)
     {
-        ASSERT_TRUE(tables::REINDEX(nullptr, false, table, {}, false));
+        ASSERT_TRUE(tables::REINDEX(context(), nullptr, false, table, {}, false));
     }
 
     // A candidate of the current trade area with the usual fields filled.
