@@ -26,7 +26,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    edk::ScopedRunContext scope;
+    edk::RunContext& context = scope.context();
     ui::ScopedUi scripted;
+    context.setUi(&scripted.get());
 
     QStringList spalten{"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"};
     for (int c = spalten.size(); c < 20; ++c)
@@ -51,7 +54,7 @@ int main(int argc, char** argv)
         CsvZeilen rows = vorlage;
         QElapsedTimer t;
         t.start();
-        IMPORT_WND w(edk::run(), nullptr);
+        IMPORT_WND w(context, nullptr);
         w.SETUP(spalten, rows, QStringLiteral("1"));
         const bool ok = w.PRUEFDATEN();
         oeffnen.push_back(t.nsecsElapsed() / 1e6);

@@ -11,8 +11,8 @@
 // Usage: bench_imports [candidates=20000] [rows=5000]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -42,11 +42,11 @@ namespace
 
 QString dp;
 
-bool fuellen(const QString& datei, int n, int start)
+bool fuellen(edk::RunContext& context, const QString& datei, int n, int start)
 {
-    if (!tables::engine().create(datei, tables::DBSTRUC_PRUEFUNG(), false))
+    if (!context.engine().create(datei, tables::DBSTRUC_PRUEFUNG(), false))
         return false;
-    auto db = tables::engine().open(datei, tables::Share::Exclusive);
+    auto db = context.engine().open(datei, tables::Share::Exclusive);
     if (!db)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -67,18 +67,18 @@ bool fuellen(const QString& datei, int n, int start)
     return true;
 }
 
-bool tabelle(int n)
+bool tabelle(edk::RunContext& context, int n)
 {
-    if (!fuellen(dp + "PRUEFUNG.DBF", n, 100000))
+    if (!fuellen(context, dp + "PRUEFUNG.DBF", n, 100000))
         return false;
-    return tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), {}, false);
+    return tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), {}, false);
 }
 
-double reindexZeit()
+double reindexZeit(edk::RunContext& context)
 {
     QElapsedTimer t;
     t.start();
-    tables::REINDEX(nullptr, false);
+    tables::REINDEX(context, nullptr, false);
     return t.elapsed() / 1000.0;
 }
 
@@ -112,6 +112,14 @@ class Empfaenger : public QWidget, public CsvDatenEmpfaenger
     void CSVDATEN(const CsvZeilen& z) override { daten = z; }
 };
 
+// The main window of the run: the protocols are not handed to the desktop.
+class OhneDesktop : public edk::MainWindowServices
+{
+  public:
+    using MainWindowServices::MainWindowServices;
+    bool callExplorer(QWidget*, const QString&) override { return true; }
+};
+
 void zeile(const char* was, double s, double ziel)
 {
     std::printf("%-58s %7.3f s  (target %.1f s)%s\n", was, s, ziel, s <= ziel ? "" : "  OVER");
@@ -132,16 +140,18 @@ int main(int argc, char** argv)
     QDir().mkpath(dp);
     QDir().mkpath(root.path() + "/temp");
     QDir().mkpath(root.path() + "/aus");
-    tables::setDataPath(dp);
-    edk::settings().Beruf = "1";
-    edk::RunContext& context = edk::run();
+    edk::ScopedRunContext scope;
+    edk::RunContext& context = scope.context();
+    tables::setDataPath(context, dp);
+    context.settings().Beruf = "1";
     edk::startup::Composition composition(context);
-    edk::run().STANDARDTREIBER = "DBFCDX";
-    edk::run().TEMPPFAD = root.path() + "/temp/";
+    context.STANDARDTREIBER = "DBFCDX";
+    context.TEMPPFAD = root.path() + "/temp/";
     ZeitUi zeitUi;
-    ui::install(&zeitUi);
+    context.setUi(&zeitUi);
     ZeitUi* scripted = &zeitUi;
-    edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
+    OhneDesktop desktop(context);
+    context.setMainWindow(&desktop);
     auto vorschauAlle = [scripted, &zeitUi] {
         scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
             auto& w = static_cast<IMPORT_WND&>(d);
@@ -152,9 +162,9 @@ int main(int argc, char** argv)
             return w.result();
         });
     };
-    if (!tabelle(kandidaten) || !tables::DAT_CREATE(nullptr, dp + "PRUEFER"))
+    if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
-    const double reindex = reindexZeit();
+    const double reindex = reindexZeit(context);
     std::printf("%d candidates, %d rows; re-index of both tables %.3f s\n", kandidaten, zeilen,
                 reindex);
 
@@ -228,7 +238,7 @@ int main(int argc, char** argv)
     // DBF: a copy of 5,000 candidates, row by row and as a whole file.
     {
         const QString kopie = root.path() + "/aus/KOPIE.DBF";
-        if (!fuellen(kopie, zeilen, 500000))
+        if (!fuellen(context, kopie, zeilen, 500000))
             return 1;
         DbfImport m(context);
         m.dateiWahl(nullptr, kopie);
@@ -250,6 +260,6 @@ int main(int argc, char** argv)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
     }
     tables::DATABASECLOSE();
-    ui::install(nullptr);
+    context.setUi(nullptr);
     return 0;
 }

@@ -6,8 +6,8 @@
 // Usage: bench_points_import [candidates=20000] [rows=2000]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -28,11 +28,11 @@ using namespace edk::imports;
 namespace
 {
 
-bool fill(const QString& file, int n, bool quelle)
+bool fill(edk::RunContext& context, const QString& file, int n, bool quelle)
 {
-    if (!tables::engine().create(file, tables::DBSTRUC_PRUEFUNG(), false))
+    if (!context.engine().create(file, tables::DBSTRUC_PRUEFUNG(), false))
         return false;
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    auto db = context.engine().open(file, tables::Share::Exclusive);
     if (!db)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -60,6 +60,14 @@ bool fill(const QString& file, int n, bool quelle)
     return true;
 }
 
+// The main window of the run: the protocol is not handed to the desktop.
+class OhneDesktop : public edk::MainWindowServices
+{
+  public:
+    using MainWindowServices::MainWindowServices;
+    bool callExplorer(QWidget*, const QString&) override { return true; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,29 +81,33 @@ int main(int argc, char** argv)
     const QString dp = root.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
     QDir().mkpath(root.path() + QStringLiteral("/temp"));
-    tables::setDataPath(dp);
-    edk::settings().Beruf = QStringLiteral("1");
-    edk::startup::Composition composition(edk::run());
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    edk::ScopedRunContext scope;
+    edk::RunContext& context = scope.context();
+    tables::setDataPath(context, dp);
+    context.settings().Beruf = QStringLiteral("1");
+    edk::startup::Composition composition(context);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.TEMPPFAD = root.path() + QStringLiteral("/temp/");
     ui::ScopedUi scripted;
-    edk::dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
+    context.setUi(&scripted.get());
+    OhneDesktop desktop(context);
+    context.setMainWindow(&desktop);
 
-    if (!fill(dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten, false))
+    if (!fill(context, dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten, false))
         return 1;
     {
         auto db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+            context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         if (!db || !db->createIndex(dp + QStringLiteral("INAVNR.CDX"), QStringLiteral("AVNR"), {}))
             return 1;
         db->close();
     }
     // The copy holds every tenth candidate.
     const QString quelle = root.path() + QStringLiteral("/AUS_T1.DBF");
-    if (!tables::engine().create(quelle, tables::DBSTRUC_PRUEFUNG(), false))
+    if (!context.engine().create(quelle, tables::DBSTRUC_PRUEFUNG(), false))
         return 1;
     {
-        auto db = tables::engine().open(quelle, tables::Share::Exclusive);
+        auto db = context.engine().open(quelle, tables::Share::Exclusive);
         for (int i = 0; i < zeilen; ++i) {
             const int k = (i * 10) % kandidaten;
             if (!(db->appendBlank()))
@@ -124,7 +136,7 @@ int main(int argc, char** argv)
     scripted->dialogHandlers.push_back([](QDialog&) { return 0; });
     QElapsedTimer t;
     t.start();
-    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(edk::run(), nullptr, in, composition.groups());
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, composition.groups());
     const double ms = t.nsecsElapsed() / 1e6;
     std::printf("points import, %d marked rows against %d candidates\n", zeilen, kandidaten);
     std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d\n", ms, r.gefunden,

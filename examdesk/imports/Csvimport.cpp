@@ -62,10 +62,10 @@ void loesen(CsvSpalte& s)
 
 } // namespace
 
-std::vector<CsvFeld> angeboteneFelder()
+std::vector<CsvFeld> angeboteneFelder(RunContext& context)
 {
     std::vector<CsvFeld> out;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return out;
     const tables::Structure s = tables::SERVER_PRUEFUNG->structure();
     tables::SERVER_PRUEFUNG->close();
@@ -140,7 +140,7 @@ int stellen(long long n)
 
 void CsvImport::setup()
 {
-    felder = angeboteneFelder();
+    felder = angeboteneFelder(context_);
     zusatz.clear();
     context_.ABBRUCH_ANGEFORDERT = false;
     nZahl = 0;
@@ -219,8 +219,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
     context_.settings().ImExportPath = ordner;
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
-                       ordner);
+    SAVEREG_EINZELWERT(context_, owner, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("ImExportPath"), ordner);
 
     spalten.clear();
     zeilen.clear();

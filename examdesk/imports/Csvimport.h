@@ -54,7 +54,7 @@ struct CsvSpalte {
 
 // The field names a table structure offers: every field whose name is not contained in the
 // exclusion text (a containment test, not a list test), numbered from "01".
-std::vector<CsvFeld> angeboteneFelder();
+std::vector<CsvFeld> angeboteneFelder(RunContext& context);
 
 // The default mapping-file name for a CSV path ("StrukturCSV_" + stem + "T1"/"T2" + ".STU"),
 // or empty when the name has no period part or no Teil designation.

@@ -361,7 +361,7 @@ struct Lauf {
         QStringList hinweise;
         QString nichtGespeichert;
         bool gesperrt = false;
-        if (!tables::LOCK(w, db, QStringLiteral("R"))) {
+        if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
             gesperrt = true;
         } else {
             for (const tables::StructField& f : struktur) {
@@ -405,7 +405,7 @@ struct Lauf {
                 QStringLiteral("Möchten Sie diese übernehmen?");
             if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
-            } else if (!tables::LOCK(w, db, QStringLiteral("R"))) {
+            } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
                 ergebnis =
                     QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
             } else {
@@ -482,7 +482,7 @@ struct Lauf {
         // again under the file lock that the append takes.
         bool gefunden = false;
         const bool ok = neuerSatz(
-            w, *db, [&] { return fuellen(pos, z); },
+            context_, w, *db, [&] { return fuellen(pos, z); },
             [&] {
                 gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
                 return !gefunden;
@@ -670,7 +670,7 @@ struct Lauf {
         }
         // Conversion by the field types of the table.
         CsvUmwandlung u;
-        if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+        if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
             std::vector<std::pair<QString, char>> typen;
             for (const tables::StructField& f : tables::SERVER_PRUEFUNG->structure())
                 typen.push_back({f.name.toUpper(), f.type});
@@ -741,7 +741,7 @@ struct Lauf {
                 QString::number(r.bearbeitet) +
                     QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
             wiederholer();
-            tables::REINDEX(w, false);
+            tables::REINDEX(context_, w, false);
         } else {
             tab.schliessen();
         }

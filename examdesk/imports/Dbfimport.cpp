@@ -137,7 +137,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     markiert.clear();
     spalten = false;
     listeNeu = true;
-    const bool passt = tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, pfad, kandidaten);
+    const bool passt = tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(context_, owner, pfad, kandidaten);
     const QString nicht = passt ? QString() : QStringLiteral("nicht ");
     context_.ui().information(
         owner, kHinweis,
@@ -400,7 +400,7 @@ struct Lauf {
     // The target's path without extension and the temporary table that replaces it.
     QString basis() const
     {
-        return tables::dataPath() +
+        return tables::dataPath(context_) +
                (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
     }
     QString temporaer() const
@@ -649,7 +649,7 @@ struct Lauf {
             }
             ordnung = 1;
         } else {
-            t = context_.engine().open(tables::dataPath() + ziel, tables::Share::Shared);
+            t = context_.engine().open(tables::dataPath(context_) + ziel, tables::Share::Shared);
             if (!t || !t->isOpen()) {
                 context_.ui().error(w, QStringLiteral("Fehler"),
                                     QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + ziel);
@@ -661,7 +661,8 @@ struct Lauf {
             for (const tables::IndexOrder& o : tables::indexOrders()) {
                 if (o.table != tabelle)
                     continue;
-                const int n = t->attachIndex(tables::dataPath() + o.order + indexEndung(context_));
+                const int n =
+                    t->attachIndex(tables::dataPath(context_) + o.order + indexEndung(context_));
                 if (o.order ==
                     (in.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
                     ordnung = n;
@@ -744,7 +745,7 @@ struct Lauf {
                 }
             }
             QStringList nicht;
-            const bool ok = neuerSatz(w, *t, [&] {
+            const bool ok = neuerSatz(context_, w, *t, [&] {
                 bool gut = true;
                 for (size_t k = 0; k < qs.size(); ++k) {
                     const tables::StructField* f = feldIn(ts, qs[k].name);
@@ -863,7 +864,7 @@ struct Lauf {
         if (!weiter || fehler)
             return;
         context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
-        tables::REINDEX(w, false);
+        tables::REINDEX(context_, w, false);
         shell::besitzerAktualisieren(w ? w->parentWidget() : nullptr);
         const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
                                QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +
@@ -934,9 +935,9 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
         if (n.startsWith(QLatin1String("20")) &&
             (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
             perioden << n;
-    const QString kurz = tables::TAB_BERUF();
-    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
-                               tables::cleanFolderPart(kurz) + QLatin1Char('/');
+    const QString kurz = tables::TAB_BERUF(context);
+    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
+                               QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
     for (const DbfZeile& z : gewaehlt) {
         const QString schluessel =
             QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
@@ -951,10 +952,11 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
             if (eintrag == perioden.end())
                 continue;
             const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
-            const QString nach = tables::dataPath() + periode + QLatin1Char('/') + berufsteil;
+            const QString nach =
+                tables::dataPath(context) + periode + QLatin1Char('/') + berufsteil;
             int& zahl = k == 1 ? r.teil1 : r.teil2;
             const QString tn = QString::number(k);
-            const QFileInfoList tabellen = tables::HOLETABELLEN(tn, periode, von);
+            const QFileInfoList tabellen = tables::HOLETABELLEN(context, tn, periode, von);
             QString text;
             if (!tabellen.isEmpty()) {
                 text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
@@ -965,7 +967,8 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     const QString name = fi.fileName();
                     // The table must end in "_" + key + ".TAB": a key that is only part of another
                     // candidate's key does not match.
-                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) || !PFADPRUEF(owner, nach))
+                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) ||
+                        !PFADPRUEF(context, owner, nach))
                         continue;
                     if (QFileInfo::exists(nach + name)) {
                         text += QStringLiteral("Die Tabelle > ") + name +

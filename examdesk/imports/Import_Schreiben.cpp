@@ -43,10 +43,10 @@ const tables::StructField* feldIn(const tables::Structure& s, const QString& nam
     return nullptr;
 }
 
-bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuellen,
-               const std::function<bool()>& vorher)
+bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
+               const std::function<bool()>& fuellen, const std::function<bool()>& vorher)
 {
-    if (!tables::LOCK(owner, &db, QStringLiteral("F")))
+    if (!tables::LOCK(context, owner, &db, QStringLiteral("F")))
         return false;
     if ((vorher && !vorher()) || !db.appendBlank()) {
         db.unlockAll();
@@ -84,7 +84,7 @@ void indexFehler(RunContext& context, QWidget* owner, const QString& index)
 
 bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
         return false;
     db = tables::SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
@@ -100,7 +100,7 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
         if (ordPersnr == 0)
             indexFehler(context_, owner, QStringLiteral("PERSNR"));
     }
-    const QString dp = tables::dataPath();
+    const QString dp = tables::dataPath(context_);
     for (const char* n : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
         const int o = db->attachIndex(dp + QString::fromLatin1(n) + indexEndung(context_));
         if (qstrcmp(n, "INAVNR") == 0)

@@ -25,8 +25,8 @@ const tables::StructField* feldIn(const tables::Structure& s, const QString& nam
 // Takes the file lock (with the usual retries and question); when `vorher` (if given) agrees,
 // appends a blank record, lets `fuellen` write its fields, flushes and unlocks. When `fuellen`
 // or the flush fails, the record is marked deleted again. True when a filled record was stored.
-bool neuerSatz(QWidget* owner, tables::Db& db, const std::function<bool()>& fuellen,
-               const std::function<bool()>& vorher = {});
+bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
+               const std::function<bool()>& fuellen, const std::function<bool()>& vorher = {});
 
 // The index file ending of the run's table driver: ".NTX" for DBFNTX, else ".CDX".
 QString indexEndung(const RunContext& context);

@@ -75,8 +75,8 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
     context_.settings().ImExportPath = ordner;
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
-                       ordner);
+    SAVEREG_EINZELWERT(context_, owner, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("ImExportPath"), ordner);
     ansehenAktiv = true;
     zeilen.clear();
     // Read-only and shared: a write-protected export or one held open elsewhere is still read.
@@ -223,7 +223,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 zeileOffen = true;
                 break;
             }
-            if (!tables::LOCK(owner, &db, QStringLiteral("R"))) {
+            if (!tables::LOCK(context_, owner, &db, QStringLiteral("R"))) {
                 prot += QStringLiteral("Satz >") + QString::number(n) +
                         QStringLiteral("< gesperrt. Daten nicht übernommen !") + kCrLf;
                 continue;
@@ -239,7 +239,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             eintrag("über");
             continue;
         }
-        const bool ok = neuerSatz(owner, db, [&] {
+        const bool ok = neuerSatz(context_, owner, db, [&] {
             bool gut = schreiben();
             auto setze = [&](const char* name, const QVariant& v) {
                 if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
@@ -289,7 +289,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
         context_.ui().information(owner, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::besitzerAktualisieren(owner ? owner->parentWidget() : nullptr);
-    tables::REINDEX(owner, false);
+    tables::REINDEX(context_, owner, false);
     context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
                               QString::number(r.geschrieben) +
                                   QStringLiteral(" Datensätze eingelesen"));

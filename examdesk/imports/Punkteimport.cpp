@@ -138,7 +138,7 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
             return;
         }
     }
-    if (!tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(owner, file, true)) {
+    if (!tables::PRUEFDB_STRUC_FELDNAME_PRUEFUNG(context_, owner, file, true)) {
         fehlgeschlagen();
         context_.ui().information(
             owner, QStringLiteral("Hinweis"),

@@ -5,9 +5,9 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
@@ -130,7 +130,7 @@ struct Lauf {
         if (leadingNumber(wert(*quelle, qs, summe)) <= 0)
             return QStringLiteral("(T") + tn + QStringLiteral("-Summe ist 0)");
         tables::Db& db = ziel->db();
-        if (!tables::LOCK(owner, &db, QStringLiteral("R")))
+        if (!tables::LOCK(context_, owner, &db, QStringLiteral("R")))
             return QStringLiteral("(T") + tn + QStringLiteral(" Satz gesperrt, nicht übernommen)");
         // The lock has re-read the record: compare with what is stored now.
         const QStringList vergleich =
@@ -167,7 +167,7 @@ struct Lauf {
         (eins ? r.eintraegeT1 : r.eintraegeT2)++;
         QString note = QStringLiteral("T") + tn + QStringLiteral("-Eintrag [") +
                        wert(db, zs, summe).trimmed() + QStringLiteral("] ");
-        if (ERGEBNISOKIMPORT(owner, ziel.get(), int(db.recno()), 0))
+        if (ERGEBNISOKIMPORT(context_, owner, ziel.get(), int(db.recno()), 0))
             note += QStringLiteral("(Bestanden-Berechnung ") + tn + QStringLiteral(") ");
         return note;
     }
@@ -179,10 +179,11 @@ struct Lauf {
         if (periode.isEmpty())
             return;
         const QString tn = QString::number(n);
-        const QString kurz = tables::TAB_BERUF();
+        const QString kurz = tables::TAB_BERUF(context_);
         if (kurz.isEmpty()) {
             zeile(QStringLiteral("Teil") + tn + QStringLiteral("-Tabellen: Fachbereich >") +
-                  tables::beruf() + QStringLiteral("< unbekannt, keine Tabelle übernommen."));
+                  tables::beruf(context_) +
+                  QStringLiteral("< unbekannt, keine Tabelle übernommen."));
             return;
         }
         if (!istZeitraum(periode)) {
@@ -190,21 +191,22 @@ struct Lauf {
                   QStringLiteral("< ungültig, keine Tabelle übernommen."));
             return;
         }
-        const QString unterpfad = QStringLiteral("Tabellen/") + tables::beruf() + QLatin1Char('_') +
-                                  tables::cleanFolderPart(kurz) + QLatin1Char('/');
+        const QString unterpfad = QStringLiteral("Tabellen/") + tables::beruf(context_) +
+                                  QLatin1Char('_') + tables::cleanFolderPart(kurz) +
+                                  QLatin1Char('/');
         const QString ordner = PFADNAME(in.datei);
         const QString von =
             ordner + periode + QLatin1Char('_') + basis + QLatin1Char('/') + unterpfad;
-        const QString nach = tables::dataPath() + periode + QLatin1Char('/') + unterpfad;
-        if (!imPfad(ordner, von) || !tables::insideDataPath(nach))
+        const QString nach = tables::dataPath(context_) + periode + QLatin1Char('/') + unterpfad;
+        if (!imPfad(ordner, von) || !tables::insideDataPath(context_, nach))
             return;
-        const QFileInfoList liste = tables::HOLETABELLEN(tn, periode, von);
+        const QFileInfoList liste = tables::HOLETABELLEN(context_, tn, periode, von);
         const QString endung = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
         for (const QFileInfo& fi : liste) {
             const QString name = fi.fileName();
             if (!name.endsWith(endung, Qt::CaseInsensitive))
                 continue;
-            if (!PFADPRUEF(owner, nach))
+            if (!PFADPRUEF(context_, owner, nach))
                 continue;
             if (!gefragt && QFileInfo::exists(nach + name)) {
                 const QString text =
@@ -356,11 +358,11 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     l.r.quellSaetze = l.quelle->recordCount();
 
     bool zielOffen = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
-        l.ziel = std::make_unique<DbTabelle>(std::move(tables::SERVER_PRUEFUNG), owner);
+    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
+        l.ziel = std::make_unique<DbTabelle>(context, std::move(tables::SERVER_PRUEFUNG), owner);
         l.zs = l.ziel->db().structure();
         const QString index =
-            tables::dataPath() + QStringLiteral("INAVNR") + tables::indexExtension();
+            tables::dataPath(context) + QStringLiteral("INAVNR") + tables::indexExtension(context);
         const int order = l.ziel->db().attachIndex(index);
         zielOffen = order > 0 && l.ziel->db().setOrder(order);
         if (!zielOffen)
@@ -420,7 +422,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     l.r.geschrieben =
         !context.TEMPPFAD.isEmpty() && WRITE_STREAM(owner, l.r.protokoll, datei, true, true);
     if (l.r.geschrieben) {
-        INFOMLE_WND info(owner);
+        INFOMLE_WND info(context, owner);
         info.SETUP(QStringLiteral("Import beendet. Beachten Sie die Angaben des nach diesem "
                                   "Hinweis erscheinenden Protokolls !") +
                        kCrLf + l.r.protokoll,
@@ -430,8 +432,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         context.ui().information(owner, QStringLiteral("Punkte Import"),
                                  QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }
-    if (!context.TEMPPFAD.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(owner, datei);
+    if (!context.TEMPPFAD.isEmpty() && QFileInfo(datei).isFile())
+        context.mainWindow().callExplorer(owner, datei);
     return l.r;
 }
 

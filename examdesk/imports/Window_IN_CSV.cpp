@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Importfelder.h"
@@ -195,8 +195,8 @@ void CSVIN_WND::PSHDATEI()
 void CSVIN_WND::PSHOPENDATEI()
 {
     const QString pfad = QString(m_.datei).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (QFileInfo(pfad).isFile() && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(this, pfad);
+    if (QFileInfo(pfad).isFile())
+        context_.mainWindow().callExplorer(this, pfad);
 }
 
 bool CSVIN_WND::eventFilter(QObject* obj, QEvent* e)
@@ -238,7 +238,7 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
     const QString start = context_.STRUKTURPFAD.isEmpty()
-                              ? tables::dataPath() + QStringLiteral("Struktur/")
+                              ? tables::dataPath(context_) + QStringLiteral("Struktur/")
                               : context_.STRUKTURPFAD;
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
     const QString pfad = context_.ui().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
@@ -250,7 +250,7 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 void CSVIN_WND::PSHSAVESTRUC()
 {
     const QString start = context_.STRUKTURPFAD.isEmpty()
-                              ? tables::dataPath() + QStringLiteral("Struktur/")
+                              ? tables::dataPath(context_) + QStringLiteral("Struktur/")
                               : context_.STRUKTURPFAD;
     const QString pfad = context_.ui().saveFileName(
         this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
@@ -265,8 +265,8 @@ void CSVIN_WND::PSHPROT()
         m_.cdatei =
             context_.ui().openFileName(this, QStringLiteral("Protokoll auswählen"),
                                        context_.TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
-    if (!m_.cdatei.isEmpty() && QFileInfo(m_.cdatei).isFile() && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(this, m_.cdatei);
+    if (!m_.cdatei.isEmpty() && QFileInfo(m_.cdatei).isFile())
+        context_.mainWindow().callExplorer(this, m_.cdatei);
 }
 
 void CSVIN_WND::PSHOK()

@@ -2,8 +2,8 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
@@ -165,8 +165,8 @@ void DBFIN_WND::PSHOK()
     laeuft_ = false;
     if (r.beendet) {
         m_.chk1 = false;
-        if (QFileInfo(r.protokoll).isFile() && dialogs::context().callExplorer)
-            dialogs::context().callExplorer(this, r.protokoll);
+        if (QFileInfo(r.protokoll).isFile())
+            context_.mainWindow().callExplorer(this, r.protokoll);
     }
     anzeigen();
 }

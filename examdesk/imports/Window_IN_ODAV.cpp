@@ -2,7 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
@@ -18,10 +18,10 @@ namespace edk::imports
 namespace
 {
 
-void oeffnen(QWidget* owner, const QString& datei)
+void oeffnen(RunContext& context, QWidget* owner, const QString& datei)
 {
-    if (!datei.isEmpty() && QFileInfo(datei).isFile() && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(owner, datei);
+    if (!datei.isEmpty() && QFileInfo(datei).isFile())
+        context.mainWindow().callExplorer(owner, datei);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void ODAIN_WND::PSHDATEI()
 
 void ODAIN_WND::PSHVIEW()
 {
-    oeffnen(this, m_.datei);
+    oeffnen(context_, this, m_.datei);
 }
 
 void ODAIN_WND::PSHOK()
@@ -120,7 +120,7 @@ void ODAIN_WND::PSHOK()
 
 void ODAIN_WND::PSHPROT()
 {
-    oeffnen(this, m_.cdatei);
+    oeffnen(context_, this, m_.cdatei);
 }
 
 void ODAIN_WND::PSHCANCEL()

@@ -45,7 +45,7 @@ class ImportsCsvLauf : public ImportsTest
     }
     void TearDown() override
     {
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         ImportsTest::TearDown();
     }
 
@@ -439,10 +439,10 @@ TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"7", "Sieben", "S", "77777", "O"}});
         StoerEngine e(context.engine());
         e.s = f.s;
-        tables::installEngine(&e);
+        context.setEngine(&e);
         vorschau({0});
         lauf();
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         EXPECT_EQ(protokoll()[8], QString::fromUtf8(f.zeile));
         int lebend = 0;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
@@ -466,11 +466,11 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"1", "B", "", "", ""}, {"2", "C", "", "", ""}, {"3", "D", "", "", ""}});
-    ui::install(&abbruchUi);
+    context.setUi(&abbruchUi);
     vorschau({0, 1, 2});
     abbruchUi.replies.push_back(ui::Reply::No);
     const CsvLaufErgebnis r = lauf();
-    ui::install(&ui.get());
+    context.setUi(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
     EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
     EXPECT_TRUE(protokoll().contains(
@@ -503,11 +503,11 @@ TEST_F(ImportsCsvLauf, FieldChangedMeanwhileIsNotOverwritten)
     fremdUi.dp = dp;
     makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}, {"ORT", "Altort"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
-    ui::install(&fremdUi);
+    context.setUi(&fremdUi);
     vorschau({0});
     fremdUi.replies.push_back(ui::Reply::Yes);
     lauf();
-    ui::install(&ui.get());
+    context.setUi(&ui.get());
     const QJsonObject rec = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
     EXPECT_EQ(rec["NAME"].toString(), "Neu");
     EXPECT_EQ(rec["ORT"].toString(), "Fremdort");
@@ -533,11 +533,11 @@ TEST_F(ImportsCsvLauf, ChangedValuesThatCannotBeWrittenAreNotReportedAsTakenOver
         lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, {{"1", "Neu", "", "", "Neuort"}});
         StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.feld);
-        tables::installEngine(&e);
+        context.setEngine(&e);
         vorschau({0});
         ui->replies.push_back(ui::Reply::Yes);
         lauf();
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         EXPECT_TRUE(protokoll()[8].startsWith(
             QStringLiteral(
                 "Datensatz 1 Ein Datensatz mit der AVNR 1 (Neu) ist bereits vorhanden. ") +

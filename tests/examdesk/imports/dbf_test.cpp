@@ -25,7 +25,7 @@ class ImportsDbf : public ImportsTest
 
     void TearDown() override
     {
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         ImportsTest::TearDown();
     }
 
@@ -145,7 +145,7 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
 {
     makePruefung(
         {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}, {"PERSNR", "C1"}}});
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     pyDbf(aus + "KOPIE.DBF", "fp",
           {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}, {"PNR", "001"}},
            {{"AVNR", "A1 "}, {"NAME", "Eins"}, {"JAHR", "2025SO"}, {"PNR", "001"}},
@@ -196,13 +196,13 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
         m.rb1();
         StoerEngine e(context.engine());
         if (stoeren)
-            tables::installEngine(&e);
+            context.setEngine(&e);
         int geloescht = 0;
         const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
         const DbfLaufErgebnis r = DBFIMPORT_LAUF(
             context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, loeschen);
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         if (stoeren) {
             EXPECT_FALSE(r.beendet);
             EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
@@ -244,14 +244,14 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         ASSERT_TRUE(m.klick({true, false, true, true}));
         StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.gestoert);
-        tables::installEngine(&e);
+        context.setEngine(&e);
         int geloescht = 0;
         const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
         ui->boxes.clear();
         ui->replies = {ui::Reply::Yes, ui::Reply::No};
         const DbfLaufErgebnis r = DBFIMPORT_LAUF(
             context, nullptr, {m.datei, true, false, true, m.gewaehlt()}, gruppen, loeschen);
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         EXPECT_TRUE(ui->shown(
             "Achtung !!!", "PRUEFUNG.DBF wird durch die markierten Datensätze der Datei ersetzt."));
         EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
@@ -339,7 +339,7 @@ TEST_F(ImportsDbf, TaskTablesAreMatchedByTheKeyOfTheGroupServices)
 // the other marked names replace the table, and no task tables are asked about.
 TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
 {
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     makePruefung({});
     prueferKopie(aus + "NEU_PRUEFER.DBF", {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor"});
     {
@@ -370,7 +370,7 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
 
 TEST_F(ImportsDbf, ExaminersAndTheWindow)
 {
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + "PRUEFER"));
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     makePruefung({});
     prueferKopie(aus + "ALT_PRUEFER.DBF", {"Anna Alt", "Bernd Bau"});
     DBFIN_WND w(context, nullptr, gruppen);

@@ -56,7 +56,7 @@ class ImportsOdav : public ImportsTest
     }
     void TearDown() override
     {
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         ImportsTest::TearDown();
     }
     QStringList protokoll() const { return edk::fromAnsi(readAll(m.cdatei)).split("\r\n"); }
@@ -188,10 +188,10 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
         ASSERT_TRUE(m.dateiLesen(nullptr, datei));
         StoerEngine e(context.engine());
         e.s = f.s;
-        tables::installEngine(&e);
+        context.setEngine(&e);
         ui->replies = {f.antworten.begin(), f.antworten.end()};
         m.lauf(nullptr);
-        tables::installEngine(nullptr);
+        context.setEngine(nullptr);
         EXPECT_TRUE(protokoll().contains(QString::fromUtf8(f.zeile))) << f.zeile;
         int lebend = 0;
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))

@@ -55,6 +55,8 @@ class ImportsPreviewWindow : public ::testing::Test
     edk::RunContext& context = testsupport::context();
     ui::ScopedUi ui;
     TestOwner owner;
+
+    void SetUp() override { context.setUi(&ui.get()); }
 };
 
 TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)

@@ -6,7 +6,6 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -18,6 +17,7 @@
 #include "examdesk/support/groups_services_stub.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/main_window_fake.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
@@ -58,6 +58,19 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The main window of the import tests: notes the files handed to the desktop instead of opening
+// them.
+class Schreibtisch : public testsupport::FakeMainWindow
+{
+  public:
+    QStringList geoeffnet;
+    bool callExplorer(QWidget*, const QString& file) override
+    {
+        geoeffnet << file;
+        return true;
+    }
+};
+
 class ImportsTest : public ::testing::Test
 {
   protected:
@@ -67,7 +80,8 @@ class ImportsTest : public ::testing::Test
     QString dp, aus, temp;
     ui::ScopedUi ui;
     std::unique_ptr<edk::ScopedJetzt> now;
-    QStringList geoeffnet; // files handed to the desktop
+    Schreibtisch schreibtisch;
+    QStringList& geoeffnet = schreibtisch.geoeffnet; // files handed to the desktop
 
     void SetUp() override
     {
@@ -78,7 +92,7 @@ class ImportsTest : public ::testing::Test
         QDir().mkpath(dp);
         QDir().mkpath(aus);
         QDir().mkpath(temp);
-        tables::setDataPath(dp);
+        tables::setDataPath(context, dp);
         context.settings().Beruf = QStringLiteral("1");
         context.STANDARDTREIBER = QStringLiteral("DBFCDX");
         context.TEMPPFAD = temp;
@@ -88,22 +102,18 @@ class ImportsTest : public ::testing::Test
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        edk::dialogs::context().callExplorer = [this](QWidget*, const QString& f) {
-            geoeffnet << f;
-            return true;
-        };
+        context.setUi(&ui.get());
     }
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        edk::dialogs::resetContext();
         registry::setLocations(QString(), QString());
     }
 
     // The candidate table of the data path with these records and its INAVNR index.
     void makePruefung(const std::vector<Satz>& records)
     {
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFUNG")));
         std::unique_ptr<tables::Db> db =
             context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
