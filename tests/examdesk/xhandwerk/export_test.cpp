@@ -418,16 +418,16 @@ TEST(XhwExportGroups, WeightsOnTheHundredScale)
     s.beruf = "1";
     bool abbruch = false;
     Gruppenliste g;
-    ASSERT_TRUE(WECHSLEGRUPPE(db, s, "2024SO", true, g, abbruch));
+    ASSERT_TRUE(WECHSLEGRUPPE(testsupport::context(), db, s, "2024SO", true, g, abbruch));
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[0][0], "A");
     EXPECT_EQ(g[0][1], "51,42857");
     EXPECT_EQ(g[1][1], "17,14286");
     EXPECT_EQ(g[3][1], "14,28571");
-    ASSERT_TRUE(WECHSLEGRUPPE(db, s, "2024SO", false, g, abbruch));
+    ASSERT_TRUE(WECHSLEGRUPPE(testsupport::context(), db, s, "2024SO", false, g, abbruch));
     EXPECT_EQ(g[1][1], "40,00000");
     ui::ScopedUi ui;
-    EXPECT_FALSE(WECHSLEGRUPPE(db, s, "2025SO", false, g, abbruch));
+    EXPECT_FALSE(WECHSLEGRUPPE(testsupport::context(), db, s, "2025SO", false, g, abbruch));
     EXPECT_TRUE(abbruch);
     EXPECT_EQ(g.size(), 5u);
 }
